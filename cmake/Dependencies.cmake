@@ -1,0 +1,27 @@
+# The Debian libraries the project links, as IMPORTED targets so their headers count as system
+# headers. scripts/deps installs every one of them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(OPENSSL    REQUIRED IMPORTED_TARGET openssl)
+pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
+pkg_check_modules(JANSSON    REQUIRED IMPORTED_TARGET jansson)
+pkg_check_modules(SQLITE3    REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(ZLIB       REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(MINIZIP    REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(PLIST      REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(SPDLOG     REQUIRED IMPORTED_TARGET spdlog)
+pkg_check_modules(CURL       REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SECRET     REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(ICU        REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(PNG        REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG       REQUIRED IMPORTED_TARGET libjpeg)
+find_package(nlohmann_json 3 REQUIRED)
+
+if(QV_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+if(QV_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

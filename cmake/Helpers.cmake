@@ -1,0 +1,42 @@
+# Small functions shared by the folders' CMakeLists.
+
+# Adds every folder below `root` that holds a CMakeLists.txt (tests/, bench/, fuzz/). In the
+# messaging-only build only the messaging library's and the chat service's folders are added.
+function(qv_add_folders_under root)
+    file(GLOB_RECURSE lists LIST_DIRECTORIES false CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(list_file IN LISTS lists)
+        get_filename_component(dir ${list_file} DIRECTORY)
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/${root} ${dir})
+        if(QV_MESSAGING_ONLY AND NOT rel MATCHES "^(hssdk|tools/chatd)")
+            continue()
+        endif()
+        add_subdirectory(${dir})
+    endforeach()
+endfunction()
+
+# One GoogleTest program made of every .cpp of the calling folder, run by ctest.
+#   qv_test_folder(<name> LIBS <targets...> [LABELS <labels...>])
+# A folder with its own main.cpp supplies main(); otherwise gtest_main does.
+function(qv_test_folder name)
+    cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} project_warnings GTest::gtest GTest::gmock
+                                          Threads::Threads)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()
+
+# A static library made of every .cpp of the calling folder, included as "<folder>/<File>.h"
+# from the project root.
+function(qv_static_folder name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE project_warnings)
+endfunction()

@@ -1,0 +1,114 @@
+// The main run loop on its manual clock: timer order, cancellation, repeating timers, delayed
+// performs, and posts from other threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override { loop().useManualClock(); }
+    void TearDown() override { loop().reset(); }
+    static pf::RunLoop& loop() { return pf::RunLoop::main(); }
+};
+
+TEST_F(RunLoopTest, TenSecondRepeatingTimerFiresThreeTimesInThirtySeconds) {
+    int fires = 0;
+    auto timer = pf::Timer::scheduled(10'000, pf::Repeats::yes, [&](pf::Timer&) { ++fires; });
+    loop().advance(9'999);
+    EXPECT_EQ(fires, 0);
+    loop().advance(1);
+    EXPECT_EQ(fires, 1);
+    loop().advance(20'000);
+    EXPECT_EQ(fires, 3);
+    timer->invalidate();
+    loop().advance(60'000);
+    EXPECT_EQ(fires, 3);
+}
+
+TEST_F(RunLoopTest, TimersFireInDueOrderAndPostedWorkRunsBeforeLaterTimers) {
+    std::vector<std::string> order;
+    pf::dispatchMainAfter(300, [&] { order.push_back("c300"); });
+    pf::dispatchMainAfter(100, [&] {
+        order.push_back("a100");
+        pf::dispatchMain([&] { order.push_back("posted-by-a"); });
+    });
+    pf::dispatchMainAfter(100, [&] { order.push_back("b100"); }); // same time: scheduling order, after what a100 posted
+    pf::dispatchMainAfter(200, [&] { order.push_back("d200"); });
+    loop().advance(1000);
+    EXPECT_EQ(order, (std::vector<std::string>{"a100", "posted-by-a", "b100", "d200", "c300"}));
+    EXPECT_EQ(loop().nowMs(), 1000);
+}
+
+TEST_F(RunLoopTest, CancelledTimersAndPerformRequestsDoNotRun) {
+    int ran = 0;
+    int target = 0, other = 0;
+    pf::TimerId id = pf::dispatchMainAfter(50, [&] { ran += 100; });
+    pf::performAfterDelay(&target, 10, [&] { ran += 1; });
+    pf::performAfterDelay(&target, 20, [&] { ran += 1; });
+    pf::performAfterDelay(&other, 30, [&] { ran += 10; });
+    EXPECT_TRUE(loop().cancel(id));
+    EXPECT_FALSE(loop().cancel(id));
+    pf::cancelPreviousPerformRequests(&target);
+    loop().advance(100);
+    EXPECT_EQ(ran, 10);
+}
+
+TEST_F(RunLoopTest, OneShotTimerFiresOnceAndInvalidatesItself) {
+    int fires = 0;
+    auto timer = pf::Timer::scheduled(500, pf::Repeats::no, [&](pf::Timer&) { ++fires; });
+    EXPECT_TRUE(timer->isValid());
+    loop().advance(499);
+    EXPECT_EQ(fires, 0);
+    loop().advance(10'000);
+    EXPECT_EQ(fires, 1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(RunLoopTest, TimerInvalidatedFromItsOwnCallbackStops) {
+    int fires = 0;
+    pf::Timer::scheduled(100, pf::Repeats::yes, [&](pf::Timer& t) {
+        if (++fires == 2) t.invalidate();
+    });
+    loop().advance(1000);
+    EXPECT_EQ(fires, 2);
+    EXPECT_EQ(loop().nextTimerDelayMs(), -1);
+}
+
+TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheMainThread) {
+    std::atomic<int> ranOnMain{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 100; ++k)
+                pf::dispatchMain([&] { ranOnMain += loop().isMainThread() ? 1 : 1000; });
+        });
+    for (auto& t : threads) t.join();
+    loop().runUntilIdle();
+    EXPECT_EQ(ranOnMain.load(), 400);
+}
+
+TEST_F(RunLoopTest, GlobalWorkPostsItsResultBackToMain) {
+    std::string result;
+    pf::dispatchGlobal([&result] {
+        std::string computed = "done";
+        pf::dispatchMain([&result, computed] { result = computed; });
+    });
+    EXPECT_TRUE(loop().runUntil([&] { return !result.empty(); }, 5'000));
+    EXPECT_EQ(result, "done");
+}
+
+TEST_F(RunLoopTest, WallClockFollowsTheManualClock) {
+    loop().setWallNowMs(1'000'000);
+    loop().advance(2'500);
+    EXPECT_EQ(loop().wallNowMs(), 1'002'500);
+}
+
+} // namespace
