@@ -37,12 +37,13 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(Value(Array())); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
         std::string what = e.what();
-        // Drop nlohmann's "[json.exception.parse_error.101] " tag; keep its explanation.
+        // Drop nlohmann's "[json.exception.parse_error.101] " tag; keep its explanation, which
+        // gives the line, the column and the text last read.
         if (auto end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
             what.erase(0, end + 2);
-        m_error = "invalid JSON at byte " + std::to_string(position) + ": " + what;
+        m_error = "invalid JSON: " + what;
         return false;
     }
 

@@ -15,7 +15,7 @@ enum class JsonStyle { compact, pretty };
 
 class Json {
 public:
-    // Parses one JSON document. An error gives `source`, the byte position and what was
+    // Parses one JSON document. An error gives `source`, the line and column and what was
     // wrong; nesting deeper than 512 levels is refused. A duplicate key keeps its last value.
     static Result<Value> parse(std::string_view text, std::string_view source = "JSON");
 
