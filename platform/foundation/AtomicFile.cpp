@@ -36,14 +36,15 @@ Error systemError(const std::filesystem::path& file, const char* action) {
     return Error{code, file.string() + ": cannot " + action + ": " + std::strerror(code)};
 }
 
-Result<void> writeAll(int fd, std::string_view bytes) {
+// False, with errno set, when a write fails.
+bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return Error{errno, std::strerror(errno)};
+        if (written < 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return {};
+    return true;
 }
 
 } // namespace
@@ -54,7 +55,7 @@ Result<std::string> readWholeFile(const std::filesystem::path& file) {
         if (errno == ENOENT) return Error{ENOENT, file.string() + ": no such file"};
         return systemError(file, "open");
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return systemError(file, "read");
     if (S_ISDIR(info.st_mode)) return Error{EISDIR, file.string() + ": is a folder, not a file"};
     std::string bytes;
@@ -80,10 +81,7 @@ Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_
         ::unlink(temporary.data());
         return error;
     };
-    if (auto written = writeAll(fd.get(), bytes); !written) {
-        errno = written.error().code;
-        return fail("write");
-    }
+    if (!writeAll(fd.get(), bytes)) return fail("write");
     if (::fsync(fd.get()) != 0) return fail("flush");
     if (fd.close() != 0) return fail("close");
     if (::rename(temporary.data(), file.c_str()) != 0) return fail("replace");

@@ -38,7 +38,8 @@ bool entryExists(const fs::path& path) {
 
 } // namespace
 
-Bundle::Bundle(fs::path path) : m_path(std::move(path)), m_exists(!m_path.empty() && fs::is_directory(m_path)) {}
+Bundle::Bundle(fs::path path)
+    : m_path(std::move(path)), m_exists(!m_path.empty() && fs::is_directory(m_path)) {}
 
 std::shared_ptr<Bundle> Bundle::main() {
     fs::path path;
@@ -54,7 +55,9 @@ void Bundle::setMainPath(fs::path path) {
     s_mainPath = std::move(path);
 }
 
-std::shared_ptr<Bundle> Bundle::atPath(fs::path path) { return std::make_shared<Bundle>(std::move(path)); }
+std::shared_ptr<Bundle> Bundle::atPath(fs::path path) {
+    return std::make_shared<Bundle>(std::move(path));
+}
 
 const Dictionary& Bundle::infoDictionary() const {
     std::lock_guard lock(m_mutex);
@@ -78,7 +81,8 @@ std::optional<fs::path> Bundle::pathForResource(std::string_view name, std::stri
     if (!m_exists || !isPlainName(name) || !isInsideSubdirectory(subdirectory)) return std::nullopt;
     std::string file(name);
     if (!type.empty()) {
-        if (type.find('/') != std::string_view::npos || type.find('\0') != std::string_view::npos) return std::nullopt;
+        if (type.find('/') != std::string_view::npos || type.find('\0') != std::string_view::npos)
+            return std::nullopt;
         file += "." + std::string(type);
     }
     fs::path inside = fs::path(subdirectory) / file;
@@ -86,7 +90,8 @@ std::optional<fs::path> Bundle::pathForResource(std::string_view name, std::stri
     const Value* region = infoDictionary().find("CFBundleDevelopmentRegion");
     std::string language = region ? region->stringOr("en") : "en";
     if (!isPlainName(language)) return std::nullopt;
-    if (fs::path candidate = m_path / (language + ".lproj") / inside; entryExists(candidate)) return candidate;
+    if (fs::path candidate = m_path / (language + ".lproj") / inside; entryExists(candidate))
+        return candidate;
     return std::nullopt;
 }
 
@@ -108,7 +113,9 @@ std::shared_ptr<const StringsTable> Bundle::table(const std::string& name) const
         auto table = StringsTable::readFile(*file);
         if (table) parsed = std::make_shared<const StringsTable>(std::move(table).value());
         // No logger lives this low; a broken table is a fault of the resources, said once.
-        else std::fprintf(stderr, "Bundle: %s; its keys are shown as they are\n", table.error().message.c_str());
+        else
+            std::fprintf(stderr, "Bundle: %s; its keys are shown as they are\n",
+                         table.error().message.c_str());
     }
     std::lock_guard lock(m_mutex);
     return m_tables.emplace(name, std::move(parsed)).first->second;

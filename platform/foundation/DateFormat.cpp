@@ -21,7 +21,8 @@ namespace pf {
 namespace {
 
 icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
 std::unique_ptr<icu::TimeZone> makeZone(DateZone zone) {
@@ -29,7 +30,9 @@ std::unique_ptr<icu::TimeZone> makeZone(DateZone zone) {
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
 }
 
-UDate toUDate(Date date) { return date.secondsSince1970 * 1000.0; }
+UDate toUDate(Date date) {
+    return date.secondsSince1970 * 1000.0;
+}
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's days_from_civil).
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -77,11 +80,17 @@ std::optional<int> zoneOffset(std::string_view text, std::size_t pos) {
 
 } // namespace
 
-Date currentDate() { return dateFromMs(RunLoop::main().wallNowMs()); }
+Date currentDate() {
+    return dateFromMs(RunLoop::main().wallNowMs());
+}
 
-Date dateFromMs(std::int64_t msSince1970) { return Date{static_cast<double>(msSince1970) / 1000.0}; }
+Date dateFromMs(std::int64_t msSince1970) {
+    return Date{static_cast<double>(msSince1970) / 1000.0};
+}
 
-std::int64_t msFromDate(Date date) { return static_cast<std::int64_t>(std::floor(date.secondsSince1970 * 1000.0)); }
+std::int64_t msFromDate(Date date) {
+    return static_cast<std::int64_t>(std::floor(date.secondsSince1970 * 1000.0));
+}
 
 struct DateFormatter::Impl {
     std::mutex mutex; // ICU formatters are not safe to share between threads
@@ -148,7 +157,8 @@ std::optional<Date> parseRfc3339(std::string_view text) {
     auto month = digits(text, pos, 2);
     if (!month || !literal(text, pos, '-')) return std::nullopt;
     auto day = digits(text, pos, 2);
-    if (!day || pos >= text.size() || (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' ')) return std::nullopt;
+    if (!day || pos >= text.size() || (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' '))
+        return std::nullopt;
     ++pos;
     auto hour = digits(text, pos, 2);
     if (!hour || !literal(text, pos, ':')) return std::nullopt;

@@ -87,15 +87,19 @@ private:
 
 Result<nlohmann::ordered_json> toJson(const Value& value, const std::string& where) {
     switch (value.type()) {
-    case Value::Type::null: return nlohmann::ordered_json(nullptr);
-    case Value::Type::boolean: return nlohmann::ordered_json(*value.asBool());
-    case Value::Type::integer: return nlohmann::ordered_json(*value.asInteger());
+    case Value::Type::null:
+        return nlohmann::ordered_json(nullptr);
+    case Value::Type::boolean:
+        return nlohmann::ordered_json(*value.asBool());
+    case Value::Type::integer:
+        return nlohmann::ordered_json(*value.asInteger());
     case Value::Type::real: {
         double d = *value.asReal();
         if (!std::isfinite(d)) return Error{EINVAL, where + ": JSON cannot hold " + std::to_string(d)};
         return nlohmann::ordered_json(d);
     }
-    case Value::Type::string: return nlohmann::ordered_json(*value.asString());
+    case Value::Type::string:
+        return nlohmann::ordered_json(*value.asString());
     case Value::Type::data:
     case Value::Type::date:
         return Error{EINVAL, where + ": JSON cannot hold a " + typeName(value.type()) + " value"};

@@ -41,7 +41,8 @@ Result<fs::path> checkedFolder(const std::string& text, const std::string& sourc
     if (ec) return Error{ec.value(), source + " \"" + text + "\": " + ec.message()};
     if (!path.has_filename() && path.has_parent_path()) path = path.parent_path(); // "a/b/" -> "a/b"
     if (path.empty() || path == path.root_path())
-        return Error{EINVAL, source + " \"" + text + "\" is the filesystem root; set it to a folder of your own"};
+        return Error{EINVAL,
+                     source + " \"" + text + "\" is the filesystem root; set it to a folder of your own"};
     return path;
 }
 
@@ -50,12 +51,12 @@ Result<fs::path> ensureFolder(const fs::path& path, const std::string& source) {
     fs::path partial;
     for (const fs::path& part : path) {
         partial /= part;
-        struct stat existing{};
+        struct stat existing {};
         if (::stat(partial.c_str(), &existing) == 0) continue; // parents we may not write to
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
             return Error{errno, source + ": cannot create " + partial.string() + ": " + std::strerror(errno)};
     }
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return Error{errno, source + ": " + path.string() + ": " + std::strerror(errno)};
     if (!S_ISDIR(info.st_mode)) return Error{ENOTDIR, source + ": " + path.string() + " is not a folder"};

@@ -57,7 +57,8 @@ Result<Value> fromArray(plist_t node, const std::string& where, int depth) {
     std::uint32_t size = plist_array_get_size(node);
     array.reserve(size);
     for (std::uint32_t i = 0; i < size; ++i) {
-        auto value = fromNode(plist_array_get_item(node, i), where + "[" + std::to_string(i) + "]", depth + 1);
+        auto value =
+            fromNode(plist_array_get_item(node, i), where + "[" + std::to_string(i) + "]", depth + 1);
         if (!value) return value.error();
         array.push_back(std::move(value).value());
     }
@@ -65,7 +66,8 @@ Result<Value> fromArray(plist_t node, const std::string& where, int depth) {
 }
 
 Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
-    if (depth > kMaxDepth) return Error{EINVAL, where + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+    if (depth > kMaxDepth)
+        return Error{EINVAL, where + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;
@@ -75,7 +77,8 @@ Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
     case PLIST_UINT: {
         std::uint64_t u = 0;
         plist_get_uint_val(node, &u);
-        return Value(static_cast<long long>(static_cast<std::int64_t>(u))); // libplist keeps negatives as two's complement
+        return Value(static_cast<long long>(
+            static_cast<std::int64_t>(u))); // libplist keeps negatives as two's complement
     }
     case PLIST_REAL: {
         double d = 0;
@@ -98,9 +101,12 @@ Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
         plist_get_date_val(node, &seconds, &micros);
         return Value(Date{kPlistEpochOffset + seconds + micros / 1e6});
     }
-    case PLIST_ARRAY: return fromArray(node, where, depth);
-    case PLIST_DICT: return fromDict(node, where, depth);
-    default: return Error{EINVAL, where + ": unsupported property-list node (UID or key)"};
+    case PLIST_ARRAY:
+        return fromArray(node, where, depth);
+    case PLIST_DICT:
+        return fromDict(node, where, depth);
+    default:
+        return Error{EINVAL, where + ": unsupported property-list node (UID or key)"};
     }
 }
 
@@ -119,7 +125,8 @@ Result<PlistPtr> toContainer(const Value& value, const std::string& where) {
     PlistPtr node(plist_new_dict());
     for (const auto& [key, child] : *value.asDictionary()) {
         std::string place = where + "." + key;
-        if (key.find('\0') != std::string::npos) return Error{EINVAL, place + ": a key holds a NUL character"};
+        if (key.find('\0') != std::string::npos)
+            return Error{EINVAL, place + ": a key holds a NUL character"};
         auto childNode = toNode(child, place);
         if (!childNode) return childNode.error();
         plist_dict_set_item(node.get(), key.c_str(), childNode->release());
@@ -142,22 +149,29 @@ Result<PlistPtr> toDate(Date date, const std::string& where) {
 
 Result<PlistPtr> toNode(const Value& value, const std::string& where) {
     switch (value.type()) {
-    case Value::Type::null: return Error{EINVAL, where + ": null cannot be stored in a property list"};
-    case Value::Type::boolean: return PlistPtr(plist_new_bool(*value.asBool() ? 1 : 0));
-    case Value::Type::integer: return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(*value.asInteger())));
-    case Value::Type::real: return PlistPtr(plist_new_real(*value.asReal()));
+    case Value::Type::null:
+        return Error{EINVAL, where + ": null cannot be stored in a property list"};
+    case Value::Type::boolean:
+        return PlistPtr(plist_new_bool(*value.asBool() ? 1 : 0));
+    case Value::Type::integer:
+        return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(*value.asInteger())));
+    case Value::Type::real:
+        return PlistPtr(plist_new_real(*value.asReal()));
     case Value::Type::string: {
         const std::string& text = *value.asString();
-        if (text.find('\0') != std::string::npos) return Error{EINVAL, where + ": a text holds a NUL character"};
+        if (text.find('\0') != std::string::npos)
+            return Error{EINVAL, where + ": a text holds a NUL character"};
         return PlistPtr(plist_new_string(text.c_str()));
     }
     case Value::Type::data: {
         const Data& data = *value.asData();
         return PlistPtr(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
     }
-    case Value::Type::date: return toDate(*value.asDate(), where);
+    case Value::Type::date:
+        return toDate(*value.asDate(), where);
     case Value::Type::array:
-    case Value::Type::dictionary: return toContainer(value, where);
+    case Value::Type::dictionary:
+        return toContainer(value, where);
     }
     return Error{EINVAL, where + ": unknown value type"};
 }
@@ -186,8 +200,10 @@ Result<std::string> PropertyList::serialize(const Value& value, PlistFormat form
     if (!root) return root.error();
     char* raw = nullptr;
     std::uint32_t length = 0;
-    if (format == PlistFormat::xml) plist_to_xml(root->get(), &raw, &length);
-    else plist_to_bin(root->get(), &raw, &length);
+    if (format == PlistFormat::xml)
+        plist_to_xml(root->get(), &raw, &length);
+    else
+        plist_to_bin(root->get(), &raw, &length);
     std::unique_ptr<char, MallocFree> bytes(raw);
     if (!bytes) return Error{EINVAL, "libplist could not serialise the property list"};
     return std::string(bytes.get(), length);
@@ -199,7 +215,8 @@ Result<Value> PropertyList::readFile(const std::filesystem::path& file) {
     return parse(*bytes, file.string());
 }
 
-Result<void> PropertyList::writeFile(const std::filesystem::path& file, const Value& value, PlistFormat format) {
+Result<void> PropertyList::writeFile(const std::filesystem::path& file, const Value& value,
+                                     PlistFormat format) {
     auto bytes = serialize(value, format);
     if (!bytes) return Error{bytes.error().code, file.string() + ": " + bytes.error().message};
     return writeFileAtomically(file, *bytes);

@@ -61,13 +61,14 @@ Result<std::string> decode(std::string_view bytes, const std::string& source) {
         return Error{EINVAL, source + ": malformed UTF-16"};
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (!isValidUtf8(bytes)) return Error{EINVAL, source + ": neither UTF-8 nor UTF-16 with a byte-order mark"};
+    if (!isValidUtf8(bytes))
+        return Error{EINVAL, source + ": neither UTF-8 nor UTF-16 with a byte-order mark"};
     return std::string(bytes);
 }
 
 bool isUnquotedCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '.' || c == ':' || c == '/' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '.' || c == ':' || c == '/' || c == '-';
 }
 
 int hexDigit(char c) {
@@ -128,7 +129,8 @@ private:
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
                 next();
             } else if (m_text.substr(m_pos, 2) == "//") {
-                while (!atEnd() && peek() != '\n') next();
+                while (!atEnd() && peek() != '\n')
+                    next();
             } else if (m_text.substr(m_pos, 2) == "/*") {
                 int startLine = m_line;
                 std::size_t end = m_text.find("*/", m_pos + 2);
@@ -136,7 +138,8 @@ private:
                     m_line = startLine;
                     return fail("comment not closed");
                 }
-                while (m_pos < end + 2) next();
+                while (m_pos < end + 2)
+                    next();
             } else {
                 return true;
             }
@@ -146,7 +149,8 @@ private:
 
     bool readToken(std::string& out, const char* what) {
         if (peek() == '"') return readQuoted(out);
-        while (!atEnd() && isUnquotedCharacter(peek())) out += next();
+        while (!atEnd() && isUnquotedCharacter(peek()))
+            out += next();
         if (out.empty()) return fail(std::string("expected ") + what);
         return true;
     }
@@ -171,20 +175,37 @@ private:
         if (atEnd()) return fail("escape at the end of the file");
         char c = next();
         switch (c) {
-        case 'n': out += '\n'; return true;
-        case 't': out += '\t'; return true;
-        case 'r': out += '\r'; return true;
-        case 'a': out += '\a'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'v': out += '\v'; return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 'a':
+            out += '\a';
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'v':
+            out += '\v';
+            return true;
         case 'U':
-        case 'u': return readUnicodeEscape(out);
-        default: break;
+        case 'u':
+            return readUnicodeEscape(out);
+        default:
+            break;
         }
         if (c >= '0' && c <= '7') {
             int code = c - '0';
-            for (int i = 0; i < 2 && peek() >= '0' && peek() <= '7'; ++i) code = code * 8 + (next() - '0');
+            for (int i = 0; i < 2 && peek() >= '0' && peek() <= '7'; ++i)
+                code = code * 8 + (next() - '0');
             appendUtf8(out, static_cast<char32_t>(code));
             return true;
         }

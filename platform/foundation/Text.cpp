@@ -28,30 +28,32 @@ icu::BreakIterator* characterIterator() {
     return iterator.get();
 }
 
+// One piece per code point: the fallback when ICU cannot make an iterator (no data).
+template <class Fn> void forEachCodePoint(std::string_view text, Fn piece) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        piece(i, next);
+        i = next;
+    }
+}
+
 // Calls `piece(begin, end)` with the byte range of each user-perceived character.
-template <class Fn>
-void forEachCharacter(std::string_view text, Fn piece) {
+template <class Fn> void forEachCharacter(std::string_view text, Fn piece) {
     if (text.empty()) return;
     icu::BreakIterator* iterator = characterIterator();
     UErrorCode status = U_ZERO_ERROR;
     UTextPtr utext(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-    if (!iterator || U_FAILURE(status)) {
-        // ICU without its data: fall back to one piece per code point so callers still work.
-        for (std::size_t i = 0; i < text.size();) {
-            std::size_t next = i + 1;
-            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-            piece(i, next);
-            i = next;
-        }
-        return;
-    }
-    iterator->setText(utext.get(), status);
+    if (iterator && U_SUCCESS(status)) iterator->setText(utext.get(), status);
+    if (!iterator || U_FAILURE(status)) return forEachCodePoint(text, piece);
+    // UTF-8 UText indexes are byte offsets into `text`.
     std::int32_t begin = iterator->first();
     for (std::int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next()) {
         piece(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
         begin = end;
     }
-    // The iterator keeps a pointer to the UText: detach it before the UText goes.
+    // The iterator keeps a pointer to the UText: point it elsewhere before the UText goes.
     UErrorCode ignored = U_ZERO_ERROR;
     UTextPtr empty(utext_openUTF8(nullptr, "", 0, &ignored));
     iterator->setText(empty.get(), ignored);
@@ -66,9 +68,15 @@ bool isAllowed(unsigned char c, PercentSet allowed) {
     if (isUnreserved(c)) return true;
     std::string_view extra;
     switch (allowed) {
-    case PercentSet::query: extra = "!$&'()*+,;=:@/?"; break;
-    case PercentSet::queryValue: extra = "!$'()*,;:@/"; break;
-    case PercentSet::path: extra = "!$&'()*+,;=:@/"; break;
+    case PercentSet::query:
+        extra = "!$&'()*+,;=:@/?";
+        break;
+    case PercentSet::queryValue:
+        extra = "!$'()*,;:@/";
+        break;
+    case PercentSet::path:
+        extra = "!$&'()*+,;=:@/";
+        break;
     }
     return c != 0 && extra.find(static_cast<char>(c)) != std::string_view::npos;
 }
@@ -102,11 +110,16 @@ bool isValidUtf8(std::string_view text) {
         auto c = static_cast<unsigned char>(text[i]);
         std::size_t length = 0;
         char32_t cp = 0;
-        if (c < 0x80) length = 1, cp = c;
-        else if ((c & 0xE0) == 0xC0) length = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) length = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) length = 4, cp = c & 0x07;
-        else return false;
+        if (c < 0x80)
+            length = 1, cp = c;
+        else if ((c & 0xE0) == 0xC0)
+            length = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            length = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            length = 4, cp = c & 0x07;
+        else
+            return false;
         if (i + length > text.size()) return false;
         for (std::size_t k = 1; k < length; ++k) {
             auto cc = static_cast<unsigned char>(text[i + k]);

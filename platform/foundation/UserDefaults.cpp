@@ -13,8 +13,8 @@ namespace pf {
 namespace {
 
 bool isUsableIdentifier(std::string_view identifier) {
-    return !identifier.empty() && identifier.front() != '.' && identifier.find('/') == std::string_view::npos &&
-           identifier.find('\0') == std::string_view::npos;
+    return !identifier.empty() && identifier.front() != '.' &&
+           identifier.find('/') == std::string_view::npos && identifier.find('\0') == std::string_view::npos;
 }
 
 } // namespace
@@ -71,9 +71,13 @@ bool UserDefaults::boolean(std::string_view key) const {
     return false;
 }
 
-std::int64_t UserDefaults::integer(std::string_view key) const { return object(key).asInteger().value_or(0); }
+std::int64_t UserDefaults::integer(std::string_view key) const {
+    return object(key).asInteger().value_or(0);
+}
 
-double UserDefaults::real(std::string_view key) const { return object(key).asReal().value_or(0); }
+double UserDefaults::real(std::string_view key) const {
+    return object(key).asReal().value_or(0);
+}
 
 Dictionary UserDefaults::dictionaryRepresentation() const {
     std::lock_guard lock(m_mutex);
@@ -86,16 +90,20 @@ void UserDefaults::setObject(std::string_view key, Value value) {
     auto storable = value.isNull() ? Result<std::string>(std::string()) : PropertyList::serialize(value);
     std::lock_guard lock(m_mutex);
     if (!storable) {
-        m_refused = Error{storable.error().code, "user defaults: \"" + std::string(key) + "\" not stored: " +
-                                                     storable.error().message};
+        m_refused = Error{storable.error().code, "user defaults: \"" + std::string(key) +
+                                                     "\" not stored: " + storable.error().message};
         return;
     }
-    if (value.isNull()) m_values.remove(key);
-    else m_values.set(std::string(key), std::move(value));
+    if (value.isNull())
+        m_values.remove(key);
+    else
+        m_values.set(std::string(key), std::move(value));
     (void)writeLocked(); // a failure is kept for synchronize()
 }
 
-void UserDefaults::removeObject(std::string_view key) { setObject(key, Value()); }
+void UserDefaults::removeObject(std::string_view key) {
+    setObject(key, Value());
+}
 
 Result<void> UserDefaults::synchronize() {
     std::lock_guard lock(m_mutex);
@@ -111,7 +119,8 @@ Result<void> UserDefaults::synchronize() {
 
 Result<void> UserDefaults::writeLocked() {
     auto path = file();
-    Result<void> written = path ? PropertyList::writeFile(*path, Value(m_values)) : Result<void>(path.error());
+    Result<void> written =
+        path ? PropertyList::writeFile(*path, Value(m_values)) : Result<void>(path.error());
     m_dirty = !written.ok();
     return written;
 }

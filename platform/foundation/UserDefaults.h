@@ -25,11 +25,11 @@ public:
     explicit UserDefaults(std::string bundleIdentifier);
 
     // Typed reads. A missing key, or a value of another type, gives the stated answer:
-    Value object(std::string_view key) const;                   // null
+    Value object(std::string_view key) const;                      // null
     std::optional<std::string> string(std::string_view key) const; // nothing unless a text
-    bool boolean(std::string_view key) const;                   // false; a number reads as != 0
-    std::int64_t integer(std::string_view key) const;           // 0; a real is truncated
-    double real(std::string_view key) const;                    // 0
+    bool boolean(std::string_view key) const;                      // false; a number reads as != 0
+    std::int64_t integer(std::string_view key) const;              // 0; a real is truncated
+    double real(std::string_view key) const;                       // 0
     Dictionary dictionaryRepresentation() const;
 
     // Changes, each written to the file at once. Setting null removes the key. A value a
@@ -38,7 +38,9 @@ public:
     void setObject(std::string_view key, Value value);
     void setString(std::string_view key, std::string value) { setObject(key, Value(std::move(value))); }
     void setBool(std::string_view key, bool value) { setObject(key, Value(value)); }
-    void setInteger(std::string_view key, std::int64_t value) { setObject(key, Value(static_cast<long long>(value))); }
+    void setInteger(std::string_view key, std::int64_t value) {
+        setObject(key, Value(static_cast<long long>(value)));
+    }
     void setDouble(std::string_view key, double value) { setObject(key, Value(value)); }
     void removeObject(std::string_view key);
 
@@ -59,7 +61,7 @@ private:
     const std::string m_bundleIdentifier;
     mutable std::mutex m_mutex; // guards everything below
     Dictionary m_values;
-    bool m_dirty = false; // the last write failed
+    bool m_dirty = false;           // the last write failed
     std::optional<Error> m_refused; // the last value refused since synchronize()
 };
 

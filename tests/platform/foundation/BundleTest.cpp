@@ -80,10 +80,10 @@ TEST_F(BundleTest, LocalizedStringsFallBackToKeyOrEmptyText) {
         {chinese, "menu.exit", "localization", "退出"},
         {chinese, "menu.unknown", "localization", "menu.unknown"}, // missing key: the key
         {chinese, "menu.exit", "noSuchTable", "menu.exit"},        // missing table: the key
-        {chinese, "a", "broken", "a"},                              // broken table: the key
+        {chinese, "a", "broken", "a"},                             // broken table: the key
         {french, "menu.exit", "localization", ""},                 // missing language: empty
         {main->languageBundle("../zh-Hans"), "menu.exit", "localization", ""},
-        {main, "CFBundleDisplayName", "InfoPlist", "Quorvane"},    // development language
+        {main, "CFBundleDisplayName", "InfoPlist", "Quorvane"}, // development language
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bundle->path()) + " " + c.key);
@@ -97,7 +97,8 @@ TEST_F(BundleTest, TablesAreReadOnceAndKept) {
     EXPECT_EQ(chinese->localizedString("menu.exit", "localization"), "退出");
     m_resources.write("zh-Hans.lproj/localization.strings", "\"menu.exit\" = \"changed\";\n");
     EXPECT_EQ(chinese->localizedString("menu.exit", "localization"), "退出");
-    EXPECT_EQ(Bundle::main()->languageBundle("zh-Hans")->localizedString("menu.exit", "localization"), "changed");
+    EXPECT_EQ(Bundle::main()->languageBundle("zh-Hans")->localizedString("menu.exit", "localization"),
+              "changed");
 }
 
 } // namespace

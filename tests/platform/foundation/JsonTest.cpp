@@ -52,7 +52,8 @@ TEST(Json, ParseErrorsGiveSourceAndPosition) {
         SCOPED_TRACE(c.text);
         auto value = Json::parse(c.text, "message body");
         ASSERT_FALSE(value);
-        EXPECT_EQ(value.error().message.rfind("message body: invalid JSON: parse error at ", 0), 0u) << value.error().message;
+        EXPECT_EQ(value.error().message.rfind("message body: invalid JSON: parse error at ", 0), 0u)
+            << value.error().message;
         EXPECT_NE(value.error().message.find(c.expected), std::string::npos) << value.error().message;
     }
 }

@@ -12,7 +12,7 @@ using pf::Paths;
 namespace fs = std::filesystem;
 
 unsigned modeOf(const fs::path& path) {
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
 }
@@ -58,7 +58,10 @@ TEST_F(PathsTest, RefusesTheFilesystemRoot) {
         const char* value;
     };
     const Case cases[] = {
-        {"QUORVANE_HOME", "/"}, {"QUORVANE_HOME", "//"}, {"QUORVANE_HOME", "/tmp/.."}, {"HOME", "/"},
+        {"QUORVANE_HOME", "/"},
+        {"QUORVANE_HOME", "//"},
+        {"QUORVANE_HOME", "/tmp/.."},
+        {"HOME", "/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
@@ -66,7 +69,8 @@ TEST_F(PathsTest, RefusesTheFilesystemRoot) {
         for (auto folder : {Paths::home, Paths::documents, Paths::preferences}) {
             auto path = folder();
             ASSERT_FALSE(path) << path.value();
-            EXPECT_NE(path.error().message.find("filesystem root"), std::string::npos) << path.error().message;
+            EXPECT_NE(path.error().message.find("filesystem root"), std::string::npos)
+                << path.error().message;
             EXPECT_NE(path.error().message.find(c.variable), std::string::npos) << path.error().message;
         }
     }
@@ -79,7 +83,8 @@ TEST_F(PathsTest, ReportsAFileInTheWay) {
     pftest::ScopedEnv home("QUORVANE_HOME", file.string());
     auto documents = Paths::documents();
     ASSERT_FALSE(documents);
-    EXPECT_NE(documents.error().message.find("is not a folder"), std::string::npos) << documents.error().message;
+    EXPECT_NE(documents.error().message.find("is not a folder"), std::string::npos)
+        << documents.error().message;
 }
 
 } // namespace

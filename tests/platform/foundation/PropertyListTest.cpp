@@ -82,7 +82,8 @@ TEST(PropertyList, ReadsXmlAsAppleWritesIt) {
 </plist>)";
     auto value = PropertyList::parse(text, "Info.plist");
     ASSERT_TRUE(value) << value.error().message;
-    EXPECT_EQ(value->asDictionary()->keys(), (std::vector<std::string>{"zeta", "alpha", "port", "ratio", "since", "blob", "escaped"}));
+    EXPECT_EQ(value->asDictionary()->keys(),
+              (std::vector<std::string>{"zeta", "alpha", "port", "ratio", "since", "blob", "escaped"}));
     EXPECT_EQ((*value)["zeta"], Value(true));
     EXPECT_EQ((*value)["alpha"], Value("false"));
     EXPECT_EQ((*value)["port"], Value(8443));
@@ -96,9 +97,9 @@ TEST(PropertyList, RefusesMalformedInputNamingTheSource) {
     const char* cases[] = {
         "",
         "not a property list",
-        "<plist><dict><key>a</key><string>x</dict></plist>",   // mismatched tags
+        "<plist><dict><key>a</key><string>x</dict></plist>", // mismatched tags
         "<plist><dict><string>value without key</string></dict></plist>",
-        "<plist><dict><key>a</key><true/>",                    // cut short
+        "<plist><dict><key>a</key><true/>", // cut short
         "bplist00\x01\x02garbage-garbage-garbage-garbage-garbage",
     };
     for (const char* bytes : cases) {
@@ -143,10 +144,11 @@ TEST_F(PropertyListFileTest, WritesOwnerOnlyFileAndReadsItBack) {
     auto back = PropertyList::readFile(file);
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, Value(pf::Dictionary{{"replaced", true}}));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 1); // no temporaries left
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}),
+              1); // no temporaries left
 
     ASSERT_TRUE(PropertyList::writeFile(file, sample(), PlistFormat::binary));
     EXPECT_EQ(pftest::readFile(file).rfind("bplist00", 0), 0u);
@@ -172,7 +174,8 @@ TEST_F(PropertyListFileTest, ReportsMissingBrokenAndUnwritableFiles) {
     std::filesystem::create_directory(m_folder / "taken.plist");
     ASSERT_FALSE(PropertyList::writeFile(m_folder / "taken.plist", sample()));
     EXPECT_TRUE(std::filesystem::is_directory(m_folder / "taken.plist"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 2); // broken.plist, taken.plist
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}),
+              2); // broken.plist, taken.plist
 }
 
 } // namespace

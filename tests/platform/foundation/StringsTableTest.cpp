@@ -42,10 +42,17 @@ unquoted_key = "unquoted key";
         const char* value;
     };
     const Case cases[] = {
-        {"login.title", "Sign in"}, {"quote", "say \"hi\"\\now"}, {"controls", "a\nb\tc\rd"},
-        {"unicode", "中文 👍"},      {"octal", "A"},                 {"unquoted_key", "unquoted key"},
-        {"bare", "value.with-dots"}, {"self", "self"},               {"url", "http://host/path"},
-        {"dup", "second"},           {"empty", ""},
+        {"login.title", "Sign in"},
+        {"quote", "say \"hi\"\\now"},
+        {"controls", "a\nb\tc\rd"},
+        {"unicode", "中文 👍"},
+        {"octal", "A"},
+        {"unquoted_key", "unquoted key"},
+        {"bare", "value.with-dots"},
+        {"self", "self"},
+        {"url", "http://host/path"},
+        {"dup", "second"},
+        {"empty", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -17,10 +17,10 @@ TEST(Text, SplitsIntoUserPerceivedCharacters) {
         {"", {}},
         {"abc", {"a", "b", "c"}},
         {"中文", {"中", "文"}},
-        {"e\u0301x", {"e\u0301", "x"}},                                          // combining acute
-        {"👍🏽!", {"👍🏽", "!"}},                                                   // skin-tone modifier
-        {"👨‍👩‍👧x", {"👨‍👩‍👧", "x"}},                                               // zero-width joiners
-        {"🇨🇳🇺🇸", {"🇨🇳", "🇺🇸"}},                                                 // flags
+        {"e\u0301x", {"e\u0301", "x"}},                       // combining acute
+        {"👍🏽!", {"👍🏽", "!"}},                     // skin-tone modifier
+        {"👨‍👩‍👧x", {"👨‍👩‍👧", "x"}}, // zero-width joiners
+        {"🇨🇳🇺🇸", {"🇨🇳", "🇺🇸"}},                               // flags
         {"a\r\nb", {"a", "\r\n", "b"}},
     };
     for (const Case& c : cases) {
@@ -31,9 +31,11 @@ TEST(Text, SplitsIntoUserPerceivedCharacters) {
 }
 
 TEST(Text, SplittingInvalidUtf8LosesNoBytes) {
-    std::string text = "a\xFF\xC3" "b\xE4\xB8\xAD";
+    std::string text = "a\xFF\xC3"
+                       "b\xE4\xB8\xAD";
     std::string joined;
-    for (const std::string& piece : pf::splitCharacters(text)) joined += piece;
+    for (const std::string& piece : pf::splitCharacters(text))
+        joined += piece;
     EXPECT_EQ(joined, text);
     EXPECT_EQ(pf::characterCount(text), 5u); // a, \xFF, \xC3, b, 中: each broken byte stands alone
 }

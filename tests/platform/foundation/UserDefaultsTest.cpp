@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "TempFolder.h"
@@ -56,7 +57,8 @@ TEST_F(UserDefaultsTest, TypedReadsDoNotConvertTexts) {
         std::int64_t integer;
         bool hasString;
     };
-    const Case cases[] = {{"textTrue", false, 0, true}, {"two", true, 2, false}, {"missing", false, 0, false}};
+    const Case cases[] = {
+        {"textTrue", false, 0, true}, {"two", true, 2, false}, {"missing", false, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(defaults.boolean(c.key), c.boolean);
@@ -116,6 +118,27 @@ TEST_F(UserDefaultsTest, AnIdentifierThatCannotNameAFileKeepsValuesInMemory) {
     ASSERT_FALSE(sync);
     EXPECT_EQ(sync.error().code, EINVAL);
     EXPECT_FALSE(std::filesystem::exists(m_home / "Library/escape.plist"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StandardUserDefaults, AreNamedByTheMainBundleIdentifier) {
+    pftest::TempFolder home, resources;
+    pftest::ScopedEnv env("QUORVANE_HOME", home.path().string());
+    pftest::ScopedEnv noBundle("QUORVANE_BUNDLE", std::nullopt);
+    resources.write("Info.plist",
+                    "<plist><dict><key>CFBundleIdentifier</key><string>com.example.standard</string>"
+                    "</dict></plist>");
+    pf::Bundle::setMainPath(resources.path());
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.reload(); // this home, not whatever an earlier test left
+    defaults.setString("langeuageset", "en");
+    EXPECT_EQ(&UserDefaults::standard(), &defaults);
+    EXPECT_EQ(pf::PropertyList::readFile(home / "Library/Preferences/com.example.standard.plist").value(),
+              Value(pf::Dictionary{{"langeuageset", "en"}}));
+    pf::Bundle::setMainPath({});
 }
 
 } // namespace
