@@ -19,7 +19,8 @@ namespace pf {
 class UserDefaults {
 public:
     // The application's defaults, named by the main bundle's "CFBundleIdentifier" (or
-    // "QuorvaneEnterprise" when the bundle has none), made on first use.
+    // "QuorvaneEnterprise" when the bundle has none) at the first call: set the main bundle's
+    // folder before.
     static UserDefaults& standard();
 
     explicit UserDefaults(std::string bundleIdentifier);
@@ -37,19 +38,19 @@ public:
     // leaves the defaults as they were; synchronize() then reports it.
     void setObject(std::string_view key, Value value);
     void setString(std::string_view key, std::string value) { setObject(key, Value(std::move(value))); }
-    void setBool(std::string_view key, bool value) { setObject(key, Value(value)); }
+    void setBoolean(std::string_view key, bool value) { setObject(key, Value(value)); }
     void setInteger(std::string_view key, std::int64_t value) {
         setObject(key, Value(static_cast<long long>(value)));
     }
-    void setDouble(std::string_view key, double value) { setObject(key, Value(value)); }
+    void setReal(std::string_view key, double value) { setObject(key, Value(value)); }
     void removeObject(std::string_view key);
 
     // Writes the file again when the last write failed. Reports a value refused since the last
     // call, else the outcome of that write (success when nothing was pending).
     Result<void> synchronize();
 
-    // Reads the file again, dropping unsaved changes; the file name is worked out afresh (for
-    // tests that move the home, and to simulate a restart).
+    // Reads the file again, dropping unsaved changes (tests use it to simulate a restart).
+    // The file's place is worked out from the environment at every read and write.
     void reload();
 
     // The file this object reads and writes, or an error saying why there is none.

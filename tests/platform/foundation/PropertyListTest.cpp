@@ -111,6 +111,21 @@ TEST(PropertyList, RefusesMalformedInputNamingTheSource) {
     }
 }
 
+TEST(PropertyList, RefusesNestingPastTheLimitInsteadOfOverflowing) {
+    auto nested = [](int depth) {
+        std::string text = "<plist>";
+        for (int i = 0; i < depth; ++i)
+            text += "<array>";
+        for (int i = 0; i < depth; ++i)
+            text += "</array>";
+        return text + "</plist>";
+    };
+    EXPECT_TRUE(PropertyList::parse(nested(500)));
+    auto deep = PropertyList::parse(nested(100'000), "deep.plist");
+    ASSERT_FALSE(deep);
+    EXPECT_NE(deep.error().message.find("nested deeper than 512 levels"), std::string::npos);
+}
+
 TEST(PropertyList, RefusesValuesItCannotStoreAndNamesWhere) {
     struct Case {
         Value value;

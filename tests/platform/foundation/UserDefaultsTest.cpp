@@ -27,9 +27,9 @@ TEST_F(UserDefaultsTest, ChangesAreWrittenAtOnceAndSurviveAReload) {
         UserDefaults defaults("com.example.quorvane");
         EXPECT_FALSE(defaults.string("langeuageset"));
         defaults.setString("langeuageset", "zh-Hans");
-        defaults.setBool("flag", true);
+        defaults.setBoolean("flag", true);
         defaults.setInteger("count", 42);
-        defaults.setDouble("ratio", 0.5);
+        defaults.setReal("ratio", 0.5);
         defaults.setObject("Ylogin", pf::Dictionary{{"accout", "alice"}});
         defaults.setString("gone", "soon");
         defaults.removeObject("gone");
@@ -69,7 +69,7 @@ TEST_F(UserDefaultsTest, TypedReadsDoNotConvertTexts) {
 
 TEST_F(UserDefaultsTest, ReloadReadsChangesMadeByAnotherWriter) {
     UserDefaults defaults("com.example.quorvane");
-    defaults.setBool("flag", true);
+    defaults.setBoolean("flag", true);
     ASSERT_TRUE(pf::PropertyList::writeFile(file(), pf::Dictionary{{"flag", false}, {"other", "x"}}));
     EXPECT_TRUE(defaults.boolean("flag"));
     defaults.reload();
@@ -81,7 +81,7 @@ TEST_F(UserDefaultsTest, ABrokenFileStartsEmptyAndIsReplacedByTheNextChange) {
     m_home.write("Library/Preferences/com.example.quorvane.plist", "<plist><dict><key>a</key>");
     UserDefaults defaults("com.example.quorvane");
     EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
-    defaults.setBool("flag", true);
+    defaults.setBoolean("flag", true);
     EXPECT_EQ(pf::PropertyList::readFile(file()).value(), Value(pf::Dictionary{{"flag", true}}));
 }
 
