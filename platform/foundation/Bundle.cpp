@@ -36,10 +36,15 @@ bool entryExists(const fs::path& path) {
     return fs::exists(path, ec);
 }
 
+bool isFolder(const fs::path& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
 } // namespace
 
 Bundle::Bundle(fs::path path)
-    : m_path(std::move(path)), m_exists(!m_path.empty() && fs::is_directory(m_path)) {}
+    : m_path(std::move(path)), m_exists(isFolder(m_path)) {}
 
 std::shared_ptr<Bundle> Bundle::main() {
     fs::path path;
