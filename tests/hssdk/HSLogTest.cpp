@@ -194,6 +194,21 @@ TEST_F(HSLogCollection, PacksBothHalvesIntoOneGzipFile) {
     hs_free(packed);
 }
 
+TEST_F(HSLogCollection, FileNamesFollowThePrefix) {
+    HSLog::set_log_collection_prefix("chat");
+    EXPECT_EQ(HSLog::get_log_collection_prefix(), "chat");
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    hs_message("[t]", "prefixed");
+    EXPECT_NE(readText(file("chat1.log")).find("prefixed"), std::string::npos);
+    char* packed = HSLog::compress_log_collection();
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(std::string(packed), file("chat_log.gz"));
+    hs_free(packed);
+    HSLog::reset_log_collection();
+    EXPECT_FALSE(fs::exists(file("chat1.log")));
+    EXPECT_FALSE(fs::exists(file("chat_log.gz")));
+}
+
 TEST_F(HSLogCollection, NothingToPackGivesNull) {
     EXPECT_EQ(HSLog::compress_log_collection(), nullptr) << "collection is off";
     std::ofstream(file("hssdk2.log")) << "newer lines\n";

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hs::engine {
@@ -264,7 +265,21 @@ TEST(PortabilityWait, TimedWaitReportsTimeOutAndSignal) {
     ASSERT_EQ(__hs_cond_mono_init(&condition), 0);
     pthread_mutex_lock(&mutex);
     EXPECT_EQ(__hs_cond_mono_time_wait(&condition, &mutex, 1), -1);
+    // The signaller needs the mutex, which the wait releases: the signal cannot come too early.
+    bool signalled = false;
+    std::thread signaller([&] {
+        pthread_mutex_lock(&mutex);
+        signalled = true;
+        pthread_cond_signal(&condition);
+        pthread_mutex_unlock(&mutex);
+    });
+    int result = 0;
+    while (!signalled && (result = __hs_cond_mono_time_wait(&condition, &mutex, 20000)) == 0) {
+    }
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(result, 0);
     pthread_mutex_unlock(&mutex);
+    signaller.join();
     pthread_cond_destroy(&condition);
 }
 
