@@ -243,7 +243,8 @@ TEST(OList, KeepsLinksBothWays) {
     EXPECT_EQ(values(list), (std::vector<intptr_t>{3}));
     o_list_free(list);
 
-    static int released = 0;
+    static int released;
+    released = 0; // static, so the capture-free callback can count; reset for repeated runs
     o_list* owned = o_list_append(o_list_append(nullptr, item(1)), item(2));
     EXPECT_EQ(o_list_free_with_data(owned, [](void*) { ++released; }), nullptr);
     EXPECT_EQ(released, 2);
