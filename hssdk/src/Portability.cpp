@@ -86,13 +86,8 @@ void hs_set_memory_functions(const HsMemoryTable* table) {
 
 int __hs_thread_create(pthread_t* handle, const pthread_attr_t* attributes, void* (*entry)(void*),
                        void* argument) {
-    pthread_attr_t copy;
-    int rc = pthread_attr_init(&copy);
-    if (rc != 0) return rc;
-    if (attributes) copy = *attributes;
-    rc = pthread_create(handle, &copy, entry, argument);
-    if (!attributes) pthread_attr_destroy(&copy);
-    return rc;
+    // pthread_create reads the attributes only during the call, which is as good as a copy.
+    return pthread_create(handle, attributes, entry, argument);
 }
 
 int __hs_thread_join(pthread_t handle, void** result) {
