@@ -6,30 +6,13 @@
 // beginning "[hssdk:HSRestApi]"); serialize gives 1 when no text could be made.
 #pragma once
 
+#include "Forward.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 
 namespace hs::engine {
-
-class MsgClientHi;
-class MsgClientLogin;
-class MsgClientAcc;
-class MsgClientSub;
-class MsgClientGet;
-class MsgClientSet;
-class MsgClientPub;
-class MsgClientNote;
-class MsgClientDel;
-class ServerMessage;
-class MsgServerCtrl;
-class MsgServerMeta;
-class MsgServerData;
-class MsgServerPres;
-class MsgServerInfo;
-class Description;
-class Subscription;
-class VCard;
 
 class HSRestApi {
 public:

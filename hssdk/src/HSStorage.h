@@ -3,6 +3,7 @@
 // engine are not owned; they outlive every call.
 #pragma once
 
+#include "Forward.h"
 #include "MsgServer.h"
 #include "Subscription.h"
 
@@ -12,9 +13,6 @@
 #include <utility>
 
 namespace hs::engine {
-
-class HSEngine;
-class HSTopic;
 
 class HSStorage {
 public:
