@@ -23,6 +23,15 @@ UInt64 gDevice_NumberTimeStamps = 0;
 std::atomic<Float32*> gRingBuffer{nullptr};
 CFAllocatorRef gRingAllocator = nullptr; // retained with the ring; guarded by the state mutex
 
+// A host may unload the module while IO runs: the ring goes with it.
+struct ReleaseRingOnUnload {
+    ~ReleaseRingOnUnload() {
+        if (Float32* ring = gRingBuffer.exchange(nullptr)) CFAllocatorDeallocate(gRingAllocator, ring);
+        if (gRingAllocator) CFRelease(gRingAllocator);
+        gRingAllocator = nullptr;
+    }
+} s_releaseRingOnUnload;
+
 OSStatus checkDevice(AudioServerPlugInDriverRef driver, AudioObjectID device) {
     return isDriver(driver) && device == kObjectID_Device ? 0 : kAudioHardwareBadObjectError;
 }

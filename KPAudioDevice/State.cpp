@@ -52,3 +52,15 @@ AudioStreamBasicDescription streamFormat(Float64 rate) {
     format.mBitsPerChannel = kBytes_Per_Channel * 8;
     return format;
 }
+
+namespace {
+
+// A host may unload the module (to reload it); the box name it holds must not outlive it.
+struct ReleaseStateOnUnload {
+    ~ReleaseStateOnUnload() {
+        if (gBox_Name) CFRelease(gBox_Name);
+        gBox_Name = nullptr;
+    }
+} s_releaseStateOnUnload;
+
+} // namespace
