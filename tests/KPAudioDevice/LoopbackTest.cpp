@@ -179,15 +179,19 @@ TEST_F(Loopback, VolumeNeverChangesTheSamples) {
 
 TEST_F(Loopback, ABufferLongerThanTheRingWrapsInsideIt) {
     ASSERT_EQ(host().startIO(), 0);
-    constexpr UInt32 kFrames = kRingFrames + 100;
-    const Float64 outputTime = 3.0 * kRingFrames; // ring frame 0
+    // Written from ring frame 65436: 100 frames to the end, then more than a whole ring again.
+    constexpr UInt32 kFrames = kRingFrames + 1000;
+    const Float64 outputTime = 3.0 * kRingFrames - 100;
     ASSERT_EQ(write(outputTime, numbered(kFrames, 0)), 0);
-    // Frame i of the write landed on ring frame i mod 65536; the last 100 overwrote the first.
-    auto ringValue = [](UInt32 position) { return Float32(position < 100 ? kRingFrames + position : position); };
-    Samples got = read(outputTime - kFrames, kFrames); // starts at ring frame 65436
+    // Ring frame p holds the last write frame i with (65436 + i) mod 65536 == p.
+    auto ringValue = [](UInt32 p) {
+        UInt32 first = (p + 100) % kRingFrames;
+        return Float32(first + kRingFrames < kFrames ? first + kRingFrames : first);
+    };
+    Samples got = read(outputTime - kFrames, kFrames); // from ring frame 64436 on
     ASSERT_EQ(got.size(), std::size_t(kFrames) * 2);
     for (UInt32 j = 0; j < kFrames; ++j) {
-        Float32 expected = ringValue((kRingFrames - 100 + j) % kRingFrames);
+        Float32 expected = ringValue((kRingFrames - 1100 + j) % kRingFrames);
         ASSERT_EQ(got[2 * j], expected) << "frame " << j;
         ASSERT_EQ(got[2 * j + 1], -expected) << "frame " << j;
     }

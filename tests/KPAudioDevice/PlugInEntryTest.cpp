@@ -103,6 +103,23 @@ TEST_F(PlugInEntry, DevicesCannotBeMadeAndClientsAreAcceptedOnlyForTheDevice) {
     }
 }
 
+TEST(PlugInLoad, FailuresNameTheModuleAndTheStep) {
+    struct Case {
+        const char* path;
+        const char* factory;
+        const char* message;
+    };
+    const Case cases[] = {{"/nonexistent/KPAudioDevice.so", "KPAudioDevice_Create", "cannot open the module"},
+                          {KPAUDIODEVICE_MODULE, "KPAudioDevice_Initialize", "no factory KPAudioDevice_Initialize"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto loaded = PlugInHost::load(c.path, {c.factory, nullptr});
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.error().message.find(c.path), std::string::npos) << loaded.error().message;
+        EXPECT_NE(loaded.error().message.find(c.message), std::string::npos) << loaded.error().message;
+    }
+}
+
 TEST_F(PlugInEntry, EveryLoadStartsFromTheInitialState) {
     UInt32 muted = 1;
     ASSERT_EQ(host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue), muted), 0);
