@@ -78,13 +78,18 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef name, CFStringR
     if (file.empty()) return nullptr;
     if (subDirectory) file /= text(subDirectory, "CFBundleCopyResourceURL");
     std::string fileName = text(name, "CFBundleCopyResourceURL");
-    if (type) fileName += "." + text(type, "CFBundleCopyResourceURL");
+    if (type) {
+        fileName += '.'; // appended piecewise: g++ 12 warns falsely on "." + text
+        fileName += text(type, "CFBundleCopyResourceURL");
+    }
     file /= fileName;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return nullptr;
     std::filesystem::path absolute = std::filesystem::absolute(file, error);
     if (error) return nullptr;
-    return new CFURLObject("file://" + absolute.lexically_normal().string());
+    std::string url = "file://";
+    url += absolute.lexically_normal().string();
+    return new CFURLObject(std::move(url));
 }
 
 } // extern "C"
