@@ -12,15 +12,15 @@ namespace {
 constexpr std::int64_t kIdentifyNoticeDelayNs = 2 * NSEC_PER_SEC;
 
 const PropertyRow kRows[] = {
-    {kAudioObjectPropertyBaseClass, Settable::no},      {kAudioObjectPropertyClass, Settable::no},
-    {kAudioObjectPropertyOwner, Settable::no},          {kAudioObjectPropertyOwnedObjects, Settable::no},
-    {kAudioObjectPropertyName, Settable::yes},          {kAudioObjectPropertyModelName, Settable::no},
-    {kAudioObjectPropertyManufacturer, Settable::no},   {kAudioBoxPropertyBoxUID, Settable::no},
-    {kAudioBoxPropertyTransportType, Settable::no},     {kAudioBoxPropertyHasAudio, Settable::no},
-    {kAudioBoxPropertyHasVideo, Settable::no},          {kAudioBoxPropertyHasMIDI, Settable::no},
-    {kAudioBoxPropertyIsProtected, Settable::no},       {kAudioBoxPropertyAcquired, Settable::yes},
-    {kAudioBoxPropertyAcquisitionFailed, Settable::no}, {kAudioBoxPropertyDeviceList, Settable::no},
-    {kAudioObjectPropertyIdentify, Settable::yes},      {kAudioObjectPropertySerialNumber, Settable::no},
+    {kAudioObjectPropertyBaseClass, Settable::no},       {kAudioObjectPropertyClass, Settable::no},
+    {kAudioObjectPropertyOwner, Settable::no},           {kAudioObjectPropertyOwnedObjects, Settable::no},
+    {kAudioObjectPropertyName, Settable::yes},           {kAudioObjectPropertyModelName, Settable::no},
+    {kAudioObjectPropertyManufacturer, Settable::no},    {kAudioBoxPropertyBoxUID, Settable::no},
+    {kAudioBoxPropertyTransportType, Settable::no},      {kAudioBoxPropertyHasAudio, Settable::no},
+    {kAudioBoxPropertyHasVideo, Settable::no},           {kAudioBoxPropertyHasMIDI, Settable::no},
+    {kAudioBoxPropertyIsProtected, Settable::no},        {kAudioBoxPropertyAcquired, Settable::yes},
+    {kAudioBoxPropertyAcquisitionFailed, Settable::no},  {kAudioBoxPropertyDeviceList, Settable::no},
+    {kAudioObjectPropertyIdentify, Settable::yes},       {kAudioObjectPropertySerialNumber, Settable::no},
     {kAudioObjectPropertyFirmwareVersion, Settable::no},
 };
 
@@ -31,50 +31,69 @@ bool boxAcquired() {
 
 UInt32 dataSize(AudioObjectID, const AudioObjectPropertyAddress& address) {
     switch (address.mSelector) {
-    case kAudioObjectPropertyOwnedObjects: return 0;
+    case kAudioObjectPropertyOwnedObjects:
+        return 0;
     case kAudioObjectPropertyName:
     case kAudioObjectPropertyModelName:
     case kAudioObjectPropertyManufacturer:
     case kAudioBoxPropertyBoxUID:
     case kAudioObjectPropertySerialNumber:
-    case kAudioObjectPropertyFirmwareVersion: return sizeof(CFStringRef);
-    case kAudioBoxPropertyDeviceList: return (boxAcquired() ? 1 : 0) * sizeof(AudioObjectID);
-    default: return sizeof(UInt32);
+    case kAudioObjectPropertyFirmwareVersion:
+        return sizeof(CFStringRef);
+    case kAudioBoxPropertyDeviceList:
+        return (boxAcquired() ? 1 : 0) * sizeof(AudioObjectID);
+    default:
+        return sizeof(UInt32);
     }
 }
 
-OSStatus data(AudioObjectID, const AudioObjectPropertyAddress& address, const Qualifier&, PropertyWriter& out) {
+OSStatus data(AudioObjectID, const AudioObjectPropertyAddress& address, const Qualifier&,
+              PropertyWriter& out) {
     switch (address.mSelector) {
-    case kAudioObjectPropertyBaseClass: return out.value(kAudioObjectClassID);
-    case kAudioObjectPropertyClass: return out.value(kAudioBoxClassID);
-    case kAudioObjectPropertyOwner: return out.value(AudioObjectID(kObjectID_PlugIn));
-    case kAudioObjectPropertyOwnedObjects: return out.list(std::span<const AudioObjectID>());
+    case kAudioObjectPropertyBaseClass:
+        return out.value(kAudioObjectClassID);
+    case kAudioObjectPropertyClass:
+        return out.value(kAudioBoxClassID);
+    case kAudioObjectPropertyOwner:
+        return out.value(AudioObjectID(kObjectID_PlugIn));
+    case kAudioObjectPropertyOwnedObjects:
+        return out.list(std::span<const AudioObjectID>());
     case kAudioObjectPropertyName: {
         if (!out.fits(sizeof(CFStringRef))) return kAudioHardwareBadPropertySizeError;
         std::lock_guard lock(gPlugIn_StateMutex);
         return out.value(static_cast<CFStringRef>(CFRetain(gBox_Name)));
     }
-    case kAudioObjectPropertyModelName: return out.value(CFSTR("Null Model"));
-    case kAudioObjectPropertyManufacturer: return out.value(CFSTR("Apple Inc."));
+    case kAudioObjectPropertyModelName:
+        return out.value(CFSTR("Null Model"));
+    case kAudioObjectPropertyManufacturer:
+        return out.value(CFSTR("Apple Inc."));
     case kAudioBoxPropertyBoxUID: {
         if (!out.fits(sizeof(CFStringRef))) return kAudioHardwareBadPropertySizeError;
-        return out.value(CFStringCreateWithFormat(nullptr, nullptr, CFStringMakeConstant(kDevice_UID), kNumber_Of_Channels));
+        return out.value(CFStringCreateWithFormat(nullptr, nullptr, CFStringMakeConstant(kDevice_UID),
+                                                  kNumber_Of_Channels));
     }
-    case kAudioBoxPropertyTransportType: return out.value(kAudioDeviceTransportTypeVirtual);
-    case kAudioBoxPropertyHasAudio: return out.value(UInt32(1));
+    case kAudioBoxPropertyTransportType:
+        return out.value(kAudioDeviceTransportTypeVirtual);
+    case kAudioBoxPropertyHasAudio:
+        return out.value(UInt32(1));
     case kAudioBoxPropertyHasVideo:
     case kAudioBoxPropertyHasMIDI:
     case kAudioBoxPropertyIsProtected:
     case kAudioBoxPropertyAcquisitionFailed:
-    case kAudioObjectPropertyIdentify: return out.value(UInt32(0));
-    case kAudioBoxPropertyAcquired: return out.value(UInt32(boxAcquired() ? 1 : 0));
+    case kAudioObjectPropertyIdentify:
+        return out.value(UInt32(0));
+    case kAudioBoxPropertyAcquired:
+        return out.value(UInt32(boxAcquired() ? 1 : 0));
     case kAudioBoxPropertyDeviceList: {
         static constexpr AudioObjectID kDevices[] = {kObjectID_Device};
         return out.list(std::span<const AudioObjectID>(kDevices, boxAcquired() ? 1 : 0));
     }
-    case kAudioObjectPropertySerialNumber: return out.value(CFSTR("00000001"));
-    case kAudioObjectPropertyFirmwareVersion: return out.value(CFSTR("1.0"));
-    default: return kAudioHardwareUnknownPropertyError;
+    case kAudioObjectPropertySerialNumber:
+        return out.value(CFSTR("00000001"));
+    case kAudioObjectPropertyFirmwareVersion:
+        return out.value(CFSTR("1.0"));
+    default:
+        return kAudioHardwareUnknownPropertyError;
     }
 }
 
@@ -99,7 +118,8 @@ OSStatus setAcquired(UInt32 size, const void* data) {
 }
 
 OSStatus setIdentify(UInt32 size) {
-    syslog(LOG_NOTICE, "The identify property has been set on the Box implemented by the KPAudioDevice driver.");
+    syslog(LOG_NOTICE,
+           "The identify property has been set on the Box implemented by the KPAudioDevice driver.");
     if (size != sizeof(UInt32)) return kAudioHardwareBadPropertySizeError;
     notifyLater(kObjectID_Box, {kAudioObjectPropertyIdentify}, kIdentifyNoticeDelayNs);
     return 0; // the value is not kept: identify always reads 0
@@ -121,10 +141,14 @@ OSStatus setName(UInt32 size, const void* data) {
 
 OSStatus set(AudioObjectID, const AudioObjectPropertyAddress& address, UInt32 size, const void* data) {
     switch (address.mSelector) {
-    case kAudioBoxPropertyAcquired: return setAcquired(size, data);
-    case kAudioObjectPropertyIdentify: return setIdentify(size);
-    case kAudioObjectPropertyName: return setName(size, data);
-    default: return kAudioHardwareUnknownPropertyError;
+    case kAudioBoxPropertyAcquired:
+        return setAcquired(size, data);
+    case kAudioObjectPropertyIdentify:
+        return setIdentify(size);
+    case kAudioObjectPropertyName:
+        return setName(size, data);
+    default:
+        return kAudioHardwareUnknownPropertyError;
     }
 }
 

@@ -28,9 +28,9 @@ const PropertyRow kVolumeRows[] = {
 };
 
 const PropertyRow kMuteRows[] = {
-    {kAudioObjectPropertyBaseClass, Settable::no}, {kAudioObjectPropertyClass, Settable::no},
-    {kAudioObjectPropertyOwner, Settable::no},     {kAudioObjectPropertyOwnedObjects, Settable::no},
-    {kAudioControlPropertyScope, Settable::no},    {kAudioControlPropertyElement, Settable::no},
+    {kAudioObjectPropertyBaseClass, Settable::no},      {kAudioObjectPropertyClass, Settable::no},
+    {kAudioObjectPropertyOwner, Settable::no},          {kAudioObjectPropertyOwnedObjects, Settable::no},
+    {kAudioControlPropertyScope, Settable::no},         {kAudioControlPropertyElement, Settable::no},
     {kAudioBooleanControlPropertyValue, Settable::yes},
 };
 
@@ -54,9 +54,12 @@ Float32 scalarOf(Float32 g) {
 
 UInt32 volumeDataSize(AudioObjectID, const AudioObjectPropertyAddress& address) {
     switch (address.mSelector) {
-    case kAudioObjectPropertyOwnedObjects: return 0;
-    case kAudioLevelControlPropertyDecibelRange: return sizeof(AudioValueRange);
-    default: return sizeof(UInt32);
+    case kAudioObjectPropertyOwnedObjects:
+        return 0;
+    case kAudioLevelControlPropertyDecibelRange:
+        return sizeof(AudioValueRange);
+    default:
+        return sizeof(UInt32);
     }
 }
 
@@ -67,25 +70,35 @@ OSStatus convert(PropertyWriter& out, Float32 (*function)(Float32)) {
 }
 
 // Properties every control answers; 'who?' for the rest.
-OSStatus commonData(AudioObjectID control, AudioClassID base, AudioClassID cls, AudioObjectPropertySelector selector,
-                    PropertyWriter& out) {
+OSStatus commonData(AudioObjectID control, AudioClassID base, AudioClassID cls,
+                    AudioObjectPropertySelector selector, PropertyWriter& out) {
     switch (selector) {
-    case kAudioObjectPropertyBaseClass: return out.value(base);
-    case kAudioObjectPropertyClass: return out.value(cls);
-    case kAudioObjectPropertyOwner: return out.value(AudioObjectID(kObjectID_Device));
-    case kAudioObjectPropertyOwnedObjects: return out.list(std::span<const AudioObjectID>());
-    case kAudioControlPropertyScope: return out.value(controlScope(control));
-    case kAudioControlPropertyElement: return out.value(kAudioObjectPropertyElementMain);
-    default: return kAudioHardwareUnknownPropertyError;
+    case kAudioObjectPropertyBaseClass:
+        return out.value(base);
+    case kAudioObjectPropertyClass:
+        return out.value(cls);
+    case kAudioObjectPropertyOwner:
+        return out.value(AudioObjectID(kObjectID_Device));
+    case kAudioObjectPropertyOwnedObjects:
+        return out.list(std::span<const AudioObjectID>());
+    case kAudioControlPropertyScope:
+        return out.value(controlScope(control));
+    case kAudioControlPropertyElement:
+        return out.value(kAudioObjectPropertyElementMain);
+    default:
+        return kAudioHardwareUnknownPropertyError;
     }
 }
 
 OSStatus volumeData(AudioObjectID control, const AudioObjectPropertyAddress& address, const Qualifier&,
                     PropertyWriter& out) {
     switch (address.mSelector) {
-    case kAudioLevelControlPropertyScalarValue: return out.value(scalarOf(gain()));
-    case kAudioLevelControlPropertyDecibelValue: return out.value(decibelsOf(gain()));
-    case kAudioLevelControlPropertyDecibelRange: return out.value(AudioValueRange{kMinimumDecibels, 0.0});
+    case kAudioLevelControlPropertyScalarValue:
+        return out.value(scalarOf(gain()));
+    case kAudioLevelControlPropertyDecibelValue:
+        return out.value(decibelsOf(gain()));
+    case kAudioLevelControlPropertyDecibelRange:
+        return out.value(AudioValueRange{kMinimumDecibels, 0.0});
     case kAudioLevelControlPropertyConvertScalarToDecibels:
         return convert(out, [](Float32 s) {
             s = std::clamp(s, 0.0f, 1.0f);
@@ -96,7 +109,9 @@ OSStatus volumeData(AudioObjectID control, const AudioObjectPropertyAddress& add
             d = std::clamp(d, kMinimumDecibels, 0.0f);
             return std::sqrt((d - kMinimumDecibels) / -kMinimumDecibels);
         });
-    default: return commonData(control, kAudioLevelControlClassID, kAudioVolumeControlClassID, address.mSelector, out);
+    default:
+        return commonData(control, kAudioLevelControlClassID, kAudioVolumeControlClassID, address.mSelector,
+                          out);
     }
 }
 
@@ -108,10 +123,12 @@ void storeGain(AudioObjectID control, Float32 g) {
         changed = gVolume_Master_Value != g;
         gVolume_Master_Value = g;
     }
-    if (changed) notifyNow(control, {kAudioLevelControlPropertyScalarValue, kAudioLevelControlPropertyDecibelValue});
+    if (changed)
+        notifyNow(control, {kAudioLevelControlPropertyScalarValue, kAudioLevelControlPropertyDecibelValue});
 }
 
-OSStatus volumeSet(AudioObjectID control, const AudioObjectPropertyAddress& address, UInt32 size, const void* data) {
+OSStatus volumeSet(AudioObjectID control, const AudioObjectPropertyAddress& address, UInt32 size,
+                   const void* data) {
     Float32 value = 0;
     switch (address.mSelector) {
     case kAudioLevelControlPropertyScalarValue: {
@@ -122,10 +139,13 @@ OSStatus volumeSet(AudioObjectID control, const AudioObjectPropertyAddress& addr
     }
     case kAudioLevelControlPropertyDecibelValue: {
         if (!readSetValue(size, data, value)) return kAudioHardwareBadPropertySizeError;
-        storeGain(control, value <= kMinimumDecibels ? 0.0f : value > 0.0f ? 1.0f : std::pow(10.0f, value / 20.0f));
+        storeGain(control, value <= kMinimumDecibels ? 0.0f
+                           : value > 0.0f            ? 1.0f
+                                                     : std::pow(10.0f, value / 20.0f));
         return 0;
     }
-    default: return kAudioHardwareUnknownPropertyError;
+    default:
+        return kAudioHardwareUnknownPropertyError;
     }
 }
 
@@ -142,7 +162,8 @@ OSStatus muteData(AudioObjectID control, const AudioObjectPropertyAddress& addre
     return commonData(control, kAudioBooleanControlClassID, kAudioMuteControlClassID, address.mSelector, out);
 }
 
-OSStatus muteSet(AudioObjectID control, const AudioObjectPropertyAddress& address, UInt32 size, const void* data) {
+OSStatus muteSet(AudioObjectID control, const AudioObjectPropertyAddress& address, UInt32 size,
+                 const void* data) {
     if (address.mSelector != kAudioBooleanControlPropertyValue) return kAudioHardwareUnknownPropertyError;
     UInt32 value = 0;
     if (!readSetValue(size, data, value)) return kAudioHardwareBadPropertySizeError;

@@ -37,8 +37,8 @@ const PropertyRow kRows[] = {
     {kAudioDevicePropertyIsHidden, Settable::yes}, // but a set answers 'who?'
 };
 
-constexpr AudioObjectID kOwnedObjects[] = {kObjectID_Stream_Input,  kObjectID_Volume_Input_Master,
-                                           kObjectID_Mute_Input_Master, kObjectID_Stream_Output,
+constexpr AudioObjectID kOwnedObjects[] = {kObjectID_Stream_Input,         kObjectID_Volume_Input_Master,
+                                           kObjectID_Mute_Input_Master,    kObjectID_Stream_Output,
                                            kObjectID_Volume_Output_Master, kObjectID_Mute_Output_Master};
 constexpr AudioObjectID kControls[] = {kObjectID_Volume_Input_Master, kObjectID_Mute_Input_Master,
                                        kObjectID_Volume_Output_Master, kObjectID_Mute_Output_Master};
@@ -73,23 +73,32 @@ UInt32 dataSize(AudioObjectID, const AudioObjectPropertyAddress& address) {
     case kAudioObjectPropertyManufacturer:
     case kAudioDevicePropertyDeviceUID:
     case kAudioDevicePropertyModelUID:
-    case kAudioDevicePropertyIcon: return sizeof(CFStringRef);
+    case kAudioDevicePropertyIcon:
+        return sizeof(CFStringRef);
     // Sized for eight and four entries though six and three are written.
     case kAudioObjectPropertyOwnedObjects:
         return scope == kAudioObjectPropertyScopeGlobal ? 32 : ownedObjects(scope).empty() ? 0 : 16;
-    case kAudioDevicePropertyStreams: return UInt32(streams(scope).size() * sizeof(AudioObjectID));
-    case kAudioObjectPropertyControlList: return 6 * sizeof(AudioObjectID); // four are written
-    case kAudioDevicePropertyNominalSampleRate: return sizeof(Float64);
-    case kAudioDevicePropertyAvailableNominalSampleRates: return kSampleRateCount * sizeof(AudioValueRange);
-    case kAudioDevicePropertyPreferredChannelsForStereo: return 2 * sizeof(UInt32);
-    case kAudioDevicePropertyPreferredChannelLayout: return audioChannelLayoutSize(kNumber_Of_Channels);
-    default: return sizeof(UInt32);
+    case kAudioDevicePropertyStreams:
+        return UInt32(streams(scope).size() * sizeof(AudioObjectID));
+    case kAudioObjectPropertyControlList:
+        return 6 * sizeof(AudioObjectID); // four are written
+    case kAudioDevicePropertyNominalSampleRate:
+        return sizeof(Float64);
+    case kAudioDevicePropertyAvailableNominalSampleRates:
+        return kSampleRateCount * sizeof(AudioValueRange);
+    case kAudioDevicePropertyPreferredChannelsForStereo:
+        return 2 * sizeof(UInt32);
+    case kAudioDevicePropertyPreferredChannelLayout:
+        return audioChannelLayoutSize(kNumber_Of_Channels);
+    default:
+        return sizeof(UInt32);
     }
 }
 
 OSStatus newText(PropertyWriter& out, const char* format) {
     if (!out.fits(sizeof(CFStringRef))) return kAudioHardwareBadPropertySizeError;
-    return out.value(CFStringCreateWithFormat(nullptr, nullptr, CFStringMakeConstant(format), kNumber_Of_Channels));
+    return out.value(
+        CFStringCreateWithFormat(nullptr, nullptr, CFStringMakeConstant(format), kNumber_Of_Channels));
 }
 
 OSStatus icon(PropertyWriter& out) {
@@ -103,7 +112,8 @@ OSStatus icon(PropertyWriter& out) {
 
 OSStatus availableRates(PropertyWriter& out) {
     AudioValueRange ranges[kSampleRateCount];
-    for (UInt32 i = 0; i < kSampleRateCount; ++i) ranges[i] = {kSampleRates[i], kSampleRates[i]};
+    for (UInt32 i = 0; i < kSampleRateCount; ++i)
+        ranges[i] = {kSampleRates[i], kSampleRates[i]};
     return out.list(std::span<const AudioValueRange>(ranges));
 }
 
@@ -117,49 +127,71 @@ OSStatus channelLayout(PropertyWriter& out) {
     // The second description lies past the declared one-element array: write it through bytes.
     const AudioChannelLabel labels[] = {kAudioChannelLabel_Left, kAudioChannelLabel_Right};
     for (UInt32 i = 0; i < kNumber_Of_Channels; ++i)
-        std::memcpy(bytes + offsetof(AudioChannelLayout, mChannelDescriptions) + i * sizeof(AudioChannelDescription),
+        std::memcpy(bytes + offsetof(AudioChannelLayout, mChannelDescriptions) +
+                        i * sizeof(AudioChannelDescription),
                     &labels[i], sizeof labels[i]);
     return out.value(bytes);
 }
 
-OSStatus data(AudioObjectID, const AudioObjectPropertyAddress& address, const Qualifier&, PropertyWriter& out) {
+OSStatus data(AudioObjectID, const AudioObjectPropertyAddress& address, const Qualifier&,
+              PropertyWriter& out) {
     switch (address.mSelector) {
-    case kAudioObjectPropertyBaseClass: return out.value(kAudioObjectClassID);
-    case kAudioObjectPropertyClass: return out.value(kAudioDeviceClassID);
-    case kAudioObjectPropertyOwner: return out.value(AudioObjectID(kObjectID_PlugIn));
-    case kAudioObjectPropertyName: return out.value(CFSTR("KPAudioDevice"));
-    case kAudioObjectPropertyManufacturer: return out.value(CFSTR("Kalpora Audio Inc."));
-    case kAudioObjectPropertyOwnedObjects: return out.list(ownedObjects(address.mScope));
-    case kAudioDevicePropertyDeviceUID: return newText(out, kDevice_UID);
-    case kAudioDevicePropertyModelUID: return newText(out, kDevice_ModelUID);
-    case kAudioDevicePropertyTransportType: return out.value(kAudioDeviceTransportTypeVirtual);
+    case kAudioObjectPropertyBaseClass:
+        return out.value(kAudioObjectClassID);
+    case kAudioObjectPropertyClass:
+        return out.value(kAudioDeviceClassID);
+    case kAudioObjectPropertyOwner:
+        return out.value(AudioObjectID(kObjectID_PlugIn));
+    case kAudioObjectPropertyName:
+        return out.value(CFSTR("KPAudioDevice"));
+    case kAudioObjectPropertyManufacturer:
+        return out.value(CFSTR("Kalpora Audio Inc."));
+    case kAudioObjectPropertyOwnedObjects:
+        return out.list(ownedObjects(address.mScope));
+    case kAudioDevicePropertyDeviceUID:
+        return newText(out, kDevice_UID);
+    case kAudioDevicePropertyModelUID:
+        return newText(out, kDevice_ModelUID);
+    case kAudioDevicePropertyTransportType:
+        return out.value(kAudioDeviceTransportTypeVirtual);
     case kAudioDevicePropertyRelatedDevices: {
         static constexpr AudioObjectID kRelated[] = {kObjectID_Device};
         return out.list(std::span<const AudioObjectID>(kRelated));
     }
     case kAudioDevicePropertyClockDomain:
     case kAudioDevicePropertyLatency:
-    case kAudioDevicePropertySafetyOffset: return out.value(UInt32(0));
+    case kAudioDevicePropertySafetyOffset:
+        return out.value(UInt32(0));
     case kAudioDevicePropertyDeviceIsAlive:
     case kAudioDevicePropertyDeviceCanBeDefaultDevice:
-    case kAudioDevicePropertyDeviceCanBeDefaultSystemDevice: return out.value(UInt32(1));
+    case kAudioDevicePropertyDeviceCanBeDefaultSystemDevice:
+        return out.value(UInt32(1));
     case kAudioDevicePropertyDeviceIsRunning: {
         std::lock_guard lock(gPlugIn_StateMutex);
         return out.value(UInt32(gDevice_IOIsRunning != 0 ? 1 : 0));
     }
-    case kAudioDevicePropertyStreams: return out.list(streams(address.mScope));
-    case kAudioObjectPropertyControlList: return out.list(std::span<const AudioObjectID>(kControls));
-    case kAudioDevicePropertyNominalSampleRate: return out.value(sampleRate());
-    case kAudioDevicePropertyAvailableNominalSampleRates: return availableRates(out);
-    case kAudioDevicePropertyIcon: return icon(out);
+    case kAudioDevicePropertyStreams:
+        return out.list(streams(address.mScope));
+    case kAudioObjectPropertyControlList:
+        return out.list(std::span<const AudioObjectID>(kControls));
+    case kAudioDevicePropertyNominalSampleRate:
+        return out.value(sampleRate());
+    case kAudioDevicePropertyAvailableNominalSampleRates:
+        return availableRates(out);
+    case kAudioDevicePropertyIcon:
+        return icon(out);
     case kAudioDevicePropertyPreferredChannelsForStereo: {
         const UInt32 channels[2] = {1, 2};
         return out.value(channels);
     }
-    case kAudioDevicePropertyPreferredChannelLayout: return channelLayout(out);
-    case kAudioDevicePropertyZeroTimeStampPeriod: return out.value(kDevice_ZeroTimeStampPeriod);
-    case kAudioDevicePropertyIsHidden: return out.value(UInt32(isDeviceShown() ? 0 : 1));
-    default: return kAudioHardwareUnknownPropertyError;
+    case kAudioDevicePropertyPreferredChannelLayout:
+        return channelLayout(out);
+    case kAudioDevicePropertyZeroTimeStampPeriod:
+        return out.value(kDevice_ZeroTimeStampPeriod);
+    case kAudioDevicePropertyIsHidden:
+        return out.value(UInt32(isDeviceShown() ? 0 : 1));
+    default:
+        return kAudioHardwareUnknownPropertyError;
     }
 }
 

@@ -35,7 +35,8 @@ AudioServerPlugInDriverInterface* gAudioServerPlugInDriverInterfacePtr = &gAudio
 
 // The factory named in the bundle's information property list. Answers the driver reference
 // for the audio-server plug-in type, else null; leaves the reference count alone.
-extern "C" __attribute__((visibility("default"))) void* KPAudioDevice_Create(CFAllocatorRef, CFUUIDRef requestedTypeUUID) {
+extern "C" __attribute__((visibility("default"))) void* KPAudioDevice_Create(CFAllocatorRef,
+                                                                             CFUUIDRef requestedTypeUUID) {
     syslog(LOG_ALERT, "Kalpora driver start running!");
     return CFEqual(requestedTypeUUID, kAudioServerPlugInTypeUUID()) ? driverReference() : nullptr;
 }
@@ -45,7 +46,8 @@ HRESULT KPAudioDevice_QueryInterface(void* driver, REFIID uuid, LPVOID* interfac
     if (!interface) return kAudioHardwareIllegalOperationError;
     CFUUIDRef requested = CFUUIDCreateFromUUIDBytes(nullptr, uuid);
     if (!requested) return kAudioHardwareIllegalOperationError;
-    bool known = CFEqual(requested, IUnknownUUID()) || CFEqual(requested, kAudioServerPlugInDriverInterfaceUUID());
+    bool known =
+        CFEqual(requested, IUnknownUUID()) || CFEqual(requested, kAudioServerPlugInDriverInterfaceUUID());
     CFRelease(requested);
     if (!known) return E_NOINTERFACE;
     {
@@ -109,8 +111,8 @@ OSStatus KPAudioDevice_Initialize(AudioServerPlugInDriverRef driver, AudioServer
     return 0;
 }
 
-OSStatus KPAudioDevice_CreateDevice(AudioServerPlugInDriverRef driver, CFDictionaryRef, const AudioServerPlugInClientInfo*,
-                                    AudioObjectID*) {
+OSStatus KPAudioDevice_CreateDevice(AudioServerPlugInDriverRef driver, CFDictionaryRef,
+                                    const AudioServerPlugInClientInfo*, AudioObjectID*) {
     return isDriver(driver) ? kAudioHardwareUnsupportedOperationError : kAudioHardwareBadObjectError;
 }
 
@@ -130,8 +132,8 @@ OSStatus KPAudioDevice_RemoveDeviceClient(AudioServerPlugInDriverRef driver, Aud
 
 // The server calls this once IO is stopped, for a change the plug-in requested: the action is
 // the new nominal rate. Show and hide commands never arrive here as rates.
-OSStatus KPAudioDevice_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID device,
-                                                        UInt64 changeAction, void*) {
+OSStatus KPAudioDevice_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver,
+                                                        AudioObjectID device, UInt64 changeAction, void*) {
     if (OSStatus status = answerForDevice(driver, device)) return status;
     Float64 rate = Float64(changeAction);
     if (UInt64(rate) != changeAction || !isSupportedSampleRate(rate)) return kAudioHardwareBadObjectError;
@@ -141,7 +143,7 @@ OSStatus KPAudioDevice_PerformDeviceConfigurationChange(AudioServerPlugInDriverR
     return 0;
 }
 
-OSStatus KPAudioDevice_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt64,
-                                                      void*) {
+OSStatus KPAudioDevice_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                                      UInt64, void*) {
     return answerForDevice(driver, device);
 }

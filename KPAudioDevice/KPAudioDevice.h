@@ -22,14 +22,14 @@ enum : AudioObjectID {
 };
 
 inline constexpr int kNumber_Of_Channels = 2;
-inline constexpr const char* kDevice_UID = "KPAudioDevice%ich_UID";       // also the box UID
+inline constexpr const char* kDevice_UID = "KPAudioDevice%ich_UID"; // also the box UID
 inline constexpr const char* kDevice_ModelUID = "KPAudioDevice%ich_ModelUID";
 inline constexpr const char* kBundleIdentifier = "audio.Kalpora.KPAudioDevice";
 inline constexpr const char* kBoxAcquiredStorageKey = "box acquired";
 
 // Every rate list the device publishes has this order.
-inline constexpr Float64 kSampleRates[] = {44100, 48000, 88200, 96000, 176400, 192000,
-                                           352800, 384000, 705600, 768000, 8000, 16000};
+inline constexpr Float64 kSampleRates[] = {44100,  48000,  88200,  96000,  176400, 192000,
+                                           352800, 384000, 705600, 768000, 8000,   16000};
 inline constexpr UInt32 kSampleRateCount = sizeof kSampleRates / sizeof kSampleRates[0];
 // Written to the nominal rate, these show or hide the device instead of changing the rate.
 inline constexpr Float64 kShowDeviceCommand = 100.0;
@@ -42,22 +42,26 @@ inline constexpr UInt32 kBytes_Per_Frame = kNumber_Of_Channels * kBytes_Per_Chan
 
 extern AudioServerPlugInDriverInterface gAudioServerPlugInDriverInterface;
 extern AudioServerPlugInDriverInterface* gAudioServerPlugInDriverInterfacePtr;
-inline AudioServerPlugInDriverRef driverReference() { return &gAudioServerPlugInDriverInterfacePtr; }
-inline bool isDriver(const void* driver) { return driver == driverReference(); }
+inline AudioServerPlugInDriverRef driverReference() {
+    return &gAudioServerPlugInDriverInterfacePtr;
+}
+inline bool isDriver(const void* driver) {
+    return driver == driverReference();
+}
 
 // Guarded by gPlugIn_StateMutex unless atomic.
 extern std::mutex gPlugIn_StateMutex;
 extern UInt32 gPlugIn_RefCount;
 extern std::atomic<AudioServerPlugInHostRef> gPlugIn_Host; // null until Initialize
 extern bool gBox_Acquired;
-extern CFStringRef gBox_Name;                               // retained
+extern CFStringRef gBox_Name; // retained
 extern Float64 gDevice_SampleRate;
-extern std::atomic<Float64> gDevice_HostTicksPerFrame;      // also read by the IO clock
-extern UInt64 gDevice_IOIsRunning;                          // clients that started IO
+extern std::atomic<Float64> gDevice_HostTicksPerFrame; // also read by the IO clock
+extern UInt64 gDevice_IOIsRunning;                     // clients that started IO
 extern bool gStream_Input_IsActive;
 extern bool gStream_Output_IsActive;
-extern Float32 gVolume_Master_Value;                        // linear gain, never applied
-extern std::atomic<bool> gMute_Master_Value;                // also read by the IO path
+extern Float32 gVolume_Master_Value;         // linear gain, never applied
+extern std::atomic<bool> gMute_Master_Value; // also read by the IO path
 
 // 1 shows the device, anything else hides it. Exported under this name as a plain 32-bit
 // integer; the plug-in reads and writes it only atomically (isDeviceShown/setDeviceShown).
@@ -83,20 +87,23 @@ OSStatus KPAudioDevice_AddDeviceClient(AudioServerPlugInDriverRef driver, AudioO
                                        const AudioServerPlugInClientInfo* client);
 OSStatus KPAudioDevice_RemoveDeviceClient(AudioServerPlugInDriverRef driver, AudioObjectID device,
                                           const AudioServerPlugInClientInfo* client);
-OSStatus KPAudioDevice_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID device,
-                                                        UInt64 changeAction, void* changeInfo);
+OSStatus KPAudioDevice_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver,
+                                                        AudioObjectID device, UInt64 changeAction,
+                                                        void* changeInfo);
 OSStatus KPAudioDevice_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID device,
                                                       UInt64 changeAction, void* changeInfo);
 Boolean KPAudioDevice_HasProperty(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t client,
                                   const AudioObjectPropertyAddress* address);
-OSStatus KPAudioDevice_IsPropertySettable(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t client,
-                                          const AudioObjectPropertyAddress* address, Boolean* settable);
-OSStatus KPAudioDevice_GetPropertyDataSize(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t client,
-                                           const AudioObjectPropertyAddress* address, UInt32 qualifierSize,
-                                           const void* qualifier, UInt32* dataSize);
+OSStatus KPAudioDevice_IsPropertySettable(AudioServerPlugInDriverRef driver, AudioObjectID object,
+                                          pid_t client, const AudioObjectPropertyAddress* address,
+                                          Boolean* settable);
+OSStatus KPAudioDevice_GetPropertyDataSize(AudioServerPlugInDriverRef driver, AudioObjectID object,
+                                           pid_t client, const AudioObjectPropertyAddress* address,
+                                           UInt32 qualifierSize, const void* qualifier, UInt32* dataSize);
 OSStatus KPAudioDevice_GetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t client,
                                        const AudioObjectPropertyAddress* address, UInt32 qualifierSize,
-                                       const void* qualifier, UInt32 bufferSize, UInt32* dataSize, void* data);
+                                       const void* qualifier, UInt32 bufferSize, UInt32* dataSize,
+                                       void* data);
 OSStatus KPAudioDevice_SetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t client,
                                        const AudioObjectPropertyAddress* address, UInt32 qualifierSize,
                                        const void* qualifier, UInt32 dataSize, const void* data);
@@ -104,14 +111,18 @@ OSStatus KPAudioDevice_SetPropertyData(AudioServerPlugInDriverRef driver, AudioO
 // Entry points: loopback IO.
 OSStatus KPAudioDevice_StartIO(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client);
 OSStatus KPAudioDevice_StopIO(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client);
-OSStatus KPAudioDevice_GetZeroTimeStamp(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client,
-                                        Float64* sampleTime, UInt64* hostTime, UInt64* seed);
-OSStatus KPAudioDevice_WillDoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client,
-                                         UInt32 operation, Boolean* willDo, Boolean* willDoInPlace);
-OSStatus KPAudioDevice_BeginIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client,
-                                        UInt32 operation, UInt32 frameCount, const AudioServerPlugInIOCycleInfo* cycle);
-OSStatus KPAudioDevice_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, AudioObjectID stream,
-                                     UInt32 client, UInt32 operation, UInt32 frameCount,
-                                     const AudioServerPlugInIOCycleInfo* cycle, void* mainBuffer, void* secondaryBuffer);
+OSStatus KPAudioDevice_GetZeroTimeStamp(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                        UInt32 client, Float64* sampleTime, UInt64* hostTime, UInt64* seed);
+OSStatus KPAudioDevice_WillDoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                         UInt32 client, UInt32 operation, Boolean* willDo,
+                                         Boolean* willDoInPlace);
+OSStatus KPAudioDevice_BeginIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                        UInt32 client, UInt32 operation, UInt32 frameCount,
+                                        const AudioServerPlugInIOCycleInfo* cycle);
+OSStatus KPAudioDevice_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                     AudioObjectID stream, UInt32 client, UInt32 operation, UInt32 frameCount,
+                                     const AudioServerPlugInIOCycleInfo* cycle, void* mainBuffer,
+                                     void* secondaryBuffer);
 OSStatus KPAudioDevice_EndIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client,
-                                      UInt32 operation, UInt32 frameCount, const AudioServerPlugInIOCycleInfo* cycle);
+                                      UInt32 operation, UInt32 frameCount,
+                                      const AudioServerPlugInIOCycleInfo* cycle);

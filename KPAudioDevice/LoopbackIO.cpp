@@ -128,8 +128,8 @@ OSStatus KPAudioDevice_WillDoIOOperation(AudioServerPlugInDriverRef driver, Audi
     return 0;
 }
 
-OSStatus KPAudioDevice_BeginIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32, UInt32,
-                                        UInt32, const AudioServerPlugInIOCycleInfo*) {
+OSStatus KPAudioDevice_BeginIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32,
+                                        UInt32, UInt32, const AudioServerPlugInIOCycleInfo*) {
     return checkDevice(driver, device);
 }
 
@@ -142,11 +142,12 @@ OSStatus KPAudioDevice_EndIOOperation(AudioServerPlugInDriverRef driver, AudioOb
 // A read is silent while muted or when it runs ahead of what was written; the first silent read
 // after a write wipes the ring, so stale sound never comes back later. Without a ring (IO not
 // started) reads are silent and writes are dropped.
-OSStatus KPAudioDevice_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device, AudioObjectID stream,
-                                     UInt32, UInt32 operation, UInt32 frameCount,
+OSStatus KPAudioDevice_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
+                                     AudioObjectID stream, UInt32, UInt32 operation, UInt32 frameCount,
                                      const AudioServerPlugInIOCycleInfo* cycle, void* mainBuffer, void*) {
     if (OSStatus status = checkDevice(driver, device)) return status;
-    if (stream != kObjectID_Stream_Input && stream != kObjectID_Stream_Output) return kAudioHardwareBadObjectError;
+    if (stream != kObjectID_Stream_Input && stream != kObjectID_Stream_Output)
+        return kAudioHardwareBadObjectError;
     static Float64 lastOutputSampleTime = 0.0;
     static bool isBufferClear = false; // true: the ring holds writes that a silent read must wipe
     if (!cycle || !mainBuffer) return 0;

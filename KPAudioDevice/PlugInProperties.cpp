@@ -5,11 +5,16 @@
 namespace {
 
 const PropertyRow kRows[] = {
-    {kAudioObjectPropertyBaseClass, Settable::no},          {kAudioObjectPropertyClass, Settable::no},
-    {kAudioObjectPropertyOwner, Settable::no},              {kAudioObjectPropertyManufacturer, Settable::no},
-    {kAudioObjectPropertyOwnedObjects, Settable::no},       {kAudioPlugInPropertyBoxList, Settable::no},
-    {kAudioPlugInPropertyDeviceList, Settable::no},         {kAudioPlugInPropertyTranslateUIDToBox, Settable::no},
-    {kAudioPlugInPropertyTranslateUIDToDevice, Settable::no}, {kAudioPlugInPropertyResourceBundle, Settable::no},
+    {kAudioObjectPropertyBaseClass, Settable::no},
+    {kAudioObjectPropertyClass, Settable::no},
+    {kAudioObjectPropertyOwner, Settable::no},
+    {kAudioObjectPropertyManufacturer, Settable::no},
+    {kAudioObjectPropertyOwnedObjects, Settable::no},
+    {kAudioPlugInPropertyBoxList, Settable::no},
+    {kAudioPlugInPropertyDeviceList, Settable::no},
+    {kAudioPlugInPropertyTranslateUIDToBox, Settable::no},
+    {kAudioPlugInPropertyTranslateUIDToDevice, Settable::no},
+    {kAudioPlugInPropertyResourceBundle, Settable::no},
 };
 
 bool boxAcquired() {
@@ -20,10 +25,14 @@ bool boxAcquired() {
 UInt32 dataSize(AudioObjectID, const AudioObjectPropertyAddress& address) {
     switch (address.mSelector) {
     case kAudioObjectPropertyManufacturer:
-    case kAudioPlugInPropertyResourceBundle: return sizeof(CFStringRef);
-    case kAudioObjectPropertyOwnedObjects: return (boxAcquired() ? 2 : 1) * sizeof(AudioObjectID);
-    case kAudioPlugInPropertyDeviceList: return (boxAcquired() ? 1 : 0) * sizeof(AudioObjectID);
-    default: return sizeof(UInt32); // class ids, owner, box list, translations
+    case kAudioPlugInPropertyResourceBundle:
+        return sizeof(CFStringRef);
+    case kAudioObjectPropertyOwnedObjects:
+        return (boxAcquired() ? 2 : 1) * sizeof(AudioObjectID);
+    case kAudioPlugInPropertyDeviceList:
+        return (boxAcquired() ? 1 : 0) * sizeof(AudioObjectID);
+    default:
+        return sizeof(UInt32); // class ids, owner, box list, translations
     }
 }
 
@@ -33,18 +42,24 @@ OSStatus translateUID(const Qualifier& qualifier, AudioObjectID match, PropertyW
     if (!out.fits(sizeof(AudioObjectID))) return kAudioHardwareBadPropertySizeError;
     CFStringRef uid = nullptr;
     std::memcpy(&uid, qualifier.data, sizeof uid);
-    CFStringRef deviceUID = CFStringCreateWithFormat(nullptr, nullptr, CFStringMakeConstant(kDevice_UID), kNumber_Of_Channels);
+    CFStringRef deviceUID =
+        CFStringCreateWithFormat(nullptr, nullptr, CFStringMakeConstant(kDevice_UID), kNumber_Of_Channels);
     bool same = uid && deviceUID && CFStringCompare(uid, deviceUID, 0) == kCFCompareEqualTo;
     if (deviceUID) CFRelease(deviceUID);
     return out.value(same ? match : kAudioObjectUnknown);
 }
 
-OSStatus data(AudioObjectID, const AudioObjectPropertyAddress& address, const Qualifier& qualifier, PropertyWriter& out) {
+OSStatus data(AudioObjectID, const AudioObjectPropertyAddress& address, const Qualifier& qualifier,
+              PropertyWriter& out) {
     switch (address.mSelector) {
-    case kAudioObjectPropertyBaseClass: return out.value(kAudioObjectClassID);
-    case kAudioObjectPropertyClass: return out.value(kAudioPlugInClassID);
-    case kAudioObjectPropertyOwner: return out.value(kAudioObjectUnknown);
-    case kAudioObjectPropertyManufacturer: return out.value(CFSTR("Apple Inc."));
+    case kAudioObjectPropertyBaseClass:
+        return out.value(kAudioObjectClassID);
+    case kAudioObjectPropertyClass:
+        return out.value(kAudioPlugInClassID);
+    case kAudioObjectPropertyOwner:
+        return out.value(kAudioObjectUnknown);
+    case kAudioObjectPropertyManufacturer:
+        return out.value(CFSTR("Apple Inc."));
     case kAudioObjectPropertyOwnedObjects: {
         static constexpr AudioObjectID kOwned[] = {kObjectID_Box, kObjectID_Device};
         return out.list(std::span<const AudioObjectID>(kOwned, boxAcquired() ? 2 : 1));
@@ -57,10 +72,14 @@ OSStatus data(AudioObjectID, const AudioObjectPropertyAddress& address, const Qu
         static constexpr AudioObjectID kDevices[] = {kObjectID_Device};
         return out.list(std::span<const AudioObjectID>(kDevices, boxAcquired() ? 1 : 0));
     }
-    case kAudioPlugInPropertyTranslateUIDToBox: return translateUID(qualifier, kObjectID_Box, out);
-    case kAudioPlugInPropertyTranslateUIDToDevice: return translateUID(qualifier, kObjectID_Device, out);
-    case kAudioPlugInPropertyResourceBundle: return out.value(CFSTR(""));
-    default: return kAudioHardwareUnknownPropertyError;
+    case kAudioPlugInPropertyTranslateUIDToBox:
+        return translateUID(qualifier, kObjectID_Box, out);
+    case kAudioPlugInPropertyTranslateUIDToDevice:
+        return translateUID(qualifier, kObjectID_Device, out);
+    case kAudioPlugInPropertyResourceBundle:
+        return out.value(CFSTR(""));
+    default:
+        return kAudioHardwareUnknownPropertyError;
     }
 }
 

@@ -7,16 +7,23 @@ namespace {
 
 const ObjectKind* kindOf(AudioObjectID object) {
     switch (object) {
-    case kObjectID_PlugIn: return &kPlugInKind;
-    case kObjectID_Box: return &kBoxKind;
-    case kObjectID_Device: return &kDeviceKind;
+    case kObjectID_PlugIn:
+        return &kPlugInKind;
+    case kObjectID_Box:
+        return &kBoxKind;
+    case kObjectID_Device:
+        return &kDeviceKind;
     case kObjectID_Stream_Input:
-    case kObjectID_Stream_Output: return &kStreamKind;
+    case kObjectID_Stream_Output:
+        return &kStreamKind;
     case kObjectID_Volume_Input_Master:
-    case kObjectID_Volume_Output_Master: return &kVolumeKind;
+    case kObjectID_Volume_Output_Master:
+        return &kVolumeKind;
     case kObjectID_Mute_Input_Master:
-    case kObjectID_Mute_Output_Master: return &kMuteKind;
-    default: return nullptr;
+    case kObjectID_Mute_Output_Master:
+        return &kMuteKind;
+    default:
+        return nullptr;
     }
 }
 
@@ -25,8 +32,8 @@ bool isInputOrOutput(AudioObjectPropertyScope scope) {
 }
 
 // The common checks of the three queries that answer a status; on success `row` is set.
-OSStatus lookUp(AudioServerPlugInDriverRef driver, AudioObjectID object, const AudioObjectPropertyAddress* address,
-                const ObjectKind*& kind, const PropertyRow*& row) {
+OSStatus lookUp(AudioServerPlugInDriverRef driver, AudioObjectID object,
+                const AudioObjectPropertyAddress* address, const ObjectKind*& kind, const PropertyRow*& row) {
     if (!isDriver(driver)) return kAudioHardwareBadObjectError;
     if (!address) return kAudioHardwareIllegalOperationError;
     kind = kindOf(object);
@@ -68,7 +75,8 @@ OSStatus KPAudioDevice_GetPropertyDataSize(AudioServerPlugInDriverRef driver, Au
 
 OSStatus KPAudioDevice_GetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID object, pid_t,
                                        const AudioObjectPropertyAddress* address, UInt32 qualifierSize,
-                                       const void* qualifier, UInt32 bufferSize, UInt32* dataSize, void* data) {
+                                       const void* qualifier, UInt32 bufferSize, UInt32* dataSize,
+                                       void* data) {
     if (isDriver(driver) && address && (!dataSize || !data)) return kAudioHardwareIllegalOperationError;
     const ObjectKind* kind = nullptr;
     const PropertyRow* row = nullptr;

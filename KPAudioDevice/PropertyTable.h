@@ -26,12 +26,12 @@ struct Qualifier {
 
 class PropertyWriter {
 public:
-    PropertyWriter(UInt32 capacity, void* buffer) : m_capacity(capacity), m_buffer(static_cast<char*>(buffer)) {}
+    PropertyWriter(UInt32 capacity, void* buffer)
+        : m_capacity(capacity), m_buffer(static_cast<char*>(buffer)) {}
 
     bool fits(UInt32 size) const { return m_capacity >= size; }
 
-    template <class T>
-    OSStatus value(const T& item) {
+    template <class T> OSStatus value(const T& item) {
         if (!fits(sizeof item)) return kAudioHardwareBadPropertySizeError;
         std::memcpy(m_buffer, &item, sizeof item);
         m_written = sizeof item;
@@ -39,8 +39,7 @@ public:
     }
 
     // Writes the first entries of `items` that fit; an empty list writes nothing.
-    template <class T>
-    OSStatus list(std::span<const T> items) {
+    template <class T> OSStatus list(std::span<const T> items) {
         std::size_t count = std::min<std::size_t>(items.size(), m_capacity / sizeof(T));
         if (count) std::memcpy(m_buffer, items.data(), count * sizeof(T));
         m_written = UInt32(count * sizeof(T));
@@ -48,8 +47,7 @@ public:
     }
 
     // For conversions done in place: the value the caller put in the buffer.
-    template <class T>
-    bool readInput(T& item) const {
+    template <class T> bool readInput(T& item) const {
         if (!fits(sizeof item)) return false;
         std::memcpy(&item, m_buffer, sizeof item);
         return true;
@@ -67,10 +65,11 @@ struct ObjectKind {
     std::span<const PropertyRow> rows;
     // Called only for selectors in `rows`.
     UInt32 (*dataSize)(AudioObjectID object, const AudioObjectPropertyAddress& address);
-    OSStatus (*data)(AudioObjectID object, const AudioObjectPropertyAddress& address, const Qualifier& qualifier,
-                     PropertyWriter& out);
+    OSStatus (*data)(AudioObjectID object, const AudioObjectPropertyAddress& address,
+                     const Qualifier& qualifier, PropertyWriter& out);
     // Called for any selector; answers 'who?' for one the object cannot set.
-    OSStatus (*set)(AudioObjectID object, const AudioObjectPropertyAddress& address, UInt32 size, const void* data);
+    OSStatus (*set)(AudioObjectID object, const AudioObjectPropertyAddress& address, UInt32 size,
+                    const void* data);
 };
 
 extern const ObjectKind kPlugInKind;
@@ -87,8 +86,7 @@ inline const PropertyRow* findRow(const ObjectKind& kind, AudioObjectPropertySel
 }
 
 // Reads a fixed-size value of a setter's data; false when the size differs.
-template <class T>
-bool readSetValue(UInt32 size, const void* data, T& value) {
+template <class T> bool readSetValue(UInt32 size, const void* data, T& value) {
     if (size != sizeof value) return false;
     std::memcpy(&value, data, sizeof value);
     return true;

@@ -29,12 +29,16 @@ bool& activeFlag(AudioObjectID stream) { // caller holds gPlugIn_StateMutex
 
 UInt32 dataSize(AudioObjectID, const AudioObjectPropertyAddress& address) {
     switch (address.mSelector) {
-    case kAudioObjectPropertyOwnedObjects: return 0;
+    case kAudioObjectPropertyOwnedObjects:
+        return 0;
     case kAudioStreamPropertyVirtualFormat:
-    case kAudioStreamPropertyPhysicalFormat: return sizeof(AudioStreamBasicDescription);
+    case kAudioStreamPropertyPhysicalFormat:
+        return sizeof(AudioStreamBasicDescription);
     case kAudioStreamPropertyAvailableVirtualFormats:
-    case kAudioStreamPropertyAvailablePhysicalFormats: return kSampleRateCount * sizeof(AudioStreamRangedDescription);
-    default: return sizeof(UInt32);
+    case kAudioStreamPropertyAvailablePhysicalFormats:
+        return kSampleRateCount * sizeof(AudioStreamRangedDescription);
+    default:
+        return sizeof(UInt32);
     }
 }
 
@@ -45,43 +49,55 @@ OSStatus availableFormats(PropertyWriter& out) {
     return out.list(std::span<const AudioStreamRangedDescription>(formats));
 }
 
-OSStatus data(AudioObjectID stream, const AudioObjectPropertyAddress& address, const Qualifier&, PropertyWriter& out) {
+OSStatus data(AudioObjectID stream, const AudioObjectPropertyAddress& address, const Qualifier&,
+              PropertyWriter& out) {
     const bool input = stream == kObjectID_Stream_Input;
     switch (address.mSelector) {
-    case kAudioObjectPropertyBaseClass: return out.value(kAudioObjectClassID);
-    case kAudioObjectPropertyClass: return out.value(kAudioStreamClassID);
-    case kAudioObjectPropertyOwner: return out.value(AudioObjectID(kObjectID_Device));
-    case kAudioObjectPropertyOwnedObjects: return out.list(std::span<const AudioObjectID>());
+    case kAudioObjectPropertyBaseClass:
+        return out.value(kAudioObjectClassID);
+    case kAudioObjectPropertyClass:
+        return out.value(kAudioStreamClassID);
+    case kAudioObjectPropertyOwner:
+        return out.value(AudioObjectID(kObjectID_Device));
+    case kAudioObjectPropertyOwnedObjects:
+        return out.list(std::span<const AudioObjectID>());
     case kAudioStreamPropertyIsActive: {
         std::lock_guard lock(gPlugIn_StateMutex);
         return out.value(UInt32(activeFlag(stream) ? 1 : 0));
     }
-    case kAudioStreamPropertyDirection: return out.value(UInt32(input ? 1 : 0));
+    case kAudioStreamPropertyDirection:
+        return out.value(UInt32(input ? 1 : 0));
     case kAudioStreamPropertyTerminalType:
         return out.value(input ? kAudioStreamTerminalTypeMicrophone : kAudioStreamTerminalTypeSpeaker);
-    case kAudioStreamPropertyStartingChannel: return out.value(UInt32(1));
-    case kAudioStreamPropertyLatency: return out.value(UInt32(0));
+    case kAudioStreamPropertyStartingChannel:
+        return out.value(UInt32(1));
+    case kAudioStreamPropertyLatency:
+        return out.value(UInt32(0));
     case kAudioStreamPropertyVirtualFormat:
     case kAudioStreamPropertyPhysicalFormat: {
         std::lock_guard lock(gPlugIn_StateMutex);
         return out.value(streamFormat(gDevice_SampleRate));
     }
     case kAudioStreamPropertyAvailableVirtualFormats:
-    case kAudioStreamPropertyAvailablePhysicalFormats: return availableFormats(out);
-    default: return kAudioHardwareUnknownPropertyError;
+    case kAudioStreamPropertyAvailablePhysicalFormats:
+        return availableFormats(out);
+    default:
+        return kAudioHardwareUnknownPropertyError;
     }
 }
 
 bool sameFormatButRate(const AudioStreamBasicDescription& a, const AudioStreamBasicDescription& b) {
-    return a.mFormatID == b.mFormatID && a.mFormatFlags == b.mFormatFlags && a.mBytesPerPacket == b.mBytesPerPacket &&
-           a.mFramesPerPacket == b.mFramesPerPacket && a.mBytesPerFrame == b.mBytesPerFrame &&
-           a.mChannelsPerFrame == b.mChannelsPerFrame && a.mBitsPerChannel == b.mBitsPerChannel;
+    return a.mFormatID == b.mFormatID && a.mFormatFlags == b.mFormatFlags &&
+           a.mBytesPerPacket == b.mBytesPerPacket && a.mFramesPerPacket == b.mFramesPerPacket &&
+           a.mBytesPerFrame == b.mBytesPerFrame && a.mChannelsPerFrame == b.mChannelsPerFrame &&
+           a.mBitsPerChannel == b.mBitsPerChannel;
 }
 
 OSStatus setFormat(UInt32 size, const void* data) {
     AudioStreamBasicDescription format{};
     if (!readSetValue(size, data, format)) return kAudioHardwareBadPropertySizeError;
-    if (!sameFormatButRate(format, streamFormat(format.mSampleRate))) return kAudioDeviceUnsupportedFormatError;
+    if (!sameFormatButRate(format, streamFormat(format.mSampleRate)))
+        return kAudioDeviceUnsupportedFormatError;
     if (!isSupportedSampleRate(format.mSampleRate)) return kAudioHardwareIllegalOperationError;
     bool differs = false;
     {
@@ -109,9 +125,12 @@ OSStatus setActive(AudioObjectID stream, UInt32 size, const void* data) {
 OSStatus set(AudioObjectID stream, const AudioObjectPropertyAddress& address, UInt32 size, const void* data) {
     switch (address.mSelector) {
     case kAudioStreamPropertyVirtualFormat:
-    case kAudioStreamPropertyPhysicalFormat: return setFormat(size, data);
-    case kAudioStreamPropertyIsActive: return setActive(stream, size, data);
-    default: return kAudioHardwareUnknownPropertyError;
+    case kAudioStreamPropertyPhysicalFormat:
+        return setFormat(size, data);
+    case kAudioStreamPropertyIsActive:
+        return setActive(stream, size, data);
+    default:
+        return kAudioHardwareUnknownPropertyError;
     }
 }
 

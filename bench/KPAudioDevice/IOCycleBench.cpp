@@ -74,7 +74,8 @@ bool counterSeesLibraryAllocations() {
 
 std::vector<Float32> sine() {
     std::vector<Float32> samples(kFrames * 2);
-    for (UInt32 i = 0; i < kFrames * 2; ++i) samples[i] = Float32(i % 97) / 97.0f;
+    for (UInt32 i = 0; i < kFrames * 2; ++i)
+        samples[i] = Float32(i % 97) / 97.0f;
     return samples;
 }
 
@@ -104,8 +105,10 @@ void IOCycle(benchmark::State& state) {
         std::memcpy(mix.data(), source.data(), kFrames * 2 * sizeof(Float32)); // the server's mix buffer
         cycle.mOutputTime.mSampleTime = time;
         cycle.mInputTime.mSampleTime = time - kFrames; // what the previous cycle wrote
-        table.DoIOOperation(driver, 3, 7, 0, kAudioServerPlugInIOOperationWriteMix, kFrames, &cycle, mix.data(), nullptr);
-        table.DoIOOperation(driver, 3, 4, 0, kAudioServerPlugInIOOperationReadInput, kFrames, &cycle, input.data(), nullptr);
+        table.DoIOOperation(driver, 3, 7, 0, kAudioServerPlugInIOOperationWriteMix, kFrames, &cycle,
+                            mix.data(), nullptr);
+        table.DoIOOperation(driver, 3, 4, 0, kAudioServerPlugInIOOperationReadInput, kFrames, &cycle,
+                            input.data(), nullptr);
         time += kFrames; // walks round the ring, wrapping every 128 cycles
     };
     runCycle(); // so every timed read finds a previous write

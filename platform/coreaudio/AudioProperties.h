@@ -3,7 +3,7 @@
 // controls. Each is a four-character code.
 #pragma once
 
-#include "platform/coreaudio/AudioServerPlugIn.h"
+#include "platform/coreaudio/AudioConstants.h"
 
 // Every object.
 inline constexpr AudioObjectPropertySelector kAudioObjectPropertyBaseClass = fourCC("bcls");
@@ -44,7 +44,8 @@ inline constexpr AudioObjectPropertySelector kAudioDevicePropertyClockDomain = f
 inline constexpr AudioObjectPropertySelector kAudioDevicePropertyDeviceIsAlive = fourCC("livn");
 inline constexpr AudioObjectPropertySelector kAudioDevicePropertyDeviceIsRunning = fourCC("goin");
 inline constexpr AudioObjectPropertySelector kAudioDevicePropertyDeviceCanBeDefaultDevice = fourCC("dflt");
-inline constexpr AudioObjectPropertySelector kAudioDevicePropertyDeviceCanBeDefaultSystemDevice = fourCC("sflt");
+inline constexpr AudioObjectPropertySelector kAudioDevicePropertyDeviceCanBeDefaultSystemDevice =
+    fourCC("sflt");
 inline constexpr AudioObjectPropertySelector kAudioDevicePropertyLatency = fourCC("ltnc");
 inline constexpr AudioObjectPropertySelector kAudioDevicePropertyStreams = fourCC("stm#");
 inline constexpr AudioObjectPropertySelector kAudioObjectPropertyControlList = fourCC("ctrl");
@@ -74,6 +75,8 @@ inline constexpr AudioObjectPropertySelector kAudioControlPropertyElement = four
 inline constexpr AudioObjectPropertySelector kAudioLevelControlPropertyScalarValue = fourCC("lcsv");
 inline constexpr AudioObjectPropertySelector kAudioLevelControlPropertyDecibelValue = fourCC("lcdv");
 inline constexpr AudioObjectPropertySelector kAudioLevelControlPropertyDecibelRange = fourCC("lcdr");
-inline constexpr AudioObjectPropertySelector kAudioLevelControlPropertyConvertScalarToDecibels = fourCC("lcsd");
-inline constexpr AudioObjectPropertySelector kAudioLevelControlPropertyConvertDecibelsToScalar = fourCC("lcds");
+inline constexpr AudioObjectPropertySelector kAudioLevelControlPropertyConvertScalarToDecibels =
+    fourCC("lcsd");
+inline constexpr AudioObjectPropertySelector kAudioLevelControlPropertyConvertDecibelsToScalar =
+    fourCC("lcds");
 inline constexpr AudioObjectPropertySelector kAudioBooleanControlPropertyValue = fourCC("bcvl");

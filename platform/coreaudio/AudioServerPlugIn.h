@@ -1,12 +1,12 @@
-// Our declaration of the audio-server driver plug-in interface: object ids and classes,
-// property addresses, the status codes, stream formats, value ranges, channel layouts, IO cycle
-// information and time stamps, the driver interface table a plug-in implements and the host
-// interface the server gives it. Layouts are C-compatible; codes are four-character codes.
-// Only what a loopback device needs is declared.
+// Our declaration of the audio-server driver plug-in interface: object ids, property
+// addresses, stream formats, value ranges, channel layouts, IO cycle information and time
+// stamps, the driver interface table a plug-in implements, the host interface the server gives
+// it, and the UUIDs they are known by. Layouts are C-compatible. Constants are in
+// AudioConstants.h and property selectors in AudioProperties.h; only what a loopback device
+// needs is declared.
 #pragma once
 
 #include "platform/coreaudio/CoreFoundation.h"
-#include "platform/coreaudio/FourCharCode.h"
 
 #include <sys/types.h>
 
@@ -40,15 +40,15 @@ struct AudioValueRange {
 };
 
 struct AudioStreamBasicDescription {
-    Float64 mSampleRate;        // frames per second
-    AudioFormatID mFormatID;    // 'lpcm'
+    Float64 mSampleRate;     // frames per second
+    AudioFormatID mFormatID; // 'lpcm'
     AudioFormatFlags mFormatFlags;
     UInt32 mBytesPerPacket;
     UInt32 mFramesPerPacket;
     UInt32 mBytesPerFrame;
     UInt32 mChannelsPerFrame;
     UInt32 mBitsPerChannel;
-    UInt32 mReserved;           // 0
+    UInt32 mReserved; // 0
 };
 
 struct AudioStreamRangedDescription {
@@ -82,8 +82,8 @@ struct AudioTimeStamp {
 struct AudioServerPlugInIOCycleInfo {
     UInt64 mIOCycleCounter;
     UInt32 mNominalIOBufferFrameSize;
-    AudioTimeStamp mInputTime;    // where the cycle reads input
-    AudioTimeStamp mOutputTime;   // where the cycle writes output
+    AudioTimeStamp mInputTime;  // where the cycle reads input
+    AudioTimeStamp mOutputTime; // where the cycle writes output
     AudioTimeStamp mMainHostTime;
 };
 
@@ -152,12 +152,15 @@ struct AudioServerPlugInDriverInterface {
     OSStatus (*WillDoIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client,
                                   UInt32 operation, Boolean* willDo, Boolean* willDoInPlace);
     OSStatus (*BeginIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client,
-                                 UInt32 operation, UInt32 frameCount, const AudioServerPlugInIOCycleInfo* cycle);
+                                 UInt32 operation, UInt32 frameCount,
+                                 const AudioServerPlugInIOCycleInfo* cycle);
     OSStatus (*DoIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID device, AudioObjectID stream,
                               UInt32 client, UInt32 operation, UInt32 frameCount,
-                              const AudioServerPlugInIOCycleInfo* cycle, void* mainBuffer, void* secondaryBuffer);
+                              const AudioServerPlugInIOCycleInfo* cycle, void* mainBuffer,
+                              void* secondaryBuffer);
     OSStatus (*EndIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32 client,
-                               UInt32 operation, UInt32 frameCount, const AudioServerPlugInIOCycleInfo* cycle);
+                               UInt32 operation, UInt32 frameCount,
+                               const AudioServerPlugInIOCycleInfo* cycle);
 };
 
 // The signature of a plug-in factory named in its bundle (dlsym by that name).
@@ -180,54 +183,6 @@ inline CFUUIDRef IUnknownUUID() { // 00000000-0000-0000-C000-000000000046
 
 // Size in bytes of a channel layout with `descriptions` channel descriptions.
 constexpr UInt32 audioChannelLayoutSize(UInt32 descriptions) {
-    return UInt32(offsetof(AudioChannelLayout, mChannelDescriptions) + descriptions * sizeof(AudioChannelDescription));
+    return UInt32(offsetof(AudioChannelLayout, mChannelDescriptions) +
+                  descriptions * sizeof(AudioChannelDescription));
 }
-
-using pf::coreaudio::fourCC;
-
-// Status codes.
-inline constexpr OSStatus kAudioHardwareNoError = 0;
-inline constexpr OSStatus kAudioHardwareUnspecifiedError = OSStatus(fourCC("what"));
-inline constexpr OSStatus kAudioHardwareUnknownPropertyError = OSStatus(fourCC("who?"));
-inline constexpr OSStatus kAudioHardwareBadPropertySizeError = OSStatus(fourCC("!siz"));
-inline constexpr OSStatus kAudioHardwareIllegalOperationError = OSStatus(fourCC("nope"));
-inline constexpr OSStatus kAudioHardwareBadObjectError = OSStatus(fourCC("!obj"));
-inline constexpr OSStatus kAudioHardwareUnsupportedOperationError = OSStatus(fourCC("unop"));
-inline constexpr OSStatus kAudioDeviceUnsupportedFormatError = OSStatus(fourCC("!dat"));
-inline constexpr HRESULT E_NOINTERFACE = HRESULT(0x80000004u);
-
-// Objects, scopes and elements.
-inline constexpr AudioObjectID kAudioObjectUnknown = 0;
-inline constexpr AudioObjectPropertyScope kAudioObjectPropertyScopeGlobal = fourCC("glob");
-inline constexpr AudioObjectPropertyScope kAudioObjectPropertyScopeInput = fourCC("inpt");
-inline constexpr AudioObjectPropertyScope kAudioObjectPropertyScopeOutput = fourCC("outp");
-inline constexpr AudioObjectPropertyElement kAudioObjectPropertyElementMain = 0;
-
-// Classes.
-inline constexpr AudioClassID kAudioObjectClassID = fourCC("aobj");
-inline constexpr AudioClassID kAudioPlugInClassID = fourCC("aplg");
-inline constexpr AudioClassID kAudioBoxClassID = fourCC("abox");
-inline constexpr AudioClassID kAudioDeviceClassID = fourCC("adev");
-inline constexpr AudioClassID kAudioStreamClassID = fourCC("astr");
-inline constexpr AudioClassID kAudioLevelControlClassID = fourCC("levl");
-inline constexpr AudioClassID kAudioVolumeControlClassID = fourCC("vlme");
-inline constexpr AudioClassID kAudioBooleanControlClassID = fourCC("togl");
-inline constexpr AudioClassID kAudioMuteControlClassID = fourCC("mute");
-
-// Values.
-inline constexpr UInt32 kAudioDeviceTransportTypeVirtual = fourCC("virt");
-inline constexpr UInt32 kAudioStreamTerminalTypeMicrophone = fourCC("micr");
-inline constexpr UInt32 kAudioStreamTerminalTypeSpeaker = fourCC("spkr");
-inline constexpr AudioFormatID kAudioFormatLinearPCM = fourCC("lpcm");
-inline constexpr AudioFormatFlags kAudioFormatFlagIsFloat = 1;
-inline constexpr AudioFormatFlags kAudioFormatFlagIsPacked = 8;
-inline constexpr AudioChannelLayoutTag kAudioChannelLayoutTag_UseChannelDescriptions = 0;
-inline constexpr AudioChannelLabel kAudioChannelLabel_Left = 1;
-inline constexpr AudioChannelLabel kAudioChannelLabel_Right = 2;
-
-// IO operations.
-inline constexpr UInt32 kAudioServerPlugInIOOperationThread = fourCC("thrd");
-inline constexpr UInt32 kAudioServerPlugInIOOperationCycle = fourCC("cycl");
-inline constexpr UInt32 kAudioServerPlugInIOOperationReadInput = fourCC("read");
-inline constexpr UInt32 kAudioServerPlugInIOOperationMixOutput = fourCC("mixo");
-inline constexpr UInt32 kAudioServerPlugInIOOperationWriteMix = fourCC("rite");

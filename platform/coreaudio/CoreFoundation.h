@@ -37,7 +37,11 @@ typedef struct CFBundleObject* CFBundleRef;
 typedef const struct CFAllocatorObject* CFAllocatorRef;
 typedef const struct CFDictionaryObject* CFDictionaryRef; // named by the driver interface only
 
-enum CFComparisonResult : CFIndex { kCFCompareLessThan = -1, kCFCompareEqualTo = 0, kCFCompareGreaterThan = 1 };
+enum CFComparisonResult : CFIndex {
+    kCFCompareLessThan = -1,
+    kCFCompareEqualTo = 0,
+    kCFCompareGreaterThan = 1
+};
 
 using CFStringEncoding = UInt32;
 constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
@@ -65,8 +69,8 @@ PF_CA_EXPORT extern const CFBooleanRef kCFBooleanTrue;
 PF_CA_EXPORT extern const CFBooleanRef kCFBooleanFalse;
 
 // Objects. Create/Copy give the caller a reference to release; Get does not.
-PF_CA_EXPORT CFTypeRef CFRetain(CFTypeRef object);   // null is a programmer error
-PF_CA_EXPORT void CFRelease(CFTypeRef object);       // null is a programmer error
+PF_CA_EXPORT CFTypeRef CFRetain(CFTypeRef object); // null is a programmer error
+PF_CA_EXPORT void CFRelease(CFTypeRef object);     // null is a programmer error
 PF_CA_EXPORT CFIndex CFGetRetainCount(CFTypeRef object);
 PF_CA_EXPORT CFTypeID CFGetTypeID(CFTypeRef object);
 PF_CA_EXPORT Boolean CFEqual(CFTypeRef a, CFTypeRef b); // false when either is null
@@ -88,7 +92,8 @@ PF_CA_EXPORT CFStringRef CFStringCreateWithFormat(CFAllocatorRef allocator, CFDi
 PF_CA_EXPORT CFIndex CFStringGetLength(CFStringRef text); // in bytes of UTF-8
 PF_CA_EXPORT const char* CFStringGetCStringPtr(CFStringRef text, CFStringEncoding encoding);
 // Copies with a terminating zero; false when `size` is too small.
-PF_CA_EXPORT Boolean CFStringGetCString(CFStringRef text, char* buffer, CFIndex size, CFStringEncoding encoding);
+PF_CA_EXPORT Boolean CFStringGetCString(CFStringRef text, char* buffer, CFIndex size,
+                                        CFStringEncoding encoding);
 PF_CA_EXPORT CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags options);
 
 // Booleans and numbers.
@@ -115,7 +120,7 @@ PF_CA_EXPORT CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef na
 
 // Allocators.
 PF_CA_EXPORT CFAllocatorRef CFAllocatorCreate(CFAllocatorRef allocator, CFAllocatorContext* context);
-PF_CA_EXPORT CFAllocatorRef CFAllocatorGetDefault(); // never null
+PF_CA_EXPORT CFAllocatorRef CFAllocatorGetDefault();               // never null
 PF_CA_EXPORT void CFAllocatorSetDefault(CFAllocatorRef allocator); // retains it; null: malloc again
 PF_CA_EXPORT void* CFAllocatorAllocate(CFAllocatorRef allocator, CFIndex size, CFOptionFlags hint);
 PF_CA_EXPORT void CFAllocatorDeallocate(CFAllocatorRef allocator, void* pointer);

@@ -4,7 +4,8 @@
 namespace pf::coreaudio {
 
 HostStorage::~HostStorage() {
-    for (auto& [key, value] : m_values) CFRelease(value);
+    for (auto& [key, value] : m_values)
+        CFRelease(value);
 }
 
 CFPropertyListRef HostStorage::copy(const std::string& key) const {

@@ -23,7 +23,7 @@ public:
     void remove(const std::string& key);
 
 private:
-    mutable std::mutex m_mutex; // guards m_values
+    mutable std::mutex m_mutex;                        // guards m_values
     std::map<std::string, CFPropertyListRef> m_values; // each retained
 };
 

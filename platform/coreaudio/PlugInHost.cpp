@@ -23,7 +23,8 @@ Error loadError(const std::string& modulePath, const std::string& step, const st
 
 std::vector<AudioObjectPropertySelector> Notice::selectors() const {
     std::vector<AudioObjectPropertySelector> result;
-    for (const auto& address : addresses) result.push_back(address.mSelector);
+    for (const auto& address : addresses)
+        result.push_back(address.mSelector);
     return result;
 }
 
@@ -43,13 +44,17 @@ Result<std::unique_ptr<PlugInHost>> PlugInHost::load(const std::string& modulePa
     auto factory = reinterpret_cast<CFPlugInFactoryFunction>(dlsym(module, options.factoryName.c_str()));
     if (!factory) return loadError(modulePath, "no factory " + options.factoryName, dlerror());
     void* unknown = factory(kCFAllocatorDefault, kAudioServerPlugInTypeUUID());
-    if (!unknown) return loadError(modulePath, "factory " + options.factoryName, "refused the audio-server plug-in type");
+    if (!unknown)
+        return loadError(modulePath, "factory " + options.factoryName,
+                         "refused the audio-server plug-in type");
 
     auto* table = *static_cast<AudioServerPlugInDriverInterface**>(unknown);
     void* driver = nullptr;
-    HRESULT result = table->QueryInterface(unknown, CFUUIDGetUUIDBytes(kAudioServerPlugInDriverInterfaceUUID()), &driver);
+    HRESULT result =
+        table->QueryInterface(unknown, CFUUIDGetUUIDBytes(kAudioServerPlugInDriverInterfaceUUID()), &driver);
     if (result != 0 || !driver)
-        return loadError(modulePath, "driver interface", "QueryInterface answered " + fourCCName(UInt32(result)));
+        return loadError(modulePath, "driver interface",
+                         "QueryInterface answered " + fourCCName(UInt32(result)));
     host->m_driver = static_cast<AudioServerPlugInDriverRef>(driver);
 
     OSStatus status = host->driverInterface().Initialize(host->m_driver, &host->m_host.interface);
@@ -85,13 +90,15 @@ OSStatus PlugInHost::propertiesChanged(AudioServerPlugInHostRef host, AudioObjec
     return 0;
 }
 
-OSStatus PlugInHost::copyFromStorage(AudioServerPlugInHostRef host, CFStringRef key, CFPropertyListRef* value) noexcept {
+OSStatus PlugInHost::copyFromStorage(AudioServerPlugInHostRef host, CFStringRef key,
+                                     CFPropertyListRef* value) noexcept {
     if (!host || !key || !value) return kAudioHardwareIllegalOperationError;
     *value = from(host).m_storage->copy(text(key));
     return 0;
 }
 
-OSStatus PlugInHost::writeToStorage(AudioServerPlugInHostRef host, CFStringRef key, CFPropertyListRef value) noexcept {
+OSStatus PlugInHost::writeToStorage(AudioServerPlugInHostRef host, CFStringRef key,
+                                    CFPropertyListRef value) noexcept {
     if (!host || !key) return kAudioHardwareIllegalOperationError;
     from(host).m_storage->write(text(key), value);
     return 0;
@@ -103,8 +110,8 @@ OSStatus PlugInHost::deleteFromStorage(AudioServerPlugInHostRef host, CFStringRe
     return 0;
 }
 
-OSStatus PlugInHost::requestConfigurationChange(AudioServerPlugInHostRef host, AudioObjectID device, UInt64 action,
-                                                void* info) noexcept {
+OSStatus PlugInHost::requestConfigurationChange(AudioServerPlugInHostRef host, AudioObjectID device,
+                                                UInt64 action, void* info) noexcept {
     if (!host) return kAudioHardwareIllegalOperationError;
     PlugInHost& self = from(host);
     std::lock_guard lock(self.m_mutex);
@@ -125,18 +132,20 @@ Reply<bool> PlugInHost::isPropertySettable(AudioObjectID object, AudioObjectProp
 Reply<UInt32> PlugInHost::propertyDataSize(AudioObjectID object, AudioObjectPropertyAddress address,
                                            const void* qualifier, UInt32 qualifierSize) const {
     UInt32 size = 0;
-    OSStatus status = driverInterface().GetPropertyDataSize(m_driver, object, 0, &address, qualifierSize, qualifier, &size);
+    OSStatus status =
+        driverInterface().GetPropertyDataSize(m_driver, object, 0, &address, qualifierSize, qualifier, &size);
     return {status, status == 0 ? size : 0};
 }
 
-Reply<std::vector<unsigned char>> PlugInHost::propertyData(AudioObjectID object, AudioObjectPropertyAddress address,
+Reply<std::vector<unsigned char>> PlugInHost::propertyData(AudioObjectID object,
+                                                           AudioObjectPropertyAddress address,
                                                            UInt32 bufferSize, const void* qualifier,
                                                            UInt32 qualifierSize) const {
     // One byte more than asked, so a plug-in that reports writing past the buffer is caught.
     std::vector<unsigned char> buffer(std::size_t(bufferSize) + 1, 0);
     UInt32 written = 0;
-    OSStatus status = driverInterface().GetPropertyData(m_driver, object, 0, &address, qualifierSize, qualifier,
-                                                        bufferSize, &written, buffer.data());
+    OSStatus status = driverInterface().GetPropertyData(m_driver, object, 0, &address, qualifierSize,
+                                                        qualifier, bufferSize, &written, buffer.data());
     if (status != 0) return {status, {}};
     if (written > bufferSize) return {kAudioHardwareBadPropertySizeError, {}};
     buffer.resize(written);
@@ -145,7 +154,8 @@ Reply<std::vector<unsigned char>> PlugInHost::propertyData(AudioObjectID object,
 
 Reply<std::string> PlugInHost::propertyText(AudioObjectID object, AudioObjectPropertyAddress address,
                                             const void* qualifier, UInt32 qualifierSize) const {
-    Reply<std::vector<unsigned char>> bytes = propertyData(object, address, sizeof(CFTypeRef), qualifier, qualifierSize);
+    Reply<std::vector<unsigned char>> bytes =
+        propertyData(object, address, sizeof(CFTypeRef), qualifier, qualifierSize);
     if (bytes.status != 0) return {bytes.status, {}};
     if (bytes.value.size() != sizeof(CFTypeRef)) return {kAudioHardwareBadPropertySizeError, {}};
     CFTypeRef reference = nullptr;
@@ -160,8 +170,8 @@ Reply<std::string> PlugInHost::propertyText(AudioObjectID object, AudioObjectPro
     return {0, std::move(value)};
 }
 
-OSStatus PlugInHost::setPropertyData(AudioObjectID object, AudioObjectPropertyAddress address, const void* data,
-                                     UInt32 size) {
+OSStatus PlugInHost::setPropertyData(AudioObjectID object, AudioObjectPropertyAddress address,
+                                     const void* data, UInt32 size) {
     return driverInterface().SetPropertyData(m_driver, object, 0, &address, 0, nullptr, size, data);
 }
 
@@ -188,8 +198,8 @@ OSStatus PlugInHost::performRequestedConfigurationChanges() {
     }
     OSStatus first = 0;
     for (const auto& request : requests) {
-        OSStatus status =
-            driverInterface().PerformDeviceConfigurationChange(m_driver, request.device, request.action, request.info);
+        OSStatus status = driverInterface().PerformDeviceConfigurationChange(m_driver, request.device,
+                                                                             request.action, request.info);
         if (first == 0) first = status;
     }
     return first;
@@ -205,8 +215,8 @@ OSStatus PlugInHost::stopIO(UInt32 client, AudioObjectID device) {
 
 ZeroTimeStamp PlugInHost::zeroTimeStamp(UInt32 client, AudioObjectID device) {
     ZeroTimeStamp stamp;
-    stamp.status = driverInterface().GetZeroTimeStamp(m_driver, device, client, &stamp.sampleTime, &stamp.hostTime,
-                                                      &stamp.seed);
+    stamp.status = driverInterface().GetZeroTimeStamp(m_driver, device, client, &stamp.sampleTime,
+                                                      &stamp.hostTime, &stamp.seed);
     return stamp;
 }
 
@@ -218,8 +228,10 @@ WillDoReply PlugInHost::willDoIOOperation(UInt32 operation, AudioObjectID device
 }
 
 OSStatus PlugInHost::doIOOperation(AudioObjectID stream, UInt32 operation, UInt32 frameCount,
-                                   const AudioServerPlugInIOCycleInfo& cycle, Float32* buffer, AudioObjectID device) {
-    return driverInterface().DoIOOperation(m_driver, device, stream, 0, operation, frameCount, &cycle, buffer, nullptr);
+                                   const AudioServerPlugInIOCycleInfo& cycle, Float32* buffer,
+                                   AudioObjectID device) {
+    return driverInterface().DoIOOperation(m_driver, device, stream, 0, operation, frameCount, &cycle, buffer,
+                                           nullptr);
 }
 
 OSStatus PlugInHost::runIOCycle(UInt32 frameCount, Float64 inputSampleTime, Float64 outputSampleTime,
@@ -229,14 +241,18 @@ OSStatus PlugInHost::runIOCycle(UInt32 frameCount, Float64 inputSampleTime, Floa
     cycle.mInputTime.mSampleTime = inputSampleTime;
     cycle.mOutputTime.mSampleTime = outputSampleTime;
     const auto& table = driverInterface();
-    OSStatus status = table.BeginIOOperation(m_driver, 3, 0, kAudioServerPlugInIOOperationCycle, frameCount, &cycle);
+    OSStatus status =
+        table.BeginIOOperation(m_driver, 3, 0, kAudioServerPlugInIOOperationCycle, frameCount, &cycle);
     if (status == 0 && output) {
         // The operation works in place, so it gets a buffer of its own like the server's mix.
         m_mixBuffer.assign(output, output + std::size_t(frameCount) * 2);
-        status = doIOOperation(7, kAudioServerPlugInIOOperationWriteMix, frameCount, cycle, m_mixBuffer.data());
+        status =
+            doIOOperation(7, kAudioServerPlugInIOOperationWriteMix, frameCount, cycle, m_mixBuffer.data());
     }
-    if (status == 0 && input) status = doIOOperation(4, kAudioServerPlugInIOOperationReadInput, frameCount, cycle, input);
-    OSStatus end = table.EndIOOperation(m_driver, 3, 0, kAudioServerPlugInIOOperationCycle, frameCount, &cycle);
+    if (status == 0 && input)
+        status = doIOOperation(4, kAudioServerPlugInIOOperationReadInput, frameCount, cycle, input);
+    OSStatus end =
+        table.EndIOOperation(m_driver, 3, 0, kAudioServerPlugInIOOperationCycle, frameCount, &cycle);
     return status != 0 ? status : end;
 }
 

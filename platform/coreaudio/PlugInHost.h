@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/coreaudio/AudioServerPlugIn.h"
+#include "platform/coreaudio/AudioConstants.h"
 #include "platform/coreaudio/HostStorage.h"
 #include "platform/foundation/Result.h"
 
 namespace pf::coreaudio {
 
-inline AudioObjectPropertyAddress propertyAddress(AudioObjectPropertySelector selector,
-                                                  AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal) {
+inline AudioObjectPropertyAddress
+propertyAddress(AudioObjectPropertySelector selector,
+                AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal) {
     return {selector, scope, kAudioObjectPropertyElementMain};
 }
 
@@ -39,8 +40,7 @@ struct ConfigurationChangeRequest {
 };
 
 // A query's status and, when it is 0, its value.
-template <class T>
-struct Reply {
+template <class T> struct Reply {
     OSStatus status = 0;
     T value{};
 };
@@ -86,8 +86,7 @@ public:
                                                    UInt32 bufferSize, const void* qualifier = nullptr,
                                                    UInt32 qualifierSize = 0) const;
     // A single value read with a buffer of exactly sizeof(T).
-    template <class T>
-    Reply<T> propertyValue(AudioObjectID object, AudioObjectPropertyAddress address) const;
+    template <class T> Reply<T> propertyValue(AudioObjectID object, AudioObjectPropertyAddress address) const;
     // A list read with the size the plug-in reports; entries actually written.
     template <class T>
     Reply<std::vector<T>> propertyList(AudioObjectID object, AudioObjectPropertyAddress address) const;
@@ -95,7 +94,8 @@ public:
     Reply<std::string> propertyText(AudioObjectID object, AudioObjectPropertyAddress address,
                                     const void* qualifier = nullptr, UInt32 qualifierSize = 0) const;
 
-    OSStatus setPropertyData(AudioObjectID object, AudioObjectPropertyAddress address, const void* data, UInt32 size);
+    OSStatus setPropertyData(AudioObjectID object, AudioObjectPropertyAddress address, const void* data,
+                             UInt32 size);
     template <class T>
     OSStatus setPropertyValue(AudioObjectID object, AudioObjectPropertyAddress address, const T& value) {
         return setPropertyData(object, address, &value, sizeof value);
@@ -115,12 +115,13 @@ public:
     ZeroTimeStamp zeroTimeStamp(UInt32 client = 0, AudioObjectID device = 3);
     WillDoReply willDoIOOperation(UInt32 operation, AudioObjectID device = 3);
     OSStatus doIOOperation(AudioObjectID stream, UInt32 operation, UInt32 frameCount,
-                           const AudioServerPlugInIOCycleInfo& cycle, Float32* buffer, AudioObjectID device = 3);
+                           const AudioServerPlugInIOCycleInfo& cycle, Float32* buffer,
+                           AudioObjectID device = 3);
     // One cycle as the server runs it: begin, write `output` as the mix at `outputSampleTime`
     // on stream 7, read `input` at `inputSampleTime` on stream 4 (either buffer may be null to
     // skip that step), end. `frameCount` interleaved stereo frames each; first failure answered.
-    OSStatus runIOCycle(UInt32 frameCount, Float64 inputSampleTime, Float64 outputSampleTime, const Float32* output,
-                        Float32* input);
+    OSStatus runIOCycle(UInt32 frameCount, Float64 inputSampleTime, Float64 outputSampleTime,
+                        const Float32* output, Float32* input);
 
 private:
     struct HostBlock {
@@ -132,13 +133,15 @@ private:
     static PlugInHost& from(AudioServerPlugInHostRef host);
     static OSStatus propertiesChanged(AudioServerPlugInHostRef host, AudioObjectID object, UInt32 count,
                                       const AudioObjectPropertyAddress* addresses) noexcept;
-    static OSStatus copyFromStorage(AudioServerPlugInHostRef host, CFStringRef key, CFPropertyListRef* value) noexcept;
-    static OSStatus writeToStorage(AudioServerPlugInHostRef host, CFStringRef key, CFPropertyListRef value) noexcept;
+    static OSStatus copyFromStorage(AudioServerPlugInHostRef host, CFStringRef key,
+                                    CFPropertyListRef* value) noexcept;
+    static OSStatus writeToStorage(AudioServerPlugInHostRef host, CFStringRef key,
+                                   CFPropertyListRef value) noexcept;
     static OSStatus deleteFromStorage(AudioServerPlugInHostRef host, CFStringRef key) noexcept;
-    static OSStatus requestConfigurationChange(AudioServerPlugInHostRef host, AudioObjectID device, UInt64 action,
-                                               void* info) noexcept;
+    static OSStatus requestConfigurationChange(AudioServerPlugInHostRef host, AudioObjectID device,
+                                               UInt64 action, void* info) noexcept;
 
-    void* m_module = nullptr;                     // dlopen handle, closed last
+    void* m_module = nullptr; // dlopen handle, closed last
     std::shared_ptr<HostStorage> m_storage;
     HostBlock m_host;
     AudioServerPlugInDriverRef m_driver = nullptr; // set once the interface is obtained
@@ -152,19 +155,23 @@ template <class T>
 Reply<T> PlugInHost::propertyValue(AudioObjectID object, AudioObjectPropertyAddress address) const {
     Reply<std::vector<unsigned char>> bytes = propertyData(object, address, sizeof(T));
     Reply<T> reply{bytes.status, {}};
-    if (bytes.status == 0 && bytes.value.size() == sizeof(T)) std::memcpy(&reply.value, bytes.value.data(), sizeof(T));
-    else if (bytes.status == 0) reply.status = kAudioHardwareBadPropertySizeError; // wrote less than one value
+    if (bytes.status == 0 && bytes.value.size() == sizeof(T))
+        std::memcpy(&reply.value, bytes.value.data(), sizeof(T));
+    else if (bytes.status == 0)
+        reply.status = kAudioHardwareBadPropertySizeError; // wrote less than one value
     return reply;
 }
 
 template <class T>
-Reply<std::vector<T>> PlugInHost::propertyList(AudioObjectID object, AudioObjectPropertyAddress address) const {
+Reply<std::vector<T>> PlugInHost::propertyList(AudioObjectID object,
+                                               AudioObjectPropertyAddress address) const {
     Reply<UInt32> size = propertyDataSize(object, address);
     if (size.status != 0) return {size.status, {}};
     Reply<std::vector<unsigned char>> bytes = propertyData(object, address, size.value);
     Reply<std::vector<T>> reply{bytes.status, {}};
     reply.value.resize(bytes.value.size() / sizeof(T));
-    if (!reply.value.empty()) std::memcpy(reply.value.data(), bytes.value.data(), reply.value.size() * sizeof(T));
+    if (!reply.value.empty())
+        std::memcpy(reply.value.data(), bytes.value.data(), reply.value.size() * sizeof(T));
     return reply;
 }
 

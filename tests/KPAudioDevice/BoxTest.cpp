@@ -78,13 +78,17 @@ TEST_F(Box, StoredNumbersAndOtherValuesDecideTheAcquisitionAtLoad) {
     CFNumberRef numberZero = CFNumberCreate(nullptr, kCFNumberSInt32Type, &zero);
     CFNumberRef numberTwo = CFNumberCreate(nullptr, kCFNumberSInt32Type, &two);
     CFStringRef text = CFStringCreateWithCString(nullptr, "no", kCFStringEncodingUTF8);
-    const Case cases[] = {{"number 0", numberZero, 0}, {"number 2", numberTwo, 1}, {"text", text, 1},
-                          {"false", kCFBooleanFalse, 0}, {"true", kCFBooleanTrue, 1}};
+    const Case cases[] = {{"number 0", numberZero, 0},
+                          {"number 2", numberTwo, 1},
+                          {"text", text, 1},
+                          {"false", kCFBooleanFalse, 0},
+                          {"true", kCFBooleanTrue, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host().storage()->write("box acquired", c.value);
         reload();
-        EXPECT_EQ(host().propertyValue<UInt32>(kBox, propertyAddress(kAudioBoxPropertyAcquired)).value, c.acquired);
+        EXPECT_EQ(host().propertyValue<UInt32>(kBox, propertyAddress(kAudioBoxPropertyAcquired)).value,
+                  c.acquired);
     }
     CFRelease(numberZero);
     CFRelease(numberTwo);
@@ -118,8 +122,9 @@ TEST_F(Box, IdentifyLogsAtOnceAndAnnouncesTwoSecondsLater) {
     SystemLogCapture log;
     ASSERT_EQ(host().setPropertyValue(kBox, propertyAddress(kAudioObjectPropertyIdentify), UInt32(1)), 0);
     std::string text = log.text();
-    EXPECT_NE(text.find("The identify property has been set on the Box implemented by the KPAudioDevice driver."),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("The identify property has been set on the Box implemented by the KPAudioDevice driver."),
+        std::string::npos)
         << text;
     EXPECT_EQ(host().propertyValue<UInt32>(kBox, propertyAddress(kAudioObjectPropertyIdentify)).value, 0u);
 

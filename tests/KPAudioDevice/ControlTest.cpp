@@ -20,8 +20,8 @@ protected:
     // A conversion property: the input goes in the buffer and the answer comes back in it.
     Float32 convert(AudioObjectPropertySelector selector, Float32 value) {
         UInt32 size = 4;
-        EXPECT_EQ(host().driverInterface().GetPropertyData(host().driver(), kOutputVolume, 0, addressOf(selector), 0,
-                                                           nullptr, 4, &size, &value),
+        EXPECT_EQ(host().driverInterface().GetPropertyData(host().driver(), kOutputVolume, 0,
+                                                           addressOf(selector), 0, nullptr, 4, &size, &value),
                   0);
         EXPECT_EQ(size, 4u);
         return value;
@@ -34,7 +34,9 @@ protected:
 };
 
 TEST_F(Controls, DecibelSetOnOneVolumeIsReadOnBothAndAnnouncedOnTheOneSet) {
-    ASSERT_EQ(host().setPropertyValue(kOutputVolume, propertyAddress(kAudioLevelControlPropertyDecibelValue), -6.0f), 0);
+    ASSERT_EQ(host().setPropertyValue(kOutputVolume, propertyAddress(kAudioLevelControlPropertyDecibelValue),
+                                      -6.0f),
+              0);
     EXPECT_NEAR(read(kInputVolume, kAudioLevelControlPropertyDecibelValue), -6.0f, 1e-4);
     EXPECT_NEAR(read(kOutputVolume, kAudioLevelControlPropertyDecibelValue), -6.0f, 1e-4);
     EXPECT_NEAR(read(kInputVolume, kAudioLevelControlPropertyScalarValue), 0.90625f, 1e-5);
@@ -44,7 +46,9 @@ TEST_F(Controls, DecibelSetOnOneVolumeIsReadOnBothAndAnnouncedOnTheOneSet) {
     EXPECT_EQ(notices[0].selectors(),
               (Selectors{kAudioLevelControlPropertyScalarValue, kAudioLevelControlPropertyDecibelValue}));
 
-    ASSERT_EQ(host().setPropertyValue(kInputVolume, propertyAddress(kAudioLevelControlPropertyDecibelValue), -6.0f), 0);
+    ASSERT_EQ(
+        host().setPropertyValue(kInputVolume, propertyAddress(kAudioLevelControlPropertyDecibelValue), -6.0f),
+        0);
     EXPECT_EQ(host().notices().size(), 1u); // same gain: nothing to announce
 }
 
@@ -90,17 +94,30 @@ TEST_F(Controls, ConversionPropertiesUseTheSquareRootCurve) {
         SCOPED_TRACE(fourCCName(c.selector) + " of " + std::to_string(c.in));
         EXPECT_NEAR(convert(c.selector, c.in), c.out, 1e-6);
     }
-    EXPECT_EQ(host().propertyData(kOutputVolume, propertyAddress(kAudioLevelControlPropertyConvertDecibelsToScalar), 3).status,
+    EXPECT_EQ(host()
+                  .propertyData(kOutputVolume,
+                                propertyAddress(kAudioLevelControlPropertyConvertDecibelsToScalar), 3)
+                  .status,
               kAudioHardwareBadPropertySizeError);
     EXPECT_EQ(read(kOutputVolume, kAudioLevelControlPropertyScalarValue), 1.0f); // conversions change nothing
 }
 
 TEST_F(Controls, MuteIsSharedAndAnnouncedOnTheControlSet) {
-    ASSERT_EQ(host().setPropertyValue(kInputMute, propertyAddress(kAudioBooleanControlPropertyValue), UInt32(5)), 0);
-    EXPECT_EQ(host().propertyValue<UInt32>(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue)).value, 1u);
-    ASSERT_EQ(host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue), UInt32(1)), 0);
-    ASSERT_EQ(host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue), UInt32(0)), 0);
-    EXPECT_EQ(host().propertyValue<UInt32>(kInputMute, propertyAddress(kAudioBooleanControlPropertyValue)).value, 0u);
+    ASSERT_EQ(
+        host().setPropertyValue(kInputMute, propertyAddress(kAudioBooleanControlPropertyValue), UInt32(5)),
+        0);
+    EXPECT_EQ(
+        host().propertyValue<UInt32>(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue)).value,
+        1u);
+    ASSERT_EQ(
+        host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue), UInt32(1)),
+        0);
+    ASSERT_EQ(
+        host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue), UInt32(0)),
+        0);
+    EXPECT_EQ(
+        host().propertyValue<UInt32>(kInputMute, propertyAddress(kAudioBooleanControlPropertyValue)).value,
+        0u);
     auto notices = host().notices();
     ASSERT_EQ(notices.size(), 2u); // the second set changed nothing
     EXPECT_EQ(notices[0].object, kInputMute);
@@ -109,10 +126,14 @@ TEST_F(Controls, MuteIsSharedAndAnnouncedOnTheControlSet) {
 }
 
 TEST_F(Controls, StreamActiveFlagsAreSeparateAndAnnouncedOnChange) {
-    ASSERT_EQ(host().setPropertyValue(kOutputStream, propertyAddress(kAudioStreamPropertyIsActive), UInt32(0)), 0);
-    ASSERT_EQ(host().setPropertyValue(kOutputStream, propertyAddress(kAudioStreamPropertyIsActive), UInt32(0)), 0);
-    EXPECT_EQ(host().propertyValue<UInt32>(kOutputStream, propertyAddress(kAudioStreamPropertyIsActive)).value, 0u);
-    EXPECT_EQ(host().propertyValue<UInt32>(kInputStream, propertyAddress(kAudioStreamPropertyIsActive)).value, 1u);
+    ASSERT_EQ(
+        host().setPropertyValue(kOutputStream, propertyAddress(kAudioStreamPropertyIsActive), UInt32(0)), 0);
+    ASSERT_EQ(
+        host().setPropertyValue(kOutputStream, propertyAddress(kAudioStreamPropertyIsActive), UInt32(0)), 0);
+    EXPECT_EQ(
+        host().propertyValue<UInt32>(kOutputStream, propertyAddress(kAudioStreamPropertyIsActive)).value, 0u);
+    EXPECT_EQ(host().propertyValue<UInt32>(kInputStream, propertyAddress(kAudioStreamPropertyIsActive)).value,
+              1u);
     auto notices = host().notices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].object, kOutputStream);

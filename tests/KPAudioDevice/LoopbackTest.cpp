@@ -42,16 +42,20 @@ protected:
     }
     Samples read(Float64 inputTime, UInt32 frames, AudioObjectID stream = kInputStream) {
         Samples samples(std::size_t(frames) * 2, kUnwritten);
-        EXPECT_EQ(host().doIOOperation(stream, kAudioServerPlugInIOOperationReadInput, frames, cycleAt(inputTime, 0),
-                                       samples.data()),
+        EXPECT_EQ(host().doIOOperation(stream, kAudioServerPlugInIOOperationReadInput, frames,
+                                       cycleAt(inputTime, 0), samples.data()),
                   0);
         return samples;
     }
     void setMuted(bool muted) {
-        ASSERT_EQ(host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue), UInt32(muted)), 0);
+        ASSERT_EQ(host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue),
+                                          UInt32(muted)),
+                  0);
     }
     UInt32 isRunning() {
-        return host().propertyValue<UInt32>(kDevice, propertyAddress(kAudioDevicePropertyDeviceIsRunning)).value;
+        return host()
+            .propertyValue<UInt32>(kDevice, propertyAddress(kAudioDevicePropertyDeviceIsRunning))
+            .value;
     }
     static Samples silence(UInt32 frames) { return Samples(std::size_t(frames) * 2, 0.0f); }
 };
@@ -61,10 +65,12 @@ class LoopbackAtRate : public Loopback, public ::testing::WithParamInterface<Flo
 TEST_P(LoopbackAtRate, SineComesBackBitExactOneCycleLaterAcrossTheWrap) {
     const Float64 rate = GetParam();
     changeRate(rate);
-    ASSERT_EQ(host().propertyValue<Float64>(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate)).value, rate);
+    ASSERT_EQ(
+        host().propertyValue<Float64>(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate)).value,
+        rate);
     ASSERT_EQ(host().startIO(), 0);
     constexpr UInt32 kFrames = 512;
-    constexpr int kCycles = 300; // more than two trips round the ring
+    constexpr int kCycles = 300;                           // more than two trips round the ring
     const Float64 start = 2.0 * kRingFrames - 5 * kFrames; // the sixth write wraps
     auto sine = [rate](Float64 frame) {
         Samples block(kFrames * 2);
@@ -80,7 +86,8 @@ TEST_P(LoopbackAtRate, SineComesBackBitExactOneCycleLaterAcrossTheWrap) {
         Float64 outputTime = start + Float64(k) * kFrames;
         Float64 inputTime = outputTime - kFrames;
         std::fill(input.begin(), input.end(), kUnwritten);
-        ASSERT_EQ(host().runIOCycle(kFrames, inputTime, outputTime, sine(outputTime).data(), input.data()), 0);
+        ASSERT_EQ(host().runIOCycle(kFrames, inputTime, outputTime, sine(outputTime).data(), input.data()),
+                  0);
         Samples expected = k == 0 ? silence(kFrames) : sine(inputTime); // the first read finds the new ring
         ASSERT_EQ(input, expected) << "cycle " << k << " at input time " << inputTime;
     }
@@ -134,17 +141,18 @@ INSTANTIATE_TEST_SUITE_P(Rates, LoopbackAtRate, ::testing::Values(44100.0, 48000
 TEST_F(Loopback, AWriteSplitAtTheRingsEndReadsBackInOrder) {
     ASSERT_EQ(host().startIO(), 0);
     Samples first = numbered(512, 1000);
-    ASSERT_EQ(write(65280, first), 0);          // 256 frames at the end, 256 at the start
+    ASSERT_EQ(write(65280, first), 0); // 256 frames at the end, 256 at the start
     ASSERT_EQ(write(65792, numbered(512, 5000)), 0);
-    EXPECT_EQ(read(65280, 512), first);          // 65280 is not above 65792 - 512
-    EXPECT_EQ(read(65280, 256, kOutputStream), Samples(first.begin(), first.begin() + 512)); // either stream reads
+    EXPECT_EQ(read(65280, 512), first); // 65280 is not above 65792 - 512
+    EXPECT_EQ(read(65280, 256, kOutputStream),
+              Samples(first.begin(), first.begin() + 512)); // either stream reads
     EXPECT_EQ(read(65536, 256), Samples(first.begin() + 512, first.end()));
     EXPECT_EQ(host().stopIO(), 0);
 }
 
 TEST_F(Loopback, AReadAheadOfTheWritesIsSilentAndWipesTheRing) {
     ASSERT_EQ(host().startIO(), 0);
-    EXPECT_EQ(read(0, 512), silence(512)); // before any write: ahead of output time 0
+    EXPECT_EQ(read(0, 512), silence(512));                     // before any write: ahead of output time 0
     ASSERT_EQ(write(1024, numbered(512, 1), kInputStream), 0); // either stream writes
     EXPECT_EQ(read(1024, 512), silence(512)); // 1024 > 1024 - 512: ahead, and the ring is wiped
     ASSERT_EQ(write(2048, numbered(512, 9000)), 0);
@@ -164,12 +172,14 @@ TEST_F(Loopback, MutedReadsAreSilentWhileWritesStillFillTheRing) {
     setMuted(false);
     EXPECT_EQ(read(1024, 512), silence(512)); // wiped while muted
     ASSERT_EQ(write(2048, numbered(512, 6000)), 0);
-    EXPECT_EQ(read(1536, 512), numbered(512, 4000)); // written since the last wipe
+    EXPECT_EQ(read(1536, 512), numbered(512, 4000));         // written since the last wipe
     EXPECT_EQ(read(2048, 512, kOutputStream), silence(512)); // ahead again
 }
 
 TEST_F(Loopback, VolumeNeverChangesTheSamples) {
-    ASSERT_EQ(host().setPropertyValue(kOutputVolume, propertyAddress(kAudioLevelControlPropertyDecibelValue), -20.0f), 0);
+    ASSERT_EQ(host().setPropertyValue(kOutputVolume, propertyAddress(kAudioLevelControlPropertyDecibelValue),
+                                      -20.0f),
+              0);
     ASSERT_EQ(host().startIO(), 0);
     Samples sound = numbered(256, 0.25f);
     ASSERT_EQ(write(4096, sound), 0);
@@ -200,10 +210,11 @@ TEST_F(Loopback, ABufferLongerThanTheRingWrapsInsideIt) {
 TEST_F(Loopback, NegativeSampleTimesMapOntoTheRingEnd) {
     ASSERT_EQ(host().startIO(), 0);
     Samples sound = numbered(128, 42);
-    ASSERT_EQ(write(-128, sound), 0);     // ring frames 65408 to 65535
+    ASSERT_EQ(write(-128, sound), 0); // ring frames 65408 to 65535
     ASSERT_EQ(write(0, numbered(128, 1)), 0);
     EXPECT_EQ(read(-128, 128), sound);
-    EXPECT_EQ(read(-128.0 - kRingFrames, 64), Samples(sound.begin(), sound.begin() + 128)); // same ring frames
+    EXPECT_EQ(read(-128.0 - kRingFrames, 64),
+              Samples(sound.begin(), sound.begin() + 128)); // same ring frames
 }
 
 struct CountingAllocator {
@@ -297,27 +308,34 @@ TEST_F(Loopback, WillDoOnlyReadAndWriteAlwaysInPlace) {
         EXPECT_TRUE(reply.inPlace);
     }
     const auto& table = host().driverInterface();
-    EXPECT_EQ(table.WillDoIOOperation(host().driver(), kDevice, 0, kAudioServerPlugInIOOperationReadInput, nullptr, nullptr), 0);
+    EXPECT_EQ(table.WillDoIOOperation(host().driver(), kDevice, 0, kAudioServerPlugInIOOperationReadInput,
+                                      nullptr, nullptr),
+              0);
 }
 
 TEST_F(Loopback, OtherOperationsLeaveTheBufferAloneAndWrongObjectsAreRefused) {
     ASSERT_EQ(host().startIO(), 0);
     Samples buffer = numbered(16, 1);
     AudioServerPlugInIOCycleInfo cycle = cycleAt(0, 0);
-    EXPECT_EQ(host().doIOOperation(kInputStream, kAudioServerPlugInIOOperationMixOutput, 16, cycle, buffer.data()), 0);
+    EXPECT_EQ(
+        host().doIOOperation(kInputStream, kAudioServerPlugInIOOperationMixOutput, 16, cycle, buffer.data()),
+        0);
     EXPECT_EQ(buffer, numbered(16, 1));
     for (AudioObjectID stream : {kPlugIn, kDevice, kInputVolume, kOutputMute, AudioObjectID(10)}) {
         SCOPED_TRACE(stream);
-        EXPECT_EQ(host().doIOOperation(stream, kAudioServerPlugInIOOperationReadInput, 16, cycle, buffer.data()),
-                  kAudioHardwareBadObjectError);
+        EXPECT_EQ(
+            host().doIOOperation(stream, kAudioServerPlugInIOOperationReadInput, 16, cycle, buffer.data()),
+            kAudioHardwareBadObjectError);
     }
     EXPECT_EQ(buffer, numbered(16, 1));
-    EXPECT_EQ(host().doIOOperation(kInputStream, kAudioServerPlugInIOOperationReadInput, 16, cycle, buffer.data(), kBox),
+    EXPECT_EQ(host().doIOOperation(kInputStream, kAudioServerPlugInIOOperationReadInput, 16, cycle,
+                                   buffer.data(), kBox),
               kAudioHardwareBadObjectError);
     EXPECT_EQ(host().startIO(0, kBox), kAudioHardwareBadObjectError);
     EXPECT_EQ(host().stopIO(0, kInputStream), kAudioHardwareBadObjectError);
     EXPECT_EQ(host().zeroTimeStamp(0, kPlugIn).status, kAudioHardwareBadObjectError);
-    EXPECT_EQ(host().willDoIOOperation(kAudioServerPlugInIOOperationReadInput, kBox).status, kAudioHardwareBadObjectError);
+    EXPECT_EQ(host().willDoIOOperation(kAudioServerPlugInIOOperationReadInput, kBox).status,
+              kAudioHardwareBadObjectError);
     EXPECT_EQ(host().stopIO(), 0);
 }
 

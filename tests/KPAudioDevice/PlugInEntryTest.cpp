@@ -63,7 +63,8 @@ TEST_F(PlugInEntry, QueryInterfaceCountsTheTwoKnownInterfacesAndRefusesOthers) {
         EXPECT_EQ(table.AddRef(driver), count + 1);
         EXPECT_EQ(table.Release(driver), count);
     }
-    EXPECT_EQ(table.QueryInterface(driver, CFUUIDGetUUIDBytes(IUnknownUUID()), nullptr), kAudioHardwareIllegalOperationError);
+    EXPECT_EQ(table.QueryInterface(driver, CFUUIDGetUUIDBytes(IUnknownUUID()), nullptr),
+              kAudioHardwareIllegalOperationError);
 }
 
 TEST_F(PlugInEntry, ReleaseStopsAtZeroAndAWrongDriverIsRefusedEverywhere) {
@@ -82,9 +83,11 @@ TEST_F(PlugInEntry, ReleaseStopsAtZeroAndAWrongDriverIsRefusedEverywhere) {
     EXPECT_EQ(table.Initialize(wrong, nullptr), kAudioHardwareBadObjectError);
     EXPECT_FALSE(table.HasProperty(wrong, kDevice, 0, &address));
     EXPECT_EQ(table.IsPropertySettable(wrong, kDevice, 0, &address, &flag), kAudioHardwareBadObjectError);
-    EXPECT_EQ(table.GetPropertyDataSize(wrong, kDevice, 0, &address, 0, nullptr, &size), kAudioHardwareBadObjectError);
+    EXPECT_EQ(table.GetPropertyDataSize(wrong, kDevice, 0, &address, 0, nullptr, &size),
+              kAudioHardwareBadObjectError);
     EXPECT_EQ(table.StartIO(wrong, kDevice, 0), kAudioHardwareBadObjectError);
-    EXPECT_EQ(table.PerformDeviceConfigurationChange(wrong, kDevice, 48000, nullptr), kAudioHardwareBadObjectError);
+    EXPECT_EQ(table.PerformDeviceConfigurationChange(wrong, kDevice, 48000, nullptr),
+              kAudioHardwareBadObjectError);
 }
 
 TEST_F(PlugInEntry, DevicesCannotBeMadeAndClientsAreAcceptedOnlyForTheDevice) {
@@ -109,8 +112,9 @@ TEST(PlugInLoad, FailuresNameTheModuleAndTheStep) {
         const char* factory;
         const char* message;
     };
-    const Case cases[] = {{"/nonexistent/KPAudioDevice.so", "KPAudioDevice_Create", "cannot open the module"},
-                          {KPAUDIODEVICE_MODULE, "KPAudioDevice_Initialize", "no factory KPAudioDevice_Initialize"}};
+    const Case cases[] = {
+        {"/nonexistent/KPAudioDevice.so", "KPAudioDevice_Create", "cannot open the module"},
+        {KPAUDIODEVICE_MODULE, "KPAudioDevice_Initialize", "no factory KPAudioDevice_Initialize"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto loaded = PlugInHost::load(c.path, {c.factory, nullptr});
@@ -122,9 +126,11 @@ TEST(PlugInLoad, FailuresNameTheModuleAndTheStep) {
 
 TEST_F(PlugInEntry, EveryLoadStartsFromTheInitialState) {
     UInt32 muted = 1;
-    ASSERT_EQ(host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue), muted), 0);
+    ASSERT_EQ(host().setPropertyValue(kOutputMute, propertyAddress(kAudioBooleanControlPropertyValue), muted),
+              0);
     changeRate(96000);
-    ASSERT_EQ(host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), 200.0), 0);
+    ASSERT_EQ(host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), 200.0),
+              0);
     ASSERT_EQ(host().propertyValue<UInt32>(kDevice, propertyAddress(kAudioDevicePropertyIsHidden)).value, 1u);
 
     m_host.reset();
@@ -132,10 +138,15 @@ TEST_F(PlugInEntry, EveryLoadStartsFromTheInitialState) {
     EXPECT_EQ(stillLoaded, nullptr) << "the module stayed mapped after its host was destroyed";
     if (stillLoaded) dlclose(stillLoaded);
     load();
-    EXPECT_EQ(host().propertyValue<UInt32>(kInputMute, propertyAddress(kAudioBooleanControlPropertyValue)).value, 0u);
-    EXPECT_EQ(host().propertyValue<Float64>(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate)).value, 44100.0);
+    EXPECT_EQ(
+        host().propertyValue<UInt32>(kInputMute, propertyAddress(kAudioBooleanControlPropertyValue)).value,
+        0u);
+    EXPECT_EQ(
+        host().propertyValue<Float64>(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate)).value,
+        44100.0);
     EXPECT_EQ(host().propertyValue<UInt32>(kDevice, propertyAddress(kAudioDevicePropertyIsHidden)).value, 0u);
-    EXPECT_EQ(host().propertyText(kBox, propertyAddress(kAudioObjectPropertyName)).value, "KPAudioDevice Box");
+    EXPECT_EQ(host().propertyText(kBox, propertyAddress(kAudioObjectPropertyName)).value,
+              "KPAudioDevice Box");
 }
 
 } // namespace

@@ -28,7 +28,8 @@ inline constexpr AudioObjectPropertyScope kOutput = kAudioObjectPropertyScopeOut
 
 // The four-character code of a text such as "nsrt", for tables of cases.
 inline UInt32 code(const char* text) {
-    return UInt32(UInt8(text[0])) << 24 | UInt32(UInt8(text[1])) << 16 | UInt32(UInt8(text[2])) << 8 | UInt8(text[3]);
+    return UInt32(UInt8(text[0])) << 24 | UInt32(UInt8(text[1])) << 16 | UInt32(UInt8(text[2])) << 8 |
+           UInt8(text[3]);
 }
 
 class PlugInTest : public ::testing::Test {
@@ -63,7 +64,9 @@ protected:
 
     // Sets the nominal rate and plays the server's part of the change it requests.
     void changeRate(Float64 rate) {
-        ASSERT_EQ(host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), rate), 0);
+        ASSERT_EQ(
+            host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), rate),
+            0);
         runQueued();
         ASSERT_EQ(host().performRequestedConfigurationChanges(), 0);
     }

@@ -23,21 +23,20 @@ const Row kBoxRows[] = {{"bcls", false, 4}, {"clas", false, 4}, {"stdv", false, 
                         {"tran", false, 4}, {"bhau", false, 4}, {"bhvi", false, 4}, {"bhmi", false, 4},
                         {"bpro", false, 4}, {"bxon", true, 4},  {"bxof", false, 4}, {"bdv#", false, 4},
                         {"iden", true, 4},  {"snum", false, 8}, {"fwvn", false, 8}};
-const Row kDeviceRows[] = {{"bcls", false, 4},       {"clas", false, 4},        {"stdv", false, 4},
-                           {"lnam", false, 8},       {"lmak", false, 8},        {"ownd", false, 32},
-                           {"uid ", false, 8},       {"muid", false, 8},        {"tran", false, 4},
-                           {"akin", false, 4},       {"clkd", false, 4},        {"livn", false, 4},
-                           {"goin", false, 4},       {"dflt", false, 4, true},  {"sflt", false, 4, true},
-                           {"ltnc", false, 4, true}, {"stm#", false, 8},        {"ctrl", false, 24},
-                           {"saft", false, 4, true}, {"nsrt", true, 8},         {"nsr#", false, 192},
-                           {"icon", false, 8},       {"dch2", false, 8, true},  {"srnd", false, 52, true},
-                           {"ring", false, 4},       {"hidn", true, 4}};
-const Row kStreamRows[] = {{"bcls", false, 4}, {"clas", false, 4},  {"stdv", false, 4},   {"ownd", false, 0},
-                           {"sact", true, 4},  {"sdir", false, 4},  {"term", false, 4},   {"schn", false, 4},
-                           {"ltnc", false, 4}, {"sfmt", true, 40},  {"pft ", true, 40},   {"sfma", false, 672},
+const Row kDeviceRows[] = {
+    {"bcls", false, 4},   {"clas", false, 4},       {"stdv", false, 4},       {"lnam", false, 8},
+    {"lmak", false, 8},   {"ownd", false, 32},      {"uid ", false, 8},       {"muid", false, 8},
+    {"tran", false, 4},   {"akin", false, 4},       {"clkd", false, 4},       {"livn", false, 4},
+    {"goin", false, 4},   {"dflt", false, 4, true}, {"sflt", false, 4, true}, {"ltnc", false, 4, true},
+    {"stm#", false, 8},   {"ctrl", false, 24},      {"saft", false, 4, true}, {"nsrt", true, 8},
+    {"nsr#", false, 192}, {"icon", false, 8},       {"dch2", false, 8, true}, {"srnd", false, 52, true},
+    {"ring", false, 4},   {"hidn", true, 4}};
+const Row kStreamRows[] = {{"bcls", false, 4},  {"clas", false, 4}, {"stdv", false, 4}, {"ownd", false, 0},
+                           {"sact", true, 4},   {"sdir", false, 4}, {"term", false, 4}, {"schn", false, 4},
+                           {"ltnc", false, 4},  {"sfmt", true, 40}, {"pft ", true, 40}, {"sfma", false, 672},
                            {"pfta", false, 672}};
-const Row kVolumeRows[] = {{"bcls", false, 4}, {"clas", false, 4}, {"stdv", false, 4}, {"ownd", false, 0},
-                           {"cscp", false, 4}, {"celm", false, 4}, {"lcsv", true, 4},  {"lcdv", true, 4},
+const Row kVolumeRows[] = {{"bcls", false, 4},  {"clas", false, 4}, {"stdv", false, 4}, {"ownd", false, 0},
+                           {"cscp", false, 4},  {"celm", false, 4}, {"lcsv", true, 4},  {"lcdv", true, 4},
                            {"lcdr", false, 16}, {"lcsd", false, 4}, {"lcds", false, 4}};
 const Row kMuteRows[] = {{"bcls", false, 4}, {"clas", false, 4}, {"stdv", false, 4}, {"ownd", false, 0},
                          {"cscp", false, 4}, {"celm", false, 4}, {"bcvl", true, 4}};
@@ -63,7 +62,8 @@ const ObjectTable kTables[] = {
 std::vector<UInt32> everySelector() {
     std::vector<UInt32> all;
     for (const auto& table : kTables)
-        for (const Row& row : table.rows) all.push_back(code(row.selector));
+        for (const Row& row : table.rows)
+            all.push_back(code(row.selector));
     all.push_back(fourCC("zzzz"));
     return all;
 }
@@ -114,23 +114,56 @@ TEST_F(PropertyTable, NumericValues) {
         AudioObjectPropertyScope scope = kGlobal;
     };
     const Case cases[] = {
-        {kPlugIn, "bcls", fourCC("aobj")}, {kPlugIn, "clas", fourCC("aplg")}, {kPlugIn, "stdv", 0},
-        {kBox, "bcls", fourCC("aobj")},    {kBox, "clas", fourCC("abox")},    {kBox, "stdv", 1},
-        {kBox, "tran", fourCC("virt")},    {kBox, "bhau", 1},                 {kBox, "bhvi", 0},
-        {kBox, "bhmi", 0},                 {kBox, "bpro", 0},                 {kBox, "bxon", 1},
-        {kBox, "bxof", 0},                 {kBox, "iden", 0},                 {kDevice, "bcls", fourCC("aobj")},
-        {kDevice, "clas", fourCC("adev")}, {kDevice, "stdv", 1},              {kDevice, "tran", fourCC("virt")},
-        {kDevice, "clkd", 0},              {kDevice, "livn", 1},              {kDevice, "goin", 0},
-        {kDevice, "dflt", 1, kInput},      {kDevice, "sflt", 1, kOutput},     {kDevice, "ltnc", 0, kInput},
-        {kDevice, "saft", 0, kOutput},     {kDevice, "ring", 16384},          {kDevice, "hidn", 0},
-        {kInputStream, "bcls", fourCC("aobj")}, {kInputStream, "clas", fourCC("astr")}, {kInputStream, "stdv", 3},
-        {kInputStream, "sact", 1},         {kInputStream, "sdir", 1},         {kOutputStream, "sdir", 0},
-        {kInputStream, "term", fourCC("micr")}, {kOutputStream, "term", fourCC("spkr")},
-        {kOutputStream, "schn", 1},        {kOutputStream, "ltnc", 0},        {kOutputStream, "sact", 1},
-        {kInputVolume, "bcls", fourCC("levl")}, {kOutputVolume, "clas", fourCC("vlme")}, {kInputVolume, "stdv", 3},
-        {kInputVolume, "cscp", fourCC("inpt")}, {kOutputVolume, "cscp", fourCC("outp")}, {kOutputVolume, "celm", 0},
-        {kInputMute, "bcls", fourCC("togl")}, {kOutputMute, "clas", fourCC("mute")}, {kOutputMute, "stdv", 3},
-        {kInputMute, "cscp", fourCC("inpt")}, {kOutputMute, "cscp", fourCC("outp")}, {kInputMute, "celm", 0},
+        {kPlugIn, "bcls", fourCC("aobj")},
+        {kPlugIn, "clas", fourCC("aplg")},
+        {kPlugIn, "stdv", 0},
+        {kBox, "bcls", fourCC("aobj")},
+        {kBox, "clas", fourCC("abox")},
+        {kBox, "stdv", 1},
+        {kBox, "tran", fourCC("virt")},
+        {kBox, "bhau", 1},
+        {kBox, "bhvi", 0},
+        {kBox, "bhmi", 0},
+        {kBox, "bpro", 0},
+        {kBox, "bxon", 1},
+        {kBox, "bxof", 0},
+        {kBox, "iden", 0},
+        {kDevice, "bcls", fourCC("aobj")},
+        {kDevice, "clas", fourCC("adev")},
+        {kDevice, "stdv", 1},
+        {kDevice, "tran", fourCC("virt")},
+        {kDevice, "clkd", 0},
+        {kDevice, "livn", 1},
+        {kDevice, "goin", 0},
+        {kDevice, "dflt", 1, kInput},
+        {kDevice, "sflt", 1, kOutput},
+        {kDevice, "ltnc", 0, kInput},
+        {kDevice, "saft", 0, kOutput},
+        {kDevice, "ring", 16384},
+        {kDevice, "hidn", 0},
+        {kInputStream, "bcls", fourCC("aobj")},
+        {kInputStream, "clas", fourCC("astr")},
+        {kInputStream, "stdv", 3},
+        {kInputStream, "sact", 1},
+        {kInputStream, "sdir", 1},
+        {kOutputStream, "sdir", 0},
+        {kInputStream, "term", fourCC("micr")},
+        {kOutputStream, "term", fourCC("spkr")},
+        {kOutputStream, "schn", 1},
+        {kOutputStream, "ltnc", 0},
+        {kOutputStream, "sact", 1},
+        {kInputVolume, "bcls", fourCC("levl")},
+        {kOutputVolume, "clas", fourCC("vlme")},
+        {kInputVolume, "stdv", 3},
+        {kInputVolume, "cscp", fourCC("inpt")},
+        {kOutputVolume, "cscp", fourCC("outp")},
+        {kOutputVolume, "celm", 0},
+        {kInputMute, "bcls", fourCC("togl")},
+        {kOutputMute, "clas", fourCC("mute")},
+        {kOutputMute, "stdv", 3},
+        {kInputMute, "cscp", fourCC("inpt")},
+        {kOutputMute, "cscp", fourCC("outp")},
+        {kInputMute, "celm", 0},
         {kInputMute, "bcvl", 0},
     };
     for (const Case& c : cases) {
@@ -140,11 +173,14 @@ TEST_F(PropertyTable, NumericValues) {
         EXPECT_EQ(reply.status, 0);
         EXPECT_EQ(reply.value, c.value) << fourCCName(reply.value);
     }
-    auto volume = host().propertyValue<Float32>(kOutputVolume, propertyAddress(kAudioLevelControlPropertyScalarValue));
+    auto volume =
+        host().propertyValue<Float32>(kOutputVolume, propertyAddress(kAudioLevelControlPropertyScalarValue));
     EXPECT_EQ(volume.value, 1.0f);
-    auto decibels = host().propertyValue<Float32>(kOutputVolume, propertyAddress(kAudioLevelControlPropertyDecibelValue));
+    auto decibels =
+        host().propertyValue<Float32>(kOutputVolume, propertyAddress(kAudioLevelControlPropertyDecibelValue));
     EXPECT_EQ(decibels.value, 0.0f);
-    auto range = host().propertyValue<AudioValueRange>(kInputVolume, propertyAddress(kAudioLevelControlPropertyDecibelRange));
+    auto range = host().propertyValue<AudioValueRange>(
+        kInputVolume, propertyAddress(kAudioLevelControlPropertyDecibelRange));
     EXPECT_EQ(range.value.mMinimum, -64.0);
     EXPECT_EQ(range.value.mMaximum, 0.0);
 }
@@ -156,12 +192,18 @@ TEST_F(PropertyTable, TextValuesAreHandedOutForTheCallerToRelease) {
         const char* text;
     };
     const Case cases[] = {
-        {kPlugIn, "lmak", "Apple Inc."},        {kPlugIn, "rsrc", ""},
-        {kBox, "lnam", "KPAudioDevice Box"},    {kBox, "lmod", "Null Model"},
-        {kBox, "lmak", "Apple Inc."},           {kBox, "buid", "KPAudioDevice2ch_UID"},
-        {kBox, "snum", "00000001"},             {kBox, "fwvn", "1.0"},
-        {kDevice, "lnam", "KPAudioDevice"},     {kDevice, "lmak", "Kalpora Audio Inc."},
-        {kDevice, "uid ", "KPAudioDevice2ch_UID"}, {kDevice, "muid", "KPAudioDevice2ch_ModelUID"},
+        {kPlugIn, "lmak", "Apple Inc."},
+        {kPlugIn, "rsrc", ""},
+        {kBox, "lnam", "KPAudioDevice Box"},
+        {kBox, "lmod", "Null Model"},
+        {kBox, "lmak", "Apple Inc."},
+        {kBox, "buid", "KPAudioDevice2ch_UID"},
+        {kBox, "snum", "00000001"},
+        {kBox, "fwvn", "1.0"},
+        {kDevice, "lnam", "KPAudioDevice"},
+        {kDevice, "lmak", "Kalpora Audio Inc."},
+        {kDevice, "uid ", "KPAudioDevice2ch_UID"},
+        {kDevice, "muid", "KPAudioDevice2ch_ModelUID"},
     };
     for (const Case& c : cases) {
         UInt32 selector = code(c.selector);
@@ -192,7 +234,8 @@ TEST_F(PropertyTable, ListsPerScopeAndPartialBuffers) {
     };
     for (const Case& c : cases) {
         UInt32 selector = code(c.selector);
-        SCOPED_TRACE("object " + std::to_string(c.object) + " " + fourCCName(selector) + " in " + fourCCName(c.scope));
+        SCOPED_TRACE("object " + std::to_string(c.object) + " " + fourCCName(selector) + " in " +
+                     fourCCName(c.scope));
         auto reply = host().propertyList<AudioObjectID>(c.object, propertyAddress(selector, c.scope));
         EXPECT_EQ(reply.status, 0);
         EXPECT_EQ(reply.value, c.ids);
@@ -201,25 +244,31 @@ TEST_F(PropertyTable, ListsPerScopeAndPartialBuffers) {
     auto two = host().propertyData(kDevice, propertyAddress(kAudioObjectPropertyOwnedObjects), 9);
     ASSERT_EQ(two.status, 0);
     EXPECT_EQ(two.value.size(), 8u);
-    EXPECT_EQ(host().propertyData(kDevice, propertyAddress(kAudioObjectPropertyOwnedObjects), 3).value.size(), 0u);
+    EXPECT_EQ(host().propertyData(kDevice, propertyAddress(kAudioObjectPropertyOwnedObjects), 3).value.size(),
+              0u);
     EXPECT_EQ(host().propertyData(kDevice, propertyAddress(kAudioObjectPropertyClass), 3).status,
               kAudioHardwareBadPropertySizeError);
     EXPECT_EQ(host().propertyData(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), 7).status,
               kAudioHardwareBadPropertySizeError);
     EXPECT_EQ(host().propertyData(kDevice, propertyAddress(kAudioDevicePropertyDeviceUID), 7).status,
               kAudioHardwareBadPropertySizeError);
-    EXPECT_EQ(host().propertyData(kDevice, propertyAddress(kAudioDevicePropertyPreferredChannelLayout, kOutput), 51).status,
-              kAudioHardwareBadPropertySizeError);
+    EXPECT_EQ(
+        host()
+            .propertyData(kDevice, propertyAddress(kAudioDevicePropertyPreferredChannelLayout, kOutput), 51)
+            .status,
+        kAudioHardwareBadPropertySizeError);
 }
 
 TEST_F(PropertyTable, PreferredChannelLayoutNamesLeftThenRight) {
-    auto reply = host().propertyData(kDevice, propertyAddress(kAudioDevicePropertyPreferredChannelLayout, kOutput), 52);
+    auto reply = host().propertyData(
+        kDevice, propertyAddress(kAudioDevicePropertyPreferredChannelLayout, kOutput), 52);
     ASSERT_EQ(reply.status, 0);
     ASSERT_EQ(reply.value.size(), 52u);
     UInt32 words[13];
     std::memcpy(words, reply.value.data(), sizeof words);
     const UInt32 expected[13] = {0, 0, 2, /*left*/ 1, 0, 0, 0, 0, /*right*/ 2, 0, 0, 0, 0};
-    for (int i = 0; i < 13; ++i) EXPECT_EQ(words[i], expected[i]) << "word " << i;
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(words[i], expected[i]) << "word " << i;
 }
 
 TEST_F(PropertyTable, UIDTranslationsNeedATextQualifier) {
@@ -232,9 +281,12 @@ TEST_F(PropertyTable, UIDTranslationsNeedATextQualifier) {
         OSStatus status;
         AudioObjectID answer;
     };
-    const Case cases[] = {{"uidd", deviceUID, 8, 0, kDevice}, {"uidb", deviceUID, 8, 0, kBox},
-                          {"uidd", otherUID, 8, 0, 0},        {"uidb", otherUID, 8, 0, 0},
-                          {"uidd", nullptr, 8, 0, 0},         {"uidd", deviceUID, 4, kAudioHardwareBadPropertySizeError, 0},
+    const Case cases[] = {{"uidd", deviceUID, 8, 0, kDevice},
+                          {"uidb", deviceUID, 8, 0, kBox},
+                          {"uidd", otherUID, 8, 0, 0},
+                          {"uidb", otherUID, 8, 0, 0},
+                          {"uidd", nullptr, 8, 0, 0},
+                          {"uidd", deviceUID, 4, kAudioHardwareBadPropertySizeError, 0},
                           {"uidb", deviceUID, 0, kAudioHardwareBadPropertySizeError, 0}};
     for (const Case& c : cases) {
         UInt32 selector = code(c.selector);
@@ -248,7 +300,10 @@ TEST_F(PropertyTable, UIDTranslationsNeedATextQualifier) {
             EXPECT_EQ(id, c.answer);
         }
     }
-    EXPECT_EQ(host().propertyData(kPlugIn, propertyAddress(kAudioPlugInPropertyTranslateUIDToDevice), 3, &deviceUID, 8).status,
+    EXPECT_EQ(host()
+                  .propertyData(kPlugIn, propertyAddress(kAudioPlugInPropertyTranslateUIDToDevice), 3,
+                                &deviceUID, 8)
+                  .status,
               kAudioHardwareBadPropertySizeError);
     CFRelease(deviceUID);
     CFRelease(otherUID);
@@ -262,7 +317,8 @@ TEST_F(PropertyTable, IconIsTheBundleResourceOrAnUnspecifiedError) {
     EXPECT_EQ(icon.status, 0);
     EXPECT_EQ(icon.value, std::string("file://") + KPAUDIODEVICE_RESOURCES + "/KPAudioDevice.icns");
     pf::coreaudio::registerBundle("audio.Kalpora.KPAudioDevice", "/nonexistent-resources");
-    EXPECT_EQ(host().propertyText(kDevice, propertyAddress(kAudioDevicePropertyIcon)).status, kAudioHardwareUnspecifiedError);
+    EXPECT_EQ(host().propertyText(kDevice, propertyAddress(kAudioDevicePropertyIcon)).status,
+              kAudioHardwareUnspecifiedError);
     pf::coreaudio::unregisterBundle("audio.Kalpora.KPAudioDevice");
 }
 
@@ -302,13 +358,20 @@ TEST_F(PropertyTable, SettersRefuseWhatTheyCannotSetAndWrongSizes) {
         OSStatus status;
     };
     const Case cases[] = {
-        {kPlugIn, "clas", 4, kAudioHardwareUnknownPropertyError}, {kPlugIn, "dev#", 4, kAudioHardwareUnknownPropertyError},
-        {kBox, "clas", 4, kAudioHardwareUnknownPropertyError},    {kBox, "bxon", 2, kAudioHardwareBadPropertySizeError},
-        {kBox, "lnam", 4, kAudioHardwareBadPropertySizeError},    {kDevice, "hidn", 4, kAudioHardwareUnknownPropertyError},
-        {kDevice, "lnam", 8, kAudioHardwareUnknownPropertyError}, {kDevice, "nsrt", 4, kAudioHardwareBadPropertySizeError},
-        {kInputStream, "sdir", 4, kAudioHardwareUnknownPropertyError}, {kInputStream, "sact", 8, kAudioHardwareBadPropertySizeError},
-        {kOutputStream, "sfmt", 36, kAudioHardwareBadPropertySizeError}, {kInputVolume, "lcdr", 16, kAudioHardwareUnknownPropertyError},
-        {kOutputVolume, "lcsv", 8, kAudioHardwareBadPropertySizeError}, {kInputMute, "cscp", 4, kAudioHardwareUnknownPropertyError},
+        {kPlugIn, "clas", 4, kAudioHardwareUnknownPropertyError},
+        {kPlugIn, "dev#", 4, kAudioHardwareUnknownPropertyError},
+        {kBox, "clas", 4, kAudioHardwareUnknownPropertyError},
+        {kBox, "bxon", 2, kAudioHardwareBadPropertySizeError},
+        {kBox, "lnam", 4, kAudioHardwareBadPropertySizeError},
+        {kDevice, "hidn", 4, kAudioHardwareUnknownPropertyError},
+        {kDevice, "lnam", 8, kAudioHardwareUnknownPropertyError},
+        {kDevice, "nsrt", 4, kAudioHardwareBadPropertySizeError},
+        {kInputStream, "sdir", 4, kAudioHardwareUnknownPropertyError},
+        {kInputStream, "sact", 8, kAudioHardwareBadPropertySizeError},
+        {kOutputStream, "sfmt", 36, kAudioHardwareBadPropertySizeError},
+        {kInputVolume, "lcdr", 16, kAudioHardwareUnknownPropertyError},
+        {kOutputVolume, "lcsv", 8, kAudioHardwareBadPropertySizeError},
+        {kInputMute, "cscp", 4, kAudioHardwareUnknownPropertyError},
         {kOutputMute, "bcvl", 1, kAudioHardwareBadPropertySizeError},
     };
     unsigned char zeros[64] = {};

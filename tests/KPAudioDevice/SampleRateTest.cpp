@@ -8,7 +8,8 @@
 namespace kptest {
 namespace {
 
-const Float64 kRates[] = {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000, 705600, 768000, 8000, 16000};
+const Float64 kRates[] = {44100,  48000,  88200,  96000,  176400, 192000,
+                          352800, 384000, 705600, 768000, 8000,   16000};
 
 using SampleRate = PlugInTest;
 
@@ -21,13 +22,16 @@ UInt32 hidden(PlugInHost& host) {
 }
 
 TEST_F(SampleRate, PublishesTheTwelveRatesInOrderAsRangesAndFormats) {
-    auto ranges = host().propertyList<AudioValueRange>(kDevice, propertyAddress(kAudioDevicePropertyAvailableNominalSampleRates));
+    auto ranges = host().propertyList<AudioValueRange>(
+        kDevice, propertyAddress(kAudioDevicePropertyAvailableNominalSampleRates));
     ASSERT_EQ(ranges.status, 0);
     ASSERT_EQ(ranges.value.size(), 12u);
     for (AudioObjectID stream : {kInputStream, kOutputStream}) {
-        for (UInt32 selector : {kAudioStreamPropertyAvailableVirtualFormats, kAudioStreamPropertyAvailablePhysicalFormats}) {
+        for (UInt32 selector :
+             {kAudioStreamPropertyAvailableVirtualFormats, kAudioStreamPropertyAvailablePhysicalFormats}) {
             SCOPED_TRACE(fourCCName(selector));
-            auto formats = host().propertyList<AudioStreamRangedDescription>(stream, propertyAddress(selector));
+            auto formats =
+                host().propertyList<AudioStreamRangedDescription>(stream, propertyAddress(selector));
             ASSERT_EQ(formats.status, 0);
             ASSERT_EQ(formats.value.size(), 12u);
             for (std::size_t i = 0; i < 12; ++i) {
@@ -51,7 +55,8 @@ TEST_F(SampleRate, PublishesTheTwelveRatesInOrderAsRangesAndFormats) {
         EXPECT_EQ(ranges.value[i].mMaximum, kRates[i]);
     }
     // A smaller buffer gets the first ranges that fit.
-    auto three = host().propertyData(kDevice, propertyAddress(kAudioDevicePropertyAvailableNominalSampleRates), 50);
+    auto three =
+        host().propertyData(kDevice, propertyAddress(kAudioDevicePropertyAvailableNominalSampleRates), 50);
     EXPECT_EQ(three.value.size(), 48u);
 }
 
@@ -59,7 +64,9 @@ TEST_F(SampleRate, ARateChangesOnlyWhenTheHostCarriesOutTheRequestedChange) {
     for (Float64 rate : kRates) {
         SCOPED_TRACE(rate);
         Float64 before = nominalRate(host());
-        ASSERT_EQ(host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), rate), 0);
+        ASSERT_EQ(
+            host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), rate),
+            0);
         EXPECT_TRUE(host().configurationChangeRequests().empty()); // requested later, from the global queue
         EXPECT_EQ(nominalRate(host()), before);
         runQueued();
@@ -75,9 +82,11 @@ TEST_F(SampleRate, ARateChangesOnlyWhenTheHostCarriesOutTheRequestedChange) {
         EXPECT_EQ(nominalRate(host()), before);
         ASSERT_EQ(host().performRequestedConfigurationChanges(), 0);
         EXPECT_EQ(nominalRate(host()), rate);
-        auto format = host().propertyValue<AudioStreamBasicDescription>(kOutputStream, propertyAddress(kAudioStreamPropertyVirtualFormat));
+        auto format = host().propertyValue<AudioStreamBasicDescription>(
+            kOutputStream, propertyAddress(kAudioStreamPropertyVirtualFormat));
         EXPECT_EQ(format.value.mSampleRate, rate);
-        auto physical = host().propertyValue<AudioStreamBasicDescription>(kInputStream, propertyAddress(kAudioStreamPropertyPhysicalFormat));
+        auto physical = host().propertyValue<AudioStreamBasicDescription>(
+            kInputStream, propertyAddress(kAudioStreamPropertyPhysicalFormat));
         EXPECT_EQ(physical.value.mSampleRate, rate);
     }
     EXPECT_TRUE(host().notices().empty());
@@ -86,17 +95,20 @@ TEST_F(SampleRate, ARateChangesOnlyWhenTheHostCarriesOutTheRequestedChange) {
 TEST_F(SampleRate, UnsupportedRatesAreRefusedBySetterAndByTheChange) {
     for (Float64 rate : {12345.0, 0.0, -44100.0, 44100.5, 1e300}) {
         SCOPED_TRACE(rate);
-        EXPECT_EQ(host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), rate),
-                  kAudioHardwareIllegalOperationError);
+        EXPECT_EQ(
+            host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), rate),
+            kAudioHardwareIllegalOperationError);
     }
     runQueued();
     EXPECT_TRUE(host().configurationChangeRequests().empty());
     const auto& table = host().driverInterface();
     for (UInt64 action : {UInt64(100), UInt64(200), UInt64(12345), UInt64(0)}) {
         SCOPED_TRACE(action);
-        EXPECT_EQ(table.PerformDeviceConfigurationChange(host().driver(), kDevice, action, nullptr), kAudioHardwareBadObjectError);
+        EXPECT_EQ(table.PerformDeviceConfigurationChange(host().driver(), kDevice, action, nullptr),
+                  kAudioHardwareBadObjectError);
     }
-    EXPECT_EQ(table.PerformDeviceConfigurationChange(host().driver(), kBox, 48000, nullptr), kAudioHardwareBadObjectError);
+    EXPECT_EQ(table.PerformDeviceConfigurationChange(host().driver(), kBox, 48000, nullptr),
+              kAudioHardwareBadObjectError);
     EXPECT_EQ(nominalRate(host()), 44100.0);
 }
 
@@ -112,7 +124,9 @@ TEST_F(SampleRate, HideAndShowCommandsSwitchTheHiddenFlagWithANoticeAndNoRateCha
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command);
         host().clearNotices();
-        ASSERT_EQ(host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), step.command), 0);
+        ASSERT_EQ(host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate),
+                                          step.command),
+                  0);
         EXPECT_EQ(hidden(host()), step.hidden);
         EXPECT_EQ(*exported, step.exportedFlag);
         EXPECT_TRUE(host().notices().empty()); // sent later, from the global queue
@@ -144,7 +158,10 @@ TEST_F(SampleRate, AnyValueOtherThanOneInTheExportedFlagHidesTheDevice) {
 
 TEST_F(SampleRate, StreamFormatWithAnotherRateRequestsTheChangeAndOtherFormatsAreRefused) {
     AudioStreamBasicDescription format =
-        host().propertyValue<AudioStreamBasicDescription>(kOutputStream, propertyAddress(kAudioStreamPropertyVirtualFormat)).value;
+        host()
+            .propertyValue<AudioStreamBasicDescription>(kOutputStream,
+                                                        propertyAddress(kAudioStreamPropertyVirtualFormat))
+            .value;
     EXPECT_EQ(format.mSampleRate, 44100.0);
     struct Case {
         const char* name;
@@ -152,25 +169,37 @@ TEST_F(SampleRate, StreamFormatWithAnotherRateRequestsTheChangeAndOtherFormatsAr
         OSStatus status;
     };
     const Case refused[] = {
-        {"one channel", [](AudioStreamBasicDescription& f) { f.mChannelsPerFrame = 1; }, kAudioDeviceUnsupportedFormatError},
-        {"16 bits", [](AudioStreamBasicDescription& f) { f.mBitsPerChannel = 16; }, kAudioDeviceUnsupportedFormatError},
-        {"integer", [](AudioStreamBasicDescription& f) { f.mFormatFlags = 8; }, kAudioDeviceUnsupportedFormatError},
-        {"not PCM", [](AudioStreamBasicDescription& f) { f.mFormatID = fourCC("aac "); }, kAudioDeviceUnsupportedFormatError},
-        {"12345 Hz", [](AudioStreamBasicDescription& f) { f.mSampleRate = 12345; }, kAudioHardwareIllegalOperationError},
-        {"100 Hz", [](AudioStreamBasicDescription& f) { f.mSampleRate = 100; }, kAudioHardwareIllegalOperationError},
+        {"one channel", [](AudioStreamBasicDescription& f) { f.mChannelsPerFrame = 1; },
+         kAudioDeviceUnsupportedFormatError},
+        {"16 bits", [](AudioStreamBasicDescription& f) { f.mBitsPerChannel = 16; },
+         kAudioDeviceUnsupportedFormatError},
+        {"integer", [](AudioStreamBasicDescription& f) { f.mFormatFlags = 8; },
+         kAudioDeviceUnsupportedFormatError},
+        {"not PCM", [](AudioStreamBasicDescription& f) { f.mFormatID = fourCC("aac "); },
+         kAudioDeviceUnsupportedFormatError},
+        {"12345 Hz", [](AudioStreamBasicDescription& f) { f.mSampleRate = 12345; },
+         kAudioHardwareIllegalOperationError},
+        {"100 Hz", [](AudioStreamBasicDescription& f) { f.mSampleRate = 100; },
+         kAudioHardwareIllegalOperationError},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         AudioStreamBasicDescription changed = format;
         c.change(changed);
-        EXPECT_EQ(host().setPropertyValue(kInputStream, propertyAddress(kAudioStreamPropertyVirtualFormat), changed), c.status);
+        EXPECT_EQ(host().setPropertyValue(kInputStream, propertyAddress(kAudioStreamPropertyVirtualFormat),
+                                          changed),
+                  c.status);
     }
     runQueued();
     EXPECT_TRUE(host().configurationChangeRequests().empty());
 
-    EXPECT_EQ(host().setPropertyValue(kOutputStream, propertyAddress(kAudioStreamPropertyPhysicalFormat), format), 0);
+    EXPECT_EQ(
+        host().setPropertyValue(kOutputStream, propertyAddress(kAudioStreamPropertyPhysicalFormat), format),
+        0);
     format.mSampleRate = 96000;
-    EXPECT_EQ(host().setPropertyValue(kOutputStream, propertyAddress(kAudioStreamPropertyPhysicalFormat), format), 0);
+    EXPECT_EQ(
+        host().setPropertyValue(kOutputStream, propertyAddress(kAudioStreamPropertyPhysicalFormat), format),
+        0);
     runQueued();
     auto requests = host().configurationChangeRequests();
     ASSERT_EQ(requests.size(), 1u);

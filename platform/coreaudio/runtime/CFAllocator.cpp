@@ -8,7 +8,8 @@
 using namespace pf::coreaudio::detail;
 
 struct CFAllocatorObject : CFObjectBase {
-    CFAllocatorObject(const CFAllocatorContext& c, Lifetime lifetime) : CFObjectBase(kAllocator, lifetime), context(c) {}
+    CFAllocatorObject(const CFAllocatorContext& c, Lifetime lifetime)
+        : CFObjectBase(kAllocator, lifetime), context(c) {}
     const CFAllocatorContext context;
 };
 
@@ -24,18 +25,21 @@ void mallocDeallocate(void* pointer, void*) {
 
 const CFAllocatorObject s_malloc({0, nullptr, mallocAllocate, mallocDeallocate}, Lifetime::immortal);
 
-std::mutex s_defaultMutex;                       // guards s_default
-CFAllocatorRef s_default = &s_malloc;            // retained when custom
+std::mutex s_defaultMutex;            // guards s_default
+CFAllocatorRef s_default = &s_malloc; // retained when custom
 
 // The allocator to use, retained while it is used: another thread may change the default.
 CFAllocatorRef retainResolved(CFAllocatorRef allocator, const char* function) {
-    if (allocator) return static_cast<CFAllocatorRef>(CFRetain(as<CFAllocatorObject>(allocator, kAllocator, function)));
+    if (allocator)
+        return static_cast<CFAllocatorRef>(CFRetain(as<CFAllocatorObject>(allocator, kAllocator, function)));
     std::lock_guard lock(s_defaultMutex);
     return static_cast<CFAllocatorRef>(CFRetain(s_default));
 }
 
 const CFAllocatorContext& contextOf(CFAllocatorRef allocator) {
-    return static_cast<const CFAllocatorObject*>(static_cast<const CFObjectBase*>(static_cast<const void*>(allocator)))->context;
+    return static_cast<const CFAllocatorObject*>(
+               static_cast<const CFObjectBase*>(static_cast<const void*>(allocator)))
+        ->context;
 }
 
 } // namespace

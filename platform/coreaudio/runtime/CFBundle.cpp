@@ -68,7 +68,8 @@ CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef identifier) {
     return found->second.get();
 }
 
-CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef name, CFStringRef type, CFStringRef subDirectory) {
+CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef name, CFStringRef type,
+                                 CFStringRef subDirectory) {
     std::filesystem::path file;
     {
         auto& r = registry();

@@ -28,8 +28,7 @@ struct CFObjectBase {
 
 const CFObjectBase* base(CFTypeRef object, const char* function);
 
-template <class T>
-const T* as(CFTypeRef object, CFTypeID type, const char* function) {
+template <class T> const T* as(CFTypeRef object, CFTypeID type, const char* function) {
     const CFObjectBase* b = base(object, function);
     if (b->typeID != type) fail(function, "object of another type");
     return static_cast<const T*>(b);

@@ -98,19 +98,36 @@ Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
     const CFObjectBase* y = base(b, "CFEqual");
     if (x->typeID != y->typeID) return false;
     switch (x->typeID) {
-    case kString: return static_cast<const CFStringObject*>(x)->text == static_cast<const CFStringObject*>(y)->text;
-    case kNumber: return equalNumbers(*static_cast<const CFNumberObject*>(x), *static_cast<const CFNumberObject*>(y));
-    case kUUID: return sameBytes(static_cast<const CFUUIDObject*>(x)->bytes, static_cast<const CFUUIDObject*>(y)->bytes);
-    case kURL: return static_cast<const CFURLObject*>(x)->string->text == static_cast<const CFURLObject*>(y)->string->text;
-    default: return false; // Booleans, bundles and allocators are equal only to themselves
+    case kString:
+        return static_cast<const CFStringObject*>(x)->text == static_cast<const CFStringObject*>(y)->text;
+    case kNumber:
+        return equalNumbers(*static_cast<const CFNumberObject*>(x), *static_cast<const CFNumberObject*>(y));
+    case kUUID:
+        return sameBytes(static_cast<const CFUUIDObject*>(x)->bytes,
+                         static_cast<const CFUUIDObject*>(y)->bytes);
+    case kURL:
+        return static_cast<const CFURLObject*>(x)->string->text ==
+               static_cast<const CFURLObject*>(y)->string->text;
+    default:
+        return false; // Booleans, bundles and allocators are equal only to themselves
     }
 }
 
-CFTypeID CFStringGetTypeID() { return kString; }
-CFTypeID CFBooleanGetTypeID() { return kBoolean; }
-CFTypeID CFNumberGetTypeID() { return kNumber; }
-CFTypeID CFUUIDGetTypeID() { return kUUID; }
-CFTypeID CFURLGetTypeID() { return kURL; }
+CFTypeID CFStringGetTypeID() {
+    return kString;
+}
+CFTypeID CFBooleanGetTypeID() {
+    return kBoolean;
+}
+CFTypeID CFNumberGetTypeID() {
+    return kNumber;
+}
+CFTypeID CFUUIDGetTypeID() {
+    return kUUID;
+}
+CFTypeID CFURLGetTypeID() {
+    return kURL;
+}
 
 CFStringRef CFStringMakeConstant(const char* text) {
     static std::mutex s_mutex; // guards s_interned
@@ -157,7 +174,8 @@ const char* CFStringGetCStringPtr(CFStringRef text, CFStringEncoding encoding) {
 
 Boolean CFStringGetCString(CFStringRef text, char* buffer, CFIndex size, CFStringEncoding encoding) {
     const auto* s = as<CFStringObject>(text, kString, "CFStringGetCString");
-    if (!buffer || encoding != kCFStringEncodingUTF8 || size <= static_cast<CFIndex>(s->text.size())) return false;
+    if (!buffer || encoding != kCFStringEncodingUTF8 || size <= static_cast<CFIndex>(s->text.size()))
+        return false;
     std::memcpy(buffer, s->text.c_str(), s->text.size() + 1);
     return true;
 }
@@ -175,9 +193,12 @@ Boolean CFBooleanGetValue(CFBooleanRef boolean) {
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* value) {
     if (!value) return nullptr;
     switch (type) {
-    case kCFNumberSInt32Type: return new CFNumberObject(SInt64{*static_cast<const SInt32*>(value)});
-    case kCFNumberSInt64Type: return new CFNumberObject(*static_cast<const SInt64*>(value));
-    case kCFNumberFloat64Type: return new CFNumberObject(*static_cast<const Float64*>(value));
+    case kCFNumberSInt32Type:
+        return new CFNumberObject(SInt64{*static_cast<const SInt32*>(value)});
+    case kCFNumberSInt64Type:
+        return new CFNumberObject(*static_cast<const SInt64*>(value));
+    case kCFNumberFloat64Type:
+        return new CFNumberObject(*static_cast<const Float64*>(value));
     }
     return nullptr;
 }
@@ -204,7 +225,8 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value) {
     }
     if (type != kCFNumberSInt32Type) return false;
     *static_cast<SInt32*>(value) = static_cast<SInt32>(whole);
-    return exact && whole >= std::numeric_limits<SInt32>::min() && whole <= std::numeric_limits<SInt32>::max();
+    return exact && whole >= std::numeric_limits<SInt32>::min() &&
+           whole <= std::numeric_limits<SInt32>::max();
 }
 
 CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef, CFUUIDBytes bytes) {

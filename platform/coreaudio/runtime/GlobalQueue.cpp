@@ -54,7 +54,9 @@ public:
 
     void waitIdle() {
         std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [this] { return (m_blocks.empty() || pf::coreaudio::isHostClockManual()) && m_running == 0; });
+        m_idle.wait(lock, [this] {
+            return (m_blocks.empty() || pf::coreaudio::isHostClockManual()) && m_running == 0;
+        });
     }
 
     void discard() {

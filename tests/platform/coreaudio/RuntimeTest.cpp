@@ -62,7 +62,8 @@ TEST(CoreFoundation, NumbersConvertOnlyWhenExact) {
         bool fitsSInt32;
         SInt32 asSInt32;
     };
-    const Case cases[] = {{7, true, 7}, {-1, true, -1}, {0.5, false, 0}, {4e9, false, 0}, {std::nan(""), false, 0}};
+    const Case cases[] = {
+        {7, true, 7}, {-1, true, -1}, {0.5, false, 0}, {4e9, false, 0}, {std::nan(""), false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         CFNumberRef number = CFNumberCreate(nullptr, kCFNumberFloat64Type, &c.value);
@@ -76,11 +77,13 @@ TEST(CoreFoundation, NumbersConvertOnlyWhenExact) {
 }
 
 TEST(CoreFoundation, UUIDsCompareByBytes) {
-    CFUUIDBytes bytes = CFUUIDGetUUIDBytes(CFUUIDGetConstantUUIDWithBytes(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
-                                                                          12, 13, 14, 15, 16));
+    CFUUIDBytes bytes = CFUUIDGetUUIDBytes(
+        CFUUIDGetConstantUUIDWithBytes(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
     CFUUIDRef made = CFUUIDCreateFromUUIDBytes(nullptr, bytes);
-    EXPECT_TRUE(CFEqual(made, CFUUIDGetConstantUUIDWithBytes(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)));
-    EXPECT_FALSE(CFEqual(made, CFUUIDGetConstantUUIDWithBytes(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0)));
+    EXPECT_TRUE(CFEqual(made, CFUUIDGetConstantUUIDWithBytes(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                             13, 14, 15, 16)));
+    EXPECT_FALSE(CFEqual(
+        made, CFUUIDGetConstantUUIDWithBytes(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0)));
     CFRelease(made);
 }
 
@@ -163,10 +166,12 @@ TEST_F(GlobalQueue, ManualClockRunsDueBlocksInDueOrderOnlyWhenDrained) {
     EXPECT_EQ(mach_absolute_time(), 5'000u);
     std::vector<std::string> order;
     dispatch_queue_t queue = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0);
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * NSEC_PER_SEC), queue, [&] { order.push_back("two seconds"); });
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * NSEC_PER_SEC), queue,
+                   [&] { order.push_back("two seconds"); });
     dispatch_async(queue, [&] {
         order.push_back("async");
-        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&] { order.push_back("nested"); });
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                       [&] { order.push_back("nested"); });
     });
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 1), queue, [&] { order.push_back("one tick"); });
     EXPECT_TRUE(order.empty());
