@@ -38,15 +38,17 @@ kern_return_t mach_timebase_info(mach_timebase_info_data_t* info) {
 
 namespace pf::coreaudio {
 
+// The mode changes before the queue is emptied: emptying wakes the worker, which then sees the
+// new mode, and a block queued meanwhile belongs to the new clock.
 void useManualHostClock(std::uint64_t startTicks) {
-    discardGlobalQueue();
     s_manualNow.store(startTicks, std::memory_order_release);
     s_manual.store(true, std::memory_order_release);
+    discardGlobalQueue();
 }
 
 void useRealHostClock() {
-    discardGlobalQueue();
     s_manual.store(false, std::memory_order_release);
+    discardGlobalQueue();
 }
 
 bool isHostClockManual() {
