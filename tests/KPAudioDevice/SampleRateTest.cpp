@@ -145,6 +145,21 @@ TEST_F(SampleRate, HideAndShowCommandsSwitchTheHiddenFlagWithANoticeAndNoRateCha
               kAudioHardwareUnknownPropertyError);
 }
 
+TEST_F(SampleRate, OnTheRealClockNoticesAndRequestsArriveFromTheGlobalQueue) {
+    pf::coreaudio::useRealHostClock();
+    ASSERT_EQ(host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), 200.0),
+              0);
+    ASSERT_EQ(
+        host().setPropertyValue(kDevice, propertyAddress(kAudioDevicePropertyNominalSampleRate), 48000.0), 0);
+    pf::coreaudio::waitForGlobalQueueIdle();
+    auto notices = host().notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].selectors(), std::vector<UInt32>{kAudioDevicePropertyIsHidden});
+    auto requests = host().configurationChangeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].action, 48000u);
+}
+
 TEST_F(SampleRate, AnyValueOtherThanOneInTheExportedFlagHidesTheDevice) {
     auto* exported = static_cast<SInt32*>(host().symbol("gIsShow"));
     ASSERT_NE(exported, nullptr);
