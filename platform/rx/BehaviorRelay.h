@@ -8,10 +8,10 @@
 
 namespace pf::rx {
 
-template <class T>
-class BehaviorRelay : public Observable<T> {
+template <class T> class BehaviorRelay : public Observable<T> {
 public:
-    explicit BehaviorRelay(T initial) : BehaviorRelay(std::make_shared<Core>(std::in_place, std::move(initial))) {}
+    explicit BehaviorRelay(T initial)
+        : BehaviorRelay(std::make_shared<Core>(std::in_place, std::move(initial))) {}
     BehaviorRelay(const BehaviorRelay&) = delete;
     BehaviorRelay& operator=(const BehaviorRelay&) = delete;
 

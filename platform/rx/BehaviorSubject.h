@@ -8,10 +8,10 @@
 
 namespace pf::rx {
 
-template <class T>
-class BehaviorSubject : public Observable<T> {
+template <class T> class BehaviorSubject : public Observable<T> {
 public:
-    explicit BehaviorSubject(T initial) : BehaviorSubject(std::make_shared<Core>(std::in_place, std::move(initial))) {}
+    explicit BehaviorSubject(T initial)
+        : BehaviorSubject(std::make_shared<Core>(std::in_place, std::move(initial))) {}
     BehaviorSubject(const BehaviorSubject&) = delete;
     BehaviorSubject& operator=(const BehaviorSubject&) = delete;
 

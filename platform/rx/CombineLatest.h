@@ -18,7 +18,8 @@ namespace detail {
 template <class R, class F, class... Ts>
 class CombineLatestState : public std::enable_shared_from_this<CombineLatestState<R, F, Ts...>> {
 public:
-    CombineLatestState(Observer<R> down, F combine) : m_down(std::move(down)), m_combine(std::move(combine)) {}
+    CombineLatestState(Observer<R> down, F combine)
+        : m_down(std::move(down)), m_combine(std::move(combine)) {}
 
     // Subscribes the sources in their order, so elements they replay arrive in that order.
     template <std::size_t... I>
@@ -29,21 +30,19 @@ public:
     }
 
 private:
-    template <std::size_t I>
-    using Source = std::tuple_element_t<I, std::tuple<Ts...>>;
+    template <std::size_t I> using Source = std::tuple_element_t<I, std::tuple<Ts...>>;
 
-    template <std::size_t I>
-    Observer<Source<I>> observerFor() {
+    template <std::size_t I> Observer<Source<I>> observerFor() {
         auto self = this->shared_from_this();
         return Observer<Source<I>>([self](const Source<I>& value) { self->template next<I>(value); },
                                    [self](const Error& error) { self->error(error); },
                                    [self] { self->completed(); });
     }
-    template <std::size_t I>
-    void next(const Source<I>& value) {
+    template <std::size_t I> void next(const Source<I>& value) {
         if (m_stopped) return;
         std::get<I>(m_latest) = value;
-        bool complete = std::apply([](const auto&... latest) { return (latest.has_value() && ...); }, m_latest);
+        bool complete =
+            std::apply([](const auto&... latest) { return (latest.has_value() && ...); }, m_latest);
         if (!complete) return;
         R combined = std::apply([this](const auto&... latest) { return m_combine(*latest...); }, m_latest);
         m_down.onNext(combined);
@@ -66,13 +65,13 @@ private:
     bool m_stopped = false;
 };
 
-template <class F, class... Ts>
-auto combineLatestWith(F combine, const Observable<Ts>&... sources) {
+template <class F, class... Ts> auto combineLatestWith(F combine, const Observable<Ts>&... sources) {
     using R = std::decay_t<std::invoke_result_t<const F&, const Ts&...>>;
-    return Access::make<R>([combine = std::move(combine), sources = std::make_tuple(sources...)](const Observer<R>& down) {
-        auto state = std::make_shared<CombineLatestState<R, F, Ts...>>(down, combine);
-        return state->start(sources, std::index_sequence_for<Ts...>{});
-    });
+    return Access::make<R>(
+        [combine = std::move(combine), sources = std::make_tuple(sources...)](const Observer<R>& down) {
+            auto state = std::make_shared<CombineLatestState<R, F, Ts...>>(down, combine);
+            return state->start(sources, std::index_sequence_for<Ts...>{});
+        });
 }
 
 } // namespace detail
@@ -83,19 +82,20 @@ Observable<std::tuple<A, B>> combineLatest(const Observable<A>& a, const Observa
 }
 
 template <class A, class B, class C>
-Observable<std::tuple<A, B, C>> combineLatest(const Observable<A>& a, const Observable<B>& b, const Observable<C>& c) {
-    return detail::combineLatestWith([](const A& x, const B& y, const C& z) { return std::make_tuple(x, y, z); },
-                                     a, b, c);
+Observable<std::tuple<A, B, C>> combineLatest(const Observable<A>& a, const Observable<B>& b,
+                                              const Observable<C>& c) {
+    return detail::combineLatestWith(
+        [](const A& x, const B& y, const C& z) { return std::make_tuple(x, y, z); }, a, b, c);
 }
 
 template <class A, class B, class F>
-    requires std::is_invocable_v<const F&, const A&, const B&>
+requires std::is_invocable_v<const F&, const A&, const B&>
 auto combineLatest(const Observable<A>& a, const Observable<B>& b, F combine) {
     return detail::combineLatestWith(std::move(combine), a, b);
 }
 
 template <class A, class B, class C, class F>
-    requires std::is_invocable_v<const F&, const A&, const B&, const C&>
+requires std::is_invocable_v<const F&, const A&, const B&, const C&>
 auto combineLatest(const Observable<A>& a, const Observable<B>& b, const Observable<C>& c, F combine) {
     return detail::combineLatestWith(std::move(combine), a, b, c);
 }

@@ -29,8 +29,7 @@ namespace pf::rx {
 
 enum class RetainDelegate { no, yes };
 
-template <class Parent, class Delegate>
-class DelegateProxy : public DelegateProxyBase {
+template <class Parent, class Delegate> class DelegateProxy : public DelegateProxyBase {
 public:
     using Factory = std::function<std::shared_ptr<DelegateProxy>(const std::shared_ptr<Parent>&)>;
 
@@ -71,7 +70,8 @@ protected:
     // The body of a delegate method of the concrete proxy: forwards the call, then publishes
     // the argument (as its plain type) on the stream `name`.
     template <class Param>
-    void invoke(const std::string& name, void (Delegate::*method)(Param), std::type_identity_t<Param> argument) {
+    void invoke(const std::string& name, void (Delegate::*method)(Param),
+                std::type_identity_t<Param> argument) {
         if (std::shared_ptr<Delegate> target = forwardToDelegate()) (target.get()->*method)(argument);
         publish(name, std::any(std::decay_t<Param>(argument)));
     }
@@ -101,8 +101,8 @@ bool DelegateProxy<Parent, Delegate>::registerFactory(Factory factory) {
 }
 
 template <class Parent, class Delegate>
-std::shared_ptr<DelegateProxy<Parent, Delegate>> DelegateProxy<Parent, Delegate>::proxy(
-    const std::shared_ptr<Parent>& parent) {
+std::shared_ptr<DelegateProxy<Parent, Delegate>>
+DelegateProxy<Parent, Delegate>::proxy(const std::shared_ptr<Parent>& parent) {
     detail::requireMainThread("delegate proxies are installed on the main thread");
     PF_CHECK(parent != nullptr, "a delegate proxy needs a parent");
     Registry& known = registry();

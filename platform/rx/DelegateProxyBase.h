@@ -25,8 +25,7 @@ public:
     Observable<std::any> methodInvoked(const std::string& name);
     // The same with the argument as a T; an argument of another type stops the program (the
     // stream and the delegate method disagree, a programmer error).
-    template <class T>
-    Observable<T> methodInvoked(const std::string& name);
+    template <class T> Observable<T> methodInvoked(const std::string& name);
 
     // Whether event `name` has at least one subscriber now. Asking creates nothing.
     bool hasObservers(const std::string& name) const;
@@ -41,8 +40,7 @@ private:
     std::unordered_map<std::string, PublishSubject<std::any>> m_streams;
 };
 
-template <class T>
-Observable<T> DelegateProxyBase::methodInvoked(const std::string& name) {
+template <class T> Observable<T> DelegateProxyBase::methodInvoked(const std::string& name) {
     return methodInvoked(name).map([](const std::any& argument) {
         const T* value = std::any_cast<T>(&argument);
         PF_CHECK(value != nullptr, "a delegate proxy event carries another type than its stream expects");

@@ -28,7 +28,8 @@ Disposable Disposable::combine(std::vector<Disposable> parts) {
     auto held = std::make_shared<std::vector<Disposable>>(std::move(parts));
     return Disposable([held] {
         std::vector<Disposable> taken = std::exchange(*held, {});
-        for (Disposable& part : taken) part.dispose();
+        for (Disposable& part : taken)
+            part.dispose();
     });
 }
 

@@ -24,8 +24,7 @@ public:
 
     // One handle that disposes all of `parts`, in the order given.
     static Disposable combine(std::vector<Disposable> parts);
-    template <class... Parts>
-    static Disposable combine(Disposable first, Parts&&... rest);
+    template <class... Parts> static Disposable combine(Disposable first, Parts&&... rest);
 
     // Runs the action once; later calls, and calls from inside the action, do nothing.
     void dispose();
@@ -39,8 +38,7 @@ private:
     std::function<void()> m_action;
 };
 
-template <class... Parts>
-Disposable Disposable::combine(Disposable first, Parts&&... rest) {
+template <class... Parts> Disposable Disposable::combine(Disposable first, Parts&&... rest) {
     std::vector<Disposable> parts;
     parts.reserve(1 + sizeof...(rest));
     parts.push_back(std::move(first));

@@ -13,7 +13,8 @@ DisposeBag& DisposeBag::operator=(DisposeBag&& other) noexcept {
     if (this == &other) return *this;
     std::vector<Disposable> old = std::exchange(m_disposables, std::move(other.m_disposables));
     other.m_disposables.clear();
-    for (Disposable& disposable : old) disposable.dispose();
+    for (Disposable& disposable : old)
+        disposable.dispose();
     return *this;
 }
 
@@ -30,7 +31,8 @@ void DisposeBag::disposeAll() {
     // until nothing is left, so nothing outlives the bag.
     while (!m_disposables.empty()) {
         std::vector<Disposable> taken = std::exchange(m_disposables, {});
-        for (Disposable& disposable : taken) disposable.dispose();
+        for (Disposable& disposable : taken)
+            disposable.dispose();
     }
 }
 

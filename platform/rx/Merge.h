@@ -11,8 +11,7 @@ namespace pf::rx {
 
 namespace detail {
 
-template <class T>
-class MergeState {
+template <class T> class MergeState {
 public:
     MergeState(Observer<T> down, std::size_t sources) : m_down(std::move(down)), m_remaining(sources) {}
 
@@ -38,8 +37,7 @@ private:
 
 } // namespace detail
 
-template <class T>
-Observable<T> merge(std::vector<Observable<T>> sources) {
+template <class T> Observable<T> merge(std::vector<Observable<T>> sources) {
     return detail::Access::make<T>([sources = std::move(sources)](const Observer<T>& down) {
         if (sources.empty()) {
             down.onCompleted();
@@ -57,8 +55,7 @@ Observable<T> merge(std::vector<Observable<T>> sources) {
     });
 }
 
-template <class T, class... More>
-Observable<T> merge(const Observable<T>& first, const More&... more) {
+template <class T, class... More> Observable<T> merge(const Observable<T>& first, const More&... more) {
     return merge(std::vector<Observable<T>>{first, Observable<T>(more)...});
 }
 

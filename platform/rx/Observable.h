@@ -21,6 +21,7 @@
 #include "platform/rx/Disposable.h"
 #include "platform/rx/MainThread.h"
 #include "platform/rx/Observer.h"
+#include "platform/rx/Subscription.h"
 
 namespace pf::rx {
 
@@ -30,12 +31,10 @@ enum class Latest { no, yes };
 
 namespace detail {
 struct Access;
-template <class T>
-class Subscription;
+template <class T> class Subscription;
 } // namespace detail
 
-template <class T>
-class Observable {
+template <class T> class Observable {
 public:
     using Element = T;
     using SubscribeFn = std::function<Disposable(const Observer<T>&)>;
@@ -62,11 +61,9 @@ public:
     // Operators (Operators.h, TimeOperators.h). Each returns a new cold stream.
     template <class F>
     auto map(F transform) const -> Observable<std::decay_t<std::invoke_result_t<const F&, const T&>>>;
-    template <class Predicate>
-    Observable filter(Predicate predicate) const;
+    template <class Predicate> Observable filter(Predicate predicate) const;
     Observable distinctUntilChanged() const; // needs T == T
-    template <class Equal>
-    Observable distinctUntilChanged(Equal equal) const;
+    template <class Equal> Observable distinctUntilChanged(Equal equal) const;
     Observable skip(std::size_t count) const;
     Observable take(std::size_t count) const; // take(0) completes at once
     // Every event goes through pf::dispatchMain, also when sent on the main thread.
@@ -86,8 +83,7 @@ protected:
         : m_subscribe(std::make_shared<const SubscribeFn>(std::move(subscribe))) {}
 
 private:
-    template <class>
-    friend class Observable;
+    template <class> friend class Observable;
     friend struct detail::Access;
 
     // For operators: attaches `observer` with no guard and no thread check; the guard and the
@@ -101,59 +97,18 @@ namespace detail {
 
 // What operators outside Observable (combineLatest, merge, Single) use to build and attach.
 struct Access {
-    template <class T>
-    static Observable<T> make(typename Observable<T>::SubscribeFn subscribe) {
+    template <class T> static Observable<T> make(typename Observable<T>::SubscribeFn subscribe) {
         return Observable<T>(std::move(subscribe));
     }
-    template <class T>
-    static Disposable subscribe(const Observable<T>& source, const Observer<T>& observer) {
+    template <class T> static Disposable subscribe(const Observable<T>& source, const Observer<T>& observer) {
         return source.subscribeRaw(observer);
     }
 };
 
-// The end of a chain: holds the subscriber's callbacks and what feeds them. Sources reach it
-// through a weak pointer, so a dropped handle ends delivery at once; a delivery in progress
-// holds it alive, so a subscriber may dispose itself from its own callback.
-template <class T>
-class Subscription {
-public:
-    explicit Subscription(Observer<T> observer) : m_observer(std::move(observer)) {}
-
-    void attach(Disposable upstream) {
-        if (m_stopped) return; // ended while subscribing: `upstream` is disposed on return
-        m_upstream = std::move(upstream);
-    }
-    void next(const T& value) {
-        if (!m_stopped) m_observer.onNext(value);
-    }
-    void error(const Error& error) {
-        if (m_stopped) return;
-        m_stopped = true;
-        Disposable upstream = std::move(m_upstream); // disposed after the callback
-        m_observer.onError(error);
-    }
-    void completed() {
-        if (m_stopped) return;
-        m_stopped = true;
-        Disposable upstream = std::move(m_upstream);
-        m_observer.onCompleted();
-    }
-    void dispose() {
-        m_stopped = true;
-        Disposable upstream = std::move(m_upstream);
-    }
-
-private:
-    Observer<T> m_observer;
-    Disposable m_upstream;
-    bool m_stopped = false;
-};
-
 // Forwards the error and completion of an operator's source to `down` unchanged.
-template <class T, class U, class Next>
-Observer<T> forwardingTerminals(const Observer<U>& down, Next next) {
-    return Observer<T>(std::move(next), [down](const Error& error) { down.onError(error); },
-                       [down] { down.onCompleted(); });
+template <class T, class U, class Next> Observer<T> forwardingTerminals(const Observer<U>& down, Next next) {
+    return Observer<T>(
+        std::move(next), [down](const Error& error) { down.onError(error); }, [down] { down.onCompleted(); });
 }
 
 } // namespace detail
@@ -161,8 +116,7 @@ Observer<T> forwardingTerminals(const Observer<U>& down, Next next) {
 template <class T>
 Observable<T>::Observable() : Observable([](const Observer<T>&) { return Disposable(); }) {}
 
-template <class T>
-Observable<T> Observable<T>::create(SubscribeFn subscribe) {
+template <class T> Observable<T> Observable<T>::create(SubscribeFn subscribe) {
     return Observable([subscribe = std::move(subscribe)](const Observer<T>& down) {
         // Atomic because the producer may run on another thread (see observeOnMain).
         auto stopped = std::make_shared<std::atomic<bool>>(false);
@@ -182,8 +136,7 @@ Observable<T> Observable<T>::create(SubscribeFn subscribe) {
     });
 }
 
-template <class T>
-Observable<T> Observable<T>::just(T value) {
+template <class T> Observable<T> Observable<T>::just(T value) {
     return Observable([value = std::move(value)](const Observer<T>& down) {
         down.onNext(value);
         down.onCompleted();
@@ -191,24 +144,21 @@ Observable<T> Observable<T>::just(T value) {
     });
 }
 
-template <class T>
-Observable<T> Observable<T>::empty() {
+template <class T> Observable<T> Observable<T>::empty() {
     return Observable([](const Observer<T>& down) {
         down.onCompleted();
         return Disposable();
     });
 }
 
-template <class T>
-Observable<T> Observable<T>::error(Error error) {
+template <class T> Observable<T> Observable<T>::error(Error error) {
     return Observable([error = std::move(error)](const Observer<T>& down) {
         down.onError(error);
         return Disposable();
     });
 }
 
-template <class T>
-Disposable Observable<T>::subscribe(Observer<T> observer) const {
+template <class T> Disposable Observable<T>::subscribe(Observer<T> observer) const {
     detail::requireMainThread("pf::rx streams are subscribed on the main thread");
     auto subscription = std::make_shared<detail::Subscription<T>>(std::move(observer));
     std::weak_ptr<detail::Subscription<T>> weak = subscription;
@@ -227,13 +177,13 @@ Disposable Observable<T>::subscribe(Observer<T> observer) const {
 }
 
 template <class T>
-Disposable Observable<T>::subscribe(typename Observer<T>::NextFn onNext, typename Observer<T>::ErrorFn onError,
+Disposable Observable<T>::subscribe(typename Observer<T>::NextFn onNext,
+                                    typename Observer<T>::ErrorFn onError,
                                     typename Observer<T>::CompletedFn onCompleted) const {
     return subscribe(Observer<T>(std::move(onNext), std::move(onError), std::move(onCompleted)));
 }
 
-template <class T>
-Disposable Observable<T>::bind(std::function<void(const T&)> sink) const {
+template <class T> Disposable Observable<T>::bind(std::function<void(const T&)> sink) const {
     return subscribe(Observer<T>(std::move(sink)));
 }
 

@@ -18,8 +18,7 @@ struct Unit {
     friend bool operator==(Unit, Unit) { return true; }
 };
 
-template <class T>
-class Observer {
+template <class T> class Observer {
 public:
     using NextFn = std::function<void(const T&)>;
     using ErrorFn = std::function<void(const Error&)>;

@@ -10,7 +10,8 @@ namespace pf::rx {
 
 template <class T>
 template <class F>
-auto Observable<T>::map(F transform) const -> Observable<std::decay_t<std::invoke_result_t<const F&, const T&>>> {
+auto Observable<T>::map(F transform) const
+    -> Observable<std::decay_t<std::invoke_result_t<const F&, const T&>>> {
     using U = std::decay_t<std::invoke_result_t<const F&, const T&>>;
     return Observable<U>([source = *this, transform = std::move(transform)](const Observer<U>& down) {
         return source.subscribeRaw(detail::forwardingTerminals<T>(
@@ -18,9 +19,7 @@ auto Observable<T>::map(F transform) const -> Observable<std::decay_t<std::invok
     });
 }
 
-template <class T>
-template <class Predicate>
-Observable<T> Observable<T>::filter(Predicate predicate) const {
+template <class T> template <class Predicate> Observable<T> Observable<T>::filter(Predicate predicate) const {
     return Observable([source = *this, predicate = std::move(predicate)](const Observer<T>& down) {
         return source.subscribeRaw(detail::forwardingTerminals<T>(down, [down, predicate](const T& value) {
             if (predicate(value)) down.onNext(value);
@@ -28,8 +27,7 @@ Observable<T> Observable<T>::filter(Predicate predicate) const {
     });
 }
 
-template <class T>
-Observable<T> Observable<T>::distinctUntilChanged() const {
+template <class T> Observable<T> Observable<T>::distinctUntilChanged() const {
     return distinctUntilChanged([](const T& a, const T& b) { return a == b; });
 }
 
@@ -46,8 +44,7 @@ Observable<T> Observable<T>::distinctUntilChanged(Equal equal) const {
     });
 }
 
-template <class T>
-Observable<T> Observable<T>::skip(std::size_t count) const {
+template <class T> Observable<T> Observable<T>::skip(std::size_t count) const {
     return Observable([source = *this, count](const Observer<T>& down) {
         auto toSkip = std::make_shared<std::size_t>(count);
         return source.subscribeRaw(detail::forwardingTerminals<T>(down, [down, toSkip](const T& value) {
@@ -60,8 +57,7 @@ Observable<T> Observable<T>::skip(std::size_t count) const {
     });
 }
 
-template <class T>
-Observable<T> Observable<T>::take(std::size_t count) const {
+template <class T> Observable<T> Observable<T>::take(std::size_t count) const {
     return Observable([source = *this, count](const Observer<T>& down) {
         if (count == 0) {
             down.onCompleted();

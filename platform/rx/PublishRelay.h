@@ -7,8 +7,7 @@
 
 namespace pf::rx {
 
-template <class T>
-class PublishRelay : public Observable<T> {
+template <class T> class PublishRelay : public Observable<T> {
 public:
     PublishRelay() : PublishRelay(std::make_shared<Core>()) {}
     PublishRelay(const PublishRelay&) = delete;

@@ -9,8 +9,7 @@
 
 namespace pf::rx {
 
-template <class T>
-class PublishSubject : public Observable<T> {
+template <class T> class PublishSubject : public Observable<T> {
 public:
     PublishSubject() : PublishSubject(std::make_shared<detail::SubjectCore<T>>()) {}
     PublishSubject(const PublishSubject&) = delete;

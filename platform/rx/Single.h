@@ -12,8 +12,7 @@
 
 namespace pf::rx {
 
-template <class T>
-class Single {
+template <class T> class Single {
 public:
     using Emit = std::function<void(Result<T>)>;
 

@@ -15,8 +15,7 @@
 
 namespace pf::rx::detail {
 
-template <class T>
-class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
+template <class T> class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
 public:
     SubjectCore() = default; // publish: keeps no value
     // Behaviour: keeps the latest value, starting with `initial`, and replays it on subscription.
@@ -49,7 +48,7 @@ public:
         requireMainThread("pf::rx subjects are fed on the main thread; hop with observeOnMain()");
         if (m_state != State::running) return;
         if (m_latest) {
-            *m_latest = value; // engaged for behaviour cores; safe when `value` is value() itself
+            *m_latest = value;     // engaged for behaviour cores; safe when `value` is value() itself
             T current = *m_latest; // a nested send may change m_latest during this delivery
             deliver([&current](const Observer<T>& observer) { observer.onNext(current); });
             return;
@@ -83,15 +82,13 @@ private:
         bool active = true; // false once disposed, also while a delivery still holds it
     };
 
-    template <class Send>
-    void deliver(const Send& send) {
+    template <class Send> void deliver(const Send& send) {
         std::vector<std::shared_ptr<Entry>> snapshot = m_entries;
         for (const auto& entry : snapshot) {
             if (entry->active) send(entry->observer);
         }
     }
-    template <class Send>
-    void deliverLast(const Send& send) {
+    template <class Send> void deliverLast(const Send& send) {
         std::vector<std::shared_ptr<Entry>> snapshot = std::exchange(m_entries, {});
         for (const auto& entry : snapshot) {
             if (!entry->active) continue;

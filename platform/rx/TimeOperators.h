@@ -12,8 +12,7 @@ namespace pf::rx {
 namespace detail {
 
 // One debounce subscription: the newest element waits for `dueMs` of quiet.
-template <class T>
-class DebounceState : public std::enable_shared_from_this<DebounceState<T>> {
+template <class T> class DebounceState : public std::enable_shared_from_this<DebounceState<T>> {
 public:
     DebounceState(Observer<T> down, Millis dueMs) : m_down(std::move(down)), m_dueMs(dueMs) {}
 
@@ -57,8 +56,7 @@ private:
 };
 
 // One throttle subscription: at most one element per window of `dueMs` after a delivery.
-template <class T>
-class ThrottleState : public std::enable_shared_from_this<ThrottleState<T>> {
+template <class T> class ThrottleState : public std::enable_shared_from_this<ThrottleState<T>> {
 public:
     ThrottleState(Observer<T> down, Millis dueMs, Latest latest)
         : m_down(std::move(down)), m_dueMs(dueMs), m_latest(latest) {}
@@ -118,37 +116,36 @@ private:
 // Attaches a timed operator's state to `source`; disposing stops its timer.
 template <class T, class State>
 Disposable subscribeTimed(const Observable<T>& source, const std::shared_ptr<State>& state) {
-    Disposable upstream = Access::subscribe(
-        source, Observer<T>([state](const T& value) { state->next(value); },
-                            [state](const Error& error) { state->error(error); }, [state] { state->completed(); }));
+    Disposable upstream =
+        Access::subscribe(source, Observer<T>([state](const T& value) { state->next(value); },
+                                              [state](const Error& error) { state->error(error); },
+                                              [state] { state->completed(); }));
     return Disposable::combine(std::move(upstream), Disposable([state] { state->stop(); }));
 }
 
 } // namespace detail
 
-template <class T>
-Observable<T> Observable<T>::observeOnMain() const {
+template <class T> Observable<T> Observable<T>::observeOnMain() const {
     // The events are copied into posted tasks; once the subscription is disposed, the end of the
     // chain drops whatever is still queued.
     return Observable([source = *this](const Observer<T>& down) {
-        return source.subscribeRaw(Observer<T>(
-            [down](const T& value) { dispatchMain([down, value] { down.onNext(value); }); },
-            [down](const Error& error) { dispatchMain([down, error] { down.onError(error); }); },
-            [down] { dispatchMain([down] { down.onCompleted(); }); }));
+        return source.subscribeRaw(
+            Observer<T>([down](const T& value) { dispatchMain([down, value] { down.onNext(value); }); },
+                        [down](const Error& error) { dispatchMain([down, error] { down.onError(error); }); },
+                        [down] { dispatchMain([down] { down.onCompleted(); }); }));
     });
 }
 
-template <class T>
-Observable<T> Observable<T>::debounce(Millis dueMs) const {
+template <class T> Observable<T> Observable<T>::debounce(Millis dueMs) const {
     return Observable([source = *this, dueMs](const Observer<T>& down) {
         return detail::subscribeTimed(source, std::make_shared<detail::DebounceState<T>>(down, dueMs));
     });
 }
 
-template <class T>
-Observable<T> Observable<T>::throttle(Millis dueMs, Latest latest) const {
+template <class T> Observable<T> Observable<T>::throttle(Millis dueMs, Latest latest) const {
     return Observable([source = *this, dueMs, latest](const Observer<T>& down) {
-        return detail::subscribeTimed(source, std::make_shared<detail::ThrottleState<T>>(down, dueMs, latest));
+        return detail::subscribeTimed(source,
+                                      std::make_shared<detail::ThrottleState<T>>(down, dueMs, latest));
     });
 }
 

@@ -17,10 +17,18 @@ TEST_F(RxTest, DisposableRunsItsActionOnceWhicheverWayItEnds) {
         void (*end)(Disposable& handle);
     };
     const Case cases[] = {
-        {"dispose twice", [](Disposable& d) { d.dispose(); d.dispose(); }},
+        {"dispose twice",
+         [](Disposable& d) {
+             d.dispose();
+             d.dispose();
+         }},
         {"overwritten", [](Disposable& d) { d = Disposable(); }},
         {"moved away and destroyed", [](Disposable& d) { Disposable other = std::move(d); }},
-        {"moved into a bag that dies", [](Disposable& d) { DisposeBag bag; std::move(d).disposed(bag); }},
+        {"moved into a bag that dies",
+         [](Disposable& d) {
+             DisposeBag bag;
+             std::move(d).disposed(bag);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,15 +126,6 @@ TEST_F(MidDeliveryTest, SubscriberDisposingItselfStillLetsTheOthersReceive) {
     EXPECT_EQ(seen, (std::vector<std::string>{"first 1", "second 1", "third 1", "second 2", "third 2"}));
 }
 
-TEST_F(MidDeliveryTest, SubscriberDestroyingItsOwnHandleRunsToTheEndOfItsCallback) {
-    // Destroying the handle releases the subscription whose callback is running; the delivery
-    // holds it until the callback returns (ASan reports a use after free otherwise).
-    subscribeAll([this] { first.reset(); });
-    relay.accept(1);
-    relay.accept(2);
-    EXPECT_EQ(seen, (std::vector<std::string>{"first 1", "second 1", "third 1", "second 2", "third 2"}));
-}
-
 TEST_F(MidDeliveryTest, SubscriberDisposingALaterOneStopsItBeforeItIsReached) {
     subscribeAll([this] { second->dispose(); });
     relay.accept(1);
@@ -135,18 +134,36 @@ TEST_F(MidDeliveryTest, SubscriberDisposingALaterOneStopsItBeforeItIsReached) {
 
 TEST_F(MidDeliveryTest, SubscriberAddedDuringADeliveryReceivesOnlyLaterElements) {
     std::optional<Disposable> late;
-    subscribeAll([this, &late] { late = relay.subscribe([this](int v) { seen.push_back("late " + std::to_string(v)); }); });
+    subscribeAll([this, &late] {
+        late = relay.subscribe([this](int v) { seen.push_back("late " + std::to_string(v)); });
+    });
     relay.accept(1);
     relay.accept(2);
-    EXPECT_EQ(seen, (std::vector<std::string>{"first 1", "second 1", "third 1", "first 2", "second 2", "third 2",
-                                              "late 2"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first 1", "second 1", "third 1", "first 2", "second 2",
+                                              "third 2", "late 2"}));
+}
+
+TEST_F(RxTest, SubscriberDestroyingItsOwnHandleRunsToTheEndOfItsCallback) {
+    // Destroying the handle releases the subscription whose callback is running; the delivery
+    // holds it until the callback returns (ASan reports a use after free otherwise).
+    PublishRelay<int> relay;
+    std::optional<Disposable> handle;
+    std::vector<std::string> seen;
+    handle = relay.subscribe([&handle, &seen, tag = std::string("after release")](int) {
+        handle.reset();
+        seen.push_back(tag); // reads the callback's own capture
+    });
+    relay.accept(1);
+    relay.accept(2);
+    EXPECT_EQ(seen, std::vector<std::string>{"after release"});
 }
 
 TEST_F(RxTest, SubscriberReplacingTheBagThatHoldsItMidDeliveryIsSafe) {
     PublishRelay<int> relay;
     DisposeBag bag;
     std::vector<int> seen;
-    relay.subscribe([&](int v) {
+    relay
+        .subscribe([&](int v) {
             seen.push_back(v);
             bag = DisposeBag(); // ends this very subscription and its neighbour
         })

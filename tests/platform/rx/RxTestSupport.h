@@ -20,8 +20,7 @@ protected:
 };
 
 // Records elements, the error message and the completion of one subscription.
-template <class T>
-struct Recorder {
+template <class T> struct Recorder {
     std::vector<T> values;
     std::vector<std::string> errors;
     int completions = 0;
