@@ -31,7 +31,6 @@ enum class Latest { no, yes };
 
 namespace detail {
 struct Access;
-template <class T> class Subscription;
 } // namespace detail
 
 template <class T> class Observable {

@@ -152,6 +152,20 @@ TEST_F(RxTest, CombineLatestStartsOnlyOnceBothSourcesHaveSent) {
     EXPECT_EQ(out.values, (std::vector<Pair>{{"al", "x"}, {"ali", "x"}, {"ali", ""}}));
 }
 
+TEST_F(RxTest, CombineLatestOfThreeAsATuple) {
+    BehaviorRelay<int> a(1);
+    PublishRelay<std::string> b;
+    BehaviorRelay<bool> c(false);
+    Recorder<std::tuple<int, std::string, bool>> out;
+    Disposable handle = combineLatest(a, b, c).subscribe(out.observer());
+    a.accept(2);
+    EXPECT_TRUE(out.values.empty());
+    b.accept("x");
+    c.accept(true);
+    using Triple = std::tuple<int, std::string, bool>;
+    EXPECT_EQ(out.values, (std::vector<Triple>{{2, "x", false}, {2, "x", true}}));
+}
+
 TEST_F(RxTest, CombineLatestOfThreeWithAFunction) {
     // The form-valid test of a sign-in page: every field filled.
     BehaviorRelay<std::string> account("");
