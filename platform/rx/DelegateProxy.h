@@ -114,8 +114,9 @@ DelegateProxy<Parent, Delegate>::proxy(const std::shared_ptr<Parent>& parent) {
     PF_CHECK(known.factory != nullptr, "no delegate proxy factory registered for this parent type");
     std::shared_ptr<DelegateProxy> made = known.factory(parent);
     PF_CHECK(made != nullptr, "the delegate proxy factory made no proxy");
-    auto asDelegate = std::dynamic_pointer_cast<Delegate>(made->shared_from_this());
-    PF_CHECK(asDelegate != nullptr, "a delegate proxy must implement its delegate protocol");
+    auto asDelegate = std::dynamic_pointer_cast<Delegate>(made->weak_from_this().lock());
+    PF_CHECK(asDelegate != nullptr,
+             "a delegate proxy must be made by make_shared and implement its delegate protocol");
     known.attached.emplace_back(parent, made);
     made->setForwardToDelegate(made->currentDelegate(*parent), RetainDelegate::no);
     made->setCurrentDelegate(*parent, asDelegate);

@@ -47,6 +47,7 @@ public:
     void next(const T& value) {
         requireMainThread("pf::rx subjects are fed on the main thread; hop with observeOnMain()");
         if (m_state != State::running) return;
+        auto self = this->shared_from_this(); // a subscriber may release the subject's owner
         if (m_latest) {
             *m_latest = value;     // engaged for behaviour cores; safe when `value` is value() itself
             T current = *m_latest; // a nested send may change m_latest during this delivery
@@ -59,6 +60,7 @@ public:
     void error(const Error& error) {
         requireMainThread("pf::rx subjects are fed on the main thread; hop with observeOnMain()");
         if (m_state != State::running) return;
+        auto self = this->shared_from_this();
         m_state = State::failed;
         m_error = error;
         Error copy = error;
@@ -68,6 +70,7 @@ public:
     void completed() {
         requireMainThread("pf::rx subjects are fed on the main thread; hop with observeOnMain()");
         if (m_state != State::running) return;
+        auto self = this->shared_from_this();
         m_state = State::completed;
         deliverLast([](const Observer<T>& observer) { observer.onCompleted(); });
     }

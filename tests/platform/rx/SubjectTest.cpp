@@ -113,6 +113,19 @@ TEST_F(RxTest, SubscriberSendingDuringItsReplayIsStillListed) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1}));
 }
 
+TEST_F(RxTest, SubjectReleasedByItsSubscriberFinishesTheDelivery) {
+    // A handler may close the window that owns the relay it listens to.
+    auto relay = std::make_unique<BehaviorRelay<int>>(0);
+    std::vector<std::string> seen;
+    Disposable a = relay->subscribe([&](int v) {
+        seen.push_back("a" + std::to_string(v));
+        if (v == 1) relay.reset();
+    });
+    Disposable b = relay->subscribe([&](int v) { seen.push_back("b" + std::to_string(v)); });
+    relay->accept(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a0", "b0", "a1", "b1"}));
+}
+
 TEST_F(RxTest, HasObserversFollowsSubscriptionsThroughOperators) {
     PublishRelay<int> relay;
     EXPECT_FALSE(relay.hasObservers());
