@@ -10,8 +10,9 @@
 //   EngineProxy::registerFactory([](auto& engine) { return std::make_shared<EngineProxy>(engine); });
 //   auto registered = EngineProxy::proxy(engine)->methodInvoked<bool>("onRegister");
 //
-// proxy() attaches one proxy per parent (kept while the parent lives) and installs it in the
-// parent's delegate slot. Main thread only.
+// proxy() attaches one proxy per parent and installs it in the parent's delegate slot, which
+// holds it weakly; the proxy is kept while the parent lives (released by the first proxy() call
+// after the parent is gone). Main thread only.
 #pragma once
 
 #include <functional>
