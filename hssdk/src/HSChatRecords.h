@@ -20,19 +20,19 @@ enum _HS_MESSAGE_STATUS : int32_t {
 };
 
 struct HSMessageBody {
-    int32_t num = 0;          // 1-based row in the conversation's history; 0 when not stored
-    std::string groupId;      // conversation (topic) id
-    int32_t seq = 0;          // the server's sequence number; 0 until acknowledged
+    int32_t num = 0;     // 1-based row in the conversation's history; 0 when not stored
+    std::string groupId; // conversation (topic) id
+    int32_t seq = 0;     // the server's sequence number; 0 until acknowledged
     std::string content;
-    std::string from;         // sender's messaging user id
+    std::string from; // sender's messaging user id
     std::string time;
     std::string receiveId;
     std::string receiveName;
-    int32_t status = 0;       // _HS_MESSAGE_STATUS
-    int32_t type = 0;         // _HS_MESSAGE_TYPE
-    std::string name;         // sender's display name
-    std::string msgId;        // id of the publish request; "0" until known
-    int32_t category = 0;     // _HS_MESSAGE_CATEGORY
+    int32_t status = 0;   // _HS_MESSAGE_STATUS
+    int32_t type = 0;     // _HS_MESSAGE_TYPE
+    std::string name;     // sender's display name
+    std::string msgId;    // id of the publish request; "0" until known
+    int32_t category = 0; // _HS_MESSAGE_CATEGORY
     std::string external_info;
 };
 
@@ -42,7 +42,7 @@ struct HSGroupMemberInfo {
     std::string hsuserId; // messaging user id
     std::string kpuserId; // external information; "0" when none
     std::string imageUrl;
-    int32_t online = 0;   // 1 online, 0 not
+    int32_t online = 0; // 1 online, 0 not
 };
 
 struct HSConversationInfo {

@@ -11,7 +11,8 @@ HSConcurrentFuturesMap::HSConcurrentFuturesMap() {
 
 HSConcurrentFuturesMap::~HSConcurrentFuturesMap() {
     stop(); // the sweep reads m_pending, which goes before the base's destructor runs
-    for (auto& [id, promise] : m_pending) delete promise;
+    for (auto& [id, promise] : m_pending)
+        delete promise;
 }
 
 void HSConcurrentFuturesMap::push(const std::string& id, HSPromisedReply* promise) {
@@ -47,7 +48,8 @@ void HSConcurrentFuturesMap::rejectAndPurgeAll(int32_t code, const std::string& 
 bool HSConcurrentFuturesMap::completeReply(ServerMessage& reply) {
     const bool isCtrl = reply.msgType == ServerMessage::CTRL;
     if (!isCtrl && reply.msgType != ServerMessage::META) return false;
-    std::unique_ptr<HSPromisedReply> promise(retrieveReply(isCtrl ? reply.ctrl.getMsgId() : reply.meta.getMsgId()));
+    std::unique_ptr<HSPromisedReply> promise(
+        retrieveReply(isCtrl ? reply.ctrl.getMsgId() : reply.meta.getMsgId()));
     if (!promise) return false;
     if (!isCtrl || (reply.ctrl.code >= 200 && reply.ctrl.code <= 399)) {
         promise->resolve(&reply);

@@ -63,32 +63,46 @@ void HSEventNotifier::process(std::shared_ptr<HSThreadMsg> message) {
     HSScopedLock lock(m_mutex);
     const int64_t start = static_cast<int64_t>(hs_get_cur_time_ms());
     switch (message->id()) {
-    case HS_MSG_NOTIFIER_ERROR_INFO: return notifyError(*message, start);
+    case HS_MSG_NOTIFIER_ERROR_INFO:
+        return notifyError(*message, start);
     case HS_MSG_NOTIFIER_USER_INFO:
         forEachHandler([](IHSEventHandler& handler) { handler.onLoginSucceed(); });
         hs_message("notify event HS_MSG_NOTIFIER_USER_INFO");
         return;
-    case HS_MSG_NOTIFIER_TOPIC_MSG_INFO: return notifyMessage(*message, start);
-    case HS_MSG_NOTIFIER_TOPIC_MSG_RECV: return notifyAllReceived(*message, start);
-    case HS_MSG_NOTIFIER_TOPIC_PUB_OK: return notifyPublished(*message, start);
-    case HS_MSG_NOTIFIER_TOPIC_SUB_OK: return notifyJoined(*message);
-    case HS_MSG_NOTIFIER_NEW_TOPIC_IND: return notifyNewTopic(*message);
-    case HS_MSG_NOTIFIER_TOPIC_SUB_INFO: return notifyMember(*message, start);
-    case HS_MSG_NOTIFIER_TOPIC_SUBS_INFO: return notifyMembers(*message, start);
-    case HS_MSG_NOTIFIER_TOPIC_SUB_UPDATED: return notifyMembersUpdated(*message, start);
-    case HS_MSG_WS_CONNECTED: return notifyRegister(true);
-    case HS_MSG_WS_DISCONNECTED: return notifyRegister(false);
+    case HS_MSG_NOTIFIER_TOPIC_MSG_INFO:
+        return notifyMessage(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_MSG_RECV:
+        return notifyAllReceived(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_PUB_OK:
+        return notifyPublished(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_SUB_OK:
+        return notifyJoined(*message);
+    case HS_MSG_NOTIFIER_NEW_TOPIC_IND:
+        return notifyNewTopic(*message);
+    case HS_MSG_NOTIFIER_TOPIC_SUB_INFO:
+        return notifyMember(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_SUBS_INFO:
+        return notifyMembers(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_SUB_UPDATED:
+        return notifyMembersUpdated(*message, start);
+    case HS_MSG_WS_CONNECTED:
+        return notifyRegister(true);
+    case HS_MSG_WS_DISCONNECTED:
+        return notifyRegister(false);
     case HS_MSG_NOTIFIER_GET_TOPIC_SUB_OK:
-        hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_GET_TOPIC_SUB_OK", "process", costSince(start));
+        hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_GET_TOPIC_SUB_OK", "process",
+                   costSince(start));
         return;
     case HS_MSG_NOTIFIER_DEL_TOPIC_MSG_OK:
-        hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_DEL_TOPIC_MSG_OK", "process", costSince(start));
+        hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_DEL_TOPIC_MSG_OK", "process",
+                   costSince(start));
         return;
     case HS_MSG_NOTIFIER_PRES_IND:
         hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_PRES_IND", "process", costSince(start));
         return;
     case HS_MSG_NOTIFIER_ME_SUB_OK:
-    case HS_MSG_NOTIFIER_SET_FN_OK: return;
+    case HS_MSG_NOTIFIER_SET_FN_OK:
+        return;
     default:
         hs_message("%s: unknown msg: 0x%x", "process", static_cast<unsigned>(message->id()));
         return;
@@ -115,7 +129,8 @@ void HSEventNotifier::notifyMessage(const HSThreadMsg& message, int64_t start) {
         body.from = data->from;
         body.time = data->ts;
         body.status = HS_MESSAGE_STATUS_UNREAD;
-        body.type = data->topic.find("grp") != std::string::npos ? HS_MESSAGE_TYPE_PUBLIC : HS_MESSAGE_TYPE_PRIVATE;
+        body.type =
+            data->topic.find("grp") != std::string::npos ? HS_MESSAGE_TYPE_PUBLIC : HS_MESSAGE_TYPE_PRIVATE;
         body.msgId = "0";
         handler.onMessageReciveData(body);
     });
@@ -197,8 +212,8 @@ void HSEventNotifier::notifyMembers(const HSThreadMsg& message, int64_t start) {
 void HSEventNotifier::notifyMembersUpdated(const HSThreadMsg& message, int64_t start) {
     auto info = message.firstPayloadAs<MsgTopicInfo>();
     forEachHandler([](IHSEventHandler& handler) { handler.onConversationMemberUpdateSuccessed(); });
-    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_SUB_UPDATED %s", "process", costSince(start),
-               info ? info->topic.c_str() : "");
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_SUB_UPDATED %s", "process",
+               costSince(start), info ? info->topic.c_str() : "");
 }
 
 void HSEventNotifier::notifyRegister(bool connected) {

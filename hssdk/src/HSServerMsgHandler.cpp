@@ -28,7 +28,9 @@ void HSServerMsgHandler::onFailureWithType(const std::string& msgId, int32_t cod
 }
 
 #define HS_DEFINE_REPLY_HANDLER(Name, type)                                                                  \
-    Name::Name(HSThread* engine) : HSServerMsgHandler(engine) { setName(#Name); }                           \
+    Name::Name(HSThread* engine) : HSServerMsgHandler(engine) {                                              \
+        setName(#Name);                                                                                      \
+    }                                                                                                        \
     void Name::onFailure(const std::string& msgId, int32_t code, const std::string& text,                    \
                          const std::string& what) {                                                          \
         onFailureWithType(msgId, code, text, what, type);                                                    \

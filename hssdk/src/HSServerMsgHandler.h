@@ -22,7 +22,8 @@ public:
     ~HSServerMsgHandler() override = default;
 
     virtual void onSucess(ServerMessage* reply);
-    virtual void onFailure(const std::string& msgId, int32_t code, const std::string& text, const std::string& what);
+    virtual void onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                           const std::string& what);
     // Posts one error event with these values to the engine; nothing without an engine.
     virtual void onFailureWithType(const std::string& msgId, int32_t code, const std::string& text,
                                    const std::string& what, hs::common::_HS_ERROR_TYPE type);

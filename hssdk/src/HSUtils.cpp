@@ -217,11 +217,13 @@ std::string HSUtils::maskSecrets(const std::string& text) {
     // Walks the text string by string, so a key is recognised only outside other strings.
     auto stringEnd = [&](size_t open) {
         size_t at = open + 1;
-        while (at < text.size() && text[at] != '"') at += text[at] == '\\' ? 2 : 1;
+        while (at < text.size() && text[at] != '"')
+            at += text[at] == '\\' ? 2 : 1;
         return std::min(at, text.size());
     };
     auto skipBlanks = [&](size_t at) {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
         return at;
     };
     size_t at = 0;

@@ -1,7 +1,7 @@
 // The websocket client: command hand-off to the service thread, the service loop, the sender,
-// queue expiry, state changes and the libwebsockets callback. Only the service thread calls
-// libwebsockets, apart from lws_cancel_service (made to be called from any thread), and apart
-// from commands run on a caller's thread while no service thread exists.
+// queue expiry and state changes (the callback side is in HSWebsocketClientEvents.cpp). Only the
+// service thread calls libwebsockets, apart from lws_cancel_service (made to be called from any
+// thread), and apart from commands run on a caller's thread while no service thread exists.
 #include "HSWebsocketClient.h"
 
 #include "HSLog.h"
@@ -9,11 +9,8 @@
 #include "HSUtils.h"
 #include "Portability.h"
 
-#include <openssl/ssl.h>
-
 #include <chrono>
 #include <cstring>
-#include <exception>
 
 namespace hs::engine {
 
@@ -36,7 +33,8 @@ const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 6, 12, 0};
 thread_local const HSWebsocketClient* t_serviceClient = nullptr;
 
 const lws_extension kExtensions[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate; client_no_context_takeover"},
+    {"permessage-deflate", lws_extension_callback_pm_deflate,
+     "permessage-deflate; client_no_context_takeover"},
     {"deflate-frame", lws_extension_callback_pm_deflate, "deflate_frame"},
     {nullptr, nullptr, nullptr},
 };
@@ -116,7 +114,8 @@ std::string HSWebsocketClient::path() {
 void HSWebsocketClient::sendMsg(std::shared_ptr<HSWebsocketMsg> message) {
     if (!message) return;
     if (!m_running.load()) {
-        hs_message("%s: thread not start, ignore msgid: %d", "sendMsg", std::atoi(message->getMsgId().c_str()));
+        hs_message("%s: thread not start, ignore msgid: %d", "sendMsg",
+                   std::atoi(message->getMsgId().c_str()));
         return;
     }
     {
@@ -128,7 +127,8 @@ void HSWebsocketClient::sendMsg(std::shared_ptr<HSWebsocketMsg> message) {
 }
 
 int HSWebsocketClient::connect(const char* host, const char* path, int port) {
-    hs_message("%s: host: %s, path: %s, port: %d", "connect", host ? host : "null", path ? path : "null", port);
+    hs_message("%s: host: %s, path: %s, port: %d", "connect", host ? host : "null", path ? path : "null",
+               port);
     if (!host || !*host) {
         hs_error("%s: host is empty", "connect");
         return 5;
@@ -279,7 +279,8 @@ void HSWebsocketClient::serviceLoop() {
         }
         if (m_state.load() == HS_WS_STATE_CLOSING) clearNow();
         if (m_state.load() != HS_WS_STATE_NOT_CONFIGURED && m_context) {
-            if (m_state.load() == HS_WS_STATE_DISCONNECTED && now - m_lastConnectAttempt > m_connectRetryMs.load())
+            if (m_state.load() == HS_WS_STATE_DISCONNECTED &&
+                now - m_lastConnectAttempt > m_connectRetryMs.load())
                 attemptConnection(now);
             // Writes happen only in the writable callback; ask for one while anything waits.
             if (m_state.load() == HS_WS_STATE_ESTABLISHED && m_wsi && queueSize() > 0)
@@ -411,7 +412,8 @@ void HSWebsocketClient::clearNow() {
 
 void HSWebsocketClient::onTick(lws_sorted_usec_list_t* sul) noexcept {
     auto* tick = reinterpret_cast<Tick*>(sul); // the list entry is the tick's first member
-    lws_sul_schedule(tick->owner->m_context, 0, &tick->sul, &HSWebsocketClient::onTick, kTickMs * LWS_US_PER_MS);
+    lws_sul_schedule(tick->owner->m_context, 0, &tick->sul, &HSWebsocketClient::onTick,
+                     kTickMs * LWS_US_PER_MS);
 }
 
 int HSWebsocketClient::sendQueue(lws* wsi) {
@@ -427,7 +429,8 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
         if (!message) return 0;
         if (lws_send_pipe_choked(wsi)) return static_cast<int>(size);
         const bool serialized = message->serialize() == 0;
-        const int64_t length = serialized ? static_cast<int64_t>(message->bufferLength()) - HSWebsocketMsg::kReserve : 0;
+        const int64_t length =
+            serialized ? static_cast<int64_t>(message->bufferLength()) - HSWebsocketMsg::kReserve : 0;
         if (!serialized) {
             hs_warning("%s serialize msg failed. msg: %s", "sendQueue", message->toString().c_str());
         } else if (length < 1) {
@@ -436,7 +439,8 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
         } else {
             std::string text = HSUtils::maskSecrets(message->text());
             hs_message("%s send msg. size: %d, msg: %s", "sendQueue", static_cast<int>(length), text.c_str());
-            auto* payload = reinterpret_cast<unsigned char*>(const_cast<char*>(message->buffer())) + HSWebsocketMsg::kReserve;
+            auto* payload = reinterpret_cast<unsigned char*>(const_cast<char*>(message->buffer())) +
+                            HSWebsocketMsg::kReserve;
             int sent = lws_write(wsi, payload, static_cast<size_t>(length), LWS_WRITE_TEXT);
             if (sent < 0) {
                 hs_warning("%s send msg failure. send_size: %d, msg: %s", "sendQueue", sent, text.c_str());
@@ -489,108 +493,6 @@ void HSWebsocketClient::setState(const char* caller, int state) {
         if (listener) listener->postMsg(HS_MSG_WS_DISCONNECTED);
     }
     m_state.store(state);
-}
-
-void HSWebsocketClient::onReceive(const char* text, size_t length, bool final) {
-    hs_message("%s: LWS_CALLBACK_CLIENT_RECEIVE, final: %d, %d", "onReceive", final, static_cast<int>(length));
-    HSThread* listener = m_listener.load();
-    if (!listener) return;
-    if (!m_receiving) {
-        m_receiving = std::make_shared<HSWebsocketMsg>();
-        m_receiving->copyToBuffer(text, static_cast<uint32_t>(length), false);
-    } else {
-        m_receiving->appendToBuffer(text, static_cast<uint32_t>(length));
-    }
-    if (!final) return;
-    listener->postMsg(HS_MSG_WS_RECV_MSG, std::move(m_receiving));
-    m_receiving.reset();
-}
-
-int HSWebsocketClient::callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept {
-    auto* client = static_cast<HSWebsocketClient*>(lws_context_user(lws_get_context(wsi)));
-    if (!client) return 0;
-    try {
-        return client->onEvent(wsi, reason, user, in, len);
-    } catch (const std::exception& error) {
-        hs::engine::hs_error(kTag, "%s: %s", "callback_hssdk", error.what());
-    } catch (...) {
-        hs::engine::hs_error(kTag, "%s: unknown exception", "callback_hssdk");
-    }
-    return -1;
-}
-
-int HSWebsocketClient::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
-    switch (reason) {
-    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR: return didFail(in); // `in` may be null
-    case LWS_CALLBACK_CLIENT_ESTABLISHED: return didOpen(wsi);
-    case LWS_CALLBACK_CLIENT_CLOSED: return didClose(wsi, in, len);
-    case LWS_CALLBACK_CLOSED: return didClose(wsi, in, len);
-    case LWS_CALLBACK_CLIENT_RECEIVE:
-        onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
-        return 0;
-    case LWS_CALLBACK_CLIENT_WRITEABLE: return didBecomeWritable(wsi); // the only writer
-    case LWS_CALLBACK_ESTABLISHED_CLIENT_HTTP:
-        hs_message("%s: LWS_CALLBACK_ESTABLISHED_CLIENT_HTTP: %d", "callback_hssdk",
-                   static_cast<int>(lws_http_client_http_response(wsi)));
-        return 0;
-    case LWS_CALLBACK_RECEIVE_CLIENT_HTTP_READ:
-        hs_message("%s: LWS_CALLBACK_RECEIVE_CLIENT_HTTP_READ: %ld", "callback_hssdk", static_cast<long>(len));
-        return 0;
-    case LWS_CALLBACK_CLIENT_HTTP_WRITEABLE:
-        hs_message("%s: LWS_CALLBACK_CLIENT_HTTP_WRITEABLE", "callback_hssdk");
-        return 0;
-    case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS: return loadSystemCertificates(user); // the SSL_CTX
-    case LWS_CALLBACK_WSI_DESTROY: return didDestroy(wsi);
-    default: return 0;
-    }
-}
-
-int HSWebsocketClient::didFail(const void* in) {
-    hs_message("%s: LWS_CALLBACK_CLIENT_CONNECTION_ERROR reason: %s", "callback_hssdk",
-               in ? static_cast<const char*>(in) : "null");
-    m_wsi = nullptr;
-    m_receiving.reset();
-    setState("callback_hssdk", HS_WS_STATE_DISCONNECTED);
-    return 0;
-}
-
-int HSWebsocketClient::didOpen(lws* wsi) {
-    hs_message("%s: LWS_CALLBACK_CLIENT_ESTABLISHED", "callback_hssdk");
-    m_wsi = wsi;
-    setState("callback_hssdk", HS_WS_STATE_ESTABLISHED);
-    lws_callback_on_writable(wsi);
-    return 0;
-}
-
-int HSWebsocketClient::didClose(lws* wsi, const void* in, size_t len) {
-    std::string reason = in && len ? std::string(static_cast<const char*>(in), len) : "null";
-    hs_message("%s: LWS_CALLBACK_CLOSED, reason: %s", "callback_hssdk", reason.c_str());
-    if (wsi == m_wsi) m_wsi = nullptr;
-    // A message cut off by the close must not be joined to the next connection's first one.
-    m_receiving.reset();
-    setState("callback_hssdk", HS_WS_STATE_DISCONNECTED);
-    return 0;
-}
-
-int HSWebsocketClient::didBecomeWritable(lws* wsi) {
-    hs_message("%s: LWS_CALLBACK_CLIENT_WRITEABLE", "callback_hssdk");
-    int result = sendQueue(wsi);
-    if (result < 0) return -1; // libwebsockets closes the connection
-    if (result > 0) lws_callback_on_writable(wsi);
-    return 0;
-}
-
-int HSWebsocketClient::didDestroy(lws* wsi) {
-    if (wsi == m_wsi) m_wsi = nullptr;
-    return 0;
-}
-
-int HSWebsocketClient::loadSystemCertificates(void* sslContext) {
-    // Without a root CA of our own, peers are checked against the system's trusted store.
-    if (m_verifyWithRootCA || !sslContext) return 0;
-    if (SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(sslContext)) != 1)
-        hs_warning("%s: the system certificate store could not be loaded", "callback_hssdk");
-    return 0;
 }
 
 } // namespace hs::engine

@@ -121,7 +121,7 @@ private:
     void checkQueue(bool immediate);
     void setState(const char* caller, int state);
 
-    std::mutex m_queueMutex;                            // guards m_queue
+    std::mutex m_queueMutex;                             // guards m_queue
     std::deque<std::shared_ptr<HSWebsocketMsg>> m_queue; // m_queueMutex
     std::atomic<bool> m_running{false};
     std::atomic<int> m_state{HS_WS_STATE_NOT_CONFIGURED};
@@ -130,17 +130,17 @@ private:
     std::atomic<bool> m_secure{false};
 
     // Lock order: m_controlMutex before m_queueMutex; neither is held across a post.
-    std::mutex m_controlMutex;               // guards the fields down to m_rootCA
-    std::condition_variable m_wake;          // commands queued or stopping
+    std::mutex m_controlMutex;      // guards the fields down to m_rootCA
+    std::condition_variable m_wake; // commands queued or stopping
     std::condition_variable m_commandDone;
     std::deque<std::shared_ptr<Command>> m_commands;
-    bool m_serviceRunning = false;           // the service thread takes commands
-    bool m_inlineBusy = false;               // a caller runs a command while no service thread runs
-    lws_context* m_wakeContext = nullptr;    // the context lws_cancel_service may wake
+    bool m_serviceRunning = false;        // the service thread takes commands
+    bool m_inlineBusy = false;            // a caller runs a command while no service thread runs
+    lws_context* m_wakeContext = nullptr; // the context lws_cancel_service may wake
     pthread_t m_thread{};
     bool m_started = false;
     std::string m_rootCA;
-    int m_reportedPort = 0;                  // the connection settings' port, for tests
+    int m_reportedPort = 0; // the connection settings' port, for tests
     int m_reportedSslFlags = 0;
     std::string m_reportedPath;
     std::atomic<int64_t> m_connectRetryMs{5000};
@@ -154,12 +154,12 @@ private:
     std::string m_host;
     std::string m_path;
     int m_port = 0;
-    bool m_verifyWithRootCA = false;  // the context was made with a root CA file
+    bool m_verifyWithRootCA = false; // the context was made with a root CA file
     lws_context_creation_info m_contextInfo{};
     lws_client_connect_info m_connectInfo{};
     lws_context* m_context = nullptr;
     lws* m_wsi = nullptr;
-    Tick m_tick{};                    // wakes lws_service every 50 ms
+    Tick m_tick{}; // wakes lws_service every 50 ms
 
     static std::atomic<bool> m_debug;
 };

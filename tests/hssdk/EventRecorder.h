@@ -50,7 +50,8 @@ public:
 private:
     size_t countLocked(int id) const {
         size_t n = 0;
-        for (const Event& event : m_events) n += event.id == id ? 1 : 0;
+        for (const Event& event : m_events)
+            n += event.id == id ? 1 : 0;
         return n;
     }
 

@@ -50,7 +50,9 @@ struct CallLog {
 class RecordingHandler : public IHSEventHandler {
 public:
     RecordingHandler(int number, CallLog& log) : m_number(number), m_log(log) {}
-    void onHSError(HSError& error) override { add("error " + std::to_string(error.code) + " " + error.reason); }
+    void onHSError(HSError& error) override {
+        add("error " + std::to_string(error.code) + " " + error.reason);
+    }
     void onLoginSucceed() override { add("login"); }
     void onRegister(bool up) override { add(up ? "register up" : "register down"); }
     void onMessageReciveData(HSMessageBody& body) override {
@@ -193,12 +195,17 @@ TEST_F(Notifier, SubscriberListSkipsOnlyTheExactAdminNameAndGoesHandlerByHandler
 
     ASSERT_TRUE(m_log.waitFor(8));
     std::vector<std::pair<int, std::string>> got;
-    for (const auto& call : m_log.snapshot()) got.emplace_back(call.handler, call.what);
+    for (const auto& call : m_log.snapshot())
+        got.emplace_back(call.handler, call.what);
     const std::vector<std::pair<int, std::string>> expected = {
-        {1, "subs grpMeeting Ann"},  {1, "subs grpMeeting tharnex im admin"},
-        {2, "subs grpMeeting Ann"},  {2, "subs grpMeeting tharnex im admin"},
-        {1, "member Bob usrBob 99 online 1 group ''"}, {2, "member Bob usrBob 99 online 1 group ''"},
-        {1, "members updated"},      {2, "members updated"},
+        {1, "subs grpMeeting Ann"},
+        {1, "subs grpMeeting tharnex im admin"},
+        {2, "subs grpMeeting Ann"},
+        {2, "subs grpMeeting tharnex im admin"},
+        {1, "member Bob usrBob 99 online 1 group ''"},
+        {2, "member Bob usrBob 99 online 1 group ''"},
+        {1, "members updated"},
+        {2, "members updated"},
     };
     EXPECT_EQ(got, expected);
 }
@@ -211,22 +218,28 @@ TEST_F(Notifier, RegisteringTwiceDeliversTwiceAndUnregisteringRemovesEveryEntry)
         int secondCalls;
     };
     const Case cases[] = {
-        {"twice", [](HSEventNotifier& n, IHSEventHandler* a, IHSEventHandler*) {
+        {"twice",
+         [](HSEventNotifier& n, IHSEventHandler* a, IHSEventHandler*) {
              n.registerEventHandler(a);
              n.registerEventHandler(a);
-         }, 2, 0},
-        {"twice then once removed", [](HSEventNotifier& n, IHSEventHandler* a, IHSEventHandler* b) {
+         },
+         2, 0},
+        {"twice then once removed",
+         [](HSEventNotifier& n, IHSEventHandler* a, IHSEventHandler* b) {
              n.registerEventHandler(a);
              n.registerEventHandler(b);
              n.registerEventHandler(a);
              n.unregisterEventHandler(a);
-         }, 0, 1},
-        {"null empties the list", [](HSEventNotifier& n, IHSEventHandler* a, IHSEventHandler* b) {
+         },
+         0, 1},
+        {"null empties the list",
+         [](HSEventNotifier& n, IHSEventHandler* a, IHSEventHandler* b) {
              n.registerEventHandler(a);
              n.registerEventHandler(b);
              n.registerEventHandler(nullptr); // ignored
              n.unregisterEventHandler(nullptr);
-         }, 0, 0},
+         },
+         0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +304,8 @@ TEST_F(Notifier, RegistrationFromOtherThreadsWhileDelivering) {
         }
     });
     constexpr int kEvents = 200;
-    for (int i = 0; i < kEvents; ++i) m_notifier.postMsg(HS_MSG_NOTIFIER_USER_INFO);
+    for (int i = 0; i < kEvents; ++i)
+        m_notifier.postMsg(HS_MSG_NOTIFIER_USER_INFO);
     EXPECT_TRUE(m_log.waitFor(kEvents));
     done.store(true);
     registrar.join();

@@ -52,7 +52,8 @@ protected:
         EXPECT_TRUE(m_engine.waitFor(HS_MSG_NOTIFIER_ERROR_INFO, n));
         std::vector<HSError> result;
         for (const auto& event : m_engine.events())
-            if (auto info = std::dynamic_pointer_cast<HSEventErrorInfo>(event.payload)) result.push_back(info->error);
+            if (auto info = std::dynamic_pointer_cast<HSEventErrorInfo>(event.payload))
+                result.push_back(info->error);
         return result;
     }
     static ServerMessage ctrl(const std::string& id, uint64_t code, const std::string& params = {}) {
@@ -76,8 +77,13 @@ TEST_F(ReplyTracking, CtrlCodesFrom200To399ResolveOthersReject) {
         uint64_t code;
         bool resolves;
     };
-    const Case cases[] = {{"1", 200, true}, {"2", 399, true}, {"3", 199, false}, {"4", 400, false},
-                          {"5", 0, false},  {"6", 503, false}, {"7", 0x100000000ULL + 200, false}};
+    const Case cases[] = {{"1", 200, true},
+                          {"2", 399, true},
+                          {"3", 199, false},
+                          {"4", 400, false},
+                          {"5", 0, false},
+                          {"6", 503, false},
+                          {"7", 0x100000000ULL + 200, false}};
     size_t rejections = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -128,7 +134,9 @@ TEST_F(ReplyTracking, DisconnectionRejectsEveryPendingRequestInIdOrder) {
     auto all = errors(3);
     ASSERT_EQ(all.size(), 3U);
     const std::vector<std::pair<std::string, hs::common::_HS_ERROR_TYPE>> expected = {
-        {"10", hs::common::HS_ERROR_HI}, {"11", hs::common::HS_ERROR_LOGIN}, {"9", hs::common::HS_ERROR_SUBSCRIBE}};
+        {"10", hs::common::HS_ERROR_HI},
+        {"11", hs::common::HS_ERROR_LOGIN},
+        {"9", hs::common::HS_ERROR_SUBSCRIBE}};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(all[i].msgId, expected[i].first);
