@@ -21,7 +21,7 @@ KPEngineCore::KPEngineCore(KPServiceLoad load)
         config.invitations.clear();
         std::cerr << "kpsdk: simulated service refused its configuration: " << load.error << "\n";
     }
-    delay = std::chrono::milliseconds(config.callbackDelayMs);
+    setCallbackDelay(std::chrono::milliseconds(config.callbackDelayMs));
     mediaState.nettoolDuration = std::chrono::milliseconds(config.nettoolDurationMs);
 }
 
@@ -72,11 +72,6 @@ void KPEngineCore::post(std::chrono::milliseconds delay, Step step) {
     m_worker.post(delay, [weak = weak_from_this(), step = std::move(step)] {
         if (auto core = weak.lock()) step(*core);
     });
-}
-
-std::chrono::milliseconds KPEngineCore::callbackDelay() {
-    std::lock_guard lock(mutex);
-    return delay;
 }
 
 std::shared_ptr<KPError> kpMakeError(KPErrorType type, std::int32_t code, std::string action,

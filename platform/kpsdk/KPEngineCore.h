@@ -5,6 +5,7 @@
 // after unlocking.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -130,7 +131,9 @@ public:
     void serviceStep(Step step, std::chrono::milliseconds extra = std::chrono::milliseconds(0));
     // Any thread: runs `step` on the worker after `delay`, whatever the service switch says.
     void post(std::chrono::milliseconds delay, Step step);
-    std::chrono::milliseconds callbackDelay();
+    // Any thread, with or without `mutex` held.
+    std::chrono::milliseconds callbackDelay() const { return std::chrono::milliseconds(m_delayMs.load()); }
+    void setCallbackDelay(std::chrono::milliseconds delay) { m_delayMs.store(delay.count()); }
 
     void logLine(KPLogLevel level, const std::string& text) { m_log.write(level, text); }
     KPSdkLog& log() { return m_log; }
@@ -144,7 +147,6 @@ public:
     KPServiceConfig config;
     std::optional<std::string> serviceError;
     bool serviceOn = true;
-    std::chrono::milliseconds delay{30};
     KPLocalState local;
     KPAccountState account;
     KPCallState call;
@@ -154,6 +156,7 @@ public:
 
 private:
     std::weak_ptr<KPEngineDelegate> m_delegate; // guarded by `mutex`
+    std::atomic<std::int64_t> m_delayMs{30};
     KPSdkLog m_log;
     KPCallRecorder m_recorder;
     std::unique_ptr<KPAccountService> m_accounts;

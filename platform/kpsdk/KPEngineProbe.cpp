@@ -68,8 +68,7 @@ bool KPEngineProbe::serviceEnabled() const {
 }
 
 void KPEngineProbe::setCallbackDelay(std::chrono::milliseconds delay) {
-    std::lock_guard lock(m_core->mutex);
-    m_core->delay = delay;
+    m_core->setCallbackDelay(delay);
 }
 
 void KPEngineProbe::setNettoolDuration(std::chrono::milliseconds duration) {

@@ -286,7 +286,7 @@ std::int32_t KPMeetingService::setVideoActive(std::int32_t mode) {
     const bool refused = (mode != 0 && mode != 3) || (mode == 3 && m_core.call.active && m_core.call.audioOnly);
     if (refused) {
         auto error = kpMakeError(KPErrorType::sdk, 17, "setVideoActive"); // not supported here
-        m_core.raise(m_core.delay, "onError: 17 setVideoActive", [error](KPEngineDelegate& d) { d.onError(error); });
+        m_core.raise(m_core.callbackDelay(), "onError: 17 setVideoActive", [error](KPEngineDelegate& d) { d.onError(error); });
         return 17;
     }
     m_core.local.videoActive = mode;
@@ -304,7 +304,7 @@ void KPMeetingService::setInConfDisplayName(const std::string& name) {
     site->mic_muted = !m_core.local.micEnabled;
     site->remote_muted = m_core.call.remoteMuted;
     site->device_id = m_core.config.deviceId;
-    m_core.raise(m_core.delay, "onLayoutSiteIndication: " + name, [site](KPEngineDelegate& d) { d.onLayoutSiteIndication(site); });
+    m_core.raise(m_core.callbackDelay(), "onLayoutSiteIndication: " + name, [site](KPEngineDelegate& d) { d.onLayoutSiteIndication(site); });
 }
 
 std::int32_t KPMeetingService::setInConfChatOptions(KPChatOptionsType option) {
@@ -314,7 +314,7 @@ std::int32_t KPMeetingService::setInConfChatOptions(KPChatOptionsType option) {
     m_core.call.chatOption = option;
     auto value = std::make_shared<KPConfChatOption>();
     value->chatOption = option;
-    m_core.raise(m_core.delay, "onInConfChatOptions", [value](KPEngineDelegate& d) { d.onInConfChatOptions(value); });
+    m_core.raise(m_core.callbackDelay(), "onInConfChatOptions", [value](KPEngineDelegate& d) { d.onInConfChatOptions(value); });
     return 0;
 }
 
@@ -323,7 +323,7 @@ void KPMeetingService::requestRemoteUnmute(bool request) {
     if (!request || !m_core.call.active || !m_core.call.remoteMuted) return;
     // The simulated host grants every request.
     const auto generation = m_core.call.generation;
-    m_core.post(m_core.delay + kUnmuteAnswerDelay, [generation](KPEngineCore& core) {
+    m_core.post(m_core.callbackDelay() + kUnmuteAnswerDelay, [generation](KPEngineCore& core) {
         {
             std::lock_guard inner(core.mutex);
             if (!core.serviceOn || core.call.generation != generation || !core.call.remoteMuted) return;
@@ -384,7 +384,7 @@ std::int32_t KPMeetingService::setPage(std::int32_t page) {
     if (page < 1 || page > m_core.call.page.pagesNumber) return 5;
     m_core.call.page.currentPage = page;
     auto info = std::make_shared<KPPageInfo>(m_core.call.page);
-    m_core.raise(m_core.delay, "onPageInfo", [info](KPEngineDelegate& d) { d.onPageInfo(info); });
+    m_core.raise(m_core.callbackDelay(), "onPageInfo", [info](KPEngineDelegate& d) { d.onPageInfo(info); });
     return 0;
 }
 
@@ -392,7 +392,7 @@ std::int32_t KPMeetingService::setSendingContent(bool sending, const std::string
     std::lock_guard lock(m_core.mutex);
     if (!m_core.call.active) {
         auto error = kpMakeError(KPErrorType::sdk, 4, action);
-        m_core.raise(m_core.delay, "onError: 4 " + action, [error](KPEngineDelegate& d) { d.onError(error); });
+        m_core.raise(m_core.callbackDelay(), "onError: 4 " + action, [error](KPEngineDelegate& d) { d.onError(error); });
         return 4;
     }
     if (m_core.call.sendingContent == sending) return 0;
@@ -403,7 +403,7 @@ std::int32_t KPMeetingService::setSendingContent(bool sending, const std::string
     info->enabled = sending;
     info->dir = 0;
     info->senderName = m_core.call.displayName;
-    m_core.raise(m_core.delay, "onContent: " + std::to_string(info->status), [info](KPEngineDelegate& d) { d.onContent(info); });
+    m_core.raise(m_core.callbackDelay(), "onContent: " + std::to_string(info->status), [info](KPEngineDelegate& d) { d.onContent(info); });
     return 0;
 }
 

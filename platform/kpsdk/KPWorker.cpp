@@ -68,8 +68,9 @@ void KPWorker::run(std::shared_ptr<Shared> shared) {
             continue;
         }
         auto first = shared->tasks.begin();
-        if (first->first.first > Clock::now()) {
-            shared->wake.wait_until(lock, first->first.first);
+        const Clock::time_point due = first->first.first; // a copy: the node may go while we wait
+        if (due > Clock::now()) {
+            shared->wake.wait_until(lock, due);
             continue;
         }
         Task task = std::move(first->second);

@@ -1,0 +1,45 @@
+// A fresh engine per test with a fast simulated service (short delays, no visitors), a
+// recording delegate, and helpers for the common roads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/kpsdk/KPEngineObj.h"
+#include "platform/kpsdk/KPEngineProbe.h"
+#include "tests/platform/kpsdk/RecordingDelegate.h"
+
+class EngineFixture : public ::testing::Test {
+protected:
+    static KPServiceConfig fastConfig() {
+        KPServiceConfig config = KPServiceConfig::defaults();
+        config.callbackDelayMs = 2;
+        config.frameIntervalMs = 3;
+        config.statsIntervalMs = 10;
+        for (auto& meeting : config.meetings) meeting.churnMs = 0;
+        return config;
+    }
+    virtual KPServiceConfig config() { return fastConfig(); }
+
+    void SetUp() override {
+        engine = std::make_shared<KPEngineObj>(config());
+        delegate = std::make_shared<RecordingDelegate>();
+        engine->setDelegate(delegate);
+    }
+
+    void signIn(const std::string& user = "demo", const std::string& password = "demo123") {
+        engine->loginWithLocation("conf.example.com", 443, user,
+                                  engine->encryptPassword(KPEncryptType::ordinary, password).value_or(""));
+        ASSERT_EQ(delegate->waitFor("onLoginSucceed").name, "onLoginSucceed");
+    }
+    void join(const std::string& number = "1001", const std::string& password = "") {
+        engine->joinConference(number, "Demo", password, KPSvcCallType::conference);
+        ASSERT_EQ(delegate->waitFor("onCallConnected").name, "onCallConnected");
+    }
+    KPEngineProbe& probe() { return engine->probe(); }
+
+    std::shared_ptr<KPEngineObj> engine;
+    std::shared_ptr<RecordingDelegate> delegate;
+};
