@@ -10,7 +10,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr milliseconds kPeerAnswerDelay{800};
 constexpr milliseconds kUnmuteAnswerDelay{300};
 constexpr std::int32_t kTilesPerPage = 9;
 constexpr float kGoodNetwork = 5.0f;
@@ -80,7 +79,7 @@ void KPMeetingService::joinStep(std::string number, std::string displayName, std
                 d.onCallConnected(info);
             });
             const auto generation = m_core.call.generation;
-            m_core.post(answersInvitation ? milliseconds(0) : kPeerAnswerDelay,
+            m_core.post(answersInvitation ? milliseconds(0) : milliseconds(m_core.config.peerAnswerMs),
                         [generation](KPEngineCore& core) { core.meetings().peerAnswerStep(generation); });
         } else if (const KPServiceMeeting* meeting = m_core.config.findMeeting(number); !meeting) {
             auto info = std::make_shared<KPCallInfo>();

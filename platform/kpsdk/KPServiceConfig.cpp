@@ -236,7 +236,7 @@ bool readRoot(Checker& c, const json& root, KPServiceConfig& config) {
     return onlyKeys(c, root, "",
                     {"chat_addr", "callback_delay_ms", "server_version", "h5_url_prefix", "device_id", "sms_code",
                      "auth_code", "third_party", "nettool_duration_ms", "nettool_err_code", "frame_width",
-                     "frame_height", "frame_interval_ms", "stats_interval_ms", "password_policy", "accounts",
+                     "frame_height", "frame_interval_ms", "stats_interval_ms", "peer_answer_ms", "password_policy", "accounts",
                      "meetings", "invitations"}) &&
            readString(c, root, "", "chat_addr", config.chatAddr) &&
            readInt(c, root, "", "callback_delay_ms", config.callbackDelayMs, 0, 60000) &&
@@ -251,6 +251,7 @@ bool readRoot(Checker& c, const json& root, KPServiceConfig& config) {
            readInt(c, root, "", "frame_height", config.frameHeight, 16, 4096) &&
            readInt(c, root, "", "frame_interval_ms", config.frameIntervalMs, 1, 10000) &&
            readInt(c, root, "", "stats_interval_ms", config.statsIntervalMs, 10, 600000) &&
+           readInt(c, root, "", "peer_answer_ms", config.peerAnswerMs, 0, 600000) &&
            readPolicy(c, root, config.passwordPolicy) && readList(c, root, "accounts", config.accounts, readAccount) &&
            readList(c, root, "meetings", config.meetings, readMeeting) &&
            readList(c, root, "invitations", config.invitations, readInvitation) &&

@@ -65,6 +65,7 @@ struct KPSDK_EXPORT KPServiceConfig {
     std::int32_t frameHeight = 240;
     std::int32_t frameIntervalMs = 66;
     std::int32_t statsIntervalMs = 1000;
+    std::int32_t peerAnswerMs = 800; // a point-to-point peer rings this long before answering
     KPPasswordPolicyInfo passwordPolicy;
     std::vector<KPServiceAccount> accounts;
     std::vector<KPServiceMeeting> meetings;

@@ -18,6 +18,7 @@ protected:
         config.callbackDelayMs = 2;
         config.frameIntervalMs = 3;
         config.statsIntervalMs = 10;
+        config.peerAnswerMs = 20;
         for (auto& meeting : config.meetings) meeting.churnMs = 0;
         return config;
     }
@@ -37,6 +38,7 @@ protected:
     void join(const std::string& number = "1001", const std::string& password = "") {
         engine->joinConference(number, "Demo", password, KPSvcCallType::conference);
         ASSERT_EQ(delegate->waitFor("onCallConnected").name, "onCallConnected");
+        ASSERT_TRUE(probe().waitForPendingEvents()); // the rest of the connect's events too
     }
     KPEngineProbe& probe() { return engine->probe(); }
 
