@@ -12,12 +12,11 @@ KPWorker::~KPWorker() {
 }
 
 void KPWorker::post(std::chrono::milliseconds delay, Task task) {
-    {
-        std::lock_guard lock(m_shared->mutex);
-        if (m_shared->stopping) return;
-        auto due = Clock::now() + std::max(delay, std::chrono::milliseconds(0));
-        m_shared->tasks.emplace(std::make_pair(due, m_shared->nextSequence++), std::move(task));
-    }
+    // Notified under the lock: once it is released the worker may run a task that destroys us.
+    std::lock_guard lock(m_shared->mutex);
+    if (m_shared->stopping) return;
+    auto due = Clock::now() + std::max(delay, std::chrono::milliseconds(0));
+    m_shared->tasks.emplace(std::make_pair(due, m_shared->nextSequence++), std::move(task));
     m_shared->wake.notify_all();
 }
 
@@ -27,8 +26,8 @@ void KPWorker::stop() {
         std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
         dropped.swap(m_shared->tasks);
+        m_shared->wake.notify_all();
     }
-    m_shared->wake.notify_all();
     dropped.clear();
     if (!m_thread.joinable()) return;
     if (isWorkerThread())
@@ -54,8 +53,8 @@ bool KPWorker::waitForDueTasks(std::chrono::milliseconds timeout) {
             done->store(true);
             shared->wake.notify_all();
         });
+        shared->wake.notify_all();
     }
-    shared->wake.notify_all();
     std::unique_lock lock(shared->mutex);
     return shared->wake.wait_for(lock, timeout, [&] { return done->load() || shared->stopping; }) && done->load();
 }

@@ -113,7 +113,8 @@ public:
     std::mutex mutex;
     std::condition_variable done;
     bool dropped = false;
-    void onParticipant(std::int32_t) override {
+    void onParticipant(std::int32_t count) override {
+        if (count != 2) return;
         engine.reset(); // the last reference goes on the engine's own thread
         std::lock_guard lock(mutex);
         dropped = true;
@@ -126,7 +127,7 @@ TEST(KPEngineLifetime, EngineDroppedInsideItsOwnCallbackWindsDown) {
     owner->engine = std::make_shared<KPEngineObj>(KPServiceConfig::defaults());
     owner->engine->setDelegate(owner);
     owner->engine->probe().emitOnParticipant(1);
-    owner->engine->probe().emitOnParticipant(2); // dropped with the engine
+    owner->engine->probe().emitOnParticipant(2); // the test touches the engine no more
     std::unique_lock lock(owner->mutex);
     EXPECT_TRUE(owner->done.wait_for(lock, std::chrono::seconds(10), [&] { return owner->dropped; }));
 }
