@@ -53,7 +53,9 @@ void KPEngineCore::deliver(Batch batch) {
         delegate = m_delegate.lock();
     }
     for (auto& [name, event] : batch.events) {
-        logLine(KPLogLevel::info, "event " + name + (delegate ? "" : " (no delegate)"));
+        // Frames come many times a second: only the debug level logs them.
+        const auto level = name.rfind("onDeliverFrame", 0) == 0 ? KPLogLevel::debug : KPLogLevel::info;
+        logLine(level, "event " + name + (delegate ? "" : " (no delegate)"));
         if (delegate) event(*delegate);
     }
 }

@@ -9,8 +9,8 @@
 // password, svcCallType)). Integer results: 0 success; otherwise the SDK's error code (2 not
 // initialised, 4 not in a call, 5 bad argument, 7 internal error, 11 busy, 13 not signed in,
 // 17 not supported). Texts that may be absent are std::optional. Operations may be called from
-// any thread; the engine must not be destroyed inside one of its own callbacks' caller chains
-// other than by dropping the last reference (it then winds down on its worker).
+// any thread. Destroying the engine drops its pending events; a delegate may even drop the last
+// reference from inside a callback (the worker then winds down by itself).
 #pragma once
 
 #include <cstdint>
