@@ -209,6 +209,49 @@ TEST_F(Meeting, ContentShareStartsAndEnds) {
     EXPECT_EQ(delegate->waitFor("onContent", 2).content->status, 4);
 }
 
+class LivelyMeeting : public EngineFixture {
+    KPServiceConfig config() override {
+        auto c = fastConfig();
+        c.meetings[0].churnMs = 10;
+        c.invitations.push_back({"1002", "Bob", 5, false, true});
+        return c;
+    }
+};
+
+TEST_F(LivelyMeeting, ScriptedInvitationFollowsTheSignIn) {
+    signIn();
+    KPEvent invited = delegate->waitFor("onJoinConferenceIndication");
+    ASSERT_TRUE(invited.call);
+    EXPECT_EQ(invited.call->conference_number, "1002");
+    EXPECT_EQ(invited.call->peer, "Bob");
+}
+
+TEST_F(LivelyMeeting, VisitorsComeAndGo) {
+    signIn();
+    join("1001");
+    EXPECT_EQ(delegate->waitFor("onSiteJoined").text, "Visitor 1");
+    EXPECT_EQ(delegate->waitFor("onSiteLeft").text, "Visitor 1");
+    std::vector<std::int32_t> counts;
+    for (const auto& e : delegate->events())
+        if (e.name == "onParticipant") counts.push_back(e.number);
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ(std::vector<std::int32_t>(counts.begin(), counts.begin() + 3), (std::vector<std::int32_t>{4, 5, 4}));
+}
+
+TEST_F(Meeting, GuestHasAProfileOnlyDuringTheCall) {
+    engine->joinConferenceWithLocation("conf.example.com", 443, "1001", "Visiting Guest", "");
+    ASSERT_EQ(delegate->waitFor("onCallConnected").name, "onCallConnected");
+    auto guest = engine->getUserInfo();
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(guest->displayName, "Visiting Guest");
+    EXPECT_EQ(guest->userId, 0u);
+    EXPECT_NE(guest->deviceId, 0u);
+    EXPECT_FALSE(engine->isConferenceHoster());
+    engine->leaveConference();
+    ASSERT_EQ(delegate->waitFor("onCallEnd").name, "onCallEnd");
+    EXPECT_EQ(engine->getUserInfo(), nullptr);
+}
+
 TEST_F(Meeting, AvatarUploadThenDownloadWritesThePicture) {
     TempDir dir;
     {

@@ -111,6 +111,8 @@ public:
         addNumber("onHosterInfo", info && info->isHoster ? 1 : 0);
     }
     void onCommonInfo(std::shared_ptr<KPCommonInfo> info) override { addText("onCommonInfo", info->info); }
+    void onSiteJoined(std::shared_ptr<KPSite> site) override { addText("onSiteJoined", site->name); }
+    void onSiteLeft(std::shared_ptr<KPSite> site) override { addText("onSiteLeft", site->name); }
     void onPageInfo(std::shared_ptr<KPPageInfo> info) override { addNumber("onPageInfo", info->currentPage); }
     void onDeliverFrame(std::shared_ptr<KPFrame> frame) override {
         KPEvent e = named("onDeliverFrame");
