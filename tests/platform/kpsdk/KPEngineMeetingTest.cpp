@@ -231,6 +231,7 @@ TEST_F(LivelyMeeting, VisitorsComeAndGo) {
     join("1001");
     EXPECT_EQ(delegate->waitFor("onSiteJoined").text, "Visitor 1");
     EXPECT_EQ(delegate->waitFor("onSiteLeft").text, "Visitor 1");
+    ASSERT_TRUE(probe().waitForPendingEvents()); // the layout events that follow the departure
     std::vector<std::int32_t> counts;
     for (const auto& e : delegate->events())
         if (e.name == "onParticipant") counts.push_back(e.number);
