@@ -4,12 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/kpsdk/KPEngineObj.h"
 #include "platform/kpsdk/KPEngineProbe.h"
 #include "tests/platform/kpsdk/RecordingDelegate.h"
+
+// A path in the temporary folder that no other test process (or parallel run) uses.
+inline std::string uniqueTempPath(const std::string& name) {
+    static std::atomic<int> next{0};
+    return (std::filesystem::temp_directory_path() /
+            (std::to_string(::getpid()) + "-" + std::to_string(next++) + "-" + name))
+        .string();
+}
 
 class EngineFixture : public ::testing::Test {
 protected:

@@ -108,7 +108,7 @@ TEST_F(Media, StatisticsTickDuringACall) {
 }
 
 TEST_F(Media, ScreenshotIsAPngDuringACall) {
-    const auto path = (std::filesystem::temp_directory_path() / "kpsdk-shot-test.png").string();
+    const auto path = uniqueTempPath("kpsdk-shot.png");
     EXPECT_EQ(engine->saveContentScreenShot(path), 4); // no call
     signIn();
     join("1001");
@@ -125,7 +125,9 @@ TEST_F(Media, NetworkTestReportsAfterItsDuration) {
     auto report = [&] { return nlohmann::json::parse(engine->nettoolGetReport().value_or("{}")); };
     EXPECT_EQ(report()["err_code"], 2); // not started
     EXPECT_EQ(engine->nettoolInit("conf.example.com", 443), 0);
-    EXPECT_EQ(engine->nettoolSetDiskfileDir(std::filesystem::temp_directory_path().string()), 0);
+    const std::filesystem::path dir = uniqueTempPath("nettool");
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(engine->nettoolSetDiskfileDir(dir.string()), 0);
     EXPECT_EQ(engine->nettoolTestStart(), 0);
     EXPECT_EQ(report()["err_code"], 1); // 15 s have not passed
     probe().setNettoolDuration(std::chrono::milliseconds(0));
@@ -139,8 +141,10 @@ TEST_F(Media, NetworkTestReportsAfterItsDuration) {
         EXPECT_TRUE(done["report"][0].contains(key));
         EXPECT_TRUE(done["report"][1].contains(key));
     }
+    EXPECT_TRUE(std::filesystem::exists(dir / "nettool_report.json")); // a copy for the log folder
     EXPECT_EQ(engine->nettoolunInit(), 0);
     EXPECT_EQ(engine->nettoolTestStart(), 2);
+    std::filesystem::remove_all(dir);
 }
 
 class FailingNetwork : public EngineFixture {

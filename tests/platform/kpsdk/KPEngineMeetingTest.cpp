@@ -14,8 +14,7 @@ using Meeting = EngineFixture;
 class TempDir {
 public:
     TempDir() {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("kpsdk-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_next++));
+        m_path = uniqueTempPath("kpsdk-files");
         std::filesystem::create_directories(m_path);
     }
     ~TempDir() {
@@ -25,7 +24,6 @@ public:
     std::string file(const std::string& name) const { return (m_path / name).string(); }
 
 private:
-    static inline int s_next = 0;
     std::filesystem::path m_path;
 };
 
@@ -75,7 +73,7 @@ TEST_F(Meeting, BehaviourTable) {
          "onCallConnected", 0, nullptr},
         {"leave outside a call", true, [](KPEngineObj& e) { e.leaveConference(); }, "onError", 4, "leaveConference"},
         {"avatar download with no picture on the service", true,
-         [](KPEngineObj& e) { e.downloadUserImage("/tmp/kpsdk-never-written.jpg"); }, "onError", 9,
+         [](KPEngineObj& e) { e.downloadUserImage(uniqueTempPath("never-written.jpg")); }, "onError", 9,
          "downloadUserImage"},
     };
     for (const Case& c : cases) {

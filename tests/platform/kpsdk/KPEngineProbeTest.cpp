@@ -14,7 +14,10 @@ using Probe = EngineFixture;
 TEST_F(Probe, RecordsEveryCallWithItsArgumentsAsText) {
     const std::int32_t capacities[] = {101, 202, 301, 404, 503};
     int view = 0;
-    engine->setLog(KPLogLevel::info, "/tmp", "kpsdk-probe", 409600);
+    const std::string logName = uniqueTempPath("kpsdk-probe");
+    const std::string logDir = std::filesystem::path(logName).parent_path().string();
+    const std::string logFile = std::filesystem::path(logName).filename().string();
+    engine->setLog(KPLogLevel::info, logDir, logFile, 409600);
     engine->setLayoutCapacity(2, capacities, 5);
     engine->setLocalVideoWindow(nullptr);
     engine->enableDeliverFrame(1, 0, 0, 0, 1);
@@ -28,7 +31,7 @@ TEST_F(Probe, RecordsEveryCallWithItsArgumentsAsText) {
                                         "setRemoteVideoWindow:", "getDevice:",
                                         "joinConference:display_name:password:svcCallType:"}));
     auto args = [&](const char* selector) { return probe().lastCall(selector)->arguments; };
-    EXPECT_EQ(args("setLog:path:file:size:"), (std::vector<std::string>{"1", "/tmp", "kpsdk-probe", "409600"}));
+    EXPECT_EQ(args("setLog:path:file:size:"), (std::vector<std::string>{"1", logDir, logFile, "409600"}));
     EXPECT_EQ(args("setLayoutCapacity:types:size:"), (std::vector<std::string>{"2", "101,202,301,404,503", "5"}));
     EXPECT_EQ(args("setLocalVideoWindow:"), (std::vector<std::string>{"(null)"}));
     EXPECT_EQ(args("enableDeliverFrame:is_remote:enable:disable_render:manual_release:"),
@@ -38,7 +41,7 @@ TEST_F(Probe, RecordsEveryCallWithItsArgumentsAsText) {
     EXPECT_EQ(probe().callCount("getDevice:"), 1u);
     probe().clearCalls();
     EXPECT_TRUE(probe().calls().empty());
-    std::filesystem::remove("/tmp/kpsdk-probe.log");
+    std::filesystem::remove(logName + ".log");
 }
 
 TEST_F(Probe, ProgrammedResultsWinOverTheEnginesOwn) {
@@ -133,7 +136,7 @@ TEST(KPEngineLifetime, EngineDroppedInsideItsOwnCallbackWindsDown) {
 }
 
 TEST_F(Probe, SdkLogRotatesAndNeverHoldsPasswords) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kpsdk-log-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = uniqueTempPath("kpsdk-log");
     std::filesystem::create_directories(dir);
     engine->setLog(KPLogLevel::info, dir.string(), "kpsdk", 2000);
     engine->encryptPassword(KPEncryptType::ordinary, "s3cret-pass");

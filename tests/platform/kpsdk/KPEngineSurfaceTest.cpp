@@ -53,7 +53,7 @@ TEST_F(Surface, EveryOperationIsRecordedUnderItsSelector) {
     e.getPasswordPolicy();
     e.validatePassword("x");
     e.changeDisplayName("n");
-    e.downloadUserImage("/tmp/none.jpg");
+    e.downloadUserImage(uniqueTempPath("none.jpg"));
     e.uploadUserImage("/tmp/none.jpg");
     e.uploadFeedbackFilesWithVersion("p", "c", "d", "a", "v");
     e.getServerList("s", 1, KPServerType::conference);
@@ -105,11 +105,11 @@ TEST_F(Surface, EveryOperationIsRecordedUnderItsSelector) {
     e.stopContent();
     e.pauseContent();
     e.resumeContent();
-    e.saveContentScreenShot("/tmp/none.png");
+    e.saveContentScreenShot(uniqueTempPath("none.png"));
     e.enableDeliverFrame(1, 0, 0, 0, 1);
     e.releaseFrame(nullptr);
     e.nettoolInit("h", 1);
-    e.nettoolSetDiskfileDir("/tmp");
+    e.nettoolSetDiskfileDir(uniqueTempPath("no-such-dir"));
     e.nettoolTestStart();
     e.nettoolGetReport();
     e.nettoolunInit();

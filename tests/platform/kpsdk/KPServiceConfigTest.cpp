@@ -11,7 +11,7 @@
 namespace {
 
 std::string writeFile(const std::string& name, const std::string& text) {
-    auto path = (std::filesystem::temp_directory_path() / name).string();
+    auto path = uniqueTempPath(name);
     std::ofstream(path) << text;
     return path;
 }
