@@ -19,6 +19,14 @@ void addError(Batch& batch, KPErrorType type, std::int32_t code, const std::stri
     batch.add("onError: " + std::to_string(code) + " " + action, [error](KPEngineDelegate& d) { d.onError(error); });
 }
 
+// A call the service refused before it connected ends with `code`.
+void addRefusedCall(Batch& batch, const std::string& number, std::int32_t code, const std::string& action) {
+    auto info = std::make_shared<KPCallInfo>();
+    info->conference_number = number;
+    info->err = kpMakeError(KPErrorType::call, code, action);
+    batch.add("onCallEnd: " + std::to_string(code), [info](KPEngineDelegate& d) { d.onCallEnd(info); });
+}
+
 // "1001*4321" carries its password after the first '*' (web links hand the number that way).
 void splitNumber(std::string& number, std::string& password) {
     auto star = number.find('*');
@@ -61,41 +69,38 @@ void KPMeetingService::joinStep(std::string number, std::string displayName, std
         } else if (number.empty()) {
             addError(batch, KPErrorType::sdk, 5, action);
         } else if (type == KPSvcCallType::pointToPoint) {
-            // The peer rings first; it answers a little later (at once when it called us).
-            KPServiceMeeting peerCall;
-            peerCall.number = number;
-            const KPServiceAccount* peer = m_core.config.findAccount(number);
-            peerCall.participants = {peer && !peer->displayName.empty() ? peer->displayName : number};
-            peerCall.host = m_core.account.user->username;
-            m_core.call = KPCallState{};
-            m_core.call.generation = ++m_core.callGenerations;
-            m_core.call.connecting = true;
-            m_core.call.number = number;
-            m_core.call.type = type;
-            m_core.call.meeting = peerCall;
-            m_core.call.others = peerCall.participants;
-            m_core.call.displayName = displayName;
-            batch.add("onCallConnected: " + number + " (ringing)", [info = callInfoLocked(0)](KPEngineDelegate& d) {
-                d.onCallConnected(info);
-            });
-            const auto generation = m_core.call.generation;
-            m_core.post(answersInvitation ? milliseconds(0) : milliseconds(m_core.config.peerAnswerMs),
-                        [generation](KPEngineCore& core) { core.meetings().peerAnswerStep(generation); });
+            ringPeerLocked(number, displayName, answersInvitation, batch);
         } else if (const KPServiceMeeting* meeting = m_core.config.findMeeting(number); !meeting) {
-            auto info = std::make_shared<KPCallInfo>();
-            info->conference_number = number;
-            info->err = kpMakeError(KPErrorType::call, 2001, action); // no such meeting
-            batch.add("onCallEnd: 2001", [info](KPEngineDelegate& d) { d.onCallEnd(info); });
+            addRefusedCall(batch, number, 2001, action); // no such meeting
         } else if (!meeting->password.empty() && password != meeting->password) {
-            auto info = std::make_shared<KPCallInfo>();
-            info->conference_number = number;
-            info->err = kpMakeError(KPErrorType::call, 2015, action); // the meeting needs a password
-            batch.add("onCallEnd: 2015", [info](KPEngineDelegate& d) { d.onCallEnd(info); });
+            addRefusedCall(batch, number, 2015, action); // the meeting needs a password
         } else {
             connectLocked(*meeting, displayName, password, false, batch);
         }
     }
     m_core.deliver(std::move(batch));
+}
+
+void KPMeetingService::ringPeerLocked(const std::string& number, const std::string& displayName,
+                                      bool answersInvitation, Batch& batch) {
+    // The peer rings first and answers a little later (at once when it called us).
+    const KPServiceAccount* peer = m_core.config.findAccount(number);
+    auto& call = m_core.call;
+    call = KPCallState{};
+    call.generation = ++m_core.callGenerations;
+    call.connecting = true;
+    call.number = number;
+    call.type = KPSvcCallType::pointToPoint;
+    call.meeting.number = number;
+    call.meeting.host = m_core.account.user->username;
+    call.meeting.participants = {peer && !peer->displayName.empty() ? peer->displayName : number};
+    call.others = call.meeting.participants;
+    call.displayName = displayName;
+    batch.add("onCallConnected: " + number + " (ringing)",
+              [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallConnected(info); });
+    const auto generation = call.generation;
+    m_core.post(answersInvitation ? milliseconds(0) : milliseconds(m_core.config.peerAnswerMs),
+                [generation](KPEngineCore& core) { core.meetings().peerAnswerStep(generation); });
 }
 
 void KPMeetingService::peerAnswerStep(std::uint64_t generation) {
@@ -126,10 +131,7 @@ void KPMeetingService::guestJoinStep(std::string server, std::string number, std
         } else if (!meeting) {
             addError(batch, KPErrorType::call, 2001, action);
         } else if (!meeting->password.empty() && password != meeting->password) {
-            auto info = std::make_shared<KPCallInfo>();
-            info->conference_number = number;
-            info->err = kpMakeError(KPErrorType::call, 2015, action);
-            batch.add("onCallEnd: 2015", [info](KPEngineDelegate& d) { d.onCallEnd(info); });
+            addRefusedCall(batch, number, 2015, action);
         } else {
             connectLocked(*meeting, displayName, password, true, batch);
         }

@@ -37,6 +37,8 @@ private:
     // With core.mutex held.
     void connectLocked(const KPServiceMeeting& meeting, const std::string& name, const std::string& password,
                        bool guest, KPEngineCore::Batch& batch);
+    void ringPeerLocked(const std::string& number, const std::string& displayName, bool answersInvitation,
+                        KPEngineCore::Batch& batch);
     void endCallLocked(std::int32_t code, KPEngineCore::Batch& batch);
     void addLayoutLocked(KPEngineCore::Batch& batch);
     std::shared_ptr<KPCallInfo> callInfoLocked(std::int32_t errorCode);
