@@ -12,9 +12,9 @@
 
 namespace {
 
-using Media = EngineFixture;
+using KPMedia = EngineFixture;
 
-TEST_F(Media, FramesArriveOnTheSdkThreadAsI420AndAreHeldUntilReleased) {
+TEST_F(KPMedia, FramesArriveOnTheSdkThreadAsI420AndAreHeldUntilReleased) {
     std::atomic<int> released{0};
     delegate->onEvent = [&](const KPEvent& e) {
         if (e.name != "onDeliverFrame") return;
@@ -36,7 +36,7 @@ TEST_F(Media, FramesArriveOnTheSdkThreadAsI420AndAreHeldUntilReleased) {
     EXPECT_EQ(static_cast<std::uint64_t>(released.load()), probe().deliveredFrames());
 }
 
-TEST_F(Media, SecondReleaseOfAFrameIsRefusedNotACrash) {
+TEST_F(KPMedia, SecondReleaseOfAFrameIsRefusedNotACrash) {
     engine->enableDeliverFrame(1, 0, 1, 0, 1);
     KPEvent e = delegate->waitFor("onDeliverFrame");
     engine->enableDeliverFrame(1, 0, 0, 0, 1);
@@ -49,7 +49,7 @@ TEST_F(Media, SecondReleaseOfAFrameIsRefusedNotACrash) {
     EXPECT_EQ(probe().callCount("releaseFrame:"), 4u);
 }
 
-TEST_F(Media, UnreleasedFramesStopTheDeliveryAtThePoolSize) {
+TEST_F(KPMedia, UnreleasedFramesStopTheDeliveryAtThePoolSize) {
     signIn();
     join("1001"); // its statistics report the network every 50 ms here: a clock to wait on
     engine->enableDeliverFrame(1, 0, 1, 0, 1);
@@ -63,7 +63,7 @@ TEST_F(Media, UnreleasedFramesStopTheDeliveryAtThePoolSize) {
     engine->enableDeliverFrame(1, 0, 0, 0, 1);
 }
 
-TEST_F(Media, EmittedFrameCountsAsHandedOut) {
+TEST_F(KPMedia, EmittedFrameCountsAsHandedOut) {
     probe().setServiceEnabled(false);
     auto frame = std::make_shared<KPFrame>();
     probe().emitOnDeliverFrame(frame);
@@ -73,7 +73,7 @@ TEST_F(Media, EmittedFrameCountsAsHandedOut) {
     EXPECT_EQ(probe().outstandingFrames(), 0u);
 }
 
-TEST_F(Media, ThumbnailsAreFilledAndGivenBackOnce) {
+TEST_F(KPMedia, ThumbnailsAreFilledAndGivenBackOnce) {
     auto sources = engine->getContentSourceList();
     ASSERT_TRUE(sources && !sources->empty());
     auto bitmap = std::make_shared<KPBitmap>();
@@ -94,7 +94,7 @@ TEST_F(Media, ThumbnailsAreFilledAndGivenBackOnce) {
     EXPECT_EQ(engine->getContentSourceBitmap(gone, KPBitmapType::windowThumbnail, 112, 72, bitmap), 5);
 }
 
-TEST_F(Media, StatisticsTickDuringACall) {
+TEST_F(KPMedia, StatisticsTickDuringACall) {
     EXPECT_EQ(engine->getStats()->size(), 0u);
     signIn();
     join("1001");
@@ -107,7 +107,7 @@ TEST_F(Media, StatisticsTickDuringACall) {
     EXPECT_GT((*engine->getStats())[1]->cum_packet_loss, (*first)[1]->cum_packet_loss);
 }
 
-TEST_F(Media, ScreenshotIsAPngDuringACall) {
+TEST_F(KPMedia, ScreenshotIsAPngDuringACall) {
     const auto path = uniqueTempPath("kpsdk-shot.png");
     EXPECT_EQ(engine->saveContentScreenShot(path), 4); // no call
     signIn();
@@ -121,7 +121,7 @@ TEST_F(Media, ScreenshotIsAPngDuringACall) {
     EXPECT_EQ(engine->saveContentScreenShot("/nonexistent-dir/shot.png"), 7);
 }
 
-TEST_F(Media, NetworkTestReportsAfterItsDuration) {
+TEST_F(KPMedia, NetworkTestReportsAfterItsDuration) {
     auto report = [&] { return nlohmann::json::parse(engine->nettoolGetReport().value_or("{}")); };
     EXPECT_EQ(report()["err_code"], 2); // not started
     EXPECT_EQ(engine->nettoolInit("conf.example.com", 443), 0);
@@ -147,7 +147,7 @@ TEST_F(Media, NetworkTestReportsAfterItsDuration) {
     std::filesystem::remove_all(dir);
 }
 
-class FailingNetwork : public EngineFixture {
+class KPFailingNetwork : public EngineFixture {
     KPServiceConfig config() override {
         auto c = fastConfig();
         c.nettoolErrCode = 3;
@@ -156,7 +156,7 @@ class FailingNetwork : public EngineFixture {
     }
 };
 
-TEST_F(FailingNetwork, ReportCarriesTheServiceErrorCode) {
+TEST_F(KPFailingNetwork, ReportCarriesTheServiceErrorCode) {
     engine->nettoolInit("conf.example.com", 443);
     engine->nettoolTestStart();
     EXPECT_EQ(nlohmann::json::parse(*engine->nettoolGetReport())["err_code"], 3);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Meeting = EngineFixture;
+using KPMeeting = EngineFixture;
 
 class TempDir {
 public:
@@ -28,7 +28,7 @@ private:
 };
 
 // Each row: what the application does (signed in unless `guest`) and the event that answers.
-TEST_F(Meeting, BehaviourTable) {
+TEST_F(KPMeeting, BehaviourTable) {
     struct Case {
         const char* name;
         bool signedIn;
@@ -96,7 +96,7 @@ TEST_F(Meeting, BehaviourTable) {
     }
 }
 
-TEST_F(Meeting, ConnectedMeetingReportsItsGroupParticipantsAndLayout) {
+TEST_F(KPMeeting, ConnectedMeetingReportsItsGroupParticipantsAndLayout) {
     void* tiles[9] = {};
     int views[9];
     for (int i = 0; i < 9; ++i) tiles[i] = &views[i];
@@ -125,7 +125,7 @@ TEST_F(Meeting, ConnectedMeetingReportsItsGroupParticipantsAndLayout) {
     EXPECT_EQ(engine->getConferenceInfo()->confName, std::nullopt);
 }
 
-TEST_F(Meeting, HostOfMeeting1002MayEndItAndSetChatOptions) {
+TEST_F(KPMeeting, HostOfMeeting1002MayEndItAndSetChatOptions) {
     signIn();
     join("1002", "4321");
     EXPECT_EQ(delegate->waitFor("onHosterInfo").number, 1);
@@ -136,7 +136,7 @@ TEST_F(Meeting, HostOfMeeting1002MayEndItAndSetChatOptions) {
     EXPECT_EQ(delegate->waitFor("onCallEnd").call->err->code, 0);
 }
 
-TEST_F(Meeting, PointToPointCallRingsThenThePeerAnswers) {
+TEST_F(KPMeeting, PointToPointCallRingsThenThePeerAnswers) {
     signIn();
     engine->joinConference("alice", "Me", "", KPSvcCallType::pointToPoint);
     KPEvent ringing = delegate->waitFor("onCallConnected");
@@ -149,7 +149,7 @@ TEST_F(Meeting, PointToPointCallRingsThenThePeerAnswers) {
     EXPECT_EQ(delegate->waitFor("onCallEnd").call->svcCallType, KPSvcCallType::pointToPoint);
 }
 
-TEST_F(Meeting, InvitationIsPresentedAndCanBeDeclined) {
+TEST_F(KPMeeting, InvitationIsPresentedAndCanBeDeclined) {
     signIn();
     probe().inviteToCall("1001", "Alice", KPSvcCallType::conference, KPSvcCallAction::present);
     KPEvent invited = delegate->waitFor("onJoinConferenceIndication");
@@ -161,7 +161,7 @@ TEST_F(Meeting, InvitationIsPresentedAndCanBeDeclined) {
     EXPECT_EQ(probe().callCount("declineIncommingCall:"), 1u);
 }
 
-TEST_F(Meeting, UnknownVideoModeIsRefusedWithError17) {
+TEST_F(KPMeeting, UnknownVideoModeIsRefusedWithError17) {
     signIn();
     join("1001");
     EXPECT_EQ(engine->setVideoActive(0), 0);
@@ -172,7 +172,7 @@ TEST_F(Meeting, UnknownVideoModeIsRefusedWithError17) {
     EXPECT_EQ(e.error->action, "setVideoActive");
 }
 
-class MutedMeeting : public EngineFixture {
+class KPMutedMeeting : public EngineFixture {
     KPServiceConfig config() override {
         auto c = fastConfig();
         c.meetings[0].muteOnJoin = true;
@@ -182,7 +182,7 @@ class MutedMeeting : public EngineFixture {
     }
 };
 
-TEST_F(MutedMeeting, HostMutesUnmutesOnRequestHandsOverAndRefusesVideo) {
+TEST_F(KPMutedMeeting, HostMutesUnmutesOnRequestHandsOverAndRefusesVideo) {
     signIn();
     join("1001");
     EXPECT_EQ(delegate->waitFor("onMicMutedShow").number, 1);
@@ -195,7 +195,7 @@ TEST_F(MutedMeeting, HostMutesUnmutesOnRequestHandsOverAndRefusesVideo) {
     EXPECT_EQ(delegate->waitFor("onError").error->action, "setVideoActive");
 }
 
-TEST_F(Meeting, ContentShareStartsAndEnds) {
+TEST_F(KPMeeting, ContentShareStartsAndEnds) {
     signIn();
     join("1001");
     engine->sendContent();
@@ -207,7 +207,7 @@ TEST_F(Meeting, ContentShareStartsAndEnds) {
     EXPECT_EQ(delegate->waitFor("onContent", 2).content->status, 4);
 }
 
-class LivelyMeeting : public EngineFixture {
+class KPLivelyMeeting : public EngineFixture {
     KPServiceConfig config() override {
         auto c = fastConfig();
         c.meetings[0].churnMs = 10;
@@ -216,7 +216,7 @@ class LivelyMeeting : public EngineFixture {
     }
 };
 
-TEST_F(LivelyMeeting, ScriptedInvitationFollowsTheSignIn) {
+TEST_F(KPLivelyMeeting, ScriptedInvitationFollowsTheSignIn) {
     signIn();
     KPEvent invited = delegate->waitFor("onJoinConferenceIndication");
     ASSERT_TRUE(invited.call);
@@ -224,7 +224,7 @@ TEST_F(LivelyMeeting, ScriptedInvitationFollowsTheSignIn) {
     EXPECT_EQ(invited.call->peer, "Bob");
 }
 
-TEST_F(LivelyMeeting, VisitorsComeAndGo) {
+TEST_F(KPLivelyMeeting, VisitorsComeAndGo) {
     signIn();
     join("1001");
     EXPECT_EQ(delegate->waitFor("onSiteJoined").text, "Visitor 1");
@@ -237,7 +237,7 @@ TEST_F(LivelyMeeting, VisitorsComeAndGo) {
     EXPECT_EQ(std::vector<std::int32_t>(counts.begin(), counts.begin() + 3), (std::vector<std::int32_t>{4, 5, 4}));
 }
 
-TEST_F(Meeting, GuestHasAProfileOnlyDuringTheCall) {
+TEST_F(KPMeeting, GuestHasAProfileOnlyDuringTheCall) {
     engine->joinConferenceWithLocation("conf.example.com", 443, "1001", "Visiting Guest", "");
     ASSERT_EQ(delegate->waitFor("onCallConnected").name, "onCallConnected");
     auto guest = engine->getUserInfo();
@@ -251,7 +251,7 @@ TEST_F(Meeting, GuestHasAProfileOnlyDuringTheCall) {
     EXPECT_EQ(engine->getUserInfo(), nullptr);
 }
 
-TEST_F(Meeting, AvatarUploadThenDownloadWritesThePicture) {
+TEST_F(KPMeeting, AvatarUploadThenDownloadWritesThePicture) {
     TempDir dir;
     {
         std::ofstream out(dir.file("me.jpg"), std::ios::binary);
@@ -269,7 +269,7 @@ TEST_F(Meeting, AvatarUploadThenDownloadWritesThePicture) {
     EXPECT_EQ(content, "JPEGDATA");
 }
 
-TEST_F(Meeting, FeedbackUploadReportsProgressToOneHundred) {
+TEST_F(KPMeeting, FeedbackUploadReportsProgressToOneHundred) {
     TempDir dir;
     std::ofstream(dir.file("feedback.zip")) << "zip";
     EXPECT_EQ(engine->uploadFeedbackFilesWithVersion(dir.file("feedback.zip"), "me", "text", "https://fb", "1.0"), 0);
@@ -279,7 +279,7 @@ TEST_F(Meeting, FeedbackUploadReportsProgressToOneHundred) {
     EXPECT_EQ(delegate->waitFor("onUploadFeedback", 3).number, -1);
 }
 
-TEST_F(Meeting, QueriesFollowTheEngineState) {
+TEST_F(KPMeeting, QueriesFollowTheEngineState) {
     engine->enableMic(false);
     EXPECT_FALSE(engine->micEnabled());
     engine->enableMic(true);
@@ -302,7 +302,7 @@ TEST_F(Meeting, QueriesFollowTheEngineState) {
     EXPECT_EQ(engine->getServerList("", 0, KPServerType::conference), std::nullopt);
 }
 
-TEST_F(Meeting, PagesAndLayoutRequestsAnswerWithIndications) {
+TEST_F(KPMeeting, PagesAndLayoutRequestsAnswerWithIndications) {
     signIn();
     join("1001");
     EXPECT_EQ(engine->getPageInfo()->pagesNumber, 1);

@@ -9,9 +9,9 @@
 
 namespace {
 
-using Probe = EngineFixture;
+using KPProbe = EngineFixture;
 
-TEST_F(Probe, RecordsEveryCallWithItsArgumentsAsText) {
+TEST_F(KPProbe, RecordsEveryCallWithItsArgumentsAsText) {
     const std::int32_t capacities[] = {101, 202, 301, 404, 503};
     int view = 0;
     const std::string logName = uniqueTempPath("kpsdk-probe");
@@ -44,7 +44,7 @@ TEST_F(Probe, RecordsEveryCallWithItsArgumentsAsText) {
     std::filesystem::remove(logName + ".log");
 }
 
-TEST_F(Probe, ProgrammedResultsWinOverTheEnginesOwn) {
+TEST_F(KPProbe, ProgrammedResultsWinOverTheEnginesOwn) {
     probe().programResult("enableMic:", -1);
     probe().programResult("micEnabled", 0);
     probe().programText("getDisplayName", std::nullopt);
@@ -62,7 +62,7 @@ TEST_F(Probe, ProgrammedResultsWinOverTheEnginesOwn) {
     EXPECT_TRUE(engine->micEnabled());
 }
 
-TEST_F(Probe, ServiceSwitchedOffRaisesNothingButEmittedEvents) {
+TEST_F(KPProbe, ServiceSwitchedOffRaisesNothingButEmittedEvents) {
     probe().setServiceEnabled(false);
     engine->loginWithLocation("conf.example.com", 443, "demo",
                               engine->encryptPassword(KPEncryptType::ordinary, "demo123").value_or(""));
@@ -76,7 +76,7 @@ TEST_F(Probe, ServiceSwitchedOffRaisesNothingButEmittedEvents) {
     EXPECT_EQ(probe().callCount("loginWithLocation:port:name:password:"), 1u);
 }
 
-TEST_F(Probe, EmittedEventsArriveInOrderOnTheSdkThreadAfterTheCallReturns) {
+TEST_F(KPProbe, EmittedEventsArriveInOrderOnTheSdkThreadAfterTheCallReturns) {
     std::thread::id caller = std::this_thread::get_id();
     for (int i = 0; i < 50; ++i) probe().emitOnParticipant(i);
     probe().emitOnPeerImageUrl(std::nullopt);
@@ -90,7 +90,7 @@ TEST_F(Probe, EmittedEventsArriveInOrderOnTheSdkThreadAfterTheCallReturns) {
     }
 }
 
-TEST_F(Probe, DelegateIsHeldWeakly) {
+TEST_F(KPProbe, DelegateIsHeldWeakly) {
     std::weak_ptr<RecordingDelegate> weak = delegate;
     delegate.reset();
     EXPECT_TRUE(weak.expired());
@@ -98,7 +98,7 @@ TEST_F(Probe, DelegateIsHeldWeakly) {
     EXPECT_TRUE(probe().waitForPendingEvents());
 }
 
-TEST_F(Probe, EngineReleasedWithEventsPendingCallsNothingMore) {
+TEST_F(KPProbe, EngineReleasedWithEventsPendingCallsNothingMore) {
     signIn();
     engine->joinConference("1001", "Me", "", KPSvcCallType::conference);
     probe().setCallbackDelay(std::chrono::milliseconds(200));
@@ -135,7 +135,7 @@ TEST(KPEngineLifetime, EngineDroppedInsideItsOwnCallbackWindsDown) {
     EXPECT_TRUE(owner->done.wait_for(lock, std::chrono::seconds(10), [&] { return owner->dropped; }));
 }
 
-TEST_F(Probe, SdkLogRotatesAndNeverHoldsPasswords) {
+TEST_F(KPProbe, SdkLogRotatesAndNeverHoldsPasswords) {
     const std::filesystem::path dir = uniqueTempPath("kpsdk-log");
     std::filesystem::create_directories(dir);
     engine->setLog(KPLogLevel::info, dir.string(), "kpsdk", 2000);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using SignIn = EngineFixture;
+using KPSignIn = EngineFixture;
 
 TEST(KPEngine, DefaultAccountSignsInAndJoinsMeeting1001WithEventsOnTheSdkThread) {
     unsetenv("KPSDK_SERVICE");
@@ -42,7 +42,7 @@ TEST(KPEngine, DefaultAccountSignsInAndJoinsMeeting1001WithEventsOnTheSdkThread)
     EXPECT_EQ(wanted[2].chat->chat_addr, KPServiceConfig::defaults().chatAddr);
 }
 
-TEST_F(SignIn, WrongPasswordReportsAttemptsLeftUntilTheAccountLocks) {
+TEST_F(KPSignIn, WrongPasswordReportsAttemptsLeftUntilTheAccountLocks) {
     const std::string wrong = engine->encryptPassword(KPEncryptType::ordinary, "nope").value_or("");
     struct Case { std::int32_t code; const char* attemptsLeft; };
     const Case cases[] = {{1101, "4"}, {1101, "3"}, {1101, "2"}, {1101, "1"}, {1124, "0"}};
@@ -64,7 +64,7 @@ TEST_F(SignIn, WrongPasswordReportsAttemptsLeftUntilTheAccountLocks) {
     EXPECT_EQ(delegate->count("onLoginSucceed"), 0u);
 }
 
-TEST_F(SignIn, RightPasswordAfterAMistakeResetsTheAttempts) {
+TEST_F(KPSignIn, RightPasswordAfterAMistakeResetsTheAttempts) {
     engine->loginWithLocation("conf.example.com", 443, "demo",
                               engine->encryptPassword(KPEncryptType::ordinary, "nope").value_or(""));
     ASSERT_EQ((*delegate->waitFor("onError").error->args)[0], "4");
@@ -74,7 +74,7 @@ TEST_F(SignIn, RightPasswordAfterAMistakeResetsTheAttempts) {
     EXPECT_EQ((*delegate->waitFor("onError", 2).error->args)[0], "4");
 }
 
-TEST_F(SignIn, UserInfoCarriesTheAccountProfileAndRegistrationFollows) {
+TEST_F(KPSignIn, UserInfoCarriesTheAccountProfileAndRegistrationFollows) {
     EXPECT_EQ(engine->getUserInfo(), nullptr);
     signIn();
     EXPECT_EQ(delegate->waitFor("onRegister").number, 1);
@@ -95,7 +95,7 @@ TEST_F(SignIn, UserInfoCarriesTheAccountProfileAndRegistrationFollows) {
     EXPECT_EQ(engine->getDisplayName(), std::nullopt);
 }
 
-class SecondFactor : public EngineFixture {
+class KPSecondFactor : public EngineFixture {
     KPServiceConfig config() override {
         auto c = fastConfig();
         c.accounts[0].twoFactor = true;
@@ -103,7 +103,7 @@ class SecondFactor : public EngineFixture {
     }
 };
 
-TEST_F(SecondFactor, PasswordThenCodeSignsIn) {
+TEST_F(KPSecondFactor, PasswordThenCodeSignsIn) {
     engine->loginWithLocation("conf.example.com", 443, "demo",
                               engine->encryptPassword(KPEncryptType::ordinary, "demo123").value_or(""));
     KPEvent asked = delegate->waitFor("onError");
@@ -120,7 +120,7 @@ TEST_F(SecondFactor, PasswordThenCodeSignsIn) {
     EXPECT_EQ(delegate->waitFor("onLoginSucceed").user->username, "demo");
 }
 
-TEST_F(SignIn, OtherRoadsSignInOrRefuse) {
+TEST_F(KPSignIn, OtherRoadsSignInOrRefuse) {
     struct Case {
         const char* name;
         std::function<void(KPEngineObj&)> act;
@@ -173,7 +173,7 @@ TEST_F(SignIn, OtherRoadsSignInOrRefuse) {
     }
 }
 
-TEST_F(SignIn, ThirdPartyQueriesAndBinding) {
+TEST_F(KPSignIn, ThirdPartyQueriesAndBinding) {
     EXPECT_TRUE(engine->isThirdPartySupported("conf.example.com", "wechat"));
     EXPECT_FALSE(engine->isThirdPartySupported("conf.example.com", "other"));
     EXPECT_EQ(engine->getThirdPartyAuthorizationUrl("conf.example.com", 443, "other"), std::nullopt);
@@ -188,7 +188,7 @@ TEST_F(SignIn, ThirdPartyQueriesAndBinding) {
     EXPECT_FALSE(engine->isThirdPartyAccountRelevanced("wechat"));
 }
 
-TEST_F(SignIn, ChangedPasswordIsTheOneThatSignsInNext) {
+TEST_F(KPSignIn, ChangedPasswordIsTheOneThatSignsInNext) {
     signIn();
     const auto enc = [&](const char* p) { return engine->encryptPassword(KPEncryptType::ordinary, p).value_or(""); };
     EXPECT_EQ(engine->changePassword(enc("wrong"), enc("newpass123")), 1102);
@@ -199,7 +199,7 @@ TEST_F(SignIn, ChangedPasswordIsTheOneThatSignsInNext) {
     EXPECT_EQ(delegate->waitFor("onLoginSucceed", 2).name, "onLoginSucceed");
 }
 
-TEST_F(SignIn, PasswordValidationFollowsThePolicy) {
+TEST_F(KPSignIn, PasswordValidationFollowsThePolicy) {
     auto policy = engine->getPasswordPolicy();
     ASSERT_TRUE(policy);
     EXPECT_EQ(policy->minLength, 8);

@@ -9,9 +9,9 @@
 
 namespace {
 
-using Surface = EngineFixture;
+using KPSurface = EngineFixture;
 
-TEST_F(Surface, EveryOperationIsRecordedUnderItsSelector) {
+TEST_F(KPSurface, EveryOperationIsRecordedUnderItsSelector) {
     probe().setServiceEnabled(false);
     probe().clearCalls();
     KPEngineObj& e = *engine;
@@ -156,7 +156,7 @@ TEST_F(Surface, EveryOperationIsRecordedUnderItsSelector) {
     }
 }
 
-TEST_F(Surface, EveryDelegateEventCanBePushedToADelegateThatImplementsNone) {
+TEST_F(KPSurface, EveryDelegateEventCanBePushedToADelegateThatImplementsNone) {
     auto silent = std::make_shared<KPEngineDelegate>();
     engine->setDelegate(silent);
     auto& p = probe();

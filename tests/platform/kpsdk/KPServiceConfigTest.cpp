@@ -58,7 +58,7 @@ TEST(KPServiceConfig, FileSectionsReplaceTheDefaults) {
     EXPECT_NE(load.config->findMeeting("1002"), nullptr);             // meetings kept from the defaults
 }
 
-class ServiceFromEnvironment : public ::testing::Test {
+class KPServiceFromEnvironment : public ::testing::Test {
 protected:
     void TearDown() override {
         unsetenv("KPSDK_SERVICE");
@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(ServiceFromEnvironment, RefusedFileLeavesAnEngineThatSaysWhyAndReachesNoServer) {
+TEST_F(KPServiceFromEnvironment, RefusedFileLeavesAnEngineThatSaysWhyAndReachesNoServer) {
     const std::string path = writeFile("kpsdk-service-env.json", "{\"accounts\": 3}");
     setenv("KPSDK_SERVICE", path.c_str(), 1);
     KPEngineObj engine;
@@ -82,7 +82,7 @@ TEST_F(ServiceFromEnvironment, RefusedFileLeavesAnEngineThatSaysWhyAndReachesNoS
     std::filesystem::remove(path);
 }
 
-TEST_F(ServiceFromEnvironment, ChatAddressComesFromTheFileOrTheOverride) {
+TEST_F(KPServiceFromEnvironment, ChatAddressComesFromTheFileOrTheOverride) {
     const std::string path = writeFile("kpsdk-service-chat.json", R"({"chat_addr": "ws://10.0.0.1:1", "callback_delay_ms": 1})");
     setenv("KPSDK_SERVICE", path.c_str(), 1);
     struct Case { const char* override; const char* expected; };
