@@ -1,0 +1,8 @@
+// Names of the notifications that parts of the application send one another on the default
+// notification centre.
+#pragma once
+
+inline constexpr const char* kChangeLanguageNotification = "changeLanguage";   // no object
+inline constexpr const char* kShowLoginWindowNotification = "SHOWLOGINWINDOW"; // optional dictionary
+inline constexpr const char* kCloseLoginWindowNotification = "CLOSELOGINWINDOW";
+inline constexpr const char* kCreateZipNotification = "createZip"; // the archive's path, or ""
