@@ -8,13 +8,20 @@
 // before a fresh one is written.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
+
+namespace pf {
+class Timer;
+} // namespace pf
 
 class toolsFile {
 public:
@@ -47,6 +54,29 @@ public:
     static std::string translationPasswordExpiration(const std::string& days);
     static std::string loginPasswordErr(const std::string& attempts);
     static std::string twoFactorPrompt(const std::string& target);
+
+    // ---- Feedback archive (LogZip) ----
+    // Builds Documents/KPINFO-<yyyy-MM-dd-HH-mm-ss>.zip of the application's own logs, settings
+    // and copied pictures, then posts "createZip" on the calling thread with the userInfo
+    // {"path": archive}; "path" is the empty text when no archive could be written. Runs on
+    // the calling thread (the feedback window starts a thread for it).
+    static void createLogZip();
+    // Removes the feedback archives and the pictures copied for them; nothing else.
+    static void removeLogZipAndLogImg();
+    // Copies an attached picture into Documents for the archive; false when not copied.
+    static bool copyFeedbackPicture(const std::string& source);
+
+    // ---- Meeting timer: elapsed seconds of the current meeting, main thread ----
+    static inline std::shared_ptr<pf::Timer> meetingTimer; // null while no meeting is timed
+    static inline std::int64_t second = 0;
+    static inline std::function<void(std::int64_t)> timerBlock; // receives each new count
+    // Starts the one-second timer when none runs (logging "meetingTimer fire"), then ticks once
+    // at once; the schedule of a running timer is not moved by that extra tick.
+    static void startTimer();
+    // Stops the timer when one runs (logging "meetingTimer invalidate"); the count becomes 0.
+    static void stopTimer();
+    // One tick: adds 1 to `second` and hands the count to `timerBlock`.
+    static void timerAction();
 
     // ---- Paths ----
     static std::string getDocumentsFailePath(); // as UtilsClass::get_current_app_path

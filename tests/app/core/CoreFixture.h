@@ -16,6 +16,7 @@
 #include "app/core/LanguageTool.h"
 #include "app/core/StateHolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormat.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
@@ -80,6 +81,24 @@ inline std::string readFile(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The last `count` bytes of a file (all of a shorter one): large logs are checked at their end.
+inline std::string readTail(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    auto size = static_cast<std::size_t>(in.tellg());
+    std::size_t from = size > count ? size - count : 0;
+    in.seekg(static_cast<std::streamoff>(from));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first `count` bytes of a file.
+inline std::string readHead(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,6 +111,7 @@ protected:
         enumClass::resetForTesting();
         StringClass::resetForTesting();
         pf::RunLoop::main().useManualClock();
+        pf::setLocalTimeZone("UTC");
     }
     void TearDown() override {
         pf::RunLoop::main().reset();
