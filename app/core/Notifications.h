@@ -5,4 +5,6 @@
 inline constexpr const char* kChangeLanguageNotification = "changeLanguage";   // no object
 inline constexpr const char* kShowLoginWindowNotification = "SHOWLOGINWINDOW"; // optional dictionary
 inline constexpr const char* kCloseLoginWindowNotification = "CLOSELOGINWINDOW";
-inline constexpr const char* kCreateZipNotification = "createZip"; // the archive's path, or ""
+// Posted on the thread that built the feedback archive; userInfo {"path": the archive's path},
+// the empty text when no archive could be written.
+inline constexpr const char* kCreateZipNotification = "createZip";
