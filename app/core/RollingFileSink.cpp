@@ -66,9 +66,11 @@ void RollingFileSink::openFirstFile(TimePoint now) {
 
 void RollingFileSink::startNewFile(TimePoint now) {
     m_file.close();
+    std::error_code ec;
+    if (fs::create_directories(m_folder, ec)) fs::permissions(m_folder, fs::perms::owner_all, ec); // private logs
     fs::path next = firstFreeName();
     m_current.clear();
-    m_file.open(next.string()); // creates the folder when missing; throws on failure
+    m_file.open(next.string()); // throws on failure; spdlog reports it
     m_current = next;
     m_currentSince = now;
     deleteOldFiles();
