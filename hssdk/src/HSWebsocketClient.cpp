@@ -292,14 +292,23 @@ void HSWebsocketClient::serviceLoop() {
         m_wake.wait_for(lock, std::chrono::milliseconds(kTickMs),
                         [this] { return !m_commands.empty() || !m_running.load(); });
     }
-    // Commands that arrive from now on run on their callers' threads.
-    std::lock_guard<std::mutex> lock(m_controlMutex);
-    m_serviceRunning = false;
-    for (auto& command : m_commands) {
-        command->result = command->run();
-        command->done = true;
+    // Commands that arrive from now on run on their callers' threads; those already queued run
+    // here, with callers kept out as for a command run on a caller's thread.
+    std::deque<std::shared_ptr<Command>> leftovers;
+    {
+        std::lock_guard<std::mutex> lock(m_controlMutex);
+        m_serviceRunning = false;
+        leftovers.swap(m_commands);
+        if (leftovers.empty()) {
+            m_commandDone.notify_all();
+            return;
+        }
+        m_inlineBusy = true;
     }
-    m_commands.clear();
+    for (auto& command : leftovers) command->result = command->run();
+    std::lock_guard<std::mutex> lock(m_controlMutex);
+    for (auto& command : leftovers) command->done = true;
+    m_inlineBusy = false;
     m_commandDone.notify_all();
 }
 
