@@ -249,14 +249,14 @@ TEST_F(Notifier, RegisteringTwiceDeliversTwiceAndUnregisteringRemovesEveryEntry)
             m_log.calls.clear();
         }
         c.arrange(m_notifier, &m_first, &m_second);
-        m_notifier.postMsg(HS_MSG_NOTIFIER_USER_INFO);
-        m_notifier.postMsg(HS_MSG_WS_CONNECTED); // a marker: the user info was delivered before
-        // Wait for the marker through a third handler that is always last.
+        // A last handler that sees the user info and then the marker event: once it has both,
+        // every handler before it has been called for the user info.
         CallLog markers;
         RecordingHandler marker(3, markers);
         m_notifier.registerEventHandler(&marker);
+        m_notifier.postMsg(HS_MSG_NOTIFIER_USER_INFO);
         m_notifier.postMsg(HS_MSG_WS_DISCONNECTED);
-        ASSERT_TRUE(markers.waitFor(1));
+        ASSERT_TRUE(markers.waitFor(2));
         m_notifier.unregisterEventHandler(&marker);
         int first = 0;
         int second = 0;
