@@ -495,13 +495,15 @@ void HSWebsocketClient::setState(const char* caller, int state) {
     if (previous == state) return;
     hs_message("%s: caller: %s, state: %d -> %d", "setState", caller, previous, state);
     HSThread* listener = m_listener.load();
+    // What was queued while not connected is reported as timed out, before the connection.
+    if (state == HS_WS_STATE_ESTABLISHED) checkQueue(true);
+    // Stored before the events go out, so a listener that reacts to one sees the new state.
+    m_state.store(state);
     if (state == HS_WS_STATE_ESTABLISHED) {
-        checkQueue(true); // what was queued while not connected is reported as timed out
         if (listener) listener->postMsg(HS_MSG_WS_CONNECTED);
     } else if (previous == HS_WS_STATE_ESTABLISHED) {
         if (listener) listener->postMsg(HS_MSG_WS_DISCONNECTED);
     }
-    m_state.store(state);
 }
 
 } // namespace hs::engine
