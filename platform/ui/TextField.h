@@ -88,7 +88,6 @@ public:
 
     std::string automationTitle() const override;
     std::string automationState() const override;
-    bool isAutomationEnabled() const override { return isEnabled() && m_editable; }
 
 protected:
     explicit TextField(Rect frame);

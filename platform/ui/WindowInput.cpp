@@ -110,7 +110,9 @@ bool Window::pressReturn() {
         return true;
     }
     if (m_firstResponder) {
-        Event event{EventType::keyDown, {}, 1, kReturnKey, kReturnKey};
+        Event event;
+        event.type = EventType::keyDown;
+        event.characters = event.charactersIgnoringModifiers = kReturnKey;
         m_firstResponder->keyDown(event);
         return true;
     }

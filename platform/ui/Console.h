@@ -1,0 +1,57 @@
+// The console display: a line-oriented shell over the automation layer, for a person at a
+// terminal or a script file. After each command that acts it prints what changed on screen
+// (windows that appeared or left, and the lines of window trees that changed).
+//   windows            list the windows on screen, front to back
+//   show [W]           the tree of window W (title, identifier or number), else the key window
+//   click ID           click a control (identifier or title)
+//   type ID TEXT       type TEXT into a field, as a person types
+//   select ID ROW      choose row ROW (from 0) of a table, list, pop-up or segmented control
+//   key return|escape  press a key in the key window
+//   answer N           answer the next alert with its Nth button (1, 2, ... or 1000, 1001, ...)
+//   wait MS            let MS milliseconds pass on the run-loop clock
+//   quit, help
+// Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
+// Main thread only.
+#pragma once
+
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pf::ui {
+
+class Console {
+public:
+    enum class Mode { interactive, script }; // script: commands are echoed, errors counted
+
+    Console(std::istream& in, std::ostream& out, Mode mode = Mode::interactive);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Reads and runs commands until "quit" or the end of the input. Returns 0, or 1 when a
+    // script command failed (a person at the terminal just sees the error and goes on).
+    int run();
+    // Runs one line; false when it failed (the error is printed) or was "quit".
+    bool execute(const std::string& line);
+    bool quitRequested() const { return m_quit; }
+
+private:
+    using Snapshot = std::vector<std::pair<std::string, std::string>>; // window key, tree
+    Snapshot snapshot() const;
+    void printChanges(const Snapshot& before, const Snapshot& after);
+    bool dispatch(const std::vector<std::string>& words, const std::string& rest);
+    bool fail(const std::string& message);
+    int askAboutAlert(class Alert& alert);
+    void help();
+
+    std::istream& m_in;
+    std::ostream& m_out;
+    Mode m_mode;
+    bool m_quit = false;
+    int m_failures = 0;
+};
+
+} // namespace pf::ui
