@@ -12,6 +12,7 @@
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -61,6 +62,7 @@ Result<void> checkUsable(View& view, bool needsEnabled = true) {
 
 // A person's click lands in the window first: it comes to the front and becomes key.
 void bringForward(Window& w) {
+    Popover::personClicked(&w);
     if (!w.isKeyWindow() && w.canBecomeKeyWindow()) {
         w.orderFront();
         w.makeKeyWindow();
