@@ -223,6 +223,14 @@ Result<void> pressEscape() {
     return {};
 }
 
+Result<void> pressKey(const std::string& characters, std::uint32_t modifiers) {
+    auto key = Application::shared().keyWindow();
+    if (!key) return Error{5, "no key window to take the key"};
+    if (!key->pressKey(characters, modifiers)) return Error{5, "nothing in window " + windowName(*key) + " took the key"};
+    settle();
+    return {};
+}
+
 namespace {
 
 Result<void> chooseRow(const std::string& name, int row, const Window* window, bool twice) {

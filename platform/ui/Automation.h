@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ Result<void> type(const std::string& name, const std::string& text, const Window
 Result<void> type(View& view, const std::string& text);
 Result<void> pressReturn(); // in the key window
 Result<void> pressEscape();
+// Any key with modifiers (ModifierFlags), e.g. {"a", modifierCommand}.
+Result<void> pressKey(const std::string& characters, std::uint32_t modifiers = 0);
 // A person's choice of a row (table), item (collection, first section), entry (pop-up, combo
 // box) or segment. Rows count from 0.
 Result<void> selectRow(const std::string& name, int row, const Window* window = nullptr);

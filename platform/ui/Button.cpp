@@ -2,6 +2,7 @@
 #include "platform/ui/Button.h"
 
 #include "platform/ui/MainThread.h"
+#include "platform/ui/Window.h"
 
 namespace pf::ui {
 
@@ -78,6 +79,16 @@ void Button::mouseUp(const Event&) {
     if (!m_highlighted) return;
     setHighlighted(false);
     performClick();
+}
+
+bool Button::performKeyEquivalent(const Event& event) {
+    constexpr std::uint32_t kRelevant = modifierShift | modifierControl | modifierOption | modifierCommand;
+    bool matches = !m_keyEquivalent.empty() && event.charactersIgnoringModifiers == m_keyEquivalent &&
+                   (event.modifierFlags & kRelevant) == (m_keyModifiers & kRelevant);
+    if (!matches || isHidden() || !isEnabled()) return Control::performKeyEquivalent(event);
+    auto self = shared_from_this();
+    if (auto w = window(); w && w->editedField()) w->makeFirstResponder(nullptr); // commit the edit
+    return performClick();
 }
 
 std::string Button::automationState() const {

@@ -5,6 +5,7 @@
 // turn; hidden or disabled buttons ignore clicks. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,12 @@ public:
     // "\r" makes the button the window's default button (Return), "\x1b" its cancel button.
     const std::string& keyEquivalent() const { return m_keyEquivalent; }
     void setKeyEquivalent(std::string key) { m_keyEquivalent = std::move(key); }
+    // Modifiers the key equivalent needs (Command for "w"); none for Return and Escape.
+    std::uint32_t keyEquivalentModifierMask() const { return m_keyModifiers; }
+    void setKeyEquivalentModifierMask(std::uint32_t mask) { m_keyModifiers = mask; }
+    // Clicks the button when the key matches its equivalent and it is visible and enabled. The
+    // text being edited in its window is committed first.
+    bool performKeyEquivalent(const Event& event) override;
 
     // A click by a person: only when the button is visible (in a visible window or not) and
     // enabled. Returns whether the click happened.
@@ -79,6 +86,7 @@ private:
     bool m_bordered = true;
     bool m_highlighted = false;
     std::string m_keyEquivalent;
+    std::uint32_t m_keyModifiers = 0;
 };
 
 } // namespace pf::ui

@@ -123,12 +123,17 @@ void View::addSubview(std::shared_ptr<View> view) { addSubview(std::move(view), 
 void View::addSubview(std::shared_ptr<View> view, Ordering ordering, const std::shared_ptr<View>& relativeTo) {
     PF_UI_MAIN_THREAD();
     PF_CHECK(view && view.get() != this && !isDescendantOf(*view), "addSubview: a view cannot contain itself");
-    if (view->superview().get() != this || relativeTo) {
-        view->viewWillMoveToSuperview(this);
-        view->removeFromSuperview();
-    } else {
-        return; // already the last subview; nothing changes
+    if (view->superview().get() == this) {
+        // Only the order changes: the view keeps its window, focus and pointer.
+        m_subviews.erase(std::remove(m_subviews.begin(), m_subviews.end(), view), m_subviews.end());
+        auto at = relativeTo ? std::find(m_subviews.begin(), m_subviews.end(), relativeTo) : m_subviews.end();
+        if (at != m_subviews.end() && ordering == Ordering::above) ++at;
+        if (!relativeTo) at = ordering == Ordering::above ? m_subviews.end() : m_subviews.begin();
+        m_subviews.insert(at, view);
+        return;
     }
+    view->viewWillMoveToSuperview(this);
+    view->removeFromSuperview();
     auto at = relativeTo ? std::find(m_subviews.begin(), m_subviews.end(), relativeTo) : m_subviews.end();
     if (at != m_subviews.end() && ordering == Ordering::above) ++at;
     if (!relativeTo) at = ordering == Ordering::above ? m_subviews.end() : m_subviews.begin();
@@ -190,6 +195,14 @@ std::shared_ptr<View> View::viewWithIdentifier(const std::string& identifier) {
 void View::viewWillMoveToSuperview(View*) {}
 void View::viewDidMoveToSuperview() {}
 void View::viewDidMoveToWindow() {}
+
+bool View::performKeyEquivalent(const Event& event) {
+    if (m_hidden) return false;
+    auto children = m_subviews;
+    for (auto& child : children)
+        if (child->performKeyEquivalent(event)) return true;
+    return false;
+}
 
 std::shared_ptr<View> View::hitTest(Point point) {
     if (m_hidden || !m_frame.contains(point)) return nullptr;

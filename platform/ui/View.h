@@ -83,6 +83,10 @@ public:
     virtual void viewDidMoveToSuperview();
     virtual void viewDidMoveToWindow();
 
+    // A key pressed with a key equivalent's chance first (Return, Escape, Command-letter):
+    // true when this view or a visible subview handled it. Default: asks the subviews in order.
+    virtual bool performKeyEquivalent(const Event& event);
+
     // Hit testing: the deepest visible view under `point` (superview coordinates), or null.
     virtual std::shared_ptr<View> hitTest(Point point);
 

@@ -5,6 +5,7 @@
 // as the screen keeps a shown window alive. Main thread only; made by create().
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
@@ -160,10 +162,12 @@ public:
     // The text field being edited, if any.
     std::shared_ptr<TextField> editedField() const;
 
-    // Keys as a person presses them: key equivalents of visible, enabled buttons first
-    // (Return: the default button, Escape: the cancel button), then the first responder.
-    // Returns whether something handled the key.
-    bool performKeyEquivalent(const std::string& key);
+    // Keys as a person presses them: key equivalents first (an attached sheet takes them all;
+    // Return reaches the default button, Escape the cancel button), then the first responder:
+    // a focused text field takes plain characters as typing. Returns whether something
+    // handled the key.
+    bool performKeyEquivalent(const Event& event);
+    bool pressKey(const std::string& characters, std::uint32_t modifiers = 0);
     bool pressReturn();
     bool pressEscape();
 

@@ -4,7 +4,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -25,13 +24,12 @@ private:
     FieldEditor() : TextView({}) {}
 };
 
-std::shared_ptr<Button> findKeyEquivalent(View& root, const std::string& key) {
-    if (root.isHidden()) return nullptr;
-    if (auto button = std::dynamic_pointer_cast<Button>(root.shared_from_this()))
-        if (button->keyEquivalent() == key && button->isEnabled()) return button;
-    for (auto& child : root.subviews())
-        if (auto found = findKeyEquivalent(*child, key)) return found;
-    return nullptr;
+Event keyEvent(const std::string& characters, std::uint32_t modifiers) {
+    Event event;
+    event.type = EventType::keyDown;
+    event.characters = event.charactersIgnoringModifiers = characters;
+    event.modifierFlags = modifiers;
+    return event;
 }
 
 bool hasEnterExitArea(const View& view) {
@@ -85,14 +83,27 @@ void Window::viewWillBecomeUnavailable(View& view) {
     if (auto pointer = m_pointerView.lock(); pointer && pointer->isDescendantOf(view)) movePointerTo(nullptr);
 }
 
-bool Window::performKeyEquivalent(const std::string& key) {
+bool Window::performKeyEquivalent(const Event& event) {
     PF_UI_MAIN_THREAD();
     auto self = shared_from_this();
-    if (m_sheet) return m_sheet->performKeyEquivalent(key); // a sheet takes the keys
-    auto button = m_contentView ? findKeyEquivalent(*m_contentView, key) : nullptr;
-    if (!button) return false;
-    makeFirstResponder(nullptr); // the edited text is committed before the button acts
-    return button->performClick();
+    if (m_sheet) return m_sheet->performKeyEquivalent(event); // a sheet takes the keys
+    return m_contentView && m_contentView->performKeyEquivalent(event);
+}
+
+bool Window::pressKey(const std::string& characters, std::uint32_t modifiers) {
+    PF_UI_MAIN_THREAD();
+    auto self = shared_from_this();
+    if (characters == kReturnKey && modifiers == 0) return pressReturn();
+    if (characters == kEscapeKey && modifiers == 0) return pressEscape();
+    Event event = keyEvent(characters, modifiers);
+    if (performKeyEquivalent(event)) return true;
+    if (auto field = m_editedField.lock(); field && !(modifiers & (modifierCommand | modifierControl)))
+        return field->typeText(characters);
+    if (m_firstResponder) {
+        m_firstResponder->keyDown(event);
+        return true;
+    }
+    return false;
 }
 
 bool Window::pressReturn() {
@@ -100,20 +111,17 @@ bool Window::pressReturn() {
     auto self = shared_from_this();
     auto field = m_editedField.lock();
     // A field that sends its own action on Return takes the key; otherwise the default button.
-    if (field && field->onEnter) {
+    if (field && field->onEnter && !m_sheet) {
         field->insertNewline();
         return true;
     }
-    if (performKeyEquivalent(kReturnKey)) return true;
+    if (performKeyEquivalent(keyEvent(kReturnKey, 0))) return true;
     if (field) {
         field->insertNewline();
         return true;
     }
     if (m_firstResponder) {
-        Event event;
-        event.type = EventType::keyDown;
-        event.characters = event.charactersIgnoringModifiers = kReturnKey;
-        m_firstResponder->keyDown(event);
+        m_firstResponder->keyDown(keyEvent(kReturnKey, 0));
         return true;
     }
     return false;
@@ -122,7 +130,7 @@ bool Window::pressReturn() {
 bool Window::pressEscape() {
     PF_UI_MAIN_THREAD();
     auto self = shared_from_this();
-    if (performKeyEquivalent(kEscapeKey)) return true;
+    if (performKeyEquivalent(keyEvent(kEscapeKey, 0))) return true;
     auto start = m_firstResponder ? m_firstResponder : std::static_pointer_cast<Responder>(self);
     return start->tryToPerform("cancelOperation:", start.get());
 }
