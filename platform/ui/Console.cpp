@@ -3,9 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Automation.h"
@@ -89,18 +95,99 @@ Console::Console(std::istream& in, std::ostream& out, Mode mode) : m_in(in), m_o
 
 Console::~Console() { Application::shared().modalAlertHandler = nullptr; }
 
+// Lines read by the reader thread. `mutex` guards lines and ended; the main thread takes them.
+struct Console::LiveInput {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::string> lines;
+    bool ended = false;
+};
+
+bool Console::nextLine(std::string& line) {
+    if (!m_live) return static_cast<bool>(std::getline(m_in, line));
+    std::unique_lock lock(m_live->mutex);
+    m_live->ready.wait(lock, [&] { return !m_live->lines.empty() || m_live->ended; });
+    if (m_live->lines.empty()) return false;
+    line = std::move(m_live->lines.front());
+    m_live->lines.pop_front();
+    return true;
+}
+
 int Console::run() {
     PF_UI_MAIN_THREAD();
+    if (m_mode == Mode::interactive && RunLoop::main().clockMode() == ClockMode::real) return runLive();
     if (m_mode == Mode::interactive) m_out << "Type help for the commands.\n";
     automation::settle();
     std::string line;
     while (!m_quit) {
         if (m_mode == Mode::interactive) m_out << "> " << std::flush;
-        if (!std::getline(m_in, line)) break;
+        if (!nextLine(line)) break;
         execute(line);
         automation::settle(); // the application's reactions to what was typed
     }
     return m_mode == Mode::script && m_failures > 0 ? 1 : 0;
+}
+
+int Console::runLive() {
+    PF_UI_MAIN_THREAD();
+    auto live = std::make_shared<LiveInput>();
+    m_live = live;
+    std::istream& in = m_in;
+    std::thread reader([live, &in] {
+        std::string line;
+        while (std::getline(in, line)) {
+            {
+                std::lock_guard lock(live->mutex);
+                live->lines.push_back(line);
+            }
+            live->ready.notify_all();
+            dispatchMain([] {}); // wakes the run loop; the line is taken below
+        }
+        {
+            std::lock_guard lock(live->mutex);
+            live->ended = true;
+        }
+        live->ready.notify_all();
+        dispatchMain([] {});
+    });
+    m_out << "Type help for the commands.\n> " << std::flush;
+    Snapshot last = snapshot();
+    // Every 50 ms: run what the person typed, then report changes that came meanwhile.
+    auto timer = Timer::scheduled(50, Repeats::yes, [this, &last](Timer&) {
+        std::deque<std::string> lines;
+        bool ended = false;
+        {
+            std::lock_guard lock(m_live->mutex);
+            lines.swap(m_live->lines);
+            ended = m_live->ended;
+        }
+        for (auto& line : lines) {
+            if (m_quit) break;
+            last = snapshot();
+            execute(line);
+            automation::settle();
+            last = snapshot();
+            if (!m_quit) m_out << "> " << std::flush;
+        }
+        reportChangesSince(last);
+        if (m_quit || (ended && lines.empty())) RunLoop::main().stop();
+    });
+    RunLoop::main().run();
+    timer->invalidate();
+    m_live.reset();
+    // A reader still waiting on the terminal is left behind: the process is ending.
+    if (&in == &std::cin) reader.detach();
+    else reader.join();
+    return 0;
+}
+
+void Console::reportChangesSince(Snapshot& last) {
+    auto now = snapshot();
+    if (now == last) return;
+    m_out << "\n";
+    printChanges(last, now);
+    m_out << "> " << std::flush;
+    last = std::move(now);
 }
 
 bool Console::fail(const std::string& message) {
@@ -220,7 +307,7 @@ int Console::askAboutAlert(Alert& alert) {
     while (true) {
         m_out << "answer with: answer N\n";
         if (m_mode == Mode::interactive) m_out << "alert> " << std::flush;
-        if (!std::getline(m_in, line)) return kAlertFirstButtonReturn; // no person: Return
+        if (!nextLine(line)) return kAlertFirstButtonReturn; // no person: Return
         std::vector<std::string> rests;
         auto words = splitWords(line, rests);
         long long n = 0;

@@ -11,11 +11,14 @@
 //   wait MS            let MS milliseconds pass on the run-loop clock
 //   quit, help
 // Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
+// With the real clock, an interactive console keeps the run loop turning while the person
+// thinks (input is read on a thread of its own) and reports changes that arrive meanwhile.
 // Main thread only.
 #pragma once
 
 #include <istream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +37,10 @@ public:
     // Reads and runs commands until "quit" or the end of the input. Returns 0, or 1 when a
     // script command failed (a person at the terminal just sees the error and goes on).
     int run();
+    // The live form of run() that an interactive console on the real clock uses: the main run
+    // loop runs (RunLoop::run) while input is read on a thread; changes on screen are reported
+    // as they happen. Returns when the person quits or the input ends.
+    int runLive();
     // Runs one line; false when it failed (the error is printed) or was "quit".
     bool execute(const std::string& line);
     bool quitRequested() const { return m_quit; }
@@ -43,6 +50,8 @@ private:
     Snapshot snapshot() const;
     void printChanges(const Snapshot& before, const Snapshot& after);
     bool dispatch(const std::vector<std::string>& words, const std::string& rest);
+    bool nextLine(std::string& line); // the next input line, from the reader thread when live
+    void reportChangesSince(Snapshot& last);
     bool fail(const std::string& message);
     int askAboutAlert(class Alert& alert);
     void help();
@@ -52,6 +61,8 @@ private:
     Mode m_mode;
     bool m_quit = false;
     int m_failures = 0;
+    struct LiveInput;
+    std::shared_ptr<LiveInput> m_live; // only while runLive() runs
 };
 
 } // namespace pf::ui

@@ -1,11 +1,15 @@
 // The console display over the demo window: trees before and after a click, changes reported
 // after each action, clear errors, and modal alerts answered from the script.
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <string>
 
 #include "Fixture.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Automation.h"
 #include "platform/ui/Console.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/demo/DemoWindow.h"
 
 using namespace pf::ui;
@@ -119,6 +123,50 @@ TEST_F(ConsoleTest, ModalAlertAsksThePersonAndWaitMovesTheClock) {
     EXPECT_NE(out.find("alert: Leave?\n  1. Leave\n  2. Stay\n"), std::string::npos) << out;
     EXPECT_NE(out.find("error: the alert is waiting; answer 1 to 2\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("> show"), std::string::npos) << "nothing runs after quit";
+}
+
+} // namespace
+
+namespace {
+
+// The live console keeps the real run loop turning: a timer the application set fires while
+// the person has typed nothing, and its change is reported without a command.
+TEST_F(ConsoleTest, LiveConsoleReportsChangesThatArriveBetweenCommands) {
+    pf::RunLoop::main().useRealClock();
+    auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
+    ASSERT_NE(status, nullptr);
+    pf::RunLoop::main().schedule(20, [status] { status->setStringValue("Server answered"); });
+    // The person types only after the change: the input stays empty until released.
+    struct SlowBuffer : std::streambuf {
+        int underflow() override {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+            if (served) return traits_type::eof();
+            served = true;
+            setg(text.data(), text.data(), text.data() + text.size());
+            return traits_type::to_int_type(text[0]);
+        }
+        std::string text = "windows\nquit\n";
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+        bool served = false;
+    } buffer;
+    std::istream in(&buffer);
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::interactive);
+    pf::RunLoop::main().schedule(200, [&] {
+        std::lock_guard lock(buffer.mutex);
+        buffer.released = true;
+        buffer.wake.notify_all();
+    });
+    EXPECT_EQ(console.run(), 0);
+    auto text = out.str();
+    auto changed = text.find("+   TextField #status \"Server answered\"\n");
+    auto listed = text.find("1. \"Sign in\" key main\n");
+    ASSERT_NE(changed, std::string::npos) << text;
+    ASSERT_NE(listed, std::string::npos) << text;
+    EXPECT_LT(changed, listed) << "reported before the person's next command";
 }
 
 } // namespace
