@@ -11,6 +11,7 @@
 #include "platform/ui/MainThread.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/Window.h"
 
 namespace pf::ui {

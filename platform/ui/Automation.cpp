@@ -11,6 +11,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/OpenPanel.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/SegmentedControl.h"
@@ -24,9 +25,9 @@ namespace pf::ui::automation {
 
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
-std::string windowName(const Window& w) { return quoted(w.automationTitle()); }
+std::string windowName(const Window& w) { return inQuotes(w.automationTitle()); }
 
 std::shared_ptr<View> findIn(View& root, const std::string& name, bool byTitle) {
     if (root.isHidden()) return nullptr;
@@ -48,12 +49,12 @@ Result<std::shared_ptr<View>> resolve(const std::string& name, const Window* win
     if (window && !window->isVisible()) return Error{1, "window " + windowName(*window) + " is not on screen"};
     if (auto v = find(name, window)) return v;
     if (windows().empty()) return Error{1, "no window is on screen"};
-    return Error{1, "no control " + quoted(name) + (window ? " in window " + windowName(*window) : " in any window")};
+    return Error{1, "no control " + inQuotes(name) + (window ? " in window " + windowName(*window) : " in any window")};
 }
 
 Result<void> checkUsable(View& view, bool needsEnabled = true) {
     auto w = view.window();
-    std::string what = view.className() + " " + quoted(view.identifier().empty() ? view.automationTitle() : view.identifier());
+    std::string what = view.className() + " " + inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier());
     if (!w || !w->isVisible()) return Error{2, what + " is not in a window on screen"};
     if (view.isHiddenOrHasHiddenAncestor()) return Error{2, what + " is hidden"};
     if (needsEnabled && !view.isAutomationEnabled()) return Error{3, what + " is disabled"};
@@ -75,7 +76,7 @@ void describeView(View& view, int depth, std::ostringstream& out) {
     if (!plain) {
         out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << view.className();
         if (!view.identifier().empty()) out << " #" << view.identifier();
-        if (auto title = view.automationTitle(); !title.empty()) out << " " << quoted(title);
+        if (auto title = view.automationTitle(); !title.empty()) out << " " << inQuotes(title);
         if (auto state = view.automationState(); !state.empty()) out << " " << state;
         if (!view.isAutomationEnabled()) out << " disabled";
         out << "\n";
@@ -186,7 +187,7 @@ Result<void> type(View& view, const std::string& text) {
     bringForward(*w);
     bool typed = false;
     if (auto field = std::dynamic_pointer_cast<TextField>(keep)) {
-        if (!field->isEditable()) return Error{3, "text field " + quoted(field->identifier()) + " is not editable"};
+        if (!field->isEditable()) return Error{3, "text field " + inQuotes(field->identifier()) + " is not editable"};
         if (!field->isEditing()) w->makeFirstResponder(field);
         field->selectAll(); // the typed text replaces the field's text
         typed = field->typeText(text);
@@ -194,10 +195,10 @@ Result<void> type(View& view, const std::string& text) {
         w->makeFirstResponder(textView);
         typed = textView->typeText(text);
     } else {
-        return Error{4, view.className() + " " + quoted(view.identifier()) + " does not take text"};
+        return Error{4, view.className() + " " + inQuotes(view.identifier()) + " does not take text"};
     }
     settle();
-    if (!typed) return Error{3, quoted(view.identifier()) + " did not accept the typing"};
+    if (!typed) return Error{3, inQuotes(view.identifier()) + " did not accept the typing"};
     return {};
 }
 
@@ -242,7 +243,7 @@ Result<void> chooseRow(const std::string& name, int row, const Window* window, b
     bool done = false;
     if (auto table = std::dynamic_pointer_cast<TableView>(view)) {
         if (row < 0 || row >= table->numberOfRows())
-            return Error{6, "table " + quoted(name) + " has " + std::to_string(table->numberOfRows()) + " rows; no row " + std::to_string(row)};
+            return Error{6, "table " + inQuotes(name) + " has " + std::to_string(table->numberOfRows()) + " rows; no row " + std::to_string(row)};
         table->scrollRowToVisible(row);
         done = twice ? table->doubleClickRow(row) : table->clickRow(row);
     } else if (auto collection = std::dynamic_pointer_cast<CollectionView>(view)) {
@@ -254,9 +255,9 @@ Result<void> chooseRow(const std::string& name, int row, const Window* window, b
     } else if (auto segments = std::dynamic_pointer_cast<SegmentedControl>(view)) {
         done = segments->clickSegment(row);
     } else {
-        return Error{4, view->className() + " " + quoted(name) + " has no rows to select"};
+        return Error{4, view->className() + " " + inQuotes(name) + " has no rows to select"};
     }
-    if (!done) return Error{6, quoted(name) + " refused row " + std::to_string(row)};
+    if (!done) return Error{6, inQuotes(name) + " refused row " + std::to_string(row)};
     settle();
     return {};
 }
@@ -272,9 +273,19 @@ Result<void> selectMenuItem(const std::vector<std::string>& path) {
     auto item = menu->itemAtPath(path);
     std::string joined;
     for (auto& p : path) joined += (joined.empty() ? "" : " > ") + p;
-    if (!item) return Error{7, "no menu item " + quoted(joined)};
-    if (!item->select()) return Error{3, "menu item " + quoted(joined) + " is disabled"};
+    if (!item) return Error{7, "no menu item " + inQuotes(joined)};
+    if (!item->select()) return Error{3, "menu item " + inQuotes(joined) + " is disabled"};
     settle();
+    return {};
+}
+
+Result<void> chooseFiles(const std::vector<std::string>& paths) {
+    auto panels = OpenPanel::shownPanels();
+    if (panels.empty()) return Error{9, "no open panel is shown"};
+    std::vector<std::filesystem::path> chosen(paths.begin(), paths.end());
+    auto problem = panels.back()->choose(chosen);
+    settle();
+    if (!problem.empty()) return Error{9, problem};
     return {};
 }
 
@@ -285,7 +296,7 @@ Result<void> answerNextAlert(int response) {
         if (alert->isShownAsSheet()) {
             auto count = static_cast<int>(alert->buttons().size());
             if (response >= kAlertFirstButtonReturn + count)
-                return Error{8, "the alert " + quoted(alert->messageText()) + " has " + std::to_string(count) + " buttons"};
+                return Error{8, "the alert " + inQuotes(alert->messageText()) + " has " + std::to_string(count) + " buttons"};
             alert->answer(response);
             settle();
             return {};

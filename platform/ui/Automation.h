@@ -55,6 +55,10 @@ Result<void> selectMenuItem(const std::vector<std::string>& path);
 // is 1000, 1001, ... (the first, second ... button).
 Result<void> answerNextAlert(int response);
 
+// Chooses the paths in the front-most open panel, as a person typing them and clicking Open;
+// the panel's objection (missing file, type not allowed) is the error.
+Result<void> chooseFiles(const std::vector<std::string>& paths);
+
 // Runs the work that is ready on the main run loop.
 void settle();
 

@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Workspace.h"
 
 namespace pf::ui {
 
@@ -89,7 +90,9 @@ void printDiff(const std::vector<std::string>& a, const std::vector<std::string>
 
 } // namespace
 
-Console::Console(std::istream& in, std::ostream& out, Mode mode) : m_in(in), m_out(out), m_mode(mode) {
+Console::Console(std::istream& in, std::ostream& out, Mode mode)
+    : m_in(in), m_out(out), m_mode(mode), m_openedSeen(Workspace::shared().openedItems().size()) {
+    // Cleared in the destructor, so the handler never outlives the console.
     Application::shared().modalAlertHandler = [this](Alert& alert) { return askAboutAlert(alert); };
 }
 
@@ -294,6 +297,8 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
             any = true;
         }
     }
+    auto& opened = Workspace::shared().openedItems();
+    for (; m_openedSeen < opened.size(); ++m_openedSeen, any = true) m_out << "opened by the system: " << opened[m_openedSeen] << "\n";
     if (!any) m_out << "(no change on screen)\n";
 }
 

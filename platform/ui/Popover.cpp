@@ -8,6 +8,7 @@
 #include "platform/ui/MainThread.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/Window.h"
 
 namespace pf::ui {

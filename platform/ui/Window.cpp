@@ -1,5 +1,6 @@
 // Window state, ordering, closing, child windows, sheets and full screen. Focus, keys, the
 // pointer and drawing are in WindowInput.cpp.
+#include "platform/ui/Panel.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>

@@ -17,48 +17,9 @@
 #include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/WindowDelegate.h"
 
 namespace pf::ui {
-
-enum StyleMask : unsigned {
-    styleBorderless = 0,
-    styleTitled = 1u << 0,
-    styleClosable = 1u << 1,
-    styleMiniaturizable = 1u << 2,
-    styleResizable = 1u << 3,
-    styleUtility = 1u << 4,
-    styleFullScreen = 1u << 14,
-    styleFullSizeContentView = 1u << 15,
-    styleNonactivatingPanel = 1u << 7,
-    styleHUD = 1u << 13,
-};
-
-// Window levels used by the application.
-enum WindowLevel : int {
-    levelNormal = 0,
-    levelFloating = 3,
-    levelModalPanel = 8,
-    levelMainMenu = 24,
-    levelStatus = 25,
-    levelPopUpMenu = 101,
-    levelScreenSaver = 1000,
-};
-
-enum class WindowButton { close, miniaturize, zoom };
-
-class WindowDelegate {
-public:
-    virtual ~WindowDelegate() = default;
-    virtual bool windowShouldClose(Window&) { return true; }
-    virtual void windowWillClose(Window&) {}
-    virtual void windowDidBecomeKey(Window&) {}
-    virtual void windowDidResignKey(Window&) {}
-    virtual void windowDidResize(Window&) {}
-    virtual void windowDidMove(Window&) {}
-    virtual void windowDidEnterFullScreen(Window&) {}
-    virtual void windowDidExitFullScreen(Window&) {}
-    virtual void windowDidMiniaturize(Window&) {}
-};
 
 class Window : public Responder {
 public:
@@ -238,21 +199,6 @@ private:
     std::weak_ptr<TextField> m_editedField;
     std::weak_ptr<View> m_pointerView;
     std::vector<std::weak_ptr<View>> m_enteredViews;
-};
-
-// A panel: a window that becomes key but never main (utility windows, alerts, popovers).
-class Panel : public Window {
-public:
-    static std::shared_ptr<Panel> create(Rect frame = {0, 0, 320, 200}, unsigned styleMask = styleTitled | styleUtility);
-    bool canBecomeMainWindow() const override { return false; }
-    bool becomesKeyOnlyIfNeeded() const { return m_keyOnlyIfNeeded; }
-    void setBecomesKeyOnlyIfNeeded(bool b) { m_keyOnlyIfNeeded = b; }
-
-protected:
-    Panel(Rect frame, unsigned styleMask) : Window(frame, styleMask) {}
-
-private:
-    bool m_keyOnlyIfNeeded = false;
 };
 
 } // namespace pf::ui

@@ -6,6 +6,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/Window.h"
 
 using namespace pf::ui;

@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/UiNotifications.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
 
