@@ -10,11 +10,13 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -38,11 +40,39 @@ std::shared_ptr<View> findIn(View& root, const std::string& name, bool byTitle) 
     return nullptr;
 }
 
+void collect(View& root, const std::string& name, bool byTitle, std::vector<std::shared_ptr<View>>& out) {
+    if (root.isHidden()) return;
+    if (byTitle ? root.automationTitle() == name : root.identifier() == name)
+        out.push_back(std::static_pointer_cast<View>(root.shared_from_this()));
+    for (auto& child : root.automationChildren()) collect(*child, name, byTitle, out);
+}
+
+// "name[3]": the fourth view with that identifier (else title); -1 when there is no index.
+int splitIndex(const std::string& name, std::string& base) {
+    base = name;
+    if (name.size() < 4 || name.back() != ']') return -1;
+    auto open = name.rfind('[');
+    if (open == std::string::npos || open == 0 || open + 2 > name.size() - 1) return -1;
+    auto digits = name.substr(open + 1, name.size() - open - 2);
+    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+    base = name.substr(0, open);
+    return std::stoi(digits);
+}
+
 std::shared_ptr<View> findInWindow(const Window& w, const std::string& name) {
     auto content = w.contentView();
     if (!content) return nullptr;
     if (auto v = findIn(*content, name, false)) return v;
-    return findIn(*content, name, true);
+    if (auto v = findIn(*content, name, true)) return v;
+    std::string base;
+    int index = splitIndex(name, base);
+    if (index < 0) return nullptr;
+    for (bool byTitle : {false, true}) {
+        std::vector<std::shared_ptr<View>> all;
+        collect(*content, base, byTitle, all);
+        if (!all.empty()) return index < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(index)] : nullptr;
+    }
+    return nullptr;
 }
 
 Result<std::shared_ptr<View>> resolve(const std::string& name, const Window* window) {
@@ -275,6 +305,30 @@ Result<void> selectMenuItem(const std::vector<std::string>& path) {
     for (auto& p : path) joined += (joined.empty() ? "" : " > ") + p;
     if (!item) return Error{7, "no menu item " + inQuotes(joined)};
     if (!item->select()) return Error{3, "menu item " + inQuotes(joined) + " is disabled"};
+    settle();
+    return {};
+}
+
+Result<void> drag(const std::string& name, double fromX, double toX, const Window* window) {
+    auto found = resolve(name, window);
+    if (!found) return found.error();
+    auto view = found.value();
+    if (auto ok = checkUsable(*view); !ok) return ok;
+    bringForward(*view->window());
+    double y = view->bounds().height() / 2;
+    bool delivered = false;
+    for (auto& recognizer : view->gestureRecognizers()) {
+        if (recognizer->kind() != GestureRecognizer::Kind::pan || !recognizer->isEnabled()) continue;
+        recognizer->deliver(GestureState::began, {fromX, y});
+        recognizer->deliver(GestureState::changed, {toX, y});
+        recognizer->deliver(GestureState::ended, {toX, y});
+        delivered = true;
+    }
+    if (!delivered) {
+        auto slider = std::dynamic_pointer_cast<Slider>(view);
+        if (!slider) return Error{4, view->className() + " " + inQuotes(name) + " cannot be dragged"};
+        slider->drag({fromX, y}, {toX, y});
+    }
     settle();
     return {};
 }

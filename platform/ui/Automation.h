@@ -29,7 +29,8 @@ std::string listWindows();
 std::string describe(const Window& window);
 
 // A visible view whose identifier, else title, is `name`: in `window`, or in the windows on
-// screen from front to back when window is null.
+// screen from front to back when window is null. "name[N]" is the Nth such view (from 0) in
+// tree order, for controls repeated in list rows.
 std::shared_ptr<View> find(const std::string& name, const Window* window = nullptr);
 
 // Actions. `name` as in find(); errors name what was missing, hidden or disabled.
@@ -54,6 +55,10 @@ Result<void> selectMenuItem(const std::vector<std::string>& path);
 // Answers the alert shown as a sheet, or the next modal alert when none is shown. `response`
 // is 1000, 1001, ... (the first, second ... button).
 Result<void> answerNextAlert(int response);
+
+// A person's drag across a view from `from` to `to` (the view's coordinates): its pan gesture
+// recognizers see it begin, change and end; a slider without one moves its knob.
+Result<void> drag(const std::string& name, double fromX, double toX, const Window* window = nullptr);
 
 // Chooses the paths in the front-most open panel, as a person typing them and clicking Open;
 // the panel's objection (missing file, type not allowed) is the error.

@@ -13,6 +13,7 @@ class CollectionView;
 class CollectionViewItem;
 class ComboBox;
 class Control;
+class GestureRecognizer;
 class Image;
 class ImageView;
 class Layer;

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/foundation/WeakSelf.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/MainThread.h"
@@ -223,6 +224,19 @@ void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area) {
 }
 
 void View::updateTrackingAreas() {}
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
+    PF_UI_MAIN_THREAD();
+    if (!recognizer) return;
+    recognizer->m_view = std::static_pointer_cast<View>(shared_from_this());
+    m_gestures.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    PF_UI_MAIN_THREAD();
+    m_gestures.erase(std::remove(m_gestures.begin(), m_gestures.end(), recognizer), m_gestures.end());
+    if (recognizer) recognizer->m_view.reset();
+}
 
 void View::addConstraint(std::shared_ptr<LayoutConstraint> constraint) {
     PF_UI_MAIN_THREAD();

@@ -97,6 +97,11 @@ public:
     void removeTrackingArea(const std::shared_ptr<TrackingArea>& area);
     virtual void updateTrackingAreas();
 
+    // Gesture recognizers: the view holds them; they refer back weakly.
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestures; }
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+
     // Constraints held by this view (no layout engine).
     const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return m_constraints; }
     void addConstraint(std::shared_ptr<LayoutConstraint> constraint);
@@ -143,6 +148,7 @@ private:
     std::weak_ptr<ViewController> m_viewController;
     std::vector<std::shared_ptr<TrackingArea>> m_trackingAreas;
     std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
+    std::vector<std::shared_ptr<GestureRecognizer>> m_gestures;
     bool m_translatesMask = true;
 };
 

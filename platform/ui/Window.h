@@ -66,6 +66,10 @@ public:
     void setTitlebarAppearsTransparent(bool t) { m_transparentTitlebar = t; }
     bool isTitleVisible() const { return m_titleVisible; }
     void setTitleVisible(bool v) { m_titleVisible = v; }
+    int animationBehavior() const { return m_animationBehavior; } // platform values: 0 default ... 5 alert panel
+    void setAnimationBehavior(int b) { m_animationBehavior = b; }
+    unsigned collectionBehavior() const { return m_collectionBehavior; }
+    void setCollectionBehavior(unsigned c) { m_collectionBehavior = c; }
     const std::string& appearanceName() const { return m_appearance; }
     void setAppearanceName(std::string name) { m_appearance = std::move(name); }
 
@@ -180,6 +184,8 @@ private:
     bool m_transparentTitlebar = false;
     bool m_titleVisible = true;
     std::string m_appearance;
+    int m_animationBehavior = 0;
+    unsigned m_collectionBehavior = 0;
     bool m_visible = false;
     bool m_miniaturized = false;
     bool m_displayScheduled = false;

@@ -6,6 +6,8 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -164,6 +166,65 @@ TEST_F(AutomationTest, SelectsRowsThroughTheTablesOwnClick) {
     EXPECT_NE(automation::find("row 40"), nullptr) << "the chosen row was scrolled into view";
     EXPECT_FALSE(automation::selectRow("history", 50).ok());
     EXPECT_FALSE(automation::selectRow("account", 0).ok());
+}
+
+} // namespace
+
+namespace {
+
+// A cell that snaps the knob to thirds where the release happens, as the application's
+// three-step slider does.
+class SnappingCell : public SliderCell {
+public:
+    void stopTracking(Point, Point current, Slider& slider, bool) override {
+        double r = current.x / slider.frame().width();
+        slider.setStringValue(r < 0.25 ? "0" : r < 0.75 ? "0.5" : "1");
+    }
+};
+
+TEST_F(AutomationTest, DragsReachPanRecognizersOrTheSlidersCell) {
+    LoginWindow login;
+    auto slider = Slider::create({20, 20, 200, 20});
+    slider->setIdentifier("size");
+    slider->setCell(std::make_unique<SnappingCell>());
+    login.window->contentView()->addSubview(slider);
+    double changed = -1;
+    slider->onValueChange = [&](double v) { changed = v; };
+    struct Case {
+        double x;
+        double value;
+    };
+    for (const Case& c : {Case{20, 0}, Case{100, 0.5}, Case{160, 1}, Case{400, 1}}) {
+        SCOPED_TRACE(c.x);
+        ASSERT_TRUE(automation::drag("size", 0, c.x).ok());
+        EXPECT_EQ(slider->doubleValue(), c.value);
+        EXPECT_EQ(changed, c.value);
+    }
+
+    auto pan = GestureRecognizer::create(GestureRecognizer::Kind::pan);
+    std::vector<double> seen;
+    pan->onAction = [&](GestureRecognizer& g) { seen.push_back(g.location().x / g.view()->frame().width()); };
+    slider->addGestureRecognizer(pan);
+    ASSERT_TRUE(automation::drag("size", 10, 150).ok());
+    EXPECT_EQ(seen, (std::vector<double>{0.05, 0.75, 0.75}));
+    EXPECT_EQ(slider->doubleValue(), 1) << "the recognizer took the drag";
+    EXPECT_FALSE(automation::drag("account", 0, 10).ok());
+}
+
+TEST_F(AutomationTest, RepeatedIdentifiersAreReachedByIndex) {
+    LoginWindow login;
+    std::vector<int> deleted;
+    for (int i = 0; i < 3; ++i) {
+        auto remove = Button::create({}, "x");
+        remove->setIdentifier("deleteBtn");
+        remove->onClick = [&deleted, i] { deleted.push_back(i); };
+        login.window->contentView()->addSubview(remove);
+    }
+    ASSERT_TRUE(automation::click("deleteBtn[2]").ok());
+    ASSERT_TRUE(automation::click("deleteBtn").ok());
+    ASSERT_TRUE(automation::click("x[1]").ok());
+    EXPECT_EQ(deleted, (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(automation::click("deleteBtn[3]").error().message, "no control \"deleteBtn[3]\" in any window");
 }
 
 } // namespace
