@@ -18,7 +18,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/Workspace.h"
 
 namespace pf::ui {
 
@@ -90,8 +89,7 @@ void printDiff(const std::vector<std::string>& a, const std::vector<std::string>
 
 } // namespace
 
-Console::Console(std::istream& in, std::ostream& out, Mode mode)
-    : m_in(in), m_out(out), m_mode(mode), m_openedSeen(Workspace::shared().openedItems().size()) {
+Console::Console(std::istream& in, std::ostream& out, Mode mode) : m_in(in), m_out(out), m_mode(mode) {
     // Cleared in the destructor, so the handler never outlives the console.
     Application::shared().modalAlertHandler = [this](Alert& alert) { return askAboutAlert(alert); };
 }
@@ -297,8 +295,6 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
             any = true;
         }
     }
-    auto& opened = Workspace::shared().openedItems();
-    for (; m_openedSeen < opened.size(); ++m_openedSeen, any = true) m_out << "opened by the system: " << opened[m_openedSeen] << "\n";
     if (!any) m_out << "(no change on screen)\n";
 }
 

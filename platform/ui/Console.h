@@ -61,7 +61,6 @@ private:
     Mode m_mode;
     bool m_quit = false;
     int m_failures = 0;
-    std::size_t m_openedSeen = 0; // workspace requests already reported
     struct LiveInput;
     std::shared_ptr<LiveInput> m_live; // only while runLive() runs
 };

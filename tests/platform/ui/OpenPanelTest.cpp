@@ -1,5 +1,5 @@
 // The open panel: paths checked for existence, kind and type before it closes, chosen through
-// automation or by a person at the console; and the workspace's recorded open requests.
+// automation or by a person at the console.
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,11 +8,9 @@
 
 #include "Fixture.h"
 #include "platform/ui/Automation.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Console.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Panel.h"
-#include "platform/ui/Workspace.h"
 
 using namespace pf::ui;
 namespace fs = std::filesystem;
@@ -23,7 +21,6 @@ class OpenPanelTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        Workspace::shared().reset();
         dir = fs::temp_directory_path() / ("pf_ui_open_" + std::to_string(::getpid()));
         fs::create_directories(dir / "folder");
         for (const char* name : {"face.PNG", "notes.txt", "b.jpg"}) std::ofstream(dir / name) << "x";
@@ -105,27 +102,6 @@ TEST_F(OpenPanelTest, PersonTypesAPathAtTheConsole) {
     EXPECT_EQ(response, kModalResponseOK);
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0], dir / "b.jpg");
-}
-
-TEST_F(OpenPanelTest, WorkspaceRecordsWellFormedRequestsAndTheConsoleReportsThem) {
-    auto& workspace = Workspace::shared();
-    EXPECT_TRUE(workspace.openUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"));
-    EXPECT_FALSE(workspace.openUrl("no scheme here"));
-    EXPECT_FALSE(workspace.openUrl(":empty"));
-    EXPECT_TRUE(workspace.openFile(dir / "notes.txt"));
-    EXPECT_FALSE(workspace.openFile(dir / "missing.pkg"));
-    ASSERT_EQ(workspace.openedItems().size(), 2u);
-    EXPECT_EQ(workspace.openedItems()[1], "file://" + (dir / "notes.txt").string());
-
-    auto window = Window::create();
-    auto button = Button::create({}, "Help");
-    button->onClick = [] { Workspace::shared().openUrl("https://help.example/"); };
-    window->contentView()->addSubview(button);
-    window->makeKeyAndOrderFront();
-    std::istringstream in("click Help\n");
-    std::ostringstream out;
-    Console(in, out, Console::Mode::script).run();
-    EXPECT_EQ(out.str(), "> click Help\nopened by the system: https://help.example/\n");
 }
 
 } // namespace
