@@ -4,6 +4,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 namespace pf::ui {
 
@@ -11,6 +13,9 @@ void Control::setEnabled(bool enabled) {
     PF_UI_MAIN_THREAD();
     if (enabled == m_enabled) return;
     m_enabled = enabled;
+    // A disabled control cannot go on being edited: its typing session ends.
+    if (auto w = window(); w && !enabled)
+        if (auto field = w->editedField(); field && field->isDescendantOf(*this)) w->makeFirstResponder(nullptr);
     setNeedsDisplay();
 }
 

@@ -31,7 +31,7 @@ std::shared_ptr<View> ViewController::view() {
 void ViewController::loadView() {
     if (m_nibName.empty()) return;
     auto objects = Nib::load(m_nibName, *this);
-    PF_CHECK(objects.ok(), "ViewController: its nib is not registered");
+    PF_CHECK(objects.ok(), objects.ok() ? "" : objects.error().message.c_str()); // a fault of the build
     if (!m_view)
         for (auto& object : objects.value())
             if (auto v = std::dynamic_pointer_cast<View>(object)) {

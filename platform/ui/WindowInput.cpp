@@ -1,5 +1,7 @@
 // Window focus and the field editor, keys, the pointer's entry and exit, and the deferred
 // draw pass.
+#include "platform/ui/Window.h"
+
 #include <algorithm>
 
 #include "platform/foundation/RunLoop.h"
@@ -9,7 +11,6 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/View.h"
-#include "platform/ui/Window.h"
 
 namespace pf::ui {
 
