@@ -49,6 +49,18 @@ bool TextView::deleteBackward() {
     return true;
 }
 
+void TextView::keyDown(const Event& event) {
+    bool command = (event.modifierFlags & (modifierCommand | modifierControl)) != 0;
+    if (!m_editable || !isFocused() || command || event.characters.empty() || event.characters == kEscapeKey) {
+        View::keyDown(event);
+        return;
+    }
+    if (event.characters == kReturnKey) insertNewline();
+    else typeText(event.characters);
+}
+
+void TextView::insertNewline() { insertText("\n"); }
+
 void TextView::didChangeText() {
     NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
     if (onTextChange) onTextChange(m_text);

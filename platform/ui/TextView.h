@@ -42,6 +42,11 @@ public:
     bool insertText(const std::string& text);
     bool deleteBackward();
 
+    // Keys while focused: characters are typed, Return inserts a line break (insertNewline,
+    // which the chat input overrides to send), other keys go on up the responder chain.
+    void keyDown(const Event& event) override;
+    virtual void insertNewline();
+
     std::function<void(const std::string&)> onTextChange;
 
     std::string automationTitle() const override { return m_text; }

@@ -217,3 +217,43 @@ TEST_F(ControlTest, PasteIsOneEditAndPasswordsCannotBeCopied) {
 }
 
 } // namespace
+
+namespace {
+
+// A chat-style input: Return sends instead of breaking the line.
+class SendingTextView : public TextView {
+public:
+    static std::shared_ptr<SendingTextView> create() { return std::shared_ptr<SendingTextView>(new SendingTextView()); }
+    void insertNewline() override {
+        sent.push_back(string());
+        setString("");
+    }
+    std::vector<std::string> sent;
+
+private:
+    SendingTextView() : TextView({0, 0, 200, 60}) {}
+};
+
+TEST_F(ControlTest, TextViewTakesKeysWhileFocusedAndItsReturnCanBeTakenOver) {
+    auto plain = add(TextView::create({0, 0, 200, 60}));
+    auto chat = add(SendingTextView::create());
+    std::vector<std::string> changes;
+    plain->onTextChange = [&](const std::string& t) { changes.push_back(t); };
+    EXPECT_FALSE(window->pressKey("a")) << "nothing focused";
+    window->makeFirstResponder(plain);
+    window->pressKey("h");
+    window->pressKey("i");
+    window->pressReturn();
+    EXPECT_EQ(plain->string(), "hi\n");
+    EXPECT_EQ(changes.size(), 3u);
+    plain->setString("program");
+    EXPECT_EQ(changes.size(), 3u);
+
+    window->makeFirstResponder(chat);
+    chat->typeText("hello");
+    window->pressReturn();
+    EXPECT_EQ(chat->sent, (std::vector<std::string>{"hello"}));
+    EXPECT_EQ(chat->string(), "");
+}
+
+} // namespace
