@@ -8,10 +8,6 @@
 
 namespace pf::ui {
 
-std::shared_ptr<CollectionViewItem> CollectionViewItem::create() {
-    return std::shared_ptr<CollectionViewItem>(new CollectionViewItem());
-}
-
 std::shared_ptr<CollectionView> CollectionView::create(Rect frame) {
     return std::shared_ptr<CollectionView>(new CollectionView(frame));
 }
