@@ -154,7 +154,10 @@ int Console::runLive() {
     m_out << "Type help for the commands.\n> " << std::flush;
     Snapshot last = snapshot();
     // Every 50 ms: run what the person typed, then report changes that came meanwhile.
-    auto timer = Timer::scheduled(50, Repeats::yes, [this, &last](Timer&) {
+    bool busy = false; // "wait" turns the run loop inside a command: no command may start there
+    auto timer = Timer::scheduled(50, Repeats::yes, [this, &last, &busy](Timer&) {
+        if (busy) return;
+        busy = true;
         std::deque<std::string> lines;
         bool ended = false;
         {
@@ -171,6 +174,7 @@ int Console::runLive() {
             if (!m_quit) m_out << "> " << std::flush;
         }
         reportChangesSince(last);
+        busy = false;
         if (m_quit || (ended && lines.empty())) RunLoop::main().stop();
     });
     RunLoop::main().run();
