@@ -172,6 +172,12 @@ void Application::reopen() {
             }
 }
 
+void Application::openUrls(const std::vector<std::string>& urls) {
+    PF_UI_MAIN_THREAD();
+    if (urls.empty()) return;
+    if (auto d = delegate()) d->openUrls(urls);
+}
+
 bool Application::takeAlertAnswer(int& response) {
     if (m_alertAnswers.empty()) return false;
     response = m_alertAnswers.front();

@@ -71,6 +71,9 @@ public:
 
     // A click on the Dock icon by a person.
     void reopen();
+    // Links of the application's URL scheme arriving from outside (the program's command line
+    // or the console): handed to the delegate.
+    void openUrls(const std::vector<std::string>& urls);
 
     // Modal alerts. Answers queued by the automation layer are used first, in order; without
     // one, `modalAlertHandler` (the console installs one that asks the person) decides; with

@@ -253,6 +253,10 @@ bool Console::dispatch(const std::vector<std::string>& words, const std::string&
     } else if (command == "answer" && words.size() == 2) {
         if (!parseInt(words[1], number) || number < 1) return fail("answer needs a button number: 1, 2, ... or 1000, 1001, ...");
         result = automation::answerNextAlert(static_cast<int>(number < 1000 ? 999 + number : number));
+    } else if (command == "open" && words.size() == 2) {
+        if (words[1].find(':') == std::string::npos) return fail("open needs a link such as scheme://host?confid=123");
+        Application::shared().openUrls({words[1]});
+        automation::settle();
     } else if (command == "wait" && words.size() == 2) {
         if (!parseInt(words[1], number) || number < 0) return fail("wait needs milliseconds, got \"" + words[1] + "\"");
         auto& loop = RunLoop::main();
@@ -260,7 +264,8 @@ bool Console::dispatch(const std::vector<std::string>& words, const std::string&
         else loop.runUntil([] { return false; }, number);
     } else {
         static const char* usage[][2] = {{"click", "click ID"}, {"type", "type ID TEXT"}, {"select", "select ID ROW"},
-                                         {"key", "key return|escape"}, {"answer", "answer N"}, {"wait", "wait MS"}};
+                                         {"key", "key return|escape"}, {"answer", "answer N"}, {"wait", "wait MS"},
+                                         {"open", "open URL"}};
         for (auto& u : usage)
             if (command == u[0]) return fail(std::string("usage: ") + u[1]);
         return fail("unknown command \"" + command + "\"; type help for the commands");
@@ -336,6 +341,7 @@ void Console::help() {
              "key return|escape  press Return or Escape\n"
              "answer N           answer the next alert with its Nth button\n"
              "wait MS            let MS milliseconds pass\n"
+             "open URL           hand a web link to the application, as a browser would\n"
              "quit               leave\n"
              "Quote arguments that hold spaces: click \"Sign In\"\n";
 }

@@ -9,6 +9,7 @@
 //   key return|escape  press a key in the key window
 //   answer N           answer the next alert with its Nth button (1, 2, ... or 1000, 1001, ...)
 //   wait MS            let MS milliseconds pass on the run-loop clock
+//   open URL           hand a web link to the application (as a browser would)
 //   quit, help
 // Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
 // With the real clock, an interactive console keeps the run loop turning while the person

@@ -170,3 +170,21 @@ TEST_F(ConsoleTest, LiveConsoleReportsChangesThatArriveBetweenCommands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, OpenHandsALinkToTheApplicationDelegate) {
+    struct Links : ApplicationDelegate {
+        void openUrls(const std::vector<std::string>& urls) override { received = urls; }
+        std::vector<std::string> received;
+    };
+    auto links = std::make_shared<Links>();
+    Application::shared().setDelegate(links);
+    int rc = 0;
+    auto out = runScript("open scheme://meet.example?confid=123&password=9\nopen nonsense\n", &rc);
+    EXPECT_EQ(links->received, (std::vector<std::string>{"scheme://meet.example?confid=123&password=9"}));
+    EXPECT_NE(out.find("error: open needs a link such as scheme://host?confid=123\n"), std::string::npos) << out;
+    EXPECT_EQ(rc, 1);
+}
+
+} // namespace
