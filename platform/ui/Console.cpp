@@ -252,7 +252,13 @@ bool Console::dispatch(const std::vector<std::string>& words, const std::string&
         result = words[1] == "return" ? automation::pressReturn() : automation::pressEscape();
     } else if (command == "answer" && words.size() == 2) {
         if (!parseInt(words[1], number) || number < 1) return fail("answer needs a button number: 1, 2, ... or 1000, 1001, ...");
+        auto alerts = Application::shared().modalAlerts();
+        bool shown = std::any_of(alerts.begin(), alerts.end(), [](auto& a) { return a->isShownAsSheet(); });
         result = automation::answerNextAlert(static_cast<int>(number < 1000 ? 999 + number : number));
+        if (result && !shown) {
+            m_out << "no alert is shown; the next one will be answered with button " << (number < 1000 ? number : number - 999) << "\n";
+            return true;
+        }
     } else if (command == "open" && words.size() == 2) {
         if (words[1].find(':') == std::string::npos) return fail("open needs a link such as scheme://host?confid=123");
         Application::shared().openUrls({words[1]});

@@ -188,3 +188,16 @@ TEST_F(ConsoleTest, OpenHandsALinkToTheApplicationDelegate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, AnswerBeforeAnyAlertIsKeptForTheNextOne) {
+    auto out = runScript("answer 2\n");
+    EXPECT_EQ(out, "> answer 2\nno alert is shown; the next one will be answered with button 2\n");
+    auto alert = Alert::create();
+    alert->addButton("OK");
+    alert->addButton("Cancel");
+    EXPECT_EQ(alert->runModal(), kAlertSecondButtonReturn);
+}
+
+} // namespace
