@@ -100,7 +100,7 @@ void Application::makeMain(const std::shared_ptr<Window>& window) {
     NotificationCenter::defaultCenter().post(kWindowDidBecomeMainNotification, window.get());
 }
 
-void Application::activate(bool) {
+void Application::activate() {
     PF_UI_MAIN_THREAD();
     m_hidden = false;
     if (m_active) return;

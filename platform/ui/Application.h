@@ -47,7 +47,7 @@ public:
     std::shared_ptr<Window> windowWithNumber(int number) const;
 
     bool isActive() const { return m_active; }
-    void activate(bool ignoringOtherApps = true);
+    void activate(); // comes to the front, as with ignoringOtherApps
     void deactivate(); // another application came to the front
     bool isHidden() const { return m_hidden; }
     void hide();

@@ -49,7 +49,7 @@ void Window::setTitle(std::string title) {
     m_title = std::move(title);
 }
 
-void Window::setFrame(Rect frame, bool) {
+void Window::setFrame(Rect frame) {
     PF_UI_MAIN_THREAD();
     Rect old = m_frame;
     frame.size.width = std::clamp(frame.size.width, m_minSize.width, m_maxSize.width);

@@ -33,7 +33,7 @@ public:
     int windowNumber() const { return m_windowNumber; }
 
     Rect frame() const { return m_frame; }
-    void setFrame(Rect frame, bool display = true);
+    void setFrame(Rect frame); // nothing is drawn, so there is no "display" choice
     void setFrameOrigin(Point origin);
     void setContentSize(Size size);
     // Centres the window on its screen, slightly above the middle as the platform does.
