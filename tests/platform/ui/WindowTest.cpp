@@ -174,3 +174,22 @@ TEST_F(WindowOrderTest, FullScreenTakesTheScreenFrameAndGivesItBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowOrderTest, ApplicationActiveStateChangesAreAnnouncedOnce) {
+    auto& app = Application::shared();
+    std::vector<std::string> notices;
+    auto& center = pf::NotificationCenter::defaultCenter();
+    auto t1 = center.addObserver(kApplicationDidResignActiveNotification, nullptr, [&](auto&) { notices.push_back("resign"); });
+    auto t2 = center.addObserver(kApplicationDidBecomeActiveNotification, nullptr, [&](auto&) { notices.push_back("active"); });
+    EXPECT_TRUE(app.isActive());
+    app.deactivate();
+    app.deactivate();
+    EXPECT_FALSE(app.isActive());
+    app.activate();
+    app.activate();
+    EXPECT_EQ(notices, (std::vector<std::string>{"resign", "active"}));
+}
+
+} // namespace
