@@ -127,22 +127,23 @@ void View::addSubview(std::shared_ptr<View> view, Ordering ordering, const std::
     if (view->superview().get() == this) {
         // Only the order changes: the view keeps its window, focus and pointer.
         m_subviews.erase(std::remove(m_subviews.begin(), m_subviews.end(), view), m_subviews.end());
-        auto at = relativeTo ? std::find(m_subviews.begin(), m_subviews.end(), relativeTo) : m_subviews.end();
-        if (at != m_subviews.end() && ordering == Ordering::above) ++at;
-        if (!relativeTo) at = ordering == Ordering::above ? m_subviews.end() : m_subviews.begin();
-        m_subviews.insert(at, view);
+        m_subviews.insert(insertionPoint(ordering, relativeTo), view);
         return;
     }
     view->viewWillMoveToSuperview(this);
     view->removeFromSuperview();
-    auto at = relativeTo ? std::find(m_subviews.begin(), m_subviews.end(), relativeTo) : m_subviews.end();
-    if (at != m_subviews.end() && ordering == Ordering::above) ++at;
-    if (!relativeTo) at = ordering == Ordering::above ? m_subviews.end() : m_subviews.begin();
     view->m_superview = std::static_pointer_cast<View>(shared_from_this());
-    m_subviews.insert(at, view);
+    m_subviews.insert(insertionPoint(ordering, relativeTo), view);
     view->linkResponderChain();
     view->attachToWindow(window());
     view->viewDidMoveToSuperview();
+}
+
+std::vector<std::shared_ptr<View>>::iterator View::insertionPoint(Ordering ordering, const std::shared_ptr<View>& relativeTo) {
+    // Without a sibling (or with one that is not a subview): on top, or at the bottom.
+    auto sibling = relativeTo ? std::find(m_subviews.begin(), m_subviews.end(), relativeTo) : m_subviews.end();
+    if (sibling == m_subviews.end()) return ordering == Ordering::above ? m_subviews.end() : m_subviews.begin();
+    return ordering == Ordering::above ? sibling + 1 : sibling;
 }
 
 void View::removeFromSuperview() {

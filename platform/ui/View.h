@@ -129,6 +129,7 @@ private:
     friend class Window;
     friend class ViewController;
     void attachToWindow(const std::shared_ptr<Window>& window);
+    std::vector<std::shared_ptr<View>>::iterator insertionPoint(Ordering ordering, const std::shared_ptr<View>& relativeTo);
     void linkResponderChain();
     void frameSizeChanged();
 
