@@ -129,61 +129,63 @@ int Console::run() {
     return m_mode == Mode::script && m_failures > 0 ? 1 : 0;
 }
 
-int Console::runLive() {
-    PF_UI_MAIN_THREAD();
-    auto live = std::make_shared<LiveInput>();
-    m_live = live;
-    std::istream& in = m_in;
-    std::thread reader([live, &in] {
-        std::string line;
-        while (std::getline(in, line)) {
-            {
-                std::lock_guard lock(live->mutex);
-                live->lines.push_back(line);
-            }
-            live->ready.notify_all();
-            dispatchMain([] {}); // wakes the run loop; the line is taken below
-        }
+void Console::readLines(std::shared_ptr<LiveInput> live, std::istream& in) {
+    std::string line;
+    while (std::getline(in, line)) {
         {
             std::lock_guard lock(live->mutex);
-            live->ended = true;
+            live->lines.push_back(line);
         }
         live->ready.notify_all();
-        dispatchMain([] {});
-    });
+    }
+    {
+        std::lock_guard lock(live->mutex);
+        live->ended = true;
+    }
+    live->ready.notify_all();
+}
+
+int Console::runLive() {
+    PF_UI_MAIN_THREAD();
+    m_live = std::make_shared<LiveInput>();
+    std::thread reader(readLines, m_live, std::ref(m_in));
     m_out << "Type help for the commands.\n> " << std::flush;
     Snapshot last = snapshot();
-    // Every 50 ms: run what the person typed, then report changes that came meanwhile.
     bool busy = false; // "wait" turns the run loop inside a command: no command may start there
+    // Every 50 ms: run what the person typed, then report changes that came meanwhile.
     auto timer = Timer::scheduled(50, Repeats::yes, [this, &last, &busy](Timer&) {
         if (busy) return;
         busy = true;
-        std::deque<std::string> lines;
-        bool ended = false;
-        {
-            std::lock_guard lock(m_live->mutex);
-            lines.swap(m_live->lines);
-            ended = m_live->ended;
-        }
-        for (auto& line : lines) {
-            if (m_quit) break;
-            last = snapshot();
-            execute(line);
-            automation::settle();
-            last = snapshot();
-            if (!m_quit) m_out << "> " << std::flush;
-        }
+        bool ended = runTypedLines(last);
         reportChangesSince(last);
         busy = false;
-        if (m_quit || (ended && lines.empty())) RunLoop::main().stop();
+        if (m_quit || ended) RunLoop::main().stop();
     });
     RunLoop::main().run();
     timer->invalidate();
     m_live.reset();
     // A reader still waiting on the terminal is left behind: the process is ending.
-    if (&in == &std::cin) reader.detach();
+    if (&m_in == &std::cin) reader.detach();
     else reader.join();
     return 0;
+}
+
+bool Console::runTypedLines(Snapshot& last) {
+    std::deque<std::string> lines;
+    bool ended = false;
+    {
+        std::lock_guard lock(m_live->mutex);
+        lines.swap(m_live->lines);
+        ended = m_live->ended;
+    }
+    for (auto& line : lines) {
+        if (m_quit) break;
+        execute(line); // reports its own changes
+        automation::settle();
+        last = snapshot();
+        if (!m_quit) m_out << "> " << std::flush;
+    }
+    return ended && lines.empty();
 }
 
 void Console::reportChangesSince(Snapshot& last) {
@@ -226,45 +228,50 @@ bool Console::dispatch(const std::vector<std::string>& words, const std::string&
         m_out << automation::listWindows();
         return true;
     }
-    if (command == "show") {
-        auto window = words.size() > 1 ? automation::findWindow(words[1]) : Application::shared().keyWindow();
-        if (!window && words.size() > 1) {
-            auto list = automation::listWindows();
-            list.pop_back(); // fail() ends the line
-            return fail("unknown window \"" + words[1] + "\"; windows on screen:\n" + list);
-        }
-        if (!window && !automation::windows().empty()) window = automation::windows().front();
-        if (!window) return fail("no window is on screen");
-        m_out << automation::describe(*window);
-        return true;
-    }
+    if (command == "show") return show(words);
     auto before = snapshot();
-    Result<void> result;
+    auto note = act(words, rest);
+    if (!note) return fail(note.error().message);
+    if (!note.value().empty()) m_out << note.value() << "\n";
+    else printChanges(before, snapshot());
+    return true;
+}
+
+bool Console::show(const std::vector<std::string>& words) {
+    auto window = words.size() > 1 ? automation::findWindow(words[1]) : Application::shared().keyWindow();
+    if (!window && words.size() > 1) {
+        auto list = automation::listWindows();
+        list.pop_back(); // fail() ends the line
+        return fail("unknown window \"" + words[1] + "\"; windows on screen:\n" + list);
+    }
+    if (!window && !automation::windows().empty()) window = automation::windows().front();
+    if (!window) return fail("no window is on screen");
+    m_out << automation::describe(*window);
+    return true;
+}
+
+Result<std::string> Console::act(const std::vector<std::string>& words, const std::string& rest) {
+    const std::string& command = words[0];
     long long number = 0;
+    Result<void> done;
     if (command == "click" && words.size() == 2) {
-        result = automation::click(words[1]);
+        done = automation::click(words[1]);
     } else if (command == "type" && words.size() >= 3) {
-        result = automation::type(words[1], unquote(rest));
+        done = automation::type(words[1], unquote(rest));
     } else if (command == "select" && words.size() == 3) {
-        if (!parseInt(words[2], number)) return fail("select needs a row number, got \"" + words[2] + "\"");
-        result = automation::selectRow(words[1], static_cast<int>(number));
+        if (!parseInt(words[2], number)) return Error{1, "select needs a row number, got \"" + words[2] + "\""};
+        done = automation::selectRow(words[1], static_cast<int>(number));
     } else if (command == "key" && words.size() == 2 && (words[1] == "return" || words[1] == "escape")) {
-        result = words[1] == "return" ? automation::pressReturn() : automation::pressEscape();
+        done = words[1] == "return" ? automation::pressReturn() : automation::pressEscape();
     } else if (command == "answer" && words.size() == 2) {
-        if (!parseInt(words[1], number) || number < 1) return fail("answer needs a button number: 1, 2, ... or 1000, 1001, ...");
-        auto alerts = Application::shared().modalAlerts();
-        bool shown = std::any_of(alerts.begin(), alerts.end(), [](auto& a) { return a->isShownAsSheet(); });
-        result = automation::answerNextAlert(static_cast<int>(number < 1000 ? 999 + number : number));
-        if (result && !shown) {
-            m_out << "no alert is shown; the next one will be answered with button " << (number < 1000 ? number : number - 999) << "\n";
-            return true;
-        }
+        if (!parseInt(words[1], number) || number < 1) return Error{1, "answer needs a button number: 1, 2, ... or 1000, 1001, ..."};
+        return answer(static_cast<int>(number < 1000 ? 999 + number : number));
     } else if (command == "open" && words.size() == 2) {
-        if (words[1].find(':') == std::string::npos) return fail("open needs a link such as scheme://host?confid=123");
+        if (words[1].find(':') == std::string::npos) return Error{1, "open needs a link such as scheme://host?confid=123"};
         Application::shared().openUrls({words[1]});
         automation::settle();
     } else if (command == "wait" && words.size() == 2) {
-        if (!parseInt(words[1], number) || number < 0) return fail("wait needs milliseconds, got \"" + words[1] + "\"");
+        if (!parseInt(words[1], number) || number < 0) return Error{1, "wait needs milliseconds, got \"" + words[1] + "\""};
         auto& loop = RunLoop::main();
         if (loop.clockMode() == ClockMode::manual) loop.advance(number);
         else loop.runUntil([] { return false; }, number);
@@ -273,12 +280,20 @@ bool Console::dispatch(const std::vector<std::string>& words, const std::string&
                                          {"key", "key return|escape"}, {"answer", "answer N"}, {"wait", "wait MS"},
                                          {"open", "open URL"}};
         for (auto& u : usage)
-            if (command == u[0]) return fail(std::string("usage: ") + u[1]);
-        return fail("unknown command \"" + command + "\"; type help for the commands");
+            if (command == u[0]) return Error{1, std::string("usage: ") + u[1]};
+        return Error{1, "unknown command \"" + command + "\"; type help for the commands"};
     }
-    if (!result) return fail(result.error().message);
-    printChanges(before, snapshot());
-    return true;
+    if (!done) return done.error();
+    return std::string();
+}
+
+Result<std::string> Console::answer(int response) {
+    auto alerts = Application::shared().modalAlerts();
+    bool shown = std::any_of(alerts.begin(), alerts.end(), [](auto& a) { return a->isShownAsSheet(); });
+    auto done = automation::answerNextAlert(response);
+    if (!done) return done.error();
+    if (shown) return std::string();
+    return "no alert is shown; the next one will be answered with button " + std::to_string(response - 999);
 }
 
 Console::Snapshot Console::snapshot() const {

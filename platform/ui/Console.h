@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Result.h"
+
 namespace pf::ui {
 
 class Console {
@@ -51,8 +53,16 @@ private:
     Snapshot snapshot() const;
     void printChanges(const Snapshot& before, const Snapshot& after);
     bool dispatch(const std::vector<std::string>& words, const std::string& rest);
+    bool show(const std::vector<std::string>& words);
+    // An action command: an error, else a note to print instead of the change report (empty:
+    // print the changes).
+    Result<std::string> act(const std::vector<std::string>& words, const std::string& rest);
+    Result<std::string> answer(int response);
     bool nextLine(std::string& line); // the next input line, from the reader thread when live
     void reportChangesSince(Snapshot& last);
+    struct LiveInput;
+    static void readLines(std::shared_ptr<LiveInput> live, std::istream& in); // reader thread
+    bool runTypedLines(Snapshot& last); // true when the input has ended
     bool fail(const std::string& message);
     int askAboutAlert(class Alert& alert);
     void help();
@@ -62,7 +72,6 @@ private:
     Mode m_mode;
     bool m_quit = false;
     int m_failures = 0;
-    struct LiveInput;
     std::shared_ptr<LiveInput> m_live; // only while runLive() runs
 };
 
