@@ -86,6 +86,16 @@ std::shared_ptr<MenuItem> Menu::itemWithTag(int tag) const {
     return nullptr;
 }
 
+std::shared_ptr<MenuItem> Menu::itemWithKeyEquivalent(const std::string& key) const {
+    for (auto& item : m_items) {
+        if (item->isHidden() || !item->isEnabled()) continue;
+        if (!key.empty() && item->keyEquivalent() == key) return item;
+        if (auto sub = item->submenu())
+            if (auto found = sub->itemWithKeyEquivalent(key)) return found;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<MenuItem> Menu::itemAtPath(const std::vector<std::string>& titles) const {
     const Menu* menu = this;
     std::shared_ptr<MenuItem> item;

@@ -74,6 +74,9 @@ public:
     // Follows titles through submenus: {"File", "Close"}. Null when a step is missing.
     std::shared_ptr<MenuItem> itemAtPath(const std::vector<std::string>& titles) const;
     std::shared_ptr<Menu> supermenu() const { return m_supermenu.lock(); }
+    // The enabled, visible item (here or in a submenu) whose key equivalent is `key`; the
+    // platform's menu key equivalents all use Command.
+    std::shared_ptr<MenuItem> itemWithKeyEquivalent(const std::string& key) const;
 
 private:
     friend class MenuItem;

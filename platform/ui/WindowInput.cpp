@@ -6,7 +6,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiNotifications.h"
@@ -98,6 +100,9 @@ bool Window::pressKey(const std::string& characters, std::uint32_t modifiers) {
     if (characters == kEscapeKey && modifiers == 0) return pressEscape();
     Event event = keyEvent(characters, modifiers);
     if (performKeyEquivalent(event)) return true;
+    if (modifiers & modifierCommand)
+        if (auto menu = Application::shared().mainMenu())
+            if (auto item = menu->itemWithKeyEquivalent(characters)) return item->select();
     if (auto field = m_editedField.lock(); field && !(modifiers & (modifierCommand | modifierControl)))
         return field->typeText(characters);
     if (m_firstResponder) {

@@ -63,6 +63,12 @@ TEST_F(PopoverMenuTest, MenuItemsFireOnAPersonsChoiceOnlyWhenEnabled) {
     close->setEnabled(false);
     EXPECT_EQ(automation::selectMenuItem({"File", "Close"}).error().message, "menu item \"File > Close\" is disabled");
     EXPECT_EQ(automation::selectMenuItem({"Edit"}).error().message, "no menu item \"Edit\"");
+    close->setEnabled(true);
+    auto window = Window::create();
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(automation::pressKey("w", modifierCommand).ok());
+    EXPECT_EQ(closes, 2) << "Command-W reaches the menu item";
+    EXPECT_FALSE(automation::pressKey("q", modifierCommand).ok());
     EXPECT_EQ(close->menu(), file->submenu());
     EXPECT_EQ(file->submenu()->supermenu(), bar);
 }
