@@ -99,9 +99,11 @@ void Alert::beginSheetModal(const std::shared_ptr<Window>& parent, std::function
         });
 }
 
+bool Alert::isShownAsSheet() const { return m_sheetRunning && m_window && m_window->isSheet(); }
+
 bool Alert::answer(int response) {
     PF_UI_MAIN_THREAD();
-    if (!m_sheetRunning) return false;
+    if (!isShownAsSheet()) return false;
     auto parent = m_sheetParent.lock();
     if (!parent) return false;
     parent->endSheet(m_window, response);

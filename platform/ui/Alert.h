@@ -44,7 +44,7 @@ public:
 
     int runModal();
     void beginSheetModal(const std::shared_ptr<Window>& parent, std::function<void(int)> completion);
-    bool isShownAsSheet() const { return m_sheetRunning; }
+    bool isShownAsSheet() const; // attached now, not waiting behind another sheet
     // Ends a sheet with `response` (as if its button had been clicked); false when not shown.
     bool answer(int response);
 

@@ -282,7 +282,10 @@ void Window::removeChildWindow(const std::shared_ptr<Window>& child) {
 void Window::beginSheet(const std::shared_ptr<Window>& sheet, std::function<void(int)> completion) {
     PF_UI_MAIN_THREAD();
     PF_CHECK(sheet && sheet.get() != this, "beginSheet: a window cannot be its own sheet");
-    if (m_sheet) return; // one sheet at a time, as on the platform
+    if (m_sheet) {
+        m_waitingSheets.emplace_back(sheet, std::move(completion));
+        return;
+    }
     m_sheet = sheet;
     m_sheetCompletion = std::move(completion);
     sheet->m_sheetParent = std::static_pointer_cast<Window>(shared_from_this());
@@ -303,6 +306,11 @@ void Window::endSheet(const std::shared_ptr<Window>& sheet, int returnCode) {
     sheet->orderOut();
     if (m_visible) makeKeyWindow();
     if (completion) completion(returnCode);
+    if (!m_sheet && !m_waitingSheets.empty()) {
+        auto [next, nextCompletion] = std::move(m_waitingSheets.front());
+        m_waitingSheets.erase(m_waitingSheets.begin());
+        beginSheet(next, std::move(nextCompletion));
+    }
 }
 
 } // namespace pf::ui

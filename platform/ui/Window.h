@@ -113,7 +113,8 @@ public:
     std::vector<std::shared_ptr<Window>> childWindows() const { return m_children; }
     std::shared_ptr<Window> parentWindow() const { return m_parent.lock(); }
 
-    // Sheets: the sheet is shown attached to this window until endSheet.
+    // Sheets: the sheet is shown attached to this window until endSheet. A sheet begun while
+    // another is shown waits and appears when that one ends, as on the platform.
     void beginSheet(const std::shared_ptr<Window>& sheet, std::function<void(int)> completion = {});
     void endSheet(const std::shared_ptr<Window>& sheet, int returnCode = 0);
     std::shared_ptr<Window> attachedSheet() const { return m_sheet; }
@@ -200,6 +201,7 @@ private:
     std::shared_ptr<Window> m_sheet;
     std::weak_ptr<Window> m_sheetParent;
     std::function<void(int)> m_sheetCompletion;
+    std::vector<std::pair<std::shared_ptr<Window>, std::function<void(int)>>> m_waitingSheets;
     std::shared_ptr<Responder> m_firstResponder;
     std::shared_ptr<TextView> m_fieldEditor;
     std::weak_ptr<TextField> m_editedField;

@@ -3,6 +3,7 @@
 #include "Fixture.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Automation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Window.h"
@@ -64,6 +65,22 @@ TEST_F(AlertTest, SheetTakesAnAnswerQueuedBeforeItShows) {
     twoButtons()->beginSheetModal(parent, [&](int r) { response = r; });
     drain();
     EXPECT_EQ(response, 1000);
+    EXPECT_EQ(parent->attachedSheet(), nullptr);
+}
+
+TEST_F(AlertTest, SecondSheetWaitsForTheFirstToEnd) {
+    auto parent = Window::create();
+    parent->makeKeyAndOrderFront();
+    auto first = twoButtons(), second = twoButtons();
+    std::vector<int> responses;
+    first->beginSheetModal(parent, [&](int r) { responses.push_back(r); });
+    second->beginSheetModal(parent, [&](int r) { responses.push_back(r + 10); });
+    EXPECT_TRUE(first->isShownAsSheet());
+    EXPECT_FALSE(second->isShownAsSheet());
+    ASSERT_TRUE(pf::ui::automation::answerNextAlert(1001).ok());
+    EXPECT_TRUE(second->isShownAsSheet());
+    ASSERT_TRUE(pf::ui::automation::answerNextAlert(1000).ok());
+    EXPECT_EQ(responses, (std::vector<int>{1001, 1010}));
     EXPECT_EQ(parent->attachedSheet(), nullptr);
 }
 
