@@ -90,11 +90,11 @@ void ChatProtocol::hi(const Request& request) {
 }
 
 void ChatProtocol::login(const Request& request) {
-    if (!request.session.uid.empty()) return m_topics.reply(request, 409, "already authenticated");
     std::string scheme, secret;
     if (readString(request.body, "scheme", scheme) != Member::present ||
         readString(request.body, "secret", secret) != Member::present)
         return m_topics.reply(request, 400, "\"scheme\" and \"secret\" must be strings");
+    if (!request.session.uid.empty()) return m_topics.reply(request, 409, "already authenticated");
     const User* user = nullptr;
     if (scheme == "basic") {
         auto decoded = decodeBase64(secret);

@@ -3,8 +3,14 @@
 
 #include "tools/chatd/ChatProtocol.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <fstream>
@@ -23,7 +29,66 @@ const lws_extension kExtensions[] = {
     {nullptr, nullptr, nullptr},
 };
 
+// A server frame header (never masked) for one piece of a text message.
+void appendFrameHeader(std::vector<unsigned char>& frame, bool first, bool last, size_t size) {
+    frame.push_back(static_cast<unsigned char>((last ? 0x80 : 0) | (first ? 0x1 : 0x0)));
+    if (size < 126) {
+        frame.push_back(static_cast<unsigned char>(size));
+    } else if (size < 65536) {
+        frame.push_back(126);
+        frame.push_back(static_cast<unsigned char>(size >> 8));
+        frame.push_back(static_cast<unsigned char>(size & 0xFF));
+    } else {
+        frame.push_back(127);
+        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<unsigned char>((size >> shift) & 0xFF));
+    }
+}
+
 bool isReadable(const std::string& path) { return std::ifstream(path).good(); }
+
+struct SslContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+
+std::string sslErrors() {
+    char text[256] = "unknown error";
+    if (unsigned long code = ERR_peek_last_error()) ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    return text;
+}
+
+// Loads the pair with OpenSSL first: its errors say what is wrong, and libwebsockets leaks when
+// it fails to set up a vhost.
+Result<void> checkTlsFiles(const std::string& certFile, const std::string& keyFile) {
+    std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_server_method()));
+    if (!context) return Error{5, "chatd: TLS is not available: " + sslErrors()};
+    if (SSL_CTX_use_certificate_chain_file(context.get(), certFile.c_str()) != 1)
+        return Error{5, "chatd: \"" + certFile + "\" holds no usable TLS certificate: " + sslErrors()};
+    if (SSL_CTX_use_PrivateKey_file(context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        return Error{5, "chatd: \"" + keyFile + "\" holds no usable TLS private key: " + sslErrors()};
+    if (SSL_CTX_check_private_key(context.get()) != 1)
+        return Error{5, "chatd: the TLS key \"" + keyFile + "\" does not match \"" + certFile + "\""};
+    return {};
+}
+
+// Tells a port in use from other failures before libwebsockets tries (see above).
+Result<void> checkPortFree(int port) {
+    if (port == 0) return {};
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return Error{5, std::string("chatd: cannot open a socket: ") + std::strerror(errno)};
+    int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int error = errno;
+    ::close(fd);
+    if (rc != 0)
+        return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(error)};
+    return {};
+}
 
 // True when the comma-separated header value names `wanted`.
 bool listsToken(const std::string& header, const std::string& wanted) {
@@ -51,6 +116,12 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
         if (!file.empty() && !isReadable(file)) return Error{3, "chatd: cannot read \"" + file + "\""};
     if (config.port < 0 || config.port > 65535)
         return Error{4, "chatd: port must be from 0 to 65535, got " + std::to_string(config.port)};
+    if (!config.certFile.empty()) {
+        Result<void> usable = checkTlsFiles(config.certFile, config.keyFile);
+        if (!usable) return usable.error();
+    }
+    Result<void> free = checkPortFree(config.port);
+    if (!free) return free.error();
     m_config = config;
     if (!m_protocol) {
         Result<void> created = createProtocol();
@@ -258,10 +329,18 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
     bool first = out.sent == 0;
     bool last = out.sent + chunk == out.text.size();
-    std::vector<unsigned char> frame(LWS_PRE + chunk);
-    std::memcpy(frame.data() + LWS_PRE, out.text.data() + out.sent, chunk);
-    int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
-    if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
+    std::vector<unsigned char> frame(LWS_PRE);
+    int protocol = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
+    if (out.frameBytes) {
+        // Cut texts go out as frames we build ourselves, uncompressed (RSV1 clear, as RFC 7692
+        // allows): libwebsockets' deflate would gather the pieces back into one frame.
+        appendFrameHeader(frame, first, last, chunk);
+        protocol = LWS_WRITE_RAW;
+    }
+    frame.insert(frame.end(), out.text.begin() + static_cast<long>(out.sent),
+                 out.text.begin() + static_cast<long>(out.sent + chunk));
+    size_t size = frame.size() - LWS_PRE;
+    if (lws_write(wsi, frame.data() + LWS_PRE, size, static_cast<lws_write_protocol>(protocol)) < 0) return -1;
     out.sent += chunk;
     if (last) connection.outbox.pop_front();
     if (!connection.outbox.empty()) lws_callback_on_writable(wsi);
