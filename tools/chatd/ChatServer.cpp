@@ -29,21 +29,6 @@ const lws_extension kExtensions[] = {
     {nullptr, nullptr, nullptr},
 };
 
-// A server frame header (never masked) for one piece of a text message.
-void appendFrameHeader(std::vector<unsigned char>& frame, bool first, bool last, size_t size) {
-    frame.push_back(static_cast<unsigned char>((last ? 0x80 : 0) | (first ? 0x1 : 0x0)));
-    if (size < 126) {
-        frame.push_back(static_cast<unsigned char>(size));
-    } else if (size < 65536) {
-        frame.push_back(126);
-        frame.push_back(static_cast<unsigned char>(size >> 8));
-        frame.push_back(static_cast<unsigned char>(size & 0xFF));
-    } else {
-        frame.push_back(127);
-        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<unsigned char>((size >> shift) & 0xFF));
-    }
-}
-
 bool isReadable(const std::string& path) { return std::ifstream(path).good(); }
 
 struct SslContextFree {
@@ -329,18 +314,12 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
     bool first = out.sent == 0;
     bool last = out.sent + chunk == out.text.size();
-    std::vector<unsigned char> frame(LWS_PRE);
-    int protocol = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
-    if (out.frameBytes) {
-        // Cut texts go out as frames we build ourselves, uncompressed (RSV1 clear, as RFC 7692
-        // allows): libwebsockets' deflate would gather the pieces back into one frame.
-        appendFrameHeader(frame, first, last, chunk);
-        protocol = LWS_WRITE_RAW;
-    }
-    frame.insert(frame.end(), out.text.begin() + static_cast<long>(out.sent),
-                 out.text.begin() + static_cast<long>(out.sent + chunk));
-    size_t size = frame.size() - LWS_PRE;
-    if (lws_write(wsi, frame.data() + LWS_PRE, size, static_cast<lws_write_protocol>(protocol)) < 0) return -1;
+    // With permessage-deflate, libwebsockets compresses the pieces as one stream and may send
+    // fewer frames than pieces; its clients cannot take uncompressed messages on such a link.
+    std::vector<unsigned char> frame(LWS_PRE + chunk);
+    std::memcpy(frame.data() + LWS_PRE, out.text.data() + out.sent, chunk);
+    int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
+    if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
     out.sent += chunk;
     if (last) connection.outbox.pop_front();
     if (!connection.outbox.empty()) lws_callback_on_writable(wsi);

@@ -102,8 +102,11 @@ TEST_F(ChatHooks, FragmentsOutgoingTextsIntoFramesOfTheGivenSize) {
         m_server.setFragmentSize(16);
         ServerMessage cut = client.ctrlFor(client.send("hi", nullptr));
         EXPECT_EQ(cut.code(), 201);
-        EXPECT_FALSE(cut.compressed);
-        EXPECT_EQ(static_cast<size_t>(cut.frames), (cut.text.size() + 15) / 16);
+        EXPECT_EQ(cut.compressed, c.deflate);
+        // Compressed pieces form one deflate stream, which libwebsockets may send in fewer frames.
+        if (!c.deflate) {
+            EXPECT_EQ(static_cast<size_t>(cut.frames), (cut.text.size() + 15) / 16);
+        }
         m_server.setFragmentSize(0);
         ServerMessage whole = client.ctrlFor(client.send("hi", nullptr));
         EXPECT_EQ(whole.code(), 201);
