@@ -87,6 +87,21 @@ bool listsToken(const std::string& header, const std::string& wanted) {
     return false;
 }
 
+// Everything about the settings that can be known before listening.
+Result<void> checkConfig(const ChatServerConfig& config) {
+    if (config.port < 0 || config.port > 65535)
+        return Error{4, "chatd: port must be from 0 to 65535, got " + std::to_string(config.port)};
+    if (config.certFile.empty() != config.keyFile.empty())
+        return Error{2, "chatd: a TLS certificate and its key must be given together"};
+    for (const std::string& file : {config.certFile, config.keyFile})
+        if (!file.empty() && !isReadable(file)) return Error{3, "chatd: cannot read \"" + file + "\""};
+    if (!config.certFile.empty()) {
+        Result<void> usable = checkTlsFiles(config.certFile, config.keyFile);
+        if (!usable) return usable;
+    }
+    return checkPortFree(config.port);
+}
+
 } // namespace
 
 ChatServer::ChatServer() = default;
@@ -95,30 +110,30 @@ ChatServer::~ChatServer() { stop(); }
 
 Result<int> ChatServer::start(const ChatServerConfig& config) {
     if (m_running) return Error{1, "chatd: the service is already running on port " + std::to_string(m_port)};
-    if (config.certFile.empty() != config.keyFile.empty())
-        return Error{2, "chatd: a TLS certificate and its key must be given together"};
-    for (const std::string& file : {config.certFile, config.keyFile})
-        if (!file.empty() && !isReadable(file)) return Error{3, "chatd: cannot read \"" + file + "\""};
-    if (config.port < 0 || config.port > 65535)
-        return Error{4, "chatd: port must be from 0 to 65535, got " + std::to_string(config.port)};
-    if (!config.certFile.empty()) {
-        Result<void> usable = checkTlsFiles(config.certFile, config.keyFile);
-        if (!usable) return usable.error();
-    }
-    Result<void> free = checkPortFree(config.port);
-    if (!free) return free.error();
+    Result<void> usable = checkConfig(config);
+    if (!usable) return usable.error();
     m_config = config;
     if (!m_protocol) {
         Result<void> created = createProtocol();
         if (!created) return created.error();
     }
+    Result<int> port = listen();
+    if (!port) return port;
+    m_stopRequested = false;
+    m_shuttingDown = false;
+    m_running = true;
+    m_thread = std::thread([this] { serviceLoop(); });
+    return port;
+}
 
+// Creates the context, which listens at once; stores it and the bound port.
+Result<int> ChatServer::listen() {
     static const lws_protocols protocols[] = {
         {kSubprotocol, &ChatServer::onEvent, sizeof(SessionSlot), 0, 0, nullptr, 0},
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},
     };
     lws_context_creation_info info{};
-    info.port = config.port;
+    info.port = m_config.port;
     info.iface = "127.0.0.1";  // a service for tests and the local demo: loopback only
     info.protocols = protocols;
     info.extensions = kExtensions;
@@ -126,28 +141,19 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     info.uid = -1;
     info.user = this;
     info.options = LWS_SERVER_OPTION_FAIL_UPON_UNABLE_TO_BIND | LWS_SERVER_OPTION_DISABLE_IPV6;
-    if (!config.certFile.empty()) {
+    if (!m_config.certFile.empty()) {
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
         info.ssl_cert_filepath = m_config.certFile.c_str();
         info.ssl_private_key_filepath = m_config.keyFile.c_str();
     }
     std::unique_ptr<lws_context, ContextDestroy> context(lws_create_context(&info));
-    if (!context)
-        return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(config.port) +
-                            (config.certFile.empty() ? "" : " with TLS from \"" + config.certFile + "\"")};
+    if (!context) return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(m_config.port)};
     lws_vhost* vhost = lws_get_vhost_by_name(context.get(), "default");
     int port = vhost ? lws_get_vhost_listen_port(vhost) : -1;
     if (port <= 0) return Error{6, "chatd: the listening port could not be read back"};
-
     m_port = port;
-    m_stopRequested = false;
-    m_shuttingDown = false;
-    {
-        std::lock_guard lock(m_commandMutex);
-        m_context = std::move(context);
-    }
-    m_running = true;
-    m_thread = std::thread([this] { serviceLoop(); });
+    std::lock_guard lock(m_commandMutex);
+    m_context = std::move(context);
     return port;
 }
 
@@ -316,7 +322,8 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     bool last = out.sent + chunk == out.text.size();
     // With permessage-deflate, libwebsockets compresses the pieces as one stream and may send
     // fewer frames than pieces; its clients cannot take uncompressed messages on such a link.
-    std::vector<unsigned char> frame(LWS_PRE + chunk);
+    std::vector<unsigned char>& frame = connection.lastFrame;
+    frame.assign(LWS_PRE + chunk, 0);
     std::memcpy(frame.data() + LWS_PRE, out.text.data() + out.sent, chunk);
     int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
     if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;

@@ -92,6 +92,9 @@ private:
     struct Connection {
         lws* wsi = nullptr;
         std::deque<Outgoing> outbox;
+        // The buffer of the last write. libwebsockets' deflate may go on reading it after
+        // lws_write returns, until it calls the next writable callback.
+        std::vector<unsigned char> lastFrame;
         std::string incoming;   // the message being received
         bool binary = false;
         bool tooLarge = false;
@@ -118,6 +121,7 @@ private:
     void post(std::function<void()> command);
     void serviceLoop();
     Result<void> createProtocol();
+    Result<int> listen();
 
     ChatServerConfig m_config;                // written only while stopped
     std::unique_ptr<ChatProtocol> m_protocol; // service thread while running

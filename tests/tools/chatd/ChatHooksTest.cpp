@@ -19,8 +19,9 @@ bool eventually(const std::function<bool()>& condition) {
 
 class ChatHooks : public ChatdTest {
 protected:
-    std::string publish(ChatClient& client, const char* content) {
-        return client.send("pub", json_pack("{s:s, s:s, s:b}", "topic", "grpA", "content", content, "noecho", 1));
+    std::string publish(ChatClient& client, const char* content) { return publish(client, "grpA", content); }
+    std::string publish(ChatClient& client, const char* topic, const char* content) {
+        return client.send("pub", json_pack("{s:s, s:s, s:b}", "topic", topic, "content", content, "noecho", 1));
     }
 };
 
@@ -115,18 +116,29 @@ TEST_F(ChatHooks, FragmentsOutgoingTextsIntoFramesOfTheGivenSize) {
     }
 }
 
-TEST_F(ChatHooks, UnderstandsCompressedRequests) {
-    WsClientOptions options;
-    options.deflate = true;
-    ChatClient alice(port(), options), bob(port());
-    ASSERT_TRUE(alice.socket().deflateAccepted());
-    alice.signInAnonymous("Alice");
-    bob.signInAnonymous("Bob");
-    alice.join("grpA");
-    bob.join("grpA");
-    std::string content(3000, 'z');
-    EXPECT_EQ(alice.ctrlFor(publish(alice, content.c_str())).code(), 202);
-    EXPECT_EQ(bob.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"), content);
+TEST_F(ChatHooks, ReassemblesLongRequestsPlainOrCompressed) {
+    // Long enough to arrive in many reads and frames, varied enough not to shrink to one chunk.
+    std::string content(200000, ' ');
+    unsigned state = 1;
+    for (char& c : content) c = static_cast<char>('a' + (state = state * 1103515245 + 12345) % 26);
+    for (bool deflate : {false, true}) {
+        SCOPED_TRACE(deflate ? "permessage-deflate" : "plain");
+        WsClientOptions options;
+        options.deflate = deflate;
+        ChatClient alice(port(), options), bob(port(), options);
+        ASSERT_EQ(alice.socket().deflateAccepted(), deflate);
+        alice.signInAnonymous("Alice");
+        bob.signInAnonymous("Bob");
+        alice.join("grpLong");
+        bob.join("grpLong");
+        EXPECT_EQ(alice.ctrlFor(publish(alice, "grpLong", content.c_str())).code(), 202);
+        EXPECT_EQ(bob.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"), content);
+        alice.socket().sendFragmented(dumpJson(JsonPtr(json_pack("{s:{s:s, s:s, s:s}}", "pub", "id", "cut", "topic",
+                                                                  "grpLong", "content", content.c_str()))
+                                                   .get()),
+                                      4096);
+        EXPECT_EQ(alice.ctrlFor("cut").code(), 202);
+    }
 }
 
 TEST_F(ChatHooks, RestartOnTheSamePortKeepsOrForgetsAccounts) {
