@@ -3,7 +3,7 @@
 // starts chatd in-process on a free port with one named account.
 #pragma once
 
-#include "WsTestClient.h"
+#include "tests/tools/chatd/support/WsTestClient.h"
 
 #include "tools/chatd/ChatServer.h"
 #include "tools/chatd/Json.h"

@@ -1,6 +1,6 @@
 // chatd over TLS (wss) with a throw-away CA made at test start, and its start-up errors.
 #include "ChatTestSupport.h"
-#include "TestCertificates.h"
+#include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace chatd::test {
 namespace {

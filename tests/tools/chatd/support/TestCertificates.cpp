@@ -1,5 +1,5 @@
 // Certificates for the TLS tests, made with OpenSSL 3's key generation and X509 APIs.
-#include "TestCertificates.h"
+#include "tests/tools/chatd/support/TestCertificates.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

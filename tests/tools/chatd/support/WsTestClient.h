@@ -1,4 +1,4 @@
-// A minimal websocket client for the chat service's tests, written on plain sockets so that it
+// A minimal websocket client for tests that talk to chatd, written on plain sockets so that it
 // shares nothing with libwebsockets or the messaging library: the upgrade request, masked
 // frames, fragmented and binary sends, optional permessage-deflate (RFC 7692) and optional TLS
 // with certificate and host-name verification. Blocking, one thread, time-outs on every read.

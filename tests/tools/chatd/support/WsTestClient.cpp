@@ -1,5 +1,5 @@
 // The chat service tests' own websocket client.
-#include "WsTestClient.h"
+#include "tests/tools/chatd/support/WsTestClient.h"
 
 #include "tools/chatd/ChatServerConfig.h"
 
