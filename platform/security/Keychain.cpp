@@ -1,0 +1,56 @@
+// The keychain front: picks the store once and forwards every call to it.
+#include "platform/security/Keychain.h"
+
+#include <spdlog/spdlog.h>
+
+#include "platform/security/MemoryKeychain.h"
+#include "platform/security/SecretServiceKeychain.h"
+
+namespace pf::security {
+
+Keychain& Keychain::shared() {
+    static Keychain keychain;
+    return keychain;
+}
+
+std::shared_ptr<KeychainBackend> Keychain::connectDefault() {
+    auto secretService = SecretServiceKeychain::connect();
+    if (secretService) return std::move(secretService).value();
+    spdlog::warn("Keychain: {}; credentials are kept in memory for this process only",
+                 secretService.error().message);
+    return std::make_shared<MemoryKeychain>();
+}
+
+std::shared_ptr<KeychainBackend> Keychain::backend() {
+    // Chosen under the lock so that two first callers do not both probe and warn.
+    std::lock_guard lock(m_mutex);
+    if (!m_backend) m_backend = connectDefault();
+    return m_backend;
+}
+
+void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend) {
+    std::shared_ptr<KeychainBackend> old;
+    {
+        std::lock_guard lock(m_mutex);
+        old = std::exchange(m_backend, std::move(backend));
+    }
+    // `old` is released here, outside the lock: a Secret Service store disconnects on release.
+}
+
+OSStatus Keychain::copyMatching(const GenericPasswordQuery& query, Bytes* data) {
+    return backend()->copyMatching(query, data);
+}
+
+OSStatus Keychain::add(const GenericPasswordQuery& query, const Bytes& data) {
+    return backend()->add(query, data);
+}
+
+OSStatus Keychain::update(const GenericPasswordQuery& query, const Bytes& data) {
+    return backend()->update(query, data);
+}
+
+OSStatus Keychain::deleteItem(const GenericPasswordQuery& query) {
+    return backend()->deleteItem(query);
+}
+
+} // namespace pf::security
