@@ -212,6 +212,9 @@ int ChatServer::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void*
     } catch (const std::exception& error) {
         lwsl_err("chatd: %s\n", error.what());
         return -1;  // closes this connection only
+    } catch (...) {
+        lwsl_err("chatd: unknown exception\n");
+        return -1;
     }
 }
 
@@ -253,6 +256,7 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
     auto entry = m_connections.find(slot->id);
     if (entry == m_connections.end()) return -1;
     Connection& connection = entry->second;
+    if (connection.dropping) return 0;  // cut already: nothing more is handled
     if (lws_is_first_fragment(wsi)) {
         connection.incoming.clear();
         connection.binary = lws_frame_is_binary(wsi);
@@ -271,7 +275,7 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
 void ChatServer::handleMessage(SessionId id, Connection& connection) {
     std::string text = std::move(connection.incoming);
     connection.incoming.clear();
-    {
+    if (m_config.recordReceived) {
         std::lock_guard lock(m_hookMutex);
         ReceivedText record{id, m_protocol->uidOf(id), connection.tooLarge ? std::string("(too large)") : text};
         m_received.push_back(std::move(record));

@@ -64,7 +64,7 @@ public:
     bool isRunning() const { return m_running; }
     int connectionCount() const { return m_connectionCount; }
 
-    // Every text received so far, in arrival order.
+    // Every text received so far, in arrival order (none when the settings turn recording off).
     std::vector<ReceivedText> received() const;
     // Waits until `done` holds for the received texts; false after the time-out.
     bool waitForReceived(const std::function<bool(const std::vector<ReceivedText>&)>& done,

@@ -25,6 +25,7 @@ struct ChatServerConfig {
     std::string keyFile;   // PEM private key
     std::string apiKey = kDefaultApiKey;
     std::vector<ChatUser> users;
+    bool recordReceived = true;  // keep every received text for tests; the program turns it off
 };
 
 } // namespace chatd

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     lws_set_log_level(LLL_ERR | LLL_WARN, nullptr);
 
     chatd::ChatServer server;
+    config.value().recordReceived = false;  // a long-running service must not grow without bound
     chatd::Result<int> port = server.start(config.value());
     if (!port) {
         std::cerr << port.error().message << "\n";
