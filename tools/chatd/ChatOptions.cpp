@@ -18,7 +18,8 @@ Result<int> parsePort(const std::string& text) {
 Result<ChatUser> parseUser(const std::string& text) {
     size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0)
-        return Error{2, "--user must be LOGIN:PASSWORD or LOGIN:PASSWORD:NAME, got \"" + text.substr(0, colon) + "\""};
+        return Error{2, "--user must be LOGIN:PASSWORD or LOGIN:PASSWORD:NAME, got \"" +
+                            text.substr(0, colon) + "\""};
     ChatUser user;
     user.login = text.substr(0, colon);
     std::string rest = text.substr(colon + 1);
@@ -31,7 +32,8 @@ Result<ChatUser> parseUser(const std::string& text) {
 } // namespace
 
 std::string chatUsage() {
-    return "usage: chatd [--port N] [--cert FILE --key FILE] [--api-key KEY] [--user LOGIN:PASSWORD[:NAME]]...\n"
+    return "usage: chatd [--port N] [--cert FILE --key FILE] [--api-key KEY] [--user "
+           "LOGIN:PASSWORD[:NAME]]...\n"
            "  --port N       port on 127.0.0.1 to listen on; 0 (the default) picks a free one\n"
            "  --cert FILE    PEM certificate chain; with --key the service speaks TLS (wss)\n"
            "  --key FILE     PEM private key of the certificate\n"

@@ -20,7 +20,9 @@ bool ChatProtocol::addUser(const std::string& login, const std::string& password
     return m_users.addNamed(login, password, fn);
 }
 
-void ChatProtocol::open(SessionId session) { m_sessions[session].id = session; }
+void ChatProtocol::open(SessionId session) {
+    m_sessions[session].id = session;
+}
 
 void ChatProtocol::close(SessionId session) {
     auto entry = m_sessions.find(session);
@@ -56,7 +58,8 @@ void ChatProtocol::handle(SessionId id, std::string_view text) {
         return reject(id, "a message must be an object with exactly one member naming its kind");
     void* member = json_object_iter(json.get());
     Request request{session, json_object_iter_key(member), {}, json_object_iter_value(member)};
-    if (!json_is_object(request.body)) return reject(id, "the body of \"" + request.kind + "\" must be an object");
+    if (!json_is_object(request.body))
+        return reject(id, "the body of \"" + request.kind + "\" must be an object");
     if (readString(request.body, "id", request.id) != Member::present || request.id.empty()) {
         request.id.clear();
         return reject(id, "\"" + request.kind + "\" must carry a non-empty string \"id\"");
@@ -122,9 +125,11 @@ void ChatProtocol::createAccount(const Request& request) {
         return m_topics.reply(request, 400, "\"login\" must be a boolean");
     DescInput desc;
     if (!readDescInput(json_object_get(request.body, "desc"), desc))
-        return m_topics.reply(request, 400, "\"desc\" must be {\"public\": {\"fn\", \"photo\": {\"data\", "
-                                            "\"type\"}}, \"private\": {\"comment\"}} with string fields");
-    if (signInNow && !request.session.uid.empty()) return m_topics.reply(request, 409, "already authenticated");
+        return m_topics.reply(request, 400,
+                              "\"desc\" must be {\"public\": {\"fn\", \"photo\": {\"data\", "
+                              "\"type\"}}, \"private\": {\"comment\"}} with string fields");
+    if (signInNow && !request.session.uid.empty())
+        return m_topics.reply(request, 409, "already authenticated");
     const User& account = m_users.createAnonymous(desc.fn.value_or(""), desc.photoData.value_or(""),
                                                   desc.photoType.value_or(""), desc.comment.value_or(""));
     if (signInNow) return signIn(request, account.uid, 201, "created");

@@ -29,7 +29,9 @@ const lws_extension kExtensions[] = {
     {nullptr, nullptr, nullptr},
 };
 
-bool isReadable(const std::string& path) { return std::ifstream(path).good(); }
+bool isReadable(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 struct SslContextFree {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
@@ -71,7 +73,8 @@ Result<void> checkPortFree(int port) {
     int error = errno;
     ::close(fd);
     if (rc != 0)
-        return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(error)};
+        return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                            std::strerror(error)};
     return {};
 }
 
@@ -106,7 +109,9 @@ Result<void> checkConfig(const ChatServerConfig& config) {
 
 ChatServer::ChatServer() = default;
 
-ChatServer::~ChatServer() { stop(); }
+ChatServer::~ChatServer() {
+    stop();
+}
 
 Result<int> ChatServer::start(const ChatServerConfig& config) {
     if (m_running) return Error{1, "chatd: the service is already running on port " + std::to_string(m_port)};
@@ -134,7 +139,7 @@ Result<int> ChatServer::listen() {
     };
     lws_context_creation_info info{};
     info.port = m_config.port;
-    info.iface = "127.0.0.1";  // a service for tests and the local demo: loopback only
+    info.iface = "127.0.0.1"; // a service for tests and the local demo: loopback only
     info.protocols = protocols;
     info.extensions = kExtensions;
     info.gid = -1;
@@ -211,7 +216,7 @@ int ChatServer::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void*
                     : lws_callback_http_dummy(wsi, reason, user, in, len);
     } catch (const std::exception& error) {
         lwsl_err("chatd: %s\n", error.what());
-        return -1;  // closes this connection only
+        return -1; // closes this connection only
     } catch (...) {
         lwsl_err("chatd: unknown exception\n");
         return -1;
@@ -221,13 +226,20 @@ int ChatServer::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void*
 int ChatServer::handleEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
     auto* slot = static_cast<SessionSlot*>(user);
     switch (reason) {
-    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION: return acceptUpgrade(wsi) ? 0 : 1;
-    case LWS_CALLBACK_ESTABLISHED:                return didOpen(wsi, slot);
-    case LWS_CALLBACK_RECEIVE:                    return didReceive(wsi, slot, static_cast<const char*>(in), len);
-    case LWS_CALLBACK_SERVER_WRITEABLE:           return writeNext(wsi, slot);
-    case LWS_CALLBACK_CLOSED:                     return didClose(slot);
-    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:       return runCommands();
-    default: return lws_callback_http_dummy(wsi, reason, user, in, len);
+    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
+        return acceptUpgrade(wsi) ? 0 : 1;
+    case LWS_CALLBACK_ESTABLISHED:
+        return didOpen(wsi, slot);
+    case LWS_CALLBACK_RECEIVE:
+        return didReceive(wsi, slot, static_cast<const char*>(in), len);
+    case LWS_CALLBACK_SERVER_WRITEABLE:
+        return writeNext(wsi, slot);
+    case LWS_CALLBACK_CLOSED:
+        return didClose(slot);
+    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
+        return runCommands();
+    default:
+        return lws_callback_http_dummy(wsi, reason, user, in, len);
     }
 }
 
@@ -256,7 +268,7 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
     auto entry = m_connections.find(slot->id);
     if (entry == m_connections.end()) return -1;
     Connection& connection = entry->second;
-    if (connection.dropping) return 0;  // cut already: nothing more is handled
+    if (connection.dropping) return 0; // cut already: nothing more is handled
     if (lws_is_first_fragment(wsi)) {
         connection.incoming.clear();
         connection.binary = lws_frame_is_binary(wsi);
@@ -277,12 +289,14 @@ void ChatServer::handleMessage(SessionId id, Connection& connection) {
     connection.incoming.clear();
     if (m_config.recordReceived) {
         std::lock_guard lock(m_hookMutex);
-        ReceivedText record{id, m_protocol->uidOf(id), connection.tooLarge ? std::string("(too large)") : text};
+        ReceivedText record{id, m_protocol->uidOf(id),
+                            connection.tooLarge ? std::string("(too large)") : text};
         m_received.push_back(std::move(record));
     }
     m_receivedChanged.notify_all();
     if (connection.tooLarge)
-        return m_protocol->reject(id, "a message may hold at most " + std::to_string(kMaxMessageBytes) + " bytes");
+        return m_protocol->reject(id, "a message may hold at most " + std::to_string(kMaxMessageBytes) +
+                                          " bytes");
     if (connection.binary) return m_protocol->reject(id, "only text messages are understood");
     std::optional<FaultAction> fault = takeFault(text);
     if (fault == FaultAction::dropConnection) {
@@ -352,7 +366,8 @@ int ChatServer::runCommands() {
         std::lock_guard lock(m_commandMutex);
         commands.swap(m_commands);
     }
-    for (auto& command : commands) command();
+    for (auto& command : commands)
+        command();
     return 0;
 }
 

@@ -34,13 +34,13 @@ class ChatProtocol;
 
 struct ReceivedText {
     SessionId session = 0;
-    std::string uid;   // the sender's account when the text arrived; "" before sign-in
-    std::string text;  // the whole message as received
+    std::string uid;  // the sender's account when the text arrived; "" before sign-in
+    std::string text; // the whole message as received
 };
 
 enum class FaultAction {
-    withholdReply,   // the request is handled, but nothing is answered to its sender
-    dropConnection,  // the connection is cut before the request is handled
+    withholdReply,  // the request is handled, but nothing is answered to its sender
+    dropConnection, // the connection is cut before the request is handled
 };
 
 enum class KeepState { no, yes };
@@ -82,12 +82,12 @@ private:
     struct Fault {
         std::string kind;
         FaultAction action = FaultAction::withholdReply;
-        int remaining = 1;  // < 0: unlimited
+        int remaining = 1; // < 0: unlimited
     };
     struct Outgoing {
         std::string text;
-        size_t frameBytes = 0;  // 0: one frame
-        size_t sent = 0;        // bytes already written
+        size_t frameBytes = 0; // 0: one frame
+        size_t sent = 0;       // bytes already written
     };
     struct Connection {
         lws* wsi = nullptr;
@@ -95,13 +95,13 @@ private:
         // The buffer of the last write. libwebsockets' deflate may go on reading it after
         // lws_write returns, until it calls the next writable callback.
         std::vector<unsigned char> lastFrame;
-        std::string incoming;   // the message being received
+        std::string incoming; // the message being received
         bool binary = false;
         bool tooLarge = false;
-        bool dropping = false;  // close on the next writable callback
+        bool dropping = false; // close on the next writable callback
     };
     struct SessionSlot {
-        SessionId id;  // libwebsockets' per-connection data
+        SessionId id; // libwebsockets' per-connection data
     };
     struct ContextDestroy {
         void operator()(lws_context* context) const { lws_context_destroy(context); }
@@ -133,20 +133,20 @@ private:
     // Service thread only.
     std::map<SessionId, Connection> m_connections;
     SessionId m_nextSession = 1;
-    bool m_withholding = false;   // replies to the request being handled are dropped
-    bool m_shuttingDown = false;  // connections are closing with the context
+    bool m_withholding = false;  // replies to the request being handled are dropped
+    bool m_shuttingDown = false; // connections are closing with the context
 
-    mutable std::mutex m_commandMutex;  // guards m_context's use by other threads and m_commands
+    mutable std::mutex m_commandMutex; // guards m_context's use by other threads and m_commands
     std::unique_ptr<lws_context, ContextDestroy> m_context;
     std::vector<std::function<void()>> m_commands;
 
-    mutable std::mutex m_hookMutex;  // guards the four hook fields below
+    mutable std::mutex m_hookMutex; // guards the four hook fields below
     mutable std::condition_variable m_receivedChanged;
     std::vector<ReceivedText> m_received;
     std::vector<Fault> m_faults;
     size_t m_fragmentBytes = 0;
 
-    std::thread m_thread;  // last: joined before the fields it uses go
+    std::thread m_thread; // last: joined before the fields it uses go
 };
 
 } // namespace chatd

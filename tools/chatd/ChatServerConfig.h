@@ -16,16 +16,16 @@ inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1"
 struct ChatUser {
     std::string login;
     std::string password;
-    std::string fn;  // display name; empty: the login
+    std::string fn; // display name; empty: the login
 };
 
 struct ChatServerConfig {
-    int port = 0;          // 0: a free port chosen by the system (read it back from the server)
-    std::string certFile;  // PEM certificate chain; with keyFile the service speaks TLS (wss)
-    std::string keyFile;   // PEM private key
+    int port = 0;         // 0: a free port chosen by the system (read it back from the server)
+    std::string certFile; // PEM certificate chain; with keyFile the service speaks TLS (wss)
+    std::string keyFile;  // PEM private key
     std::string apiKey = kDefaultApiKey;
     std::vector<ChatUser> users;
-    bool recordReceived = true;  // keep every received text for tests; the program turns it off
+    bool recordReceived = true; // keep every received text for tests; the program turns it off
 };
 
 } // namespace chatd

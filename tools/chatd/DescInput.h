@@ -10,7 +10,7 @@
 namespace chatd {
 
 struct DescInput {
-    bool hasPublic = false;  // a "public" object was given
+    bool hasPublic = false; // a "public" object was given
     std::optional<std::string> fn;
     std::optional<std::string> photoData;
     std::optional<std::string> photoType;

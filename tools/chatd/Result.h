@@ -15,8 +15,7 @@ struct Error {
     std::string message;
 };
 
-template <class T>
-class [[nodiscard]] Result {
+template <class T> class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::move(value)) {}
     Result(Error error) : m_state(std::move(error)) {}
@@ -29,14 +28,12 @@ public:
     const Error& error() const { return ok() ? fail<const Error&>() : std::get<1>(m_state); }
 
 private:
-    template <class R>
-    [[noreturn]] static R fail() { std::abort(); }
+    template <class R> [[noreturn]] static R fail() { std::abort(); }
     std::variant<T, Error> m_state;
 };
 
 // Success without a value, or an error.
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
     Result(Error error) : m_error(std::move(error)), m_failed(true) {}

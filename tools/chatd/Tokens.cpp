@@ -21,7 +21,8 @@ std::string randomText(size_t bytes) {
     int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), raw.data(),
                                  static_cast<int>(raw.size()));
     encoded.resize(static_cast<size_t>(length));
-    while (!encoded.empty() && encoded.back() == '=') encoded.pop_back();
+    while (!encoded.empty() && encoded.back() == '=')
+        encoded.pop_back();
     for (char& c : encoded) {
         if (c == '+') c = '-';
         if (c == '/') c = '_';
@@ -31,7 +32,8 @@ std::string randomText(size_t bytes) {
 
 std::optional<std::string> decodeBase64(std::string_view text) {
     std::string padded(text);
-    while (padded.size() % 4 != 0) padded.push_back('=');
+    while (padded.size() % 4 != 0)
+        padded.push_back('=');
     if (padded.empty()) return std::string();
     std::string decoded(padded.size() / 4 * 3, '\0');
     int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
@@ -40,7 +42,8 @@ std::optional<std::string> decodeBase64(std::string_view text) {
     if (length < 0) return std::nullopt;
     // EVP_DecodeBlock counts the padding as zero bytes; drop one per '='.
     size_t padding = 0;
-    for (size_t i = padded.size(); i > 0 && padded[i - 1] == '='; --i) ++padding;
+    for (size_t i = padded.size(); i > 0 && padded[i - 1] == '='; --i)
+        ++padding;
     if (padding > 2) return std::nullopt;
     decoded.resize(static_cast<size_t>(length) - padding);
     return decoded;
@@ -57,7 +60,9 @@ Digest saltedDigest(std::string_view salt, std::string_view text) {
     return digest;
 }
 
-bool sameDigest(const Digest& a, const Digest& b) { return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0; }
+bool sameDigest(const Digest& a, const Digest& b) {
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 std::string timestampNow() {
     using namespace std::chrono;
@@ -66,7 +71,7 @@ std::string timestampNow() {
     std::time_t seconds = system_clock::to_time_t(now);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char text[64];  // room for any int the compiler cannot rule out
+    char text[64]; // room for any int the compiler cannot rule out
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
     return text;

@@ -17,8 +17,8 @@ namespace chatd {
 
 namespace {
 
-constexpr long long kDefaultLimit = 48;  // the messaging client's own page size
-constexpr long long kMaxLimit = 1000;    // one answer never floods a connection
+constexpr long long kDefaultLimit = 48; // the messaging client's own page size
+constexpr long long kMaxLimit = 1000;   // one answer never floods a connection
 const std::string kMe = "me";
 
 bool hasWord(const std::string& words, const std::string& word) {
@@ -29,11 +29,13 @@ bool hasWord(const std::string& words, const std::string& word) {
     return false;
 }
 
-int clampSeq(long long value) { return static_cast<int>(std::clamp<long long>(value, 0, INT_MAX)); }
+int clampSeq(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, 0, INT_MAX));
+}
 
 struct SeqRange {
     long long low = 0;
-    long long hi = 0;  // 0: just low
+    long long hi = 0; // 0: just low
 };
 
 // Reads "delseq": a non-empty array of {"low" >= 1, "hi" 0 or above low}.
@@ -43,7 +45,8 @@ bool readRanges(const json_t* delseq, std::vector<SeqRange>& ranges) {
     const json_t* element = nullptr;
     json_array_foreach(delseq, index, element) {
         SeqRange range;
-        if (!json_is_object(element) || readInteger(element, "low", range.low) != Member::present) return false;
+        if (!json_is_object(element) || readInteger(element, "low", range.low) != Member::present)
+            return false;
         if (readInteger(element, "hi", range.hi) == Member::wrongType) return false;
         if (range.low < 1 || range.low >= INT_MAX || range.hi < 0 || range.hi > INT_MAX) return false;
         if (range.hi != 0 && range.hi <= range.low) return false;
@@ -138,8 +141,10 @@ void TopicService::set(const Request& request) {
     if (name != kMe) return reply(request, 400, "only \"me\" can be set", name);
     DescInput desc;
     if (!readDescInput(json_object_get(request.body, "desc"), desc))
-        return reply(request, 400, "\"desc\" must be {\"public\": {\"fn\", \"photo\": {\"data\", \"type\"}}, "
-                                   "\"private\": {\"comment\"}} with string fields", kMe);
+        return reply(request, 400,
+                     "\"desc\" must be {\"public\": {\"fn\", \"photo\": {\"data\", \"type\"}}, "
+                     "\"private\": {\"comment\"}} with string fields",
+                     kMe);
     User* user = m_users.find(request.session.uid);
     if (desc.fn) user->fn = *desc.fn;
     if (desc.photoData) user->photoData = *desc.photoData;
@@ -165,7 +170,8 @@ void TopicService::remove(const Request& request) {
     if (name == kMe) return reply(request, 403, "cannot delete from \"me\"", kMe);
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
-    for (const SeqRange& range : ranges) topic->erase(static_cast<int>(range.low), static_cast<int>(range.hi));
+    for (const SeqRange& range : ranges)
+        topic->erase(static_cast<int>(range.low), static_cast<int>(range.hi));
     int clear = ++topic->clearId;
     JsonPtr params(json_object());
     setInteger(params.get(), "del", clear);
@@ -202,7 +208,8 @@ void TopicService::note(const Request& request) {
         return reply(request, 400, "\"seq\" must be an integer of 1 or more", name);
     if (name == kMe) return;
     Topic* topic = m_topics.resolve(request.session.uid, name);
-    if (!topic || !topic->members.count(request.session.uid)) return reply(request, 404, "topic not found", name);
+    if (!topic || !topic->members.count(request.session.uid))
+        return reply(request, 404, "topic not found", name);
     // A rename was told to the others by the set itself; its note needs nothing more.
     if (what == "fn") return;
     Subscriber& subscriber = topic->members[request.session.uid];
@@ -262,7 +269,8 @@ bool TopicService::readQuery(const Request& request, const json_t* what, const j
     query.data = hasWord(words, "data");
     if (!data) return true;
     bool valid = json_is_object(data);
-    for (auto [key, out] : {std::pair{"since", &query.since}, {"before", &query.before}, {"limit", &query.limit}})
+    for (auto [key, out] :
+         {std::pair{"since", &query.since}, {"before", &query.before}, {"limit", &query.limit}})
         if (valid && readInteger(data, key, *out) == Member::wrongType) valid = false;
     if (valid && query.since >= 0 && query.before >= 0 && query.limit >= 0) return true;
     reply(request, 400, "\"data\" must hold integers since, before and limit of 0 or more");
@@ -316,11 +324,14 @@ void TopicService::answerQuery(const Request& request, const Topic& topic, const
     JsonPtr params(json_object());
     setString(params.get(), "what", "data");
     setInteger(params.get(), "count", static_cast<long long>(messages.size()));
-    if (messages.empty()) reply(request, 204, "no content", name, std::move(params));
-    else reply(request, 208, "delivered", name, std::move(params));
+    if (messages.empty())
+        reply(request, 204, "no content", name, std::move(params));
+    else
+        reply(request, 208, "delivered", name, std::move(params));
 }
 
-void TopicService::sendMeta(const Request& request, const std::string& topic, const char* part, JsonPtr value) {
+void TopicService::sendMeta(const Request& request, const std::string& topic, const char* part,
+                            JsonPtr value) {
     JsonPtr meta(json_object());
     setString(meta.get(), "id", request.id);
     setString(meta.get(), "topic", topic);

@@ -22,7 +22,7 @@ public:
     void get(const Request& request);
     void publish(const Request& request);
     void set(const Request& request);
-    void remove(const Request& request);  // "del"
+    void remove(const Request& request); // "del"
     void note(const Request& request);
     void leave(const Request& request);
     // The connection closed: leaves every topic it was subscribed to.
@@ -37,9 +37,9 @@ private:
         bool desc = false;
         bool sub = false;
         bool data = false;
-        long long since = 0;   // data after this seq
-        long long before = 0;  // data before this seq; 0: no bound
-        long long limit = 0;   // 0: the default
+        long long since = 0;  // data after this seq
+        long long before = 0; // data before this seq; 0: no bound
+        long long limit = 0;  // 0: the default
     };
 
     bool readTopicName(const Request& request, std::string& name);

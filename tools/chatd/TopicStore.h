@@ -12,15 +12,15 @@ namespace chatd {
 
 struct StoredMessage {
     int seq = 0;
-    std::string from;     // sender's user id
+    std::string from; // sender's user id
     std::string ts;
-    std::string content;  // the publisher's content text, as received
+    std::string content; // the publisher's content text, as received
 };
 
 struct Subscriber {
     std::string uid;
-    int read = 0;  // highest seq the member reported read
-    int recv = 0;  // highest seq the member reported received
+    int read = 0; // highest seq the member reported read
+    int recv = 0; // highest seq the member reported received
     std::string created;
     std::string updated;
 };
@@ -28,14 +28,14 @@ struct Subscriber {
 enum class TopicKind { group, personal };
 
 struct Topic {
-    std::string key;  // group: its name; personal: "p2p:" + the two user ids in order
+    std::string key; // group: its name; personal: "p2p:" + the two user ids in order
     TopicKind kind = TopicKind::group;
-    std::string fn;   // a group's display name
+    std::string fn; // a group's display name
     std::string created;
     std::string updated;
-    int seq = 0;      // seq of the latest message; 0 before the first
-    int clearId = 0;  // counts deletions of messages
-    std::vector<StoredMessage> messages;  // ascending seq; deleted ones removed
+    int seq = 0;                         // seq of the latest message; 0 before the first
+    int clearId = 0;                     // counts deletions of messages
+    std::vector<StoredMessage> messages; // ascending seq; deleted ones removed
     std::map<std::string, Subscriber> members;
 
     // The name under which `uid` knows this topic: a group's name, or the other member's id.
@@ -56,7 +56,7 @@ public:
     static bool isGroupName(const std::string& name) { return name.rfind("grp", 0) == 0 && name.size() > 3; }
     static bool isUserName(const std::string& name) { return name.rfind("usr", 0) == 0 && name.size() > 3; }
 
-    Topic& group(const std::string& name);  // found or created
+    Topic& group(const std::string& name); // found or created
     Topic& personal(const std::string& uidA, const std::string& uidB);
     // The topic that `uid` knows as `name` ("grp..." or another user's id), or null.
     Topic* resolve(const std::string& uid, const std::string& name);
@@ -64,7 +64,7 @@ public:
     std::vector<Topic*> topicsOf(const std::string& uid);
 
 private:
-    std::map<std::string, Topic> m_topics;  // by key
+    std::map<std::string, Topic> m_topics; // by key
 };
 
 } // namespace chatd

@@ -5,7 +5,9 @@ namespace chatd {
 
 namespace {
 
-std::string newUid() { return "usr" + randomText(8); }
+std::string newUid() {
+    return "usr" + randomText(8);
+}
 
 } // namespace
 

@@ -32,15 +32,15 @@ int main(int argc, char** argv) {
     lws_set_log_level(LLL_ERR | LLL_WARN, nullptr);
 
     chatd::ChatServer server;
-    config.value().recordReceived = false;  // a long-running service must not grow without bound
+    config.value().recordReceived = false; // a long-running service must not grow without bound
     chatd::Result<int> port = server.start(config.value());
     if (!port) {
         std::cerr << port.error().message << "\n";
         return 1;
     }
     std::cout << port.value() << std::endl;
-    std::cerr << "chatd: serving " << (config.value().certFile.empty() ? "ws" : "wss") << "://127.0.0.1:"
-              << port.value() << chatd::kChannelsPath << "\n";
+    std::cerr << "chatd: serving " << (config.value().certFile.empty() ? "ws" : "wss")
+              << "://127.0.0.1:" << port.value() << chatd::kChannelsPath << "\n";
     int received = 0;
     sigwait(&signals, &received);
     std::cerr << "chatd: stopping on signal " << received << "\n";

@@ -12,7 +12,7 @@ TEST_F(ChatBadInput, AnswersEveryMalformedRequestAndKeepsServing) {
         const char* name;
         std::string text;
         int code;
-        const char* id;  // the id the answer must carry; "" when the request had none
+        const char* id; // the id the answer must carry; "" when the request had none
     };
     const Case cases[] = {
         {"not JSON", "{\"hi\": {", 400, ""},
@@ -24,22 +24,34 @@ TEST_F(ChatBadInput, AnswersEveryMalformedRequestAndKeepsServing) {
         {"unknown kind", R"({"shout": {"id": "8"}})", 400, "8"},
         {"sub without topic", R"({"sub": {"id": "9"}})", 400, "9"},
         {"sub with get not an object", R"({"sub": {"id": "10", "topic": "grpA", "get": "desc"}})", 400, "10"},
-        {"sub with text limit", R"({"sub": {"id": "11", "topic": "grpA", "get": {"what": "data", "data": {"limit": "9"}}}})", 400, "11"},
+        {"sub with text limit",
+         R"({"sub": {"id": "11", "topic": "grpA", "get": {"what": "data", "data": {"limit": "9"}}}})", 400,
+         "11"},
         {"sub of unknown user", R"({"sub": {"id": "12", "topic": "usrNobody"}})", 404, "12"},
         {"sub of unknown kind of topic", R"({"sub": {"id": "13", "topic": "fnd"}})", 404, "13"},
-        {"pub with object content", R"({"pub": {"id": "14", "topic": "grpA", "content": {"a": 1}}})", 400, "14"},
-        {"pub with text noecho", R"({"pub": {"id": "15", "topic": "grpA", "content": "x", "noecho": "yes"}})", 400, "15"},
+        {"pub with object content", R"({"pub": {"id": "14", "topic": "grpA", "content": {"a": 1}}})", 400,
+         "14"},
+        {"pub with text noecho", R"({"pub": {"id": "15", "topic": "grpA", "content": "x", "noecho": "yes"}})",
+         400, "15"},
         {"get without what", R"({"get": {"id": "16", "topic": "grpA"}})", 400, "16"},
         {"get of nothing known", R"({"get": {"id": "17", "topic": "grpA", "what": "tags"}})", 400, "17"},
-        {"note with unknown what", R"({"note": {"id": "18", "topic": "grpA", "what": "kp", "seq": 1}})", 400, "18"},
+        {"note with unknown what", R"({"note": {"id": "18", "topic": "grpA", "what": "kp", "seq": 1}})", 400,
+         "18"},
         {"note without seq", R"({"note": {"id": "19", "topic": "grpA", "what": "read"}})", 400, "19"},
-        {"set of another topic", R"({"set": {"id": "20", "topic": "grpA", "desc": {"public": {"fn": "x"}}}})", 400, "20"},
-        {"set with numeric fn", R"({"set": {"id": "21", "topic": "me", "desc": {"public": {"fn": 5}}}})", 400, "21"},
-        {"del of the default empty range", R"({"del": {"id": "22", "topic": "grpA", "what": "msg", "hard": true, "delseq": [{"hi": 0, "low": 0}]}})", 400, "22"},
-        {"del of a topic", R"({"del": {"id": "23", "topic": "grpA", "what": "topic", "delseq": [{"low": 1}]}})", 400, "23"},
+        {"set of another topic", R"({"set": {"id": "20", "topic": "grpA", "desc": {"public": {"fn": "x"}}}})",
+         400, "20"},
+        {"set with numeric fn", R"({"set": {"id": "21", "topic": "me", "desc": {"public": {"fn": 5}}}})", 400,
+         "21"},
+        {"del of the default empty range",
+         R"({"del": {"id": "22", "topic": "grpA", "what": "msg", "hard": true, "delseq": [{"hi": 0, "low": 0}]}})",
+         400, "22"},
+        {"del of a topic",
+         R"({"del": {"id": "23", "topic": "grpA", "what": "topic", "delseq": [{"low": 1}]}})", 400, "23"},
         {"leave of an unknown topic", R"({"leave": {"id": "24", "topic": "grpNever"}})", 404, "24"},
-        {"acc of a named account", R"({"acc": {"id": "25", "scheme": "basic", "user": "new", "secret": "eDp5"}})", 400, "25"},
-        {"acc with desc not an object", R"({"acc": {"id": "26", "scheme": "anonymous", "user": "new", "desc": []}})", 400, "26"},
+        {"acc of a named account",
+         R"({"acc": {"id": "25", "scheme": "basic", "user": "new", "secret": "eDp5"}})", 400, "25"},
+        {"acc with desc not an object",
+         R"({"acc": {"id": "26", "scheme": "anonymous", "user": "new", "desc": []}})", 400, "26"},
         {"login without secret", R"({"login": {"id": "27", "scheme": "basic"}})", 400, "27"},
     };
     ChatClient client(port());

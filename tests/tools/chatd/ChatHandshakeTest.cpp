@@ -19,7 +19,8 @@ TEST_F(ChatHandshake, UpgradesOnlyTheChannelsPathWithKeyAndSubprotocol) {
     const Case cases[] = {
         {"the client's own request", kChannelsPath + key, kSubprotocol, true},
         {"subprotocol among others", kChannelsPath + key, std::string("chat, ") + kSubprotocol, true},
-        {"wrong API key", std::string(kChannelsPath) + "?apikey=BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh2", kSubprotocol, false},
+        {"wrong API key", std::string(kChannelsPath) + "?apikey=BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh2",
+         kSubprotocol, false},
         {"no API key", kChannelsPath, kSubprotocol, false},
         {"other path", "/im/v1/other" + key, kSubprotocol, false},
         {"no subprotocol", kChannelsPath + key, "", false},
@@ -42,14 +43,15 @@ TEST_F(ChatHandshake, UpgradesOnlyTheChannelsPathWithKeyAndSubprotocol) {
 TEST_F(ChatHandshake, AnswersHiAndCreatesAnonymousAccountWithItsOwnMeTopic) {
     ChatClient client(port());
     ASSERT_TRUE(client.isConnected());
-    ServerMessage hi = client.ctrlFor(client.send("hi", json_pack("{s:s, s:s, s:s, s:s}", "ver", "0.15.14", "ua",
-                                                                 "Mac OS", "dev", "dev", "lang", "Chinese")));
+    ServerMessage hi =
+        client.ctrlFor(client.send("hi", json_pack("{s:s, s:s, s:s, s:s}", "ver", "0.15.14", "ua", "Mac OS",
+                                                   "dev", "dev", "lang", "Chinese")));
     EXPECT_EQ(hi.code(), 201);
     EXPECT_FALSE(hi.param("ver").empty());
 
-    json_t* acc = json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "scheme", "anonymous", "user", "new",
-                            "login", 1, "desc", "public", "fn", "Guest 7", "photo", "data", "4711", "type",
-                            "deviceid", "private", "comment", "grpMeeting");
+    json_t* acc = json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "scheme", "anonymous",
+                            "user", "new", "login", 1, "desc", "public", "fn", "Guest 7", "photo", "data",
+                            "4711", "type", "deviceid", "private", "comment", "grpMeeting");
     ServerMessage created = client.ctrlFor(client.send("acc", acc));
     EXPECT_EQ(created.code(), 201);
     std::string uid = created.param("user");
@@ -57,7 +59,8 @@ TEST_F(ChatHandshake, AnswersHiAndCreatesAnonymousAccountWithItsOwnMeTopic) {
     EXPECT_FALSE(created.param("token").empty());
 
     // The client's automatic subscription of "me": ctrl first, then the account's own desc.
-    std::string id = client.send("sub", json_pack("{s:s, s:{s:s}}", "topic", "me", "get", "what", "desc sub"));
+    std::string id =
+        client.send("sub", json_pack("{s:s, s:{s:s}}", "topic", "me", "get", "what", "desc sub"));
     ServerMessage ctrl = client.next();
     EXPECT_EQ(ctrl.kind, "ctrl");
     EXPECT_EQ(ctrl.code(), 200);
@@ -85,13 +88,15 @@ TEST_F(ChatHandshake, LogsInWithPasswordOrTokenAndRefusesBadCredentials) {
         std::string plain = login + ":" + password;
         std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
         int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                     reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+                                     reinterpret_cast<const unsigned char*>(plain.data()),
+                                     static_cast<int>(plain.size()));
         encoded.resize(static_cast<size_t>(length));
         return encoded;
     };
     ChatClient first(port());
-    ServerMessage signedIn = first.ctrlFor(
-        first.send("login", json_pack("{s:s, s:s}", "scheme", "basic", "secret", basic("alice", "wonder land").c_str())));
+    ServerMessage signedIn =
+        first.ctrlFor(first.send("login", json_pack("{s:s, s:s}", "scheme", "basic", "secret",
+                                                    basic("alice", "wonder land").c_str())));
     ASSERT_EQ(signedIn.code(), 200);
     std::string uid = signedIn.param("user");
     std::string token = signedIn.param("token");
@@ -116,8 +121,8 @@ TEST_F(ChatHandshake, LogsInWithPasswordOrTokenAndRefusesBadCredentials) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChatClient client(port());
-        ServerMessage reply = client.ctrlFor(
-            client.send("login", json_pack("{s:s, s:s}", "scheme", c.scheme.c_str(), "secret", c.secret.c_str())));
+        ServerMessage reply = client.ctrlFor(client.send(
+            "login", json_pack("{s:s, s:s}", "scheme", c.scheme.c_str(), "secret", c.secret.c_str())));
         EXPECT_EQ(reply.code(), c.code) << reply.text;
         if (c.code == 200) {
             EXPECT_EQ(reply.param("user"), uid);
@@ -127,7 +132,8 @@ TEST_F(ChatHandshake, LogsInWithPasswordOrTokenAndRefusesBadCredentials) {
         }
     }
     // A signed-in connection cannot sign in again.
-    ServerMessage again = first.ctrlFor(first.send("login", json_pack("{s:s, s:s}", "scheme", "token", "secret", token.c_str())));
+    ServerMessage again = first.ctrlFor(
+        first.send("login", json_pack("{s:s, s:s}", "scheme", "token", "secret", token.c_str())));
     EXPECT_EQ(again.code(), 409);
 }
 

@@ -21,7 +21,8 @@ class ChatHooks : public ChatdTest {
 protected:
     std::string publish(ChatClient& client, const char* content) { return publish(client, "grpA", content); }
     std::string publish(ChatClient& client, const char* topic, const char* content) {
-        return client.send("pub", json_pack("{s:s, s:s, s:b}", "topic", topic, "content", content, "noecho", 1));
+        return client.send("pub",
+                           json_pack("{s:s, s:s, s:b}", "topic", topic, "content", content, "noecho", 1));
     }
 };
 
@@ -31,9 +32,9 @@ TEST_F(ChatHooks, RecordsEveryReceivedTextWithItsSender) {
     alice.join("grpA");
     alice.ctrlFor(publish(alice, "recorded"));
     std::vector<ReceivedText> texts = m_server.received();
-    ASSERT_EQ(texts.size(), 4u);  // hi, acc, sub, pub
+    ASSERT_EQ(texts.size(), 4u); // hi, acc, sub, pub
     EXPECT_NE(texts[0].text.find("\"hi\""), std::string::npos);
-    EXPECT_EQ(texts[1].uid, "");  // the acc arrived before its account existed
+    EXPECT_EQ(texts[1].uid, ""); // the acc arrived before its account existed
     EXPECT_EQ(texts[3].uid, aliceId);
     EXPECT_NE(texts[3].text.find("recorded"), std::string::npos);
     m_server.clearReceived();
@@ -71,7 +72,8 @@ TEST_F(ChatHooks, DropFaultCutsTheConnectionBeforeTheRequestIsHandled) {
     ServerMessage off = bob.until([](const ServerMessage& m) { return m.kind == "pres"; }, &before);
     EXPECT_EQ(off.string("what"), "off");
     EXPECT_EQ(off.string("src"), aliceId);
-    for (const ServerMessage& m : before) EXPECT_NE(m.kind, "data") << m.text;
+    for (const ServerMessage& m : before)
+        EXPECT_NE(m.kind, "data") << m.text;
 }
 
 TEST_F(ChatHooks, DropConnectionsCutsEveryClient) {
@@ -120,7 +122,8 @@ TEST_F(ChatHooks, ReassemblesLongRequestsPlainOrCompressed) {
     // Long enough to arrive in many reads and frames, varied enough not to shrink to one chunk.
     std::string content(200000, ' ');
     unsigned state = 1;
-    for (char& c : content) c = static_cast<char>('a' + (state = state * 1103515245 + 12345) % 26);
+    for (char& c : content)
+        c = static_cast<char>('a' + (state = state * 1103515245 + 12345) % 26);
     for (bool deflate : {false, true}) {
         SCOPED_TRACE(deflate ? "permessage-deflate" : "plain");
         WsClientOptions options;
@@ -132,11 +135,13 @@ TEST_F(ChatHooks, ReassemblesLongRequestsPlainOrCompressed) {
         alice.join("grpLong");
         bob.join("grpLong");
         EXPECT_EQ(alice.ctrlFor(publish(alice, "grpLong", content.c_str())).code(), 202);
-        EXPECT_EQ(bob.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"), content);
-        alice.socket().sendFragmented(dumpJson(JsonPtr(json_pack("{s:{s:s, s:s, s:s}}", "pub", "id", "cut", "topic",
-                                                                  "grpLong", "content", content.c_str()))
-                                                   .get()),
-                                      4096);
+        EXPECT_EQ(bob.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"),
+                  content);
+        alice.socket().sendFragmented(
+            dumpJson(JsonPtr(json_pack("{s:{s:s, s:s, s:s}}", "pub", "id", "cut", "topic", "grpLong",
+                                       "content", content.c_str()))
+                         .get()),
+            4096);
         EXPECT_EQ(alice.ctrlFor("cut").code(), 202);
     }
 }
@@ -148,7 +153,9 @@ TEST_F(ChatHooks, RestartOnTheSamePortKeepsOrForgetsAccounts) {
     std::string token = alice.token();
     auto tokenLogin = [&] {
         ChatClient client(port());
-        return client.ctrlFor(client.send("login", json_pack("{s:s, s:s}", "scheme", "token", "secret", token.c_str())))
+        return client
+            .ctrlFor(
+                client.send("login", json_pack("{s:s, s:s}", "scheme", "token", "secret", token.c_str())))
             .code();
     };
 

@@ -9,7 +9,7 @@ namespace {
 TEST(ChatOptions, ReadsSettingsAndRejectsBadOnesWithAReason) {
     struct Case {
         std::vector<std::string> arguments;
-        const char* error;  // part of the message; nullptr: accepted
+        const char* error; // part of the message; nullptr: accepted
         int port;
         size_t users;
     };

@@ -85,8 +85,8 @@ ServerMessage ChatClient::until(const std::function<bool(const ServerMessage&)>&
 
 std::string ChatClient::signInAnonymous(const std::string& fn, const std::string& photoData) {
     ctrlFor(send("hi", json_pack("{s:s, s:s}", "ver", "0.15.14", "ua", "test")));
-    json_t* acc = json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "scheme", "anonymous", "user",
-                            "new", "login", 1, "desc", "public", "fn", fn.c_str(), "photo", "data",
+    json_t* acc = json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "scheme", "anonymous",
+                            "user", "new", "login", 1, "desc", "public", "fn", fn.c_str(), "photo", "data",
                             photoData.c_str(), "type", "zrt", "private", "comment", "");
     ServerMessage reply = ctrlFor(send("acc", acc));
     m_uid = reply.param("user");
@@ -95,10 +95,13 @@ std::string ChatClient::signInAnonymous(const std::string& fn, const std::string
 }
 
 std::vector<ServerMessage> ChatClient::join(const std::string& topic) {
-    std::string id = send("sub", json_pack("{s:s, s:{s:s}}", "topic", topic.c_str(), "get", "what", "desc sub data"));
+    std::string id =
+        send("sub", json_pack("{s:s, s:{s:s}}", "topic", topic.c_str(), "get", "what", "desc sub data"));
     std::vector<ServerMessage> read;
     ServerMessage last = until(
-        [&](const ServerMessage& m) { return m.kind == "ctrl" && m.string("id") == id && m.param("what") == "data"; },
+        [&](const ServerMessage& m) {
+            return m.kind == "ctrl" && m.string("id") == id && m.param("what") == "data";
+        },
         &read);
     // Keep only what answers this request, so pushes from others do not disturb order checks.
     std::vector<ServerMessage> answer;

@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kWait{10000};
 
 // One message from the service: {"<kind>": body}.
 struct ServerMessage {
-    std::string kind;  // "" when nothing arrived
+    std::string kind; // "" when nothing arrived
     std::string text;
     JsonPtr root;
     const json_t* body = nullptr;
@@ -30,10 +30,10 @@ struct ServerMessage {
     bool compressed = false;
 
     explicit operator bool() const { return !kind.empty(); }
-    std::string string(const char* key) const;  // "" when absent
-    long long integer(const char* key) const;   // 0 when absent
+    std::string string(const char* key) const; // "" when absent
+    long long integer(const char* key) const;  // 0 when absent
     int code() const { return static_cast<int>(integer("code")); }
-    std::string param(const char* key) const;   // a string member of "params"
+    std::string param(const char* key) const; // a string member of "params"
     long long intParam(const char* key) const;
     const json_t* member(const char* key) const { return json_object_get(body, key); }
 };

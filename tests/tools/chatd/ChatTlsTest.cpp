@@ -35,8 +35,10 @@ TEST_F(ChatTls, ServesWssToClientsThatTrustItsAuthorityOnly) {
     std::string uid = client.signInAnonymous("Secure");
     EXPECT_FALSE(uid.empty());
     client.join("grpSecure");
-    EXPECT_EQ(client.ctrlFor(client.send("pub", json_pack("{s:s, s:s}", "topic", "grpSecure", "content", "x"))).code(),
-              202);
+    EXPECT_EQ(
+        client.ctrlFor(client.send("pub", json_pack("{s:s, s:s}", "topic", "grpSecure", "content", "x")))
+            .code(),
+        202);
 
     struct Case {
         const char* name;
@@ -67,7 +69,8 @@ TEST_F(ChatTls, StartFailsClearlyOnMissingOrUnpairedFiles) {
     };
     const Case cases[] = {
         {"certificate without key", s_certificates->certFile(), "", "together"},
-        {"missing key file", s_certificates->certFile(), s_certificates->folder() / "absent.key", "absent.key"},
+        {"missing key file", s_certificates->certFile(), s_certificates->folder() / "absent.key",
+         "absent.key"},
         {"key that is no key", s_certificates->certFile(), s_certificates->caFile(), "TLS"},
     };
     for (const Case& c : cases) {

@@ -8,8 +8,8 @@ namespace {
 class ChatTopics : public ChatdTest {
 protected:
     std::string publish(ChatClient& client, const std::string& topic, const std::string& content) {
-        return client.send("pub", json_pack("{s:s, s:s, s:b}", "topic", topic.c_str(), "content", content.c_str(),
-                                            "noecho", 1));
+        return client.send("pub", json_pack("{s:s, s:s, s:b}", "topic", topic.c_str(), "content",
+                                            content.c_str(), "noecho", 1));
     }
     // The subscription list of a meta "sub" as user id -> element.
     static std::map<std::string, const json_t*> members(const ServerMessage& meta) {
@@ -34,14 +34,17 @@ TEST_F(ChatTopics, GroupSubscriptionSendsDescMembersCachedDataThenCount) {
     ChatClient alice(port());
     std::string aliceId = alice.signInAnonymous("Alice", "101");
     alice.join("grpMeeting");
-    for (const char* text : {"one", "two", "three"}) EXPECT_EQ(alice.ctrlFor(publish(alice, "grpMeeting", text)).code(), 202);
+    for (const char* text : {"one", "two", "three"})
+        EXPECT_EQ(alice.ctrlFor(publish(alice, "grpMeeting", text)).code(), 202);
 
     ChatClient bob(port());
     std::string bobId = bob.signInAnonymous("Bob", "202");
     std::vector<ServerMessage> answer = bob.join("grpMeeting");
     std::vector<std::string> kinds;
-    for (const ServerMessage& m : answer) kinds.push_back(m.kind + (m.kind == "meta" ? (m.member("desc") ? ":desc" : ":sub") : ""));
-    EXPECT_EQ(kinds, (std::vector<std::string>{"ctrl", "meta:desc", "meta:sub", "data", "data", "data", "ctrl"}));
+    for (const ServerMessage& m : answer)
+        kinds.push_back(m.kind + (m.kind == "meta" ? (m.member("desc") ? ":desc" : ":sub") : ""));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"ctrl", "meta:desc", "meta:sub", "data", "data", "data", "ctrl"}));
     ASSERT_EQ(answer.size(), 7u);
     EXPECT_EQ(answer[0].code(), 200);
     EXPECT_EQ(answer[0].string("topic"), "grpMeeting");
@@ -59,8 +62,8 @@ TEST_F(ChatTopics, GroupSubscriptionSendsDescMembersCachedDataThenCount) {
     EXPECT_EQ(answer[6].intParam("count"), 3);
 
     // A repeated subscription is answered again; the data part honours since and limit.
-    std::string id = bob.send("sub", json_pack("{s:s, s:{s:s, s:{s:i, s:i}}}", "topic", "grpMeeting", "get", "what",
-                                               "data", "data", "since", 1, "limit", 1));
+    std::string id = bob.send("sub", json_pack("{s:s, s:{s:s, s:{s:i, s:i}}}", "topic", "grpMeeting", "get",
+                                               "what", "data", "data", "since", 1, "limit", 1));
     std::vector<ServerMessage> before;
     ServerMessage end = bob.until([&](const ServerMessage& m) { return m.param("what") == "data"; }, &before);
     ASSERT_EQ(before.size(), 2u);
@@ -70,7 +73,8 @@ TEST_F(ChatTopics, GroupSubscriptionSendsDescMembersCachedDataThenCount) {
     EXPECT_EQ(end.string("id"), id);
 
     // An empty range still ends with the count.
-    bob.send("get", json_pack("{s:s, s:s, s:{s:i}}", "topic", "grpMeeting", "what", "data", "data", "since", 3));
+    bob.send("get",
+             json_pack("{s:s, s:s, s:{s:i}}", "topic", "grpMeeting", "what", "data", "data", "since", 3));
     ServerMessage none = bob.until([](const ServerMessage& m) { return m.kind == "ctrl"; });
     EXPECT_EQ(none.code(), 204);
     EXPECT_EQ(none.intParam("count"), 0);
@@ -145,18 +149,19 @@ TEST_F(ChatTopics, RenameTellsOtherMembersAndMarksAreRecorded) {
     bob.send("note", json_pack("{s:s, s:s, s:i}", "topic", "grpA", "what", "recv", "seq", 2));
     bob.send("note", json_pack("{s:s, s:s, s:i}", "topic", "grpA", "what", "read", "seq", 1));
 
-    std::string id = bob.send("set", json_pack("{s:s, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "topic", "me", "desc",
-                                               "public", "fn", "Robert", "photo", "data", "202", "type", "zrt",
-                                               "private", "comment", ""));
+    std::string id = bob.send("set", json_pack("{s:s, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "topic", "me",
+                                               "desc", "public", "fn", "Robert", "photo", "data", "202",
+                                               "type", "zrt", "private", "comment", ""));
     EXPECT_EQ(bob.ctrlFor(id).code(), 200);
     ServerMessage info = alice.until([](const ServerMessage& m) { return m.kind == "info"; });
     EXPECT_EQ(info.string("what"), "fn");
     EXPECT_EQ(info.string("from"), bobId);
     EXPECT_EQ(info.string("topic"), "grpA");
 
-    std::string getId = alice.send("get", json_pack("{s:s, s:s, s:{s:s}}", "topic", "grpA", "what", "sub", "sub",
-                                                    "ims", "2019-11-01T03:14:58.641Z"));
-    ServerMessage meta = alice.until([&](const ServerMessage& m) { return m.kind == "meta" && m.string("id") == getId; });
+    std::string getId = alice.send("get", json_pack("{s:s, s:s, s:{s:s}}", "topic", "grpA", "what", "sub",
+                                                    "sub", "ims", "2019-11-01T03:14:58.641Z"));
+    ServerMessage meta =
+        alice.until([&](const ServerMessage& m) { return m.kind == "meta" && m.string("id") == getId; });
     auto listed = members(meta);
     EXPECT_EQ(fnOf(listed[bobId]), "Robert");
     long long recv = 0, read = 0;
@@ -172,7 +177,8 @@ TEST_F(ChatTopics, PersonalTopicIsAnnouncedToThePeerWhoThenReadsIt) {
     std::string aliceId = alice.signInAnonymous("Alice");
     std::string bobId = bob.signInAnonymous("Bob", "202");
     for (ChatClient* client : {&alice, &bob})
-        client->ctrlFor(client->send("sub", json_pack("{s:s, s:{s:s}}", "topic", "me", "get", "what", "desc sub")));
+        client->ctrlFor(
+            client->send("sub", json_pack("{s:s, s:{s:s}}", "topic", "me", "get", "what", "desc sub")));
 
     // Alice names the conversation by Bob's id and sees Bob's card as its description.
     std::vector<ServerMessage> answer = alice.join(bobId);
@@ -197,7 +203,8 @@ TEST_F(ChatTopics, PersonalTopicIsAnnouncedToThePeerWhoThenReadsIt) {
 
     // The topic now appears in Bob's list of conversations.
     std::string id = bob.send("get", json_pack("{s:s, s:s}", "topic", "me", "what", "sub"));
-    ServerMessage list = bob.until([&](const ServerMessage& m) { return m.kind == "meta" && m.string("id") == id; });
+    ServerMessage list =
+        bob.until([&](const ServerMessage& m) { return m.kind == "meta" && m.string("id") == id; });
     ASSERT_EQ(json_array_size(list.member("sub")), 1u);
     std::string topic;
     readString(json_array_get(list.member("sub"), 0), "topic", topic);
@@ -210,9 +217,10 @@ TEST_F(ChatTopics, DeletedMessagesLeaveTheCacheAndOthersAreTold) {
     bob.signInAnonymous("Bob");
     alice.join("grpA");
     bob.join("grpA");
-    for (const char* text : {"1", "2", "3"}) alice.ctrlFor(publish(alice, "grpA", text));
-    std::string id = alice.send("del", json_pack("{s:s, s:s, s:b, s:[{s:i, s:i}]}", "topic", "grpA", "what", "msg",
-                                                 "hard", 1, "delseq", "low", 1, "hi", 3));
+    for (const char* text : {"1", "2", "3"})
+        alice.ctrlFor(publish(alice, "grpA", text));
+    std::string id = alice.send("del", json_pack("{s:s, s:s, s:b, s:[{s:i, s:i}]}", "topic", "grpA", "what",
+                                                 "msg", "hard", 1, "delseq", "low", 1, "hi", 3));
     ServerMessage done = alice.ctrlFor(id);
     EXPECT_EQ(done.code(), 200);
     ServerMessage pres = bob.until([](const ServerMessage& m) { return m.kind == "pres"; });

@@ -51,14 +51,16 @@ Cert makeCertificate(const char* name, EVP_PKEY* key, X509* issuer, EVP_PKEY* is
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* subject = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name), -1,
+                               -1, 0);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-    bool extended = isCa ? addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE") &&
-                               addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign")
-                         : addExtension(cert.get(), signer, NID_basic_constraints, "CA:FALSE") &&
-                               addExtension(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1") &&
-                               addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
+    bool extended =
+        isCa ? addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE") &&
+                   addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign")
+             : addExtension(cert.get(), signer, NID_basic_constraints, "CA:FALSE") &&
+                   addExtension(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1") &&
+                   addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
     if (!extended || X509_sign(cert.get(), issuerKey, EVP_sha256()) == 0) return nullptr;
     return cert;
 }
@@ -79,8 +81,8 @@ TestCertificates::TestCertificates() {
     unsigned char nonce[6];
     RAND_bytes(nonce, sizeof nonce);
     char name[32];
-    std::snprintf(name, sizeof name, "chatd-tls-%02x%02x%02x%02x%02x%02x", nonce[0], nonce[1], nonce[2], nonce[3],
-                  nonce[4], nonce[5]);
+    std::snprintf(name, sizeof name, "chatd-tls-%02x%02x%02x%02x%02x%02x", nonce[0], nonce[1], nonce[2],
+                  nonce[3], nonce[4], nonce[5]);
     m_folder = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(m_folder);
     Key caKey(EVP_EC_gen("P-256"));

@@ -84,7 +84,8 @@ bool WsTestClient::connect(int port, const WsClientOptions& options) {
     if (options.tls) {
         m_sslContext.reset(SSL_CTX_new(TLS_client_method()));
         SSL_CTX_set_verify(m_sslContext.get(), SSL_VERIFY_PEER, nullptr);
-        if (!options.caFile.empty() && SSL_CTX_load_verify_locations(m_sslContext.get(), options.caFile.c_str(), nullptr) != 1) {
+        if (!options.caFile.empty() &&
+            SSL_CTX_load_verify_locations(m_sslContext.get(), options.caFile.c_str(), nullptr) != 1) {
             m_error = "cannot load CA file " + options.caFile;
             return false;
         }
@@ -132,7 +133,8 @@ bool WsTestClient::handshake(int port, const WsClientOptions& options) {
         m_error = "wrong Sec-WebSocket-Accept";
         return false;
     }
-    m_deflate = headerValue(m_headers, "Sec-WebSocket-Extensions").find("permessage-deflate") != std::string::npos;
+    m_deflate =
+        headerValue(m_headers, "Sec-WebSocket-Extensions").find("permessage-deflate") != std::string::npos;
     if (m_deflate) {
         m_inflater.reset(new z_stream{});
         inflateInit2(m_inflater.get(), -15);
@@ -148,12 +150,15 @@ bool WsTestClient::sendText(const std::string& text) {
 bool WsTestClient::sendFragmented(const std::string& text, size_t frameBytes) {
     for (size_t at = 0; at < text.size(); at += frameBytes) {
         bool last = at + frameBytes >= text.size();
-        if (!sendFrame(at == 0 ? kText : kContinuation, last, false, text.substr(at, frameBytes))) return false;
+        if (!sendFrame(at == 0 ? kText : kContinuation, last, false, text.substr(at, frameBytes)))
+            return false;
     }
     return true;
 }
 
-bool WsTestClient::sendBinary(const std::string& data) { return sendFrame(kBinary, true, false, data); }
+bool WsTestClient::sendBinary(const std::string& data) {
+    return sendFrame(kBinary, true, false, data);
+}
 
 bool WsTestClient::sendFrame(int opcode, bool fin, bool rsv1, const std::string& payload) {
     std::string frame;
@@ -167,12 +172,14 @@ bool WsTestClient::sendFrame(int opcode, bool fin, bool rsv1, const std::string&
         frame.push_back(static_cast<char>(size & 0xFF));
     } else {
         frame.push_back(static_cast<char>(0x80 | 127));
-        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((size >> shift) & 0xFF));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.push_back(static_cast<char>((size >> shift) & 0xFF));
     }
     unsigned char mask[4];
     RAND_bytes(mask, sizeof mask);
     frame.append(reinterpret_cast<char*>(mask), 4);
-    for (size_t i = 0; i < size; ++i) frame.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
+    for (size_t i = 0; i < size; ++i)
+        frame.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
     return writeAll(frame.data(), frame.size());
 }
 
@@ -225,7 +232,8 @@ std::optional<WsMessage> WsTestClient::receive(std::chrono::milliseconds timeout
         }
         if (complete && headerSize > 2) {
             size = 0;
-            for (size_t i = 2; i < headerSize; ++i) size = (size << 8) | byte(i);
+            for (size_t i = 2; i < headerSize; ++i)
+                size = (size << 8) | byte(i);
         }
         if (!complete || m_buffer.size() < headerSize + size) {
             if (!readMore(deadline)) return std::nullopt;

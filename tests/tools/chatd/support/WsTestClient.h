@@ -16,19 +16,19 @@
 namespace chatd::test {
 
 struct WsClientOptions {
-    std::string path;         // "/im/v1/channels?apikey=..." by default (set by the constructor)
-    std::string subprotocol;  // "" sends no Sec-WebSocket-Protocol header
-    bool deflate = false;     // offer "permessage-deflate; client_no_context_takeover"
+    std::string path;        // "/im/v1/channels?apikey=..." by default (set by the constructor)
+    std::string subprotocol; // "" sends no Sec-WebSocket-Protocol header
+    bool deflate = false;    // offer "permessage-deflate; client_no_context_takeover"
     bool tls = false;
-    std::string caFile;       // trusted CA for TLS; empty trusts nothing
+    std::string caFile; // trusted CA for TLS; empty trusts nothing
     WsClientOptions();
 };
 
 struct WsMessage {
     std::string text;
     bool binary = false;
-    bool compressed = false;  // arrived with RSV1 (permessage-deflate)
-    int frames = 0;           // frames it arrived in
+    bool compressed = false; // arrived with RSV1 (permessage-deflate)
+    int frames = 0;          // frames it arrived in
 };
 
 class WsTestClient {
@@ -40,7 +40,7 @@ public:
 
     // Connects to 127.0.0.1:port and upgrades; false with a reason in error() when refused.
     bool connect(int port, const WsClientOptions& options = {});
-    int status() const { return m_status; }           // HTTP status of the upgrade answer
+    int status() const { return m_status; } // HTTP status of the upgrade answer
     const std::string& responseHeaders() const { return m_headers; }
     bool deflateAccepted() const { return m_deflate; }
     const std::string& error() const { return m_error; }
@@ -79,14 +79,14 @@ private:
 
     int m_fd = -1;
     std::unique_ptr<SSL_CTX, SslContextFree> m_sslContext;
-    std::unique_ptr<SSL, SslFree> m_ssl;  // after its context: freed first
-    std::string m_buffer;  // received bytes not yet parsed
+    std::unique_ptr<SSL, SslFree> m_ssl; // after its context: freed first
+    std::string m_buffer;                // received bytes not yet parsed
     std::string m_headers;
     std::string m_error;
     int m_status = 0;
     bool m_deflate = false;
     bool m_closed = false;
-    std::unique_ptr<z_stream, InflateEnd> m_inflater;  // the server's context persists across messages
+    std::unique_ptr<z_stream, InflateEnd> m_inflater; // the server's context persists across messages
 };
 
 } // namespace chatd::test
