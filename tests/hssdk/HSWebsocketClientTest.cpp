@@ -294,8 +294,9 @@ TEST(WebsocketClientTls, RefusesAServerItCannotVerify) {
     }
 }
 
-// A connection attempt that fails at once (nothing listens, or the name does not resolve) does
-// not leave the client in "connecting": attempts go on at the retry period.
+// A failed connection attempt does not leave the client in "connecting": attempts go on at the
+// retry period. Nothing listens on port 1 (reported later, from the service loop); a name under
+// .invalid never resolves, which libwebsockets reports inside the connect call itself.
 TEST(WebsocketClientRetry, FailedAttemptsAreRetried) {
     for (const char* host : {"127.0.0.1", "host.invalid"}) {
         SCOPED_TRACE(host);
