@@ -67,9 +67,10 @@ Result<Value> fromArray(plist_t node, const std::string& where, int depth) {
     return Value(std::move(array));
 }
 
-Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
-    if (depth > kMaxDepth)
-        return Error{EINVAL, where + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+// The value of a leaf node; null for a node Value cannot hold (a UID). It returns a Value, not
+// a Result, so each case builds its value in place: with a temporary moved into a Result, g++ 12
+// at -O3 takes the temporary's destruction for freeing a non-heap object (-Wfree-nonheap-object).
+Value leafValue(plist_t node) {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;
@@ -103,13 +104,25 @@ Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
         plist_get_date_val(node, &seconds, &micros);
         return Value(Date{kPlistEpochOffset + seconds + micros / 1e6});
     }
+    default:
+        return Value();
+    }
+}
+
+Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
+    if (depth > kMaxDepth)
+        return Error{EINVAL, where + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+    switch (plist_get_node_type(node)) {
     case PLIST_ARRAY:
         return fromArray(node, where, depth);
     case PLIST_DICT:
         return fromDict(node, where, depth);
     default:
-        return Error{EINVAL, where + ": unsupported property-list node (UID or key)"};
+        break;
     }
+    Result<Value> leaf = leafValue(node);
+    if (leaf->isNull()) return Error{EINVAL, where + ": unsupported property-list node (UID or key)"};
+    return leaf;
 }
 
 Result<PlistPtr> toNode(const Value& value, const std::string& where);
