@@ -1,0 +1,225 @@
+// Conversion between pf::Value and libplist nodes, and atomic property-list files.
+#include "platform/foundation/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "platform/foundation/AtomicFile.h"
+
+namespace pf {
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+struct MallocFree {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// Seconds between 1970-01-01 and 2001-01-01, the epoch of property-list dates.
+constexpr double kPlistEpochOffset = 978307200.0;
+// Nesting deeper than this is refused instead of risking the stack on hostile input.
+constexpr int kMaxDepth = 512;
+
+// `where` is the key path of the node ("root", "root.servers[2]") for error messages.
+Result<Value> fromNode(plist_t node, const std::string& where, int depth);
+
+Result<Value> fromDict(plist_t node, const std::string& where, int depth) {
+    Dictionary dictionary;
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(node, &iterator);
+    std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
+    for (;;) {
+        char* rawKey = nullptr;
+        plist_t child = nullptr;
+        plist_dict_next_item(node, iterator, &rawKey, &child);
+        std::unique_ptr<char, MallocFree> key(rawKey);
+        if (!child) break;
+        std::string name = key ? key.get() : "";
+        auto value = fromNode(child, where + "." + name, depth + 1);
+        if (!value) return value.error();
+        dictionary.set(std::move(name), std::move(value).value());
+    }
+    return Value(std::move(dictionary));
+}
+
+Result<Value> fromArray(plist_t node, const std::string& where, int depth) {
+    Array array;
+    std::uint32_t size = plist_array_get_size(node);
+    array.reserve(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        auto value =
+            fromNode(plist_array_get_item(node, i), where + "[" + std::to_string(i) + "]", depth + 1);
+        if (!value) return value.error();
+        array.push_back(std::move(value).value());
+    }
+    return Value(std::move(array));
+}
+
+Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
+    if (depth > kMaxDepth)
+        return Error{EINVAL, where + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT: {
+        std::uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return Value(static_cast<long long>(
+            static_cast<std::int64_t>(u))); // libplist keeps negatives as two's complement
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return Value(d);
+    }
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return Value(std::string(text ? text : "", text ? length : 0));
+    }
+    case PLIST_DATA: {
+        std::uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+        return Value(bytes ? Data(begin, begin + length) : Data());
+    }
+    case PLIST_DATE: {
+        std::int32_t seconds = 0, micros = 0;
+        plist_get_date_val(node, &seconds, &micros);
+        return Value(Date{kPlistEpochOffset + seconds + micros / 1e6});
+    }
+    case PLIST_ARRAY:
+        return fromArray(node, where, depth);
+    case PLIST_DICT:
+        return fromDict(node, where, depth);
+    default:
+        return Error{EINVAL, where + ": unsupported property-list node (UID or key)"};
+    }
+}
+
+Result<PlistPtr> toNode(const Value& value, const std::string& where);
+
+Result<PlistPtr> toContainer(const Value& value, const std::string& where) {
+    if (const Array* array = value.asArray()) {
+        PlistPtr node(plist_new_array());
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            auto child = toNode((*array)[i], where + "[" + std::to_string(i) + "]");
+            if (!child) return child.error();
+            plist_array_append_item(node.get(), child->release()); // the array owns it now
+        }
+        return node;
+    }
+    PlistPtr node(plist_new_dict());
+    for (const auto& [key, child] : *value.asDictionary()) {
+        std::string place = where + "." + key;
+        if (key.find('\0') != std::string::npos)
+            return Error{EINVAL, place + ": a key holds a NUL character"};
+        auto childNode = toNode(child, place);
+        if (!childNode) return childNode.error();
+        plist_dict_set_item(node.get(), key.c_str(), childNode->release());
+    }
+    return node;
+}
+
+Result<PlistPtr> toDate(Date date, const std::string& where) {
+    double sinceEpoch = date.secondsSince1970 - kPlistEpochOffset;
+    double whole = std::floor(sinceEpoch);
+    if (!std::isfinite(sinceEpoch) || whole < std::numeric_limits<std::int32_t>::min() ||
+        whole > std::numeric_limits<std::int32_t>::max())
+        return Error{EINVAL, where + ": date out of the range a property list can hold (1932-2069)"};
+    auto micros = static_cast<std::int32_t>(std::lround((sinceEpoch - whole) * 1e6));
+    auto seconds = static_cast<std::int32_t>(whole);
+    if (micros == 1000000 && seconds < std::numeric_limits<std::int32_t>::max()) ++seconds, micros = 0;
+    if (micros == 1000000) micros = 999999;
+    return PlistPtr(plist_new_date(seconds, micros));
+}
+
+Result<PlistPtr> toNode(const Value& value, const std::string& where) {
+    switch (value.type()) {
+    case Value::Type::null:
+        return Error{EINVAL, where + ": null cannot be stored in a property list"};
+    case Value::Type::boolean:
+        return PlistPtr(plist_new_bool(*value.asBool() ? 1 : 0));
+    case Value::Type::integer:
+        return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(*value.asInteger())));
+    case Value::Type::real:
+        return PlistPtr(plist_new_real(*value.asReal()));
+    case Value::Type::string: {
+        const std::string& text = *value.asString();
+        if (text.find('\0') != std::string::npos)
+            return Error{EINVAL, where + ": a text holds a NUL character"};
+        return PlistPtr(plist_new_string(text.c_str()));
+    }
+    case Value::Type::data: {
+        const Data& data = *value.asData();
+        return PlistPtr(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
+    case Value::Type::date:
+        return toDate(*value.asDate(), where);
+    case Value::Type::array:
+    case Value::Type::dictionary:
+        return toContainer(value, where);
+    }
+    return Error{EINVAL, where + ": unknown value type"};
+}
+
+} // namespace
+
+Result<Value> PropertyList::parse(std::string_view bytes, std::string_view source) {
+    std::string name(source);
+    if (bytes.empty()) return Error{EINVAL, name + ": empty, not a property list"};
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        return Error{EFBIG, name + ": too large for a property list"};
+    plist_t raw = nullptr;
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
+    PlistPtr root(raw);
+    if (!root) {
+        bool binary = bytes.substr(0, 8) == "bplist00";
+        return Error{EINVAL, name + ": malformed " + (binary ? "binary" : "XML") + " property list"};
+    }
+    auto value = fromNode(root.get(), "root", 0);
+    if (!value) return Error{EINVAL, name + ": " + value.error().message};
+    return value;
+}
+
+Result<std::string> PropertyList::serialize(const Value& value, PlistFormat format) {
+    auto root = toNode(value, "root");
+    if (!root) return root.error();
+    char* raw = nullptr;
+    std::uint32_t length = 0;
+    if (format == PlistFormat::xml)
+        plist_to_xml(root->get(), &raw, &length);
+    else
+        plist_to_bin(root->get(), &raw, &length);
+    std::unique_ptr<char, MallocFree> bytes(raw);
+    if (!bytes) return Error{EINVAL, "libplist could not serialise the property list"};
+    return std::string(bytes.get(), length);
+}
+
+Result<Value> PropertyList::readFile(const std::filesystem::path& file) {
+    auto bytes = readWholeFile(file);
+    if (!bytes) return bytes.error();
+    return parse(*bytes, file.string());
+}
+
+Result<void> PropertyList::writeFile(const std::filesystem::path& file, const Value& value,
+                                     PlistFormat format) {
+    auto bytes = serialize(value, format);
+    if (!bytes) return Error{bytes.error().code, file.string() + ": " + bytes.error().message};
+    return writeFileAtomically(file, *bytes);
+}
+
+} // namespace pf

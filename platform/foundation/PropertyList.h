@@ -1,0 +1,41 @@
+// pf::Value to and from property lists (XML and binary) through libplist, and property-list
+// files written atomically. Booleans, integers, reals, texts, data, dates, arrays and
+// dictionaries map one to one; dictionaries keep the file's order. A property list has no
+// null, so a null anywhere in a value is refused when writing. Dates count seconds from 1970
+// here and from 2001 in the file; XML keeps whole seconds, binary keeps microseconds; libplist
+// stores a date as 32-bit seconds, so only dates between 1932 and 2069 can be written.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+
+namespace pf {
+
+enum class PlistFormat { xml, binary };
+
+class PropertyList {
+public:
+    // Parses XML or binary bytes (told apart by the "bplist00" header). `source` names the
+    // input in error messages. A malformed list or an unsupported node (a UID) is an error.
+    static Result<Value> parse(std::string_view bytes, std::string_view source = "property list");
+
+    // The bytes of `value` in `format`; an error names the place of a value that cannot be
+    // stored (null, a text with a NUL character, a date out of range).
+    static Result<std::string> serialize(const Value& value, PlistFormat format = PlistFormat::xml);
+
+    // Reads and parses a file. A missing file is an error with code ENOENT, so callers can tell
+    // "nothing saved yet" from a broken file (EINVAL) or an unreadable one (its errno).
+    static Result<Value> readFile(const std::filesystem::path& file);
+
+    // Writes `value` to a temporary file beside `file` (owner read/write only), flushes it to
+    // disk and renames it over `file`, so readers see either the old list or the whole new one.
+    // The folder must exist. On failure the old file is untouched and the temporary removed.
+    static Result<void> writeFile(const std::filesystem::path& file, const Value& value,
+                                  PlistFormat format = PlistFormat::xml);
+};
+
+} // namespace pf

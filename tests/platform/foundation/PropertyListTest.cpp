@@ -1,0 +1,196 @@
+// Property lists through libplist: types survive both formats, Apple-written XML reads as
+// expected, bad input is refused with the source named, and files are replaced atomically.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+
+#include "platform/foundation/PropertyList.h"
+#include "TempFolder.h"
+
+namespace {
+
+using pf::PlistFormat;
+using pf::PropertyList;
+using pf::Value;
+
+// A settings-like dictionary where Booleans and look-alike texts sit side by side.
+Value sample() {
+    pf::Dictionary profile{{"name", "张三"}, {"emoji", "👍🏽"}, {"empty", ""}};
+    return pf::Dictionary{
+        {"enableHD", true},
+        {"enableCamera", false},
+        {"textTrue", "true"},
+        {"textYes", "YES"},
+        {"one", 1},
+        {"negative", -5},
+        {"largest", std::numeric_limits<long long>::max()},
+        {"realOne", 1.0},
+        {"tenth", 0.1},
+        {"bytes", pf::Data{0, 1, 0xFF, 0}},
+        {"date", pf::Date{1'600'000'000}},
+        {"epoch2001", pf::Date{978'307'200}},
+        {"history", pf::Array{"456", "123", Value(pf::Array{}), Value(pf::Dictionary{})}},
+        {"profile", profile},
+        {"markup", "a<b>&\"c\"</string>"},
+    };
+}
+
+TEST(PropertyList, RoundTripKeepsTypesValuesAndOrderInBothFormats) {
+    for (PlistFormat format : {PlistFormat::xml, PlistFormat::binary}) {
+        SCOPED_TRACE(format == PlistFormat::xml ? "xml" : "binary");
+        Value original = sample();
+        auto bytes = PropertyList::serialize(original, format);
+        ASSERT_TRUE(bytes) << bytes.error().message;
+        auto back = PropertyList::parse(*bytes);
+        ASSERT_TRUE(back) << back.error().message;
+        EXPECT_EQ(*back, original); // Value equality compares types: true != "true", 1 != 1.0
+        EXPECT_EQ(back->asDictionary()->keys(), original.asDictionary()->keys());
+        EXPECT_TRUE((*back)["enableHD"].isBool());
+        EXPECT_TRUE((*back)["textTrue"].isString());
+        EXPECT_TRUE((*back)["realOne"].isReal());
+        EXPECT_TRUE((*back)["one"].isInteger());
+    }
+}
+
+TEST(PropertyList, BinaryKeepsFractionsOfSecondsAndXmlKeepsWholeSeconds) {
+    Value date = pf::Date{1'600'000'000.25};
+    auto binary = PropertyList::parse(PropertyList::serialize(date, PlistFormat::binary).value());
+    ASSERT_TRUE(binary);
+    EXPECT_DOUBLE_EQ(binary->asDate()->secondsSince1970, 1'600'000'000.25);
+    auto xml = PropertyList::serialize(date, PlistFormat::xml);
+    ASSERT_TRUE(xml);
+    EXPECT_NE(xml->find("<date>2020-09-13T12:26:40Z</date>"), std::string::npos) << *xml;
+}
+
+TEST(PropertyList, ReadsXmlAsAppleWritesIt) {
+    const char* text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>zeta</key><true/>
+	<key>alpha</key><string>false</string>
+	<key>port</key><integer>8443</integer>
+	<key>ratio</key><real>0.5</real>
+	<key>since</key><date>2001-01-01T00:00:10Z</date>
+	<key>blob</key><data>AAEC</data>
+	<key>escaped</key><string>&lt;&amp;&#x4E2D;</string>
+</dict>
+</plist>)";
+    auto value = PropertyList::parse(text, "Info.plist");
+    ASSERT_TRUE(value) << value.error().message;
+    EXPECT_EQ(value->asDictionary()->keys(),
+              (std::vector<std::string>{"zeta", "alpha", "port", "ratio", "since", "blob", "escaped"}));
+    EXPECT_EQ((*value)["zeta"], Value(true));
+    EXPECT_EQ((*value)["alpha"], Value("false"));
+    EXPECT_EQ((*value)["port"], Value(8443));
+    EXPECT_EQ((*value)["ratio"], Value(0.5));
+    EXPECT_EQ((*value)["since"], Value(pf::Date{978'307'210}));
+    EXPECT_EQ((*value)["blob"], Value(pf::Data{0, 1, 2}));
+    EXPECT_EQ((*value)["escaped"], Value("<&中"));
+}
+
+TEST(PropertyList, RefusesMalformedInputNamingTheSource) {
+    const char* cases[] = {
+        "",
+        "not a property list",
+        "<plist><dict><key>a</key><string>x</dict></plist>", // mismatched tags
+        "<plist><dict><string>value without key</string></dict></plist>",
+        "<plist><dict><key>a</key><true/>", // cut short
+        "bplist00\x01\x02garbage-garbage-garbage-garbage-garbage",
+    };
+    for (const char* bytes : cases) {
+        SCOPED_TRACE(bytes);
+        auto value = PropertyList::parse(bytes, "parameter.plist");
+        ASSERT_FALSE(value);
+        EXPECT_EQ(value.error().code, EINVAL);
+        EXPECT_EQ(value.error().message.rfind("parameter.plist: ", 0), 0u) << value.error().message;
+    }
+}
+
+TEST(PropertyList, RefusesNestingPastTheLimitInsteadOfOverflowing) {
+    auto nested = [](int depth) {
+        std::string text = "<plist>";
+        for (int i = 0; i < depth; ++i)
+            text += "<array>";
+        for (int i = 0; i < depth; ++i)
+            text += "</array>";
+        return text + "</plist>";
+    };
+    EXPECT_TRUE(PropertyList::parse(nested(500)));
+    auto deep = PropertyList::parse(nested(100'000), "deep.plist");
+    ASSERT_FALSE(deep);
+    EXPECT_NE(deep.error().message.find("nested deeper than 512 levels"), std::string::npos);
+}
+
+TEST(PropertyList, RefusesValuesItCannotStoreAndNamesWhere) {
+    struct Case {
+        Value value;
+        const char* where;
+    };
+    const Case cases[] = {
+        {pf::Dictionary{{"list", pf::Array{1, Value()}}}, "root.list[1]: null"},
+        {Value(), "root: null"},
+        {pf::Dictionary{{"t", std::string("a\0b", 3)}}, "root.t: a text holds a NUL"},
+        {pf::Dictionary{{"when", pf::Date{4'102'444'800}}}, "root.when: date out of the range"}, // 2100
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (PlistFormat format : {PlistFormat::xml, PlistFormat::binary}) {
+            auto bytes = PropertyList::serialize(c.value, format);
+            ASSERT_FALSE(bytes);
+            EXPECT_NE(bytes.error().message.find(c.where), std::string::npos) << bytes.error().message;
+        }
+    }
+}
+
+class PropertyListFileTest : public ::testing::Test {
+protected:
+    pftest::TempFolder m_folder;
+};
+
+TEST_F(PropertyListFileTest, WritesOwnerOnlyFileAndReadsItBack) {
+    auto file = m_folder / "parameter.plist";
+    ASSERT_TRUE(PropertyList::writeFile(file, sample()));
+    ASSERT_TRUE(PropertyList::writeFile(file, pf::Dictionary{{"replaced", true}})); // over an old one
+    auto back = PropertyList::readFile(file);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, Value(pf::Dictionary{{"replaced", true}}));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}),
+              1); // no temporaries left
+
+    ASSERT_TRUE(PropertyList::writeFile(file, sample(), PlistFormat::binary));
+    EXPECT_EQ(pftest::readFile(file).rfind("bplist00", 0), 0u);
+    EXPECT_EQ(PropertyList::readFile(file).value(), sample());
+}
+
+TEST_F(PropertyListFileTest, ReportsMissingBrokenAndUnwritableFiles) {
+    auto missing = PropertyList::readFile(m_folder / "absent.plist");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ENOENT);
+
+    auto broken = m_folder.write("broken.plist", "<plist><dict><key>a</key>");
+    auto read = PropertyList::readFile(broken);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code, EINVAL);
+    EXPECT_NE(read.error().message.find(broken.string()), std::string::npos) << read.error().message;
+
+    auto intoMissingFolder = PropertyList::writeFile(m_folder / "no" / "such.plist", sample());
+    ASSERT_FALSE(intoMissingFolder);
+    EXPECT_NE(intoMissingFolder.error().message.find("such.plist"), std::string::npos);
+
+    // A folder where the file should be: the rename fails, the folder stays, no temporary remains.
+    std::filesystem::create_directory(m_folder / "taken.plist");
+    ASSERT_FALSE(PropertyList::writeFile(m_folder / "taken.plist", sample()));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder / "taken.plist"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}),
+              2); // broken.plist, taken.plist
+}
+
+} // namespace
