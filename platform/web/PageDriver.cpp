@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/web/JsonValue.h"
+#include "platform/foundation/Json.h"
 #include "platform/web/UrlParts.h"
 #include "platform/web/WebError.h"
 
@@ -141,7 +141,7 @@ Result<void> PageDriver::postMessage(const std::string& name, Value body) {
 }
 
 Result<void> PageDriver::postMessageJson(const std::string& name, const std::string& jsonBody) {
-    auto body = valueFromJson(jsonBody, "script message \"" + name + "\"");
+    auto body = Json::parse(jsonBody, "script message \"" + name + "\"");
     if (!body) return body.error();
     return postMessage(name, std::move(body).value());
 }

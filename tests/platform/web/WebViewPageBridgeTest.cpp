@@ -70,7 +70,8 @@ TEST_F(WebViewPageBridgeTest, ScriptMessageReachesTheHandlerOfItsName) {
     EXPECT_NE(unknown.error().message.find("nobody"), std::string::npos);
     auto badJson = m_page.postMessageJson("callbackObj", "{userId: 42");
     ASSERT_FALSE(badJson.ok());
-    EXPECT_NE(badJson.error().message.find("not JSON"), std::string::npos);
+    EXPECT_NE(badJson.error().message.find("script message \"callbackObj\""), std::string::npos)
+        << badJson.error().message;
     EXPECT_EQ(callback->messages.size(), 2u);
 
     // Removed, or released by its owner (handlers are held weakly): no longer reachable.
