@@ -1,0 +1,43 @@
+// Forward declarations of the messaging library's classes, so headers can name them without
+// including their definitions.
+#pragma once
+
+namespace hs::engine {
+
+class HSObject;
+class HSBase;
+class HSThread;
+class HSThreadMsg;
+class HSWebsocketMsg;
+class HSEngine;
+class HSTopic;
+class HSStorage;
+class HSMEMStorage;
+class HSRestApi;
+class MsgGetMeta;
+struct MsgSetMeta;
+class MsgClientHi;
+class MsgClientLogin;
+class MsgClientAcc;
+class MsgClientSub;
+class MsgClientGet;
+class MsgClientSet;
+class MsgClientPub;
+class MsgClientNote;
+class MsgClientDel;
+class ServerMessage;
+class MsgServerCtrl;
+class MsgServerMeta;
+class MsgServerData;
+class MsgServerPres;
+class MsgServerInfo;
+class MsgTopicInfo;
+class Description;
+class Subscription;
+class VCard;
+class Photo;
+class PrivateType;
+class Defacs;
+struct HSError;
+
+} // namespace hs::engine

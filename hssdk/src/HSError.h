@@ -1,0 +1,44 @@
+// The one record in which every failure reaches the library's user: the engine's lost
+// connection, failed requests (filled from the failed reply) and account-client failures.
+// A plain copyable value; a new record has every field empty or zero.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hs::common {
+
+enum _HS_ERROR_TYPE : int32_t {
+    HS_ERROR_NONE = 0,
+    HS_ERROR_ACCOUNT_REQUEST = 1,
+    HS_ERROR_ACCOUNT_RESPONSE = 2,
+    HS_ERROR_LOCATE = 3,
+    HS_ERROR_LOGIN = 4,
+    HS_ERROR_HI = 5,
+    HS_ERROR_SUBSCRIBE = 6,
+    HS_ERROR_PUBLISH = 7,
+    HS_ERROR_DISCONNECTED = 8,
+    HS_ERROR_GET_SUBS = 9,
+    HS_ERROR_SET_FN = 10,
+    HS_ERROR_DEL_TOPIC = 11,
+    // 12 is not used.
+    HS_ERROR_SET_SUB = 13,
+};
+
+} // namespace hs::common
+
+namespace hs::engine {
+
+struct HSError {
+    hs::common::_HS_ERROR_TYPE type = hs::common::HS_ERROR_NONE;
+    std::string action;            // the failed operation (account client only)
+    std::string msgId;             // id of the failed request
+    int32_t code = 0;              // the service's or the library's status code
+    int32_t uuId = 0;              // 0 in every error the engine raises
+    std::string msg;               // failure text
+    std::string reason;            // short reason, such as "disconnected" or "timeout"
+    std::vector<std::string> args; // extra arguments (account client only)
+};
+
+} // namespace hs::engine

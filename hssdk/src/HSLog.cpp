@@ -1,0 +1,304 @@
+// Library logging: tagged free calls, level switches, and the collection into two rotating files
+// packed with zlib's gzip writer. s_collectionMutex guards the open file, its size, the path and
+// prefix, packing and reset; the console function always runs outside it.
+#include "HSLog.h"
+
+#include "StrPrintf.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace hs::engine {
+
+namespace {
+
+constexpr const char* kTag = "[hssdk::HSLog]";
+constexpr const char* kDefaultPath = ".";
+constexpr const char* kDefaultPrefix = "hssdk";
+constexpr size_t kPackChunk = 131072;
+
+struct FileClose {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileClose>;
+
+std::atomic<HsLogFunc> s_consoleFunction{nullptr};
+std::atomic<int> s_state{HS_LOG_COLLECTION_DISABLED};
+std::atomic<int32_t> s_maxFileSize{10485760};
+std::atomic<unsigned> s_consoleMask{60};
+
+std::mutex s_collectionMutex;
+std::optional<std::string> s_path;   // s_collectionMutex
+std::optional<std::string> s_prefix; // s_collectionMutex
+FilePtr s_file;                      // s_collectionMutex
+int64_t s_fileSize = 0;              // s_collectionMutex
+
+// Level plus every more severe level, as a mask; an unknown value is taken as a mask.
+unsigned widenLevel(int level) {
+    switch (level) {
+    case 1:
+    case 2:
+        return static_cast<unsigned>(level) | 61U;
+    case 4:
+        return 4U | 60U;
+    case 8:
+        return 8U | 56U;
+    case 16:
+        return 16U | 48U;
+    case 32:
+        return 32U;
+    default:
+        return static_cast<unsigned>(level);
+    }
+}
+
+// The following helpers need s_collectionMutex held.
+std::string pathLocked() {
+    return s_path.value_or(kDefaultPath);
+}
+std::string prefixLocked() {
+    return s_prefix.value_or(kDefaultPrefix);
+}
+std::string halfFileLocked(int half) {
+    return pathLocked() + "/" + prefixLocked() + std::to_string(half) + ".log";
+}
+
+// Opens the first half that still has room, or starts a new newer half when both are full.
+void openCollectionFileLocked() {
+    const int64_t maximum = s_maxFileSize.load();
+    for (int half : {1, 2}) {
+        FilePtr file(std::fopen(halfFileLocked(half).c_str(), "a"));
+        if (!file) continue;
+        if (std::fseek(file.get(), 0, SEEK_END) != 0) continue;
+        long size = std::ftell(file.get());
+        if (size >= 0 && size <= maximum) {
+            s_file = std::move(file);
+            s_fileSize = size;
+            return;
+        }
+    }
+    std::remove(halfFileLocked(1).c_str());
+    std::rename(halfFileLocked(2).c_str(), halfFileLocked(1).c_str());
+    s_file.reset(std::fopen(halfFileLocked(2).c_str(), "a"));
+    s_fileSize = 0;
+}
+
+void writeLineLocked(const std::string& line) {
+    if (!s_file) openCollectionFileLocked();
+    if (!s_file) return; // dropped; the next line tries to open again
+    size_t written = std::fwrite(line.data(), 1, line.size(), s_file.get());
+    std::fflush(s_file.get());
+    if (written > 0) s_fileSize += static_cast<int64_t>(written);
+    if (s_fileSize > s_maxFileSize.load()) {
+        s_file.reset();
+        s_fileSize = 0;
+        openCollectionFileLocked();
+    }
+}
+
+struct PackResult {
+    int64_t bytes = 0;
+    bool failed = false;
+};
+
+// Copies one file into the gzip stream. A file that does not open packs 0 bytes.
+PackResult packFile(gzFile gz, const std::string& file) {
+    PackResult result;
+    FilePtr in(std::fopen(file.c_str(), "rb"));
+    if (!in) return result;
+    std::vector<char> chunk(kPackChunk);
+    for (;;) {
+        size_t count = std::fread(chunk.data(), 1, chunk.size(), in.get());
+        if (count == 0) break;
+        int accepted = gzwrite(gz, chunk.data(), static_cast<unsigned>(count));
+        if (accepted <= 0) {
+            result.failed = true;
+            return result;
+        }
+        result.bytes += accepted;
+    }
+    return result;
+}
+
+} // namespace
+
+#define HS_FREE_LOG(level)                                                                                   \
+    va_list arguments;                                                                                       \
+    va_start(arguments, format);                                                                             \
+    hs_logv(tag, (level), format, arguments);                                                                \
+    va_end(arguments)
+
+void hs_message(const char* tag, const char* format, ...) {
+    HS_FREE_LOG(HS_LOG_LEVEL_MESSAGE);
+}
+void hs_warning(const char* tag, const char* format, ...) {
+    HS_FREE_LOG(HS_LOG_LEVEL_WARNING);
+}
+void hs_error(const char* tag, const char* format, ...) {
+    HS_FREE_LOG(HS_LOG_LEVEL_ERROR);
+}
+void hs_fatal(const char* tag, const char* format, ...) {
+    HS_FREE_LOG(HS_LOG_LEVEL_FATAL);
+}
+
+#undef HS_FREE_LOG
+
+void HSLog::init() {
+    hs_init_logger();
+}
+
+void HSLog::uninit() {
+    hs_uninit_logger();
+}
+
+void HSLog::set_log_level(int level) {
+    hs_message(kTag, "Debug: set_log_level  = %d", level);
+    hs_set_log_level_mask(nullptr, widenLevel(level));
+}
+
+void HSLog::set_console_log_level(int level) {
+    hs_message(kTag, "Debug: set_console_log_level  = %d", level);
+    s_consoleMask.store(widenLevel(level));
+}
+
+void HSLog::set_log_collection_path(const char* path) {
+    if (path) hs_message(kTag, "%s: %s", "set_log_collection_path", path);
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    s_path = path ? std::optional<std::string>(path) : std::nullopt;
+}
+
+void HSLog::set_log_collection_prefix(const char* prefix) {
+    if (prefix) hs_message(kTag, "%s: %s", "set_log_collection_prefix", prefix);
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    s_prefix = prefix ? std::optional<std::string>(prefix) : std::nullopt;
+}
+
+void HSLog::set_log_collection_max_file_size(int32_t bytes) {
+    hs_message(kTag, "%s: %d", "set_log_collection_max_file_size", bytes);
+    s_maxFileSize.store(bytes);
+}
+
+std::string HSLog::get_log_collection_path() {
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    return pathLocked();
+}
+
+std::string HSLog::get_log_collection_prefix() {
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    return prefixLocked();
+}
+
+int32_t HSLog::get_log_collection_max_file_size() {
+    return s_maxFileSize.load();
+}
+
+bool HSLog::collection_enabled() {
+    return s_state.load() == HS_LOG_COLLECTION_ENABLED;
+}
+
+unsigned HSLog::console_log_mask() {
+    return s_consoleMask.load();
+}
+
+void HSLog::enable_log_collection(int state) {
+    if (state != HS_LOG_COLLECTION_DISABLED && state != HS_LOG_COLLECTION_ENABLED) {
+        hs_warning(kTag, "%s unknown state: %d", "enable_log_collection", state);
+        return;
+    }
+    if (state == s_state.load()) return;
+    hs_message(kTag, "%s state: %d", "enable_log_collection", state);
+    if (!s_consoleFunction.load()) {
+        s_consoleFunction.store(hs_get_log_handler());
+        hs_message(kTag, "%s log_func is null. get default from logging: %p", "enable_log_collection",
+                   reinterpret_cast<void*>(s_consoleFunction.load()));
+    }
+    s_state.store(state);
+    if (state == HS_LOG_COLLECTION_ENABLED) {
+        s_consoleFunction.store(hs_get_log_handler());
+        hs_message(kTag, "%s set collection_handler %p to logging", "enable_log_collection",
+                   reinterpret_cast<void*>(&HSLog::collectionHandler));
+        hs_set_log_handler(&HSLog::collectionHandler);
+    } else {
+        hs_set_log_handler(s_consoleFunction.load());
+    }
+}
+
+char* HSLog::compress_log_collection() {
+    if (!collection_enabled()) return nullptr;
+    std::string prefix = get_log_collection_prefix();
+    std::string name = prefix + "_log.gz";
+    if (prepare_log_collection_file_to_upload(name.c_str()) <= 0) return nullptr;
+    return hs_strdup_printf("%s/%s_log.%s", get_log_collection_path().c_str(), prefix.c_str(), "gz");
+}
+
+int64_t HSLog::prepare_log_collection_file_to_upload(const char* name) {
+    if (!name) return 0;
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    std::string target = pathLocked() + "/" + name;
+    gzFile gz = gzopen(target.c_str(), "wb");
+    if (!gz) return 0;
+    // The newer half counts only when the older one held lines; together they are the upload.
+    PackResult older = packFile(gz, halfFileLocked(1));
+    PackResult newer;
+    if (!older.failed && older.bytes > 0) newer = packFile(gz, halfFileLocked(2));
+    int closed = gzclose(gz);
+    if (older.failed || newer.failed || closed != Z_OK) return 0;
+    return older.bytes > 0 ? older.bytes + newer.bytes : 0;
+}
+
+void HSLog::set_log_handler(HsLogFunc function) {
+    if (hs_get_log_handler() == &HSLog::collectionHandler) {
+        hs_message(kTag, "%s There is already a log collection handler, keep it", "set_log_handler");
+        s_consoleFunction.store(function);
+        return;
+    }
+    hs_set_log_handler(function);
+}
+
+void HSLog::enable_logs_with_cb(HsLogFunc function) {
+    hs_message(kTag, "%s set logfunc: %p", "enable_logs_with_cb", reinterpret_cast<void*>(function));
+    set_log_level(HS_LOG_LEVEL_MESSAGE);
+    set_log_handler(function);
+}
+
+void HSLog::disable_logs() {
+    set_log_level(HS_LOG_LEVEL_ERROR);
+}
+
+void HSLog::reset_log_collection() {
+    hs_message(kTag, "%s", "reset_log_collection");
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    std::remove((pathLocked() + "/" + prefixLocked() + "_log.gz").c_str());
+    std::remove(halfFileLocked(1).c_str());
+    std::remove(halfFileLocked(2).c_str());
+    s_file.reset();
+    s_fileSize = 0;
+}
+
+void HSLog::collectionHandler(const char* tag, int level, const char* format, va_list arguments) {
+    HsLogFunc console = s_consoleFunction.load();
+    if (console && (static_cast<unsigned>(level) & s_consoleMask.load()) != 0) {
+        va_list copy;
+        va_copy(copy, arguments);
+        console(tag, level, format, copy);
+        va_end(copy);
+    }
+    LogStamp stamp = currentLogStamp();
+    const char* levelName = logLevelName(LogLineStyle::file, level);
+    if (!levelName) {
+        hs_fatal(kTag, "Bad level !");
+        return;
+    }
+    std::string text = formatString(format, arguments);
+    std::string line = formatLogLine(LogLineStyle::file, stamp, levelName, tag, text.c_str());
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    writeLineLocked(line);
+}
+
+} // namespace hs::engine

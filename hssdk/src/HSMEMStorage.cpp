@@ -1,0 +1,83 @@
+// The in-memory store.
+#include "HSMEMStorage.h"
+
+namespace hs::engine {
+
+int HSMEMStorage::topicAdd(HSTopic*) {
+    return 1;
+}
+
+void HSMEMStorage::setUID(const std::string& uid) {
+    m_uid = uid;
+}
+
+std::string HSMEMStorage::getUID() {
+    return m_uid;
+}
+
+int HSMEMStorage::topicUpdate(HSTopic* topic) {
+    if (!topic) return 1;
+    std::unique_ptr<HSTopic>& held = m_topics[topic->getName()];
+    if (held) held->setDescription(topic->description());
+    return 1;
+}
+
+void HSMEMStorage::loadTopics(HSEngine*) {}
+
+bool HSMEMStorage::topicDelete(HSTopic*) {
+    return true;
+}
+
+std::pair<int32_t, int32_t> HSMEMStorage::getCachedMessagesRange(HSTopic*) {
+    return {0, 0};
+}
+
+bool HSMEMStorage::setRead(HSTopic*, int32_t) {
+    return true;
+}
+
+bool HSMEMStorage::setRecv(HSTopic*, int32_t) {
+    return true;
+}
+
+bool HSMEMStorage::subAdd(HSTopic*, const Subscription&) {
+    return false;
+}
+
+bool HSMEMStorage::subUpdate(HSTopic*, const Subscription&) {
+    return true;
+}
+
+bool HSMEMStorage::subNew(HSTopic*, const Subscription&) {
+    return false;
+}
+
+bool HSMEMStorage::subDelete(HSTopic*, const Subscription&) {
+    return true;
+}
+
+std::list<Subscription> HSMEMStorage::getSubscriptions(HSTopic*) {
+    return {};
+}
+
+int HSMEMStorage::msgReceived(HSTopic*, const Subscription&, MsgServerData) {
+    return 0;
+}
+
+bool HSMEMStorage::msgSyncing(HSTopic*, int64_t, bool) {
+    return true;
+}
+
+bool HSMEMStorage::msgDelivered(HSTopic*, int64_t, const std::string&, int32_t) {
+    return true;
+}
+
+HSMEMStorage::~HSMEMStorage() {
+    m_topics.clear();
+}
+
+HSTopic* HSMEMStorage::getTopic(const std::string& name) {
+    return m_topics[name].get();
+}
+
+} // namespace hs::engine

@@ -1,0 +1,32 @@
+// Process-wide library settings, guarded by one mutex.
+#include "HSSettings.h"
+
+#include <mutex>
+
+namespace hs::engine {
+
+namespace {
+
+std::mutex s_mutex;
+std::string s_passwordAesKey = HSSettings::kDefaultPasswordAesKey; // s_mutex
+std::string s_passwordAesIv = HSSettings::kDefaultPasswordAesIv;   // s_mutex
+
+} // namespace
+
+std::string HSSettings::passwordAesKey() {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return s_passwordAesKey;
+}
+
+std::string HSSettings::passwordAesIv() {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return s_passwordAesIv;
+}
+
+void HSSettings::setPasswordAes(const std::string& key, const std::string& iv) {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_passwordAesKey = key.empty() ? kDefaultPasswordAesKey : key;
+    s_passwordAesIv = iv.empty() ? kDefaultPasswordAesIv : iv;
+}
+
+} // namespace hs::engine

@@ -1,0 +1,21 @@
+// Settings of the library that used to be built in: the AES key and initialisation vector with
+// which a password of encryption type 1 is sent to the chat service. The defaults are the values
+// the service expects; a deployment can change them before signing in. Any thread.
+#pragma once
+
+#include <string>
+
+namespace hs::engine {
+
+class HSSettings {
+public:
+    static constexpr const char* kDefaultPasswordAesKey = "3e8b1d46a0c7f925";
+    static constexpr const char* kDefaultPasswordAesIv = "5172639481726354";
+
+    static std::string passwordAesKey();
+    static std::string passwordAesIv();
+    // Empty texts restore the defaults.
+    static void setPasswordAes(const std::string& key, const std::string& iv);
+};
+
+} // namespace hs::engine

@@ -1,0 +1,311 @@
+// The logger core: level masks per domain, the current log function, the lines held for a log
+// thread, and the standard printer. Locks: the domain mutex guards the domain list (reads too,
+// so a domain created on one thread is safe to read on another); the pending mutex guards the
+// held lines and the log thread. The two are never held together.
+#include "LogCore.h"
+
+#include "OList.h"
+#include "Portability.h"
+#include "StrPrintf.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace hs::engine {
+
+namespace {
+
+struct LogDomain {
+    char* name;
+    unsigned mask;
+};
+
+struct PendingLine {
+    int level;
+    char* domain;
+    char* text;
+};
+
+std::atomic<unsigned> s_globalMask{kDefaultLogLevelMask};
+std::atomic<FILE*> s_outputFile{nullptr};
+std::atomic<HsLogFunc> s_logFunction{hs_logv_out};
+
+std::mutex s_domainMutex;
+o_list* s_domains = nullptr; // of LogDomain*; s_domainMutex
+
+std::mutex s_pendingMutex;
+std::atomic<bool> s_hasLogThread{false};
+pthread_t s_logThread{};          // s_pendingMutex
+o_list* s_pendingLines = nullptr; // of PendingLine*; s_pendingMutex
+
+// Domain of name, or null. Caller holds s_domainMutex.
+LogDomain* findDomain(const char* name) {
+    for (o_list* node = s_domains; node; node = node->next) {
+        auto* domain = static_cast<LogDomain*>(node->data);
+        if (std::strcmp(domain->name, name) == 0) return domain;
+    }
+    return nullptr;
+}
+
+void hs_log_domain_destroy(void* data) {
+    auto* domain = static_cast<LogDomain*>(data);
+    hs_free(domain->name);
+    hs_free(domain);
+}
+
+void releasePendingLine(PendingLine* line) {
+    hs_free(line->domain);
+    hs_free(line->text);
+    hs_free(line);
+}
+
+// Calls a log function with an already formatted text. "%s" keeps a '%' inside the text from
+// being read as a conversion.
+void callWithText(HsLogFunc function, const char* domain, int level, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    function(domain, level, format, arguments);
+    va_end(arguments);
+}
+
+bool isLogThread() {
+    std::lock_guard<std::mutex> lock(s_pendingMutex);
+    return pthread_equal(s_logThread, pthread_self()) != 0;
+}
+
+void holdLine(const char* domain, int level, const char* format, va_list arguments) {
+    char* text = hs_strdup_vprintf(format, arguments);
+    if (!text) return;
+    auto* line = static_cast<PendingLine*>(hs_malloc0(sizeof(PendingLine)));
+    if (!line) {
+        hs_free(text);
+        return;
+    }
+    *line = {level, hs_strdup(domain), text};
+    std::lock_guard<std::mutex> lock(s_pendingMutex);
+    s_pendingLines = o_list_append(s_pendingLines, line);
+}
+
+std::string stringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string stringPrintf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatString(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+} // namespace
+
+void hs_set_log_handler(HsLogFunc function) {
+    s_logFunction.store(function);
+}
+
+HsLogFunc hs_get_log_handler() {
+    return s_logFunction.load();
+}
+
+void hs_set_log_level_mask(const char* domain, unsigned mask) {
+    if (!domain) {
+        s_globalMask.store(mask);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s_domainMutex);
+    LogDomain* found = findDomain(domain);
+    if (!found) {
+        found = static_cast<LogDomain*>(hs_malloc0(sizeof(LogDomain)));
+        if (!found) return;
+        found->name = hs_strdup(domain);
+        found->mask = s_globalMask.load();
+        s_domains = o_list_prepend(s_domains, found);
+    }
+    found->mask = mask;
+}
+
+unsigned hs_get_log_level_mask(const char* domain) {
+    if (domain) {
+        std::lock_guard<std::mutex> lock(s_domainMutex);
+        if (LogDomain* found = findDomain(domain)) return found->mask;
+    }
+    return s_globalMask.load();
+}
+
+void hs_set_log_level(const char* domain, int level) {
+    // The level and every more severe one: all bits from the level's upwards.
+    unsigned mask = 0;
+    for (unsigned bit = static_cast<unsigned>(level); bit != 0 && bit <= HS_LOG_LEVEL_FATAL; bit <<= 1)
+        mask |= bit;
+    hs_set_log_level_mask(domain, mask);
+}
+
+void hs_logv(const char* domain, int level, const char* format, va_list arguments) {
+    HsLogFunc function = s_logFunction.load();
+    if (function && (static_cast<unsigned>(level) & hs_get_log_level_mask(domain)) != 0) {
+        va_list copy;
+        va_copy(copy, arguments);
+        if (!s_hasLogThread.load()) {
+            function(domain, level, format, copy);
+        } else if (isLogThread()) {
+            hs_logv_flush();
+            function(domain, level, format, copy);
+        } else {
+            holdLine(domain, level, format, copy);
+        }
+        va_end(copy);
+    }
+    if (level == HS_LOG_LEVEL_FATAL) {
+        hs_logv_flush();
+        std::abort();
+    }
+}
+
+void hs_log(const char* domain, int level, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    hs_logv(domain, level, format, arguments);
+    va_end(arguments);
+}
+
+void hs_logv_flush() {
+    o_list* lines = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_pendingMutex);
+        lines = s_pendingLines;
+        s_pendingLines = nullptr;
+    }
+    HsLogFunc function = s_logFunction.load();
+    for (o_list* node = lines; node; node = node->next) {
+        auto* line = static_cast<PendingLine*>(node->data);
+        if (function) callWithText(function, line->domain, line->level, "%s", line->text);
+        releasePendingLine(line);
+    }
+    o_list_free(lines);
+}
+
+void hs_logv_out(const char* domain, int level, const char* format, va_list arguments) {
+    std::string text = formatString(format, arguments);
+    std::string line = formatLogLine(LogLineStyle::console, currentLogStamp(),
+                                     logLevelName(LogLineStyle::console, level), domain, text.c_str());
+    FILE* out = s_outputFile.load();
+    if (!out) out = stderr;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
+}
+
+void hs_set_log_file(FILE* file) {
+    s_outputFile.store(file);
+}
+
+void hs_set_log_thread_id(const pthread_t* thread) {
+    if (thread) {
+        std::lock_guard<std::mutex> lock(s_pendingMutex);
+        s_logThread = *thread;
+        s_hasLogThread.store(true);
+        return;
+    }
+    s_hasLogThread.store(false);
+    hs_logv_flush();
+}
+
+void hs_init_logger() {}
+
+void hs_uninit_logger() {
+    std::lock_guard<std::mutex> lock(s_domainMutex);
+    s_domains = o_list_free_with_data(s_domains, hs_log_domain_destroy);
+}
+
+void ms_error(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    hs_logv(nullptr, HS_LOG_LEVEL_ERROR, format, arguments);
+    va_end(arguments);
+}
+
+void ms_fatal(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    hs_logv(nullptr, HS_LOG_LEVEL_FATAL, format, arguments);
+    va_end(arguments);
+}
+
+LogStamp currentLogStamp() {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    struct tm local;
+    time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    LogStamp stamp;
+    stamp.year = local.tm_year + 1900;
+    stamp.month = local.tm_mon + 1;
+    stamp.day = local.tm_mday;
+    stamp.hour = local.tm_hour;
+    stamp.minute = local.tm_min;
+    stamp.second = local.tm_sec;
+    stamp.millisecond = static_cast<int>(now.tv_usec / 1000);
+    stamp.threadNumber = static_cast<unsigned long>(gettid()) & 0xFFFFUL;
+    return stamp;
+}
+
+const char* logLevelName(LogLineStyle style, int level) {
+    if (style == LogLineStyle::console) {
+        switch (level) {
+        case HS_LOG_LEVEL_DEBUG:
+            return "debug";
+        case HS_LOG_LEVEL_MESSAGE:
+            return "message";
+        case HS_LOG_LEVEL_WARNING:
+            return "warning";
+        case HS_LOG_LEVEL_ERROR:
+            return "error";
+        case HS_LOG_LEVEL_FATAL:
+            return "fatal";
+        default:
+            return "badlevel";
+        }
+    }
+    if (level & HS_LOG_LEVEL_DEBUG) return "DEBUG";
+    if (level & HS_LOG_LEVEL_MESSAGE) return "MESSAGE";
+    if (level & HS_LOG_LEVEL_WARNING) return "WARNING";
+    if (level & HS_LOG_LEVEL_ERROR) return "ERROR";
+    if (level & HS_LOG_LEVEL_FATAL) return "FATAL";
+    return nullptr;
+}
+
+std::string formatLogLine(LogLineStyle style, const LogStamp& s, const char* levelName, const char* tag,
+                          const char* text) {
+    const char* name = levelName ? levelName : "badlevel";
+    if (style == LogLineStyle::console) {
+        if (tag)
+            return stringPrintf("%i-%.2i-%.2i %.2i:%.2i:%.2i:%.3i %s %5lu %s %s\n", s.year, s.month, s.day,
+                                s.hour, s.minute, s.second, s.millisecond, name, s.threadNumber, tag, text);
+        return stringPrintf("%i-%.2i-%.2i %.2i:%.2i:%.2i:%.3i %s %5lu %s\n", s.year, s.month, s.day, s.hour,
+                            s.minute, s.second, s.millisecond, name, s.threadNumber, text);
+    }
+    if (tag)
+        return stringPrintf("%i-%.2i-%.2i %.2i: %.2i: %.2i: %.3i %s %5lu %s %s\n", s.year, s.month, s.day,
+                            s.hour, s.minute, s.second, s.millisecond, name, s.threadNumber, tag, text);
+    return stringPrintf("%i-%.2i-%.2i %.2i: %.2i: %.2i: %.3i %s %5lu %s\n", s.year, s.month, s.day, s.hour,
+                        s.minute, s.second, s.millisecond, name, s.threadNumber, text);
+}
+
+std::string formatString(const char* format, va_list arguments) {
+    va_list copy;
+    va_copy(copy, arguments);
+    char small[256];
+    int length = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (length < 0) return {};
+    if (static_cast<size_t>(length) < sizeof small) return std::string(small, static_cast<size_t>(length));
+    std::string text(static_cast<size_t>(length), '\0');
+    va_copy(copy, arguments);
+    std::vsnprintf(text.data(), text.size() + 1, format, copy);
+    va_end(copy);
+    return text;
+}
+
+} // namespace hs::engine

@@ -1,0 +1,56 @@
+// Server records: constructors set the method; decoding and params reading defer to the codec.
+#include "MsgServer.h"
+
+#include "HSRestApi.h"
+#include "LogCore.h"
+
+namespace hs::engine {
+
+MsgServerCtrl::MsgServerCtrl() {
+    setMethod("ctrl");
+}
+
+std::string MsgServerCtrl::getStringParam(const std::string& key) const {
+    std::string value;
+    HSRestApi::extractStringParams(params, key, value);
+    return value;
+}
+
+uint64_t MsgServerCtrl::getIntParam(const std::string& key) const {
+    hs_log(nullptr, HS_LOG_LEVEL_DEBUG, "getIntParam params %s, key %s ", params.c_str(), key.c_str());
+    uint64_t value = 0;
+    HSRestApi::extractIntParams(params, key, value);
+    return value;
+}
+
+std::map<std::string, std::string> MsgServerCtrl::getStringDict(const std::string& key) const {
+    std::map<std::string, std::string> values;
+    HSRestApi::extractDictParams(params, key, values);
+    return values;
+}
+
+MsgServerMeta::MsgServerMeta() {
+    setMethod("meta");
+}
+
+int MsgServerMeta::parseFromString(const std::string& text) {
+    return HSRestApi::convert(text, this);
+}
+
+MsgServerData::MsgServerData() {
+    setMethod("data");
+}
+
+int MsgServerData::parseFromString(const std::string& text) {
+    return HSRestApi::convert(text, this);
+}
+
+MsgServerPres::MsgServerPres() {
+    setMethod("pres");
+}
+
+MsgServerInfo::MsgServerInfo() {
+    setMethod("info");
+}
+
+} // namespace hs::engine

@@ -1,0 +1,272 @@
+// Log collection with real files: two rotating halves, the start-up choice of half, console
+// and file levels, and packing both halves into one gzip file.
+#include "HSLog.h"
+#include "Portability.h"
+
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace hs::engine {
+namespace {
+
+using test::LogCapture;
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string gunzip(const std::string& path) {
+    gzFile gz = gzopen(path.c_str(), "rb");
+    if (!gz) return "(cannot open)";
+    std::string text;
+    char buffer[4096];
+    int count;
+    while ((count = gzread(gz, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    gzclose(gz);
+    return text;
+}
+
+class HSLogCollection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_null = std::fopen("/dev/null", "w");
+        hs_set_log_file(m_null); // the console share of the lines is not wanted in the test output
+        hs_set_log_handler(hs_logv_out);
+        HSLog::set_log_collection_path(m_dir.path().c_str());
+        HSLog::set_log_collection_prefix("hssdk");
+        HSLog::set_log_level(HS_LOG_LEVEL_MESSAGE);
+    }
+    void TearDown() override {
+        HSLog::enable_log_collection(HS_LOG_COLLECTION_DISABLED);
+        HSLog::reset_log_collection();
+        HSLog::set_log_collection_path(nullptr);
+        HSLog::set_log_collection_prefix(nullptr);
+        HSLog::set_log_collection_max_file_size(10485760);
+        HSLog::set_console_log_level(HS_LOG_LEVEL_MESSAGE);
+        hs_set_log_handler(hs_logv_out);
+        hs_set_log_level_mask(nullptr, kDefaultLogLevelMask);
+        hs_set_log_file(nullptr);
+        std::fclose(m_null);
+    }
+    std::string file(const char* name) const { return m_dir.path() + "/" + name; }
+
+    test::TempDir m_dir;
+    FILE* m_null = nullptr;
+};
+
+TEST_F(HSLogCollection, WritesFileFormatLinesUnderTheGivenDirectory) {
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    EXPECT_TRUE(HSLog::collection_enabled());
+    hs_message("[hssdk::HSEngine]", "%s: collected", "probe");
+    hs_error(nullptr, "untagged");
+    std::istringstream lines(readText(file("hssdk1.log")));
+    std::string first, second;
+    ASSERT_TRUE(std::getline(lines, first));
+    ASSERT_TRUE(std::getline(lines, second));
+    EXPECT_TRUE(test::matches(
+        first,
+        R"([0-9]{4}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]: [0-9][0-9]: [0-9][0-9]: [0-9]{3} MESSAGE [ 0-9]{5} \[hssdk::HSEngine\] probe: collected)"))
+        << first;
+    EXPECT_TRUE(test::matches(
+        second,
+        R"([0-9]{4}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]: [0-9][0-9]: [0-9][0-9]: [0-9]{3} ERROR [ 0-9]{5} untagged)"))
+        << second;
+    EXPECT_FALSE(fs::exists(file("hssdk2.log")));
+}
+
+TEST_F(HSLogCollection, ConsoleGetsOnlyItsLevels) {
+    LogCapture capture; // becomes the console function
+    HSLog::set_log_level(HS_LOG_LEVEL_MESSAGE);
+    HSLog::set_console_log_level(HS_LOG_LEVEL_ERROR);
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    LogCapture::clear();
+    hs_message("[t]", "file only");
+    hs_error("[t]", "file and console");
+    auto lines = LogCapture::lines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].text, "file and console");
+    std::string collected = readText(file("hssdk1.log"));
+    EXPECT_NE(collected.find("file only"), std::string::npos);
+    EXPECT_NE(collected.find("file and console"), std::string::npos);
+
+    // A new handler while collection runs becomes the console function; collection stays.
+    HSLog::set_log_handler(hs_logv_out);
+    hs_error("[t]", "after the swap");
+    EXPECT_EQ(LogCapture::count("after the swap"), 0U);
+    EXPECT_NE(readText(file("hssdk1.log")).find("after the swap"), std::string::npos);
+
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_DISABLED);
+    EXPECT_EQ(hs_get_log_handler(), &hs_logv_out);
+}
+
+// Lines are numbered so the halves can be checked to hold the most recent run of lines.
+std::vector<int> lineNumbers(const std::string& text) {
+    std::vector<int> numbers;
+    const std::string marker = "line ";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        numbers.push_back(std::atoi(text.c_str() + at + marker.size()));
+    return numbers;
+}
+
+TEST_F(HSLogCollection, RotatesBetweenTwoHalvesOfTheMaximumSize) {
+    constexpr int kMaximum = 4096;
+    HSLog::set_log_collection_max_file_size(kMaximum);
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    const std::string padding(60, '.');
+    constexpr int kLines = 400;
+    for (int i = 0; i < kLines; ++i) {
+        hs_message("[hssdk::Rotation]", "line %d %s", i, padding.c_str());
+    }
+    std::string older = readText(file("hssdk1.log"));
+    std::string newer = readText(file("hssdk2.log"));
+    EXPECT_LE(older.size(), static_cast<size_t>(kMaximum) + 128);
+    EXPECT_LE(newer.size(), static_cast<size_t>(kMaximum) + 128);
+    EXPECT_GT(older.size(), static_cast<size_t>(kMaximum)); // the older half filled before the switch
+    std::vector<int> numbers = lineNumbers(older + newer);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_GT(numbers.front(), 0) << "the oldest lines are dropped";
+    EXPECT_EQ(numbers.back(), kLines - 1);
+    for (size_t i = 1; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "no gap, no repeat";
+}
+
+TEST_F(HSLogCollection, StartUpPicksTheHalfWithRoom) {
+    struct Case {
+        const char* name;
+        size_t olderSize; // 0: no file
+        size_t newerSize; // 0: no file
+        bool newerBecomesOlder;
+        const char* written; // the half that gets the new line
+    };
+    constexpr int kMaximum = 2000;
+    const Case cases[] = {
+        {"older has room", 100, 0, false, "hssdk1.log"},
+        {"older full", kMaximum + 1, 0, false, "hssdk2.log"},
+        {"older full, newer has room", kMaximum + 1, 10, false, "hssdk2.log"},
+        {"both full", kMaximum + 1, kMaximum + 5, true, "hssdk2.log"},
+    };
+    HSLog::set_log_collection_max_file_size(kMaximum);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HSLog::reset_log_collection();
+        if (c.olderSize) std::ofstream(file("hssdk1.log")) << std::string(c.olderSize, 'o');
+        if (c.newerSize) std::ofstream(file("hssdk2.log")) << std::string(c.newerSize, 'n');
+        HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+        hs_message("[t]", "fresh line");
+        HSLog::enable_log_collection(HS_LOG_COLLECTION_DISABLED);
+        std::string written = readText(file(c.written));
+        EXPECT_NE(written.find("fresh line"), std::string::npos);
+        if (c.newerBecomesOlder) {
+            EXPECT_EQ(readText(file("hssdk1.log")), std::string(c.newerSize, 'n'));
+            EXPECT_EQ(written.find("nnnn"), std::string::npos) << "the new newer half starts empty";
+        }
+    }
+}
+
+TEST_F(HSLogCollection, PacksBothHalvesIntoOneGzipFile) {
+    constexpr int kMaximum = 4096;
+    HSLog::set_log_collection_max_file_size(kMaximum);
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    hs_message("[t]", "only line");
+    char* packed = HSLog::compress_log_collection();
+    ASSERT_NE(packed, nullptr) << "one half with lines is worth packing";
+    EXPECT_EQ(std::string(packed), file("hssdk_log.gz"));
+    EXPECT_EQ(gunzip(packed), readText(file("hssdk1.log")));
+    hs_free(packed);
+
+    for (int i = 0; i < 100; ++i)
+        hs_message("[t]", "line %d %s", i, std::string(60, '.').c_str());
+    ASSERT_TRUE(fs::exists(file("hssdk2.log")));
+    packed = HSLog::compress_log_collection();
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(gunzip(packed), readText(file("hssdk1.log")) + readText(file("hssdk2.log")));
+    hs_free(packed);
+}
+
+TEST_F(HSLogCollection, FileNamesFollowThePrefix) {
+    HSLog::set_log_collection_prefix("chat");
+    EXPECT_EQ(HSLog::get_log_collection_prefix(), "chat");
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    hs_message("[t]", "prefixed");
+    EXPECT_NE(readText(file("chat1.log")).find("prefixed"), std::string::npos);
+    char* packed = HSLog::compress_log_collection();
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(std::string(packed), file("chat_log.gz"));
+    hs_free(packed);
+    HSLog::reset_log_collection();
+    EXPECT_FALSE(fs::exists(file("chat1.log")));
+    EXPECT_FALSE(fs::exists(file("chat_log.gz")));
+}
+
+TEST_F(HSLogCollection, NothingToPackGivesNull) {
+    EXPECT_EQ(HSLog::compress_log_collection(), nullptr) << "collection is off";
+    std::ofstream(file("hssdk2.log")) << "newer lines\n";
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    EXPECT_EQ(HSLog::compress_log_collection(), nullptr) << "no older half";
+    std::ofstream(file("hssdk1.log")).flush();
+    EXPECT_EQ(HSLog::compress_log_collection(), nullptr) << "empty older half";
+    EXPECT_EQ(gunzip(file("hssdk_log.gz")), "") << "the newer half is not packed";
+}
+
+TEST_F(HSLogCollection, UnwritableDirectoryDropsLinesAndRetries) {
+    std::string missing = m_dir.path() + "/later";
+    HSLog::set_log_collection_path(missing.c_str());
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    hs_message("[t]", "dropped");
+    fs::create_directory(missing);
+    hs_message("[t]", "kept");
+    std::string collected = readText(missing + "/hssdk1.log");
+    EXPECT_EQ(collected.find("dropped"), std::string::npos);
+    EXPECT_NE(collected.find("kept"), std::string::npos);
+}
+
+TEST(HSLogLevels, LevelsWidenIntoMasks) {
+    struct Case {
+        int level;
+        unsigned mask;
+    };
+    const Case cases[] = {{1, 61}, {2, 63}, {4, 60}, {8, 56}, {16, 48}, {32, 32}, {7, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        HSLog::set_log_level(c.level);
+        EXPECT_EQ(hs_get_log_level_mask(nullptr), c.mask);
+        HSLog::set_console_log_level(c.level);
+        EXPECT_EQ(HSLog::console_log_mask(), c.mask);
+    }
+    HSLog::set_log_level(HS_LOG_LEVEL_WARNING);
+    HSLog::set_console_log_level(HS_LOG_LEVEL_MESSAGE);
+    EXPECT_EQ(HSLog::get_log_collection_path(), ".");
+    EXPECT_EQ(HSLog::get_log_collection_prefix(), "hssdk");
+}
+
+TEST(HSLogDeathTest, FatalLineIsCollectedThenEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child re-runs this body, so the folder must have the same name in both processes.
+    const std::string dir = ::testing::TempDir() + "hssdk_fatal_collection";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    EXPECT_DEATH(
+        {
+            HSLog::set_log_collection_path(dir.c_str());
+            HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+            hs_fatal("[t]", "%s: last words", "probe");
+        },
+        "");
+    EXPECT_NE(readText(dir + "/hssdk1.log").find("FATAL"), std::string::npos);
+    EXPECT_NE(readText(dir + "/hssdk1.log").find("probe: last words"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace hs::engine
