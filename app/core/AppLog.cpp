@@ -1,0 +1,126 @@
+// One spdlog asynchronous logger with a fan-out sink, so loggers can be added while it runs,
+// and a flush barrier that tells when the worker has written everything queued before it.
+#include "app/core/AppLog.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <spdlog/async_logger.h>
+#include <spdlog/details/thread_pool.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/sinks/syslog_sink.h>
+#include <syslog.h>
+
+#include "app/core/RollingFileSink.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+constexpr std::size_t kQueueLength = 8192; // messages; a full queue makes callers wait, never drops
+
+// The loggers, called in the order they were added; flush_ counts completed flushes.
+class FanOutSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    void add(std::shared_ptr<spdlog::sinks::sink> sink) {
+        std::lock_guard lock(mutex_);
+        m_sinks.push_back(std::move(sink));
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        m_sinks.clear();
+    }
+    void waitForFlush(std::uint64_t count) {
+        std::unique_lock lock(m_flushMutex);
+        m_flushed.wait(lock, [&] { return m_flushCount >= count; });
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        for (auto& sink : m_sinks)
+            if (sink->should_log(msg.level)) sink->log(msg);
+    }
+    void flush_() override {
+        for (auto& sink : m_sinks)
+            sink->flush();
+        std::lock_guard lock(m_flushMutex);
+        ++m_flushCount;
+        m_flushed.notify_all();
+    }
+
+private:
+    std::vector<std::shared_ptr<spdlog::sinks::sink>> m_sinks; // guarded by mutex_
+    std::mutex m_flushMutex;                                   // guards m_flushCount
+    std::condition_variable m_flushed;
+    std::uint64_t m_flushCount = 0;
+};
+
+struct Framework {
+    std::shared_ptr<spdlog::details::thread_pool> pool =
+        std::make_shared<spdlog::details::thread_pool>(kQueueLength, 1);
+    std::shared_ptr<FanOutSink> fanOut = std::make_shared<FanOutSink>();
+    std::shared_ptr<spdlog::async_logger> logger =
+        std::make_shared<spdlog::async_logger>("app", fanOut, pool, spdlog::async_overflow_policy::block);
+    std::mutex flushOrder; // makes flush numbers follow the order the flushes are queued
+    std::uint64_t flushesRequested = 0;
+
+    Framework() {
+        logger->set_level(spdlog::level::info);
+        logger->flush_on(spdlog::level::off); // flushes only on request: they are the barrier
+    }
+};
+
+// Never destroyed: other threads may log while the process exits.
+Framework& framework() {
+    static Framework* instance = new Framework;
+    return *instance;
+}
+
+} // namespace
+
+void AppLog::addSystemLogger() {
+    addLogger(
+        std::make_shared<spdlog::sinks::syslog_sink_mt>("QuorvaneEnterprise", LOG_PID, LOG_USER, false));
+}
+
+void AppLog::addConsoleLogger() {
+    auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
+    addLogger(std::move(sink));
+}
+
+void AppLog::addRollingFileLogger(const std::filesystem::path& folder) {
+    auto sink = std::make_shared<RollingFileSink>(folder, RollingFileRules{});
+    sink->set_pattern("%Y/%m/%d %H:%M:%S:%e  %v");
+    addLogger(std::move(sink));
+}
+
+void AppLog::addLogger(std::shared_ptr<spdlog::sinks::sink> sink) {
+    framework().fanOut->add(std::move(sink));
+}
+
+void AppLog::info(std::string_view text) {
+    auto wall = std::chrono::milliseconds(pf::RunLoop::main().wallNowMs());
+    spdlog::log_clock::time_point time(std::chrono::duration_cast<spdlog::log_clock::duration>(wall));
+    framework().logger->log(time, spdlog::source_loc{}, spdlog::level::info,
+                            spdlog::string_view_t(text.data(), text.size()));
+}
+
+void AppLog::flush() {
+    Framework& log = framework();
+    std::uint64_t target = 0;
+    {
+        std::lock_guard lock(log.flushOrder);
+        target = ++log.flushesRequested;
+        log.logger->flush();
+    }
+    log.fanOut->waitForFlush(target);
+}
+
+void AppLog::removeAllLoggers() {
+    flush();
+    framework().fanOut->clear();
+}

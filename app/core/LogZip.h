@@ -1,0 +1,33 @@
+// The feedback archive Documents/KPINFO-<yyyy-MM-dd-HH-mm-ss>.zip and its clean-up. The archive
+// holds only the application's own files: every ".log" file below Documents/Log and
+// Documents/UILog, parameter.plist (without the sign-in token) and computerinfo.plist, and the
+// pictures the feedback window copied into Documents through copyFeedbackPicture. The clean-up
+// removes only the archives (KPINFO-*.zip in Documents) and those copies; every other file of
+// the user's Documents stays, archived or deleted by nobody. Entries are named by their path
+// below Documents. Any thread; the copied-picture list has its own lock.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Result.h"
+
+class LogZip {
+public:
+    // Writes the archive and answers its path. An error when Documents cannot be resolved, the
+    // archive cannot be written, or there was nothing to pack (no archive is left behind then).
+    // A file that cannot be read is left out of the archive.
+    static pf::Result<std::filesystem::path> create();
+
+    // Removes the archives and the copied pictures; failures are skipped one by one.
+    static void removeArchivesAndPictures();
+
+    // Copies a picture (".png", ".jpeg" or ".jpg") into Documents under its file name and
+    // remembers the copy for the archive and the clean-up. False, copying nothing, when the
+    // name is taken or the copy fails.
+    static bool copyFeedbackPicture(const std::filesystem::path& source);
+
+    // The copies made and not yet cleaned up, oldest first.
+    static std::vector<std::filesystem::path> copiedPictures();
+};

@@ -1,0 +1,23 @@
+// Crash capture for fatal signals (SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS): the handler
+// writes Documents/Log/UncaughtException.log, "time:<yyyy-MM-dd HH:mm:ss>\nStack:\n" and one
+// line per frame of the crashing thread's backtrace (at most 128), replacing the previous
+// record atomically, then ends the process with the same signal. Everything the handler does
+// is async-signal-safe: the Documents folder is opened and the local time offset read at
+// installation, the frames are written with backtrace_symbols_fd, nothing is allocated. The
+// result line goes to standard error (the process log). SIGPIPE is ignored, so a closed pipe
+// is an error of the write; SIGHUP, SIGINT and SIGQUIT keep their default action and leave the
+// last record alone.
+#pragma once
+
+// Opens the Documents folder, takes the local time offset and installs the handler. Call at
+// launch on the main thread; calling again re-reads the folder and the offset.
+void InstallSignalHandler();
+
+// The handler; the signal number chooses nothing but the signal raised again at the end.
+extern "C" void SignalExceptionHandler(int signal);
+
+class SignalHandler {
+public:
+    // Writes the crash record with `frames`; async-signal-safe. True when the file was written.
+    static bool saveCrash(void* const* frames, int count) noexcept;
+};

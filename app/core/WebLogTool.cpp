@@ -1,0 +1,68 @@
+// The web-page log.
+#include "app/core/WebLogTool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "app/core/FileManager.h"
+#include "app/core/LogFolders.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DateFormat.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNewLogText = "文件";
+
+void createLog(const fs::path& log) {
+    (void)pf::writeFileAtomically(log, kNewLogText); // a missing Documents/Log: no log this run
+}
+
+} // namespace
+
+std::string WebLogTool::webLogPath() {
+    auto folder = LogFolders::logFolder();
+    return folder ? (*folder / "weblog.log").string() : std::string();
+}
+
+void WebLogTool::startWebLog() {
+    std::string path = webLogPath();
+    if (path.empty()) return;
+    fs::path log = path;
+    fs::path backup = log.parent_path() / "weblog2.log";
+    std::error_code ec;
+    if (!fs::exists(log, ec)) {
+        createLog(log);
+        return;
+    }
+    if (FileManager::getFileSize(path) <= LogFolders::kRotationBytes) return;
+    fs::remove(backup, ec);
+    fs::copy_file(log, backup, fs::copy_options::overwrite_existing, ec);
+    if (ec) return; // the log stays and keeps its entries
+    fs::remove(log, ec);
+    createLog(log); // later entries of this run are not dropped
+}
+
+void WebLogTool::saveLog(std::string_view message) {
+    std::string path = webLogPath();
+    if (path.empty()) return;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); // no O_CREAT: a missing log stays missing
+    if (fd < 0) return;
+    std::string entry = "\n" + pf::formatDate(pf::currentDate(), "yyyy-MM-dd HH: mm: ss: SSS") + "  ";
+    entry.append(message);
+    const char* data = entry.data();
+    std::size_t left = entry.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    ::close(fd);
+}

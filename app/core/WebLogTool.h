@@ -1,0 +1,19 @@
+// The web-page log Documents/Log/weblog.log: entries from the service's web pages, each a line
+// end, the local time "yyyy-MM-dd HH: mm: ss: SSS", two blanks and the message. Prepared at
+// launch: a log above 20,000,000 bytes becomes weblog2.log and a fresh log is started; a new
+// log holds the text "文件". Main thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class WebLogTool {
+public:
+    // Rotates or creates the log (see above). Documents/Log must exist to create it; nothing
+    // happens otherwise.
+    static void startWebLog();
+    // Appends one entry; writes nothing when the log does not exist.
+    static void saveLog(std::string_view message);
+    // The log's path, or the empty text when Documents cannot be resolved.
+    static std::string webLogPath();
+};

@@ -1,0 +1,170 @@
+// The settings file and the keychain credentials of toolsFile.
+#include "app/core/toolsFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "app/core/UtilsClass.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Text.h"
+#include "platform/security/Keychain.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTokenKey = "token"; // the settings key kept in the keychain
+
+// Plain log lines go to standard error, which the start-up routine sends to the app log.
+void report(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+pf::security::GenericPasswordQuery queryFor(const std::string& account) {
+    return {pf::Bundle::main()->bundleIdentifier(), account};
+}
+
+// The file's dictionary: nothing when the file is missing; an error when it exists but is not
+// a readable property list with a dictionary at its root.
+pf::Result<std::optional<pf::Dictionary>> readSettings(const fs::path& file) {
+    auto parsed = pf::PropertyList::readFile(file);
+    if (!parsed) {
+        if (parsed.error().code == ENOENT) return std::optional<pf::Dictionary>();
+        return parsed.error();
+    }
+    const pf::Dictionary* root = parsed->asDictionary();
+    if (!root)
+        return pf::Error{EINVAL, file.string() + ": the root is a " + pf::typeName(parsed->type()) +
+                                     ", expected a dictionary"};
+    return std::optional<pf::Dictionary>(*root);
+}
+
+// Renames a settings file that cannot be read to "<name>.corrupt-<time>" (with a counter when
+// that name is taken), so a fresh file can be written without losing the old one.
+pf::Result<fs::path> keepAside(const fs::path& file) {
+    std::string stamp = pf::formatDate(pf::currentDate(), "yyyyMMdd-HHmmss");
+    fs::path aside = file;
+    aside += ".corrupt-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec) || ec; ++n) {
+        if (ec) return pf::Error{ec.value(), aside.string() + ": " + ec.message()};
+        aside = file;
+        aside += ".corrupt-" + stamp + "-" + std::to_string(n);
+    }
+    fs::rename(file, aside, ec);
+    if (ec) return pf::Error{ec.value(), "cannot keep " + file.string() + " aside: " + ec.message()};
+    return aside;
+}
+
+// A token found in the file (written before the keychain held it) moves to the keychain; it
+// leaves the file only once the keychain has it.
+void moveStrayToken(pf::Dictionary& settings) {
+    const pf::Value* stray = settings.find(kTokenKey);
+    if (!stray) return;
+    if (const std::string* text = stray->asString();
+        text && toolsFile::getParameterTokeychain(std::string(kTokenKey)).empty()) {
+        if (toolsFile::saveParameterTokeychain(*text, std::string(kTokenKey)) !=
+            toolsFile::keychainStatus::success)
+            return;
+    }
+    settings.remove(kTokenKey);
+}
+
+} // namespace
+
+pf::Result<fs::path> toolsFile::parameterFile() {
+    auto documents = UtilsClass::documentsFolder();
+    if (!documents) return documents.error();
+    return *documents / "parameter.plist";
+}
+
+std::optional<pf::Value> toolsFile::getPlistParameter(std::string_view key) {
+    if (key == kTokenKey) {
+        std::string token = getParameterTokeychain(std::string(kTokenKey));
+        if (token.empty()) return std::nullopt;
+        return pf::Value(std::move(token));
+    }
+    auto file = parameterFile();
+    if (!file) return std::nullopt;
+    auto settings = readSettings(*file);
+    if (!settings || !settings->has_value()) return std::nullopt;
+    const pf::Value* value = (*settings)->find(key);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+void toolsFile::savePlistFile(pf::Value value, std::string_view key) {
+    auto written = writePlistParameter(std::move(value), key);
+    if (!written) report("savePlistFile \"" + std::string(key) + "\": " + written.error().message);
+}
+
+pf::Result<void> toolsFile::writePlistParameter(pf::Value value, std::string_view key) {
+    if (key == kTokenKey) {
+        const std::string* token = value.asString();
+        if (!token) return pf::Error{EINVAL, "settings: \"token\" must be a text"};
+        if (saveParameterTokeychain(*token, std::string(kTokenKey)) != keychainStatus::success)
+            return pf::Error{EIO, "settings: the keychain did not store \"token\""};
+        return {};
+    }
+    auto file = parameterFile();
+    if (!file) return file.error();
+    pf::Dictionary settings;
+    auto read = readSettings(*file);
+    if (!read) {
+        auto aside = keepAside(*file);
+        if (!aside) return aside.error(); // the unreadable file stays; nothing is overwritten
+        report(read.error().message + "; kept it as " + aside->string() + " and started a new settings file");
+    } else if (read->has_value()) {
+        settings = std::move(**read);
+    }
+    moveStrayToken(settings);
+    settings.set(std::string(key), std::move(value));
+    return pf::PropertyList::writeFile(*file, pf::Value(std::move(settings)));
+}
+
+toolsFile::keychainStatus toolsFile::saveParameterTokeychain(const std::string& text,
+                                                             const std::string& account) {
+    auto& keychain = pf::security::Keychain::shared();
+    auto query = queryFor(account);
+    pf::security::Bytes data(text.begin(), text.end());
+    if (keychain.copyMatching(query, nullptr) == pf::security::errSecSuccess)
+        return keychain.update(query, data) == pf::security::errSecSuccess ? keychainStatus::success
+                                                                           : keychainStatus::failure;
+    pf::security::OSStatus status = keychain.add(query, data);
+    if (status == pf::security::errSecSuccess) return keychainStatus::success;
+    if (status == pf::security::errSecDuplicateItem) return keychainStatus::duplicateItem;
+    return keychainStatus::failure;
+}
+
+std::string toolsFile::getParameterTokeychain(const std::string& account) {
+    pf::security::Bytes data;
+    if (pf::security::Keychain::shared().copyMatching(queryFor(account), &data) !=
+        pf::security::errSecSuccess)
+        return {};
+    std::string text(data.begin(), data.end());
+    return pf::isValidUtf8(text) ? text : std::string();
+}
+
+toolsFile::keychainStatus toolsFile::removeParameterTokeychain(const std::string& account) {
+    return pf::security::Keychain::shared().deleteItem(queryFor(account)) == pf::security::errSecSuccess
+               ? keychainStatus::success
+               : keychainStatus::failure;
+}
+
+std::string toolsFile::getDocumentsFailePath() {
+    return UtilsClass::get_current_app_path();
+}
+
+std::string toolsFile::bundleFile(const std::string& fileName) {
+    std::string name = fileName;
+    std::string type;
+    if (auto dot = fileName.rfind('.'); dot != std::string::npos && dot != 0) {
+        name = fileName.substr(0, dot);
+        type = fileName.substr(dot + 1);
+    }
+    auto path = pf::Bundle::main()->pathForResource(name, type);
+    return path ? path->string() : std::string();
+}

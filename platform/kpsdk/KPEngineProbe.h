@@ -1,0 +1,130 @@
+// The test surface of an engine (engine->probe()): the record of every call with its
+// arguments, programmed results, the simulated service's switch and timing, and emit functions
+// that push any delegate event. Emitted events go to the engine's worker thread at once (no
+// delay) and reach the delegate there, in emit order. All functions may be called from any
+// thread; the probe lives as long as its engine.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kpsdk/Forward.h"
+#include "platform/kpsdk/KPEngineDelegate.h"
+#include "platform/kpsdk/KPExport.h"
+
+// One engine call: its selector ("enableMic:", "setLog:path:file:size:") and its arguments as
+// text: texts as given ("(null)" when absent), numbers in decimal, Booleans "true"/"false",
+// enumerations as their raw number, handles as "0x..." ("(null)" for none), arrays joined by
+// ",", objects by their description.
+struct KPSDK_EXPORT KPRecordedCall {
+    std::string selector;
+    std::vector<std::string> arguments;
+};
+
+class KPEngineCore;
+
+class KPSDK_EXPORT KPEngineProbe {
+public:
+    explicit KPEngineProbe(std::shared_ptr<KPEngineCore> core);
+
+    // Call record.
+    std::vector<KPRecordedCall> calls() const;
+    std::vector<std::string> selectors() const; // the selectors of calls(), in order
+    std::size_t callCount(const std::string& selector) const;
+    std::optional<KPRecordedCall> lastCall(const std::string& selector) const;
+    void clearCalls();
+
+    // Programmed results: from now on `selector` answers the value instead of its own.
+    void programResult(const std::string& selector, std::int32_t value); // int32 and Bool results
+    void programText(const std::string& selector, std::optional<std::string> text);
+    void programAbsent(const std::string& selector); // object and list results answer "none"
+    void clearProgrammed();
+
+    // The simulated service. Off: operations are recorded and answered, but nothing happens on
+    // the service side (no sign-in, call, frame or statistics events) unless emitted here.
+    void setServiceEnabled(bool enabled);
+    bool serviceEnabled() const;
+    void setCallbackDelay(std::chrono::milliseconds delay);
+    void setNettoolDuration(std::chrono::milliseconds duration);
+    std::optional<std::string> serviceError() const; // why $KPSDK_SERVICE was refused
+    // The service invites this client: onJoinConferenceIndication, then onPeerImageUrl.
+    void inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
+                      KPSvcCallAction action);
+
+    // Waits until the worker has run every task due by now; false on time-out.
+    bool waitForPendingEvents(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool isWorkerThread() const;        // true on the engine's own thread
+    std::thread::id workerThreadId() const;
+
+    // Frames and thumbnails handed out and not yet given back, and refused give-backs (a second
+    // release, or an object this engine never handed out).
+    std::size_t outstandingFrames() const;
+    std::uint64_t deliveredFrames() const;
+    std::uint64_t refusedFrameReleases() const;
+    std::size_t outstandingBitmaps() const;
+    std::uint64_t refusedBitmapReleases() const;
+    std::string logPath() const;
+
+    // Every delegate event. A frame emitted here counts as handed out until released.
+    void emitOnRegister(bool registered);
+    void emitOnLoginSucceed(std::shared_ptr<KPUserInfo> info);
+    void emitOnError(std::shared_ptr<KPError> error);
+    void emitOnDownloadUserImageComplete(KPText path);
+    void emitOnUploadUserImageComplete(KPText path);
+    void emitOnUploadFeedback(std::int32_t progress);
+    void emitOnCommonInfo(std::shared_ptr<KPCommonInfo> info);
+    void emitOnCallConnected(std::shared_ptr<KPCallInfo> info);
+    void emitOnCallPeerConnected(std::shared_ptr<KPCallInfo> info);
+    void emitOnCallEnd(std::shared_ptr<KPCallInfo> info);
+    void emitOnJoinConferenceIndication(std::shared_ptr<KPCallInfo> info);
+    void emitOnPeerImageUrl(KPText url);
+    void emitOnNetworkQuality(float quality);
+    void emitOnWarn(std::shared_ptr<KPWarn> warn);
+    void emitOnRegisterState(std::int32_t registerType, std::int32_t state);
+    void emitOnRegisterInfo(KPText info);
+    void emitOnNetworkState(std::int32_t state);
+    void emitOnProvision(KPText provision);
+    void emitOnCallState(std::shared_ptr<KPCallInfo> info);
+    void emitOnCallIncoming(std::shared_ptr<KPCallInfo> info);
+    void emitOnCallLogUpdated(KPText log);
+    void emitOnWaitQueue(std::int32_t position);
+    void emitOnAudioData(std::int32_t audioType, std::vector<std::uint8_t> data);
+    void emitOnVolume(KPDeviceType device, std::int32_t volume);
+    void emitOnContent(std::shared_ptr<KPContentInfo> info);
+    void emitOnLayoutIndication(std::shared_ptr<KPLayoutIndication> indication);
+    void emitOnLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> indication);
+    void emitOnLayoutSiteIndication(std::shared_ptr<KPSite> site);
+    void emitOnMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay);
+    void emitOnRecordingIndication(std::shared_ptr<KPRecordingInfo> info);
+    void emitOnParticipant(std::int32_t count);
+    void emitOnMuteSpeakingDetected();
+    void emitOnMicMutedShow(std::int32_t muted);
+    void emitOnNotifyChatInfo(std::shared_ptr<KPChatGroupInfo> info);
+    void emitOnVoteInvitation(KPText voteId);
+    void emitOnPageInfo(std::shared_ptr<KPPageInfo> info);
+    void emitOnPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options);
+    void emitOnAttendenceCheck(KPText attendanceId);
+    void emitOnInConfChatOptions(std::shared_ptr<KPConfChatOption> option);
+    void emitOnParticipantHold(std::int32_t waiting);
+    void emitOnConferenceInfo(std::shared_ptr<KPConferenceInfo> info);
+    void emitOnTransferConference(KPText info);
+    void emitOnTransferInfo(std::shared_ptr<KPTransferInfo> info);
+    void emitOnHosterInfo(std::shared_ptr<KPHosterInfo> info);
+    void emitOnContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status);
+    void emitOnDeliverFrame(std::shared_ptr<KPFrame> frame);
+    void emitOnConferenceEndIndication(std::shared_ptr<KPCallInfo> info);
+    void emitOnWhiteBoardIndication(KPText info);
+    void emitOnSiteJoined(std::shared_ptr<KPSite> site);
+    void emitOnSiteLeft(std::shared_ptr<KPSite> site);
+    void emitOnSiteNameChanged(std::shared_ptr<KPSite> site);
+    void emitOnSiteResolutionChanged(std::shared_ptr<KPSite> site);
+    void emitOnSiteVideoActiveChanged(std::shared_ptr<KPSite> site);
+
+private:
+    std::shared_ptr<KPEngineCore> m_core; // shared with the engine that owns this probe
+};

@@ -1,0 +1,462 @@
+// The meeting side of the simulated conference service.
+#include "platform/kpsdk/KPMeetingService.h"
+
+#include <algorithm>
+
+#include "platform/kpsdk/KPMediaSimulator.h"
+
+using Batch = KPEngineCore::Batch;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr milliseconds kUnmuteAnswerDelay{300};
+constexpr std::int32_t kTilesPerPage = 9;
+constexpr float kGoodNetwork = 5.0f;
+
+void addError(Batch& batch, KPErrorType type, std::int32_t code, const std::string& action) {
+    auto error = kpMakeError(type, code, action);
+    batch.add("onError: " + std::to_string(code) + " " + action, [error](KPEngineDelegate& d) { d.onError(error); });
+}
+
+// A call the service refused before it connected ends with `code`.
+void addRefusedCall(Batch& batch, const std::string& number, std::int32_t code, const std::string& action) {
+    auto info = std::make_shared<KPCallInfo>();
+    info->conference_number = number;
+    info->err = kpMakeError(KPErrorType::call, code, action);
+    batch.add("onCallEnd: " + std::to_string(code), [info](KPEngineDelegate& d) { d.onCallEnd(info); });
+}
+
+// "1001*4321" carries its password after the first '*' (web links hand the number that way).
+void splitNumber(std::string& number, std::string& password) {
+    auto star = number.find('*');
+    if (star == std::string::npos) return;
+    if (password.empty()) password = number.substr(star + 1);
+    number.erase(star);
+}
+
+} // namespace
+
+KPMeetingService::KPMeetingService(KPEngineCore& core) : m_core(core) {}
+
+std::shared_ptr<KPCallInfo> KPMeetingService::callInfoLocked(std::int32_t errorCode) {
+    const auto& call = m_core.call;
+    auto info = std::make_shared<KPCallInfo>();
+    info->conference_number = call.number;
+    info->svcCallType = call.type;
+    info->isAudioOnly = call.audioOnly || m_core.local.videoActive == 0;
+    info->err = kpMakeError(KPErrorType::call, errorCode, "");
+    if (call.type == KPSvcCallType::pointToPoint && !call.others.empty()) info->peer = call.others.front();
+    info->password = call.password;
+    return info;
+}
+
+void KPMeetingService::joinStep(std::string number, std::string displayName, std::string password,
+                                KPSvcCallType type) {
+    const std::string action = "joinConference";
+    splitNumber(number, password);
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        const bool answersInvitation = m_core.invitation && m_core.invitation->number == number;
+        if (answersInvitation) m_core.invitation.reset();
+        if (m_core.serviceError) {
+            addError(batch, KPErrorType::sdk, 8, action);
+        } else if (!m_core.account.user) {
+            addError(batch, KPErrorType::sdk, 13, action); // a named join needs a signed-in user
+        } else if (m_core.call.active || m_core.call.connecting) {
+            addError(batch, KPErrorType::sdk, 11, action); // busy
+        } else if (number.empty()) {
+            addError(batch, KPErrorType::sdk, 5, action);
+        } else if (type == KPSvcCallType::pointToPoint) {
+            ringPeerLocked(number, displayName, answersInvitation, batch);
+        } else if (const KPServiceMeeting* meeting = m_core.config.findMeeting(number); !meeting) {
+            addRefusedCall(batch, number, 2001, action); // no such meeting
+        } else if (!meeting->password.empty() && password != meeting->password) {
+            addRefusedCall(batch, number, 2015, action); // the meeting needs a password
+        } else {
+            connectLocked(*meeting, displayName, password, false, batch);
+        }
+    }
+    m_core.deliver(std::move(batch));
+}
+
+void KPMeetingService::ringPeerLocked(const std::string& number, const std::string& displayName,
+                                      bool answersInvitation, Batch& batch) {
+    // The peer rings first and answers a little later (at once when it called us).
+    const KPServiceAccount* peer = m_core.config.findAccount(number);
+    auto& call = m_core.call;
+    call = KPCallState{};
+    call.generation = ++m_core.callGenerations;
+    call.connecting = true;
+    call.number = number;
+    call.type = KPSvcCallType::pointToPoint;
+    call.meeting.number = number;
+    call.meeting.host = m_core.account.user->username;
+    call.meeting.participants = {peer && !peer->displayName.empty() ? peer->displayName : number};
+    call.others = call.meeting.participants;
+    call.displayName = displayName;
+    batch.add("onCallConnected: " + number + " (ringing)",
+              [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallConnected(info); });
+    const auto generation = call.generation;
+    m_core.post(answersInvitation ? milliseconds(0) : milliseconds(m_core.config.peerAnswerMs),
+                [generation](KPEngineCore& core) { core.meetings().peerAnswerStep(generation); });
+}
+
+void KPMeetingService::peerAnswerStep(std::uint64_t generation) {
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        if (!m_core.call.connecting || m_core.call.generation != generation) return;
+        m_core.call.connecting = false;
+        m_core.call.active = true;
+        batch.add("onCallPeerConnected", [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallPeerConnected(info); });
+        m_core.media().startStatsLocked(generation);
+    }
+    m_core.deliver(std::move(batch));
+}
+
+void KPMeetingService::guestJoinStep(std::string server, std::string number, std::string displayName,
+                                     std::string password) {
+    const std::string action = "joinConferenceWithLocation";
+    splitNumber(number, password);
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        const KPServiceMeeting* meeting = m_core.config.findMeeting(number);
+        if (m_core.serviceError || server.empty()) {
+            addError(batch, KPErrorType::sdk, 8, action);
+        } else if (m_core.call.active || m_core.call.connecting) {
+            addError(batch, KPErrorType::sdk, 11, action);
+        } else if (!meeting) {
+            addError(batch, KPErrorType::call, 2001, action);
+        } else if (!meeting->password.empty() && password != meeting->password) {
+            addRefusedCall(batch, number, 2015, action);
+        } else {
+            connectLocked(*meeting, displayName, password, true, batch);
+        }
+    }
+    m_core.deliver(std::move(batch));
+}
+
+std::int32_t KPMeetingService::launch(const std::string& displayName, const std::string& password,
+                                      const std::string& title) {
+    std::lock_guard lock(m_core.mutex);
+    if (!m_core.account.user) return 13;
+    if (m_core.call.active || m_core.call.connecting) return 11;
+    KPServiceMeeting meeting;
+    meeting.number = std::to_string(m_core.account.nextMeetingNumber++);
+    meeting.title = title.empty() ? "Meeting " + meeting.number : title;
+    meeting.password = password;
+    meeting.host = m_core.account.user->username;
+    meeting.chatGroup = "grp-" + meeting.number;
+    m_core.config.meetings.push_back(meeting); // others may join it by number from now on
+    m_core.serviceStep([meeting, displayName, password](KPEngineCore& core) {
+        Batch batch;
+        {
+            std::lock_guard inner(core.mutex);
+            if (core.call.active || core.call.connecting) return;
+            core.meetings().connectLocked(meeting, displayName, password, false, batch);
+        }
+        auto info = std::make_shared<KPCommonInfo>();
+        info->info = "confListChanged";
+        batch.add("onCommonInfo: confListChanged", [info](KPEngineDelegate& d) { d.onCommonInfo(info); });
+        core.deliver(std::move(batch));
+    });
+    return 0;
+}
+
+void KPMeetingService::connectLocked(const KPServiceMeeting& meeting, const std::string& name,
+                                     const std::string& password, bool guest, Batch& batch) {
+    auto& call = m_core.call;
+    const std::uint64_t generation = ++m_core.callGenerations;
+    call = KPCallState{};
+    call.generation = generation;
+    call.active = true;
+    call.number = meeting.number;
+    call.type = KPSvcCallType::conference;
+    call.meeting = meeting;
+    call.password = password;
+    call.guest = guest;
+    const auto* user = guest ? nullptr : &*m_core.account.user;
+    call.displayName = !name.empty() ? name : user ? user->displayName : "Guest";
+    call.isHost = user && meeting.host == user->username;
+    call.audioOnly = meeting.audioOnly;
+    call.remoteMuted = meeting.muteOnJoin;
+    call.others = meeting.participants;
+
+    batch.add("onCallConnected: " + call.number, [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallConnected(info); });
+    auto chat = std::make_shared<KPChatGroupInfo>();
+    chat->chat_grp_id = meeting.chatGroup;
+    chat->chat_addr = m_core.config.chatAddr;
+    batch.add("onNotifyChatInfo: " + meeting.chatGroup, [chat](KPEngineDelegate& d) { d.onNotifyChatInfo(chat); });
+    batch.add("onConferenceInfo", [info = conferenceInfoLocked()](KPEngineDelegate& d) { d.onConferenceInfo(info); });
+    auto host = std::make_shared<KPHosterInfo>();
+    host->confId = call.number;
+    host->isHoster = call.isHost;
+    batch.add("onHosterInfo", [host](KPEngineDelegate& d) { d.onHosterInfo(host); });
+    auto option = std::make_shared<KPConfChatOption>();
+    option->chatOption = call.chatOption;
+    batch.add("onInConfChatOptions", [option](KPEngineDelegate& d) { d.onInConfChatOptions(option); });
+    addLayoutLocked(batch);
+    batch.add("onNetworkQuality", [](KPEngineDelegate& d) { d.onNetworkQuality(kGoodNetwork); });
+    if (call.remoteMuted) batch.add("onMicMutedShow: 1", [](KPEngineDelegate& d) { d.onMicMutedShow(1); });
+    scheduleMeetingTimersLocked();
+}
+
+std::shared_ptr<KPConferenceInfo> KPMeetingService::conferenceInfoLocked() {
+    const auto& call = m_core.call;
+    auto info = std::make_shared<KPConferenceInfo>();
+    if (!call.active && !call.connecting) return info; // outside a call every field is absent
+    const std::string host = "https://conference.example.com";
+    info->confName = call.meeting.title;
+    info->confId = call.number;
+    info->numericId = call.number;
+    info->confPassword = call.meeting.password;
+    info->softEndpointJoinUrl = host + "/join?confid=" + call.number;
+    info->webJoinUrls = host + "/webapp/#/join?confid=" + call.number;
+    info->hardEndpointJoinUrl = call.number + "@conference.example.com";
+    info->h323EndpointJoinUrls = "h323:" + call.number + "@conference.example.com";
+    info->sipEndpointJoinUrls = "sip:" + call.number + "@conference.example.com";
+    info->confTime = "";
+    info->remark = "";
+    info->allowToShareConfInfo = "true";
+    return info;
+}
+
+std::shared_ptr<KPConferenceInfo> KPMeetingService::conferenceInfo() {
+    std::lock_guard lock(m_core.mutex);
+    return conferenceInfoLocked();
+}
+
+std::shared_ptr<KPUserInfo> KPMeetingService::guestInfo() {
+    std::lock_guard lock(m_core.mutex);
+    if (!m_core.call.guest || !m_core.call.active) return nullptr;
+    auto info = std::make_shared<KPUserInfo>();
+    info->displayName = m_core.call.displayName;
+    info->deviceId = m_core.config.deviceId;
+    return info;
+}
+
+void KPMeetingService::endCallLocked(std::int32_t code, Batch& batch) {
+    auto info = callInfoLocked(code);
+    batch.add("onCallEnd: " + std::to_string(code), [info](KPEngineDelegate& d) { d.onCallEnd(info); });
+    m_core.call = KPCallState{}; // a new generation number comes with the next call
+}
+
+void KPMeetingService::leaveStep(std::string action) {
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        if (!m_core.call.active && !m_core.call.connecting) {
+            addError(batch, KPErrorType::sdk, 4, action); // not in a call
+        } else {
+            endCallLocked(0, batch);
+        }
+    }
+    m_core.deliver(std::move(batch));
+}
+
+void KPMeetingService::declineIncomingCall(const std::string& number) {
+    std::lock_guard lock(m_core.mutex);
+    if (m_core.invitation && m_core.invitation->number == number) m_core.invitation.reset();
+}
+
+void KPMeetingService::invite(KPInvitation invitation, KPSvcCallAction action) {
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        if (m_core.call.active || m_core.call.connecting) return; // busy: the service tries nobody
+        m_core.invitation = invitation;
+        auto info = std::make_shared<KPCallInfo>();
+        info->conference_number = invitation.number;
+        info->svcCallType = invitation.type;
+        info->svcCallAction = action;
+        info->peer = invitation.from;
+        info->err = kpMakeError(KPErrorType::call, 0, "");
+        batch.add("onJoinConferenceIndication: " + invitation.number,
+                  [info](KPEngineDelegate& d) { d.onJoinConferenceIndication(info); });
+        // No picture address: the service keeps no pictures of callers.
+        batch.add("onPeerImageUrl", [](KPEngineDelegate& d) { d.onPeerImageUrl(std::nullopt); });
+    }
+    m_core.deliver(std::move(batch));
+}
+
+std::int32_t KPMeetingService::setVideoActive(std::int32_t mode) {
+    std::lock_guard lock(m_core.mutex);
+    const bool refused = (mode != 0 && mode != 3) || (mode == 3 && m_core.call.active && m_core.call.audioOnly);
+    if (refused) {
+        auto error = kpMakeError(KPErrorType::sdk, 17, "setVideoActive"); // not supported here
+        m_core.raise(m_core.callbackDelay(), "onError: 17 setVideoActive", [error](KPEngineDelegate& d) { d.onError(error); });
+        return 17;
+    }
+    m_core.local.videoActive = mode;
+    return 0;
+}
+
+void KPMeetingService::setInConfDisplayName(const std::string& name) {
+    std::lock_guard lock(m_core.mutex);
+    if (!m_core.call.active || name.empty()) return;
+    m_core.call.displayName = name;
+    auto site = std::make_shared<KPSite>();
+    site->name = name;
+    site->is_local = true;
+    site->window = m_core.local.localVideoWindow;
+    site->mic_muted = !m_core.local.micEnabled;
+    site->remote_muted = m_core.call.remoteMuted;
+    site->device_id = m_core.config.deviceId;
+    m_core.raise(m_core.callbackDelay(), "onLayoutSiteIndication: " + name, [site](KPEngineDelegate& d) { d.onLayoutSiteIndication(site); });
+}
+
+std::int32_t KPMeetingService::setInConfChatOptions(KPChatOptionsType option) {
+    std::lock_guard lock(m_core.mutex);
+    if (!m_core.call.active) return 4;
+    if (!m_core.call.isHost) return 17; // only the host sets the meeting's chat rules
+    m_core.call.chatOption = option;
+    auto value = std::make_shared<KPConfChatOption>();
+    value->chatOption = option;
+    m_core.raise(m_core.callbackDelay(), "onInConfChatOptions", [value](KPEngineDelegate& d) { d.onInConfChatOptions(value); });
+    return 0;
+}
+
+void KPMeetingService::requestRemoteUnmute(bool request) {
+    std::lock_guard lock(m_core.mutex);
+    if (!request || !m_core.call.active || !m_core.call.remoteMuted) return;
+    // The simulated host grants every request.
+    const auto generation = m_core.call.generation;
+    m_core.post(m_core.callbackDelay() + kUnmuteAnswerDelay, [generation](KPEngineCore& core) {
+        {
+            std::lock_guard inner(core.mutex);
+            if (!core.serviceOn || core.call.generation != generation || !core.call.remoteMuted) return;
+            core.call.remoteMuted = false;
+        }
+        Batch batch;
+        batch.add("onMicMutedShow: 0", [](KPEngineDelegate& d) { d.onMicMutedShow(0); });
+        core.deliver(std::move(batch));
+    });
+}
+
+void KPMeetingService::addLayoutLocked(Batch& batch) {
+    const auto& call = m_core.call;
+    auto layout = std::make_shared<KPLayoutIndication>();
+    layout->mode = call.layoutMode;
+    layout->setting_mode = call.layoutMode;
+    layout->mode_settable = true;
+    for (size_t i = 0; i < call.others.size(); ++i) {
+        auto site = std::make_shared<KPSite>();
+        site->name = call.others[i];
+        site->window = i < m_core.local.remoteVideoWindows.size() ? m_core.local.remoteVideoWindows[i] : nullptr;
+        site->device_id = 5000 + i;
+        layout->sites.push_back(site);
+    }
+    auto local = std::make_shared<KPSite>();
+    local->name = call.displayName;
+    local->is_local = true;
+    local->window = m_core.local.localVideoWindow;
+    local->mic_muted = !m_core.local.micEnabled;
+    local->remote_muted = call.remoteMuted;
+    local->device_id = m_core.config.deviceId;
+    layout->sites.push_back(local);
+    if (!call.others.empty()) layout->speaker_name = call.others.front();
+    auto& page = m_core.call.page;
+    const auto people = static_cast<std::int32_t>(call.others.size()) + 1;
+    page.pagesNumber = std::max(1, (people + kTilesPerPage - 1) / kTilesPerPage);
+    page.currentPage = std::min(std::max(page.currentPage, 1), page.pagesNumber);
+    auto pageInfo = std::make_shared<KPPageInfo>(page);
+    batch.add("onParticipant: " + std::to_string(people), [people](KPEngineDelegate& d) { d.onParticipant(people); });
+    batch.add("onLayoutIndication", [layout](KPEngineDelegate& d) { d.onLayoutIndication(layout); });
+    batch.add("onPageInfo", [pageInfo](KPEngineDelegate& d) { d.onPageInfo(pageInfo); });
+}
+
+void KPMeetingService::layoutStep(std::int32_t mode) {
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        if (!m_core.call.active || m_core.call.type != KPSvcCallType::conference) return;
+        m_core.call.layoutMode = mode;
+        addLayoutLocked(batch);
+    }
+    m_core.deliver(std::move(batch));
+}
+
+std::int32_t KPMeetingService::setPage(std::int32_t page) {
+    std::lock_guard lock(m_core.mutex);
+    if (!m_core.call.active) return 4;
+    if (page < 1 || page > m_core.call.page.pagesNumber) return 5;
+    m_core.call.page.currentPage = page;
+    auto info = std::make_shared<KPPageInfo>(m_core.call.page);
+    m_core.raise(m_core.callbackDelay(), "onPageInfo", [info](KPEngineDelegate& d) { d.onPageInfo(info); });
+    return 0;
+}
+
+std::int32_t KPMeetingService::setSendingContent(bool sending, const std::string& action) {
+    std::lock_guard lock(m_core.mutex);
+    if (!m_core.call.active) {
+        auto error = kpMakeError(KPErrorType::sdk, 4, action);
+        m_core.raise(m_core.callbackDelay(), "onError: 4 " + action, [error](KPEngineDelegate& d) { d.onError(error); });
+        return 4;
+    }
+    if (m_core.call.sendingContent == sending) return 0;
+    m_core.call.sendingContent = sending;
+    m_core.call.contentPaused = false;
+    auto info = std::make_shared<KPContentInfo>();
+    info->status = sending ? 1 : 4;
+    info->enabled = sending;
+    info->dir = 0;
+    info->senderName = m_core.call.displayName;
+    m_core.raise(m_core.callbackDelay(), "onContent: " + std::to_string(info->status), [info](KPEngineDelegate& d) { d.onContent(info); });
+    return 0;
+}
+
+void KPMeetingService::scheduleMeetingTimersLocked() {
+    const auto& call = m_core.call;
+    const auto generation = call.generation;
+    m_core.media().startStatsLocked(generation);
+    if (call.meeting.churnMs > 0)
+        m_core.post(milliseconds(call.meeting.churnMs),
+                    [generation](KPEngineCore& core) { core.meetings().churnStep(generation); });
+    if (call.meeting.hostAfterMs > 0 && !call.isHost && !call.guest)
+        m_core.post(milliseconds(call.meeting.hostAfterMs),
+                    [generation](KPEngineCore& core) { core.meetings().hostHandOverStep(generation); });
+}
+
+void KPMeetingService::churnStep(std::uint64_t generation) {
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        auto& call = m_core.call;
+        if (!m_core.serviceOn || !call.active || call.generation != generation) return;
+        // A visitor comes, stays one period, and goes; then the next one comes.
+        const std::string visitor = "Visitor " + std::to_string(call.visitors);
+        auto site = std::make_shared<KPSite>();
+        auto it = std::find(call.others.begin(), call.others.end(), visitor);
+        if (it != call.others.end()) {
+            call.others.erase(it);
+            site->name = visitor;
+            batch.add("onSiteLeft: " + visitor, [site](KPEngineDelegate& d) { d.onSiteLeft(site); });
+        } else {
+            const std::string next = "Visitor " + std::to_string(++call.visitors);
+            if (call.others.size() < 8) call.others.push_back(next);
+            site->name = next;
+            batch.add("onSiteJoined: " + next, [site](KPEngineDelegate& d) { d.onSiteJoined(site); });
+        }
+        addLayoutLocked(batch);
+        m_core.post(milliseconds(call.meeting.churnMs),
+                    [generation](KPEngineCore& core) { core.meetings().churnStep(generation); });
+    }
+    m_core.deliver(std::move(batch));
+}
+
+void KPMeetingService::hostHandOverStep(std::uint64_t generation) {
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        if (!m_core.serviceOn || !m_core.call.active || m_core.call.generation != generation) return;
+        m_core.call.isHost = true;
+        auto host = std::make_shared<KPHosterInfo>();
+        host->confId = m_core.call.number;
+        host->isHoster = true;
+        batch.add("onHosterInfo: host now", [host](KPEngineDelegate& d) { d.onHosterInfo(host); });
+    }
+    m_core.deliver(std::move(batch));
+}

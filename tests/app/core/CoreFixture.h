@@ -1,0 +1,132 @@
+// The fixture of the application-core tests: a temporary home (Documents) and Downloads, the
+// real resources folder as the main bundle, a memory keychain, fresh user defaults and state
+// holders, and the main run loop on its manual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/core/LanguageTool.h"
+#include "app/core/StateHolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/MemoryKeychain.h"
+
+namespace coretest {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qv-core-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        m_path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::filesystem::path& relative) const { return m_path / relative; }
+
+    // Writes `bytes` to `relative`, making its folders.
+    std::filesystem::path write(const std::filesystem::path& relative, std::string_view bytes) const {
+        std::filesystem::path file = m_path / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+inline std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The last `count` bytes of a file (all of a shorter one): large logs are checked at their end.
+inline std::string readTail(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    auto size = static_cast<std::size_t>(in.tellg());
+    std::size_t from = size > count ? size - count : 0;
+    in.seekg(static_cast<std::streamoff>(from));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first `count` bytes of a file.
+inline std::string readHead(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pf::Bundle::setMainPath(QV_RESOURCES_DIR);
+        m_keychain = std::make_shared<pf::security::MemoryKeychain>();
+        pf::security::Keychain::shared().setBackend(m_keychain);
+        pf::UserDefaults::standard().reload();
+        LanguageTool::resetForTesting();
+        BoolClass::resetForTesting();
+        enumClass::resetForTesting();
+        StringClass::resetForTesting();
+        pf::RunLoop::main().useManualClock();
+        pf::setLocalTimeZone("UTC");
+    }
+    void TearDown() override {
+        pf::RunLoop::main().reset();
+        pf::security::Keychain::shared().setBackend(nullptr);
+        LanguageTool::resetForTesting();
+    }
+
+    std::filesystem::path documents() const { return m_home.path(); }
+
+    TempFolder m_home;
+    TempFolder m_downloads;
+    ScopedEnv m_homeEnv{"QUORVANE_HOME", m_home.path().string()};
+    ScopedEnv m_downloadsEnv{"QUORVANE_DOWNLOADS", m_downloads.path().string()};
+    ScopedEnv m_bundleEnv{"QUORVANE_BUNDLE", std::nullopt};
+    std::shared_ptr<pf::security::MemoryKeychain> m_keychain;
+};
+
+} // namespace coretest

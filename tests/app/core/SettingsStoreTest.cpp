@@ -1,0 +1,237 @@
+// The settings file: typed reads, the meeting-number history, re-reading on every call, the
+// owner-only atomic file, a corrupt file kept aside, the token kept in the keychain, and a
+// Documents folder that cannot be resolved.
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "app/core/Parameter.h"
+#include "app/core/UtilsClass.h"
+#include "app/core/toolsFile.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace {
+
+using coretest::CoreTest;
+using testing::ElementsAreArray;
+namespace fs = std::filesystem;
+
+class SettingsStoreTest : public CoreTest {
+protected:
+    fs::path file() const { return documents() / "parameter.plist"; }
+
+    // What another program writing the file would do.
+    void writeRaw(const pf::Dictionary& settings) {
+        ASSERT_TRUE(pf::PropertyList::writeFile(file(), pf::Value(settings)).ok());
+    }
+    pf::Dictionary onDisk() const {
+        auto parsed = pf::PropertyList::readFile(file());
+        EXPECT_TRUE(parsed.ok());
+        return parsed.ok() && parsed->isDictionary() ? *parsed->asDictionary() : pf::Dictionary();
+    }
+    void setHistory(const std::vector<std::string>& numbers) {
+        writeRaw({{Parameter::historyCallNumber, pf::Value(pf::Array(numbers.begin(), numbers.end()))}});
+    }
+};
+
+TEST_F(SettingsStoreTest, FreshAccountReadsTrueAndEmptyWithoutCreatingTheFile) {
+    for (const char* key : {Parameter::enableHD, Parameter::enableCamera, Parameter::launchWithWeb}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(Parameter::getParameterWithBool(key));
+    }
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::privateAddress), "");
+    EXPECT_FALSE(toolsFile::getPlistParameter(Parameter::port));
+    EXPECT_FALSE(Parameter::getHistoryCallNumberList());
+    EXPECT_FALSE(fs::exists(file()));
+
+    Parameter::saveParameterWithBool(false, Parameter::enableHD);
+    EXPECT_EQ(onDisk().size(), 1u); // the first save creates the file holding only that key
+}
+
+TEST_F(SettingsStoreTest, TypedReadsFollowTheStoredType) {
+    struct Case {
+        const char* name;
+        pf::Value stored;
+        bool asBool;
+        const char* asText;
+        bool isDictionary;
+    };
+    const Case cases[] = {
+        {"Boolean true", pf::Value(true), true, "", false},
+        {"Boolean false", pf::Value(false), false, "", false},
+        {"text false", pf::Value("false"), true, "false", false},
+        {"text NO", pf::Value("NO"), true, "NO", false},
+        {"integer 0", pf::Value(0), true, "", false},
+        {"empty text", pf::Value(""), true, "", false},
+        {"dictionary", pf::Value(pf::Dictionary{{"a", pf::Value("b")}}), true, "", true},
+        {"list", pf::Value(pf::Array{pf::Value("1")}), true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolsFile::savePlistFile(c.stored, "probe");
+        EXPECT_EQ(toolsFile::getPlistParameter("probe"), c.stored);
+        EXPECT_EQ(Parameter::getParameterWithBool("probe"), c.asBool);
+        EXPECT_EQ(Parameter::getParameterWithString("probe"), c.asText);
+        EXPECT_EQ(Parameter::getParameterWithDictionary("probe").has_value(), c.isDictionary);
+    }
+    // A text saved over a Boolean replaces it; the Boolean read is then true again.
+    Parameter::saveParameterWithBool(false, Parameter::enableSecure);
+    Parameter::saveParameterWithString("0", Parameter::enableSecure);
+    EXPECT_TRUE(Parameter::getParameterWithBool(Parameter::enableSecure));
+}
+
+TEST_F(SettingsStoreTest, EveryReadSeesAnotherWritersChangeAndEveryWriteKeepsTheirKeys) {
+    Parameter::saveParameterWithString("10.0.0.1", Parameter::privateAddress);
+    pf::Dictionary other = onDisk();
+    other.set(Parameter::port, pf::Value("8443"));
+    other.set(Parameter::privateAddress, pf::Value("10.0.0.2"));
+    writeRaw(other);
+
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::privateAddress), "10.0.0.2");
+    Parameter::saveParameterWithBool(true, Parameter::enableHD);
+    pf::Dictionary after = onDisk();
+    EXPECT_EQ(after.find(Parameter::port)->stringOr(""), "8443");
+    EXPECT_EQ(after.find(Parameter::privateAddress)->stringOr(""), "10.0.0.2");
+    EXPECT_EQ(after.find(Parameter::enableHD)->asBool(), true);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(coretest::readFile(file()).find("<?xml"), std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, HistoryKeepsNewestFirstWithoutDuplicatesAndDropsOneEntryPerSave) {
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> before; // nothing: key absent
+        const char* number;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, "1", {"1"}},
+        {"moves to front", std::vector<std::string>{"456", "123", "789"}, "123", {"123", "456", "789"}},
+        {"full list drops the oldest",
+         std::vector<std::string>{"1", "2", "3", "4", "5"},
+         "6",
+         {"6", "1", "2", "3", "4"}},
+        {"full list, number present",
+         std::vector<std::string>{"1", "2", "3", "4", "5"},
+         "5",
+         {"5", "1", "2", "3", "4"}},
+        {"longer list keeps its length",
+         std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"},
+         "8",
+         {"8", "1", "2", "3", "4", "5", "6"}},
+        {"duplicates all go", std::vector<std::string>{"9", "1", "9"}, "9", {"9", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file());
+        if (c.before) setHistory(*c.before);
+        Parameter::saveHistoryCallNumber(c.number);
+        auto list = Parameter::getHistoryCallNumberList();
+        ASSERT_TRUE(list);
+        EXPECT_THAT(*list, ElementsAreArray(c.after));
+    }
+
+    // Another type under the key, or a list holding a non-text, counts as no history.
+    toolsFile::savePlistFile(pf::Value("123"), Parameter::historyCallNumber);
+    EXPECT_FALSE(Parameter::getHistoryCallNumberList());
+    Parameter::saveHistoryCallNumber("42");
+    EXPECT_THAT(*Parameter::getHistoryCallNumberList(), ElementsAreArray({"42"}));
+    toolsFile::savePlistFile(pf::Value(pf::Array{pf::Value("1"), pf::Value(2)}),
+                             Parameter::historyCallNumber);
+    EXPECT_FALSE(Parameter::getHistoryCallNumberList());
+}
+
+TEST_F(SettingsStoreTest, RemovingAHistoryRowChecksTheIndexAndAlwaysWrites) {
+    struct Case {
+        std::int64_t index;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {{0, {"b", "c"}}, {2, {"a", "b"}}, {3, {"a", "b", "c"}}, {-1, {"a", "b", "c"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        setHistory({"a", "b", "c"});
+        Parameter::removeHistoryCallNumberWithIndex(c.index);
+        EXPECT_THAT(*Parameter::getHistoryCallNumberList(), ElementsAreArray(c.after));
+    }
+    fs::remove(file());
+    Parameter::removeHistoryCallNumberWithIndex(0);
+    auto list = Parameter::getHistoryCallNumberList();
+    ASSERT_TRUE(list); // an absent key becomes an empty list
+    EXPECT_TRUE(list->empty());
+}
+
+TEST_F(SettingsStoreTest, CorruptFileIsKeptAsideAndReportedBeforeAFreshOneIsWritten) {
+    const std::string broken = "<?xml version=\"1.0\"?><plist><dict><key>port</key><string>80";
+    m_home.write("parameter.plist", broken);
+    EXPECT_FALSE(toolsFile::getPlistParameter(Parameter::port));
+    EXPECT_TRUE(Parameter::getParameterWithBool(Parameter::enableHD));
+
+    testing::internal::CaptureStderr();
+    Parameter::saveParameterWithString("9000", Parameter::port);
+    std::string log = testing::internal::GetCapturedStderr();
+
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(documents()))
+        if (entry.path().filename().string().starts_with("parameter.plist.corrupt-"))
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(coretest::readFile(aside[0]), broken);
+    EXPECT_NE(log.find(aside[0].string()), std::string::npos) << log;
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "9000");
+    EXPECT_EQ(onDisk().size(), 1u);
+
+    // A second broken file in the same second gets its own name.
+    m_home.write("parameter.plist", "not a plist");
+    Parameter::saveParameterWithBool(false, Parameter::enableHD);
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(documents()))
+        count += entry.path().filename().string().starts_with("parameter.plist.corrupt-");
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(Parameter::getParameterWithBool(Parameter::enableHD));
+
+    // A list whose root is not a dictionary is no settings file either.
+    ASSERT_TRUE(pf::PropertyList::writeFile(file(), pf::Value(pf::Array{pf::Value("x")})).ok());
+    EXPECT_FALSE(toolsFile::getPlistParameter("x"));
+}
+
+TEST_F(SettingsStoreTest, TokenLivesInTheKeychainNeverInTheFile) {
+    Parameter::saveParameterWithString("secret-token-1", Parameter::token);
+    Parameter::saveParameterWithBool(true, Parameter::enableHD); // make sure the file exists
+    EXPECT_EQ(toolsFile::getParameterTokeychain("token"), "secret-token-1");
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::token), "secret-token-1");
+    EXPECT_EQ(toolsFile::getPlistParameter(Parameter::token), pf::Value("secret-token-1"));
+    std::string bytes = coretest::readFile(file());
+    EXPECT_EQ(bytes.find("secret-token-1"), std::string::npos);
+    EXPECT_EQ(bytes.find("<key>token</key>"), std::string::npos);
+
+    // A token that some earlier writer left in the file moves to the keychain on the next write.
+    Parameter::saveParameterWithString("", Parameter::token);
+    pf::Dictionary stray = onDisk();
+    stray.set("token", pf::Value("old-token"));
+    writeRaw(stray);
+    Parameter::saveParameterWithString("x", Parameter::port);
+    EXPECT_FALSE(onDisk().contains("token"));
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::token), "old-token");
+
+    // Only a text can be a token.
+    EXPECT_FALSE(toolsFile::writePlistParameter(pf::Value(true), Parameter::token).ok());
+}
+
+TEST_F(SettingsStoreTest, UnresolvableDocumentsNeverFallsBackToTheRoot) {
+    coretest::ScopedEnv root("QUORVANE_HOME", "/");
+    EXPECT_EQ(UtilsClass::get_current_app_path(), "");
+    EXPECT_EQ(toolsFile::getDocumentsFailePath(), "");
+    EXPECT_FALSE(toolsFile::parameterFile().ok());
+    auto written = toolsFile::writePlistParameter(pf::Value("1"), Parameter::isFirstLaunchApp);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().message.find("root"), std::string::npos) << written.error().message;
+    EXPECT_FALSE(fs::exists("/parameter.plist"));
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::isFirstLaunchApp), "");
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+// Meetings against the simulated service: the behaviour table of joins, calls, leaving and
+// account uploads, and the synchronous queries that follow the engine's state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/platform/kpsdk/EngineFixture.h"
+
+namespace {
+
+using KPMeeting = EngineFixture;
+
+class TempDir {
+public:
+    TempDir() {
+        m_path = uniqueTempPath("kpsdk-files");
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Each row: what the application does (signed in unless `guest`) and the event that answers.
+TEST_F(KPMeeting, BehaviourTable) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        std::function<void(KPEngineObj&)> act;
+        const char* event;
+        std::int32_t code;  // error code (onError) or call-end code (onCallEnd)
+        const char* action; // onError's action; nullptr: not checked
+    };
+    const Case cases[] = {
+        {"meeting 1001", true, [](KPEngineObj& e) { e.joinConference("1001", "Me", "", KPSvcCallType::conference); },
+         "onCallConnected", 0, nullptr},
+        {"meeting 1002 without its password", true,
+         [](KPEngineObj& e) { e.joinConference("1002", "Me", "", KPSvcCallType::conference); }, "onCallEnd", 2015,
+         nullptr},
+        {"meeting 1002 with a wrong password", true,
+         [](KPEngineObj& e) { e.joinConference("1002", "Me", "1111", KPSvcCallType::conference); }, "onCallEnd", 2015,
+         nullptr},
+        {"meeting 1002 with its password", true,
+         [](KPEngineObj& e) { e.joinConference("1002", "Me", "4321", KPSvcCallType::conference); }, "onCallConnected",
+         0, nullptr},
+        {"meeting 1002 with the password in the number", true,
+         [](KPEngineObj& e) { e.joinConference("1002*4321", "Me", "", KPSvcCallType::conference); },
+         "onCallConnected", 0, nullptr},
+        {"unknown meeting", true, [](KPEngineObj& e) { e.joinConference("7777", "Me", "", KPSvcCallType::conference); },
+         "onCallEnd", 2001, nullptr},
+        {"named join while signed out", false,
+         [](KPEngineObj& e) { e.joinConference("1001", "Me", "", KPSvcCallType::conference); }, "onError", 13,
+         "joinConference"},
+        {"guest join", false,
+         [](KPEngineObj& e) { e.joinConferenceWithLocation("conf.example.com", 443, "1001", "Guest", ""); },
+         "onCallConnected", 0, nullptr},
+        {"guest join of an unknown meeting", false,
+         [](KPEngineObj& e) { e.joinConferenceWithLocation("conf.example.com", 443, "7777", "Guest", ""); }, "onError",
+         2001, "joinConferenceWithLocation"},
+        {"guest join without a server", false,
+         [](KPEngineObj& e) { e.joinConferenceWithLocation("", 443, "1001", "Guest", ""); }, "onError", 8,
+         "joinConferenceWithLocation"},
+        {"start a meeting", true,
+         [](KPEngineObj& e) {
+             e.launchConference("", KPSvcConferenceNameType::title, "Me", "", "", KPSvcCallType::conference, "Mine");
+         },
+         "onCallConnected", 0, nullptr},
+        {"leave outside a call", true, [](KPEngineObj& e) { e.leaveConference(); }, "onError", 4, "leaveConference"},
+        {"avatar download with no picture on the service", true,
+         [](KPEngineObj& e) { e.downloadUserImage(uniqueTempPath("never-written.jpg")); }, "onError", 9,
+         "downloadUserImage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.signedIn) signIn();
+        delegate->clear();
+        c.act(*engine);
+        KPEvent e = delegate->waitFor(c.event);
+        ASSERT_EQ(e.name, c.event);
+        if (e.error) {
+            EXPECT_EQ(e.error->code, c.code);
+        }
+        if (e.error && c.action) {
+            EXPECT_EQ(e.error->action, c.action);
+        }
+        if (e.call && std::string(c.event) == "onCallEnd") {
+            EXPECT_EQ(e.call->err->code, c.code);
+        }
+    }
+}
+
+TEST_F(KPMeeting, ConnectedMeetingReportsItsGroupParticipantsAndLayout) {
+    void* tiles[9] = {};
+    int views[9];
+    for (int i = 0; i < 9; ++i) tiles[i] = &views[i];
+    engine->setRemoteVideoWindow(tiles, 9);
+    signIn();
+    join("1001");
+    EXPECT_EQ(delegate->waitFor("onParticipant").number, 4); // three others and us
+    KPEvent layout = delegate->waitFor("onLayoutIndication");
+    ASSERT_TRUE(layout.layout);
+    ASSERT_EQ(layout.layout->sites.size(), 4u);
+    EXPECT_EQ(layout.layout->sites[0]->name, "Alice");
+    EXPECT_EQ(layout.layout->sites[0]->window, tiles[0]);
+    EXPECT_TRUE(layout.layout->sites[3]->is_local);
+    EXPECT_EQ(delegate->waitFor("onHosterInfo").number, 0);
+    EXPECT_FALSE(engine->isConferenceHoster());
+    auto info = engine->getConferenceInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->confName, "Weekly review");
+    EXPECT_EQ(engine->getDisplayName(), "Demo");
+
+    engine->leaveConference();
+    KPEvent end = delegate->waitFor("onCallEnd");
+    ASSERT_TRUE(end.call && end.call->err);
+    EXPECT_EQ(end.call->err->code, 0);
+    EXPECT_EQ(end.call->conference_number, "1001");
+    EXPECT_EQ(engine->getConferenceInfo()->confName, std::nullopt);
+}
+
+TEST_F(KPMeeting, HostOfMeeting1002MayEndItAndSetChatOptions) {
+    signIn();
+    join("1002", "4321");
+    EXPECT_EQ(delegate->waitFor("onHosterInfo").number, 1);
+    EXPECT_TRUE(engine->isConferenceHoster());
+    EXPECT_EQ(engine->setInConfChatOptions(KPChatOptionsType::publicOnly), 0);
+    EXPECT_EQ(engine->getInConfChatOptions(), KPChatOptionsType::publicOnly);
+    engine->terminateConference();
+    EXPECT_EQ(delegate->waitFor("onCallEnd").call->err->code, 0);
+}
+
+TEST_F(KPMeeting, PointToPointCallRingsThenThePeerAnswers) {
+    signIn();
+    engine->joinConference("alice", "Me", "", KPSvcCallType::pointToPoint);
+    KPEvent ringing = delegate->waitFor("onCallConnected");
+    ASSERT_TRUE(ringing.call);
+    EXPECT_EQ(ringing.call->svcCallType, KPSvcCallType::pointToPoint);
+    KPEvent answered = delegate->waitFor("onCallPeerConnected");
+    ASSERT_TRUE(answered.call);
+    EXPECT_EQ(answered.call->peer, "alice");
+    engine->hangUp();
+    EXPECT_EQ(delegate->waitFor("onCallEnd").call->svcCallType, KPSvcCallType::pointToPoint);
+}
+
+TEST_F(KPMeeting, InvitationIsPresentedAndCanBeDeclined) {
+    signIn();
+    probe().inviteToCall("1001", "Alice", KPSvcCallType::conference, KPSvcCallAction::present);
+    KPEvent invited = delegate->waitFor("onJoinConferenceIndication");
+    ASSERT_TRUE(invited.call);
+    EXPECT_EQ(invited.call->svcCallAction, KPSvcCallAction::present);
+    EXPECT_EQ(invited.call->conference_number, "1001");
+    EXPECT_EQ(delegate->waitFor("onPeerImageUrl").text, std::nullopt);
+    engine->declineIncommingCall("1001");
+    EXPECT_EQ(probe().callCount("declineIncommingCall:"), 1u);
+}
+
+TEST_F(KPMeeting, UnknownVideoModeIsRefusedWithError17) {
+    signIn();
+    join("1001");
+    EXPECT_EQ(engine->setVideoActive(0), 0);
+    EXPECT_EQ(engine->setVideoActive(7), 17);
+    KPEvent e = delegate->waitFor("onError");
+    ASSERT_TRUE(e.error);
+    EXPECT_EQ(e.error->code, 17);
+    EXPECT_EQ(e.error->action, "setVideoActive");
+}
+
+class KPMutedMeeting : public EngineFixture {
+    KPServiceConfig config() override {
+        auto c = fastConfig();
+        c.meetings[0].muteOnJoin = true;
+        c.meetings[0].audioOnly = true;
+        c.meetings[0].hostAfterMs = 20;
+        return c;
+    }
+};
+
+TEST_F(KPMutedMeeting, HostMutesUnmutesOnRequestHandsOverAndRefusesVideo) {
+    signIn();
+    join("1001");
+    EXPECT_EQ(delegate->waitFor("onMicMutedShow").number, 1);
+    EXPECT_TRUE(engine->remoteMuted());
+    engine->requestRemoteUnmute(true);
+    EXPECT_EQ(delegate->waitFor("onMicMutedShow", 2).number, 0);
+    EXPECT_FALSE(engine->remoteMuted());
+    EXPECT_EQ(delegate->waitFor("onHosterInfo", 2).number, 1); // the host role came to us
+    EXPECT_EQ(engine->setVideoActive(3), 17);
+    EXPECT_EQ(delegate->waitFor("onError").error->action, "setVideoActive");
+}
+
+TEST_F(KPMeeting, ContentShareStartsAndEnds) {
+    signIn();
+    join("1001");
+    engine->sendContent();
+    KPEvent started = delegate->waitFor("onContent");
+    ASSERT_TRUE(started.content);
+    EXPECT_EQ(started.content->status, 1);
+    EXPECT_EQ(started.content->dir, 0);
+    engine->stopContent();
+    EXPECT_EQ(delegate->waitFor("onContent", 2).content->status, 4);
+}
+
+class KPLivelyMeeting : public EngineFixture {
+    KPServiceConfig config() override {
+        auto c = fastConfig();
+        c.meetings[0].churnMs = 10;
+        c.invitations.push_back({"1002", "Bob", 5, false, true});
+        return c;
+    }
+};
+
+TEST_F(KPLivelyMeeting, ScriptedInvitationFollowsTheSignIn) {
+    signIn();
+    KPEvent invited = delegate->waitFor("onJoinConferenceIndication");
+    ASSERT_TRUE(invited.call);
+    EXPECT_EQ(invited.call->conference_number, "1002");
+    EXPECT_EQ(invited.call->peer, "Bob");
+}
+
+TEST_F(KPLivelyMeeting, VisitorsComeAndGo) {
+    signIn();
+    join("1001");
+    EXPECT_EQ(delegate->waitFor("onSiteJoined").text, "Visitor 1");
+    EXPECT_EQ(delegate->waitFor("onSiteLeft").text, "Visitor 1");
+    ASSERT_TRUE(probe().waitForPendingEvents()); // the layout events that follow the departure
+    std::vector<std::int32_t> counts;
+    for (const auto& e : delegate->events())
+        if (e.name == "onParticipant") counts.push_back(e.number);
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ(std::vector<std::int32_t>(counts.begin(), counts.begin() + 3), (std::vector<std::int32_t>{4, 5, 4}));
+}
+
+TEST_F(KPMeeting, GuestHasAProfileOnlyDuringTheCall) {
+    engine->joinConferenceWithLocation("conf.example.com", 443, "1001", "Visiting Guest", "");
+    ASSERT_EQ(delegate->waitFor("onCallConnected").name, "onCallConnected");
+    auto guest = engine->getUserInfo();
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(guest->displayName, "Visiting Guest");
+    EXPECT_EQ(guest->userId, 0u);
+    EXPECT_NE(guest->deviceId, 0u);
+    EXPECT_FALSE(engine->isConferenceHoster());
+    engine->leaveConference();
+    ASSERT_EQ(delegate->waitFor("onCallEnd").name, "onCallEnd");
+    EXPECT_EQ(engine->getUserInfo(), nullptr);
+}
+
+TEST_F(KPMeeting, AvatarUploadThenDownloadWritesThePicture) {
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("me.jpg"), std::ios::binary);
+        out << "JPEGDATA";
+    }
+    EXPECT_EQ(engine->uploadUserImage(dir.file("me.jpg")), 13); // signed out
+    signIn();
+    EXPECT_EQ(engine->uploadUserImage(dir.file("missing.jpg")), 5);
+    EXPECT_EQ(engine->uploadUserImage(dir.file("me.jpg")), 0);
+    EXPECT_EQ(delegate->waitFor("onUploadUserImageComplete").text, dir.file("me.jpg"));
+    engine->downloadUserImage(dir.file("header.jpg"));
+    EXPECT_EQ(delegate->waitFor("onDownloadUserImageComplete").text, dir.file("header.jpg"));
+    std::ifstream in(dir.file("header.jpg"), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "JPEGDATA");
+}
+
+TEST_F(KPMeeting, FeedbackUploadReportsProgressToOneHundred) {
+    TempDir dir;
+    std::ofstream(dir.file("feedback.zip")) << "zip";
+    EXPECT_EQ(engine->uploadFeedbackFilesWithVersion(dir.file("feedback.zip"), "me", "text", "https://fb", "1.0"), 0);
+    EXPECT_EQ(delegate->waitFor("onUploadFeedback", 2).number, 100);
+    EXPECT_EQ(delegate->events().front().number, 50);
+    EXPECT_EQ(engine->uploadFeedbackFilesWithVersion(dir.file("none.zip"), "me", "text", "https://fb", "1.0"), 5);
+    EXPECT_EQ(delegate->waitFor("onUploadFeedback", 3).number, -1);
+}
+
+TEST_F(KPMeeting, QueriesFollowTheEngineState) {
+    engine->enableMic(false);
+    EXPECT_FALSE(engine->micEnabled());
+    engine->enableMic(true);
+    EXPECT_TRUE(engine->micEnabled());
+    engine->enableCamera(false);
+    EXPECT_FALSE(engine->cameraEnabled());
+
+    EXPECT_EQ(engine->getDevice(KPDeviceType::camera)->id, 21u);
+    engine->setDevice(KPDeviceType::camera, 22);
+    EXPECT_EQ(engine->getDevice(KPDeviceType::camera)->name, "USB Camera");
+    engine->setDevice(KPDeviceType::camera, 999); // unknown: the device in use stays
+    EXPECT_EQ(engine->getDevice(KPDeviceType::camera)->id, 22u);
+    auto speakers = engine->getDevices(KPDeviceType::speaker);
+    ASSERT_TRUE(speakers);
+    EXPECT_EQ((*speakers)[0]->category, 1); // built in
+
+    auto lines = engine->getServerList("conf.example.com", 443, KPServerType::conference);
+    ASSERT_TRUE(lines && lines->size() == 1);
+    EXPECT_EQ((*lines)[0]->address, "conf.example.com");
+    EXPECT_EQ(engine->getServerList("", 0, KPServerType::conference), std::nullopt);
+}
+
+TEST_F(KPMeeting, PagesAndLayoutRequestsAnswerWithIndications) {
+    signIn();
+    join("1001");
+    EXPECT_EQ(engine->getPageInfo()->pagesNumber, 1);
+    EXPECT_EQ(engine->setPage(2), 5);
+    EXPECT_EQ(engine->setPage(1), 0);
+    auto request = std::make_shared<KPLayoutRequest>();
+    request->mode = 1;
+    request->max_type = 401;
+    const auto before = delegate->count("onLayoutIndication");
+    engine->setLayout(request);
+    KPEvent e = delegate->waitFor("onLayoutIndication", before + 1);
+    ASSERT_TRUE(e.layout);
+    EXPECT_EQ(e.layout->mode, 1);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The test surface of the engine: the call record, programmed results, the service switch,
+// emitted events (order and thread), and an engine that goes away with events pending.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/platform/kpsdk/EngineFixture.h"
+
+namespace {
+
+using KPProbe = EngineFixture;
+
+TEST_F(KPProbe, RecordsEveryCallWithItsArgumentsAsText) {
+    const std::int32_t capacities[] = {101, 202, 301, 404, 503};
+    int view = 0;
+    const std::string logName = uniqueTempPath("kpsdk-probe");
+    const std::string logDir = std::filesystem::path(logName).parent_path().string();
+    const std::string logFile = std::filesystem::path(logName).filename().string();
+    engine->setLog(KPLogLevel::info, logDir, logFile, 409600);
+    engine->setLayoutCapacity(2, capacities, 5);
+    engine->setLocalVideoWindow(nullptr);
+    engine->enableDeliverFrame(1, 0, 0, 0, 1);
+    engine->setRemoteVideoWindow(&view);
+    engine->getDevice(KPDeviceType::camera);
+    engine->joinConference("1002", "Me", "4321", KPSvcCallType::conference);
+
+    EXPECT_EQ(probe().selectors(),
+              (std::vector<std::string>{"setDelegate:", "setLog:path:file:size:", "setLayoutCapacity:types:size:",
+                                        "setLocalVideoWindow:", "enableDeliverFrame:is_remote:enable:disable_render:manual_release:",
+                                        "setRemoteVideoWindow:", "getDevice:",
+                                        "joinConference:display_name:password:svcCallType:"}));
+    auto args = [&](const char* selector) { return probe().lastCall(selector)->arguments; };
+    EXPECT_EQ(args("setLog:path:file:size:"), (std::vector<std::string>{"1", logDir, logFile, "409600"}));
+    EXPECT_EQ(args("setLayoutCapacity:types:size:"), (std::vector<std::string>{"2", "101,202,301,404,503", "5"}));
+    EXPECT_EQ(args("setLocalVideoWindow:"), (std::vector<std::string>{"(null)"}));
+    EXPECT_EQ(args("enableDeliverFrame:is_remote:enable:disable_render:manual_release:"),
+              (std::vector<std::string>{"1", "0", "0", "0", "1"}));
+    EXPECT_EQ(args("joinConference:display_name:password:svcCallType:"),
+              (std::vector<std::string>{"1002", "Me", "4321", "0"}));
+    EXPECT_EQ(probe().callCount("getDevice:"), 1u);
+    probe().clearCalls();
+    EXPECT_TRUE(probe().calls().empty());
+    std::filesystem::remove(logName + ".log");
+}
+
+TEST_F(KPProbe, ProgrammedResultsWinOverTheEnginesOwn) {
+    probe().programResult("enableMic:", -1);
+    probe().programResult("micEnabled", 0);
+    probe().programText("getDisplayName", std::nullopt);
+    probe().programText("encryptPassword:password:", "fixed");
+    probe().programAbsent("getDevices:");
+    probe().programAbsent("getStats");
+    EXPECT_EQ(engine->enableMic(true), -1);
+    EXPECT_FALSE(engine->micEnabled());
+    EXPECT_EQ(engine->getDisplayName(), std::nullopt);
+    EXPECT_EQ(engine->encryptPassword(KPEncryptType::ordinary, "x"), "fixed");
+    EXPECT_EQ(engine->getDevices(KPDeviceType::microphone), std::nullopt);
+    EXPECT_EQ(engine->getStats(), std::nullopt);
+    probe().clearProgrammed();
+    EXPECT_EQ(engine->enableMic(true), 0);
+    EXPECT_TRUE(engine->micEnabled());
+}
+
+TEST_F(KPProbe, ServiceSwitchedOffRaisesNothingButEmittedEvents) {
+    probe().setServiceEnabled(false);
+    engine->loginWithLocation("conf.example.com", 443, "demo",
+                              engine->encryptPassword(KPEncryptType::ordinary, "demo123").value_or(""));
+    engine->joinConference("1001", "Me", "", KPSvcCallType::conference);
+    auto error = std::make_shared<KPError>();
+    error->code = 10006;
+    probe().emitOnError(error);
+    EXPECT_EQ(delegate->waitFor("onError").error, error); // the very object
+    ASSERT_TRUE(probe().waitForPendingEvents());
+    EXPECT_EQ(delegate->names(), std::vector<std::string>{"onError"});
+    EXPECT_EQ(probe().callCount("loginWithLocation:port:name:password:"), 1u);
+}
+
+TEST_F(KPProbe, EmittedEventsArriveInOrderOnTheSdkThreadAfterTheCallReturns) {
+    std::thread::id caller = std::this_thread::get_id();
+    for (int i = 0; i < 50; ++i) probe().emitOnParticipant(i);
+    probe().emitOnPeerImageUrl(std::nullopt);
+    EXPECT_EQ(delegate->waitFor("onPeerImageUrl").text, std::nullopt);
+    auto events = delegate->events();
+    ASSERT_EQ(events.size(), 51u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(events[i].number, i);
+        EXPECT_NE(events[i].thread, caller);
+        EXPECT_EQ(events[i].thread, probe().workerThreadId());
+    }
+}
+
+TEST_F(KPProbe, DelegateIsHeldWeakly) {
+    std::weak_ptr<RecordingDelegate> weak = delegate;
+    delegate.reset();
+    EXPECT_TRUE(weak.expired());
+    probe().emitOnParticipant(1); // nobody to tell: dropped quietly
+    EXPECT_TRUE(probe().waitForPendingEvents());
+}
+
+TEST_F(KPProbe, EngineReleasedWithEventsPendingCallsNothingMore) {
+    signIn();
+    engine->joinConference("1001", "Me", "", KPSvcCallType::conference);
+    probe().setCallbackDelay(std::chrono::milliseconds(200));
+    engine->leaveConference(); // its answer is still pending when the engine goes
+    engine.reset();
+    const auto count = delegate->events().size();
+    EXPECT_EQ(delegate->count("onCallEnd"), 0u);
+    EXPECT_EQ(delegate->events().size(), count);
+}
+
+// A delegate that owns the engine and drops it from inside a callback.
+class OwningDelegate : public KPEngineDelegate {
+public:
+    std::shared_ptr<KPEngineObj> engine;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool dropped = false;
+    void onParticipant(std::int32_t count) override {
+        if (count != 2) return;
+        engine.reset(); // the last reference goes on the engine's own thread
+        std::lock_guard lock(mutex);
+        dropped = true;
+        done.notify_all();
+    }
+};
+
+TEST(KPEngineLifetime, EngineDroppedInsideItsOwnCallbackWindsDown) {
+    auto owner = std::make_shared<OwningDelegate>();
+    owner->engine = std::make_shared<KPEngineObj>(KPServiceConfig::defaults());
+    owner->engine->setDelegate(owner);
+    owner->engine->probe().emitOnParticipant(1);
+    owner->engine->probe().emitOnParticipant(2); // the test touches the engine no more
+    std::unique_lock lock(owner->mutex);
+    EXPECT_TRUE(owner->done.wait_for(lock, std::chrono::seconds(10), [&] { return owner->dropped; }));
+}
+
+TEST_F(KPProbe, SdkLogRotatesAndNeverHoldsPasswords) {
+    const std::filesystem::path dir = uniqueTempPath("kpsdk-log");
+    std::filesystem::create_directories(dir);
+    engine->setLog(KPLogLevel::info, dir.string(), "kpsdk", 2000);
+    engine->encryptPassword(KPEncryptType::ordinary, "s3cret-pass");
+    engine->loginWithLocation("conf.example.com", 443, "demo", "kpenc0:secretform");
+    for (int i = 0; i < 100; ++i) engine->enableMic(i % 2 == 0);
+    EXPECT_EQ(probe().logPath(), (dir / "kpsdk.log").string());
+    ASSERT_TRUE(std::filesystem::exists(dir / "kpsdk.log"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "kpsdk.log.1"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "kpsdk.log.4")); // three old files at most
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_LE(std::filesystem::file_size(entry.path()), 2000u);
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("s3cret"), std::string::npos);
+        EXPECT_EQ(text.find("secretform"), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
