@@ -22,15 +22,16 @@ bool isLoadable(const std::string& url) {
 
 } // namespace
 
-std::shared_ptr<WebView> WebView::create(WebViewConfiguration configuration) {
+std::shared_ptr<WebView> WebView::create(ui::Rect frame, WebViewConfiguration configuration) {
     if (!configuration.userContentController)
         configuration.userContentController = UserContentController::create();
     if (!configuration.websiteDataStore)
         configuration.websiteDataStore = WebsiteDataStore::defaultDataStore();
-    return std::shared_ptr<WebView>(new WebView(std::move(configuration)));
+    return std::shared_ptr<WebView>(new WebView(frame, std::move(configuration)));
 }
 
-WebView::WebView(WebViewConfiguration configuration) : m_configuration(std::move(configuration)) {}
+WebView::WebView(ui::Rect frame, WebViewConfiguration configuration)
+    : View(frame), m_configuration(std::move(configuration)) {}
 
 WebView::~WebView() {
     cancelTimeout();
@@ -47,6 +48,11 @@ WebView::~WebView() {
 std::optional<std::string> WebView::url() const {
     if (m_historyIndex < 0) return std::nullopt;
     return m_history[std::size_t(m_historyIndex)].url;
+}
+
+std::string WebView::automationState() const {
+    if (isLoading()) return "loading";
+    return url().value_or("");
 }
 
 std::shared_ptr<Navigation> WebView::load(const URLRequest& request) {

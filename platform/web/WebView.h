@@ -1,4 +1,4 @@
-// A web view without a web engine: it keeps the state a page's host sees (the request being
+// A web view without a web engine: a pf::ui::View that keeps the state a page's host sees (the request being
 // loaded, the committed URL, the title, the history, pending script evaluations) and calls its
 // navigation delegate and script-message handlers exactly where a browser engine would. Nothing
 // is fetched or rendered: the page's side (arrival, title, challenges, script messages, script
@@ -19,17 +19,18 @@
 #include "platform/foundation/Result.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/View.h"
 #include "platform/web/NavigationDelegate.h"
 #include "platform/web/WebViewConfiguration.h"
 
 namespace pf::web {
 
-class WebView : public std::enable_shared_from_this<WebView> {
+class WebView : public ui::View {
 public:
     using ScriptCompletion = std::function<void(const Result<Value>& result)>;
 
-    static std::shared_ptr<WebView> create(WebViewConfiguration configuration = {});
-    ~WebView(); // pending script evaluations complete with kWKErrorWebViewInvalidated
+    static std::shared_ptr<WebView> create(ui::Rect frame = {}, WebViewConfiguration configuration = {});
+    ~WebView() override; // pending script evaluations complete with kWKErrorWebViewInvalidated
 
     const WebViewConfiguration& configuration() const { return m_configuration; }
     void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) {
@@ -55,6 +56,11 @@ public:
     // Runs `script` in the page; `completion` (may be empty) gets the page's answer.
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion);
 
+    // What the automation layer shows: the page's title, and its address (or "loading").
+    std::string className() const override { return "WebView"; }
+    std::string automationTitle() const override { return m_title.value_or(""); }
+    std::string automationState() const override;
+
 private:
     friend class PageDriver;
 
@@ -68,7 +74,7 @@ private:
         ScriptCompletion completion;
     };
 
-    explicit WebView(WebViewConfiguration configuration);
+    WebView(ui::Rect frame, WebViewConfiguration configuration);
     std::shared_ptr<Navigation> startNavigation(URLRequest request, NavigationType type, int historyIndex);
     void decideAction(const std::shared_ptr<Navigation>& navigation, std::optional<FrameInfo> targetFrame);
     void beginProvisional(const std::shared_ptr<Navigation>& navigation);

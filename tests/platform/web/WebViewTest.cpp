@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "RecordingDelegate.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Window.h"
 #include "platform/web/PageDriver.h"
 #include "platform/web/WebError.h"
 
@@ -17,7 +20,10 @@ protected:
         RunLoop::main().useManualClock();
         m_webView->setNavigationDelegate(m_delegate);
     }
-    void TearDown() override { RunLoop::main().reset(); }
+    void TearDown() override {
+        ui::Application::shared().reset(); // forgets the windows a test showed
+        RunLoop::main().reset();
+    }
 
     void loadAndFinish(const std::string& url, const std::string& title) {
         m_webView->load(URLRequest(url));
@@ -212,7 +218,7 @@ TEST_F(WebViewTest, ReleasedWebViewEndsItsPendingScriptsWithAnError) {
 
 TEST_F(WebViewTest, WebsiteDataIsRemovedByTypeAndAge) {
     auto store = WebsiteDataStore::nonPersistentDataStore();
-    auto webView = WebView::create({Preferences{}, nullptr, store});
+    auto webView = WebView::create({}, {Preferences{}, nullptr, store});
     PageDriver page(webView);
     webView->load(URLRequest("https://old.test/"));
     RunLoop::main().runUntilIdle();
@@ -238,6 +244,32 @@ TEST_F(WebViewTest, WebsiteDataIsRemovedByTypeAndAge) {
 
     store->removeData(WebsiteDataStore::allWebsiteDataTypes(), 0, nullptr);
     EXPECT_TRUE(store->records().empty());
+}
+
+// The web view is a view: it sits in a window, and a person (the automation layer) sees the
+// page's title and address.
+TEST_F(WebViewTest, ShowsInAWindowWithThePageTitleAndAddress) {
+    auto window = ui::Window::create({0, 0, 800, 600});
+    auto container = ui::View::create({0, 0, 800, 600});
+    window->setContentView(container);
+    auto webView = WebView::create({0, 0, 800, 600});
+    webView->setIdentifier("meetingsPage");
+    container->addSubview(webView);
+    window->makeKeyAndOrderFront();
+    EXPECT_EQ(webView->window(), window);
+
+    PageDriver page(webView);
+    webView->load(URLRequest("https://meet.example.test/webapp/"));
+    RunLoop::main().runUntilIdle();
+    EXPECT_NE(ui::automation::describe(*window).find("WebView #meetingsPage"), std::string::npos);
+    EXPECT_EQ(webView->automationState(), "loading");
+    ASSERT_TRUE(page.respond().ok());
+    ASSERT_TRUE(page.finish("My meetings").ok());
+    EXPECT_NE(ui::automation::describe(*window).find(
+                  R"(WebView #meetingsPage "My meetings" https://meet.example.test/webapp/)"),
+              std::string::npos)
+        << ui::automation::describe(*window);
+    EXPECT_EQ(ui::automation::find("meetingsPage", window.get()), webView);
 }
 
 } // namespace
