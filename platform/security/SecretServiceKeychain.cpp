@@ -1,6 +1,6 @@
 // Keychain items in the Secret Service through libsecret's service API (binary values, since
 // items hold bytes). libsecret has no add-only or update-only call, so add and update look the
-// item up first; the two calls are not atomic, as the original keychain's search-then-add is not.
+// item up first; the two calls are not atomic (a caller's own search-then-add never is either).
 #include "platform/security/SecretServiceKeychain.h"
 
 #include <libsecret/secret.h>

@@ -1,7 +1,8 @@
 // The keychain store backed by the desktop's Secret Service (gnome-keyring, KWallet...) through
 // libsecret. Items use the schema "com.quorvane.GenericPassword" with the attributes "service"
-// and "account", and go to the default collection. Calls are synchronous D-Bus round trips;
-// a hung service blocks the caller up to D-Bus's own time-out (25 s).
+// and "account", and go to the default collection. GLib keeps one session-bus connection per
+// process, so the bus is the one named when the process first reached it. Calls are synchronous
+// D-Bus round trips; a hung service blocks the caller up to D-Bus's own time-out (25 s).
 #pragma once
 
 #include <memory>

@@ -5,11 +5,11 @@
 #include <spdlog/spdlog.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/web/UrlParts.h"
 
 extern char** environ;
 
@@ -17,25 +17,6 @@ namespace pf {
 namespace {
 
 constexpr std::string_view kPrivacyScheme = "x-apple.systempreferences";
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
-// The scheme, lower-cased, of an absolute URL; empty when `url` is not one.
-std::string schemeOf(const std::string& url) {
-    auto colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha((unsigned char)url[0])) return {};
-    for (std::size_t i = 0; i < colon; ++i) {
-        unsigned char c = (unsigned char)url[i];
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
-    }
-    bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
-    return clean ? lowered(std::string_view(url).substr(0, colon)) : std::string();
-}
 
 bool spawnDetached(const std::vector<std::string>& argv) {
     std::vector<char*> args;
@@ -80,11 +61,12 @@ Workspace::Workspace() {
 }
 
 bool Workspace::openURL(const std::string& url) {
-    std::string scheme = schemeOf(url);
-    if (scheme.empty()) {
+    auto parts = web::parseUrl(url);
+    if (!parts) {
         record({Kind::url, url, false, false});
         return false;
     }
+    const std::string& scheme = parts->scheme;
     Kind kind = scheme == kPrivacyScheme ? Kind::privacyPane : Kind::url;
     Launcher launcher;
     {
