@@ -9,6 +9,13 @@ class HSBase;
 class HSThread;
 class HSThreadMsg;
 class HSWebsocketMsg;
+class HSWebsocketClient;
+class HSEventNotifier;
+class IHSEventCallBack;
+class IHSEventHandler;
+class HSPromisedReply;
+class HSServerMsgHandler;
+class HSConcurrentFuturesMap;
 class HSEngine;
 class HSTopic;
 class HSStorage;
@@ -39,5 +46,13 @@ class Photo;
 class PrivateType;
 class Defacs;
 struct HSError;
+struct HSMessageBody;
+struct HSGroupMemberInfo;
+struct HSConversationInfo;
+struct HSUserInfo;
+struct HSAllGroupInfo;
+struct HSTXTMessage;
+struct HSMessagesReceived;
+struct HSMessageSendBlock;
 
 } // namespace hs::engine

@@ -10,7 +10,9 @@
 #include <openssl/buffer.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -207,6 +209,42 @@ _HS_PLATFORM HSUtils::getPlatform() {
     int expected = HS_PLATFORM_UNKNOWN;
     s_platform.compare_exchange_strong(expected, HS_PLATFORM_OSX);
     return static_cast<_HS_PLATFORM>(s_platform.load());
+}
+
+std::string HSUtils::maskSecrets(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    // Walks the text string by string, so a key is recognised only outside other strings.
+    auto stringEnd = [&](size_t open) {
+        size_t at = open + 1;
+        while (at < text.size() && text[at] != '"')
+            at += text[at] == '\\' ? 2 : 1;
+        return std::min(at, text.size());
+    };
+    auto skipBlanks = [&](size_t at) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        return at;
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != '"') {
+            result += text[at++];
+            continue;
+        }
+        size_t close = stringEnd(at);
+        std::string key = text.substr(at + 1, close - at - 1);
+        result.append(text, at, close - at + 1);
+        at = close + 1;
+        size_t colon = skipBlanks(at);
+        if ((key != "secret" && key != "token") || colon >= text.size() || text[colon] != ':') continue;
+        size_t value = skipBlanks(colon + 1);
+        if (value >= text.size() || text[value] != '"') continue;
+        result.append(text, at, value - at);
+        result += "\"***\"";
+        at = stringEnd(value) + 1;
+    }
+    return result;
 }
 
 std::string HSUtils::generateUUID() {

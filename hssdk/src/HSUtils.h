@@ -50,6 +50,9 @@ public:
     static std::string toString(_HS_PLATFORM platform);
     // HS_PLATFORM_OSX, the platform the chat service knows this client as.
     static _HS_PLATFORM getPlatform();
+    // The JSON text with the string values of every "secret" and "token" member replaced by
+    // "***", for log lines; other text is unchanged.
+    static std::string maskSecrets(const std::string& text);
     // Logged and empty: nothing generates ids here.
     static std::string generateUUID();
 

@@ -252,5 +252,27 @@ TEST(HSError, IsAPlainValue) {
     }
 }
 
+TEST(HSUtils, MaskSecretsHidesSecretAndTokenValuesOnly) {
+    struct Case {
+        const char* text;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {R"({"login": {"id": "1", "scheme": "basic", "secret": "dXNlcjpwYXNz"}})",
+         R"({"login": {"id": "1", "scheme": "basic", "secret": "***"}})"},
+        {R"({"ctrl":{"params":{"token":"a\"b","user":"usr1"},"code":200}})",
+         R"({"ctrl":{"params":{"token":"***","user":"usr1"},"code":200}})"},
+        {R"({"pub": {"content": "my secret: token"}})", R"({"pub": {"content": "my secret: token"}})"},
+        {R"({"note": "\"token\": \"x\""})", R"({"note": "\"token\": \"x\""})"},
+        {R"({"secret" : 5, "token" : "t"})", R"({"secret" : 5, "token" : "***"})"},
+        {R"({"secret": "unterminated)", R"({"secret": "***")"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(HSUtils::maskSecrets(c.text), c.masked);
+    }
+}
+
 } // namespace
 } // namespace hs::engine

@@ -1,0 +1,231 @@
+// Delivery of the engine's events to the registered handlers on the notifier's thread. Records
+// are built once per event and refilled before each handler, so what one handler changed in a
+// record does not reach the next in the fields the event defines.
+#include "HSEventNotifier.h"
+
+#include "MsgClient.h"
+#include "MsgServer.h"
+#include "Portability.h"
+#include "HSUtils.h"
+#include "Subscription.h"
+
+namespace hs::engine {
+
+namespace {
+
+// The service's own administrator account is never reported as a member.
+constexpr const char* kAdminName = "Tharnex IM Admin";
+
+void fillMember(HSGroupMemberInfo& member, const Subscription& subscription) {
+    member.name = subscription.publicPart.fn;
+    member.hsuserId = subscription.user;
+    auto photo = subscription.publicPart.photo.values.find("data");
+    member.kpuserId = photo == subscription.publicPart.photo.values.end() ? std::string() : photo->second;
+    member.imageUrl.clear();
+    member.online = subscription.online ? 1 : 0;
+}
+
+} // namespace
+
+HSEventNotifier::HSEventNotifier() {
+    setName("hssdk::HSEventNotifier");
+}
+
+HSEventNotifier::~HSEventNotifier() {
+    stop(); // process() reads the handler list, which goes before the base's destructor runs
+}
+
+int HSEventNotifier::registerEventHandler(IHSEventHandler* handler) {
+    hs_message("%s: %p", "registerEventHandler", static_cast<void*>(handler));
+    HSScopedLock lock(m_mutex);
+    if (handler) m_handlers.push_back(handler);
+    return 0;
+}
+
+int HSEventNotifier::unregisterEventHandler(IHSEventHandler* handler) {
+    hs_message("%s: %p", "unregisterEventHandler", static_cast<void*>(handler));
+    HSScopedLock lock(m_mutex);
+    if (!handler) {
+        m_handlers.clear();
+        return 0;
+    }
+    std::erase(m_handlers, handler);
+    return 0;
+}
+
+template <typename Deliver> void HSEventNotifier::forEachHandler(Deliver deliver) {
+    // By index: the list is only changed under m_mutex, which the caller holds.
+    for (size_t i = 0; i < m_handlers.size(); ++i)
+        if (m_handlers[i]) deliver(*m_handlers[i]);
+}
+
+void HSEventNotifier::process(std::shared_ptr<HSThreadMsg> message) {
+    HSScopedLock lock(m_mutex);
+    const int64_t start = static_cast<int64_t>(hs_get_cur_time_ms());
+    switch (message->id()) {
+    case HS_MSG_NOTIFIER_ERROR_INFO:
+        return notifyError(*message, start);
+    case HS_MSG_NOTIFIER_USER_INFO:
+        forEachHandler([](IHSEventHandler& handler) { handler.onLoginSucceed(); });
+        hs_message("notify event HS_MSG_NOTIFIER_USER_INFO");
+        return;
+    case HS_MSG_NOTIFIER_TOPIC_MSG_INFO:
+        return notifyMessage(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_MSG_RECV:
+        return notifyAllReceived(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_PUB_OK:
+        return notifyPublished(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_SUB_OK:
+        return notifyJoined(*message);
+    case HS_MSG_NOTIFIER_NEW_TOPIC_IND:
+        return notifyNewTopic(*message);
+    case HS_MSG_NOTIFIER_TOPIC_SUB_INFO:
+        return notifyMember(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_SUBS_INFO:
+        return notifyMembers(*message, start);
+    case HS_MSG_NOTIFIER_TOPIC_SUB_UPDATED:
+        return notifyMembersUpdated(*message, start);
+    case HS_MSG_WS_CONNECTED:
+        return notifyRegister(true);
+    case HS_MSG_WS_DISCONNECTED:
+        return notifyRegister(false);
+    case HS_MSG_NOTIFIER_GET_TOPIC_SUB_OK:
+        hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_GET_TOPIC_SUB_OK", "process",
+                   costSince(start));
+        return;
+    case HS_MSG_NOTIFIER_DEL_TOPIC_MSG_OK:
+        hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_DEL_TOPIC_MSG_OK", "process",
+                   costSince(start));
+        return;
+    case HS_MSG_NOTIFIER_PRES_IND:
+        hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_PRES_IND", "process", costSince(start));
+        return;
+    case HS_MSG_NOTIFIER_ME_SUB_OK:
+    case HS_MSG_NOTIFIER_SET_FN_OK:
+        return;
+    default:
+        hs_message("%s: unknown msg: 0x%x", "process", static_cast<unsigned>(message->id()));
+        return;
+    }
+}
+
+void HSEventNotifier::notifyError(const HSThreadMsg& message, int64_t start) {
+    auto payload = message.firstPayloadAs<HSEventErrorInfo>();
+    HSError error = payload ? payload->error : HSError{};
+    forEachHandler([&](IHSEventHandler& handler) { handler.onHSError(error); });
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_ERROR_INFO, %s", "process", costSince(start),
+               HSUtils::toString(error).c_str());
+}
+
+void HSEventNotifier::notifyMessage(const HSThreadMsg& message, int64_t start) {
+    auto data = message.firstPayloadAs<MsgServerData>();
+    if (!data) data = std::make_shared<MsgServerData>(); // a payload of another type tells nothing
+    HSMessageBody body;
+    forEachHandler([&](IHSEventHandler& handler) {
+        body.num = 0;
+        body.groupId = data->topic;
+        body.seq = data->seq;
+        body.content = data->content;
+        body.from = data->from;
+        body.time = data->ts;
+        body.status = HS_MESSAGE_STATUS_UNREAD;
+        body.type =
+            data->topic.find("grp") != std::string::npos ? HS_MESSAGE_TYPE_PUBLIC : HS_MESSAGE_TYPE_PRIVATE;
+        body.msgId = "0";
+        handler.onMessageReciveData(body);
+    });
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_MSG_INFO groupId: %s", "process",
+               costSince(start), data->topic.c_str());
+}
+
+void HSEventNotifier::notifyAllReceived(const HSThreadMsg& message, int64_t start) {
+    auto note = message.firstPayloadAs<MsgClientNote>();
+    HSMessagesReceived received;
+    forEachHandler([&](IHSEventHandler& handler) {
+        received.topicName = note ? note->topic : std::string();
+        received.count = note ? note->count : 0;
+        received.seq = note ? note->seq : 0;
+        handler.onAllMessagesReceived(received);
+    });
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_MSG_RECV", "process", costSince(start));
+}
+
+void HSEventNotifier::notifyPublished(const HSThreadMsg& message, int64_t start) {
+    auto info = message.firstPayloadAs<HSEventPubInfo>();
+    HSMessageSendBlock block;
+    forEachHandler([&](IHSEventHandler& handler) {
+        block.msgId = info ? info->msgId : std::string();
+        block.seq = info ? static_cast<int32_t>(info->seq) : 0;
+        handler.onMessageSendSucceed(block);
+    });
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_PUB_OK", "process", costSince(start));
+}
+
+void HSEventNotifier::notifyJoined(const HSThreadMsg& message) {
+    auto info = message.firstPayloadAs<HSEventSubInfo>();
+    if (!info) info = std::make_shared<HSEventSubInfo>();
+    forEachHandler([&](IHSEventHandler& handler) {
+        HSConversationInfo conversation{"", info->topic, 1, true};
+        handler.onJoinConversationSucceed(conversation);
+    });
+    hs_message("%s: HS_MSG_NOTIFIER_TOPIC_SUB_OK msgId %s, topicId %s ", "process", info->msgId.c_str(),
+               info->topic.c_str());
+}
+
+void HSEventNotifier::notifyNewTopic(const HSThreadMsg& message) {
+    auto presence = message.firstPayloadAs<HSEventPRES>();
+    const std::string topic = presence ? presence->topic : std::string();
+    forEachHandler([&](IHSEventHandler& handler) {
+        HSConversationInfo conversation{"", topic, 1, false}; // the handler reads only the id
+        handler.onConversationIndication(conversation);
+    });
+    hs_message("%s: HS_MSG_NOTIFIER_NEW_TOPIC_IND , topic %s ", "process", topic.c_str());
+}
+
+void HSEventNotifier::notifyMember(const HSThreadMsg& message, int64_t start) {
+    auto subscription = message.firstPayloadAs<Subscription>();
+    HSGroupMemberInfo member;
+    if (subscription) {
+        forEachHandler([&](IHSEventHandler& handler) {
+            fillMember(member, *subscription);
+            if (member.name != kAdminName) handler.onGroupMemberInfo(member);
+        });
+    }
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_SUB_INFO", "process", costSince(start));
+}
+
+void HSEventNotifier::notifyMembers(const HSThreadMsg& message, int64_t start) {
+    auto meta = message.firstPayloadAs<MsgServerMeta>();
+    if (meta) {
+        forEachHandler([&](IHSEventHandler& handler) {
+            for (const Subscription& subscription : meta->subscriptions) {
+                HSGroupMemberInfo member;
+                member.groupId = meta->topic;
+                fillMember(member, subscription);
+                if (member.name != kAdminName) handler.onConversationSubsInfo(member);
+            }
+        });
+    }
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_SUBS_INFO", "process", costSince(start));
+}
+
+void HSEventNotifier::notifyMembersUpdated(const HSThreadMsg& message, int64_t start) {
+    auto info = message.firstPayloadAs<MsgTopicInfo>();
+    forEachHandler([](IHSEventHandler& handler) { handler.onConversationMemberUpdateSuccessed(); });
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_SUB_UPDATED %s", "process",
+               costSince(start), info ? info->topic.c_str() : "");
+}
+
+void HSEventNotifier::notifyRegister(bool connected) {
+    forEachHandler([&](IHSEventHandler& handler) { handler.onRegister(connected); });
+    if (connected)
+        hs_message("%s: HS_MSG_WS_CONNECTED", "process");
+    else
+        hs_message("%s: HS_MSG_WS_DISCONNECTED", "process");
+}
+
+int HSEventNotifier::costSince(int64_t start) const {
+    return static_cast<int>(static_cast<int64_t>(hs_get_cur_time_ms()) - start);
+}
+
+} // namespace hs::engine

@@ -1,0 +1,48 @@
+// The event notifier: the one worker on whose thread every event for the library's user is
+// delivered. Each thread message (an error, the sign-in, the connection going up or down, a
+// received message, an acknowledged publish, member and conversation news) becomes the plain
+// records of IHSEventHandler, handed to every registered handler in registration order, one
+// after the other; the time all handlers took is logged. The notifier does not own handlers.
+#pragma once
+
+#include "HSThread.h"
+#include "IHSEventHandler.h"
+
+#include <mutex>
+#include <vector>
+
+namespace hs::engine {
+
+class HSEventNotifier : public HSThread {
+public:
+    HSEventNotifier();
+    ~HSEventNotifier() override;
+
+    // Notifier's thread only: delivers one event to every handler, holding the handler-list
+    // mutex throughout (a handler must not register or unregister from inside a callback).
+    void process(std::shared_ptr<HSThreadMsg> message) override;
+    // Appends a non-null handler (the same one twice receives every event twice). Returns 0.
+    virtual int registerEventHandler(IHSEventHandler* handler);
+    // Removes every occurrence of handler; null empties the list. Returns 0.
+    virtual int unregisterEventHandler(IHSEventHandler* handler);
+
+private:
+    // Calls deliver(handler) for each non-null handler from the first to the list's end.
+    template <typename Deliver> void forEachHandler(Deliver deliver);
+    void notifyError(const HSThreadMsg& message, int64_t start);
+    void notifyMessage(const HSThreadMsg& message, int64_t start);
+    void notifyAllReceived(const HSThreadMsg& message, int64_t start);
+    void notifyPublished(const HSThreadMsg& message, int64_t start);
+    void notifyJoined(const HSThreadMsg& message);
+    void notifyNewTopic(const HSThreadMsg& message);
+    void notifyMember(const HSThreadMsg& message, int64_t start);
+    void notifyMembers(const HSThreadMsg& message, int64_t start);
+    void notifyMembersUpdated(const HSThreadMsg& message, int64_t start);
+    void notifyRegister(bool connected);
+    int costSince(int64_t start) const;
+
+    std::mutex m_mutex;                       // guards m_handlers; held while handlers run
+    std::vector<IHSEventHandler*> m_handlers; // m_mutex; not owned
+};
+
+} // namespace hs::engine

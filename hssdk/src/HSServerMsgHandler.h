@@ -1,0 +1,66 @@
+// Reply handlers: what happens when a tracked request is answered (onSucess) or fails
+// (onFailure). The base does nothing on either; onFailureWithType builds the HSError of a failed
+// request and posts it as HS_MSG_NOTIFIER_ERROR_INFO to the engine, which passes it on to the
+// notifier. The engine is held as its worker thread and is not owned. Also the subclasses, one
+// per kind of tracked request, each failing with its own error type.
+#pragma once
+
+#include "HSBase.h"
+#include "HSError.h"
+
+#include <cstdint>
+#include <string>
+
+namespace hs::engine {
+
+class HSThread;
+class ServerMessage;
+
+class HSServerMsgHandler : public HSBase {
+public:
+    explicit HSServerMsgHandler(HSThread* engine);
+    ~HSServerMsgHandler() override = default;
+
+    virtual void onSucess(ServerMessage* reply);
+    virtual void onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                           const std::string& what);
+    // Posts one error event with these values to the engine; nothing without an engine.
+    virtual void onFailureWithType(const std::string& msgId, int32_t code, const std::string& text,
+                                   const std::string& what, hs::common::_HS_ERROR_TYPE type);
+
+protected:
+    HSThread* m_engine = nullptr;
+};
+
+// FIXME: each subclass's onSucess (the handshake's and the topic operations' next steps) and
+// LoginMsgHandler's clearing of the engine's login-in-progress flag come with the engine.
+#define HS_DECLARE_REPLY_HANDLER(Name)                                                                       \
+    class Name : public HSServerMsgHandler {                                                                 \
+    public:                                                                                                  \
+        explicit Name(HSThread* engine);                                                                     \
+        void onFailure(const std::string& msgId, int32_t code, const std::string& text,                      \
+                       const std::string& what) override;                                                    \
+    }
+
+HS_DECLARE_REPLY_HANDLER(HiMsgHandler);
+HS_DECLARE_REPLY_HANDLER(LoginMsgHandler);
+HS_DECLARE_REPLY_HANDLER(PublishMsgHandler);
+HS_DECLARE_REPLY_HANDLER(SetFnMsgHandler);
+HS_DECLARE_REPLY_HANDLER(GetTopicSubsMsgHandler);
+HS_DECLARE_REPLY_HANDLER(DelTopicMsgHandler);
+HS_DECLARE_REPLY_HANDLER(SetSubMsgHandler);
+
+#undef HS_DECLARE_REPLY_HANDLER
+
+class SubscribeMsgHandler : public HSServerMsgHandler {
+public:
+    explicit SubscribeMsgHandler(HSThread* engine, uint8_t newTopic = 0);
+    void onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                   const std::string& what) override;
+    uint8_t newTopic() const { return m_newTopic; }
+
+private:
+    uint8_t m_newTopic = 0; // the subscription creates the topic
+};
+
+} // namespace hs::engine

@@ -1,0 +1,167 @@
+// The one websocket connection of the library, over libwebsockets with TLS (OpenSSL) and
+// per-message deflate. A process-wide client with its own service thread: callers queue wire
+// messages (sendMsg) and configuration commands; the service thread alone touches libwebsockets
+// (context, connection, writes, callbacks), connects and retries every connect-retry period while
+// a connection is due, sends the queue in order, drops messages queued too long, and posts the
+// connection events and every whole received text to one listener thread (the engine). It never
+// interprets the text it carries. TLS peers are verified against the root CA file given with
+// setRootCA, else the system store, host name included.
+#pragma once
+
+#include "HSBase.h"
+#include "HSWebsocketMsg.h"
+
+#include <libwebsockets.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace hs::engine {
+
+class HSThread;
+
+enum _HSWebsocketClientState : int {
+    HS_WS_STATE_NOT_CONFIGURED = 0,
+    HS_WS_STATE_DISCONNECTED = 1, // configured; a connection attempt is due
+    HS_WS_STATE_CONNECTING = 2,
+    HS_WS_STATE_ESTABLISHED = 3,
+    HS_WS_STATE_CLOSING = 5,
+};
+
+class HSWebsocketClient : public HSBase {
+public:
+    // Periods of the service loop, in ms. The defaults are the service's; tests shorten them.
+    struct Timing {
+        int64_t connectRetryMs = 5000; // least spacing of connection attempts
+        int64_t queueCheckMs = 5000;   // spacing of the send-queue expiry check
+        int64_t sendTimeoutMs = 15000; // age at which a queued message is dropped as timed out
+    };
+
+    static HSWebsocketClient& getInstance();
+
+    // Starts the service thread. The library uses getInstance(); tests make their own clients.
+    HSWebsocketClient();
+    ~HSWebsocketClient() override;
+    HSWebsocketClient(const HSWebsocketClient&) = delete;
+    HSWebsocketClient& operator=(const HSWebsocketClient&) = delete;
+
+    // Queues message for sending (any thread); dropped with a log line while the service thread
+    // is not running. Messages queued while not connected are dropped as timed out on connecting.
+    virtual void sendMsg(std::shared_ptr<HSWebsocketMsg> message);
+    // Configures the endpoint and creates the libwebsockets context; the service loop connects.
+    // 0 on success or when already configured (a new attempt is then due); 5 for an empty host or
+    // path; 1 when the context cannot be created. Any thread but the listener's callbacks' own.
+    virtual int connect(const char* host, const char* path, int port);
+    // Forgets the endpoint and destroys the context (closing the connection); state 0. The send
+    // queue, secure flag and root CA stay.
+    virtual void clear();
+    // Service thread: one received fragment; a whole message goes to the listener.
+    virtual void onReceive(const char* text, size_t length, bool final);
+    // 0 when the service thread was started; 1 when one runs or creation failed.
+    virtual int start();
+    virtual bool isStarted();
+    // Drops the queue and joins the service thread; the connection and context stay.
+    virtual void stop();
+    // Closes without a disconnection event; the service loop then clears.
+    void close();
+    void clearMsgQueue();
+
+    void setListener(HSThread* listener) { m_listener.store(listener); }
+    static void setDebug(bool flag) { m_debug.store(flag); }
+    void enableSecure(bool flag) { m_secure.store(flag); }
+    // At most 1023 characters are kept.
+    void setRootCA(const char* path);
+    void setTiming(const Timing& timing);
+
+    int state() const { return m_state.load(); }
+    size_t queueSize();
+    // The port and TLS flags of the connection settings (valid once configured).
+    int connectPort();
+    int connectSslFlags();
+    std::string path();
+
+private:
+    struct Command;
+    // A libwebsockets timer entry that finds its client again (standard layout, entry first).
+    struct Tick {
+        lws_sorted_usec_list_t sul;
+        HSWebsocketClient* owner;
+    };
+
+    static int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept;
+    static void onTick(lws_sorted_usec_list_t* sul) noexcept;
+    static void* threadEntry(void* self);
+    static void hs_websocket_log(int level, const char* line);
+
+    int onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
+    int didFail(const void* in);
+    int didOpen(lws* wsi);
+    int didClose(lws* wsi, const void* in, size_t len);
+    int didBecomeWritable(lws* wsi);
+    int didDestroy(lws* wsi);
+    int loadSystemCertificates(void* sslContext);
+
+    void serviceLoop();
+    void runCommands();
+    // Runs fn where libwebsockets may be touched: on the service thread when it runs (waiting for
+    // the result), else on the caller's thread while no service thread can start.
+    int execute(std::function<int()> fn);
+    void wake();
+    int configure(const std::string& host, const std::string& path, int port);
+    void clearNow();
+    void attemptConnection(int64_t now);
+    int sendQueue(lws* wsi);
+    void checkQueue(bool immediate);
+    void setState(const char* caller, int state);
+
+    std::mutex m_queueMutex;                             // guards m_queue
+    std::deque<std::shared_ptr<HSWebsocketMsg>> m_queue; // m_queueMutex
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_state{HS_WS_STATE_NOT_CONFIGURED};
+    std::atomic<HSThread*> m_listener{nullptr};
+    std::atomic<bool> m_configured{false};
+    std::atomic<bool> m_secure{false};
+
+    // Lock order: m_controlMutex before m_queueMutex; neither is held across a post.
+    std::mutex m_controlMutex;      // guards the fields down to m_rootCA
+    std::condition_variable m_wake; // commands queued or stopping
+    std::condition_variable m_commandDone;
+    std::deque<std::shared_ptr<Command>> m_commands;
+    bool m_serviceRunning = false;        // the service thread takes commands
+    bool m_inlineBusy = false;            // a caller runs a command while no service thread runs
+    lws_context* m_wakeContext = nullptr; // the context lws_cancel_service may wake
+    pthread_t m_thread{};
+    bool m_started = false;
+    std::string m_rootCA;
+    int m_reportedPort = 0; // the connection settings' port, for tests
+    int m_reportedSslFlags = 0;
+    std::string m_reportedPath;
+    std::atomic<int64_t> m_connectRetryMs{5000};
+    std::atomic<int64_t> m_queueCheckMs{5000};
+    std::atomic<int64_t> m_sendTimeoutMs{15000};
+
+    // Service thread only (or the caller while no service thread runs).
+    int64_t m_lastConnectAttempt = 0; // ms
+    int64_t m_lastQueueCheck = 0;     // ms
+    std::shared_ptr<HSWebsocketMsg> m_receiving;
+    std::string m_host;
+    std::string m_path;
+    int m_port = 0;
+    bool m_verifyWithRootCA = false; // the context was made with a root CA file
+    lws_context_creation_info m_contextInfo{};
+    lws_client_connect_info m_connectInfo{};
+    lws_context* m_context = nullptr;
+    lws* m_wsi = nullptr;
+    Tick m_tick{}; // wakes lws_service every 50 ms
+
+    static std::atomic<bool> m_debug;
+};
+
+} // namespace hs::engine

@@ -1,0 +1,6 @@
+// ThreadSanitizer suppressions of the messaging tests. libwebsockets formats every log line in
+// one static buffer (_lws_logv); with the chat service and our client both in this process, two
+// service threads may log at once. The library alone has one libwebsockets user and no such race.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:_lws_logv\n";
+}
