@@ -67,7 +67,8 @@ void RollingFileSink::openFirstFile(TimePoint now) {
 void RollingFileSink::startNewFile(TimePoint now) {
     m_file.close();
     std::error_code ec;
-    if (fs::create_directories(m_folder, ec)) fs::permissions(m_folder, fs::perms::owner_all, ec); // private logs
+    if (fs::create_directories(m_folder, ec))
+        fs::permissions(m_folder, fs::perms::owner_all, ec); // private logs
     fs::path next = firstFreeName();
     m_current.clear();
     m_file.open(next.string()); // throws on failure; spdlog reports it
