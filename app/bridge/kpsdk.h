@@ -1,0 +1,153 @@
+// kpsdk: the one facade through which the application drives the media SDK's engine. It owns the
+// engine, initialises it once (init_kp_sdk), wraps every engine operation in a kp_ method that
+// logs its "begin"/"end" lines around the call, and holds the weak delegate slot through which
+// windows hear SDK events. The program uses kpsdk::shared(); tests make their own facade over a
+// recording engine with create(). Operations run on the main thread; the wrappers keep no state.
+// No password, code or token is ever written to the log.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/bridge/kpsdk_delegate.h"
+#include "platform/kpsdk/KPEngineDelegate.h"
+#include "platform/kpsdk/KPEngineObj.h"
+
+class kpsdk : public KPEngineDelegate, public std::enable_shared_from_this<kpsdk> {
+public:
+    // The program's facade, made (with a fresh engine) on first use, once, from any thread.
+    static kpsdk& shared();
+    // A facade over `engine` (tests: the recording stand-in). Not yet the engine's delegate.
+    static std::shared_ptr<kpsdk> create(std::shared_ptr<KPEngineObj> engine);
+    ~kpsdk() override;
+
+    std::shared_ptr<KPEngineObj> getKPEngine() const { return m_engine; }
+    std::shared_ptr<kpsdk_delegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<kpsdk_delegate>& delegate) { m_delegate = delegate; }
+
+    // Initialises the engine with the working directory `path` and registers this facade as its
+    // delegate. True when initialised; false (and no engine call) for an empty or missing path.
+    bool init_kp_sdk(const std::string& path);
+
+    // The three operations that log nothing.
+    void kp_setVirtualDeviceUID();
+    void enableDeliverFrame(bool enable);
+    void releaseFrame(std::shared_ptr<KPFrame> frame);
+
+    // ---- Sign-in and account (kpsdkAccount.cpp) ----
+    std::string kp_encryptPassword(KPEncryptType type, const std::string& password);
+    void kp_loginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
+                              const std::string& password);
+    std::int64_t kp_getTwoFactorAuthCode();
+    std::int64_t kp_loginWithTwoFactorAuthCode(const std::string& code);
+    void kp_joinConference(const std::string& number, const std::string& displayName, const std::string& password,
+                           KPSvcCallType type);
+    void kp_joinConferenceWithLocation(const std::string& server, std::uint32_t port, const std::string& number,
+                                       const std::string& displayName, const std::string& password);
+    void kp_downloadUserImage(const std::string& path);
+    std::int64_t kp_logOut();
+    std::shared_ptr<KPUserInfo> kp_getUserInfo(); // null when the engine has none
+    std::int64_t kp_changePassword(const std::string& oldPassword, const std::string& newPassword);
+    std::int64_t kp_updateLoginPassword(const std::string& encryptedPassword);
+    std::int64_t kp_changeDisplayName(const std::string& name);
+    std::int64_t kp_uploadUserImage(const std::string& path);
+    std::int64_t kp_setUserImage(const std::string& videoMuteImage, const std::string& userImage);
+    std::int64_t kp_setCustomizedImage(const std::string& path, KPCustomizedImageType type);
+    std::shared_ptr<KPConferenceInfo> kp_getConferenceInfo();
+    void kp_logout();
+    std::int64_t kp_uploadFeedbackFiles(const std::string& path, const std::string& contact,
+                                        const std::string& description, const std::string& address,
+                                        const std::string& version);
+    void kp_setInConfDisplayName(const std::string& name);
+    std::string kp_getDisplayName();
+    std::int64_t kp_loginWithThirdParty(const std::string& server, std::uint32_t port,
+                                        const std::string& thirdPartyName, const std::string& appId,
+                                        const std::string& authorizationCode);
+    std::string kp_getThirdPartyAuthorizationUrl(const std::string& server, std::uint32_t port,
+                                                 const std::string& thirdPartyName);
+    std::int64_t kp_thirdPartyAccountRelevance(const std::string& thirdPartyName, const std::string& appId,
+                                               const std::string& authorizationCode);
+    std::int64_t kp_thirdPartyAccountUnrelevance(const std::string& thirdPartyName);
+    bool kp_isThirdPartyAccountRelevanced(const std::string& thirdPartyName);
+    bool kp_isThirdPartySupported(const std::string& server, const std::string& thirdPartyName);
+    std::string kp_getVerificationCode(const std::string& server, std::uint32_t port, const std::string& phoneNumber);
+    std::int64_t kp_loginWithPhoneNumber(const std::string& server, std::uint32_t port, const std::string& phoneNumber,
+                                         const std::string& verificationCode, const std::string& requestId);
+    std::int64_t kp_launchConference(const std::string& name, KPSvcConferenceNameType nameType,
+                                     const std::string& displayName, const std::string& universalId,
+                                     const std::string& password, KPSvcCallType type, const std::string& title);
+    // The port text is read as a decimal signed 32-bit number; anything else is sent as 0.
+    std::vector<std::shared_ptr<KPServerInfo>> kp_getServerList(const std::string& server, const std::string& port,
+                                                                 KPServerType type);
+    std::shared_ptr<KPPasswordPolicyInfo> kp_getPasswordPolicy();
+    KPPasswordValidationResult kp_validationResult(const std::string& password);
+
+    // ---- Media, devices, layout, content, network test (kpsdkOperations.cpp) ----
+    enum class LogSizeLabel { size }; // selects the twin logged as "kp_setLog(_:_:_:size:)"
+    void kp_setLog(KPLogLevel level, const std::string& path, const std::string& file, LogSizeLabel,
+                   std::uint32_t size);
+    void kp_setLog(KPLogLevel level, const std::string& path, const std::string& file, std::uint32_t size);
+    void kp_setConsoleLog(KPLogLevel level);
+    void kp_enableLog(bool enable);
+    void kp_enablePreview(bool enable);
+    void kp_enableHD(bool enable);
+    void kp_enableMicMeter(bool enable);
+    void kp_enableContentHighFPS(bool enable);
+    void kp_enableContentAudio(bool enable);
+    bool kp_remoteMuted();
+    bool kp_micEnabled();
+    std::int64_t kp_enableMic(bool enable);
+    void kp_enableHighFPS(bool enable);
+    bool kp_cameraEnabled();
+    std::int64_t kp_enableCamera(bool enable);
+    void kp_enableSecure(bool enable);
+    void kp_setBandwidth(std::uint32_t bandwidth);
+    std::shared_ptr<KPDevice> kp_getDevice(KPDeviceType type);
+    std::vector<std::shared_ptr<KPDevice>> kp_getDevices(KPDeviceType type); // empty when none
+    void kp_setDevice(KPDeviceType type, std::int64_t id); // id narrowed to unsigned 32 bits
+    void kp_setLocalVideoWindow(void* view);
+    void kp_setLocalContentWindow(void* view, KPContentMode mode);
+    void kp_setLocalContentSourceInfo(std::shared_ptr<KPContentSourceInfo> info);
+    std::vector<std::shared_ptr<KPContentSourceInfo>> kp_getContentSourceList();
+    std::int64_t kp_getContentSourceBitmap(std::shared_ptr<KPContentSourceInfo> info, KPBitmapType type,
+                                           std::int64_t maxWidth, std::int64_t maxHeight,
+                                           std::shared_ptr<KPBitmap> bitmap);
+    void kp_releaseContentSourceBitmap(std::shared_ptr<KPBitmap> bitmap);
+    void kp_setRemoteContentWindow(void* view);
+    void kp_setRemoteVideoWindow(void* view);
+    void kp_setRemoteVideoWindows(void* const* views, std::int64_t count); // the engine gets size 9
+    void kp_setLayout(std::shared_ptr<KPLayoutRequest> request);
+    void kp_setPageSetting(std::shared_ptr<KPPageSetting> setting);
+    std::int64_t kp_setPage(std::int64_t page);
+    std::shared_ptr<KPPageInfo> kp_getPageInfo();
+    void kp_requestRemoteUnmute(bool request);
+    std::int64_t kp_setVideoActive(std::int32_t active); // 0 audio only, 3 audio and video
+    void kp_leaveConference();
+    void kp_terminateConference();
+    void kp_declineIncommingCall(const std::string& number);
+    std::vector<std::shared_ptr<KPStreamStats>> kp_getStats(); // empty when none
+    void kp_stopContent();
+    void kp_sendContent();
+    void kp_pauseContent();
+    void kp_resumeContent();
+    void kp_hangUp();
+    std::int64_t kp_setAttendanceCheck(const std::string& attendanceId);
+    std::int64_t kp_setInConfChatOptions(KPChatOptionsType type);
+    KPChatOptionsType kp_getInConfChatOptions();
+    bool kp_isConferenceHoster();
+    std::int64_t kp_nettoolInit(const std::string& host, std::int32_t port);
+    std::int64_t kp_nettoolSetDiskfileDir(const std::string& directory);
+    std::int64_t kp_nettoolTestStart();
+    std::string kp_nettoolGetReport();
+    std::int64_t kp_nettoolunInit();
+    std::int64_t kp_saveContentScreenShot(const std::string& path);
+
+protected:
+    explicit kpsdk(std::shared_ptr<KPEngineObj> engine);
+
+private:
+    std::shared_ptr<KPEngineObj> m_engine;  // kp_engine: never replaced
+    std::weak_ptr<kpsdk_delegate> m_delegate; // the event proxy, once a window subscribed
+};
