@@ -21,10 +21,12 @@ Result<std::shared_ptr<AudioRecorder>> AudioRecorder::create(std::filesystem::pa
     int channels = 1;
     if (const Value* value = settings.find(AVNumberOfChannelsKey)) {
         auto count = value->asInteger();
-        if (!value->isNumber() || *count < 1 || *count > 8 || double(*count) != *value->asReal())
-            return Error{-1, std::string("audio recorder settings: \"") + AVNumberOfChannelsKey +
-                                 "\" must be a whole number from 1 to 8, got a " + typeName(value->type()) +
-                                 (count ? " " + std::to_string(*count) : "")};
+        if (!value->isNumber() || *count < 1 || *count > 8 || double(*count) != *value->asReal()) {
+            std::string message = std::string("audio recorder settings: \"") + AVNumberOfChannelsKey +
+                                  "\" must be a whole number from 1 to 8, got a " + typeName(value->type());
+            if (count) message.append(" ").append(std::to_string(*count));
+            return Error{-1, std::move(message)};
+        }
         channels = int(*count);
     }
     return std::shared_ptr<AudioRecorder>(new AudioRecorder(std::move(url), channels));

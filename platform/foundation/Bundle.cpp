@@ -43,8 +43,7 @@ bool isFolder(const fs::path& path) {
 
 } // namespace
 
-Bundle::Bundle(fs::path path)
-    : m_path(std::move(path)), m_exists(isFolder(m_path)) {}
+Bundle::Bundle(fs::path path) : m_path(std::move(path)), m_exists(isFolder(m_path)) {}
 
 std::shared_ptr<Bundle> Bundle::main() {
     fs::path path;
@@ -88,7 +87,8 @@ std::optional<fs::path> Bundle::pathForResource(std::string_view name, std::stri
     if (!type.empty()) {
         if (type.find('/') != std::string_view::npos || type.find('\0') != std::string_view::npos)
             return std::nullopt;
-        file += "." + std::string(type);
+        file += '.';
+        file += type;
     }
     fs::path inside = fs::path(subdirectory) / file;
     if (fs::path candidate = m_path / inside; entryExists(candidate)) return candidate;

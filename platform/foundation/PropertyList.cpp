@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/PlistKeyCheck.h"
+#include "platform/foundation/Text.h"
 
 namespace pf {
 
@@ -65,9 +67,10 @@ Result<Value> fromArray(plist_t node, const std::string& where, int depth) {
     return Value(std::move(array));
 }
 
-Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
-    if (depth > kMaxDepth)
-        return Error{EINVAL, where + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+// The value of a leaf node; null for a node Value cannot hold (a UID). It returns a Value, not
+// a Result, so each case builds its value in place: with a temporary moved into a Result, g++ 12
+// at -O3 takes the temporary's destruction for freeing a non-heap object (-Wfree-nonheap-object).
+Value leafValue(plist_t node) {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;
@@ -101,13 +104,25 @@ Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
         plist_get_date_val(node, &seconds, &micros);
         return Value(Date{kPlistEpochOffset + seconds + micros / 1e6});
     }
+    default:
+        return Value();
+    }
+}
+
+Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
+    if (depth > kMaxDepth)
+        return Error{EINVAL, where + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+    switch (plist_get_node_type(node)) {
     case PLIST_ARRAY:
         return fromArray(node, where, depth);
     case PLIST_DICT:
         return fromDict(node, where, depth);
     default:
-        return Error{EINVAL, where + ": unsupported property-list node (UID or key)"};
+        break;
     }
+    Result<Value> leaf = leafValue(node);
+    if (leaf->isNull()) return Error{EINVAL, where + ": unsupported property-list node (UID or key)"};
+    return leaf;
 }
 
 Result<PlistPtr> toNode(const Value& value, const std::string& where);
@@ -127,6 +142,7 @@ Result<PlistPtr> toContainer(const Value& value, const std::string& where) {
         std::string place = where + "." + key;
         if (key.find('\0') != std::string::npos)
             return Error{EINVAL, place + ": a key holds a NUL character"};
+        if (!isValidUtf8(key)) return Error{EINVAL, place + ": a key is not valid UTF-8"};
         auto childNode = toNode(child, place);
         if (!childNode) return childNode.error();
         plist_dict_set_item(node.get(), key.c_str(), childNode->release());
@@ -161,6 +177,7 @@ Result<PlistPtr> toNode(const Value& value, const std::string& where) {
         const std::string& text = *value.asString();
         if (text.find('\0') != std::string::npos)
             return Error{EINVAL, where + ": a text holds a NUL character"};
+        if (!isValidUtf8(text)) return Error{EINVAL, where + ": a text is not valid UTF-8"};
         return PlistPtr(plist_new_string(text.c_str()));
     }
     case Value::Type::data: {
@@ -183,13 +200,14 @@ Result<Value> PropertyList::parse(std::string_view bytes, std::string_view sourc
     if (bytes.empty()) return Error{EINVAL, name + ": empty, not a property list"};
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         return Error{EFBIG, name + ": too large for a property list"};
+    bool binary = bytes.substr(0, 8) == "bplist00";
+    if (!plistKeysAreSafe(bytes))
+        return Error{EINVAL, name + ": malformed binary property list (a key holds a NUL character, "
+                                    "or the object table is broken)"};
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);
-    if (!root) {
-        bool binary = bytes.substr(0, 8) == "bplist00";
-        return Error{EINVAL, name + ": malformed " + (binary ? "binary" : "XML") + " property list"};
-    }
+    if (!root) return Error{EINVAL, name + ": malformed " + (binary ? "binary" : "XML") + " property list"};
     auto value = fromNode(root.get(), "root", 0);
     if (!value) return Error{EINVAL, name + ": " + value.error().message};
     return value;

@@ -24,7 +24,7 @@ public:
     static Result<Value> parse(std::string_view bytes, std::string_view source = "property list");
 
     // The bytes of `value` in `format`; an error names the place of a value that cannot be
-    // stored (null, a text with a NUL character, a date out of range).
+    // stored (null, a text or key with a NUL character or not valid UTF-8, a date out of range).
     static Result<std::string> serialize(const Value& value, PlistFormat format = PlistFormat::xml);
 
     // Reads and parses a file. A missing file is an error with code ENOENT, so callers can tell

@@ -41,17 +41,19 @@ public:
     bool remove(std::string_view key);
     Value& operator[](std::string_view key); // inserts null when missing
 
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    auto begin() const { return m_entries.begin(); }
-    auto end() const { return m_entries.end(); }
-    auto begin() { return m_entries.begin(); }
-    auto end() { return m_entries.end(); }
+    // Defined below Value: these need it complete, which clang enforces here and g++ does not.
+    using Entries = std::vector<std::pair<std::string, Value>>;
+    std::size_t size() const;
+    bool empty() const;
+    Entries::const_iterator begin() const;
+    Entries::const_iterator end() const;
+    Entries::iterator begin();
+    Entries::iterator end();
     std::vector<std::string> keys() const;
     bool operator==(const Dictionary& other) const;
 
 private:
-    std::vector<std::pair<std::string, Value>> m_entries;
+    Entries m_entries;
 };
 
 class Value {
@@ -115,5 +117,24 @@ private:
 };
 
 const char* typeName(Value::Type type); // "null", "boolean", ... for error messages
+
+inline std::size_t Dictionary::size() const {
+    return m_entries.size();
+}
+inline bool Dictionary::empty() const {
+    return m_entries.empty();
+}
+inline Dictionary::Entries::const_iterator Dictionary::begin() const {
+    return m_entries.begin();
+}
+inline Dictionary::Entries::const_iterator Dictionary::end() const {
+    return m_entries.end();
+}
+inline Dictionary::Entries::iterator Dictionary::begin() {
+    return m_entries.begin();
+}
+inline Dictionary::Entries::iterator Dictionary::end() {
+    return m_entries.end();
+}
 
 } // namespace pf

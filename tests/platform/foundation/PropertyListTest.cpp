@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "platform/foundation/PropertyList.h"
 #include "TempFolder.h"
@@ -111,6 +113,50 @@ TEST(PropertyList, RefusesMalformedInputNamingTheSource) {
     }
 }
 
+// A binary list of one dictionary {key: true}: the header, three objects, the offset table
+// and the trailer, as Apple's writer lays them out.
+std::string binaryDictionaryWithKey(std::string_view keyObject) {
+    std::string bytes = "bplist00";
+    bytes += "\xD1\x01\x02"; // a dictionary of one entry: key object 1, value object 2
+    bytes += keyObject;
+    bytes += '\x09'; // true
+    const auto offsetTable = static_cast<char>(bytes.size());
+    bytes += {'\x08', '\x0B', static_cast<char>(11 + keyObject.size())};
+    bytes += std::string(6, '\0') + "\x01\x01";                    // offset and reference widths
+    bytes += std::string(7, '\0') + '\x03' + std::string(8, '\0'); // three objects, root 0
+    bytes += std::string(7, '\0') + offsetTable;
+    return bytes;
+}
+
+TEST(PropertyList, RefusesKeysHoldingNulInsteadOfAborting) {
+    using namespace std::string_literals;
+    // libplist aborts the program when asked for a UTF-16 key holding U+0000, and cuts an
+    // ASCII key at its NUL (merging "a\0" into "a"): such lists are refused before it reads them.
+    struct Case {
+        std::string bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {binaryDictionaryWithKey("\x52\x61\x62"s), true},
+        {binaryDictionaryWithKey("\x62\0a\0b"s), true},          // UTF-16 key "ab"
+        {binaryDictionaryWithKey("\x52\x61\0"s), false},         // ASCII key "a\0"
+        {binaryDictionaryWithKey("\x62\0a\0\0"s), false},        // UTF-16 key "a\0"
+        {binaryDictionaryWithKey("\x62\0\0\0b"s), false},        // UTF-16 key "\0b"
+        {binaryDictionaryWithKey("\x5F\x10\x02\x61\0"s), false}, // its length as an integer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        auto value = PropertyList::parse(c.bytes, "hostile.plist");
+        ASSERT_EQ(value.ok(), c.accepted) << (value ? "" : value.error().message);
+        if (value) {
+            EXPECT_EQ(*value, Value(pf::Dictionary{{"ab", true}}));
+        } else {
+            EXPECT_EQ(value.error().code, EINVAL);
+            EXPECT_EQ(value.error().message.rfind("hostile.plist: malformed", 0), 0u);
+        }
+    }
+}
+
 TEST(PropertyList, RefusesNestingPastTheLimitInsteadOfOverflowing) {
     auto nested = [](int depth) {
         std::string text = "<plist>";
@@ -135,6 +181,9 @@ TEST(PropertyList, RefusesValuesItCannotStoreAndNamesWhere) {
         {pf::Dictionary{{"list", pf::Array{1, Value()}}}, "root.list[1]: null"},
         {Value(), "root: null"},
         {pf::Dictionary{{"t", std::string("a\0b", 3)}}, "root.t: a text holds a NUL"},
+        // libplist writes such texts as a binary list that no reader accepts, itself included.
+        {pf::Dictionary{{"t", "caf\xE9"}}, "root.t: a text is not valid UTF-8"},
+        {pf::Dictionary{{"\xE2", 1}}, "root.\xE2: a key is not valid UTF-8"},
         {pf::Dictionary{{"when", pf::Date{4'102'444'800}}}, "root.when: date out of the range"}, // 2100
     };
     for (const Case& c : cases) {

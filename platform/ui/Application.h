@@ -1,0 +1,118 @@
+// The application object: every window, the on-screen order, the key and main windows, the
+// active state, the main menu, modal alerts, reopening and termination with its reply.
+// One instance, Application::shared(). Main thread only.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Forward.h"
+#include "platform/ui/Responder.h"
+
+namespace pf::ui {
+
+enum class TerminateReply { terminateCancel = 0, terminateNow = 1, terminateLater = 2 };
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching() {}
+    virtual TerminateReply applicationShouldTerminate() { return TerminateReply::terminateNow; }
+    virtual void applicationWillTerminate() {}
+    // A click on the Dock icon; return true to let the platform do its usual handling.
+    virtual bool applicationShouldHandleReopen(bool /*hasVisibleWindows*/) { return true; }
+    virtual void applicationDidBecomeActive() {}
+    virtual void applicationDidResignActive() {}
+    virtual void openUrls(const std::vector<std::string>& /*urls*/) {}
+};
+
+class Application : public Responder {
+public:
+    static Application& shared();
+
+    std::shared_ptr<ApplicationDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<ApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
+    // Tells the delegate the launch finished (the program calls it once, after start-up).
+    void finishLaunching();
+
+    // Windows. windows(): every live window, in creation order; orderedWindows(): the visible
+    // ones, front to back (higher levels first).
+    std::vector<std::shared_ptr<Window>> windows() const;
+    std::vector<std::shared_ptr<Window>> orderedWindows() const;
+    std::shared_ptr<Window> keyWindow() const { return m_keyWindow.lock(); }
+    std::shared_ptr<Window> mainWindow() const { return m_mainWindow.lock(); }
+    std::shared_ptr<Window> windowWithNumber(int number) const;
+
+    bool isActive() const { return m_active; }
+    void activate(); // comes to the front, as with ignoringOtherApps
+    void deactivate(); // another application came to the front
+    bool isHidden() const { return m_hidden; }
+    void hide();
+    void unhide();
+
+    std::shared_ptr<Menu> mainMenu() const { return m_mainMenu; }
+    void setMainMenu(std::shared_ptr<Menu> menu) { m_mainMenu = std::move(menu); }
+
+    // Sends a named action to `target`, or along the key window's responder chain when target
+    // is null. Returns whether a responder handled it.
+    bool sendAction(const std::string& action, Responder* target, Responder* sender);
+
+    // Termination: asks the delegate; terminateNow ends at once, terminateLater waits for
+    // replyToApplicationShouldTerminate. When terminated, `onTerminate` runs (the program stops
+    // its run loop there).
+    void terminate();
+    void replyToApplicationShouldTerminate(bool shouldTerminate);
+    bool isTerminated() const { return m_terminated; }
+    bool isTerminationPending() const { return m_terminationPending; }
+    std::function<void()> onTerminate;
+
+    // A click on the Dock icon by a person.
+    void reopen();
+    // Links of the application's URL scheme arriving from outside (the program's command line
+    // or the console): handed to the delegate.
+    void openUrls(const std::vector<std::string>& urls);
+
+    // Modal alerts. Answers queued by the automation layer are used first, in order; without
+    // one, `modalAlertHandler` (the console installs one that asks the person) decides; with
+    // neither the alert takes its first button (Return).
+    void queueAlertAnswer(int response) { m_alertAnswers.push_back(response); }
+    bool takeAlertAnswer(int& response);
+    std::size_t queuedAlertAnswers() const { return m_alertAnswers.size(); }
+    std::function<int(Alert&)> modalAlertHandler;
+    void alertWillRunModal(const std::shared_ptr<Alert>& alert) { m_modalAlerts.push_back(alert); }
+    void alertDidEndModal(const Alert& alert);
+    std::vector<std::shared_ptr<Alert>> modalAlerts() const { return m_modalAlerts; }
+
+    // Tests: closes and forgets every window, answer, menu and handler.
+    void reset();
+
+private:
+    Application() = default;
+    friend class Window;
+    int registerWindow(const std::shared_ptr<Window>& window);
+    void orderFront(const std::shared_ptr<Window>& window);
+    void orderBack(const std::shared_ptr<Window>& window);
+    void orderOut(Window& window);
+    void makeKey(const std::shared_ptr<Window>& window);
+    void makeMain(const std::shared_ptr<Window>& window);
+    void finishTermination();
+
+    std::weak_ptr<ApplicationDelegate> m_delegate;
+    std::vector<std::weak_ptr<Window>> m_windows;
+    std::vector<std::shared_ptr<Window>> m_onScreen; // front to back within level order
+    std::weak_ptr<Window> m_keyWindow;
+    std::weak_ptr<Window> m_mainWindow;
+    std::shared_ptr<Menu> m_mainMenu;
+    std::deque<int> m_alertAnswers;
+    std::vector<std::shared_ptr<Alert>> m_modalAlerts;
+    int m_nextWindowNumber = 1;
+    bool m_active = true;
+    bool m_hidden = false;
+    bool m_terminated = false;
+    bool m_terminationPending = false;
+};
+
+} // namespace pf::ui

@@ -1,0 +1,362 @@
+// The automation layer over windows, views and controls.
+#include "platform/ui/Automation.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/OpenPanel.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace pf::ui::automation {
+
+namespace {
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+std::string windowName(const Window& w) { return inQuotes(w.automationTitle()); }
+
+std::shared_ptr<View> findIn(View& root, const std::string& name, bool byTitle) {
+    if (root.isHidden()) return nullptr;
+    if (byTitle ? root.automationTitle() == name : root.identifier() == name)
+        return std::static_pointer_cast<View>(root.shared_from_this());
+    for (auto& child : root.automationChildren())
+        if (auto found = findIn(*child, name, byTitle)) return found;
+    return nullptr;
+}
+
+void collect(View& root, const std::string& name, bool byTitle, std::vector<std::shared_ptr<View>>& out) {
+    if (root.isHidden()) return;
+    if (byTitle ? root.automationTitle() == name : root.identifier() == name)
+        out.push_back(std::static_pointer_cast<View>(root.shared_from_this()));
+    for (auto& child : root.automationChildren()) collect(*child, name, byTitle, out);
+}
+
+// "name[3]": the fourth view with that identifier (else title); -1 when there is no index.
+int splitIndex(const std::string& name, std::string& base) {
+    base = name;
+    if (name.size() < 4 || name.back() != ']') return -1;
+    auto open = name.rfind('[');
+    if (open == std::string::npos || open == 0 || open + 2 > name.size() - 1) return -1;
+    auto digits = name.substr(open + 1, name.size() - open - 2);
+    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+    base = name.substr(0, open);
+    return std::stoi(digits);
+}
+
+std::shared_ptr<View> findInWindow(const Window& w, const std::string& name) {
+    auto content = w.contentView();
+    if (!content) return nullptr;
+    if (auto v = findIn(*content, name, false)) return v;
+    if (auto v = findIn(*content, name, true)) return v;
+    std::string base;
+    int index = splitIndex(name, base);
+    if (index < 0) return nullptr;
+    for (bool byTitle : {false, true}) {
+        std::vector<std::shared_ptr<View>> all;
+        collect(*content, base, byTitle, all);
+        if (!all.empty()) return index < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(index)] : nullptr;
+    }
+    return nullptr;
+}
+
+Result<std::shared_ptr<View>> resolve(const std::string& name, const Window* window) {
+    if (window && !window->isVisible()) return Error{1, "window " + windowName(*window) + " is not on screen"};
+    if (auto v = find(name, window)) return v;
+    if (windows().empty()) return Error{1, "no window is on screen"};
+    return Error{1, "no control " + inQuotes(name) + (window ? " in window " + windowName(*window) : " in any window")};
+}
+
+Result<void> checkUsable(View& view, bool needsEnabled = true) {
+    auto w = view.window();
+    std::string what = view.className() + " " + inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier());
+    if (!w || !w->isVisible()) return Error{2, what + " is not in a window on screen"};
+    if (view.isHiddenOrHasHiddenAncestor()) return Error{2, what + " is hidden"};
+    if (needsEnabled && !view.isAutomationEnabled()) return Error{3, what + " is disabled"};
+    return {};
+}
+
+// A person's click lands in the window first: it comes to the front and becomes key.
+void bringForward(Window& w) {
+    Popover::personClicked(&w);
+    if (!w.isKeyWindow() && w.canBecomeKeyWindow()) {
+        w.orderFront();
+        w.makeKeyWindow();
+    }
+}
+
+void describeView(View& view, int depth, std::ostringstream& out) {
+    if (view.isHidden()) return;
+    bool plain = view.className() == "View" && view.identifier().empty();
+    if (!plain) {
+        out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << view.className();
+        if (!view.identifier().empty()) out << " #" << view.identifier();
+        if (auto title = view.automationTitle(); !title.empty()) out << " " << inQuotes(title);
+        if (auto state = view.automationState(); !state.empty()) out << " " << state;
+        if (!view.isAutomationEnabled()) out << " disabled";
+        out << "\n";
+    }
+    for (auto& child : view.automationChildren()) describeView(*child, plain ? depth : depth + 1, out);
+}
+
+} // namespace
+
+void settle() { RunLoop::main().runUntilIdle(); }
+
+std::vector<std::shared_ptr<Window>> windows() { return Application::shared().orderedWindows(); }
+
+std::shared_ptr<Window> findWindow(const std::string& name) {
+    auto list = windows();
+    for (auto& w : list)
+        if (w->title() == name || w->identifier() == name) return w;
+    bool number = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (number && name.size() < 6) {
+        auto index = static_cast<std::size_t>(std::stoi(name));
+        if (index >= 1 && index <= list.size()) return list[index - 1];
+    }
+    return nullptr;
+}
+
+std::string listWindows() {
+    std::ostringstream out;
+    auto list = windows();
+    if (list.empty()) out << "(no window on screen)\n";
+    int n = 1;
+    for (auto& w : list) {
+        out << n++ << ". " << windowName(*w);
+        if (w->isKeyWindow()) out << " key";
+        if (w->isMainWindow()) out << " main";
+        if (w->isSheet()) out << " sheet";
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string describe(const Window& window) {
+    std::ostringstream out;
+    out << "Window " << windowName(window);
+    if (window.isKeyWindow()) out << " key";
+    if (window.isMainWindow()) out << " main";
+    if (window.isSheet()) out << " sheet";
+    if (!window.isVisible()) out << " hidden";
+    out << "\n";
+    if (auto content = window.contentView())
+        for (auto& child : content->automationChildren()) describeView(*child, 1, out);
+    return out.str();
+}
+
+std::shared_ptr<View> find(const std::string& name, const Window* window) {
+    PF_UI_MAIN_THREAD();
+    if (window) return findInWindow(*window, name);
+    for (auto& w : windows())
+        if (auto v = findInWindow(*w, name)) return v;
+    return nullptr;
+}
+
+Result<void> hover(View& view) {
+    if (auto ok = checkUsable(view, false); !ok) return ok;
+    view.window()->movePointerTo(std::static_pointer_cast<View>(view.shared_from_this()));
+    settle();
+    return {};
+}
+
+Result<void> click(View& view) {
+    PF_UI_MAIN_THREAD();
+    if (auto ok = checkUsable(view); !ok) return ok;
+    auto keep = std::static_pointer_cast<View>(view.shared_from_this());
+    auto w = view.window();
+    bringForward(*w);
+    if (dynamic_cast<TextField*>(&view) || dynamic_cast<TextView*>(&view)) {
+        w->makeFirstResponder(keep);
+    } else {
+        w->movePointerTo(keep);
+        Rect r = view.frameInWindow();
+        Event down;
+        down.locationInWindow = {r.midX(), r.midY()};
+        view.mouseDown(down);
+        Event up = down;
+        up.type = EventType::mouseUp;
+        view.mouseUp(up);
+    }
+    settle();
+    return {};
+}
+
+Result<void> click(const std::string& name, const Window* window) {
+    auto view = resolve(name, window);
+    if (!view) return view.error();
+    return click(*view.value());
+}
+
+Result<void> doubleClick(const std::string& name, const Window* window) {
+    auto first = click(name, window);
+    if (!first) return first;
+    return click(name, window);
+}
+
+Result<void> type(View& view, const std::string& text) {
+    PF_UI_MAIN_THREAD();
+    if (auto ok = checkUsable(view); !ok) return ok;
+    auto keep = std::static_pointer_cast<View>(view.shared_from_this());
+    auto w = view.window();
+    bringForward(*w);
+    bool typed = false;
+    if (auto field = std::dynamic_pointer_cast<TextField>(keep)) {
+        if (!field->isEditable()) return Error{3, "text field " + inQuotes(field->identifier()) + " is not editable"};
+        if (!field->isEditing()) w->makeFirstResponder(field);
+        field->selectAll(); // the typed text replaces the field's text
+        typed = field->typeText(text);
+    } else if (auto textView = std::dynamic_pointer_cast<TextView>(keep)) {
+        w->makeFirstResponder(textView);
+        typed = textView->typeText(text);
+    } else {
+        return Error{4, view.className() + " " + inQuotes(view.identifier()) + " does not take text"};
+    }
+    settle();
+    if (!typed) return Error{3, inQuotes(view.identifier()) + " did not accept the typing"};
+    return {};
+}
+
+Result<void> type(const std::string& name, const std::string& text, const Window* window) {
+    auto view = resolve(name, window);
+    if (!view) return view.error();
+    return type(*view.value(), text);
+}
+
+Result<void> pressReturn() {
+    auto key = Application::shared().keyWindow();
+    if (!key) return Error{5, "no key window to take Return"};
+    key->pressReturn();
+    settle();
+    return {};
+}
+
+Result<void> pressEscape() {
+    auto key = Application::shared().keyWindow();
+    if (!key) return Error{5, "no key window to take Escape"};
+    key->pressEscape();
+    settle();
+    return {};
+}
+
+Result<void> pressKey(const std::string& characters, std::uint32_t modifiers) {
+    auto key = Application::shared().keyWindow();
+    if (!key) return Error{5, "no key window to take the key"};
+    if (!key->pressKey(characters, modifiers)) return Error{5, "nothing in window " + windowName(*key) + " took the key"};
+    settle();
+    return {};
+}
+
+namespace {
+
+Result<void> chooseRow(const std::string& name, int row, const Window* window, bool twice) {
+    auto found = resolve(name, window);
+    if (!found) return found.error();
+    auto view = found.value();
+    if (auto ok = checkUsable(*view); !ok) return ok;
+    bringForward(*view->window());
+    bool done = false;
+    if (auto table = std::dynamic_pointer_cast<TableView>(view)) {
+        if (row < 0 || row >= table->numberOfRows())
+            return Error{6, "table " + inQuotes(name) + " has " + std::to_string(table->numberOfRows()) + " rows; no row " + std::to_string(row)};
+        table->scrollRowToVisible(row);
+        done = twice ? table->doubleClickRow(row) : table->clickRow(row);
+    } else if (auto collection = std::dynamic_pointer_cast<CollectionView>(view)) {
+        done = twice ? collection->doubleClickItem({0, row}) : collection->clickItem({0, row});
+    } else if (auto popUp = std::dynamic_pointer_cast<PopUpButton>(view)) {
+        done = popUp->choose(row);
+    } else if (auto combo = std::dynamic_pointer_cast<ComboBox>(view)) {
+        done = combo->choose(row);
+    } else if (auto segments = std::dynamic_pointer_cast<SegmentedControl>(view)) {
+        done = segments->clickSegment(row);
+    } else {
+        return Error{4, view->className() + " " + inQuotes(name) + " has no rows to select"};
+    }
+    if (!done) return Error{6, inQuotes(name) + " refused row " + std::to_string(row)};
+    settle();
+    return {};
+}
+
+} // namespace
+
+Result<void> selectRow(const std::string& name, int row, const Window* window) { return chooseRow(name, row, window, false); }
+Result<void> doubleClickRow(const std::string& name, int row, const Window* window) { return chooseRow(name, row, window, true); }
+
+Result<void> selectMenuItem(const std::vector<std::string>& path) {
+    auto menu = Application::shared().mainMenu();
+    if (!menu) return Error{7, "the application has no main menu"};
+    auto item = menu->itemAtPath(path);
+    std::string joined;
+    for (auto& p : path) joined += (joined.empty() ? "" : " > ") + p;
+    if (!item) return Error{7, "no menu item " + inQuotes(joined)};
+    if (!item->select()) return Error{3, "menu item " + inQuotes(joined) + " is disabled"};
+    settle();
+    return {};
+}
+
+Result<void> drag(const std::string& name, double fromX, double toX, const Window* window) {
+    auto found = resolve(name, window);
+    if (!found) return found.error();
+    auto view = found.value();
+    if (auto ok = checkUsable(*view); !ok) return ok;
+    bringForward(*view->window());
+    double y = view->bounds().height() / 2;
+    bool delivered = false;
+    for (auto& recognizer : view->gestureRecognizers()) {
+        if (recognizer->kind() != GestureRecognizer::Kind::pan || !recognizer->isEnabled()) continue;
+        recognizer->deliver(GestureState::began, {fromX, y});
+        recognizer->deliver(GestureState::changed, {toX, y});
+        recognizer->deliver(GestureState::ended, {toX, y});
+        delivered = true;
+    }
+    if (!delivered) {
+        auto slider = std::dynamic_pointer_cast<Slider>(view);
+        if (!slider) return Error{4, view->className() + " " + inQuotes(name) + " cannot be dragged"};
+        slider->drag({fromX, y}, {toX, y});
+    }
+    settle();
+    return {};
+}
+
+Result<void> chooseFiles(const std::vector<std::string>& paths) {
+    auto panels = OpenPanel::shownPanels();
+    if (panels.empty()) return Error{9, "no open panel is shown"};
+    std::vector<std::filesystem::path> chosen(paths.begin(), paths.end());
+    auto problem = panels.back()->choose(chosen);
+    settle();
+    if (!problem.empty()) return Error{9, problem};
+    return {};
+}
+
+Result<void> answerNextAlert(int response) {
+    PF_UI_MAIN_THREAD();
+    if (response < kAlertFirstButtonReturn) return Error{8, "alert answers are 1000, 1001, ...; got " + std::to_string(response)};
+    for (auto& alert : Application::shared().modalAlerts())
+        if (alert->isShownAsSheet()) {
+            auto count = static_cast<int>(alert->buttons().size());
+            if (response >= kAlertFirstButtonReturn + count)
+                return Error{8, "the alert " + inQuotes(alert->messageText()) + " has " + std::to_string(count) + " buttons"};
+            alert->answer(response);
+            settle();
+            return {};
+        }
+    Application::shared().queueAlertAnswer(response);
+    return {};
+}
+
+} // namespace pf::ui::automation

@@ -1,0 +1,70 @@
+// Driving the headless display as a person would: list the windows on screen, describe one as
+// an indented tree of its visible views, find controls by identifier or title, click, type,
+// press Return or Escape, select rows and answer alerts. Every action refuses hidden or
+// disabled controls with an error a person can act on, and afterwards runs the work that is
+// ready on the main run loop (the application's reaction), so its effects can be read at once.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Result.h"
+#include "platform/ui/Forward.h"
+
+namespace pf::ui::automation {
+
+// The windows on screen, front to back.
+std::vector<std::shared_ptr<Window>> windows();
+// By title, identifier or number in windows() (1 is the front one); null when none matches.
+std::shared_ptr<Window> findWindow(const std::string& name);
+// One line per window: number, title, flags.
+std::string listWindows();
+// The window's heading line and its visible views, two spaces deeper per level:
+//   Button #signIn "Sign In" disabled
+// (type, identifier, title or text, state, "disabled"). Plain views without an identifier are
+// left out and their children shown in their place.
+std::string describe(const Window& window);
+
+// A visible view whose identifier, else title, is `name`: in `window`, or in the windows on
+// screen from front to back when window is null. "name[N]" is the Nth such view (from 0) in
+// tree order, for controls repeated in list rows.
+std::shared_ptr<View> find(const std::string& name, const Window* window = nullptr);
+
+// Actions. `name` as in find(); errors name what was missing, hidden or disabled.
+Result<void> click(const std::string& name, const Window* window = nullptr);
+Result<void> click(View& view);
+Result<void> doubleClick(const std::string& name, const Window* window = nullptr); // table rows: see selectRow
+Result<void> hover(View& view);
+// Focuses the field, selects its text (so the typing replaces it) and types the text character
+// by character: one edit per character.
+Result<void> type(const std::string& name, const std::string& text, const Window* window = nullptr);
+Result<void> type(View& view, const std::string& text);
+Result<void> pressReturn(); // in the key window
+Result<void> pressEscape();
+// Any key with modifiers (ModifierFlags), e.g. {"a", modifierCommand}.
+Result<void> pressKey(const std::string& characters, std::uint32_t modifiers = 0);
+// A person's choice of a row (table), item (collection, first section), entry (pop-up, combo
+// box) or segment. Rows count from 0.
+Result<void> selectRow(const std::string& name, int row, const Window* window = nullptr);
+Result<void> doubleClickRow(const std::string& name, int row, const Window* window = nullptr);
+// A menu item of the main menu by titles: {"File", "Close"}.
+Result<void> selectMenuItem(const std::vector<std::string>& path);
+// Answers the alert shown as a sheet, or the next modal alert when none is shown. `response`
+// is 1000, 1001, ... (the first, second ... button).
+Result<void> answerNextAlert(int response);
+
+// A person's drag across a view from `from` to `to` (the view's coordinates): its pan gesture
+// recognizers see it begin, change and end; a slider without one moves its knob.
+Result<void> drag(const std::string& name, double fromX, double toX, const Window* window = nullptr);
+
+// Chooses the paths in the front-most open panel, as a person typing them and clicking Open;
+// the panel's objection (missing file, type not allowed) is the error.
+Result<void> chooseFiles(const std::vector<std::string>& paths);
+
+// Runs the work that is ready on the main run loop.
+void settle();
+
+} // namespace pf::ui::automation

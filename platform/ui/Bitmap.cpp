@@ -1,0 +1,33 @@
+// Pixel storage.
+#include "platform/ui/Bitmap.h"
+
+#include <algorithm>
+
+namespace pf::ui {
+
+Bitmap::Bitmap(int width, int height, Rgba fill) : m_width(std::max(width, 0)), m_height(std::max(height, 0)) {
+    m_data.resize(static_cast<std::size_t>(m_width) * m_height * 4);
+    for (std::size_t i = 0; i < m_data.size(); i += 4) {
+        m_data[i] = fill.r;
+        m_data[i + 1] = fill.g;
+        m_data[i + 2] = fill.b;
+        m_data[i + 3] = fill.a;
+    }
+}
+
+Rgba Bitmap::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return {};
+    auto i = (static_cast<std::size_t>(y) * m_width + x) * 4;
+    return {m_data[i], m_data[i + 1], m_data[i + 2], m_data[i + 3]};
+}
+
+void Bitmap::setPixel(int x, int y, Rgba c) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+    auto i = (static_cast<std::size_t>(y) * m_width + x) * 4;
+    m_data[i] = c.r;
+    m_data[i + 1] = c.g;
+    m_data[i + 2] = c.b;
+    m_data[i + 3] = c.a;
+}
+
+} // namespace pf::ui

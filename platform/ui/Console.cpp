@@ -1,0 +1,370 @@
+// The console display's commands, its change report and its questions about modal alerts.
+#include "platform/ui/Console.h"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/Window.h"
+
+namespace pf::ui {
+
+namespace {
+
+// Splits on blanks, keeping "quoted words" whole (quotes removed). `rests[i]` is the raw text
+// from word i on, for commands whose last argument may hold spaces.
+std::vector<std::string> splitWords(const std::string& line, std::vector<std::string>& rests) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (true) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size()) break;
+        rests.push_back(line.substr(i));
+        std::string word;
+        if (line[i] == '"') {
+            std::size_t end = line.find('"', i + 1);
+            if (end == std::string::npos) end = line.size();
+            word = line.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::string unquote(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    return s;
+}
+
+bool parseInt(const std::string& text, long long& value) {
+    if (text.empty() || text.size() > 12) return false;
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (std::size_t k = i; k < text.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+    value = std::stoll(text);
+    return true;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// A line diff by longest common subsequence: trees are a few dozen lines.
+void printDiff(const std::vector<std::string>& a, const std::vector<std::string>& b, std::ostream& out) {
+    std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (std::size_t i = a.size(); i-- > 0;)
+        for (std::size_t j = b.size(); j-- > 0;)
+            lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+            ++i, ++j;
+        } else if (i < a.size() && (j == b.size() || lcs[i + 1][j] >= lcs[i][j + 1])) {
+            out << "- " << a[i++] << "\n";
+        } else {
+            out << "+ " << b[j++] << "\n";
+        }
+    }
+}
+
+} // namespace
+
+Console::Console(std::istream& in, std::ostream& out, Mode mode) : m_in(in), m_out(out), m_mode(mode) {
+    // Cleared in the destructor, so the handler never outlives the console.
+    Application::shared().modalAlertHandler = [this](Alert& alert) { return askAboutAlert(alert); };
+}
+
+Console::~Console() { Application::shared().modalAlertHandler = nullptr; }
+
+// Lines read by the reader thread. `mutex` guards lines and ended; the main thread takes them.
+struct Console::LiveInput {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::string> lines;
+    bool ended = false;
+};
+
+bool Console::nextLine(std::string& line) {
+    if (!m_live) return static_cast<bool>(std::getline(m_in, line));
+    std::unique_lock lock(m_live->mutex);
+    m_live->ready.wait(lock, [&] { return !m_live->lines.empty() || m_live->ended; });
+    if (m_live->lines.empty()) return false;
+    line = std::move(m_live->lines.front());
+    m_live->lines.pop_front();
+    return true;
+}
+
+int Console::run() {
+    PF_UI_MAIN_THREAD();
+    if (m_mode == Mode::interactive && RunLoop::main().clockMode() == ClockMode::real) return runLive();
+    if (m_mode == Mode::interactive) m_out << "Type help for the commands.\n";
+    automation::settle();
+    std::string line;
+    while (!m_quit) {
+        if (m_mode == Mode::interactive) m_out << "> " << std::flush;
+        if (!nextLine(line)) break;
+        execute(line);
+        automation::settle(); // the application's reactions to what was typed
+    }
+    return m_mode == Mode::script && m_failures > 0 ? 1 : 0;
+}
+
+void Console::readLines(std::shared_ptr<LiveInput> live, std::istream& in) {
+    std::string line;
+    while (std::getline(in, line)) {
+        {
+            std::lock_guard lock(live->mutex);
+            live->lines.push_back(line);
+        }
+        live->ready.notify_all();
+    }
+    {
+        std::lock_guard lock(live->mutex);
+        live->ended = true;
+    }
+    live->ready.notify_all();
+}
+
+int Console::runLive() {
+    PF_UI_MAIN_THREAD();
+    m_live = std::make_shared<LiveInput>();
+    std::thread reader(readLines, m_live, std::ref(m_in));
+    m_out << "Type help for the commands.\n> " << std::flush;
+    Snapshot last = snapshot();
+    bool busy = false; // "wait" turns the run loop inside a command: no command may start there
+    // Every 50 ms: run what the person typed, then report changes that came meanwhile.
+    auto timer = Timer::scheduled(50, Repeats::yes, [this, &last, &busy](Timer&) {
+        if (busy) return;
+        busy = true;
+        bool ended = runTypedLines(last);
+        reportChangesSince(last);
+        busy = false;
+        if (m_quit || ended) RunLoop::main().stop();
+    });
+    RunLoop::main().run();
+    timer->invalidate();
+    m_live.reset();
+    // A reader still waiting on the terminal is left behind: the process is ending.
+    if (&m_in == &std::cin) reader.detach();
+    else reader.join();
+    return 0;
+}
+
+bool Console::runTypedLines(Snapshot& last) {
+    std::deque<std::string> lines;
+    bool ended = false;
+    {
+        std::lock_guard lock(m_live->mutex);
+        lines.swap(m_live->lines);
+        ended = m_live->ended;
+    }
+    for (auto& line : lines) {
+        if (m_quit) break;
+        execute(line); // reports its own changes
+        automation::settle();
+        last = snapshot();
+        if (!m_quit) m_out << "> " << std::flush;
+    }
+    return ended && lines.empty();
+}
+
+void Console::reportChangesSince(Snapshot& last) {
+    auto now = snapshot();
+    if (now == last) return;
+    m_out << "\n";
+    printChanges(last, now);
+    m_out << "> " << std::flush;
+    last = std::move(now);
+}
+
+bool Console::fail(const std::string& message) {
+    ++m_failures;
+    m_out << "error: " << message << "\n";
+    return false;
+}
+
+bool Console::execute(const std::string& rawLine) {
+    PF_UI_MAIN_THREAD();
+    std::string line = rawLine;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> rests;
+    auto words = splitWords(line, rests);
+    if (words.empty() || words[0][0] == '#') return true;
+    if (m_mode == Mode::script) m_out << "> " << line << "\n";
+    return dispatch(words, rests.size() > 2 ? rests[2] : std::string());
+}
+
+bool Console::dispatch(const std::vector<std::string>& words, const std::string& rest) {
+    const std::string& command = words[0];
+    if (command == "help") {
+        help();
+        return true;
+    }
+    if (command == "quit" || command == "exit") {
+        m_quit = true;
+        return false;
+    }
+    if (command == "windows") {
+        m_out << automation::listWindows();
+        return true;
+    }
+    if (command == "show") return show(words);
+    auto before = snapshot();
+    auto note = act(words, rest);
+    if (!note) return fail(note.error().message);
+    if (!note.value().empty()) m_out << note.value() << "\n";
+    else printChanges(before, snapshot());
+    return true;
+}
+
+bool Console::show(const std::vector<std::string>& words) {
+    auto window = words.size() > 1 ? automation::findWindow(words[1]) : Application::shared().keyWindow();
+    if (!window && words.size() > 1) {
+        auto list = automation::listWindows();
+        list.pop_back(); // fail() ends the line
+        return fail("unknown window \"" + words[1] + "\"; windows on screen:\n" + list);
+    }
+    if (!window && !automation::windows().empty()) window = automation::windows().front();
+    if (!window) return fail("no window is on screen");
+    m_out << automation::describe(*window);
+    return true;
+}
+
+Result<std::string> Console::act(const std::vector<std::string>& words, const std::string& rest) {
+    const std::string& command = words[0];
+    long long number = 0;
+    Result<void> done;
+    if (command == "click" && words.size() == 2) {
+        done = automation::click(words[1]);
+    } else if (command == "type" && words.size() >= 3) {
+        done = automation::type(words[1], unquote(rest));
+    } else if (command == "select" && words.size() == 3) {
+        if (!parseInt(words[2], number)) return Error{1, "select needs a row number, got \"" + words[2] + "\""};
+        done = automation::selectRow(words[1], static_cast<int>(number));
+    } else if (command == "key" && words.size() == 2 && (words[1] == "return" || words[1] == "escape")) {
+        done = words[1] == "return" ? automation::pressReturn() : automation::pressEscape();
+    } else if (command == "answer" && words.size() == 2) {
+        if (!parseInt(words[1], number) || number < 1) return Error{1, "answer needs a button number: 1, 2, ... or 1000, 1001, ..."};
+        return answer(static_cast<int>(number < 1000 ? 999 + number : number));
+    } else if (command == "open" && words.size() == 2) {
+        if (words[1].find(':') == std::string::npos) return Error{1, "open needs a link such as scheme://host?confid=123"};
+        Application::shared().openUrls({words[1]});
+        automation::settle();
+    } else if (command == "wait" && words.size() == 2) {
+        if (!parseInt(words[1], number) || number < 0) return Error{1, "wait needs milliseconds, got \"" + words[1] + "\""};
+        auto& loop = RunLoop::main();
+        if (loop.clockMode() == ClockMode::manual) loop.advance(number);
+        else loop.runUntil([] { return false; }, number);
+    } else {
+        static const char* usage[][2] = {{"click", "click ID"}, {"type", "type ID TEXT"}, {"select", "select ID ROW"},
+                                         {"key", "key return|escape"}, {"answer", "answer N"}, {"wait", "wait MS"},
+                                         {"open", "open URL"}};
+        for (auto& u : usage)
+            if (command == u[0]) return Error{1, std::string("usage: ") + u[1]};
+        return Error{1, "unknown command \"" + command + "\"; type help for the commands"};
+    }
+    if (!done) return done.error();
+    return std::string();
+}
+
+Result<std::string> Console::answer(int response) {
+    auto alerts = Application::shared().modalAlerts();
+    bool shown = std::any_of(alerts.begin(), alerts.end(), [](auto& a) { return a->isShownAsSheet(); });
+    auto done = automation::answerNextAlert(response);
+    if (!done) return done.error();
+    if (shown) return std::string();
+    return "no alert is shown; the next one will be answered with button " + std::to_string(response - 999);
+}
+
+Console::Snapshot Console::snapshot() const {
+    Snapshot shot;
+    for (auto& w : automation::windows())
+        shot.emplace_back("Window \"" + w->automationTitle() + "\" #" + std::to_string(w->windowNumber()), automation::describe(*w));
+    return shot;
+}
+
+void Console::printChanges(const Snapshot& before, const Snapshot& after) {
+    auto findKey = [](const Snapshot& s, const std::string& key) {
+        return std::find_if(s.begin(), s.end(), [&](auto& e) { return e.first == key; });
+    };
+    bool any = false;
+    for (auto& [key, tree] : before)
+        if (findKey(after, key) == after.end()) {
+            m_out << "closed: " << lines(tree).front() << "\n";
+            any = true;
+        }
+    for (auto& [key, tree] : after) {
+        auto old = findKey(before, key);
+        if (old == before.end()) {
+            m_out << "opened:\n" << tree;
+            any = true;
+        } else if (old->second != tree) {
+            auto a = lines(old->second), b = lines(tree);
+            m_out << "changed: " << b.front() << "\n";
+            printDiff({a.begin() + 1, a.end()}, {b.begin() + 1, b.end()}, m_out);
+            any = true;
+        }
+    }
+    if (!any) m_out << "(no change on screen)\n";
+}
+
+int Console::askAboutAlert(Alert& alert) {
+    m_out << "alert: " << alert.messageText() << "\n";
+    if (!alert.informativeText().empty()) m_out << "  " << alert.informativeText() << "\n";
+    for (std::size_t i = 0; i < alert.buttons().size(); ++i)
+        m_out << "  " << i + 1 << ". " << alert.buttons()[i]->title() << "\n";
+    int count = static_cast<int>(alert.buttons().size());
+    std::string line;
+    while (true) {
+        m_out << "answer with: answer N\n";
+        if (m_mode == Mode::interactive) m_out << "alert> " << std::flush;
+        if (!nextLine(line)) return kAlertFirstButtonReturn; // no person: Return
+        std::vector<std::string> rests;
+        auto words = splitWords(line, rests);
+        long long n = 0;
+        if (words.size() == 2 && words[0] == "answer" && parseInt(words[1], n)) {
+            int response = static_cast<int>(n < 1000 ? 999 + n : n);
+            if (response >= kAlertFirstButtonReturn && response < kAlertFirstButtonReturn + count) {
+                if (m_mode == Mode::script) m_out << "> " << line << "\n";
+                return response;
+            }
+        }
+        m_out << "error: the alert is waiting; answer 1 to " << count << "\n";
+    }
+}
+
+void Console::help() {
+    m_out << "windows            list the windows on screen, front to back\n"
+             "show [W]           show window W (title or number) as a tree; the key window by default\n"
+             "click ID           click a control by identifier or title\n"
+             "type ID TEXT       type TEXT into a field\n"
+             "select ID ROW      choose row ROW (from 0) of a list, pop-up or segmented control\n"
+             "key return|escape  press Return or Escape\n"
+             "answer N           answer the next alert with its Nth button\n"
+             "wait MS            let MS milliseconds pass\n"
+             "open URL           hand a web link to the application, as a browser would\n"
+             "quit               leave\n"
+             "Quote arguments that hold spaces: click \"Sign In\"\n";
+}
+
+} // namespace pf::ui

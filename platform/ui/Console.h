@@ -1,0 +1,78 @@
+// The console display: a line-oriented shell over the automation layer, for a person at a
+// terminal or a script file. After each command that acts it prints what changed on screen
+// (windows that appeared or left, and the lines of window trees that changed).
+//   windows            list the windows on screen, front to back
+//   show [W]           the tree of window W (title, identifier or number), else the key window
+//   click ID           click a control (identifier or title)
+//   type ID TEXT       type TEXT into a field, as a person types
+//   select ID ROW      choose row ROW (from 0) of a table, list, pop-up or segmented control
+//   key return|escape  press a key in the key window
+//   answer N           answer the next alert with its Nth button (1, 2, ... or 1000, 1001, ...)
+//   wait MS            let MS milliseconds pass on the run-loop clock
+//   open URL           hand a web link to the application (as a browser would)
+//   quit, help
+// Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
+// With the real clock, an interactive console keeps the run loop turning while the person
+// thinks (input is read on a thread of its own) and reports changes that arrive meanwhile.
+// Main thread only.
+#pragma once
+
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Result.h"
+
+namespace pf::ui {
+
+class Console {
+public:
+    enum class Mode { interactive, script }; // script: commands are echoed, errors counted
+
+    Console(std::istream& in, std::ostream& out, Mode mode = Mode::interactive);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Reads and runs commands until "quit" or the end of the input. Returns 0, or 1 when a
+    // script command failed (a person at the terminal just sees the error and goes on).
+    int run();
+    // The live form of run() that an interactive console on the real clock uses: the main run
+    // loop runs (RunLoop::run) while input is read on a thread; changes on screen are reported
+    // as they happen. Returns when the person quits or the input ends.
+    int runLive();
+    // Runs one line; false when it failed (the error is printed) or was "quit".
+    bool execute(const std::string& line);
+    bool quitRequested() const { return m_quit; }
+
+private:
+    using Snapshot = std::vector<std::pair<std::string, std::string>>; // window key, tree
+    Snapshot snapshot() const;
+    void printChanges(const Snapshot& before, const Snapshot& after);
+    bool dispatch(const std::vector<std::string>& words, const std::string& rest);
+    bool show(const std::vector<std::string>& words);
+    // An action command: an error, else a note to print instead of the change report (empty:
+    // print the changes).
+    Result<std::string> act(const std::vector<std::string>& words, const std::string& rest);
+    Result<std::string> answer(int response);
+    bool nextLine(std::string& line); // the next input line, from the reader thread when live
+    void reportChangesSince(Snapshot& last);
+    struct LiveInput;
+    static void readLines(std::shared_ptr<LiveInput> live, std::istream& in); // reader thread
+    bool runTypedLines(Snapshot& last); // true when the input has ended
+    bool fail(const std::string& message);
+    int askAboutAlert(class Alert& alert);
+    void help();
+
+    std::istream& m_in;
+    std::ostream& m_out;
+    Mode m_mode;
+    bool m_quit = false;
+    int m_failures = 0;
+    std::shared_ptr<LiveInput> m_live; // only while runLive() runs
+};
+
+} // namespace pf::ui

@@ -1,0 +1,44 @@
+// Forward declarations of the headless display's types, so headers can name them without
+// including each other.
+#pragma once
+
+namespace pf::ui {
+
+class Alert;
+class Application;
+class ApplicationDelegate;
+class Bitmap;
+class Button;
+class CollectionView;
+class CollectionViewItem;
+class ComboBox;
+class Control;
+class GestureRecognizer;
+class Image;
+class ImageView;
+class Layer;
+class LayoutConstraint;
+class Menu;
+class MenuItem;
+class Panel;
+class Popover;
+class PopUpButton;
+class ProgressIndicator;
+class Responder;
+class Screen;
+class ScrollView;
+class SecureTextField;
+class SegmentedControl;
+class Slider;
+class StackView;
+class TableView;
+class TextField;
+class TextView;
+class TrackingArea;
+class View;
+class ViewController;
+class Window;
+class WindowController;
+struct Event;
+
+} // namespace pf::ui

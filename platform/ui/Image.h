@@ -1,0 +1,70 @@
+// An image: a size in points and a bitmap representation. Made from PNG or JPEG files and data,
+// by name (registered images, then files in the search directories), or from pixels; encoded
+// back to PNG or JPEG; cropped, scaled with the interpolation asked for, and drawn into another
+// image. Pixel rectangles start at the top-left corner. Images are values behind shared_ptr:
+// every operation returns a new image and leaves the receiver unchanged, except draw().
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Geometry.h"
+
+namespace pf::ui {
+
+enum class Interpolation { none, low, medium, high }; // none: nearest pixel; others: bilinear
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+class Image {
+public:
+    // Size in points; a zero size takes the pixel size (one point per pixel).
+    static std::shared_ptr<Image> create(Bitmap bitmap, Size points = {});
+    static Result<std::shared_ptr<Image>> fromData(const Data& data);
+    static Result<std::shared_ptr<Image>> fromFile(const std::filesystem::path& file);
+
+    // Named images: registered ones first, then "<name>", "<name>.png", "<name>.jpg" in the
+    // search directories, in the order added. Null when none is found.
+    static std::shared_ptr<Image> named(const std::string& name);
+    static void registerNamed(const std::string& name, std::shared_ptr<Image> image);
+    static void addSearchDirectory(std::filesystem::path directory);
+    static void resetNamed(); // tests
+
+    const std::string& name() const { return m_name; }
+    Size size() const { return m_size; }
+    void setSize(Size points) { m_size = points; }
+    int pixelsWide() const { return m_bitmap.width(); }
+    int pixelsHigh() const { return m_bitmap.height(); }
+    const Bitmap& bitmap() const { return m_bitmap; }
+
+    Result<Data> pngData() const;
+    Result<Data> jpegData(double quality) const; // quality 0 to 1
+    Result<void> writePng(const std::filesystem::path& file) const;
+    Result<void> writeJpeg(const std::filesystem::path& file, double quality) const;
+
+    // The part of the picture inside `rect`, clipped to the picture; an error when nothing of
+    // it lies inside. The point size scales with the pixels kept.
+    Result<std::shared_ptr<Image>> cropped(PixelRect rect) const;
+    // The largest centred rectangle of the given aspect ratio (width / height).
+    PixelRect centeredRect(double aspectRatio) const;
+    // A new picture of the given pixel size (point size equal to it); an error for sizes < 1.
+    Result<std::shared_ptr<Image>> scaled(int width, int height, Interpolation interpolation) const;
+    // Draws `source` scaled into `dest` of this image, blended over what is there
+    // (source-over) with the given opacity.
+    void draw(const Image& source, PixelRect dest, double fraction = 1, Interpolation interpolation = Interpolation::high);
+
+private:
+    Image(Bitmap bitmap, Size points) : m_bitmap(std::move(bitmap)), m_size(points) {}
+    Bitmap m_bitmap;
+    Size m_size;
+    std::string m_name;
+};
+
+} // namespace pf::ui

@@ -1,0 +1,193 @@
+// Window focus and the field editor, keys, the pointer's entry and exit, and the deferred
+// draw pass.
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/UiNotifications.h"
+#include "platform/ui/View.h"
+
+namespace pf::ui {
+
+namespace {
+
+// The field editor: a text view whose resignation ends the edited field's session.
+class FieldEditor : public TextView {
+public:
+    static std::shared_ptr<FieldEditor> make() { return std::shared_ptr<FieldEditor>(new FieldEditor()); }
+
+private:
+    FieldEditor() : TextView({}) {}
+};
+
+Event keyEvent(const std::string& characters, std::uint32_t modifiers) {
+    Event event;
+    event.type = EventType::keyDown;
+    event.characters = event.charactersIgnoringModifiers = characters;
+    event.modifierFlags = modifiers;
+    return event;
+}
+
+bool hasEnterExitArea(const View& view) {
+    return std::any_of(view.trackingAreas().begin(), view.trackingAreas().end(),
+                       [](auto& a) { return a->has(trackingMouseEnteredAndExited); });
+}
+
+} // namespace
+
+std::shared_ptr<TextField> Window::editedField() const { return m_editedField.lock(); }
+
+bool Window::makeFirstResponder(std::shared_ptr<Responder> responder) {
+    PF_UI_MAIN_THREAD();
+    auto self = shared_from_this();
+    auto field = std::dynamic_pointer_cast<TextField>(responder);
+    if (responder && (responder == m_firstResponder || (field && field == m_editedField.lock()))) return true;
+    if (responder && !responder->acceptsFirstResponder()) return false;
+    if (m_firstResponder) {
+        if (auto edited = m_editedField.lock()) {
+            m_firstResponder.reset();
+            m_editedField.reset();
+            edited->endEditingSession(kTextMovementOther);
+        } else {
+            auto old = m_firstResponder;
+            if (!old->resignFirstResponder()) return false;
+            m_firstResponder.reset();
+        }
+    }
+    if (!responder) return true;
+    if (!responder->becomeFirstResponder()) return false;
+    if (field) {
+        if (!m_fieldEditor) {
+            m_fieldEditor = FieldEditor::make();
+            m_fieldEditor->m_fieldEditor = true;
+        }
+        m_fieldEditor->setString(field->stringValue());
+        m_fieldEditor->setNextResponder(field);
+        m_firstResponder = m_fieldEditor;
+        m_editedField = field;
+        field->beginEditingSession();
+    } else {
+        m_firstResponder = std::move(responder);
+    }
+    return true;
+}
+
+void Window::viewWillBecomeUnavailable(View& view) {
+    if (auto field = m_editedField.lock(); field && field->isDescendantOf(view)) makeFirstResponder(nullptr);
+    else if (auto first = std::dynamic_pointer_cast<View>(m_firstResponder); first && first->isDescendantOf(view))
+        makeFirstResponder(nullptr);
+    if (auto pointer = m_pointerView.lock(); pointer && pointer->isDescendantOf(view)) movePointerTo(nullptr);
+}
+
+bool Window::performKeyEquivalent(const Event& event) {
+    PF_UI_MAIN_THREAD();
+    auto self = shared_from_this();
+    if (m_sheet) return m_sheet->performKeyEquivalent(event); // a sheet takes the keys
+    return m_contentView && m_contentView->performKeyEquivalent(event);
+}
+
+bool Window::pressKey(const std::string& characters, std::uint32_t modifiers) {
+    PF_UI_MAIN_THREAD();
+    auto self = shared_from_this();
+    if (characters == kReturnKey && modifiers == 0) return pressReturn();
+    if (characters == kEscapeKey && modifiers == 0) return pressEscape();
+    Event event = keyEvent(characters, modifiers);
+    if (performKeyEquivalent(event)) return true;
+    if (modifiers & modifierCommand)
+        if (auto menu = Application::shared().mainMenu())
+            if (auto item = menu->itemWithKeyEquivalent(characters)) return item->select();
+    if (auto field = m_editedField.lock(); field && !(modifiers & (modifierCommand | modifierControl)))
+        return field->typeText(characters);
+    if (m_firstResponder) {
+        m_firstResponder->keyDown(event);
+        return true;
+    }
+    return false;
+}
+
+bool Window::pressReturn() {
+    PF_UI_MAIN_THREAD();
+    auto self = shared_from_this();
+    auto field = m_editedField.lock();
+    // A field that sends its own action on Return takes the key; otherwise the default button.
+    if (field && field->onEnter && !m_sheet) {
+        field->insertNewline();
+        return true;
+    }
+    if (performKeyEquivalent(keyEvent(kReturnKey, 0))) return true;
+    if (field) {
+        field->insertNewline();
+        return true;
+    }
+    if (m_firstResponder) {
+        m_firstResponder->keyDown(keyEvent(kReturnKey, 0));
+        return true;
+    }
+    return false;
+}
+
+bool Window::pressEscape() {
+    PF_UI_MAIN_THREAD();
+    auto self = shared_from_this();
+    if (performKeyEquivalent(keyEvent(kEscapeKey, 0))) return true;
+    auto start = m_firstResponder ? m_firstResponder : std::static_pointer_cast<Responder>(self);
+    return start->tryToPerform("cancelOperation:", start.get());
+}
+
+void Window::movePointerTo(const std::shared_ptr<View>& view) {
+    PF_UI_MAIN_THREAD();
+    auto self = shared_from_this();
+    std::vector<std::shared_ptr<View>> now; // outermost first
+    for (auto v = view; v; v = v->superview())
+        if (hasEnterExitArea(*v)) now.insert(now.begin(), v);
+    Event event;
+    if (view) {
+        Rect r = view->frameInWindow();
+        event.locationInWindow = {r.midX(), r.midY()};
+    }
+    auto before = m_enteredViews;
+    m_pointerView = view;
+    m_enteredViews.assign(now.begin(), now.end());
+    // Exits, innermost first, for views the pointer left.
+    for (auto it = before.rbegin(); it != before.rend(); ++it) {
+        auto old = it->lock();
+        if (old && std::find(now.begin(), now.end(), old) == now.end()) {
+            event.type = EventType::mouseExited;
+            old->mouseExited(event);
+        }
+    }
+    for (auto& v : now) {
+        bool was = std::any_of(before.begin(), before.end(), [&](auto& w) { return w.lock() == v; });
+        if (!was) {
+            event.type = EventType::mouseEntered;
+            v->mouseEntered(event);
+        }
+    }
+}
+
+void Window::scheduleDisplay() {
+    if (!m_visible || m_displayScheduled || m_displaying) return;
+    m_displayScheduled = true;
+    RunLoop::main().post([weak = weakSelf(this)] {
+        if (auto self = weak.lock()) self->displayIfNeeded();
+    });
+}
+
+void Window::displayIfNeeded() {
+    PF_UI_MAIN_THREAD();
+    m_displayScheduled = false;
+    if (!m_visible || !m_contentView) return;
+    auto self = shared_from_this();
+    m_displaying = true; // views marked while drawing wait for the next event
+    m_contentView->displayIfNeeded();
+    m_displaying = false;
+}
+
+} // namespace pf::ui

@@ -1,0 +1,203 @@
+// The console display over the demo window: trees before and after a click, changes reported
+// after each action, clear errors, and modal alerts answered from the script.
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "Fixture.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Console.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/demo/DemoWindow.h"
+
+using namespace pf::ui;
+
+namespace {
+
+class ConsoleTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        controller = demo::DemoWindowController::create();
+        controller->showWindow();
+    }
+    std::string runScript(const std::string& script, int* rc = nullptr) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        Console console(in, out, Console::Mode::script);
+        int code = console.run();
+        if (rc) *rc = code;
+        return out.str();
+    }
+    std::shared_ptr<demo::DemoWindowController> controller;
+};
+
+TEST_F(ConsoleTest, ScriptPrintsTheWindowTreeBeforeAndAfterAClick) {
+    int rc = -1;
+    auto out = runScript("show \"Sign in\"\n"
+                         "type account alice\n"
+                         "type password secret\n"
+                         "click signIn\n"
+                         "show 1\n",
+                         &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out,
+              "> show \"Sign in\"\n"
+              "Window \"Sign in\" key main\n"
+              "  TextField #account \"(Account)\"\n"
+              "  SecureTextField #password \"(Password)\"\n"
+              "  Button #signIn \"Sign In\" disabled\n"
+              "  TextField #status\n"
+              "> type account alice\n"
+              "changed: Window \"Sign in\" key main\n"
+              "-   TextField #account \"(Account)\"\n"
+              "+   TextField #account \"alice\" focused\n"
+              "> type password secret\n"
+              "changed: Window \"Sign in\" key main\n"
+              "-   TextField #account \"alice\" focused\n"
+              "-   SecureTextField #password \"(Password)\"\n"
+              "-   Button #signIn \"Sign In\" disabled\n"
+              "+   TextField #account \"alice\"\n"
+              "+   SecureTextField #password \"******\" focused\n"
+              "+   Button #signIn \"Sign In\"\n"
+              "> click signIn\n"
+              "changed: Window \"Sign in\" key main\n"
+              "-   TextField #status\n"
+              "+   TextField #status \"Welcome, alice\"\n"
+              "> show 1\n"
+              "Window \"Sign in\" key main\n"
+              "  TextField #account \"alice\"\n"
+              "  SecureTextField #password \"******\" focused\n"
+              "  Button #signIn \"Sign In\"\n"
+              "  TextField #status \"Welcome, alice\"\n");
+}
+
+TEST_F(ConsoleTest, SheetAppearsAndIsAnsweredFromTheScript) {
+    auto out = runScript("type account bob\ntype password nope\nkey return\nanswer 2\n");
+    EXPECT_NE(out.find("opened:\nWindow \"alert\" key sheet\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  TextField #alert.message \"Wrong password\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("> answer 2\nclosed: Window \"alert\" key sheet"), std::string::npos) << out;
+    EXPECT_NE(out.find("+   TextField #status \"Cancelled\"\n"), std::string::npos) << out;
+}
+
+TEST_F(ConsoleTest, CommandsFailWithClearErrorsAndTheScriptReportsThem) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"show Nowhere", "error: unknown window \"Nowhere\"; windows on screen:\n1. \"Sign in\" key main\n"},
+        {"click ghost", "error: no control \"ghost\" in any window\n"},
+        {"click signIn", "error: Button \"signIn\" is disabled\n"},
+        {"select account 1", "error: TextField \"account\" has no rows to select\n"},
+        {"select account x", "error: select needs a row number, got \"x\"\n"},
+        {"type account", "error: usage: type ID TEXT\n"},
+        {"wait soon", "error: wait needs milliseconds, got \"soon\"\n"},
+        {"dance", "error: unknown command \"dance\"; type help for the commands\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int rc = 0;
+        auto out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(out, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(rc, 1);
+    }
+}
+
+TEST_F(ConsoleTest, ModalAlertAsksThePersonAndWaitMovesTheClock) {
+    int response = 0;
+    int fired = 0;
+    pf::RunLoop::main().schedule(500, [&] {
+        ++fired;
+        auto alert = Alert::create();
+        alert->setMessageText("Leave?");
+        alert->addButton("Leave");
+        alert->addButton("Stay");
+        response = alert->runModal();
+    });
+    auto out = runScript("wait 499\nwait 1\nanswer 7\nanswer 2\nquit\nshow\n");
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(response, 1001);
+    EXPECT_NE(out.find("alert: Leave?\n  1. Leave\n  2. Stay\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("error: the alert is waiting; answer 1 to 2\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("> show"), std::string::npos) << "nothing runs after quit";
+}
+
+} // namespace
+
+namespace {
+
+// The live console keeps the real run loop turning: a timer the application set fires while
+// the person has typed nothing, and its change is reported without a command.
+TEST_F(ConsoleTest, LiveConsoleReportsChangesThatArriveBetweenCommands) {
+    pf::RunLoop::main().useRealClock();
+    auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
+    ASSERT_NE(status, nullptr);
+    pf::RunLoop::main().schedule(20, [status] { status->setStringValue("Server answered"); });
+    // The person types only after the change: the input stays empty until released.
+    struct SlowBuffer : std::streambuf {
+        int underflow() override {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+            if (served) return traits_type::eof();
+            served = true;
+            setg(text.data(), text.data(), text.data() + text.size());
+            return traits_type::to_int_type(text[0]);
+        }
+        std::string text = "windows\nquit\n";
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+        bool served = false;
+    } buffer;
+    std::istream in(&buffer);
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::interactive);
+    pf::RunLoop::main().schedule(200, [&] {
+        std::lock_guard lock(buffer.mutex);
+        buffer.released = true;
+        buffer.wake.notify_all();
+    });
+    EXPECT_EQ(console.run(), 0);
+    auto text = out.str();
+    auto changed = text.find("+   TextField #status \"Server answered\"\n");
+    auto listed = text.find("1. \"Sign in\" key main\n");
+    ASSERT_NE(changed, std::string::npos) << text;
+    ASSERT_NE(listed, std::string::npos) << text;
+    EXPECT_LT(changed, listed) << "reported before the person's next command";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, OpenHandsALinkToTheApplicationDelegate) {
+    struct Links : ApplicationDelegate {
+        void openUrls(const std::vector<std::string>& urls) override { received = urls; }
+        std::vector<std::string> received;
+    };
+    auto links = std::make_shared<Links>();
+    Application::shared().setDelegate(links);
+    int rc = 0;
+    auto out = runScript("open scheme://meet.example?confid=123&password=9\nopen nonsense\n", &rc);
+    EXPECT_EQ(links->received, (std::vector<std::string>{"scheme://meet.example?confid=123&password=9"}));
+    EXPECT_NE(out.find("error: open needs a link such as scheme://host?confid=123\n"), std::string::npos) << out;
+    EXPECT_EQ(rc, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, AnswerBeforeAnyAlertIsKeptForTheNextOne) {
+    auto out = runScript("answer 2\n");
+    EXPECT_EQ(out, "> answer 2\nno alert is shown; the next one will be answered with button 2\n");
+    auto alert = Alert::create();
+    alert->addButton("OK");
+    alert->addButton("Cancel");
+    EXPECT_EQ(alert->runModal(), kAlertSecondButtonReturn);
+}
+
+} // namespace

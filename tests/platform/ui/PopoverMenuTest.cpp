@@ -1,0 +1,105 @@
+// Popovers next to a view, closed by outside clicks when transient; menus and their items.
+#include "Fixture.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Window.h"
+
+using namespace pf::ui;
+namespace automation = pf::ui::automation;
+
+namespace {
+
+class PopoverMenuTest : public UiTest {};
+
+TEST_F(PopoverMenuTest, PopoverShowsBelowItsViewAndClosesOnAnOutsideClickWhenTransient) {
+    struct Case {
+        PopoverBehavior behavior;
+        bool closesOnOutsideClick;
+    };
+    for (const Case& c : {Case{PopoverBehavior::transient, true}, Case{PopoverBehavior::semitransient, true},
+                          Case{PopoverBehavior::applicationDefined, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.behavior));
+        auto window = Window::create({100, 100, 400, 300});
+        window->setTitle("Chat");
+        auto anchor = Button::create({50, 40, 80, 20}, "Members");
+        anchor->setIdentifier("members");
+        auto other = Button::create({200, 40, 80, 20}, "Other");
+        other->setIdentifier("other");
+        window->contentView()->addSubview(anchor);
+        window->contentView()->addSubview(other);
+        window->makeKeyAndOrderFront();
+        auto popover = Popover::create();
+        popover->setBehavior(c.behavior);
+        popover->setContentSize({120, 60});
+        popover->setContentViewController(ViewController::create());
+        popover->show(anchor->bounds(), anchor, RectEdge::minY);
+        EXPECT_TRUE(popover->isShown());
+        EXPECT_EQ(popover->window()->frame(), (Rect{130, 80, 120, 60})) << "centred under the button";
+        EXPECT_EQ(automation::windows().front(), popover->window());
+        ASSERT_TRUE(automation::click("other", window.get()).ok());
+        EXPECT_EQ(popover->isShown(), !c.closesOnOutsideClick);
+        window->orderOut();
+        EXPECT_FALSE(popover->window()->isVisible()) << "it leaves with its window";
+        popover->close();
+    }
+}
+
+TEST_F(PopoverMenuTest, MenuItemsFireOnAPersonsChoiceOnlyWhenEnabled) {
+    auto bar = Menu::create();
+    auto file = bar->addItem("File");
+    file->setSubmenu(Menu::create("File"));
+    auto close = file->submenu()->addItem("Close", "w");
+    file->submenu()->addItem(MenuItem::separator());
+    int closes = 0;
+    close->onSelect = [&] { ++closes; };
+    Application::shared().setMainMenu(bar);
+    ASSERT_TRUE(automation::selectMenuItem({"File", "Close"}).ok());
+    EXPECT_EQ(closes, 1);
+    close->setEnabled(false);
+    EXPECT_EQ(automation::selectMenuItem({"File", "Close"}).error().message, "menu item \"File > Close\" is disabled");
+    EXPECT_EQ(automation::selectMenuItem({"Edit"}).error().message, "no menu item \"Edit\"");
+    close->setEnabled(true);
+    auto window = Window::create();
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(automation::pressKey("w", modifierCommand).ok());
+    EXPECT_EQ(closes, 2) << "Command-W reaches the menu item";
+    EXPECT_FALSE(automation::pressKey("q", modifierCommand).ok());
+    EXPECT_EQ(close->menu(), file->submenu());
+    EXPECT_EQ(file->submenu()->supermenu(), bar);
+}
+
+TEST_F(PopoverMenuTest, TerminationWaitsForALateReplyAndReopenIsAskedOfTheDelegate) {
+    struct Delegate : ApplicationDelegate {
+        TerminateReply applicationShouldTerminate() override { return reply; }
+        bool applicationShouldHandleReopen(bool visible) override {
+            sawVisible = visible;
+            return false;
+        }
+        TerminateReply reply = TerminateReply::terminateLater;
+        bool sawVisible = true;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto& app = Application::shared();
+    app.setDelegate(delegate);
+    int ended = 0;
+    app.onTerminate = [&] { ++ended; };
+    app.terminate();
+    EXPECT_TRUE(app.isTerminationPending());
+    app.replyToApplicationShouldTerminate(false);
+    EXPECT_EQ(ended, 0);
+    delegate->reply = TerminateReply::terminateCancel;
+    app.terminate();
+    EXPECT_FALSE(app.isTerminationPending());
+    delegate->reply = TerminateReply::terminateNow;
+    app.terminate();
+    EXPECT_EQ(ended, 1);
+    app.reopen();
+    EXPECT_FALSE(delegate->sawVisible);
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// chatd over TLS (wss) with a throw-away CA made at test start, and its start-up errors.
+#include "ChatTestSupport.h"
+#include "tests/tools/chatd/support/TestCertificates.h"
+
+namespace chatd::test {
+namespace {
+
+class ChatTls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_certificates = new TestCertificates; }
+    static void TearDownTestSuite() {
+        delete s_certificates;
+        s_certificates = nullptr;
+    }
+    static TestCertificates* s_certificates;
+};
+
+TestCertificates* ChatTls::s_certificates = nullptr;
+
+TEST_F(ChatTls, ServesWssToClientsThatTrustItsAuthorityOnly) {
+    ASSERT_TRUE(s_certificates->ok());
+    ChatServer server;
+    ChatServerConfig config;
+    config.certFile = s_certificates->certFile();
+    config.keyFile = s_certificates->keyFile();
+    Result<int> port = server.start(config);
+    ASSERT_TRUE(port.ok()) << port.error().message;
+
+    WsClientOptions trusted;
+    trusted.tls = true;
+    trusted.caFile = s_certificates->caFile();
+    trusted.deflate = true;
+    ChatClient client(port.value(), trusted);
+    ASSERT_TRUE(client.isConnected()) << client.socket().error();
+    std::string uid = client.signInAnonymous("Secure");
+    EXPECT_FALSE(uid.empty());
+    client.join("grpSecure");
+    EXPECT_EQ(
+        client.ctrlFor(client.send("pub", json_pack("{s:s, s:s}", "topic", "grpSecure", "content", "x")))
+            .code(),
+        202);
+
+    struct Case {
+        const char* name;
+        bool tls;
+        std::string caFile;
+    };
+    const Case refused[] = {
+        {"another authority", true, s_certificates->otherCaFile()},
+        {"no authority", true, ""},
+        {"plain websocket", false, ""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        WsClientOptions options;
+        options.tls = c.tls;
+        options.caFile = c.caFile;
+        WsTestClient other;
+        EXPECT_FALSE(other.connect(port.value(), options));
+    }
+}
+
+TEST_F(ChatTls, StartFailsClearlyOnMissingOrUnpairedFiles) {
+    struct Case {
+        const char* name;
+        std::string cert;
+        std::string key;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"certificate without key", s_certificates->certFile(), "", "together"},
+        {"missing key file", s_certificates->certFile(), s_certificates->folder() / "absent.key",
+         "absent.key"},
+        {"key that is no key", s_certificates->certFile(), s_certificates->caFile(), "TLS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatServer server;
+        ChatServerConfig config;
+        config.certFile = c.cert;
+        config.keyFile = c.key;
+        Result<int> port = server.start(config);
+        ASSERT_FALSE(port.ok());
+        EXPECT_NE(port.error().message.find(c.mentions), std::string::npos) << port.error().message;
+        EXPECT_FALSE(server.isRunning());
+    }
+}
+
+TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
+    ChatServer first;
+    Result<int> port = first.start({});
+    ASSERT_TRUE(port.ok());
+    ChatServer second;
+    ChatServerConfig samePort;
+    samePort.port = port.value();
+    EXPECT_FALSE(second.start(samePort).ok());
+
+    ChatServer third;
+    ChatServerConfig twice;
+    twice.users = {{"ann", "a", ""}, {"ann", "b", ""}};
+    Result<int> refused = third.start(twice);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("ann"), std::string::npos);
+}
+
+} // namespace
+} // namespace chatd::test

@@ -1,0 +1,10 @@
+// The chat service tests' entry point: libwebsockets' notices would drown the test output, so
+// only its errors are printed.
+#include <gtest/gtest.h>
+#include <libwebsockets.h>
+
+int main(int argc, char** argv) {
+    lws_set_log_level(LLL_ERR, nullptr);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

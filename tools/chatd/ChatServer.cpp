@@ -1,0 +1,435 @@
+// The chat service's websocket server and its service thread.
+#include "tools/chatd/ChatServer.h"
+
+#include "tools/chatd/ChatProtocol.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace chatd {
+
+namespace {
+
+// Larger texts are refused with ctrl 400 rather than buffered without bound.
+constexpr size_t kMaxMessageBytes = 1 << 20;
+
+// Clients offer "permessage-deflate; client_no_context_takeover"; the server accepts it.
+const lws_extension kExtensions[] = {
+    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate"},
+    {nullptr, nullptr, nullptr},
+};
+
+bool isReadable(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+struct SslContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+
+std::string sslErrors() {
+    char text[256] = "unknown error";
+    if (unsigned long code = ERR_peek_last_error()) ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    return text;
+}
+
+// Loads the pair with OpenSSL first: its errors say what is wrong, and libwebsockets leaks when
+// it fails to set up a vhost.
+Result<void> checkTlsFiles(const std::string& certFile, const std::string& keyFile) {
+    std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_server_method()));
+    if (!context) return Error{5, "chatd: TLS is not available: " + sslErrors()};
+    if (SSL_CTX_use_certificate_chain_file(context.get(), certFile.c_str()) != 1)
+        return Error{5, "chatd: \"" + certFile + "\" holds no usable TLS certificate: " + sslErrors()};
+    if (SSL_CTX_use_PrivateKey_file(context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        return Error{5, "chatd: \"" + keyFile + "\" holds no usable TLS private key: " + sslErrors()};
+    if (SSL_CTX_check_private_key(context.get()) != 1)
+        return Error{5, "chatd: the TLS key \"" + keyFile + "\" does not match \"" + certFile + "\""};
+    return {};
+}
+
+// Tells a port in use from other failures before libwebsockets tries (see above).
+Result<void> checkPortFree(int port) {
+    if (port == 0) return {};
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return Error{5, std::string("chatd: cannot open a socket: ") + std::strerror(errno)};
+    int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int error = errno;
+    ::close(fd);
+    if (rc != 0)
+        return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                            std::strerror(error)};
+    return {};
+}
+
+// True when the comma-separated header value names `wanted`.
+bool listsToken(const std::string& header, const std::string& wanted) {
+    std::istringstream stream(header);
+    std::string token;
+    while (std::getline(stream, token, ',')) {
+        size_t first = token.find_first_not_of(" \t");
+        size_t last = token.find_last_not_of(" \t");
+        if (first != std::string::npos && token.substr(first, last - first + 1) == wanted) return true;
+    }
+    return false;
+}
+
+// Everything about the settings that can be known before listening.
+Result<void> checkConfig(const ChatServerConfig& config) {
+    if (config.port < 0 || config.port > 65535)
+        return Error{4, "chatd: port must be from 0 to 65535, got " + std::to_string(config.port)};
+    if (config.certFile.empty() != config.keyFile.empty())
+        return Error{2, "chatd: a TLS certificate and its key must be given together"};
+    for (const std::string& file : {config.certFile, config.keyFile})
+        if (!file.empty() && !isReadable(file)) return Error{3, "chatd: cannot read \"" + file + "\""};
+    if (!config.certFile.empty()) {
+        Result<void> usable = checkTlsFiles(config.certFile, config.keyFile);
+        if (!usable) return usable;
+    }
+    return checkPortFree(config.port);
+}
+
+} // namespace
+
+ChatServer::ChatServer() = default;
+
+ChatServer::~ChatServer() {
+    stop();
+}
+
+Result<int> ChatServer::start(const ChatServerConfig& config) {
+    if (m_running) return Error{1, "chatd: the service is already running on port " + std::to_string(m_port)};
+    Result<void> usable = checkConfig(config);
+    if (!usable) return usable.error();
+    m_config = config;
+    if (!m_protocol) {
+        Result<void> created = createProtocol();
+        if (!created) return created.error();
+    }
+    Result<int> port = listen();
+    if (!port) return port;
+    m_stopRequested = false;
+    m_shuttingDown = false;
+    m_running = true;
+    m_thread = std::thread([this] { serviceLoop(); });
+    return port;
+}
+
+// Creates the context, which listens at once; stores it and the bound port.
+Result<int> ChatServer::listen() {
+    static const lws_protocols protocols[] = {
+        {kSubprotocol, &ChatServer::onEvent, sizeof(SessionSlot), 0, 0, nullptr, 0},
+        {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+    };
+    lws_context_creation_info info{};
+    info.port = m_config.port;
+    info.iface = "127.0.0.1"; // a service for tests and the local demo: loopback only
+    info.protocols = protocols;
+    info.extensions = kExtensions;
+    info.gid = -1;
+    info.uid = -1;
+    info.user = this;
+    info.options = LWS_SERVER_OPTION_FAIL_UPON_UNABLE_TO_BIND | LWS_SERVER_OPTION_DISABLE_IPV6;
+    if (!m_config.certFile.empty()) {
+        info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+        info.ssl_cert_filepath = m_config.certFile.c_str();
+        info.ssl_private_key_filepath = m_config.keyFile.c_str();
+    }
+    std::unique_ptr<lws_context, ContextDestroy> context(lws_create_context(&info));
+    if (!context) return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(m_config.port)};
+    lws_vhost* vhost = lws_get_vhost_by_name(context.get(), "default");
+    int port = vhost ? lws_get_vhost_listen_port(vhost) : -1;
+    if (port <= 0) return Error{6, "chatd: the listening port could not be read back"};
+    m_port = port;
+    std::lock_guard lock(m_commandMutex);
+    m_context = std::move(context);
+    return port;
+}
+
+void ChatServer::stop() {
+    if (!m_thread.joinable()) return;
+    m_stopRequested = true;
+    {
+        std::lock_guard lock(m_commandMutex);
+        if (m_context) lws_cancel_service(m_context.get());
+    }
+    m_thread.join();
+    std::lock_guard lock(m_commandMutex);
+    m_commands.clear();
+    m_running = false;
+}
+
+Result<int> ChatServer::restart(KeepState keep) {
+    ChatServerConfig config = m_config;
+    config.port = m_port;
+    stop();
+    if (keep == KeepState::no) m_protocol.reset();
+    return start(config);
+}
+
+Result<void> ChatServer::createProtocol() {
+    Outbox& outbox = *this;
+    auto protocol = std::make_unique<ChatProtocol>(outbox);
+    for (const ChatUser& user : m_config.users)
+        if (!protocol->addUser(user.login, user.password, user.fn))
+            return Error{7, "chatd: the login \"" + user.login + "\" is empty or given twice"};
+    m_protocol = std::move(protocol);
+    return {};
+}
+
+void ChatServer::serviceLoop() {
+    lws_context* context = m_context.get();
+    while (!m_stopRequested)
+        if (lws_service(context, 0) < 0) break;
+    // Destroying the context closes every connection here, on the service thread, so the
+    // protocol hears of each close; nothing is sent to the closing peers any more.
+    m_shuttingDown = true;
+    std::unique_ptr<lws_context, ContextDestroy> owned;
+    {
+        std::lock_guard lock(m_commandMutex);
+        owned = std::move(m_context);
+    }
+    owned.reset();
+    m_connections.clear();
+}
+
+int ChatServer::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept {
+    auto* self = static_cast<ChatServer*>(lws_context_user(lws_get_context(wsi)));
+    try {
+        return self ? self->handleEvent(wsi, reason, user, in, len)
+                    : lws_callback_http_dummy(wsi, reason, user, in, len);
+    } catch (const std::exception& error) {
+        lwsl_err("chatd: %s\n", error.what());
+        return -1; // closes this connection only
+    } catch (...) {
+        lwsl_err("chatd: unknown exception\n");
+        return -1;
+    }
+}
+
+int ChatServer::handleEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
+    auto* slot = static_cast<SessionSlot*>(user);
+    switch (reason) {
+    case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
+        return acceptUpgrade(wsi) ? 0 : 1;
+    case LWS_CALLBACK_ESTABLISHED:
+        return didOpen(wsi, slot);
+    case LWS_CALLBACK_RECEIVE:
+        return didReceive(wsi, slot, static_cast<const char*>(in), len);
+    case LWS_CALLBACK_SERVER_WRITEABLE:
+        return writeNext(wsi, slot);
+    case LWS_CALLBACK_CLOSED:
+        return didClose(slot);
+    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
+        return runCommands();
+    default:
+        return lws_callback_http_dummy(wsi, reason, user, in, len);
+    }
+}
+
+// Only the channels path with the right API key and our subprotocol becomes a websocket.
+bool ChatServer::acceptUpgrade(lws* wsi) const {
+    char path[512];
+    if (lws_hdr_copy(wsi, path, sizeof path, WSI_TOKEN_GET_URI) <= 0 || std::strcmp(path, kChannelsPath) != 0)
+        return false;
+    char argument[512];
+    const char* key = lws_get_urlarg_by_name(wsi, "apikey=", argument, sizeof argument);
+    if (!key || m_config.apiKey != key) return false;
+    char protocols[512];
+    if (lws_hdr_copy(wsi, protocols, sizeof protocols, WSI_TOKEN_PROTOCOL) <= 0) return false;
+    return listsToken(protocols, kSubprotocol);
+}
+
+int ChatServer::didOpen(lws* wsi, SessionSlot* slot) {
+    slot->id = m_nextSession++;
+    m_connections[slot->id].wsi = wsi;
+    m_protocol->open(slot->id);
+    ++m_connectionCount;
+    return 0;
+}
+
+int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t length) {
+    auto entry = m_connections.find(slot->id);
+    if (entry == m_connections.end()) return -1;
+    Connection& connection = entry->second;
+    if (connection.dropping) return 0; // cut already: nothing more is handled
+    if (lws_is_first_fragment(wsi)) {
+        connection.incoming.clear();
+        connection.binary = lws_frame_is_binary(wsi);
+        connection.tooLarge = false;
+    }
+    if (!connection.tooLarge && connection.incoming.size() + length > kMaxMessageBytes) {
+        connection.tooLarge = true;
+        std::string().swap(connection.incoming);
+    }
+    if (!connection.tooLarge) connection.incoming.append(data, length);
+    if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0) return 0;
+    handleMessage(slot->id, connection);
+    return 0;
+}
+
+void ChatServer::handleMessage(SessionId id, Connection& connection) {
+    std::string text = std::move(connection.incoming);
+    connection.incoming.clear();
+    if (m_config.recordReceived) {
+        std::lock_guard lock(m_hookMutex);
+        ReceivedText record{id, m_protocol->uidOf(id),
+                            connection.tooLarge ? std::string("(too large)") : text};
+        m_received.push_back(std::move(record));
+    }
+    m_receivedChanged.notify_all();
+    if (connection.tooLarge)
+        return m_protocol->reject(id, "a message may hold at most " + std::to_string(kMaxMessageBytes) +
+                                          " bytes");
+    if (connection.binary) return m_protocol->reject(id, "only text messages are understood");
+    std::optional<FaultAction> fault = takeFault(text);
+    if (fault == FaultAction::dropConnection) {
+        connection.dropping = true;
+        lws_callback_on_writable(connection.wsi);
+        return;
+    }
+    m_withholding = fault == FaultAction::withholdReply;
+    m_protocol->handle(id, text);
+    m_withholding = false;
+}
+
+std::optional<FaultAction> ChatServer::takeFault(const std::string& text) {
+    std::lock_guard lock(m_hookMutex);
+    if (m_faults.empty()) return std::nullopt;
+    std::string kind = ChatProtocol::kindOf(text);
+    for (auto fault = m_faults.begin(); fault != m_faults.end(); ++fault) {
+        if (fault->kind != kind) continue;
+        FaultAction action = fault->action;
+        if (fault->remaining > 0 && --fault->remaining == 0) m_faults.erase(fault);
+        return action;
+    }
+    return std::nullopt;
+}
+
+// The only writer: one frame per writable callback, as libwebsockets asks.
+int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
+    auto entry = m_connections.find(slot->id);
+    if (entry == m_connections.end()) return -1;
+    Connection& connection = entry->second;
+    if (connection.dropping) {
+        // No closing handshake: the peer sees the connection vanish, as on a network failure.
+        ::shutdown(lws_get_socket_fd(wsi), SHUT_RDWR);
+        return -1;
+    }
+    if (connection.outbox.empty()) return 0;
+    Outgoing& out = connection.outbox.front();
+    size_t remaining = out.text.size() - out.sent;
+    size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
+    bool first = out.sent == 0;
+    bool last = out.sent + chunk == out.text.size();
+    // With permessage-deflate, libwebsockets compresses the pieces as one stream and may send
+    // fewer frames than pieces; its clients cannot take uncompressed messages on such a link.
+    std::vector<unsigned char>& frame = connection.lastFrame;
+    frame.assign(LWS_PRE + chunk, 0);
+    std::memcpy(frame.data() + LWS_PRE, out.text.data() + out.sent, chunk);
+    int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
+    if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
+    out.sent += chunk;
+    if (last) connection.outbox.pop_front();
+    if (!connection.outbox.empty()) lws_callback_on_writable(wsi);
+    return 0;
+}
+
+int ChatServer::didClose(SessionSlot* slot) {
+    auto entry = m_connections.find(slot->id);
+    if (entry == m_connections.end()) return 0;
+    m_connections.erase(entry);
+    m_protocol->close(slot->id);
+    --m_connectionCount;
+    return 0;
+}
+
+int ChatServer::runCommands() {
+    std::vector<std::function<void()>> commands;
+    {
+        std::lock_guard lock(m_commandMutex);
+        commands.swap(m_commands);
+    }
+    for (auto& command : commands)
+        command();
+    return 0;
+}
+
+void ChatServer::deliver(SessionId session, std::string text, Delivery delivery) {
+    if (m_shuttingDown || (delivery == Delivery::reply && m_withholding)) return;
+    auto entry = m_connections.find(session);
+    if (entry == m_connections.end() || entry->second.dropping) return;
+    size_t frameBytes = 0;
+    {
+        std::lock_guard lock(m_hookMutex);
+        frameBytes = m_fragmentBytes;
+    }
+    entry->second.outbox.push_back(Outgoing{std::move(text), frameBytes, 0});
+    lws_callback_on_writable(entry->second.wsi);
+}
+
+void ChatServer::post(std::function<void()> command) {
+    std::lock_guard lock(m_commandMutex);
+    if (!m_context) return;
+    m_commands.push_back(std::move(command));
+    lws_cancel_service(m_context.get());
+}
+
+std::vector<ReceivedText> ChatServer::received() const {
+    std::lock_guard lock(m_hookMutex);
+    return m_received;
+}
+
+bool ChatServer::waitForReceived(const std::function<bool(const std::vector<ReceivedText>&)>& done,
+                                 std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_hookMutex);
+    return m_receivedChanged.wait_for(lock, timeout, [&] { return done(m_received); });
+}
+
+void ChatServer::clearReceived() {
+    std::lock_guard lock(m_hookMutex);
+    m_received.clear();
+}
+
+void ChatServer::injectFault(const std::string& kind, FaultAction action, int count) {
+    if (count == 0) return;
+    std::lock_guard lock(m_hookMutex);
+    m_faults.push_back(Fault{kind, action, count});
+}
+
+void ChatServer::clearFaults() {
+    std::lock_guard lock(m_hookMutex);
+    m_faults.clear();
+}
+
+void ChatServer::setFragmentSize(size_t bytes) {
+    std::lock_guard lock(m_hookMutex);
+    m_fragmentBytes = bytes;
+}
+
+void ChatServer::dropConnections() {
+    post([this] {
+        for (auto& [id, connection] : m_connections) {
+            connection.dropping = true;
+            lws_callback_on_writable(connection.wsi);
+        }
+    });
+}
+
+} // namespace chatd

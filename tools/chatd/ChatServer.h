@@ -1,0 +1,152 @@
+// The chat service on a websocket: libwebsockets' server role on loopback, plain or TLS, with
+// the protocol of ChatProtocol behind it. start() listens (port 0: any free port, read back)
+// and runs the service loop on a thread of its own; stop() closes every connection and joins it.
+// Only the service thread touches libwebsockets and the protocol; other threads reach it by
+// queueing a command under a mutex and waking the loop with lws_cancel_service.
+// Test hooks: every received text is recorded; faults withhold a reply or drop the connection
+// on a given kind of request; outgoing texts can be cut into frames; connections can be dropped;
+// the service can restart on the same port with or without its accounts and topics.
+// start, stop and restart are called from one controlling thread; the hooks from any thread.
+#pragma once
+
+#include "tools/chatd/ChatServerConfig.h"
+#include "tools/chatd/ChatSession.h"
+#include "tools/chatd/Result.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <libwebsockets.h>
+
+namespace chatd {
+
+class ChatProtocol;
+
+struct ReceivedText {
+    SessionId session = 0;
+    std::string uid;  // the sender's account when the text arrived; "" before sign-in
+    std::string text; // the whole message as received
+};
+
+enum class FaultAction {
+    withholdReply,  // the request is handled, but nothing is answered to its sender
+    dropConnection, // the connection is cut before the request is handled
+};
+
+enum class KeepState { no, yes };
+
+class ChatServer : private Outbox {
+public:
+    ChatServer();
+    ~ChatServer() override;
+    ChatServer(const ChatServer&) = delete;
+    ChatServer& operator=(const ChatServer&) = delete;
+
+    // Listens and starts the service thread; returns the bound port. Named accounts are added the
+    // first time (and after a restart without state); a duplicate login is an error.
+    Result<int> start(const ChatServerConfig& config);
+    // Closes every connection and stops the service thread; nothing when not running.
+    void stop();
+    // stop() and start() again on the same port; KeepState::no also forgets every account,
+    // token, topic and message made since the first start.
+    Result<int> restart(KeepState keep);
+    int port() const { return m_port; }
+    bool isRunning() const { return m_running; }
+    int connectionCount() const { return m_connectionCount; }
+
+    // Every text received so far, in arrival order (none when the settings turn recording off).
+    std::vector<ReceivedText> received() const;
+    // Waits until `done` holds for the received texts; false after the time-out.
+    bool waitForReceived(const std::function<bool(const std::vector<ReceivedText>&)>& done,
+                         std::chrono::milliseconds timeout) const;
+    void clearReceived();
+    // The next `count` requests of `kind` ("pub", "sub", ...) meet the fault; count < 0: every one.
+    void injectFault(const std::string& kind, FaultAction action, int count = 1);
+    void clearFaults();
+    // Texts queued from now on leave in frames of at most `bytes` bytes; 0 sends each whole.
+    void setFragmentSize(size_t bytes);
+    // Cuts every open connection, as a network failure would.
+    void dropConnections();
+
+private:
+    struct Fault {
+        std::string kind;
+        FaultAction action = FaultAction::withholdReply;
+        int remaining = 1; // < 0: unlimited
+    };
+    struct Outgoing {
+        std::string text;
+        size_t frameBytes = 0; // 0: one frame
+        size_t sent = 0;       // bytes already written
+    };
+    struct Connection {
+        lws* wsi = nullptr;
+        std::deque<Outgoing> outbox;
+        // The buffer of the last write. libwebsockets' deflate may go on reading it after
+        // lws_write returns, until it calls the next writable callback.
+        std::vector<unsigned char> lastFrame;
+        std::string incoming; // the message being received
+        bool binary = false;
+        bool tooLarge = false;
+        bool dropping = false; // close on the next writable callback
+    };
+    struct SessionSlot {
+        SessionId id; // libwebsockets' per-connection data
+    };
+    struct ContextDestroy {
+        void operator()(lws_context* context) const { lws_context_destroy(context); }
+    };
+
+    static int onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept;
+    int handleEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
+    bool acceptUpgrade(lws* wsi) const;
+    int didOpen(lws* wsi, SessionSlot* slot);
+    int didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t length);
+    int writeNext(lws* wsi, SessionSlot* slot);
+    int didClose(SessionSlot* slot);
+    int runCommands();
+    void handleMessage(SessionId id, Connection& connection);
+    std::optional<FaultAction> takeFault(const std::string& text);
+    void deliver(SessionId session, std::string text, Delivery delivery) override;
+    void post(std::function<void()> command);
+    void serviceLoop();
+    Result<void> createProtocol();
+    Result<int> listen();
+
+    ChatServerConfig m_config;                // written only while stopped
+    std::unique_ptr<ChatProtocol> m_protocol; // service thread while running
+    std::atomic<int> m_port{0};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<int> m_connectionCount{0};
+
+    // Service thread only.
+    std::map<SessionId, Connection> m_connections;
+    SessionId m_nextSession = 1;
+    bool m_withholding = false;  // replies to the request being handled are dropped
+    bool m_shuttingDown = false; // connections are closing with the context
+
+    mutable std::mutex m_commandMutex; // guards m_context's use by other threads and m_commands
+    std::unique_ptr<lws_context, ContextDestroy> m_context;
+    std::vector<std::function<void()>> m_commands;
+
+    mutable std::mutex m_hookMutex; // guards the four hook fields below
+    mutable std::condition_variable m_receivedChanged;
+    std::vector<ReceivedText> m_received;
+    std::vector<Fault> m_faults;
+    size_t m_fragmentBytes = 0;
+
+    std::thread m_thread; // last: joined before the fields it uses go
+};
+
+} // namespace chatd

@@ -1,0 +1,31 @@
+// Settings of one chat service: where it listens, its TLS files, the API key that clients must
+// present and its named accounts. The defaults are those the messaging client expects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace chatd {
+
+// The websocket endpoint and subprotocol of the messaging client.
+inline constexpr const char* kChannelsPath = "/im/v1/channels";
+inline constexpr const char* kSubprotocol = "hssdk-protocol";
+// The API key the messaging client sends in the "apikey" query argument.
+inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
+
+struct ChatUser {
+    std::string login;
+    std::string password;
+    std::string fn; // display name; empty: the login
+};
+
+struct ChatServerConfig {
+    int port = 0;         // 0: a free port chosen by the system (read it back from the server)
+    std::string certFile; // PEM certificate chain; with keyFile the service speaks TLS (wss)
+    std::string keyFile;  // PEM private key
+    std::string apiKey = kDefaultApiKey;
+    std::vector<ChatUser> users;
+    bool recordReceived = true; // keep every received text for tests; the program turns it off
+};
+
+} // namespace chatd

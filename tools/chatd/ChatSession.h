@@ -1,0 +1,44 @@
+// One websocket connection as the chat protocol sees it, the request being answered, and the
+// outbox through which the protocol hands texts back to the transport.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include <jansson.h>
+
+namespace chatd {
+
+using SessionId = std::uint64_t;
+
+struct Session {
+    SessionId id = 0;
+    std::string uid;                // empty until a login or acc succeeds
+    bool attachedMe = false;        // subscribed to "me"
+    std::set<std::string> attached; // keys of the other topics this connection is subscribed to
+};
+
+using SessionMap = std::map<SessionId, Session>;
+
+// A reply answers the request being handled and goes to its sender; a push is anything else
+// (fan-out, presence, info). Tests can withhold replies without losing pushes.
+enum class Delivery { reply, push };
+
+class Outbox {
+public:
+    virtual ~Outbox() = default;
+    // Queues `text` for the connection; an unknown or closing connection drops it.
+    virtual void deliver(SessionId session, std::string text, Delivery delivery) = 0;
+};
+
+// A decoded request: its kind, its id and its body (borrowed from the parsed text).
+struct Request {
+    Session& session;
+    std::string kind;
+    std::string id;
+    const json_t* body = nullptr;
+};
+
+} // namespace chatd

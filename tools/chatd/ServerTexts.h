@@ -1,0 +1,19 @@
+// The texts the chat service sends: one JSON object whose only key names the kind ("ctrl",
+// "meta", "data", "pres", "info") and whose value holds the fields.
+#pragma once
+
+#include "tools/chatd/Json.h"
+
+#include <string>
+
+namespace chatd {
+
+// {"<kind>": body}; the body is taken over.
+std::string serverText(const char* kind, JsonPtr body);
+
+// {"ctrl": {"id", "topic", "code", "text", "params", "ts"}}: "id" and "topic" only when not
+// empty, "params" only when given (taken over).
+std::string ctrlText(const std::string& id, const std::string& topic, int code, const std::string& text,
+                     JsonPtr params = nullptr);
+
+} // namespace chatd

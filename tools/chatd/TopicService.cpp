@@ -1,0 +1,417 @@
+// Topic requests of the chat service: subscribing, reading, publishing, renaming, deleting,
+// notes and leaving, and what the other connections hear of them.
+#include "tools/chatd/TopicService.h"
+
+#include "tools/chatd/DescInput.h"
+#include "tools/chatd/ServerTexts.h"
+#include "tools/chatd/Tokens.h"
+#include "tools/chatd/TopicViews.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace chatd {
+
+namespace {
+
+constexpr long long kDefaultLimit = 48; // the messaging client's own page size
+constexpr long long kMaxLimit = 1000;   // one answer never floods a connection
+const std::string kMe = "me";
+
+bool hasWord(const std::string& words, const std::string& word) {
+    std::istringstream stream(words);
+    std::string each;
+    while (stream >> each)
+        if (each == word) return true;
+    return false;
+}
+
+int clampSeq(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, 0, INT_MAX));
+}
+
+struct SeqRange {
+    long long low = 0;
+    long long hi = 0; // 0: just low
+};
+
+// Reads "delseq": a non-empty array of {"low" >= 1, "hi" 0 or above low}.
+bool readRanges(const json_t* delseq, std::vector<SeqRange>& ranges) {
+    if (!json_is_array(delseq) || json_array_size(delseq) == 0) return false;
+    size_t index = 0;
+    const json_t* element = nullptr;
+    json_array_foreach(delseq, index, element) {
+        SeqRange range;
+        if (!json_is_object(element) || readInteger(element, "low", range.low) != Member::present)
+            return false;
+        if (readInteger(element, "hi", range.hi) == Member::wrongType) return false;
+        if (range.low < 1 || range.low >= INT_MAX || range.hi < 0 || range.hi > INT_MAX) return false;
+        if (range.hi != 0 && range.hi <= range.low) return false;
+        ranges.push_back(range);
+    }
+    return true;
+}
+
+} // namespace
+
+TopicService::TopicService(UserDirectory& users, SessionMap& sessions, Outbox& outbox)
+    : m_users(users), m_sessions(sessions), m_outbox(outbox) {}
+
+void TopicService::reply(const Request& request, int code, const std::string& text, const std::string& topic,
+                         JsonPtr params) {
+    m_outbox.deliver(request.session.id, ctrlText(request.id, topic, code, text, std::move(params)),
+                     Delivery::reply);
+}
+
+void TopicService::subscribe(const Request& request) {
+    std::string name;
+    if (!readTopicName(request, name)) return;
+    const json_t* get = json_object_get(request.body, "get");
+    if (get && !json_is_object(get)) return reply(request, 400, "\"get\" must be an object", name);
+    Query query;
+    if (get && !readQuery(request, json_object_get(get, "what"), json_object_get(get, "data"), query)) return;
+    Session& session = request.session;
+    if (name == kMe) {
+        session.attachedMe = true;
+        reply(request, 200, "ok", kMe);
+        if (query.desc) sendMeDesc(request);
+        if (query.sub) sendMeSubs(request, false);
+        return;
+    }
+    Topic* topic = topicForSubscribe(request, name);
+    if (!topic) return;
+    // A repeated subscription is answered in full, but the others hear "on" only once.
+    bool wasOnline = isOnline(*topic, session.uid);
+    topic->addMember(session.uid);
+    session.attached.insert(topic->key);
+    reply(request, 200, "ok", topic->nameFor(session.uid));
+    answerQuery(request, *topic, query);
+    if (!wasOnline) pushPresence(*topic, session, "on");
+}
+
+void TopicService::get(const Request& request) {
+    std::string name;
+    if (!readTopicName(request, name)) return;
+    const json_t* what = json_object_get(request.body, "what");
+    if (!what) return reply(request, 400, "\"what\" is required", name);
+    Query query;
+    if (!readQuery(request, what, json_object_get(request.body, "data"), query)) return;
+    if (!query.desc && !query.sub && !query.data)
+        return reply(request, 400, "\"what\" must name desc, sub or data", name);
+    if (name == kMe) {
+        if (!request.session.attachedMe) return reply(request, 409, "must attach first", kMe);
+        if (query.desc) sendMeDesc(request);
+        if (query.sub) sendMeSubs(request, true);
+        if (query.data) reply(request, 204, "no content", kMe);
+        return;
+    }
+    Topic* topic = attachedTopic(request, name);
+    if (topic) answerQuery(request, *topic, query);
+}
+
+void TopicService::publish(const Request& request) {
+    std::string name;
+    if (!readTopicName(request, name)) return;
+    std::string content;
+    if (readString(request.body, "content", content) != Member::present)
+        return reply(request, 400, "\"content\" must be a string", name);
+    bool noecho = false;
+    if (readBoolean(request.body, "noecho", noecho) == Member::wrongType)
+        return reply(request, 400, "\"noecho\" must be a boolean", name);
+    if (name == kMe) return reply(request, 403, "cannot publish to \"me\"", kMe);
+    Topic* topic = attachedTopic(request, name);
+    if (!topic) return;
+    const std::string& uid = request.session.uid;
+    int seq = topic->append(uid, content);
+    JsonPtr params(json_object());
+    setInteger(params.get(), "seq", seq);
+    reply(request, 202, "accepted", topic->nameFor(uid), std::move(params));
+    const StoredMessage& message = topic->messages.back();
+    pushToSubscribers(*topic, noecho ? request.session.id : 0,
+                      [&](const Session& receiver) { return dataText(*topic, message, receiver.uid); });
+    pushNewMessage(*topic, uid, seq);
+}
+
+void TopicService::set(const Request& request) {
+    std::string name;
+    if (!readTopicName(request, name)) return;
+    if (name != kMe) return reply(request, 400, "only \"me\" can be set", name);
+    DescInput desc;
+    if (!readDescInput(json_object_get(request.body, "desc"), desc))
+        return reply(request, 400,
+                     "\"desc\" must be {\"public\": {\"fn\", \"photo\": {\"data\", \"type\"}}, "
+                     "\"private\": {\"comment\"}} with string fields",
+                     kMe);
+    User* user = m_users.find(request.session.uid);
+    if (desc.fn) user->fn = *desc.fn;
+    if (desc.photoData) user->photoData = *desc.photoData;
+    if (desc.photoType) user->photoType = *desc.photoType;
+    if (desc.comment) user->comment = *desc.comment;
+    user->updated = timestampNow();
+    reply(request, 200, "ok", kMe);
+    if (desc.hasPublic) pushRename(user->uid);
+}
+
+void TopicService::remove(const Request& request) {
+    std::string name;
+    if (!readTopicName(request, name)) return;
+    std::string what = "msg";
+    bool hard = true;
+    if (readString(request.body, "what", what) == Member::wrongType || what != "msg")
+        return reply(request, 400, "only \"msg\" can be deleted", name);
+    if (readBoolean(request.body, "hard", hard) == Member::wrongType)
+        return reply(request, 400, "\"hard\" must be a boolean", name);
+    std::vector<SeqRange> ranges;
+    if (!readRanges(json_object_get(request.body, "delseq"), ranges))
+        return reply(request, 400, "\"delseq\" must list ranges with low >= 1 and hi 0 or above low", name);
+    if (name == kMe) return reply(request, 403, "cannot delete from \"me\"", kMe);
+    Topic* topic = attachedTopic(request, name);
+    if (!topic) return;
+    for (const SeqRange& range : ranges)
+        topic->erase(static_cast<int>(range.low), static_cast<int>(range.hi));
+    int clear = ++topic->clearId;
+    JsonPtr params(json_object());
+    setInteger(params.get(), "del", clear);
+    const std::string& uid = request.session.uid;
+    reply(request, 200, "ok", topic->nameFor(uid), std::move(params));
+    pushToSubscribers(*topic, request.session.id, [&](const Session& receiver) {
+        JsonPtr pres(json_object());
+        setString(pres.get(), "topic", topic->nameFor(receiver.uid));
+        setString(pres.get(), "src", uid);
+        setString(pres.get(), "what", "del");
+        setInteger(pres.get(), "clear", clear);
+        JsonPtr list(json_array());
+        for (const SeqRange& range : ranges) {
+            JsonPtr each(json_object());
+            setInteger(each.get(), "low", range.low);
+            if (range.hi) setInteger(each.get(), "hi", range.hi);
+            json_array_append_new(list.get(), each.release());
+        }
+        json_object_set_new(pres.get(), "delseq", list.release());
+        return serverText("pres", std::move(pres));
+    });
+}
+
+void TopicService::note(const Request& request) {
+    std::string name;
+    if (!readTopicName(request, name)) return;
+    std::string what;
+    readString(request.body, "what", what);
+    if (what != "recv" && what != "read" && what != "fn")
+        return reply(request, 400, "\"what\" must be \"recv\", \"read\" or \"fn\"", name);
+    long long seq = 0;
+    Member seqFound = readInteger(request.body, "seq", seq);
+    if (seqFound == Member::wrongType || (what != "fn" && (seqFound == Member::absent || seq < 1)))
+        return reply(request, 400, "\"seq\" must be an integer of 1 or more", name);
+    if (name == kMe) return;
+    Topic* topic = m_topics.resolve(request.session.uid, name);
+    if (!topic || !topic->members.count(request.session.uid))
+        return reply(request, 404, "topic not found", name);
+    // A rename was told to the others by the set itself; its note needs nothing more.
+    if (what == "fn") return;
+    Subscriber& subscriber = topic->members[request.session.uid];
+    int mark = std::min(clampSeq(seq), topic->seq);
+    if (what == "read") subscriber.read = std::max(subscriber.read, mark);
+    subscriber.recv = std::max({subscriber.recv, subscriber.read, what == "recv" ? mark : 0});
+    subscriber.updated = timestampNow();
+}
+
+void TopicService::leave(const Request& request) {
+    std::string name;
+    if (!readTopicName(request, name)) return;
+    bool unsub = false;
+    if (readBoolean(request.body, "unsub", unsub) == Member::wrongType)
+        return reply(request, 400, "\"unsub\" must be a boolean", name);
+    Session& session = request.session;
+    if (name == kMe) {
+        session.attachedMe = false;
+        return reply(request, 200, "ok", kMe);
+    }
+    Topic* topic = m_topics.resolve(session.uid, name);
+    if (!topic || !topic->members.count(session.uid)) return reply(request, 404, "topic not found", name);
+    if (!session.attached.count(topic->key) && !unsub) return reply(request, 409, "must attach first", name);
+    std::string shownName = topic->nameFor(session.uid);
+    if (unsub) {
+        for (auto& [id, other] : m_sessions)
+            if (other.uid == session.uid && other.attached.count(topic->key)) detach(other, *topic);
+        topic->members.erase(session.uid);
+    } else {
+        detach(session, *topic);
+    }
+    reply(request, 200, "ok", shownName);
+}
+
+void TopicService::detachAll(Session& session) {
+    std::vector<std::string> keys(session.attached.begin(), session.attached.end());
+    for (const std::string& key : keys)
+        if (Topic* topic = m_topics.find(key)) detach(session, *topic);
+    session.attached.clear();
+    session.attachedMe = false;
+}
+
+bool TopicService::readTopicName(const Request& request, std::string& name) {
+    if (readString(request.body, "topic", name) == Member::present && !name.empty()) return true;
+    reply(request, 400, "\"topic\" must be a non-empty string");
+    return false;
+}
+
+bool TopicService::readQuery(const Request& request, const json_t* what, const json_t* data, Query& query) {
+    if (what && !json_is_string(what)) {
+        reply(request, 400, "\"what\" must be a string");
+        return false;
+    }
+    std::string words = what ? json_string_value(what) : "";
+    query.desc = hasWord(words, "desc");
+    query.sub = hasWord(words, "sub");
+    query.data = hasWord(words, "data");
+    if (!data) return true;
+    bool valid = json_is_object(data);
+    for (auto [key, out] :
+         {std::pair{"since", &query.since}, {"before", &query.before}, {"limit", &query.limit}})
+        if (valid && readInteger(data, key, *out) == Member::wrongType) valid = false;
+    if (valid && query.since >= 0 && query.before >= 0 && query.limit >= 0) return true;
+    reply(request, 400, "\"data\" must hold integers since, before and limit of 0 or more");
+    return false;
+}
+
+Topic* TopicService::attachedTopic(const Request& request, const std::string& name) {
+    Topic* topic = m_topics.resolve(request.session.uid, name);
+    if (!topic || !topic->members.count(request.session.uid)) {
+        reply(request, 404, "topic not found", name);
+        return nullptr;
+    }
+    if (!request.session.attached.count(topic->key)) {
+        reply(request, 409, "must attach first", name);
+        return nullptr;
+    }
+    return topic;
+}
+
+Topic* TopicService::topicForSubscribe(const Request& request, const std::string& name) {
+    const std::string& uid = request.session.uid;
+    if (name.rfind("new", 0) == 0) return &m_topics.group("grp" + randomText(9));
+    if (TopicStore::isGroupName(name)) return &m_topics.group(name);
+    if (TopicStore::isUserName(name)) {
+        if (name == uid) {
+            reply(request, 400, "cannot subscribe to yourself", name);
+            return nullptr;
+        }
+        if (!m_users.find(name)) {
+            reply(request, 404, "user not found", name);
+            return nullptr;
+        }
+        return &m_topics.personal(uid, name);
+    }
+    reply(request, 404, "topic not found", name);
+    return nullptr;
+}
+
+void TopicService::answerQuery(const Request& request, const Topic& topic, const Query& query) {
+    const std::string& viewer = request.session.uid;
+    std::string name = topic.nameFor(viewer);
+    auto online = [&](const std::string& uid) { return isOnline(topic, uid); };
+    if (query.desc) sendMeta(request, name, "desc", describeTopic(topic, viewer, m_users));
+    if (query.sub) sendMeta(request, name, "sub", listMembers(topic, m_users, online));
+    if (!query.data) return;
+    long long limit = query.limit == 0 ? kDefaultLimit : std::min(query.limit, kMaxLimit);
+    auto messages = topic.range(clampSeq(query.since), clampSeq(query.before), static_cast<int>(limit));
+    for (const StoredMessage* message : messages)
+        m_outbox.deliver(request.session.id, dataText(topic, *message, viewer), Delivery::reply);
+    // Ends the data of this request, so the client knows how many it was given.
+    JsonPtr params(json_object());
+    setString(params.get(), "what", "data");
+    setInteger(params.get(), "count", static_cast<long long>(messages.size()));
+    if (messages.empty())
+        reply(request, 204, "no content", name, std::move(params));
+    else
+        reply(request, 208, "delivered", name, std::move(params));
+}
+
+void TopicService::sendMeta(const Request& request, const std::string& topic, const char* part,
+                            JsonPtr value) {
+    JsonPtr meta(json_object());
+    setString(meta.get(), "id", request.id);
+    setString(meta.get(), "topic", topic);
+    setString(meta.get(), "ts", timestampNow());
+    json_object_set_new(meta.get(), part, value.release());
+    m_outbox.deliver(request.session.id, serverText("meta", std::move(meta)), Delivery::reply);
+}
+
+void TopicService::sendMeDesc(const Request& request) {
+    sendMeta(request, kMe, "desc", describeMe(*m_users.find(request.session.uid)));
+}
+
+void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
+    const std::string& viewer = request.session.uid;
+    auto connected = [&](const std::string& uid) {
+        return std::any_of(m_sessions.begin(), m_sessions.end(),
+                           [&](const auto& entry) { return entry.second.uid == uid; });
+    };
+    JsonPtr list = listTopicsOf(m_topics.topicsOf(viewer), viewer, m_users, connected);
+    if (json_array_size(list.get()) == 0 && !evenWhenEmpty) return;
+    sendMeta(request, kMe, "sub", std::move(list));
+}
+
+void TopicService::detach(Session& session, Topic& topic) {
+    session.attached.erase(topic.key);
+    if (!isOnline(topic, session.uid)) pushPresence(topic, session, "off");
+}
+
+bool TopicService::isOnline(const Topic& topic, const std::string& uid, SessionId except) const {
+    for (const auto& [id, session] : m_sessions)
+        if (id != except && session.uid == uid && session.attached.count(topic.key)) return true;
+    return false;
+}
+
+void TopicService::pushToSubscribers(const Topic& topic, SessionId except,
+                                     const std::function<std::string(const Session&)>& build) {
+    for (const auto& [id, session] : m_sessions) {
+        if (id == except || !session.attached.count(topic.key)) continue;
+        std::string text = build(session);
+        if (!text.empty()) m_outbox.deliver(id, std::move(text), Delivery::push);
+    }
+}
+
+void TopicService::pushPresence(const Topic& topic, const Session& source, const char* what) {
+    pushToSubscribers(topic, source.id, [&](const Session& receiver) -> std::string {
+        if (receiver.uid == source.uid) return {};
+        JsonPtr pres(json_object());
+        setString(pres.get(), "topic", topic.nameFor(receiver.uid));
+        setString(pres.get(), "src", source.uid);
+        setString(pres.get(), "what", what);
+        return serverText("pres", std::move(pres));
+    });
+}
+
+void TopicService::pushNewMessage(const Topic& topic, const std::string& from, int seq) {
+    // Members who are online but not subscribed hear of the message on "me", so they can join.
+    for (const auto& [id, session] : m_sessions) {
+        if (session.uid == from || !session.attachedMe || session.attached.count(topic.key) ||
+            !topic.members.count(session.uid))
+            continue;
+        JsonPtr pres(json_object());
+        setString(pres.get(), "topic", kMe);
+        setString(pres.get(), "src", topic.nameFor(session.uid));
+        setString(pres.get(), "what", "msg");
+        setInteger(pres.get(), "seq", seq);
+        m_outbox.deliver(id, serverText("pres", std::move(pres)), Delivery::push);
+    }
+}
+
+void TopicService::pushRename(const std::string& uid) {
+    for (Topic* topic : m_topics.topicsOf(uid)) {
+        pushToSubscribers(*topic, 0, [&](const Session& receiver) -> std::string {
+            if (receiver.uid == uid) return {};
+            JsonPtr info(json_object());
+            setString(info.get(), "topic", topic->nameFor(receiver.uid));
+            setString(info.get(), "from", uid);
+            setString(info.get(), "what", "fn");
+            return serverText("info", std::move(info));
+        });
+    }
+}
+
+} // namespace chatd

@@ -1,0 +1,70 @@
+// The chat service's conversations, in memory: group topics ("grp..."), and person-to-person
+// topics between two accounts, which each side names by the other side's user id. A topic keeps
+// its members with their read and received marks, and every message published on it.
+// Not thread-safe: the service thread owns it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace chatd {
+
+struct StoredMessage {
+    int seq = 0;
+    std::string from; // sender's user id
+    std::string ts;
+    std::string content; // the publisher's content text, as received
+};
+
+struct Subscriber {
+    std::string uid;
+    int read = 0; // highest seq the member reported read
+    int recv = 0; // highest seq the member reported received
+    std::string created;
+    std::string updated;
+};
+
+enum class TopicKind { group, personal };
+
+struct Topic {
+    std::string key; // group: its name; personal: "p2p:" + the two user ids in order
+    TopicKind kind = TopicKind::group;
+    std::string fn; // a group's display name
+    std::string created;
+    std::string updated;
+    int seq = 0;                         // seq of the latest message; 0 before the first
+    int clearId = 0;                     // counts deletions of messages
+    std::vector<StoredMessage> messages; // ascending seq; deleted ones removed
+    std::map<std::string, Subscriber> members;
+
+    // The name under which `uid` knows this topic: a group's name, or the other member's id.
+    std::string nameFor(const std::string& uid) const;
+    // The other member of a personal topic ("" for a group).
+    std::string peerOf(const std::string& uid) const;
+    Subscriber& addMember(const std::string& uid);
+    int append(const std::string& from, const std::string& content);
+    // Messages with since < seq < before (before 0: no upper bound), the latest `limit` of them,
+    // in ascending seq.
+    std::vector<const StoredMessage*> range(int since, int before, int limit) const;
+    // Deletes messages with low <= seq < hi (hi 0: seq == low); returns how many went.
+    int erase(int low, int hi);
+};
+
+class TopicStore {
+public:
+    static bool isGroupName(const std::string& name) { return name.rfind("grp", 0) == 0 && name.size() > 3; }
+    static bool isUserName(const std::string& name) { return name.rfind("usr", 0) == 0 && name.size() > 3; }
+
+    Topic& group(const std::string& name); // found or created
+    Topic& personal(const std::string& uidA, const std::string& uidB);
+    // The topic that `uid` knows as `name` ("grp..." or another user's id), or null.
+    Topic* resolve(const std::string& uid, const std::string& name);
+    Topic* find(const std::string& key);
+    std::vector<Topic*> topicsOf(const std::string& uid);
+
+private:
+    std::map<std::string, Topic> m_topics; // by key
+};
+
+} // namespace chatd
