@@ -38,9 +38,11 @@ void HSEngine::sendLogin() {
     }
     setLoginInProgress(1);
     auto request = std::make_shared<MsgClientLogin>();
+    bool anonymous = false;
     {
         std::lock_guard<std::mutex> lock(m_signInMutex);
         if (m_scheme == "anonymous") {
+            anonymous = true;
             m_token.clear();
         } else {
             request->scheme = m_scheme;
@@ -52,7 +54,7 @@ void HSEngine::sendLogin() {
             }
         }
     }
-    if (request->scheme.empty()) {
+    if (anonymous) {
         sendAcc();
         return;
     }
