@@ -10,23 +10,44 @@ HSHttpClient::HSHttpClient() { setName("kpsdk::HSHttpClient"); }
 
 HSHttpClient::~HSHttpClient() = default;
 
-int HSHttpClient::get(const std::string&, std::string&, int64_t&) { return kNotSent; }
+int HSHttpClient::record(const char* method, const std::string& url, const std::string& body) {
+    std::lock_guard<std::mutex> lock(m_requestsMutex);
+    // Bounded: a client retrying for hours keeps only the latest requests.
+    if (m_requests.size() >= 64) m_requests.erase(m_requests.begin());
+    m_requests.push_back({method, url, body});
+    return kNotSent;
+}
+
+std::vector<HSHttpClient::Request> HSHttpClient::requests() {
+    std::lock_guard<std::mutex> lock(m_requestsMutex);
+    return m_requests;
+}
+
+int HSHttpClient::get(const std::string& url, std::string&, int64_t&) { return record("GET", url, ""); }
 
 int HSHttpClient::put(const std::string& url, const std::string& body, std::string& answer, int64_t& status) {
     return put(url, body, answer, status, 3);
 }
 
-int HSHttpClient::put(const std::string&, const std::string&, std::string&, int64_t&, int) { return kNotSent; }
+int HSHttpClient::put(const std::string& url, const std::string& body, std::string&, int64_t&, int) {
+    return record("PUT", url, body);
+}
 
 int HSHttpClient::post(const std::string& url, const std::string& body, std::string& answer, int64_t& status) {
     return post(url, body, answer, status, 3);
 }
 
-int HSHttpClient::post(const std::string&, const std::string&, std::string&, int64_t&, int) { return kNotSent; }
+int HSHttpClient::post(const std::string& url, const std::string& body, std::string&, int64_t&, int) {
+    return record("POST", url, body);
+}
 
-int HSHttpClient::getFile(const std::string&, const std::string&, std::string&, int64_t&) { return kNotSent; }
+int HSHttpClient::getFile(const std::string& url, const std::string& localPath, std::string&, int64_t&) {
+    return record("GET_FILE", url, localPath);
+}
 
-int HSHttpClient::postFile(const std::string&, const std::string&, std::string&, int64_t&) { return kNotSent; }
+int HSHttpClient::postFile(const std::string& url, const std::string& localPath, std::string&, int64_t&) {
+    return record("POST_FILE", url, localPath);
+}
 
 void HSHttpClient::setSSL(bool) {}
 

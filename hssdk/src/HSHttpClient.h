@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace hs::engine {
 
@@ -25,6 +27,21 @@ public:
     void setSSL(bool on);
     // True only when a request to host:port succeeded.
     bool isReachable(const std::string& host, unsigned port);
+
+    // What was handed to the transport, oldest first, so callers can see what a request would
+    // have sent. Any thread.
+    struct Request {
+        std::string method; // "GET", "PUT", "POST", "GET_FILE", "POST_FILE"
+        std::string url;
+        std::string body; // the body, or the local path of a file request
+    };
+    std::vector<Request> requests();
+
+private:
+    int record(const char* method, const std::string& url, const std::string& body);
+
+    std::mutex m_requestsMutex;
+    std::vector<Request> m_requests;
 };
 
 // Writes size * count bytes to file; the number of whole items written.

@@ -126,6 +126,7 @@ public:
     // Test and engine reads; caller need not hold the lock.
     std::string getToken();
     int getLastResult();
+    HSHttpClient& httpClient() { return m_http; }
 
 private:
     void postToEngine(int id, std::shared_ptr<HSObject> payload = nullptr);

@@ -12,16 +12,23 @@ namespace {
 
 using json::JsonPtr;
 
-void add(json_t* object, const char* key, const std::string& value) {
-    json_object_set_new(object, key, json_stringn(value.data(), value.size()));
-}
+// Builds one request object. A text jansson refuses (not UTF-8) would otherwise vanish from the
+// body unnoticed, so it makes the whole dump fail instead.
+struct Body {
+    JsonPtr object{json_object()};
+    bool complete = true;
 
-// Replaces text with the dump; a failed dump leaves it as it was.
-int finish(const JsonPtr& object, std::string& text) {
-    std::string dumped = json::dump(object.get());
-    if (!dumped.empty()) text = std::move(dumped);
-    return HSRestApi::kOk;
-}
+    void add(const char* key, const std::string& value) {
+        if (json_object_set_new(object.get(), key, json_stringn(value.data(), value.size())) != 0) complete = false;
+    }
+    // Replaces text with the dump; a failed dump leaves it as it was.
+    int finish(std::string& text) const {
+        if (!complete) return HSRestApi::kOk;
+        std::string dumped = json::dump(object.get());
+        if (!dumped.empty()) text = std::move(dumped);
+        return HSRestApi::kOk;
+    }
+};
 
 uint64_t number(const json_t* object, const char* key) {
     return json::toUint64(json_object_get(object, key));
@@ -61,54 +68,54 @@ int parseArray(const json_t* object, const char* key, std::vector<std::string>& 
 }
 
 int HSRestApi::convert(const HSRestAppLoginReq& request, std::string& text) {
-    JsonPtr object(json_object());
-    add(object.get(), "username", request.username);
-    add(object.get(), "password", request.password);
-    add(object.get(), "userAgent", request.userAgent);
-    add(object.get(), "deviceSn", request.deviceSn);
-    add(object.get(), "serverAddress", request.serverAddress);
-    if (!request.intranet.empty()) add(object.get(), "intranet", request.intranet);
-    return finish(object, text);
+    Body body;
+    body.add("username", request.username);
+    body.add("password", request.password);
+    body.add("userAgent", request.userAgent);
+    body.add("deviceSn", request.deviceSn);
+    body.add("serverAddress", request.serverAddress);
+    if (!request.intranet.empty()) body.add("intranet", request.intranet);
+    return body.finish(text);
 }
 
 int HSRestApi::convert(const HSRestAppAnonymousLoginReq& request, std::string& text) {
-    JsonPtr object(json_object());
-    add(object.get(), "userAgent", request.userAgent);
-    add(object.get(), "deviceSn", request.deviceSn);
-    add(object.get(), "serverAddress", request.serverAddress);
-    if (!request.intranet.empty()) add(object.get(), "intranet", request.intranet);
-    return finish(object, text);
+    Body body;
+    body.add("userAgent", request.userAgent);
+    body.add("deviceSn", request.deviceSn);
+    body.add("serverAddress", request.serverAddress);
+    if (!request.intranet.empty()) body.add("intranet", request.intranet);
+    return body.finish(text);
 }
 
 int HSRestApi::convert(const RestLocateReq& request, std::string& text) {
-    JsonPtr object(json_object());
-    add(object.get(), "guid", request.guid);
-    add(object.get(), "user_name", request.user_name);
-    add(object.get(), "ip_addr", request.ip_addr);
-    add(object.get(), "test_ip", request.test_ip);
-    return finish(object, text);
+    Body body;
+    body.add("guid", request.guid);
+    body.add("user_name", request.user_name);
+    body.add("ip_addr", request.ip_addr);
+    body.add("test_ip", request.test_ip);
+    return body.finish(text);
 }
 
 int HSRestApi::convert(const RestLocateAnonymousReq& request, std::string& text) {
-    JsonPtr object(json_object());
-    add(object.get(), "guid", request.guid);
-    add(object.get(), "numeric_id", request.numeric_id);
-    add(object.get(), "ip_addr", request.ip_addr);
-    add(object.get(), "test_ip", request.test_ip);
-    return finish(object, text);
+    Body body;
+    body.add("guid", request.guid);
+    body.add("numeric_id", request.numeric_id);
+    body.add("ip_addr", request.ip_addr);
+    body.add("test_ip", request.test_ip);
+    return body.finish(text);
 }
 
 int HSRestApi::convert(const HSRestPasswordReq& request, std::string& text) {
-    JsonPtr object(json_object());
-    add(object.get(), "password", request.password);
-    add(object.get(), "originalPassword", request.originalPassword);
-    return finish(object, text);
+    Body body;
+    body.add("password", request.password);
+    body.add("originalPassword", request.originalPassword);
+    return body.finish(text);
 }
 
 int HSRestApi::convert(const HSRestUserDisplayName& request, std::string& text) {
-    JsonPtr object(json_object());
-    add(object.get(), "displayName", request.displayName);
-    return finish(object, text);
+    Body body;
+    body.add("displayName", request.displayName);
+    return body.finish(text);
 }
 
 int HSRestApi::convert(const std::string& text, RestAppLoginResp& a) {
