@@ -38,7 +38,7 @@ std::string chatUsage() {
            "  --cert FILE    PEM certificate chain; with --key the service speaks TLS (wss)\n"
            "  --key FILE     PEM private key of the certificate\n"
            "  --api-key KEY  API key that clients must send (default: the messaging client's)\n"
-           "  --user SPEC    a named account (the password holds no ':'); may be repeated\n"
+           "  --user L:P[:N]  a named account (the password holds no ':'); may be repeated\n"
            "The port the service listens on is printed on the first line of the output.\n";
 }
 
