@@ -54,5 +54,18 @@ struct HSAllGroupInfo;
 struct HSTXTMessage;
 struct HSMessagesReceived;
 struct HSMessageSendBlock;
+struct HSRestAppLoginReq;
+struct HSRestAppAnonymousLoginReq;
+struct RestLocateReq;
+struct RestLocateAnonymousReq;
+struct HSRestPasswordReq;
+struct HSRestUserDisplayName;
+struct HSRestError;
+struct RestLocateResp;
+struct RestAppLoginResp;
+struct RestAppAnonymousLoginResp;
+struct RestUser;
+class HSHttpClient;
+class HSLoginManager;
 
 } // namespace hs::engine

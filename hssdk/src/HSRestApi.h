@@ -8,9 +8,12 @@
 
 #include "Forward.h"
 
+#include <jansson.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace hs::engine {
 
@@ -57,6 +60,25 @@ public:
     // The string members of the object under key; a key holding no object adds nothing (0).
     static int extractDictParams(const std::string& text, const std::string& key,
                                  std::map<std::string, std::string>& out);
+
+    // The account client's REST bodies. Encoders always return 0 (a failed dump leaves text as
+    // it was); decoders 0, or 3 when the text is no JSON (logged) or lacks the record's key.
+    static int convert(const HSRestAppLoginReq& request, std::string& text);
+    static int convert(const HSRestAppAnonymousLoginReq& request, std::string& text);
+    static int convert(const RestLocateReq& request, std::string& text);
+    static int convert(const RestLocateAnonymousReq& request, std::string& text);
+    static int convert(const HSRestPasswordReq& request, std::string& text);
+    static int convert(const HSRestUserDisplayName& request, std::string& text);
+    static int convert(const std::string& text, RestAppLoginResp& answer);
+    static int convert(const std::string& text, RestAppAnonymousLoginResp& answer);
+    static int convert(const std::string& text, HSRestError& answer);
+    static int convert(const std::string& text, HSRestUserDisplayName& answer);
+    static int convert(const std::string& text, RestUser& answer);
+    static int convert(const std::string& text, RestLocateResp& answer);
 };
+
+// Appends the texts of the array under key to list: 1 (list unchanged) when the member is
+// missing or no array, else 0. Elements that are no string are skipped.
+int parseArray(const json_t* object, const char* key, std::vector<std::string>& list);
 
 } // namespace hs::engine

@@ -36,8 +36,6 @@ void HSServerMsgHandler::onFailureWithType(const std::string& msgId, int32_t cod
         onFailureWithType(msgId, code, text, what, type);                                                    \
     }
 
-HS_DEFINE_REPLY_HANDLER(HiMsgHandler, hs::common::HS_ERROR_HI)
-HS_DEFINE_REPLY_HANDLER(LoginMsgHandler, hs::common::HS_ERROR_LOGIN)
 HS_DEFINE_REPLY_HANDLER(PublishMsgHandler, hs::common::HS_ERROR_PUBLISH)
 HS_DEFINE_REPLY_HANDLER(SetFnMsgHandler, hs::common::HS_ERROR_SET_FN)
 HS_DEFINE_REPLY_HANDLER(GetTopicSubsMsgHandler, hs::common::HS_ERROR_GET_SUBS)

@@ -32,8 +32,7 @@ protected:
     HSThread* m_engine = nullptr;
 };
 
-// FIXME: each subclass's onSucess (the handshake's and the topic operations' next steps) and
-// LoginMsgHandler's clearing of the engine's login-in-progress flag come with the engine.
+// FIXME: each topic operation's onSucess comes with the engine's topics.
 #define HS_DECLARE_REPLY_HANDLER(Name)                                                                       \
     class Name : public HSServerMsgHandler {                                                                 \
     public:                                                                                                  \
@@ -42,8 +41,6 @@ protected:
                        const std::string& what) override;                                                    \
     }
 
-HS_DECLARE_REPLY_HANDLER(HiMsgHandler);
-HS_DECLARE_REPLY_HANDLER(LoginMsgHandler);
 HS_DECLARE_REPLY_HANDLER(PublishMsgHandler);
 HS_DECLARE_REPLY_HANDLER(SetFnMsgHandler);
 HS_DECLARE_REPLY_HANDLER(GetTopicSubsMsgHandler);
@@ -51,6 +48,27 @@ HS_DECLARE_REPLY_HANDLER(DelTopicMsgHandler);
 HS_DECLARE_REPLY_HANDLER(SetSubMsgHandler);
 
 #undef HS_DECLARE_REPLY_HANDLER
+
+// The handshake's two replies; their success paths live with the engine (HSEngineHandshake.cpp).
+// The engine must be an HSEngine.
+class HiMsgHandler : public HSServerMsgHandler {
+public:
+    explicit HiMsgHandler(HSThread* engine);
+    // Sends the login (or acc) request.
+    void onSucess(ServerMessage* reply) override;
+    void onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                   const std::string& what) override;
+};
+
+class LoginMsgHandler : public HSServerMsgHandler {
+public:
+    explicit LoginMsgHandler(HSThread* engine);
+    // Signs the engine in: state, uid, token, the sign-in event.
+    void onSucess(ServerMessage* reply) override;
+    // Clears the engine's login-in-progress flag, then reports HS_ERROR_LOGIN.
+    void onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                   const std::string& what) override;
+};
 
 class SubscribeMsgHandler : public HSServerMsgHandler {
 public:

@@ -10,6 +10,7 @@ namespace {
 std::mutex s_mutex;
 std::string s_passwordAesKey = HSSettings::kDefaultPasswordAesKey; // s_mutex
 std::string s_passwordAesIv = HSSettings::kDefaultPasswordAesIv;   // s_mutex
+std::string s_apiKey = HSSettings::kDefaultApiKey;                 // s_mutex
 
 } // namespace
 
@@ -27,6 +28,16 @@ void HSSettings::setPasswordAes(const std::string& key, const std::string& iv) {
     std::lock_guard<std::mutex> lock(s_mutex);
     s_passwordAesKey = key.empty() ? kDefaultPasswordAesKey : key;
     s_passwordAesIv = iv.empty() ? kDefaultPasswordAesIv : iv;
+}
+
+std::string HSSettings::apiKey() {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return s_apiKey;
+}
+
+void HSSettings::setApiKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_apiKey = key.empty() ? kDefaultApiKey : key;
 }
 
 } // namespace hs::engine

@@ -16,6 +16,12 @@ public:
     static std::string passwordAesIv();
     // Empty texts restore the defaults.
     static void setPasswordAes(const std::string& key, const std::string& iv);
+
+    // The API key the engine puts in the websocket path of every sign-in.
+    static constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
+    static std::string apiKey();
+    // An empty text restores the default.
+    static void setApiKey(const std::string& key);
 };
 
 } // namespace hs::engine

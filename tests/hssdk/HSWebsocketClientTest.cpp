@@ -7,6 +7,7 @@
 #include "HSConcurrentFuturesMap.h"
 #include "IHSEventHandler.h"
 #include "LogCapture.h"
+#include "SharedChatService.h"
 #include "MsgClient.h"
 
 #include "tests/tools/chatd/support/TestCertificates.h"
@@ -60,34 +61,8 @@ template <typename Pred> bool eventually(Pred pred, std::chrono::milliseconds pa
     return true;
 }
 
-// One plain and one TLS chat service for the whole program, never stopped: destroying a TLS
-// service's libwebsockets context after one of our libwebsockets clients spoke to it leaves that
-// context's OpenSSL objects unfreed (libwebsockets 4.1), which the leak checker would report.
-// The hooks are reset before each test.
-struct SharedService {
-    chatd::test::TestCertificates certificates;
-    chatd::ChatServer server;
-    int port = 0;
-    std::string error;
-};
-
-SharedService& sharedService(bool secure) {
-    static SharedService* s_services[2] = {nullptr, nullptr}; // deliberately never deleted
-    SharedService*& service = s_services[secure ? 1 : 0];
-    if (service) return *service;
-    service = new SharedService;
-    chatd::ChatServerConfig config;
-    if (secure) {
-        config.certFile = service->certificates.certFile();
-        config.keyFile = service->certificates.keyFile();
-    }
-    auto port = service->server.start(config);
-    if (port.ok())
-        service->port = port.value();
-    else
-        service->error = port.error().message;
-    return *service;
-}
+using test::SharedService;
+using test::sharedService;
 
 class WebsocketClient : public ::testing::TestWithParam<bool> {
 protected:

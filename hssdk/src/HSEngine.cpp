@@ -1,0 +1,296 @@
+// The connection engine: life cycle, connection, reconnection, logout and the message loop.
+#include "HSEngine.h"
+
+#include "HSLog.h"
+#include "HSMEMStorage.h"
+#include "HSRestApi.h"
+#include "HSSettings.h"
+#include "HSUtils.h"
+#include "HSWebsocketClient.h"
+#include "IHSEventHandler.h"
+#include "MsgServer.h"
+
+#include <cstdio>
+
+namespace hs::engine {
+
+namespace {
+const char* orEmpty(const char* text) {
+    return text ? text : "";
+}
+} // namespace
+
+HSEngine::HSEngine(HSWebsocketClient* client)
+    : m_client(client ? client : &HSWebsocketClient::getInstance()), m_storage(new HSMEMStorage) {
+    HSLog::init();
+    char name[64];
+    std::snprintf(name, sizeof(name), "%s", kTag);
+    setName(name);
+}
+
+HSEngine::~HSEngine() {
+    release();
+    stop(); // process() reads this object's members
+    m_notifier.stop();
+    m_pending.stop();
+    delete m_storage;
+    HSLog::uninit();
+}
+
+int HSEngine::checkCore() {
+    return m_initialised.load() ? 0 : 1;
+}
+
+int HSEngine::initialize(const char* directory, const char* configName) {
+    if (checkCore() == 0) {
+        hs_message("%s kpengine has initialized before. igore.", "initialize");
+        return 1;
+    }
+    hs_message("%s: config_file: %s/%s", "initialize", directory ? directory : "NULL",
+               configName ? configName : "hsconfig");
+    setTimer(kTimerMs);
+    m_initialised.store(true);
+    m_pending.start();
+    start();
+    m_client->setListener(this);
+    HSWebsocketClient::setDebug(true);
+    return 0;
+}
+
+int HSEngine::release() {
+    hs_message("%s", "release");
+    const int code = checkCore();
+    if (code != 0) {
+        hs_warning("%s: checkCore: %d", "release", code);
+        return code;
+    }
+    m_client->setListener(nullptr);
+    stop();
+    m_notifier.stop();
+    m_pending.stop();
+    m_initialised.store(false);
+    return 0;
+}
+
+int HSEngine::registerEventHandler(IHSEventHandler* handler) {
+    return m_notifier.registerEventHandler(handler);
+}
+
+int HSEngine::unregisterEventHandler(IHSEventHandler* handler) {
+    return m_notifier.unregisterEventHandler(handler);
+}
+
+int HSEngine::connect(const char* host, const char* path, int port) {
+    if (getIMState() != IM_DISCONNECTED) {
+        hs_message("%s: im is not in DISCONN state, not initate ws connect.", "connect");
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        m_host = orEmpty(host);
+        m_path = orEmpty(path);
+        m_port = port;
+    }
+    m_reconnectWanted.store(true);
+    m_notifier.start();
+    // A logout stopped the reply table's thread: without it no request of the next sign-in
+    // would ever time out.
+    m_pending.start();
+    start();
+    m_client->setListener(this);
+    m_client->start();
+    return m_client->connect(host, path, port);
+}
+
+int HSEngine::login(const char* host, int port, const char* scheme, const char* userName, const char* secret) {
+    hs_message("%s: %s %s %s", "login", orEmpty(host), orEmpty(scheme), orEmpty(userName));
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        m_userName = orEmpty(userName);
+        m_scheme = orEmpty(scheme);
+        m_secret = orEmpty(secret);
+    }
+    const std::string path = kChannelsPrefix + HSSettings::apiKey();
+    return connect(host, path.c_str(), port);
+}
+
+int HSEngine::anonymous_login(const char* host, int port, const char* displayName, const char* externalInfo) {
+    hs_message("%s: %s %s %s", "anonymous_login", orEmpty(host), orEmpty(displayName), orEmpty(externalInfo));
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        m_anonDisplayName = orEmpty(displayName);
+        m_scheme = "anonymous";
+        m_externalInfo = orEmpty(externalInfo);
+    }
+    const std::string path = kChannelsPrefix + HSSettings::apiKey();
+    return connect(host, path.c_str(), port);
+}
+
+int HSEngine::anonymous_login(const char* host, int port, const char* displayName, const char* externalInfo,
+                              _ANON_USER_TYPE userKind, const char* groupId) {
+    hs_message("%s: %s %s %s %d %s", "anonymous_login", orEmpty(host), orEmpty(displayName),
+               orEmpty(externalInfo), static_cast<int>(userKind), orEmpty(groupId));
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        m_anonDisplayName = orEmpty(displayName);
+        m_scheme = "anonymous";
+        m_externalInfo = orEmpty(externalInfo);
+        m_anonUserKind = userKind;
+        m_groupId = orEmpty(groupId);
+    }
+    const std::string path = kChannelsPrefix + HSSettings::apiKey();
+    return connect(host, path.c_str(), port);
+}
+
+void HSEngine::reconnect() {
+    std::string host, path;
+    int port = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        host = m_host;
+        path = m_path;
+        port = m_port;
+    }
+    hs_message("%s: %s %s %d", "reconnect", host.c_str(), path.c_str(), port);
+    if (getIMState() == IM_RECONNECTING)
+        m_client->connect(host.c_str(), path.c_str(), port);
+    else
+        hs_message("%s: im is not in RECONNECTING state, not initate ws reconnect.", "reconnect");
+}
+
+void HSEngine::logout() {
+    hs_message("%s: ", "logout");
+    // Requests still waiting fail once now (their errors reach the user before the notifier
+    // stops), so a later sign-in finds neither stale promises nor a stuck login flag.
+    m_pending.rejectAndPurgeAll(503, "logout");
+    setLoginInProgress(0);
+    m_pending.stop();
+    stop();
+    m_notifier.clearMsgQueue();
+    m_reconnectWanted.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        m_token.clear();
+        m_groupId.clear();
+        m_anonUserKind = ANON_USER_ZRT;
+    }
+    m_client->stop();
+    m_client->clear();
+    m_notifier.stop();
+    setIMState(IM_DISCONNECTED);
+}
+
+void HSEngine::postToNotifier(std::shared_ptr<HSThreadMsg> message) {
+    m_notifier.postMsg(std::move(message));
+}
+
+void HSEngine::process(std::shared_ptr<HSThreadMsg> message) {
+    HSScopedLock lock(m_engineMutex);
+    const int32_t id = message->id();
+    if ((static_cast<uint32_t>(id) & 0xFFFF0000u) == 0x30000u) {
+        postToNotifier(message);
+        return;
+    }
+    switch (id) {
+    case HS_MSG_TIMER:
+        if (getIMState() == IM_RECONNECTING) reconnect();
+        break;
+    case HS_MSG_ENGINE_LOGIN_SUCCEED:
+        hs_message("%s: recv HS_MSG_ENGINE_LOGIN_SUCCEED", "process");
+        break;
+    case HS_MSG_ENGINE_LOGIN_FAILED:
+        hs_message("%s: recv HS_MSG_ENGINE_LOGIN_FAILED", "process");
+        break;
+    case HS_MSG_ENGINE_LOGOUT:
+        hs_message("%s: recv HS_MSG_ENGINE_LOGOUT", "process");
+        break;
+    case HS_MSG_WS_CONNECTED:
+        hs_message("%s: recv HS_MSG_WS_CONNECTED", "process");
+        setIMState(IM_CONNECTED);
+        sendHi();
+        postToNotifier(message);
+        break;
+    case HS_MSG_WS_DISCONNECTED:
+        hs_message("%s: recv HS_MSG_WS_DISCONNECTED", "process");
+        handleDisconnect();
+        postToNotifier(message);
+        break;
+    case HS_MSG_WS_RECV_MSG: {
+        auto received = std::dynamic_pointer_cast<HSWebsocketMsg>(message->firstPayload());
+        if (!received) break;
+        hs_message("%s: recv HS_MSG_WS_RECV_MSG: %s", "process",
+                   HSUtils::maskSecrets(received->text()).c_str());
+        dispatchRawMessage(received);
+        break;
+    }
+    case HS_MSG_WS_SEND_MSG_TIMEOUT: {
+        auto sent = std::dynamic_pointer_cast<HSWebsocketMsg>(message->firstPayload());
+        hs_message("%s: recv HS_MSG_WS_SEND_MSG_TIMEOUT: %s", "process",
+                   sent ? sent->toString().c_str() : "");
+        break;
+    }
+    default:
+        hs_message("%s: unknown msg: 0x%x", "process", static_cast<unsigned>(id));
+        break;
+    }
+}
+
+void HSEngine::handleDisconnect() {
+    hs_message("%s: ", "handleDisconnect");
+    setIMState(IM_RECONNECTING);
+    m_pending.rejectAndPurgeAll(503, "disconnected");
+    HSError error;
+    error.type = hs::common::HS_ERROR_DISCONNECTED;
+    error.code = 503;
+    error.reason = "disconnected";
+    postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(error));
+    if (m_reconnectWanted.load()) setTokenSchema();
+}
+
+void HSEngine::dispatchRawMessage(std::shared_ptr<HSWebsocketMsg> message) {
+    ServerMessage reply;
+    if (HSRestApi::convert(message->text(), &reply) != HSRestApi::kOk) return;
+    if (reply.msgType == ServerMessage::CTRL || reply.msgType == ServerMessage::META) m_pending.completeReply(reply);
+}
+
+std::string HSEngine::getNextMessageID() {
+    const uint64_t value = ++m_messageCounter;
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", static_cast<int32_t>(static_cast<uint32_t>(value)));
+    return text;
+}
+
+HSStorage* HSEngine::getStorage() {
+    return m_storage;
+}
+
+void HSEngine::setUID(const std::string& uid) {
+    std::lock_guard<std::mutex> lock(m_signInMutex);
+    m_uid = uid;
+}
+
+std::string HSEngine::getUID() {
+    std::lock_guard<std::mutex> lock(m_signInMutex);
+    return m_uid;
+}
+
+bool HSEngine::isMe(const std::string& uid) {
+    return getUID() == uid;
+}
+
+void HSEngine::setToken(const std::string& token) {
+    std::lock_guard<std::mutex> lock(m_signInMutex);
+    m_token = token;
+}
+
+std::string HSEngine::getToken() {
+    std::lock_guard<std::mutex> lock(m_signInMutex);
+    return m_token;
+}
+
+std::string HSEngine::getScheme() {
+    std::lock_guard<std::mutex> lock(m_signInMutex);
+    return m_scheme;
+}
+
+} // namespace hs::engine

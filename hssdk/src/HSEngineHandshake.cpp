@@ -1,0 +1,131 @@
+// The sign-in handshake of every connection: hi, then login (named user) or acc (anonymous), and
+// the two reply handlers that carry it from one step to the next.
+#include "HSEngine.h"
+
+#include "HSLog.h"
+#include "HSPromisedReply.h"
+#include "HSStorage.h"
+#include "HSUtils.h"
+#include "HSWebsocketClient.h"
+#include "IHSEventHandler.h"
+#include "MsgServer.h"
+
+namespace hs::engine {
+
+void HSEngine::sendTracked(std::shared_ptr<MsgClient> request, HSServerMsgHandler* handler) {
+    const std::string id = getNextMessageID();
+    request->setMsgId(id);
+    auto* promise = new HSPromisedReply(handler);
+    promise->setMsgId(id);
+    // In the table before the request can leave, so its reply always finds it.
+    m_pending.push(id, promise);
+    m_client->sendMsg(std::move(request));
+}
+
+void HSEngine::sendHi() {
+    auto hi = std::make_shared<MsgClientHi>();
+    hi->ver = "0.15.14";
+    hi->ua = "Mac OS";
+    hi->dev = "dev";
+    hi->lang = "Chinese";
+    sendTracked(hi, new HiMsgHandler(this));
+}
+
+void HSEngine::sendLogin() {
+    if (loginInProgress() == 1) {
+        hs_message("%s: login is already in progresss...", "sendLogin");
+        return;
+    }
+    setLoginInProgress(1);
+    auto request = std::make_shared<MsgClientLogin>();
+    bool anonymous = false;
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        if (m_scheme == "anonymous") {
+            anonymous = true;
+            m_token.clear();
+        } else {
+            request->scheme = m_scheme;
+            if (m_scheme == "basic") {
+                m_token.clear();
+                request->secret = HSUtils::base64Encode(m_userName + ":" + m_secret);
+            } else {
+                request->secret = m_token;
+            }
+        }
+    }
+    if (anonymous) {
+        sendAcc();
+        return;
+    }
+    sendTracked(request, new LoginMsgHandler(this));
+}
+
+void HSEngine::sendAcc() {
+    auto request = std::make_shared<MsgClientAcc>();
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        request->fn = m_anonDisplayName;
+        request->photoData = m_externalInfo;
+        request->anonymousKind = ANON_USER_ZRT;
+        if (m_anonUserKind != ANON_USER_ZRT) {
+            request->comment = m_groupId;
+            request->anonymousKind = m_anonUserKind;
+        }
+    }
+    sendTracked(request, new LoginMsgHandler(this));
+}
+
+int HSEngine::setTokenSchema() {
+    hs_message("%s: ", "setTokenSchema");
+    std::lock_guard<std::mutex> lock(m_signInMutex);
+    if (m_token.empty() || !m_groupId.empty()) return 0;
+    m_scheme = "token";
+    return 1;
+}
+
+HiMsgHandler::HiMsgHandler(HSThread* engine) : HSServerMsgHandler(engine) {
+    setName("HiMsgHandler");
+}
+
+void HiMsgHandler::onSucess(ServerMessage* reply) {
+    const std::string version = reply ? reply->ctrl.getStringParam("ver") : std::string();
+    hs_message("%s: ver %s", "onSucess", version.c_str());
+    if (auto* engine = dynamic_cast<HSEngine*>(m_engine)) engine->sendLogin();
+}
+
+void HiMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                             const std::string& what) {
+    onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_HI);
+}
+
+LoginMsgHandler::LoginMsgHandler(HSThread* engine) : HSServerMsgHandler(engine) {
+    setName("LoginMsgHandler");
+}
+
+void LoginMsgHandler::onSucess(ServerMessage* reply) {
+    auto* engine = dynamic_cast<HSEngine*>(m_engine);
+    if (!engine || !reply) return;
+    engine->setLoginInProgress(0);
+    engine->setIMState(IM_LOGGED_IN);
+    const std::string uid = reply->ctrl.getStringParam("user");
+    engine->getStorage()->setUID(uid);
+    engine->setUID(uid);
+    hs_message("%s: userid %s", "onSucess", uid.c_str());
+    const std::string token = reply->ctrl.getStringParam("token");
+    engine->setToken(token);
+    // The token signs the user in again: it is never written to the log.
+    hs_message("%s: token %s", "onSucess", token.empty() ? "" : "***");
+    engine->getStorage()->loadTopics(engine);
+    auto info = std::make_shared<HSEventUserInfo>();
+    info->user.userId = uid;
+    engine->postMsg(HS_MSG_NOTIFIER_USER_INFO, info);
+}
+
+void LoginMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                                const std::string& what) {
+    if (auto* engine = dynamic_cast<HSEngine*>(m_engine)) engine->setLoginInProgress(0);
+    onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_LOGIN);
+}
+
+} // namespace hs::engine

@@ -1,0 +1,201 @@
+// The connection engine against a real chat service over loopback: sign-in handshakes, failures,
+// reconnection after a dropped socket, logout and a second sign-in.
+#include "HSEngine.h"
+#include "HSWebsocketClient.h"
+#include "IHSEventHandler.h"
+#include "LogCapture.h"
+#include "SharedChatService.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hs::engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keeps what the notifier delivers; waits for it.
+class Recorder : public IHSEventHandler {
+public:
+    void onHSError(HSError& error) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_errors.push_back(error);
+        m_changed.notify_all();
+    }
+    void onLoginSucceed() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_logins;
+        m_changed.notify_all();
+    }
+    bool waitLogins(int n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] { return m_logins >= n; });
+    }
+    // Waits for an error of type; false after the patience ran out.
+    bool waitError(hs::common::_HS_ERROR_TYPE type, HSError* found = nullptr) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] {
+            for (const HSError& error : m_errors)
+                if (error.type == type) {
+                    if (found) *found = error;
+                    return true;
+                }
+            return false;
+        });
+    }
+    int logins() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_logins;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_logins = 0;
+    std::vector<HSError> m_errors;
+};
+
+template <typename Pred> bool eventually(Pred pred, std::chrono::milliseconds patience = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::SharedService& service = test::sharedService(false);
+        ASSERT_NE(service.port, 0) << service.error;
+        m_port = service.port;
+        m_server.clearFaults();
+        m_server.dropConnections();
+        ASSERT_TRUE(eventually([&] { return m_server.connectionCount() == 0; }));
+        m_server.clearReceived();
+        HSWebsocketClient::Timing timing;
+        timing.connectRetryMs = 200;
+        timing.queueCheckMs = 100;
+        timing.sendTimeoutMs = 2000;
+        m_client.setTiming(timing);
+        ASSERT_EQ(m_engine.initialize(nullptr, nullptr), 0);
+        m_engine.registerEventHandler(&m_recorder);
+    }
+    void TearDown() override {
+        m_engine.logout();
+        m_engine.unregisterEventHandler(&m_recorder);
+    }
+
+    // Texts the service received whose text contains part.
+    std::vector<std::string> received(const std::string& part) {
+        std::vector<std::string> texts;
+        for (const chatd::ReceivedText& text : m_server.received())
+            if (text.text.find(part) != std::string::npos) texts.push_back(text.text);
+        return texts;
+    }
+
+    chatd::ChatServer& m_server = test::sharedService(false).server;
+    int m_port = 0;
+    test::LogCapture m_log;
+    HSWebsocketClient m_client;
+    HSEngine m_engine{&m_client};
+    Recorder m_recorder;
+};
+
+TEST_F(Engine, AnonymousSignInSendsTheHandshakeAndSignsIn) {
+    ASSERT_EQ(m_engine.anonymous_login("localhost", m_port, "Guest", "ext-info"), 0);
+    ASSERT_TRUE(m_recorder.waitLogins(1));
+    EXPECT_EQ(m_engine.getIMState(), IM_LOGGED_IN);
+    EXPECT_FALSE(m_engine.getUID().empty());
+    EXPECT_FALSE(m_engine.getToken().empty());
+    EXPECT_EQ(m_engine.loginInProgress(), 0);
+
+    const auto his = received("\"hi\"");
+    ASSERT_EQ(his.size(), 1u);
+    for (const char* part : {"\"ver\": \"0.15.14\"", "\"ua\": \"Mac OS\"", "\"dev\": \"dev\"", "\"lang\": \"Chinese\""})
+        EXPECT_NE(his[0].find(part), std::string::npos) << his[0] << " lacks " << part;
+    const auto accs = received("\"acc\"");
+    ASSERT_EQ(accs.size(), 1u);
+    for (const char* part : {"\"scheme\": \"anonymous\"", "\"user\": \"new\"", "\"fn\": \"Guest\"", "\"zrt\""})
+        EXPECT_NE(accs[0].find(part), std::string::npos) << accs[0] << " lacks " << part;
+    // A connection is refused while one exists.
+    EXPECT_EQ(m_engine.anonymous_login("localhost", m_port, "Other", ""), -1);
+}
+
+TEST_F(Engine, NamedSignInSendsUserAndPasswordAndNeverLogsTheToken) {
+    ASSERT_EQ(m_engine.login("localhost", m_port, "basic", "alice", "alice-pw"), 0);
+    ASSERT_TRUE(m_recorder.waitLogins(1));
+    EXPECT_EQ(m_engine.getIMState(), IM_LOGGED_IN);
+    const auto logins = received("\"login\"");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_NE(logins[0].find("\"scheme\": \"basic\""), std::string::npos) << logins[0];
+    EXPECT_NE(logins[0].find("\"secret\": \"YWxpY2U6YWxpY2UtcHc=\""), std::string::npos) << logins[0];
+
+    const std::string token = m_engine.getToken();
+    ASSERT_FALSE(token.empty());
+    EXPECT_EQ(test::LogCapture::count(token), 0u);
+    EXPECT_EQ(test::LogCapture::count("YWxpY2U6YWxpY2UtcHc="), 0u);
+}
+
+TEST_F(Engine, WrongPasswordReportsLoginErrorAndStaysConnected) {
+    ASSERT_EQ(m_engine.login("localhost", m_port, "basic", "alice", "wrong"), 0);
+    HSError error;
+    ASSERT_TRUE(m_recorder.waitError(hs::common::HS_ERROR_LOGIN, &error));
+    EXPECT_GE(error.code, 400);
+    EXPECT_EQ(m_engine.getIMState(), IM_CONNECTED);
+    EXPECT_EQ(m_engine.loginInProgress(), 0);
+    EXPECT_EQ(m_recorder.logins(), 0);
+}
+
+TEST_F(Engine, DroppedSocketReconnectsAndSignsInWithTheToken) {
+    ASSERT_EQ(m_engine.login("localhost", m_port, "basic", "bob", "bob-pw"), 0);
+    ASSERT_TRUE(m_recorder.waitLogins(1));
+    const std::string token = m_engine.getToken();
+    m_server.dropConnections();
+    HSError error;
+    ASSERT_TRUE(m_recorder.waitError(hs::common::HS_ERROR_DISCONNECTED, &error));
+    EXPECT_EQ(error.code, 503);
+    EXPECT_EQ(error.reason, "disconnected");
+    ASSERT_TRUE(m_recorder.waitLogins(2));
+    EXPECT_EQ(m_engine.getIMState(), IM_LOGGED_IN);
+    EXPECT_EQ(m_engine.getScheme(), "token");
+    const auto logins = received("\"login\"");
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_NE(logins[1].find("\"scheme\": \"token\""), std::string::npos) << logins[1];
+    EXPECT_NE(logins[1].find("\"secret\": \"" + token + "\""), std::string::npos) << logins[1];
+}
+
+TEST_F(Engine, LogoutLeavesTheEngineReadyForTheNextSignIn) {
+    ASSERT_EQ(m_engine.anonymous_login("localhost", m_port, "Guest", ""), 0);
+    ASSERT_TRUE(m_recorder.waitLogins(1));
+    m_engine.logout();
+    EXPECT_EQ(m_engine.getIMState(), IM_DISCONNECTED);
+    EXPECT_TRUE(m_engine.getToken().empty());
+
+    // A withheld hi reply must still time out after the logout: the reply table runs again.
+    m_engine.pendingReplies().setTimeoutSeconds(1);
+    m_server.injectFault("hi", chatd::FaultAction::withholdReply, 1);
+    ASSERT_EQ(m_engine.login("localhost", m_port, "basic", "alice", "alice-pw"), 0);
+    HSError error;
+    ASSERT_TRUE(m_recorder.waitError(hs::common::HS_ERROR_HI, &error));
+    EXPECT_EQ(error.code, 504);
+    m_engine.logout();
+
+    m_server.clearReceived();
+    ASSERT_EQ(m_engine.login("localhost", m_port, "basic", "alice", "alice-pw"), 0);
+    ASSERT_TRUE(m_recorder.waitLogins(2));
+    // Request ids go on from where they were: never "1" again.
+    const auto his = received("\"hi\"");
+    ASSERT_EQ(his.size(), 1u);
+    EXPECT_EQ(his[0].find("\"id\": \"1\""), std::string::npos) << his[0];
+}
+
+} // namespace
+} // namespace hs::engine

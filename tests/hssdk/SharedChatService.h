@@ -1,0 +1,42 @@
+// Test helper: one plain and one TLS chat service shared by the whole test program, with two
+// named accounts ("alice" and "bob", passwords "alice-pw" and "bob-pw").
+#pragma once
+
+#include "tests/tools/chatd/support/TestCertificates.h"
+#include "tools/chatd/ChatServer.h"
+
+#include <string>
+
+namespace hs::engine::test {
+
+// One plain and one TLS chat service for the whole program, never stopped: destroying a TLS
+// service's libwebsockets context after one of our libwebsockets clients spoke to it leaves that
+// context's OpenSSL objects unfreed (libwebsockets 4.1), which the leak checker would report.
+// The hooks are reset before each test.
+struct SharedService {
+    chatd::test::TestCertificates certificates;
+    chatd::ChatServer server;
+    int port = 0;
+    std::string error;
+};
+
+inline SharedService& sharedService(bool secure) {
+    static SharedService* s_services[2] = {nullptr, nullptr}; // deliberately never deleted
+    SharedService*& service = s_services[secure ? 1 : 0];
+    if (service) return *service;
+    service = new SharedService;
+    chatd::ChatServerConfig config;
+    if (secure) {
+        config.certFile = service->certificates.certFile();
+        config.keyFile = service->certificates.keyFile();
+    }
+    config.users = {{"alice", "alice-pw", "Alice"}, {"bob", "bob-pw", "Bob"}};
+    auto port = service->server.start(config);
+    if (port.ok())
+        service->port = port.value();
+    else
+        service->error = port.error().message;
+    return *service;
+}
+
+} // namespace hs::engine::test
