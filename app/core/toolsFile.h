@@ -66,6 +66,14 @@ public:
     // Copies an attached picture into Documents for the archive; false when not copied.
     static bool copyFeedbackPicture(const std::string& source);
 
+    // ---- Update check ----
+    // Fetches the deployment's application description (InfoDictionary::downloadAddress) and
+    // hands it to the update window (windowCenter::opCheckVersionWin). The silent start-up
+    // check shows it only when its "VERSION" is newer than this application's; a check the
+    // user asked for always shows it. No reply, an HTTP error or a reply without "VERSION" is
+    // a failed check and shows nothing. Main thread.
+    static void checkVersion(bool silent);
+
     // ---- Meeting timer: elapsed seconds of the current meeting, main thread ----
     static inline std::shared_ptr<pf::Timer> meetingTimer; // null while no meeting is timed
     static inline std::int64_t second = 0;

@@ -1,0 +1,184 @@
+// HTTPManager: libcurl easy transfers on the global queue, results posted to the main loop.
+#include "app/core/HTTPManager.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+constexpr long kConnectTimeoutSeconds = 15;
+
+std::string valueText(const pf::Value& value) {
+    if (const std::string* text = value.asString()) return *text;
+    if (value.isInteger()) return std::to_string(*value.asInteger());
+    if (auto real = value.asReal()) return std::to_string(*real);
+    if (auto flag = value.asBool()) return *flag ? "1" : "0";
+    return {};
+}
+
+std::string formEncode(const pf::Dictionary& params) {
+    std::string encoded;
+    for (const auto& [key, value] : params) {
+        if (!encoded.empty()) encoded += '&';
+        encoded += pf::percentEncode(key, pf::PercentSet::queryValue) + '=' +
+                   pf::percentEncode(valueText(value), pf::PercentSet::queryValue);
+    }
+    return encoded;
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t writeFile(char* data, size_t size, size_t count, void* user) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
+}
+
+// The file name of Content-Disposition's filename="..." when the reply suggests one.
+size_t readHeader(char* data, size_t size, size_t count, void* user) {
+    std::string line(data, size * count);
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("content-disposition:", 0) == 0) {
+        if (std::size_t at = lower.find("filename="); at != std::string::npos) {
+            std::string name = line.substr(at + 9);
+            while (!name.empty() && (name.back() == '\r' || name.back() == '\n' || name.back() == ';')) name.pop_back();
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+            *static_cast<std::string*>(user) = name;
+        }
+    }
+    return size * count;
+}
+
+// Only the last component of a suggested name: a server cannot place the file elsewhere.
+std::string safeFileName(std::string name) {
+    if (std::size_t query = name.find_first_of("?#"); query != std::string::npos) name.resize(query);
+    if (std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
+    if (auto decoded = pf::percentDecode(name)) name = *decoded;
+    if (std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
+    if (name == "." || name == "..") return {};
+    return name;
+}
+
+struct Progress {
+    std::function<void(double)> callback;
+    double lastReported = -1;
+};
+
+int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* progress = static_cast<Progress*>(user);
+    if (total <= 0 || !progress->callback) return 0;
+    const double fraction = static_cast<double>(now) / static_cast<double>(total);
+    if (fraction == progress->lastReported) return 0;
+    progress->lastReported = fraction;
+    pf::dispatchMain([callback = progress->callback, fraction] { callback(fraction); });
+    return 0;
+}
+
+} // namespace
+
+HTTPManager& HTTPManager::sharedInstance() {
+    static HTTPManager* manager = new HTTPManager(); // lives as long as the process
+    return *manager;
+}
+
+HTTPManager::HTTPManager() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+void HTTPManager::exchangeData(const std::string& url, const std::string& type,
+                               const std::optional<pf::Dictionary>& params,
+                               std::function<void(const pf::Value&)> success, std::function<void(long)> failure) {
+    pf::dispatchGlobal([url, type, params, success = std::move(success), failure = std::move(failure)] {
+        CurlHandle curl(curl_easy_init());
+        std::string body;
+        std::string address = url;
+        std::string form = params ? formEncode(*params) : std::string();
+        const bool inQuery = type == "GET" || type == "HEAD" || type == "DELETE";
+        if (inQuery && !form.empty()) address += (address.find('?') == std::string::npos ? "?" : "&") + form;
+        curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, type.c_str());
+        if (type == "HEAD") curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+        if (!inQuery) {
+            curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
+            curl_easy_setopt(curl.get(), CURLOPT_COPYPOSTFIELDS, form.c_str());
+            curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, type.c_str());
+        }
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+        const CURLcode result = curl_easy_perform(curl.get());
+        long status = 0;
+        if (result == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status <= 299) {
+            auto parsed = pf::Json::parse(body);
+            pf::Value value = parsed ? std::move(*parsed) : pf::Value(pf::Array{});
+            pf::dispatchMain([success, value] { if (success) success(value); });
+        } else {
+            pf::dispatchMain([failure, status] { if (failure) failure(status); });
+        }
+    });
+}
+
+void HTTPManager::downLoadFile(const std::string& url, std::function<void(const std::string&)> success,
+                               std::function<void(long)> failure, std::function<void(double)> progress) {
+    pf::dispatchGlobal([url, success = std::move(success), failure = std::move(failure),
+                        progress = std::move(progress)] {
+        auto fail = [&failure] { pf::dispatchMain([failure] { if (failure) failure(0); }); };
+        auto documents = pf::Paths::documents();
+        if (!documents || !fs::is_directory(*documents)) return fail();
+        static std::atomic<unsigned> downloads{0};
+        const fs::path partial = *documents / (".download-" + std::to_string(++downloads));
+        std::FILE* file = std::fopen(partial.c_str(), "wb");
+        if (file == nullptr) return fail();
+
+        CurlHandle curl(curl_easy_init());
+        std::string suggested;
+        Progress reporter{progress};
+        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeFile);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, readHeader);
+        curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &suggested);
+        curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, reportProgress);
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &reporter);
+        curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+        const CURLcode result = curl_easy_perform(curl.get());
+        const bool written = std::fclose(file) == 0;
+        std::error_code ec;
+        const std::string name = safeFileName(suggested.empty() ? url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3) : suggested);
+        const fs::path target = *documents / name;
+        if (result != CURLE_OK || !written || name.empty() || fs::exists(target, ec)) {
+            fs::remove(partial, ec);
+            return fail();
+        }
+        fs::rename(partial, target, ec);
+        if (ec) {
+            fs::remove(partial, ec);
+            return fail();
+        }
+        pf::dispatchMain([success, path = target.string()] { if (success) success(path); });
+    });
+}

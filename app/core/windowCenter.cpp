@@ -1,0 +1,100 @@
+// windowCenter: lazily made, never released window controllers behind registered factories.
+#include "app/core/windowCenter.h"
+
+#include <cerrno>
+
+#include "app/core/KPUtils.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// The text form of a reply value: texts as they are, numbers in decimal.
+std::string versionText(const std::optional<pf::Dictionary>& reply) {
+    if (!reply || reply->empty()) return {};
+    const pf::Value* version = reply->find("VERSION");
+    if (version == nullptr) return {};
+    if (const std::string* text = version->asString()) return *text;
+    if (version->isInteger()) return std::to_string(*version->asInteger());
+    if (auto real = version->asReal()) {
+        std::string text = std::to_string(*real);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (!text.empty() && text.back() == '.') text.pop_back();
+        return text;
+    }
+    return {};
+}
+
+} // namespace
+
+windowCenter& windowCenter::shared() {
+    static windowCenter* center = new windowCenter(); // lives as long as the process
+    return *center;
+}
+
+const char* windowCenter::name(Window window) {
+    static const char* const kNames[] = {
+        "settingWindow", "homeWindow", "changePasswordWindow", "userInfoWindow", "needPasswordWindow", "headWindow",
+        "videoHomeWindow", "localWC", "videoWindow", "joinMeetingWindow", "webInviteWindow", "webGroupWindow",
+        "webConfControlWindow", "webVoteWindow", "signalWindow", "shareContentWindow", "shareApplicationWindow",
+        "connectingWindow", "p2pConnectingWindow", "indicationWindow", "anonymousJoinWindow",
+        "shareContentManagerWindow", "callendPromptWindow", "feedBackWin", "checkVersionWin"};
+    return kNames[static_cast<std::size_t>(window)];
+}
+
+pf::Result<void> windowCenter::registerFactory(Window window, Factory factory) {
+    if (isCreated(window)) return pf::Error{EEXIST, std::string("window ") + name(window) + " already exists"};
+    if (!factory) return pf::Error{EINVAL, std::string("no factory for window ") + name(window)};
+    m_factories[window] = std::move(factory);
+    return {};
+}
+
+void windowCenter::setMainWindowControllerHandler(std::function<void(Controller)> handler) {
+    m_setMainWindowController = std::move(handler);
+}
+
+pf::Result<windowCenter::Controller> windowCenter::get(Window window) {
+    if (auto made = m_controllers.find(window); made != m_controllers.end()) return made->second;
+    auto factory = m_factories.find(window);
+    if (factory == m_factories.end())
+        return pf::Error{ENOENT, std::string("window ") + name(window) + " is not available in this build"};
+    Controller controller = factory->second();
+    if (!controller) return pf::Error{EINVAL, std::string("window ") + name(window) + " could not be created"};
+    m_controllers.emplace(window, controller);
+    return controller;
+}
+
+pf::Result<void> windowCenter::order(Window window, bool active, bool isHidden) {
+    auto controller = get(window);
+    if (!controller) return controller.error();
+    if (auto shown = controller.value()->window()) {
+        if (isHidden) shown->orderOut();
+        else if (active) shown->makeKeyAndOrderFront();
+        else shown->orderFront();
+    }
+    return {};
+}
+
+pf::Result<void> windowCenter::opHomeWin(bool active, bool isHidden) {
+    if (auto ordered = order(Window::homeWindow, active, isHidden); !ordered) return ordered;
+    if (!isHidden && m_setMainWindowController) m_setMainWindowController(m_controllers.at(Window::homeWindow));
+    return {};
+}
+
+pf::Result<void> windowCenter::opFeedBackWin(bool active, bool isHidden) {
+    return order(Window::feedBackWin, active, isHidden);
+}
+
+pf::Result<void> windowCenter::opCheckVersionWin(const std::optional<pf::Dictionary>& reply) {
+    if (auto ordered = order(Window::checkVersionWin, true, false); !ordered) return ordered;
+    const bool isNewer = KPUtils::compareVersion(versionText(reply), KPUtils::getLocalAppVersion().value_or("")) == 1;
+    auto* receiver = dynamic_cast<CheckVersionData*>(m_controllers.at(Window::checkVersionWin).get());
+    if (receiver == nullptr) return pf::Error{EINVAL, "window checkVersionWin cannot show a version"};
+    receiver->setDataForClass(isNewer, reply);
+    return {};
+}
+
+void windowCenter::resetForTesting() {
+    m_factories.clear();
+    m_controllers.clear();
+    m_setMainWindowController = nullptr;
+}

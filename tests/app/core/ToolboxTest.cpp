@@ -1,0 +1,207 @@
+// The utility toolbox: timers, colours, names, versions, URL queries, JSON texts, the chat's
+// time labels against a fixed now and zone, and dictionaries kept as property lists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CoreFixture.h"
+#include "app/core/KPUtils.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace {
+
+using coretest::CoreTest;
+using pf::ui::Color;
+
+class ToolboxTest : public CoreTest {};
+
+TEST_F(ToolboxTest, SecondsToTimer) {
+    struct Case {
+        std::int32_t seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "00:00:00"}, Case{59, "00:00:59"}, Case{3600, "01:00:00"},
+                          Case{3725, "01:02:05"}, Case{36000, "10:00:00"}, Case{359999, "99:59:59"},
+                          Case{360000, "100:00:00"}, Case{-5, "00:00:00"}}) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(KPUtils::formaterSecondsToTimer(c.seconds), c.text);
+    }
+}
+
+TEST_F(ToolboxTest, ColourWithHexString) {
+    const Color orange = Color::rgb255(255, 136, 0);
+    struct Case {
+        const char* text;
+        Color colour;
+    };
+    for (const Case& c : {Case{"  #ff8800\n", orange}, Case{"0XFF8800", orange}, Case{"0x#ff8800", orange},
+                          Case{"ff8800", orange}, Case{"FF88", Color::clear()}, Case{"#FF88001", Color::clear()},
+                          Case{"#FFF", Color::clear()}, Case{"GG8800", Color::rgb255(0, 136, 0)},
+                          Case{"", Color::clear()}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(KPUtils::colorWithHexString(c.text), c.colour);
+    }
+}
+
+TEST_F(ToolboxTest, JudgeString) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"?", "Mac"}, Case{"  ?  ", "Mac"}, Case{"a", "Mac"}, Case{" t", "Mac"},
+                          Case{"ab", "ab"}, Case{"Z", "Z"}, Case{"b", "b"}, Case{"Bob Smith", "Bob Smith"},
+                          Case{"", ""}, Case{"   ", "   "}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KPUtils::judgeString(c.name), c.shown);
+    }
+}
+
+TEST_F(ToolboxTest, CompareVersion) {
+    using V = std::optional<std::string>;
+    struct Case {
+        V a, b;
+        int result;
+    };
+    for (const Case& c : {Case{"1.10", "1.9", 1}, Case{"1.9", "1.10", -1}, Case{"1.2", "1.2.0", -1},
+                          Case{"1.2.0", "1.2", 1}, Case{"2.0", "2.0", 0}, Case{"2.1.0", "2.0.9", 1},
+                          Case{"2.0.9", "2.0.9", 0}, Case{"1.3b", "1.3", 0}, Case{"x.1", "0.1", 0},
+                          Case{"", "0", 0}, Case{"", "1", -1}, Case{std::nullopt, std::nullopt, 0},
+                          Case{std::nullopt, "1", -1}, Case{"1", std::nullopt, 1}}) {
+        SCOPED_TRACE(c.a.value_or("(none)") + " vs " + c.b.value_or("(none)"));
+        EXPECT_EQ(KPUtils::compareVersion(c.a, c.b), c.result);
+    }
+}
+
+TEST_F(ToolboxTest, UrlParameters) {
+    struct Case {
+        const char* url;
+        std::optional<pf::Dictionary> parameters;
+    };
+    const Case cases[] = {
+        {"x://h?confid=1&password=2", pf::Dictionary{{"confid", "1"}, {"password", "2"}}},
+        {"x://h?confid=1", pf::Dictionary{{"confid", "1"}}},
+        {"x://h?confid", std::nullopt},
+        {"x://h", std::nullopt},
+        {"x://h?a=1&a=2&a=3", pf::Dictionary{{"a", pf::Array{"1", "2", "3"}}}},
+        // Values keep their own "=" (tokens in base64).
+        {"x://h?token=YWJj==&x=1", pf::Dictionary{{"token", "YWJj=="}, {"x", "1"}}},
+        {"x://h?token=a=b", pf::Dictionary{{"token", "a=b"}}},
+        // The fragment is not part of the last value.
+        {"x://h?confid=1#join", pf::Dictionary{{"confid", "1"}}},
+        {"x://h?a=1&b=2#top", pf::Dictionary{{"a", "1"}, {"b", "2"}}},
+        {"x://h?name=%E4%BD%A0%20x&flag", pf::Dictionary{{"name", "你 x"}, {"flag", "flag"}}},
+        {"x://h?a=%zz&b=1", pf::Dictionary{{"b", "1"}}},
+        {"x://h?a=%zz", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto parameters = KPUtils::getURLParameters(c.url);
+        ASSERT_EQ(parameters.has_value(), c.parameters.has_value());
+        if (parameters) {
+            EXPECT_EQ(pf::Value(*parameters), pf::Value(*c.parameters));
+        }
+    }
+}
+
+TEST_F(ToolboxTest, JsonTexts) {
+    auto object = KPUtils::dictionaryWithJsonString(std::string(R"({"type":"join","id":7})"));
+    ASSERT_TRUE(object.has_value());
+    EXPECT_EQ((*object)["type"].stringOr(""), "join");
+    EXPECT_EQ((*object)["id"].asInteger(), 7);
+    EXPECT_FALSE(KPUtils::dictionaryWithJsonString(std::string("not json")).has_value());
+    EXPECT_FALSE(KPUtils::dictionaryWithJsonString(std::nullopt).has_value());
+}
+
+class TimeLabelTest : public ToolboxTest {
+protected:
+    void SetUp() override {
+        ToolboxTest::SetUp();
+        ASSERT_TRUE(pf::setLocalTimeZone("Asia/Shanghai"));
+    }
+    void TearDown() override {
+        pf::setLocalTimeZone("UTC");
+        ToolboxTest::TearDown();
+    }
+};
+
+TEST_F(TimeLabelTest, LabelsAgainstNow) {
+    // Times in Shanghai (UTC+8): Friday 2 April 2021 10:00 is now unless a case says otherwise.
+    constexpr std::int64_t kFriday10 = 1617328800000;
+    struct Case {
+        const char* what;
+        std::int64_t nowMs;
+        std::int64_t ms;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"this morning", kFriday10, 1617325500000, "上午 09:05"},
+        {"this afternoon", kFriday10, 1617347400000, "下午 03:10"},
+        {"today in Shanghai, yesterday in UTC", kFriday10, 1617296400000, "上午 01:00"},
+        {"yesterday", kFriday10, 1617239100000, "昨天 上午09:05"},
+        {"this week", kFriday10, 1617088200000, "星期二 下午03:10"},
+        {"later this year", kFriday10, 1617584700000, "星期一 上午09:05"},
+        {"older", kFriday10, 1616202300000, "03-20 09:05"},
+        {"same day number a month ago", kFriday10, 1614647100000, "03-02 09:05"},
+        {"other year", kFriday10, 1609376700000, "2020-12-31 09:05"},
+        {"yesterday across a month", 1617235200000, 1617199200000, "昨天 下午10:00"},
+        {"yesterday across a year", 1609462800000, 1609426800000, "2020-12-31 11:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pf::RunLoop::main().setWallNowMs(c.nowMs);
+        EXPECT_EQ(KPUtils::getDateDisplayString(c.ms), c.label);
+    }
+}
+
+TEST_F(TimeLabelTest, Rfc3339Texts) {
+    pf::RunLoop::main().setWallNowMs(1617328800000); // Friday 2 April 2021 10:00 in Shanghai
+    struct Case {
+        const char* text;
+        const char* label;
+    };
+    // A text without a fraction first, then fractions of every length, in one process.
+    for (const Case& c : {Case{"2021-04-02T01:05:03Z", "上午 09:05"}, Case{"2021-04-02T01:05:03.1Z", "上午 09:05"},
+                          Case{"2021-04-02T01:05:03.12Z", "上午 09:05"}, Case{"2021-04-02T01:05:03.123Z", "上午 09:05"},
+                          Case{"2021-04-02T01:05:03.123456Z", "上午 09:05"}, Case{"2021-04-01T01:05:03Z", "昨天 上午09:05"},
+                          Case{"yesterday", ""}, Case{"", ""}, Case{"2021-02-30T01:05:03Z", ""}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(KPUtils::userVisibleDateTimeStringForRFC3339DateTimeString(c.text), c.label);
+    }
+}
+
+TEST_F(ToolboxTest, BundleValues) {
+    coretest::TempFolder bundle;
+    ASSERT_TRUE(pf::PropertyList::writeFile(bundle / "Info.plist",
+                                            pf::Dictionary{{"CFBundleVersion", "2.0.9"}, {"cloudServerOnly", "true"}}));
+    bundle.write("ringtone.wav", "RIFF");
+    pf::Bundle::setMainPath(bundle.path());
+    EXPECT_EQ(KPUtils::getLocalAppVersion(), "2.0.9");
+    EXPECT_EQ(KPUtils::getCloudServerOnly(), "true");
+    EXPECT_EQ(KPUtils::bundleFile("ringtone.wav"), (bundle / "ringtone.wav").string());
+    EXPECT_FALSE(KPUtils::bundleFile("missing.wav").has_value());
+
+    coretest::TempFolder empty;
+    pf::Bundle::setMainPath(empty.path());
+    EXPECT_FALSE(KPUtils::getLocalAppVersion().has_value());
+    EXPECT_FALSE(KPUtils::getCloudServerOnly().has_value());
+}
+
+TEST_F(ToolboxTest, PlistFilesInDocuments) {
+    const pf::Dictionary info{{"cpu", "x86_64"}, {"memory", std::int64_t{16}}};
+    PlistUtils::saveUserInfoPlistFile(info, "computerinfo");
+    EXPECT_TRUE(std::filesystem::exists(documents() / "computerinfo.plist"));
+    auto loaded = PlistUtils::loadUserInfoPlistFilewithFileName("computerinfo");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(pf::Value(*loaded), pf::Value(info));
+
+    EXPECT_FALSE(PlistUtils::loadUserInfoPlistFilewithFileName("missing").has_value());
+    ASSERT_TRUE(pf::PropertyList::writeFile(documents() / "list.plist", pf::Array{"a"}));
+    EXPECT_FALSE(PlistUtils::loadUserInfoPlistFilewithFileName("list").has_value());
+
+    // A name that would leave Documents writes nothing.
+    PlistUtils::saveUserInfoPlistFile(info, "../escaped");
+    EXPECT_FALSE(std::filesystem::exists(documents().parent_path() / "escaped.plist"));
+    EXPECT_FALSE(PlistUtils::loadUserInfoPlistFilewithFileName("../escaped").has_value());
+}
+
+} // namespace
