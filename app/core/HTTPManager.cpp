@@ -68,11 +68,15 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 // Only the last component of a suggested name: a server cannot place the file elsewhere.
-std::string safeFileName(std::string name) {
-    if (std::size_t query = name.find_first_of("?#"); query != std::string::npos) name.resize(query);
-    if (std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
-    if (auto decoded = pf::percentDecode(name)) name = *decoded;
-    if (std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name = name.substr(slash + 1);
+std::string lastPathComponent(std::string_view name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+std::string safeFileName(std::string_view suggested) {
+    std::string name = lastPathComponent(suggested.substr(0, suggested.find_first_of("?#")));
+    // Checked again after decoding: "%2F" must not bring a folder back.
+    if (auto decoded = pf::percentDecode(name)) name = lastPathComponent(*decoded);
     if (name == "." || name == "..") return {};
     return name;
 }

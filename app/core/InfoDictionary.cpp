@@ -45,10 +45,15 @@ Cache& cache() {
     return *instance;
 }
 
-std::string unescapeSlashes(std::string text) {
-    for (std::size_t at = text.find("\\/"); at != std::string::npos; at = text.find("\\/", at + 1))
-        text.replace(at, 2, "/");
-    return text;
+// Copies rather than replacing in place: g++ 12 misjudges replace() here (-Wrestrict).
+std::string unescapeSlashes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '/') ++i;
+        out += text[i];
+    }
+    return out;
 }
 
 } // namespace

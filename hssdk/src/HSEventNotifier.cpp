@@ -131,7 +131,7 @@ void HSEventNotifier::notifyMessage(const HSThreadMsg& message, int64_t start) {
         body.status = HS_MESSAGE_STATUS_UNREAD;
         body.type =
             data->topic.find("grp") != std::string::npos ? HS_MESSAGE_TYPE_PUBLIC : HS_MESSAGE_TYPE_PRIVATE;
-        body.msgId = "0";
+        body.msgId.assign(1, '0'); // not = "0": g++ 12 misjudges that copy (-Wrestrict)
         handler.onMessageReciveData(body);
     });
     hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_MSG_INFO groupId: %s", "process",
