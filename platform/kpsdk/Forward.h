@@ -5,7 +5,7 @@ class KPEngineObj;
 class KPEngineProbe;
 class KPCommonDelegate;
 class KPEngineDelegate;
-class KPServiceConfig;
+struct KPServiceConfig;
 
 struct KPError;
 struct KPUserInfo;
