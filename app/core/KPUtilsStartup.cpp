@@ -1,7 +1,8 @@
 // KPUtils: the start-up routine and the display-sleep assertion. The routine's order matters:
 // the loggers exist before anything logs, the settings the engine receives are read after the
 // first-launch defaults and the migration have been written, and the login window is told to
-// show itself only once the engine is fully set up.
+// show itself only once the engine is fully set up. The routine drives the media SDK through
+// the bridge's facade, so this source (never a core header) includes the bridge.
 #include "app/core/KPUtils.h"
 
 #include <cstdint>

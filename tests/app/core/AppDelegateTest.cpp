@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/app/core/LoopbackServer.h"
 #include "tests/app/core/StartupFixture.h"
 
 namespace {
@@ -260,6 +261,44 @@ TEST_F(AppDelegateTest, MenuItemsOpenFeedbackAndAbout) {
 TEST_F(AppDelegateTest, SendLogWithoutTheFeedbackWindowDoesNothing) {
     choose(m_delegate->sendLogBtn()); // its area is not there: logged, nothing shown
     EXPECT_TRUE(Application::shared().orderedWindows().empty());
+}
+
+TEST_F(AppDelegateTest, SaveCommandGoesOnAfterAFailedCommit) {
+    auto context = std::make_shared<ScriptedContext>();
+    context->commits = false;
+    context->changes = true;
+    m_delegate->setPersistentContainer(PersistentContainer::create("kalpora", context));
+    m_delegate->saveAction(); // reported on standard error, then saved anyway
+    EXPECT_EQ(context->saves, 1);
+}
+
+// The update window, as far as the registry hands it the check's reply.
+class UpdateWindow : public pf::ui::WindowController, public CheckVersionData {
+public:
+    static std::shared_ptr<UpdateWindow> create() { return std::shared_ptr<UpdateWindow>(new UpdateWindow()); }
+    void setDataForClass(bool isNewer, const std::optional<pf::Dictionary>&) override { offers.push_back(isNewer); }
+    std::vector<bool> offers;
+
+protected:
+    std::shared_ptr<pf::ui::Window> makeWindow() override { return pf::ui::Window::create(); }
+};
+
+TEST_F(AppDelegateTest, UpdateCheckIsSilentAtLaunchAndShownWhenAsked) {
+    coretest::LoopbackServer server;
+    server.route("/com.quorvane.enterprise/appinfo.json", R"({"VERSION":"1.0.0"})"); // this version
+    useBundle({{"downloadAddress", server.url("")}});
+    auto update = UpdateWindow::create();
+    ASSERT_TRUE(windowCenter::shared().registerFactory(windowCenter::Window::checkVersionWin, [update] { return update; }).ok());
+
+    asLaunched([] { Application::shared().finishLaunching(); });
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.requestCount() == 1; }, 10000));
+    pf::RunLoop::main().runUntil([] { return false; }, 200); // the reply reaches the main loop
+    EXPECT_TRUE(update->offers.empty()); // nothing newer: the launch's check shows nothing
+
+    choose(m_delegate->checkVersionBtn());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !update->offers.empty(); }, 10000));
+    EXPECT_EQ(update->offers, std::vector<bool>{false}); // asked for: shown, saying it is current
+    EXPECT_EQ(Application::shared().keyWindow(), update->window());
 }
 
 } // namespace
