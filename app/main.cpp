@@ -58,7 +58,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         } else if ((option == "--script" || option == "--home") && hasValue) {
             (option == "--script" ? options.script : options.home) = argv[++i];
         } else if (option == "--script" || option == "--home") {
-            std::cerr << argv[0] << ": " << option << " needs a " << (option == "--script" ? "FILE" : "DIR") << "\n";
+            std::cerr << argv[0] << ": " << option << " needs a " << (option == "--script" ? "FILE" : "DIR")
+                      << "\n";
             return std::nullopt;
         } else {
             std::cerr << argv[0] << ": unknown option \"" << option << "\"\n";
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
     delegate->loadMainMenu();
     // The first window of the storyboard (the login window) lives for the whole process.
     std::shared_ptr<pf::ui::Responder> initialController;
-    if (auto made = pf::ui::Storyboard::named("Main").instantiateInitialController()) initialController = made.value();
+    if (auto made = pf::ui::Storyboard::named("Main").instantiateInitialController())
+        initialController = made.value();
     application.finishLaunching();
 
     auto mode = script.is_open() ? pf::ui::Console::Mode::script : pf::ui::Console::Mode::interactive;

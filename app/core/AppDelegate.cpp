@@ -140,18 +140,20 @@ pf::ui::TerminateReply AppDelegate::askAboutFailedSave(const pf::Error& error) {
     auto bundle = pf::Bundle::main();
     auto alert = pf::ui::Alert::create();
     alert->setMessageText(bundle->localizedString("Could not save changes while quitting. Quit anyway?"));
-    alert->setInformativeText(
-        bundle->localizedString("Quitting now will lose any changes you have made since the last successful save"));
+    alert->setInformativeText(bundle->localizedString(
+        "Quitting now will lose any changes you have made since the last successful save"));
     alert->addButton(bundle->localizedString("Quit anyway"));
     alert->addButton(bundle->localizedString("Cancel"));
     return alert->runModal() == pf::ui::kAlertSecondButtonReturn ? pf::ui::TerminateReply::terminateCancel
-                                                                  : pf::ui::TerminateReply::terminateNow;
+                                                                 : pf::ui::TerminateReply::terminateNow;
 }
 
 void AppDelegate::saveAction() {
     ManagedObjectContext& context = persistentContainer().viewContext();
-    if (!context.commitEditing()) std::fprintf(stderr, "AppDelegate unable to commit editing before saving\n");
+    if (!context.commitEditing())
+        std::fprintf(stderr, "AppDelegate unable to commit editing before saving\n");
     if (!context.hasChanges()) return;
     if (auto saved = context.save(); !saved)
-        std::fprintf(stderr, "AppDelegate could not save the data container: %s\n", saved.error().message.c_str());
+        std::fprintf(stderr, "AppDelegate could not save the data container: %s\n",
+                     saved.error().message.c_str());
 }

@@ -16,7 +16,8 @@
 namespace {
 
 // An item whose choice goes to the delegate's action with the item itself.
-std::shared_ptr<pf::ui::MenuItem> addActionItem(pf::ui::Menu& menu, const std::weak_ptr<AppDelegate>& delegate,
+std::shared_ptr<pf::ui::MenuItem> addActionItem(pf::ui::Menu& menu,
+                                                const std::weak_ptr<AppDelegate>& delegate,
                                                 const std::string& keyEquivalent = {}) {
     auto item = menu.addItem(std::string(), keyEquivalent);
     item->onSelect = [delegate, weakItem = std::weak_ptr<pf::ui::MenuItem>(item)] {
@@ -63,7 +64,8 @@ void AppDelegate::menuItemAction(const std::shared_ptr<pf::ui::MenuItem>& item) 
             return;
         }
         // A fresh form every time the window is asked for.
-        if (auto form = center.getAs<FeedbackForm>(windowCenter::Window::feedBackWin)) form.value()->clearInfo();
+        if (auto form = center.getAs<FeedbackForm>(windowCenter::Window::feedBackWin))
+            form.value()->clearInfo();
     } else if (item == checkVersionBtn()) {
         toolsFile::checkVersion(false);
     } else if (item == aboutCompanyBtn()) {

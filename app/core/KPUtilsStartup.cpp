@@ -59,8 +59,9 @@ void writeFirstLaunchDefaults() {
     // deployments have always read the key.
     const bool camera = InfoDictionary::text("defaultValueCamera") == "false";
     const std::pair<const char*, bool> defaults[] = {
-        {Parameter::enableAutoLogin, true}, {Parameter::enableMicphone, false}, {Parameter::enableCloseTip, true},
-        {Parameter::enableSecure, false},   {Parameter::enableCamera, camera},  {Parameter::enableHFR, true},
+        {Parameter::enableAutoLogin, true}, {Parameter::enableMicphone, false},
+        {Parameter::enableCloseTip, true},  {Parameter::enableSecure, false},
+        {Parameter::enableCamera, camera},  {Parameter::enableHFR, true},
         {Parameter::enableHD, false},       {Parameter::enableAutoAnswer, false},
     };
     for (const auto& [key, value] : defaults) {
@@ -111,7 +112,8 @@ void applySettings(kpsdk& sdk) {
     sdk.kp_enableSecure(Parameter::getParameterWithBool(Parameter::enableSecure));
     sdk.kp_setBandwidth(kStartupBandwidth);
     auto logFolder = LogFolders::logFolder();
-    sdk.kp_setLog(KPLogLevel::info, logFolder ? logFolder->string() : std::string(), "kpsdk", kSdkLogMaxBytes);
+    sdk.kp_setLog(KPLogLevel::info, logFolder ? logFolder->string() : std::string(), "kpsdk",
+                  kSdkLogMaxBytes);
     sdk.kp_enableLog(true);
     StartupTrace::step("settings to the engine");
 }
@@ -150,6 +152,6 @@ void KPUtils::redirectNSLogToDocumentFolder(kpsdk& sdk) {
 }
 
 void KPUtils::preventSystemSleep() {
-    (void)pf::av::PowerAssertions::shared().createWithName(pf::av::kIOPMAssertionTypeNoDisplaySleep,
-                                                          pf::av::kIOPMAssertionLevelOn, "Describe Activity Type");
+    (void)pf::av::PowerAssertions::shared().createWithName(
+        pf::av::kIOPMAssertionTypeNoDisplaySleep, pf::av::kIOPMAssertionLevelOn, "Describe Activity Type");
 }

@@ -21,8 +21,8 @@ public:
 class PersistentContainer {
 public:
     // A container named `name` whose view context is `context` (null: the empty context above).
-    static std::shared_ptr<PersistentContainer> create(std::string name,
-                                                       std::shared_ptr<ManagedObjectContext> context = nullptr);
+    static std::shared_ptr<PersistentContainer>
+    create(std::string name, std::shared_ptr<ManagedObjectContext> context = nullptr);
 
     const std::string& name() const { return m_name; }
     ManagedObjectContext& viewContext() { return *m_context; }

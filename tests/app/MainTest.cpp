@@ -29,8 +29,8 @@ protected:
     // standard input.
     Outcome run(const std::string& arguments, const std::string& input = {}) {
         auto in = m_files.write("in.txt", input);
-        std::string command = std::string("'") + QV_PROGRAM + "' " + arguments + " < '" + in.string() + "' > '" +
-                              (m_files.path() / "out.txt").string() + "' 2> '" +
+        std::string command = std::string("'") + QV_PROGRAM + "' " + arguments + " < '" + in.string() +
+                              "' > '" + (m_files.path() / "out.txt").string() + "' 2> '" +
                               (m_files.path() / "err.txt").string() + "'";
         int raw = std::system(command.c_str());
         Outcome result;
@@ -56,7 +56,8 @@ TEST_F(ProgramTest, HelpListsTheOptions) {
 }
 
 TEST_F(ProgramTest, WrongOptionsAreRefusedWithTheUsage) {
-    for (const char* arguments : {"--bogus", "--script", "--console --script x", "--script /nonexistent/file"}) {
+    for (const char* arguments :
+         {"--bogus", "--script", "--console --script x", "--script /nonexistent/file"}) {
         SCOPED_TRACE(arguments);
         Outcome result = run(arguments);
         EXPECT_EQ(result.status, 2);

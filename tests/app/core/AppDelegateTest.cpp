@@ -97,7 +97,9 @@ TEST_F(AppDelegateTest, LaunchRunsTheRoutineThenMessagingThenTitlesTheMenu) {
 // The in-call view's content, as far as the quit request is concerned.
 class LeaveDialogView : public pf::ui::ViewController, public ClickCloseInDock {
 public:
-    static std::shared_ptr<LeaveDialogView> create() { return std::shared_ptr<LeaveDialogView>(new LeaveDialogView()); }
+    static std::shared_ptr<LeaveDialogView> create() {
+        return std::shared_ptr<LeaveDialogView>(new LeaveDialogView());
+    }
     void clickCloseInDockNtf() override { ++asked; }
     int asked = 0;
 };
@@ -114,7 +116,7 @@ TEST_F(AppDelegateTest, QuitIsRefusedDuringAMeetingAndAllowedOtherwise) {
     BoolClass::isInMeeting = true;
     choose(m_delegate->exitAppBtn());
     EXPECT_FALSE(Application::shared().isTerminated());
-    EXPECT_EQ(view->asked, 1); // the leave dialog instead
+    EXPECT_EQ(view->asked, 1);         // the leave dialog instead
     Application::shared().terminate(); // the keyboard or the Dock menu: the same answer
     EXPECT_FALSE(Application::shared().isTerminated());
     EXPECT_EQ(view->asked, 2);
@@ -158,8 +160,10 @@ TEST_F(AppDelegateTest, QuitSavesTheDataContainerOrAsks) {
         {"nothing to save", true, false, true, 0, TerminateReply::terminateNow},
         {"edits cannot be committed", false, true, true, 0, TerminateReply::terminateCancel},
         {"changes saved", true, true, true, 0, TerminateReply::terminateNow},
-        {"save failed, quit anyway", true, true, false, pf::ui::kAlertFirstButtonReturn, TerminateReply::terminateNow},
-        {"save failed, cancel", true, true, false, pf::ui::kAlertSecondButtonReturn, TerminateReply::terminateCancel},
+        {"save failed, quit anyway", true, true, false, pf::ui::kAlertFirstButtonReturn,
+         TerminateReply::terminateNow},
+        {"save failed, cancel", true, true, false, pf::ui::kAlertSecondButtonReturn,
+         TerminateReply::terminateCancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +209,9 @@ TEST_F(AppDelegateTest, ReopenBringsTheMainWindowForwardUnlessSharingInAMeeting)
         auto delegate = AppDelegate::create(m_sdk); // a fresh main window controller each case
         Application::shared().setDelegate(delegate);
         auto home = pf::ui::WindowController::create(pf::ui::Window::create());
-        ASSERT_TRUE(windowCenter::shared().registerFactory(windowCenter::Window::homeWindow, [home] { return home; }).ok());
+        ASSERT_TRUE(windowCenter::shared()
+                        .registerFactory(windowCenter::Window::homeWindow, [home] { return home; })
+                        .ok());
         if (c.mainSet) {
             ASSERT_TRUE(windowCenter::shared().opHomeWin(false, false).ok()); // marks it main
             EXPECT_EQ(delegate->mainWindowController(), home);
@@ -225,7 +231,9 @@ TEST_F(AppDelegateTest, ReopenBringsTheMainWindowForwardUnlessSharingInAMeeting)
 // The feedback window, as far as the send-log item is concerned.
 class FeedbackWindow : public pf::ui::WindowController, public FeedbackForm {
 public:
-    static std::shared_ptr<FeedbackWindow> create() { return std::shared_ptr<FeedbackWindow>(new FeedbackWindow()); }
+    static std::shared_ptr<FeedbackWindow> create() {
+        return std::shared_ptr<FeedbackWindow>(new FeedbackWindow());
+    }
     void clearInfo() override { ++cleared; }
     int cleared = 0;
 
@@ -235,7 +243,9 @@ protected:
 
 TEST_F(AppDelegateTest, MenuItemsOpenFeedbackAndAbout) {
     auto feedback = FeedbackWindow::create();
-    ASSERT_TRUE(windowCenter::shared().registerFactory(windowCenter::Window::feedBackWin, [feedback] { return feedback; }).ok());
+    ASSERT_TRUE(windowCenter::shared()
+                    .registerFactory(windowCenter::Window::feedBackWin, [feedback] { return feedback; })
+                    .ok());
     for (int time = 1; time <= 2; ++time) {
         choose(m_delegate->sendLogBtn());
         EXPECT_EQ(Application::shared().keyWindow(), feedback->window());
@@ -275,8 +285,12 @@ TEST_F(AppDelegateTest, SaveCommandGoesOnAfterAFailedCommit) {
 // The update window, as far as the registry hands it the check's reply.
 class UpdateWindow : public pf::ui::WindowController, public CheckVersionData {
 public:
-    static std::shared_ptr<UpdateWindow> create() { return std::shared_ptr<UpdateWindow>(new UpdateWindow()); }
-    void setDataForClass(bool isNewer, const std::optional<pf::Dictionary>&) override { offers.push_back(isNewer); }
+    static std::shared_ptr<UpdateWindow> create() {
+        return std::shared_ptr<UpdateWindow>(new UpdateWindow());
+    }
+    void setDataForClass(bool isNewer, const std::optional<pf::Dictionary>&) override {
+        offers.push_back(isNewer);
+    }
     std::vector<bool> offers;
 
 protected:
@@ -288,7 +302,9 @@ TEST_F(AppDelegateTest, UpdateCheckIsSilentAtLaunchAndShownWhenAsked) {
     server.route("/com.quorvane.enterprise/appinfo.json", R"({"VERSION":"1.0.0"})"); // this version
     useBundle({{"downloadAddress", server.url("")}});
     auto update = UpdateWindow::create();
-    ASSERT_TRUE(windowCenter::shared().registerFactory(windowCenter::Window::checkVersionWin, [update] { return update; }).ok());
+    ASSERT_TRUE(windowCenter::shared()
+                    .registerFactory(windowCenter::Window::checkVersionWin, [update] { return update; })
+                    .ok());
 
     asLaunched([] { Application::shared().finishLaunching(); });
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.requestCount() == 1; }, 10000));

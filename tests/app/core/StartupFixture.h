@@ -63,8 +63,7 @@ protected:
     }
     // Runs `launch`, then writes out and removes the loggers it added and gives the test its
     // standard output and standard error back (the routine points them at KPLOG.log).
-    template <class Launch>
-    void asLaunched(Launch launch) {
+    template <class Launch> void asLaunched(Launch launch) {
         StandardStreamsGuard streams;
         launch();
         AppLog::flush();
@@ -84,7 +83,8 @@ protected:
         info.set("CFBundleName", pf::Value("QuorvaneEnterprise"));
         info.set("CFBundleDisplayName", pf::Value("Quorvane"));
         info.set("CFBundleVersion", pf::Value("1.0.0"));
-        for (const auto& [key, value] : keys) info.set(key, pf::Value(value));
+        for (const auto& [key, value] : keys)
+            info.set(key, pf::Value(value));
         ASSERT_TRUE(pf::PropertyList::writeFile(folder / "Info.plist", pf::Value(info)).ok());
         pf::Bundle::setMainPath(folder);
     }
@@ -97,7 +97,8 @@ protected:
     }
     void writeSettings(const std::vector<std::pair<std::string, pf::Value>>& values) {
         pf::Dictionary all = settings();
-        for (const auto& [key, value] : values) all.set(key, value);
+        for (const auto& [key, value] : values)
+            all.set(key, value);
         ASSERT_TRUE(pf::PropertyList::writeFile(documents() / "parameter.plist", pf::Value(all)).ok());
     }
 
@@ -135,7 +136,8 @@ private:
         if (collapseCalls && calls.size() > m_seenCalls) m_timeline.push_back("sdk init_kp_sdk");
         for (std::size_t i = m_seenCalls; i < calls.size() && !collapseCalls; ++i) {
             std::string entry = "sdk " + calls[i].selector;
-            for (const auto& argument : calls[i].arguments) entry += " " + argument;
+            for (const auto& argument : calls[i].arguments)
+                entry += " " + argument;
             m_timeline.push_back(entry);
         }
         m_seenCalls = calls.size();
@@ -146,7 +148,8 @@ private:
             const pf::Value* before = m_seenSettings.find(key);
             if (!before || !(*before == value)) changed[key] = text(value);
         }
-        for (const auto& [key, value] : changed) m_timeline.push_back("set " + key + "=" + value);
+        for (const auto& [key, value] : changed)
+            m_timeline.push_back("set " + key + "=" + value);
         m_seenSettings = std::move(now);
     }
 

@@ -48,12 +48,20 @@ TEST_F(StartupTest, FirstLaunchWritesDefaultsThenMigratesThenTellsTheEngine) {
     expected.insert(expected.end(), kCapacities.begin(), kCapacities.end());
     // High frame rate is read before the defaults: missing, it reads true.
     std::vector<std::string> rest = {
-        "sdk enableHighFPS: true",    "set isFirstLaunchApp=1",    "set enableAutoLogin=true",
-        "set enableMicphone=false",   "set enableCloseTip=true",   "set enableSecure=false",
-        "set enableCamera=false",     "set enableHFR=true",        "set enableHD=false",
+        "sdk enableHighFPS: true",
+        "set isFirstLaunchApp=1",
+        "set enableAutoLogin=true",
+        "set enableMicphone=false",
+        "set enableCloseTip=true",
+        "set enableSecure=false",
+        "set enableCamera=false",
+        "set enableHFR=true",
+        "set enableHD=false",
         "set enableAutoAnswer=false",
         // The migration, after the defaults: its values win.
-        "set enableAutoLogin=false",  "set enableCamera=true",     "set enableSecure=true",
+        "set enableAutoLogin=false",
+        "set enableCamera=true",
+        "set enableSecure=true",
         "set lastMeetingType=cloud",
     };
     expected.insert(expected.end(), rest.begin(), rest.end());
@@ -77,7 +85,8 @@ TEST_F(StartupTest, FirstLaunchWritesDefaultsThenMigratesThenTellsTheEngine) {
 TEST_F(StartupTest, LaterLaunchKeepsTheUsersSettings) {
     startUp();
     // The user turns high frame rate off and the microphone on; "canClickBackBtn" was cleared.
-    writeSettings({{"enableHFR", pf::Value(false)}, {"enableMicphone", pf::Value(true)},
+    writeSettings({{"enableHFR", pf::Value(false)},
+                   {"enableMicphone", pf::Value(true)},
                    {"canClickBackBtn", pf::Value(false)}});
     recordTimeline();
     startUp();
@@ -100,8 +109,10 @@ TEST_F(StartupTest, DeploymentChoosesTheFirstCameraSetting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.defaultValueCamera ? c.defaultValueCamera : "(absent)");
         std::filesystem::remove(documents() / "parameter.plist");
-        if (c.defaultValueCamera) useBundle({{"defaultValueCamera", c.defaultValueCamera}});
-        else useBundle({});
+        if (c.defaultValueCamera)
+            useBundle({{"defaultValueCamera", c.defaultValueCamera}});
+        else
+            useBundle({});
         probe().clearCalls();
         startUp();
         EXPECT_EQ(Parameter::getParameterWithBool(Parameter::enableCamera), c.enableCamera);
@@ -146,7 +157,8 @@ TEST_F(StartupTest, AutomaticSignInDecision) {
         bool smallVideoWindow;       // the routine reached its last step
     };
     const Case cases[] = {
-        {"fresh install: a missing flag reads true", std::nullopt, "cloud", "false", true, std::nullopt, true},
+        {"fresh install: a missing flag reads true", std::nullopt, "cloud", "false", true, std::nullopt,
+         true},
         {"a web link waits", true, "cloud", "false", true, std::nullopt, true},
         {"web link waits, cloud-only", true, "private", "true", true, std::nullopt, true},
         {"last sign-in to the cloud", false, "cloud", "false", true, true, true},
@@ -165,8 +177,10 @@ TEST_F(StartupTest, AutomaticSignInDecision) {
         windowCenter::shared().resetForTesting();
         SmallVideoWindow smallVideo;
         listener->requests.clear();
-        if (c.cloudServerOnly) useBundle({{"cloudServerOnly", c.cloudServerOnly}});
-        else useBundle({});
+        if (c.cloudServerOnly)
+            useBundle({{"cloudServerOnly", c.cloudServerOnly}});
+        else
+            useBundle({});
         std::filesystem::remove(documents() / "parameter.plist");
         std::vector<std::pair<std::string, pf::Value>> stored = {{"isFirstLaunchApp", pf::Value("1")}};
         if (c.launchWithWeb) stored.emplace_back("launchWithWeb", pf::Value(*c.launchWithWeb));
@@ -176,8 +190,10 @@ TEST_F(StartupTest, AutomaticSignInDecision) {
 
         startUp();
 
-        if (c.request) EXPECT_EQ(listener->requests, std::vector<bool>{*c.request});
-        else EXPECT_TRUE(listener->requests.empty());
+        if (c.request)
+            EXPECT_EQ(listener->requests, std::vector<bool>{*c.request});
+        else
+            EXPECT_TRUE(listener->requests.empty());
         EXPECT_EQ(smallVideo.made, c.smallVideoWindow ? 1 : 0);
         if (auto window = smallVideo.window.lock()) {
             EXPECT_FALSE(window->isVisible());
@@ -198,7 +214,8 @@ TEST_F(StartupTest, MakesTheRegisteredCallWindowsHiddenInOrder) {
         ASSERT_TRUE(registered.ok());
     }
     // Automatic sign-in would be asked, but no window listens yet: nothing to tell, nothing fails.
-    writeSettings({{"isFirstLaunchApp", pf::Value("1")}, {"launchWithWeb", pf::Value(false)},
+    writeSettings({{"isFirstLaunchApp", pf::Value("1")},
+                   {"launchWithWeb", pf::Value(false)},
                    {"lastMeetingType", pf::Value("cloud")}});
     startUp();
 
