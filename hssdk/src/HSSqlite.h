@@ -137,12 +137,14 @@ private:
     bool hasRowsLocked(const std::string& table);
     void markReadLocked(const std::string& table);
     void forgetUnreadOfOthersLocked();
-    bool fillMessageLocked(const std::string& table, const char* sql, int64_t bound, HSMessageBody& out);
     std::string receiveNameLocked(const HSMessageBody& message);
+    std::string addresseeNameLocked(const std::string& receiveId, const std::string& addresseeExternal);
     std::string externalInfoLocked(const std::string& hsuserId);
-    bool memberByKpuserIdLocked(const std::string& conversationId, const std::string& kpuserId,
-                                HSGroupMemberInfo& out);
-    int existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update);
+    // The last online member of conversationId whose column equals value; false when the query
+    // fails, out unchanged when no row matches.
+    bool onlineMemberLocked(const std::string& conversationId, const char* column, const std::string& value,
+                            HSGroupMemberInfo& out);
+    bool existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update);
     void updateMemberInfoLocked(const HSGroupMemberInfo& member);
     void updateMessageNamesLocked(const HSGroupMemberInfo& member);
     HSUserInfo ownUser();
