@@ -99,29 +99,30 @@ TEST_F(HistoryTest, HostileIdsNamesAndContentsStayData) {
     const std::string megabyte(1 << 20, 'q');
     struct Case {
         std::string conversationId;
-        std::string text; // also used as the sender's name and ids
+        std::string text;  // the content
+        std::string label; // names, ids, time and message id
     };
     const Case cases[] = {
-        {"grp'quoted", "it's 'quoted'"},
-        {"grp\"double\"", "say \"hi\""},
-        {"grp'; DROP TABLE grpMeeting1; --", "'; DROP TABLE grpMeeting1; --"},
-        {"grp\"; DROP TABLE \"grpMeeting1", "\"); DELETE FROM grpMeeting1; --"},
-        {"grp😀会议", "emoji 😀 and 中文"},
-        {"grpBig", megabyte},
+        {"grp'quoted", "it's 'quoted'", "O'Brien"},
+        {"grp\"double\"", "say \"hi\"", "\"quoted\""},
+        {"grp'; DROP TABLE grpMeeting1; --", "'; DROP TABLE grpMeeting1; --", "x'); DROP TABLE grpMeeting1; --"},
+        {"grp\"; DROP TABLE \"grpMeeting1", "\"); DELETE FROM grpMeeting1; --", "\"; DELETE FROM grpMeeting1; --"},
+        {"grp😀会议", "emoji 😀 and 中文", "名字😀"},
+        {"grpBig", megabyte, "big"},
     };
     store(publicMessage(kGroup, textContent("keep me")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.conversationId);
         m_store.im_set_conversationId(c.conversationId);
-        HSGroupMemberInfo member{c.conversationId, c.text, "usr" + c.text, c.text, c.text, 1};
+        HSGroupMemberInfo member{c.conversationId, c.label, "usr" + c.label, c.label, c.label, 1};
         ASSERT_EQ(m_store.im_insert_member(member), HS_SQLITE_OK);
         ASSERT_EQ(m_store.im_insert_member(member), HS_SQLITE_EXISTS);
         HSMessageBody message = publicMessage(c.conversationId, textContent(c.text), HS_MESSAGE_STATUS_UNREAD, 3);
         message.from = member.hsuserId;
-        message.name = c.text;
-        message.time = c.text;
-        message.msgId = c.text;
-        message.external_info = c.text;
+        message.name = c.label;
+        message.time = c.label;
+        message.msgId = c.label;
+        message.external_info = c.label;
         ASSERT_EQ(store(message), 1);
         EXPECT_EQ(m_store.im_insert_message(message), HS_SQLITE_EXISTS);
         HSMessageBody plain = message;
@@ -135,18 +136,18 @@ TEST_F(HistoryTest, HostileIdsNamesAndContentsStayData) {
         ASSERT_EQ(page.size(), 2U);
         for (const HSMessageBody& read : page) {
             EXPECT_EQ(read.content, c.text);
-            EXPECT_EQ(read.name, c.text);
-            EXPECT_EQ(read.msgId, c.text);
+            EXPECT_EQ(read.name, c.label);
+            EXPECT_EQ(read.msgId, c.label);
             EXPECT_EQ(read.from, member.hsuserId);
             EXPECT_EQ(read.groupId, c.conversationId);
         }
-        EXPECT_EQ(m_store.im_request_msg_uuid(c.text), 2);
-        EXPECT_EQ(m_store.im_get_request_external_info(member.hsuserId), c.text);
+        EXPECT_EQ(m_store.im_request_msg_uuid(c.label), 2);
+        EXPECT_EQ(m_store.im_get_request_external_info(member.hsuserId), c.label);
         std::vector<HSGroupMemberInfo> members;
         m_store.im_get_request_grp_member(c.conversationId, members);
         ASSERT_EQ(members.size(), 1U);
-        EXPECT_EQ(members[0].name, c.text);
-        EXPECT_EQ(members[0].imageUrl, c.text);
+        EXPECT_EQ(members[0].name, c.label);
+        EXPECT_EQ(members[0].imageUrl, c.label);
         EXPECT_EQ(m_store.im_get_member_count(c.conversationId), 1);
         EXPECT_EQ(m_store.im_get_table_count(kGroup), 1) << "the other conversation is untouched";
     }
