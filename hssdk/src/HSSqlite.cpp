@@ -133,7 +133,7 @@ bool HSSqlite::im_sqlite_open() {
     sqlite3_busy_timeout(db.get(), 5000);
     m_db = std::move(db);
     m_opened = true;
-    m_unreadFrom.clear();
+    m_tables.clear();
     m_dataVersion = -1;
     ms_message("%s() path: %s sqlite open ok", "im_sqlite_open", m_dbPath.c_str());
     return true;
@@ -147,7 +147,7 @@ void HSSqlite::im_sqlite_close() {
     }
     int rc = sqlite3_close_v2(m_db.release()); // every statement is finalized by now
     m_opened = false;
-    m_unreadFrom.clear();
+    m_tables.clear();
     ms_message("%s() ret: %d", "im_sqlite_close", rc);
 }
 
@@ -184,8 +184,15 @@ int HSSqlite::im_update_send_msg_status(const std::string& msgId, int num, int s
     else if (status == HS_MESSAGE_STATUS_SENDING) statement.bind(1, msgId).bind(2, num);
     else if (byNum) statement.bind(1, num);
     else statement.bind(1, msgId);
-    if (!statement.ok() || !statement.run())
+    if (!statement.ok() || !statement.run()) {
         ms_error("%s() error: %s", "im_update_send_msg_status", statement.errorMessage().c_str());
+        return 0;
+    }
+    // A delivered message now carries its seq: an echo of it must be found as stored.
+    if (status == HS_MESSAGE_STATUS_READ && sqlite3_changes(m_db.get()) > 0) {
+        TableFacts& facts = factsLocked(m_conversationId);
+        if (facts.seqsLoaded) facts.seqs.insert(seq);
+    }
     return 0;
 }
 
@@ -203,11 +210,14 @@ int HSSqlite::insertMessageLocked(const HSMessageBody& body, int32_t* storedNum)
         ms_error("Error in insert %s: %s.\n", table.c_str(), transaction.error().c_str());
         return HS_SQLITE_FAILED;
     }
-    bool created = false;
-    std::string error = sqliteExec(m_db.get(), createMessageTable(table), &created);
-    if (!created) {
-        ms_error("Error in insert %s: %s.\n", table.c_str(), error.c_str());
-        return HS_SQLITE_FAILED;
+    // Inside the transaction: no other connection writes until our commit.
+    if (!factsLocked(table).exists) {
+        bool created = false;
+        std::string error = sqliteExec(m_db.get(), createMessageTable(table), &created);
+        if (!created) {
+            ms_error("Error in insert %s: %s.\n", table.c_str(), error.c_str());
+            return HS_SQLITE_FAILED;
+        }
     }
     if (body.seq != 0 && existsMessageLocked(body.groupId, body.seq, body.receiveId, body.type, body.from))
         return HS_SQLITE_EXISTS;
@@ -230,10 +240,12 @@ int HSSqlite::insertMessageLocked(const HSMessageBody& body, int32_t* storedNum)
         ms_error("Error in insert %s: %s.\n", table.c_str(), why.c_str());
         return HS_SQLITE_FAILED;
     }
-    if (body.status == HS_MESSAGE_STATUS_UNREAD) {
-        auto known = m_unreadFrom.find(table);
-        if (known != m_unreadFrom.end()) known->second = std::min<int64_t>(known->second, num);
-    }
+    // Our own commit leaves data_version as it was, so the facts stay ours to update; only now,
+    // since a rolled-back transaction takes a new table with it.
+    TableFacts& facts = m_tables[table];
+    facts.exists = true;
+    if (facts.seqsLoaded) facts.seqs.insert(body.seq);
+    if (body.status == HS_MESSAGE_STATUS_UNREAD) facts.unreadFrom = std::min<int64_t>(facts.unreadFrom, num);
     if (storedNum) *storedNum = num;
     return HS_SQLITE_OK;
 }
@@ -247,6 +259,21 @@ bool HSSqlite::im_isexist_msg(const std::string& groupId, int seq, const std::st
 bool HSSqlite::existsMessageLocked(const std::string& groupId, int seq, const std::string& receiveId, int type,
                                    const std::string& userId) {
     const std::string table = quoteIdentifier(m_conversationId);
+    // No index serves group and seq, so the table's seqs are read once and kept: a message
+    // whose seq is not among them is new without a scan.
+    TableFacts& facts = factsLocked(m_conversationId);
+    if (!facts.seqsLoaded) {
+        SqliteStatement all(m_db.get(), "SELECT seq FROM " + table + ";");
+        if (!all.ok()) return false; // no table, no message
+        std::unordered_set<int32_t> seqs;
+        int rc;
+        while ((rc = all.step()) == SQLITE_ROW) seqs.insert(all.columnInt(0));
+        if (rc == SQLITE_DONE) {
+            facts.seqs = std::move(seqs);
+            facts.seqsLoaded = true;
+        }
+    }
+    if (facts.seqsLoaded && !facts.seqs.count(seq)) return false;
     const bool isPrivate = type == HS_MESSAGE_TYPE_PRIVATE;
     // A private message is the same when its addressee or its sender matches.
     SqliteStatement statement(m_db.get(),
@@ -269,7 +296,7 @@ int HSSqlite::im_delete_table(const std::string& table) {
     bool dropped = false;
     sqliteExec(m_db.get(), "DROP TABLE IF EXISTS " + quoteIdentifier(table) + ";", &dropped);
     if (!dropped) return HS_SQLITE_DROP_FAILED;
-    m_unreadFrom.erase(table);
+    m_tables.erase(table);
     ms_message("%s() delete TABLE: %s ok", "im_delete_table", table.c_str());
     return HS_SQLITE_OK;
 }
@@ -353,12 +380,11 @@ int HSSqlite::im_get_table_count(const std::string& table) {
 
 int HSSqlite::im_get_unread_msg_count(const std::string& table) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    forgetUnreadOfOthersLocked();
-    auto known = m_unreadFrom.find(table);
-    if (known != m_unreadFrom.end() && known->second == kNothingUnread) return 0;
+    const int64_t from = factsLocked(table).unreadFrom;
+    if (from == kNothingUnread) return 0;
     SqliteStatement statement(m_db.get(), "SELECT count(*) FROM " + quoteIdentifier(table) +
                                               " WHERE rowid >= ? AND status = 1;");
-    statement.bind(1, known != m_unreadFrom.end() ? known->second : int64_t{1});
+    statement.bind(1, from);
     return statement.ok() && statement.step() == SQLITE_ROW ? statement.columnInt(0) : 0;
 }
 
@@ -383,31 +409,26 @@ bool HSSqlite::hasRowsLocked(const std::string& table) {
 }
 
 void HSSqlite::markReadLocked(const std::string& table) {
-    forgetUnreadOfOthersLocked();
-    auto known = m_unreadFrom.find(table);
-    const int64_t from = known != m_unreadFrom.end() ? known->second : 1;
-    if (from == kNothingUnread) return;
+    TableFacts& facts = factsLocked(table);
+    if (facts.unreadFrom == kNothingUnread) return;
     SqliteStatement statement(m_db.get(),
                               "UPDATE " + quoteIdentifier(table) + " SET status = 0 WHERE rowid >= ? AND status = 1;");
-    statement.bind(1, from);
+    statement.bind(1, facts.unreadFrom);
     if (!statement.ok() || !statement.run()) {
         ms_error("%s() error: %s", "im_update_msg_status", statement.errorMessage().c_str());
         return;
     }
-    m_unreadFrom[table] = kNothingUnread;
+    facts.unreadFrom = kNothingUnread;
 }
 
-void HSSqlite::forgetUnreadOfOthersLocked() {
+HSSqlite::TableFacts& HSSqlite::factsLocked(const std::string& table) {
     // data_version changes only when another connection commits to the file; then what we know
-    // of its unread rows may be stale.
+    // of its tables may be stale.
     SqliteStatement statement(m_db.get(), "PRAGMA data_version;");
-    if (!statement.ok() || statement.step() != SQLITE_ROW) {
-        m_unreadFrom.clear();
-        return;
-    }
-    int64_t version = statement.columnInt(0);
-    if (version != m_dataVersion) m_unreadFrom.clear();
+    int64_t version = statement.ok() && statement.step() == SQLITE_ROW ? statement.columnInt(0) : -1;
+    if (version == -1 || version != m_dataVersion) m_tables.clear();
     m_dataVersion = version;
+    return m_tables[table];
 }
 
 HSUserInfo HSSqlite::ownUser() {

@@ -226,6 +226,19 @@ TEST_F(HistoryTest, AReceivedMessageIsStoredOnce) {
         EXPECT_EQ(m_store.im_insert_message(message), c.result);
     }
     EXPECT_EQ(m_store.im_get_table_count(kGroup), 5);
+
+    // The service echoes an own message back once it is delivered: found by the seq it got.
+    const int32_t own = store(publicMessage(kGroup, textContent("mine"), HS_MESSAGE_STATUS_SENDING));
+    m_store.im_update_send_msg_status("9", own, 0, HS_MESSAGE_STATUS_SENDING);
+    m_store.im_update_send_msg_status("9", 0, 77, HS_MESSAGE_STATUS_READ);
+    EXPECT_EQ(m_store.im_insert_message(publicMessage(kGroup, "mine", HS_MESSAGE_STATUS_UNREAD, 77)),
+              HS_SQLITE_EXISTS);
+    // A row another connection wrote counts as well.
+    RawDb(dbPath()).exec("INSERT INTO grpMeeting1 SELECT 7, groupId, 500, content, userId, time, status, type, "
+                         "receiveId, name, msgId, category, externalInfo FROM grpMeeting1 WHERE num = 1");
+    EXPECT_EQ(m_store.im_insert_message(publicMessage(kGroup, "hi", HS_MESSAGE_STATUS_UNREAD, 500)),
+              HS_SQLITE_EXISTS);
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 7);
 }
 
 TEST_F(HistoryTest, TwoThreadsNeverShareANumber) {
