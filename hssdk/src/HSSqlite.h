@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -128,6 +129,12 @@ private:
         void operator()(sqlite3* db) const;
     };
     enum class MemberUpdate { none, renamed };
+    struct TableFacts {
+        bool exists = false;              // seen or created: an insert need not create it
+        int64_t unreadFrom = 1;           // no row below this rowid is unread; INT64_MAX: none is
+        bool seqsLoaded = false;          // seqs holds every seq of the table
+        std::unordered_set<int32_t> seqs; // a received message absent here is new
+    };
 
     // Helpers ending in Locked need m_mutex held.
     int insertMessageLocked(const HSMessageBody& body, int32_t* storedNum);
@@ -136,13 +143,16 @@ private:
     int countLocked(const std::string& sql);
     bool hasRowsLocked(const std::string& table);
     void markReadLocked(const std::string& table);
-    void forgetUnreadOfOthersLocked();
-    bool fillMessageLocked(const std::string& table, const char* sql, int64_t bound, HSMessageBody& out);
+    // The facts of table, first forgetting all of them if another connection wrote the file.
+    TableFacts& factsLocked(const std::string& table);
     std::string receiveNameLocked(const HSMessageBody& message);
+    std::string addresseeNameLocked(const std::string& receiveId, const std::string& addresseeExternal);
     std::string externalInfoLocked(const std::string& hsuserId);
-    bool memberByKpuserIdLocked(const std::string& conversationId, const std::string& kpuserId,
-                                HSGroupMemberInfo& out);
-    int existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update);
+    // The last online member of conversationId whose column equals value; false when the query
+    // fails, out unchanged when no row matches.
+    bool onlineMemberLocked(const std::string& conversationId, const char* column, const std::string& value,
+                            HSGroupMemberInfo& out);
+    bool existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update);
     void updateMemberInfoLocked(const HSGroupMemberInfo& member);
     void updateMessageNamesLocked(const HSGroupMemberInfo& member);
     HSUserInfo ownUser();
@@ -155,10 +165,10 @@ private:
     int m_pageNum = 30; // kept for the owner; the reads take their page from their arguments
     bool m_opened = false;
     std::unique_ptr<sqlite3, Closer> m_db;
-    // Per table: no row below this rowid is unread, so marking read starts there instead of
-    // scanning the whole table. A table not listed may hold unread rows anywhere. Valid while
-    // no other connection has written the file (m_dataVersion).
-    std::map<std::string, int64_t> m_unreadFrom;
+    // What this connection knows of each message table, so that the paths taken per message
+    // skip whole-table scans. Valid while no other connection has written the file
+    // (m_dataVersion); forgotten on open, close and drop.
+    std::map<std::string, TableFacts> m_tables;
     int64_t m_dataVersion = -1;
 };
 
