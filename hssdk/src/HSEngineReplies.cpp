@@ -12,22 +12,26 @@ namespace hs::engine {
 void SubscribeMsgHandler::onSucess(ServerMessage* reply) {
     auto* engine = dynamic_cast<HSEngine*>(m_engine);
     if (!engine || !reply) return;
-    const MsgServerCtrl& ctrl = reply->ctrl;
-    hs_message("%s: topic %s", "onSucess", ctrl.topic.c_str());
-    std::shared_ptr<HSTopic> topic = engine->getTopic(ctrl.topic);
+    // A meta that carries the request's id answers it as well as the ctrl would: either way the
+    // service has taken the subscription.
+    const bool isCtrl = reply->msgType != ServerMessage::META;
+    const std::string& name = isCtrl ? reply->ctrl.topic : reply->meta.topic;
+    const std::string& id = isCtrl ? reply->ctrl.getMsgId() : reply->meta.getMsgId();
+    hs_message("%s: topic %s", "onSucess", name.c_str());
+    std::shared_ptr<HSTopic> topic = engine->getTopic(name);
     // A new group's reply may name the group the service made, while the engine tracks "new".
     if (!topic && m_newTopic) topic = engine->getTopic("new");
     if (!topic) {
-        hs_message("%s: failed to locate topic %s", "onSucess", ctrl.topic.c_str());
+        hs_message("%s: failed to locate topic %s", "onSucess", name.c_str());
         return;
     }
-    topic->setLastDescTime(ctrl.ts);
+    topic->setLastDescTime(isCtrl ? reply->ctrl.ts : reply->meta.ts);
     if (topic->isMEType()) {
         engine->postMsg(HS_MSG_NOTIFIER_ME_SUB_OK);
     } else {
         auto info = std::make_shared<HSEventSubInfo>();
-        info->msgId = ctrl.getMsgId();
-        info->topic = ctrl.topic;
+        info->msgId = id;
+        info->topic = name;
         engine->postMsg(m_newTopic ? HS_MSG_NOTIFIER_NEW_TOPIC_SUB_OK : HS_MSG_NOTIFIER_TOPIC_SUB_OK, info);
     }
     topic->setAttached(true);

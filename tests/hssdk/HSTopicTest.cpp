@@ -326,6 +326,17 @@ TEST_F(Topics, DispatchRoutesPresenceInfoAndDataCompletion) {
     EXPECT_EQ(seen.allReceived[0].count, 3);
 }
 
+TEST_F(Topics, AMetaCarryingTheSubscribeIdAlsoJoins) {
+    auto topic = m_engine.newTopic("grpA");
+    topic->subscribe();
+    receive(R"({"meta": {"id": ")" + lastId("\"sub\"") +
+            R"(", "topic": "grpA", "ts": "t", "desc": {"seq": 2, "public": {"fn": "Group A"}}}})");
+    EXPECT_TRUE(topic->isAttached());
+    EXPECT_EQ(m_recorder.snapshot().joinsOf("grpA"), 1);
+    EXPECT_EQ(topic->description().publicPart.fn, "Group A");
+    EXPECT_EQ(topic->lastDescTime(), "t");
+}
+
 TEST_F(Topics, FailedSubscribeIsOneErrorAndLeavesTheTopicDetached) {
     auto topic = m_engine.newTopic("grpA");
     topic->subscribe();
