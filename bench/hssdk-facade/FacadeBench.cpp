@@ -97,6 +97,10 @@ bool Setup::start() {
     historyDir = std::filesystem::temp_directory_path() / ("hssdk_facade_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(historyDir);
     facade = HSEngineObj::create();
+    // Logged as the application logs: message level into the files, warnings on the console.
+    facade->setLog(1, historyDir.string(), "hssdk", 0x1400000);
+    facade->setConsoleLog(2);
+    facade->enableLog(true);
     facade->initialize(historyDir.string(), "hsconfig");
     facade->setDelegate(counter);
     facade->enableSecure(true);
@@ -158,6 +162,7 @@ BENCHMARK(BM_BareEchoThroughput)->UseRealTime()->MinTime(2.0);
 // Keeps each benchmark's time per iteration, to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
@@ -186,7 +191,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     s_setup = setup.get();
-    RatioReporter reporter;
+    RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("round trip", "BM_FacadePublishRoundTrip", "BM_BareEchoRoundTrip");
     reporter.printRatio("100 in flight", "BM_FacadePublishThroughput", "BM_BareEchoThroughput");

@@ -12,6 +12,8 @@ namespace hs::engine {
 
 // The highest "data_version" of text content this library reads.
 constexpr int32_t kTextContentVersion = 1;
+// The message id of a message not (yet) handed to the service.
+inline const std::string kNoMessageId = "0";
 
 // The content JSON for data of kind type ("txt" or "wb"); empty when it cannot be written (data
 // that is not valid UTF-8).
