@@ -136,6 +136,20 @@ TEST_F(Manager, ReceivedTextIsStoredOnceAndReachesEveryHandler) {
     EXPECT_EQ(m_second.unsupported.size(), 1u);
 }
 
+TEST_F(Manager, SenderWithoutConferenceIdIsNamedByItsOwnId) {
+    // Members without a conference-side id all carry "0": the name must be the sender's own.
+    HSGroupMemberInfo carol{kRoom, "Carol", "usrCarol", "0", "", 1};
+    HSGroupMemberInfo dave{kRoom, "Dave", "usrDave", "0", "", 1};
+    m_manager.onConversationSubsInfo(carol);
+    m_manager.onConversationSubsInfo(dave);
+    m_manager.registerEventHandler(&m_first);
+    HSMessageBody message = incoming(7, text("from carol"), "usrCarol");
+    m_manager.onMessageReciveData(message);
+    ASSERT_EQ(m_first.received.size(), 1u);
+    EXPECT_EQ(m_first.received[0].name, "Carol");
+    EXPECT_EQ(m_first.received[0].external_info, "0");
+}
+
 TEST_F(Manager, ReceivedTextIsStoredWithoutAnyHandler) {
     HSMessageBody message = incoming(3, text("kept"));
     m_manager.onMessageReciveData(message);

@@ -254,6 +254,22 @@ TEST_F(Facade, HistoryOutlivesLogoutAndTheNextSignIn) {
     EXPECT_EQ(messages[1]->uuId, 2u);
 }
 
+TEST_F(Facade, NamedSignInKeepsItsHistoryToo) {
+    Participant alice("Alice", "");
+    ASSERT_EQ(alice.facade->initialize(alice.dir.path(), "hsconfig"), 0);
+    alice.facade->setDelegate(alice.delegate);
+    ASSERT_EQ(alice.facade->login("localhost", m_port, "basic", "alice", "alice-pw"), 0);
+    ASSERT_TRUE(alice.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+    alice.facade->joinNewConversation(m_room);
+    ASSERT_TRUE(alice.delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+    const std::string id = alice.facade->sendMessage(0, m_room, "signed in by name");
+    ASSERT_TRUE(waitSent(alice, id));
+    auto messages = history(alice);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]->content, "signed in by name");
+    EXPECT_EQ(messages[0]->status, 0u);
+}
+
 TEST_F(Facade, SignsInOverTls) {
     test::SharedService& secure = test::sharedService(true);
     ASSERT_NE(secure.port, 0) << secure.error;
