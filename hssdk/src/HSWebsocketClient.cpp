@@ -143,7 +143,10 @@ int HSWebsocketClient::connect(const char* host, const char* path, int port) {
         return 0;
     }
     std::string hostText = cut(host, kMaxText);
-    std::string pathText = path[0] == '/' ? cut(path, kMaxText) : "/" + cut(path, kMaxText - 1);
+    // Built by appending rather than with operator+, which g++ 12 misjudges (-Wrestrict) in Release.
+    std::string pathText;
+    if (path[0] != '/') pathText.push_back('/');
+    pathText.append(cut(path, kMaxText - pathText.size()));
     return execute([this, hostText, pathText, port] { return configure(hostText, pathText, port); });
 }
 
