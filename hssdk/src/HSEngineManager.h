@@ -119,7 +119,7 @@ private:
     std::vector<IHSEventHandler*> eventHandlers();
     std::vector<IHSWBEventHandler*> whiteboardHandlers();
     std::string currentGroupId();
-    // Stores a sent message (status 2) and returns the row number the database gave it.
+    // Stores a sent message and returns the row number the database gave it (0 when it failed).
     int32_t storeSentMessage(HSMessageBody& body);
     // Records the outcome of a publish on row num: its message id, or the failure.
     void recordPublish(const std::string& msgId, int32_t num);
@@ -132,7 +132,7 @@ private:
     std::unique_ptr<HSEngine> m_engine;
     std::unique_ptr<HSSqlite> m_sqlite;
 
-    // Held from storing a sent message until its message id is on its row, and by the
+    // Held from publishing a message until its row carries the message id, and by the
     // acknowledgement and failure of a publish, so a fast reply always finds its row.
     std::mutex m_sendMutex;
     std::mutex m_mutex;           // guards the fields below

@@ -1,7 +1,8 @@
-// The engine manager's sending: every chat message is stored first (status 2) and then
-// published; the publish's message id goes on its row at once, or the row is marked failed.
-// A private message to a conversation whose topic is not yet subscribed waits, in its
-// conversation's own queue, for the subscription.
+// The engine manager's sending: a chat message is published and stored with the publish's
+// message id (status 2), or, when nothing could be handed to the service, stored as failed
+// (status 3). A private message to a conversation whose topic is not yet subscribed is stored
+// at once (status 2, message id "0") and waits, in its conversation's own queue, for the
+// subscription; its row then gets its message id.
 #include "HSEngineManager.h"
 
 #include "HSEngine.h"
@@ -84,9 +85,14 @@ std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conve
             return "";
         }
     }
-    const int32_t num = storeSentMessage(body);
+    // Published first and then stored once, with the outcome: one write per message instead of
+    // two. The acknowledgement waits on m_sendMutex, so it always finds the row.
     const std::string msgId = m_engine->sendMessage(conversation, body.content);
-    recordPublish(msgId, num);
+    if (msgId.empty())
+        body.status = HS_MESSAGE_STATUS_FAILED;
+    else
+        body.msgId = msgId;
+    storeSentMessage(body);
     return msgId;
 }
 
