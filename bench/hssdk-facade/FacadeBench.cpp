@@ -1,7 +1,8 @@
 // Publish round trip (send → the service's acknowledgement reaches the delegate) and sustained
 // publish throughput through the public facade against chatd over TLS on loopback, next to the
 // same measurements for a bare libwebsockets echo of a text of the same size over the same
-// loopback and TLS. The ratios are printed at the end of the run.
+// loopback and TLS (both with permessage-deflate, as the library and chatd speak). The ratios of
+// the medians are printed at the end of the run.
 #include "BareEcho.h"
 
 #include "hssdk/HSEngineObj.h"
@@ -124,7 +125,7 @@ void BM_FacadePublishRoundTrip(benchmark::State& state) {
         if (!setup.counter->waitAcks(++setup.acks)) return state.SkipWithError("no acknowledgement");
     }
 }
-BENCHMARK(BM_FacadePublishRoundTrip)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FacadePublishRoundTrip)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_BareEchoRoundTrip(benchmark::State& state) {
     Setup& setup = *s_setup;
@@ -133,7 +134,7 @@ void BM_BareEchoRoundTrip(benchmark::State& state) {
         if (!setup.echoClient->waitEchoes(++setup.echoes)) return state.SkipWithError("no echo");
     }
 }
-BENCHMARK(BM_BareEchoRoundTrip)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareEchoRoundTrip)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_FacadePublishThroughput(benchmark::State& state) {
     Setup& setup = *s_setup;
@@ -145,7 +146,7 @@ void BM_FacadePublishThroughput(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_FacadePublishThroughput)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FacadePublishThroughput)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_BareEchoThroughput(benchmark::State& state) {
     Setup& setup = *s_setup;
@@ -157,15 +158,16 @@ void BM_BareEchoThroughput(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_BareEchoThroughput)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareEchoThroughput)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration, to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     using ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median of the repetitions: the machine may be busy with other work meanwhile.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
                 m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -178,7 +180,7 @@ public:
     }
 
 private:
-    std::map<std::string, double> m_nanoseconds; // per iteration, in the reporter's unit (ns)
+    std::map<std::string, double> m_nanoseconds; // median per iteration, in ns
 };
 
 } // namespace
