@@ -320,6 +320,10 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
     if (seq < length) seq = length;
     const HSUserInfo own = ownUser(); // asked before locking: the owner takes its own locks
     std::lock_guard<std::mutex> lock(m_mutex);
+    // One transaction for the whole read; a write one when unread rows may have to be marked,
+    // since a read transaction that later wants to write can find the file busy.
+    const bool mayMark = factsLocked(table).unreadFrom != kNoRow;
+    SqliteTransaction transaction(m_db.get(), mayMark ? TransactionKind::write : TransactionKind::read);
     if (!hasRowsLocked(table)) return HS_SQLITE_NO_DATA;
     // Positions seq - length + 1 .. seq: the rowid range, found through the table's own b-tree,
     // so a page costs the same at any table size (an OFFSET would walk every earlier row).
@@ -345,6 +349,12 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
             out.push_back(std::move(message));
         }
         if (length > 0 && static_cast<int>(out.size()) >= length) break;
+    }
+    statement.reset();
+    if (!transaction.commit()) {
+        // The marks are lost with the transaction; the rows read are still right.
+        ms_error("%s() error: %s", "im_update_msg_status", transaction.error().c_str());
+        m_tables.erase(table);
     }
     return HS_SQLITE_OK;
 }
