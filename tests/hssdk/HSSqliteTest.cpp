@@ -143,7 +143,8 @@ TEST_F(HistoryTest, PrivateRowsNameTheirAddressee) {
 
 TEST_F(HistoryTest, SendResultsMoveTheStatus) {
     // An acknowledgement for an id no row carries changes nothing.
-    const int32_t received = store(publicMessage(kGroup, textContent("received"), HS_MESSAGE_STATUS_UNREAD, 1));
+    const int32_t received =
+        store(publicMessage(kGroup, textContent("received"), HS_MESSAGE_STATUS_UNREAD, 1));
     m_store.im_update_send_msg_status("0", 0, 3, HS_MESSAGE_STATUS_READ);
     HSMessageBody sent = publicMessage(kGroup, textContent("hello"), HS_MESSAGE_STATUS_SENDING);
     const int32_t delivered = store(sent);
@@ -254,29 +255,45 @@ TEST_F(HistoryTest, AReceivedMessageIsStoredOnce) {
 }
 
 TEST_F(HistoryTest, TwoThreadsNeverShareANumber) {
-    constexpr int kPerThread = 60;
-    std::vector<int32_t> given[2];
-    auto writer = [&](int thread) {
-        for (int i = 0; i < kPerThread; ++i) {
-            int32_t num = 0;
-            HSMessageBody message = publicMessage(kGroup, textContent("t" + std::to_string(thread)));
-            if (m_store.im_insert_message(message, &num) == HS_SQLITE_OK) given[thread].push_back(num);
-            std::vector<HSMessageBody> page; // a reader in between, as the chat window is
-            m_store.im_get_request_grp_msg(kGroup, num, 48, page);
-        }
+    // The same store from two threads, then two stores (two connections) on the one file.
+    HSSqlite second(&m_owner);
+    second.im_storage_init(m_dir.path());
+    ASSERT_TRUE(second.im_sqlite_open());
+    second.im_set_conversationId(kGroup);
+    struct Case {
+        const char* what;
+        HSSqlite* stores[2];
     };
-    std::thread first(writer, 0);
-    std::thread second(writer, 1);
-    first.join();
-    second.join();
-    std::vector<int32_t> all = given[0];
-    all.insert(all.end(), given[1].begin(), given[1].end());
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(all, range(1, 2 * kPerThread));
+    const Case cases[] = {{"one store", {&m_store, &m_store}}, {"two stores", {&m_store, &second}}};
+    constexpr int kPerThread = 40;
+    int stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> given[2];
+        auto writer = [&](int thread) {
+            HSSqlite& store = *c.stores[thread];
+            for (int i = 0; i < kPerThread; ++i) {
+                int32_t num = 0;
+                HSMessageBody message = publicMessage(kGroup, textContent("t" + std::to_string(thread)));
+                if (store.im_insert_message(message, &num) == HS_SQLITE_OK) given[thread].push_back(num);
+                std::vector<HSMessageBody> page; // a reader in between, as the chat window is
+                store.im_get_request_grp_msg(kGroup, num, 48, page);
+            }
+        };
+        std::thread first(writer, 0);
+        std::thread other(writer, 1);
+        first.join();
+        other.join();
+        std::vector<int32_t> all = given[0];
+        all.insert(all.end(), given[1].begin(), given[1].end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, range(stored + 1, stored + 2 * kPerThread));
+        stored += 2 * kPerThread;
+    }
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.column("SELECT count(DISTINCT num) FROM grpMeeting1").at(0),
-              std::to_string(2 * kPerThread));
+    EXPECT_EQ(raw.column("SELECT count(DISTINCT num) FROM grpMeeting1").at(0), std::to_string(stored));
     EXPECT_EQ(raw.column("SELECT count(*) FROM grpMeeting1 WHERE num <> rowid").at(0), "0");
+    second.im_sqlite_close();
 }
 
 TEST_F(HistoryTest, DroppingATableKeepsItsMembers) {
