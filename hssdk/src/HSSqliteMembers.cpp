@@ -1,0 +1,222 @@
+// The history store's member tables ("member" + conversation id): storing and updating members,
+// the member lists, and the lookups the message reads use for names and external ids.
+#include "HSSqlite.h"
+
+#include "HSSqliteRows.h"
+#include "LogCore.h"
+#include "SqliteStatement.h"
+
+#include <sqlite3.h>
+
+namespace hs::engine {
+
+namespace {
+
+std::string memberTable(const std::string& conversationId) {
+    return quoteIdentifier("member" + conversationId);
+}
+
+std::string createMemberTable(const std::string& conversationId) {
+    return "CREATE TABLE IF NOT EXISTS " + memberTable(conversationId) + " (" +
+           columnDefinitions({{"groupId", "TEXT NOT NULL"},
+                              {"name", "TEXT NOT NULL"},
+                              {"hsuserId", "TEXT NOT NULL"},
+                              {"kpuserId", "TEXT NOT NULL"},
+                              {"imageUrl", "TEXT NOT NULL"},
+                              {"online", "INTEGER"}}) +
+           ");";
+}
+
+std::string selectOnlineMembers(const std::string& conversationId) {
+    return std::string("SELECT ") + kMemberColumns + " FROM " + memberTable(conversationId) +
+           " WHERE online = 1 ORDER BY rowid;";
+}
+
+} // namespace
+
+int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
+    MemberUpdate update = MemberUpdate::none;
+    int result = HS_SQLITE_OK;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // One transaction: two threads storing the same member add one row.
+        SqliteTransaction transaction(m_db.get());
+        bool created = false;
+        std::string error = transaction.began() ? sqliteExec(m_db.get(), createMemberTable(m_conversationId), &created)
+                                                : transaction.error();
+        if (!created) {
+            ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(), error.c_str());
+            return HS_SQLITE_FAILED;
+        }
+        if (existsMemberLocked(member, update)) {
+            result = HS_SQLITE_EXISTS;
+        } else {
+            // Into the current conversation's table, the one just created and searched; the
+            // record's own groupId is what the row says.
+            SqliteStatement insert(m_db.get(), "INSERT INTO " + memberTable(m_conversationId) + "(" +
+                                                   kMemberColumns + ") VALUES(?,?,?,?,?,?);");
+            insert.bind(1, member.groupId).bind(2, member.name).bind(3, member.hsuserId);
+            insert.bind(4, member.kpuserId).bind(5, member.imageUrl).bind(6, member.online);
+            if (!insert.ok() || !insert.run()) {
+                ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(),
+                         insert.errorMessage().c_str());
+                return HS_SQLITE_FAILED;
+            }
+        }
+        if (!transaction.commit()) {
+            ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(),
+                     transaction.error().c_str());
+            return HS_SQLITE_FAILED;
+        }
+    }
+    if (update == MemberUpdate::renamed && m_owner) m_owner->onGroupMemberNameUpdated(member);
+    return result;
+}
+
+bool HSSqlite::im_isexist_member(HSGroupMemberInfo member) {
+    MemberUpdate update = MemberUpdate::none;
+    bool exists;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        exists = existsMemberLocked(member, update);
+    }
+    if (update == MemberUpdate::renamed && m_owner) m_owner->onGroupMemberNameUpdated(member);
+    return exists;
+}
+
+bool HSSqlite::existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update) {
+    SqliteStatement statement(m_db.get(), "SELECT name FROM " + memberTable(m_conversationId) +
+                                              " WHERE hsuserId = ? ORDER BY rowid LIMIT 1;");
+    // A table that cannot be read counts as holding the member, so no insert follows.
+    if (!statement.ok()) return true;
+    statement.bind(1, member.hsuserId);
+    if (statement.step() != SQLITE_ROW) return false;
+    if (member.online != 0) updateMessageNamesLocked(member);
+    if (statement.columnText(0) != member.name) update = MemberUpdate::renamed;
+    updateMemberInfoLocked(member);
+    return true;
+}
+
+void HSSqlite::im_update_member_info(HSGroupMemberInfo member) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    updateMemberInfoLocked(member);
+}
+
+void HSSqlite::updateMemberInfoLocked(const HSGroupMemberInfo& member) {
+    SqliteStatement statement(m_db.get(), "UPDATE " + memberTable(m_conversationId) +
+                                              " SET name = ?,online = ? WHERE hsuserId = ?;");
+    statement.bind(1, member.name).bind(2, member.online).bind(3, member.hsuserId);
+    if (!statement.ok() || !statement.run())
+        ms_error("%s() error: %s", "im_update_member_info", statement.errorMessage().c_str());
+}
+
+void HSSqlite::im_update_msg_info(HSGroupMemberInfo member) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    updateMessageNamesLocked(member);
+}
+
+void HSSqlite::updateMessageNamesLocked(const HSGroupMemberInfo& member) {
+    // A member without external id is known by its messaging id. Rows that already carry the
+    // name are left alone, so a member list refresh rewrites nothing.
+    const bool byUserId = member.kpuserId == "0";
+    SqliteStatement statement(m_db.get(), "UPDATE " + quoteIdentifier(m_conversationId) + " SET name = ? WHERE " +
+                                              (byUserId ? "userId" : "externalInfo") + " = ? AND name <> ?;");
+    statement.bind(1, member.name).bind(2, byUserId ? member.hsuserId : member.kpuserId).bind(3, member.name);
+    if (!statement.ok() || !statement.run())
+        ms_error("%s() error: %s", "im_update_msg_info", statement.errorMessage().c_str());
+}
+
+int HSSqlite::im_get_request_grp_member(const std::string& conversationId, std::vector<HSGroupMemberInfo>& out) {
+    out.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SqliteStatement statement(m_db.get(), selectOnlineMembers(conversationId));
+    if (!statement.ok()) {
+        ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member", conversationId.c_str());
+        return HS_SQLITE_OK;
+    }
+    while (statement.step() == SQLITE_ROW) out.push_back(readMemberRow(statement));
+    return HS_SQLITE_OK;
+}
+
+int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversationId, bool includeMe,
+                                                   std::vector<HSGroupMemberInfo>& out) {
+    out.clear();
+    const HSUserInfo own = includeMe ? HSUserInfo{} : ownUser(); // asked before locking
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SqliteStatement statement(m_db.get(), selectOnlineMembers(conversationId));
+    if (!statement.ok()) {
+        ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_include_me", conversationId.c_str());
+        return HS_SQLITE_OK;
+    }
+    while (statement.step() == SQLITE_ROW) {
+        HSGroupMemberInfo member = readMemberRow(statement);
+        if (includeMe || !isOwnMember(member, own)) out.push_back(std::move(member));
+    }
+    return HS_SQLITE_OK;
+}
+
+int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HSGroupMemberInfo& out) {
+    const HSUserInfo own = ownUser();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SqliteStatement statement(m_db.get(), selectOnlineMembers(conversationId));
+    if (!statement.ok()) {
+        ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_me", conversationId.c_str());
+        return HS_SQLITE_FAILED;
+    }
+    while (statement.step() == SQLITE_ROW) {
+        HSGroupMemberInfo member = readMemberRow(statement);
+        if (isOwnMember(member, own)) out = std::move(member);
+    }
+    return HS_SQLITE_OK;
+}
+
+int HSSqlite::im_get_request_grp_member_name(const std::string& conversationId, const std::string& kpuserId,
+                                             HSGroupMemberInfo& out) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (onlineMemberLocked(conversationId, "kpuserId", kpuserId, out)) return HS_SQLITE_OK;
+    ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_name", conversationId.c_str());
+    return HS_SQLITE_FAILED;
+}
+
+bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char* column, const std::string& value,
+                                  HSGroupMemberInfo& out) {
+    SqliteStatement statement(m_db.get(), std::string("SELECT ") + kMemberColumns + " FROM " +
+                                              memberTable(conversationId) + " WHERE online = 1 AND " + column +
+                                              " = ? ORDER BY rowid DESC LIMIT 1;");
+    if (!statement.ok()) return false;
+    statement.bind(1, value);
+    if (statement.step() == SQLITE_ROW) out = readMemberRow(statement);
+    return true;
+}
+
+std::string HSSqlite::im_get_request_external_info(const std::string& hsuserId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return externalInfoLocked(hsuserId);
+}
+
+std::string HSSqlite::externalInfoLocked(const std::string& hsuserId) {
+    SqliteStatement statement(m_db.get(), "SELECT kpuserId FROM " + memberTable(m_conversationId) +
+                                              " WHERE hsuserId = ? ORDER BY rowid LIMIT 1;");
+    if (!statement.ok()) {
+        ms_error("%s()", "im_get_request_external_info");
+        return "0";
+    }
+    statement.bind(1, hsuserId);
+    return statement.step() == SQLITE_ROW ? statement.columnText(0) : "0";
+}
+
+std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
+    if (message.type != HS_MESSAGE_TYPE_PRIVATE) return {};
+    return addresseeNameLocked(message.receiveId, externalInfoLocked(message.receiveId));
+}
+
+std::string HSSqlite::addresseeNameLocked(const std::string& receiveId, const std::string& addresseeExternal) {
+    // An addressee without external id ("0") is found by its messaging id: matching "0" would
+    // name whichever member happens to have no external id.
+    HSGroupMemberInfo member;
+    if (addresseeExternal == "0") onlineMemberLocked(m_conversationId, "hsuserId", receiveId, member);
+    else onlineMemberLocked(m_conversationId, "kpuserId", addresseeExternal, member);
+    return member.name;
+}
+
+} // namespace hs::engine

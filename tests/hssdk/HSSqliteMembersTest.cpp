@@ -1,0 +1,166 @@
+// The history store's member tables, and hostile conversation ids, names and contents: every
+// value is stored and read back unchanged and no statement of another table is touched.
+#include "HistoryFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace hs::engine::test {
+namespace {
+
+std::vector<std::string> names(const std::vector<HSGroupMemberInfo>& members) {
+    std::vector<std::string> result;
+    for (const HSGroupMemberInfo& member : members) result.push_back(member.name);
+    return result;
+}
+
+class MembersTest : public HistoryTest {
+protected:
+    void SetUp() override {
+        HistoryTest::SetUp();
+        EXPECT_EQ(m_store.im_insert_member({kGroup, "Me", "usrMe", "1001", "", 1}), HS_SQLITE_OK);
+        EXPECT_EQ(m_store.im_insert_member({kGroup, "Ann", "usrAnn", "2002", "http://a/p.png", 1}), HS_SQLITE_OK);
+        EXPECT_EQ(m_store.im_insert_member({kGroup, "Bo", "usrBo", "0", "", 1}), HS_SQLITE_OK);
+        EXPECT_EQ(m_store.im_insert_member({kGroup, "Gone", "usrGone", "3003", "", 0}), HS_SQLITE_OK);
+    }
+};
+
+TEST_F(MembersTest, ListsShowOnlineMembersAndCountsAll) {
+    EXPECT_EQ(m_store.im_get_member_count(kGroup), 4);
+    EXPECT_EQ(m_store.im_get_member_count("grpNothingHere"), 0);
+    std::vector<HSGroupMemberInfo> members;
+    EXPECT_EQ(m_store.im_get_request_grp_member(kGroup, members), HS_SQLITE_OK);
+    EXPECT_EQ(names(members), (std::vector<std::string>{"Me", "Ann", "Bo"}));
+    EXPECT_EQ(members[1].imageUrl, "http://a/p.png");
+    EXPECT_EQ(members[1].groupId, kGroup);
+    EXPECT_EQ(m_store.im_get_request_grp_member_include_me(kGroup, false, members), HS_SQLITE_OK);
+    EXPECT_EQ(names(members), (std::vector<std::string>{"Ann", "Bo"}));
+    EXPECT_EQ(m_store.im_get_request_grp_member_include_me(kGroup, true, members), HS_SQLITE_OK);
+    EXPECT_EQ(members.size(), 3U);
+    EXPECT_EQ(m_store.im_get_request_grp_member("grpNothingHere", members), HS_SQLITE_OK);
+    EXPECT_TRUE(members.empty());
+
+    HSGroupMemberInfo me;
+    EXPECT_EQ(m_store.im_get_request_grp_member_me(kGroup, me), HS_SQLITE_OK);
+    EXPECT_EQ(me.hsuserId, "usrMe");
+    HSUserInfo withoutExternal;
+    withoutExternal.userId = "usrBo"; // matched by messaging id, since Bo's row has "0"
+    m_owner.setUser(withoutExternal);
+    EXPECT_EQ(m_store.im_get_request_grp_member_me(kGroup, me), HS_SQLITE_OK);
+    EXPECT_EQ(me.name, "Bo");
+    EXPECT_EQ(m_store.im_get_request_grp_member_me("grpNothingHere", me), HS_SQLITE_FAILED);
+
+    HSGroupMemberInfo found;
+    EXPECT_EQ(m_store.im_get_request_grp_member_name(kGroup, "2002", found), HS_SQLITE_OK);
+    EXPECT_EQ(found.name, "Ann");
+    HSGroupMemberInfo offline;
+    EXPECT_EQ(m_store.im_get_request_grp_member_name(kGroup, "3003", offline), HS_SQLITE_OK);
+    EXPECT_EQ(offline.name, "") << "offline members are never listed";
+
+    EXPECT_EQ(m_store.im_get_request_external_info("usrAnn"), "2002");
+    EXPECT_EQ(m_store.im_get_request_external_info("usrGone"), "3003") << "the online flag is not looked at";
+    EXPECT_EQ(m_store.im_get_request_external_info("usrNobody"), "0");
+}
+
+TEST_F(MembersTest, AKnownMemberIsUpdatedAndARenameReportedOnce) {
+    HSMessageBody fromAnn = publicMessage(kGroup, textContent("hi"), HS_MESSAGE_STATUS_UNREAD, 1);
+    fromAnn.name = "Ann";
+    fromAnn.external_info = "2002";
+    store(fromAnn);
+    HSMessageBody fromBo = publicMessage(kGroup, textContent("yo"), HS_MESSAGE_STATUS_UNREAD, 2);
+    fromBo.from = "usrBo";
+    fromBo.name = "Bo";
+    store(fromBo);
+
+    EXPECT_EQ(m_store.im_insert_member({kGroup, "Ann", "usrAnn", "2002", "", 1}), HS_SQLITE_EXISTS);
+    EXPECT_TRUE(m_owner.renamed().empty()) << "the same name is no rename";
+    EXPECT_EQ(m_store.im_insert_member({kGroup, "Anna", "usrAnn", "2002", "", 1}), HS_SQLITE_EXISTS);
+    EXPECT_EQ(m_store.im_insert_member({kGroup, "Bob", "usrBo", "0", "", 1}), HS_SQLITE_EXISTS);
+    ASSERT_EQ(m_owner.renamed().size(), 2U);
+    EXPECT_EQ(m_owner.renamed()[0].name, "Anna");
+    EXPECT_EQ(m_store.im_get_member_count(kGroup), 4) << "nothing added";
+
+    std::vector<HSMessageBody> page;
+    ASSERT_EQ(m_store.im_get_request_grp_msg(kGroup, 0, 0, page), HS_SQLITE_OK);
+    ASSERT_EQ(page.size(), 2U);
+    EXPECT_EQ(page[0].name, "Anna") << "messages found by external id";
+    EXPECT_EQ(page[1].name, "Bob") << "messages found by messaging id";
+
+    // Going offline under a new name renames the member but not its messages.
+    EXPECT_EQ(m_store.im_insert_member({kGroup, "Anne", "usrAnn", "2002", "", 0}), HS_SQLITE_EXISTS);
+    EXPECT_EQ(m_owner.renamed().size(), 3U);
+    ASSERT_EQ(m_store.im_get_request_grp_msg(kGroup, 0, 0, page), HS_SQLITE_OK);
+    EXPECT_EQ(page[0].name, "Anna");
+    std::vector<HSGroupMemberInfo> members;
+    m_store.im_get_request_grp_member(kGroup, members);
+    EXPECT_EQ(names(members), (std::vector<std::string>{"Me", "Bob"}));
+}
+
+TEST_F(HistoryTest, HostileIdsNamesAndContentsStayData) {
+    const std::string megabyte(1 << 20, 'q');
+    struct Case {
+        std::string conversationId;
+        std::string text;  // the content
+        std::string label; // names, ids, time and message id
+    };
+    const Case cases[] = {
+        {"grp'quoted", "it's 'quoted'", "O'Brien"},
+        {"grp\"double\"", "say \"hi\"", "\"quoted\""},
+        {"grp'; DROP TABLE grpMeeting1; --", "'; DROP TABLE grpMeeting1; --", "x'); DROP TABLE grpMeeting1; --"},
+        {"grp\"; DROP TABLE \"grpMeeting1", "\"); DELETE FROM grpMeeting1; --", "\"; DELETE FROM grpMeeting1; --"},
+        {"grp😀会议", "emoji 😀 and 中文", "名字😀"},
+        {"grpBig", megabyte, "big"},
+    };
+    store(publicMessage(kGroup, textContent("keep me")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conversationId);
+        m_store.im_set_conversationId(c.conversationId);
+        HSGroupMemberInfo member{c.conversationId, c.label, "usr" + c.label, c.label, c.label, 1};
+        ASSERT_EQ(m_store.im_insert_member(member), HS_SQLITE_OK);
+        ASSERT_EQ(m_store.im_insert_member(member), HS_SQLITE_EXISTS);
+        HSMessageBody message = publicMessage(c.conversationId, textContent(c.text), HS_MESSAGE_STATUS_UNREAD, 3);
+        message.from = member.hsuserId;
+        message.name = c.label;
+        message.time = c.label;
+        message.msgId = c.label;
+        message.external_info = c.label;
+        ASSERT_EQ(store(message), 1);
+        EXPECT_EQ(m_store.im_insert_message(message), HS_SQLITE_EXISTS);
+        HSMessageBody plain = message;
+        plain.seq = 0;
+        plain.content = c.text; // stored as received, without the document around it
+        EXPECT_EQ(store(plain), 2);
+
+        EXPECT_EQ(m_store.im_get_unread_msg_count(c.conversationId), 2);
+        std::vector<HSMessageBody> page;
+        ASSERT_EQ(m_store.im_get_request_grp_msg(c.conversationId, 2, 2, page), HS_SQLITE_OK);
+        ASSERT_EQ(page.size(), 2U);
+        for (const HSMessageBody& read : page) {
+            EXPECT_EQ(read.content, c.text);
+            EXPECT_EQ(read.name, c.label);
+            EXPECT_EQ(read.msgId, c.label);
+            EXPECT_EQ(read.from, member.hsuserId);
+            EXPECT_EQ(read.groupId, c.conversationId);
+        }
+        EXPECT_EQ(m_store.im_request_msg_uuid(c.label), 2);
+        EXPECT_EQ(m_store.im_get_request_external_info(member.hsuserId), c.label);
+        std::vector<HSGroupMemberInfo> members;
+        m_store.im_get_request_grp_member(c.conversationId, members);
+        ASSERT_EQ(members.size(), 1U);
+        EXPECT_EQ(members[0].name, c.label);
+        EXPECT_EQ(members[0].imageUrl, c.label);
+        EXPECT_EQ(m_store.im_get_member_count(c.conversationId), 1);
+        EXPECT_EQ(m_store.im_get_table_count(kGroup), 1) << "the other conversation is untouched";
+    }
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.column("SELECT count(*) FROM sqlite_master WHERE type = 'table'").at(0), "13");
+    // The name a conversation's table has is the id itself, as older files have it.
+    EXPECT_EQ(raw.column("SELECT count(*) FROM sqlite_master WHERE name = 'grp''quoted'").at(0), "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conversationId);
+        EXPECT_EQ(m_store.im_delete_table(c.conversationId), HS_SQLITE_OK);
+    }
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 1);
+}
+
+} // namespace
+} // namespace hs::engine::test
