@@ -21,8 +21,19 @@
 
 struct KPBitmap;
 
+class kpsdk;
+
 class KPUtils {
 public:
+    // The start-up routine, once per process on the main thread (KPUtilsStartup.cpp): log
+    // folders, loggers and rotations, the media SDK's initialisation and settings, first-launch
+    // defaults, migration, "SHOWLOGINWINDOW" and the automatic-sign-in decision. It drives
+    // kpsdk::shared(); the overload drives `sdk` (tests: a facade over a recording engine).
+    static void redirectNSLogToDocumentFolder();
+    static void redirectNSLogToDocumentFolder(kpsdk& sdk);
+    // Holds a display-sleep assertion for the rest of the process; the result is ignored.
+    static void preventSystemSleep();
+
     // Rotates Documents/Log/KPLOG.log when it is larger than 20,000,000 bytes (the copy becomes
     // KPLOG2.log; KPLOG.log is removed only when the copy succeeded), then reopens standard
     // output and standard error onto KPLOG.log in append mode. Documents/Log is created first;
