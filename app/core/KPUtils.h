@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,12 +79,9 @@ public:
     static std::optional<std::vector<pf::Data>> getscreenCapture();
     // The thumbnail an SDK bitmap holds, `w` x `h` points: an empty picture for an empty
     // buffer, null when the buffer does not hold the pixels its resolution names. A picture
-    // made gives the bitmap back to the SDK through releaseContentSourceBitmap.
+    // made gives the bitmap back to the SDK (kpsdk::kp_releaseContentSourceBitmap).
     static std::shared_ptr<pf::ui::Image> imageFromCGImageRef(const std::shared_ptr<KPBitmap>& bitmap,
                                                               std::int32_t w, std::int32_t h);
-    // Gives a thumbnail back to the SDK; set at start-up by the engine bridge (the core does
-    // not reach the bridge). Empty: thumbnails are not given back, which is logged.
-    static inline std::function<void(std::shared_ptr<KPBitmap>)> releaseContentSourceBitmap;
 
     // ---- Permissions and system services (main thread) ----
     // Microphone and camera access: true when authorised; asked for (answering true at once)

@@ -1,5 +1,6 @@
 // KPUtils: resizing pictures, screen captures saved or handed out as PNG, and the SDK's
-// window thumbnails as pictures.
+// window thumbnails as pictures. The thumbnails go back to the SDK through the bridge's facade,
+// so this source (never a core header) includes the bridge.
 #include "app/core/KPUtils.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/Parameter.h"
 #include "platform/foundation/Paths.h"
@@ -146,9 +148,6 @@ std::shared_ptr<pf::ui::Image> KPUtils::imageFromCGImageRef(const std::shared_pt
     const pf::ui::Size points =
         w > 0 && h > 0 ? pf::ui::Size{double(w), double(h)} : pf::ui::Size{}; // none: one per pixel
     auto image = pf::ui::Image::create(std::move(pixels), points);
-    if (releaseContentSourceBitmap)
-        releaseContentSourceBitmap(bitmap);
-    else
-        DDlogWrapper::info("imageFromCGImageRef: no SDK to give the bitmap back to");
+    kpsdk::shared().kp_releaseContentSourceBitmap(bitmap);
     return image;
 }

@@ -8,11 +8,13 @@
 
 #include "CoreFixture.h"
 #include "LogCapture.h"
+#include "app/bridge/kpsdk.h"
 #include "app/core/KPUtils.h"
 #include "app/core/Parameter.h"
 #include "platform/av/CaptureDevice.h"
 #include "platform/av/SoundManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/kpsdk/KPEngineProbe.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -38,7 +40,6 @@ protected:
         pf::av::CaptureDevice::resetAuthorization();
         pf::av::SoundManager::shared().stopAll();
         pf::Workspace::shared().clearOpenings();
-        KPUtils::releaseContentSourceBitmap = nullptr;
         Parameter::screenID = 0;
         CoreTest::TearDown();
     }
@@ -145,17 +146,21 @@ TEST_F(ToolboxMediaTest, ScreenCapturesOfAtMostTenDisplays) {
 }
 
 TEST_F(ToolboxMediaTest, ThumbnailsBecomePicturesAndGoBackToTheSdk) {
-    std::vector<std::shared_ptr<KPBitmap>> released;
-    KPUtils::releaseContentSourceBitmap = [&](std::shared_ptr<KPBitmap> bitmap) {
-        released.push_back(bitmap);
-    };
-    auto bitmapOf = [](std::uint32_t width, std::uint32_t height, std::size_t bytes) {
+    KPEngineProbe& sdk = kpsdk::shared().getKPEngine()->probe();
+    auto sources = kpsdk::shared().kp_getContentSourceList();
+    ASSERT_FALSE(sources.empty());
+    // A thumbnail the SDK filled and holds until it is given back.
+    auto thumbnail = [&] {
         auto bitmap = std::make_shared<KPBitmap>();
-        bitmap->resolution = width | (std::uint64_t{height} << 32);
-        for (std::size_t i = 0; i < bytes; ++i)
-            bitmap->buffer.push_back(static_cast<std::uint8_t>(i));
+        EXPECT_EQ(kpsdk::shared().kp_getContentSourceBitmap(sources[0], KPBitmapType::windowThumbnail, 160,
+                                                            100, bitmap),
+                  0);
         return bitmap;
     };
+    auto damaged = thumbnail();
+    damaged->buffer.pop_back();
+    auto unsized = thumbnail();
+    unsized->resolution = 0;
     struct Case {
         const char* what;
         std::shared_ptr<KPBitmap> bitmap;
@@ -164,27 +169,28 @@ TEST_F(ToolboxMediaTest, ThumbnailsBecomePicturesAndGoBackToTheSdk) {
         bool released;
     };
     const Case cases[] = {
-        {"empty buffer", bitmapOf(4, 2, 0), true, 0, false},
-        {"short buffer", bitmapOf(4, 2, 31), false, 0, false},
-        {"no size", bitmapOf(0, 2, 32), false, 0, false},
-        {"whole picture", bitmapOf(4, 2, 32), true, 4, true},
+        {"empty buffer", std::make_shared<KPBitmap>(), true, 0, false},
+        {"buffer short of its size", damaged, false, 0, false},
+        {"no size", unsized, false, 0, false},
+        {"whole thumbnail", thumbnail(), true, 160, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        released.clear();
-        auto image = KPUtils::imageFromCGImageRef(c.bitmap, 40, 20);
+        const std::size_t held = sdk.outstandingBitmaps();
+        auto image = KPUtils::imageFromCGImageRef(c.bitmap, 80, 50);
         ASSERT_EQ(image != nullptr, c.image);
-        EXPECT_EQ(released.size(), c.released ? 1u : 0u);
+        EXPECT_EQ(sdk.outstandingBitmaps(), held - (c.released ? 1 : 0));
         if (!image) continue;
         EXPECT_EQ(image->pixelsWide(), c.pixelsWide);
         if (c.pixelsWide == 0) continue;
-        EXPECT_EQ(image->size().width, 40);
-        EXPECT_EQ(image->size().height, 20);
+        EXPECT_EQ(image->pixelsHigh(), 100);
+        EXPECT_EQ(image->size().width, 80); // points as asked, pixels as delivered
+        EXPECT_EQ(image->size().height, 50);
         EXPECT_EQ(image->bitmap().data(), c.bitmap->buffer);
-        EXPECT_EQ(released[0], c.bitmap);
     }
-    KPUtils::releaseContentSourceBitmap = nullptr; // nothing to give it back to: still a picture
-    EXPECT_NE(KPUtils::imageFromCGImageRef(bitmapOf(1, 1, 4), 1, 1), nullptr);
+    EXPECT_EQ(sdk.refusedBitmapReleases(), 0u);
+    for (const auto& kept : {damaged, unsized})
+        kpsdk::shared().kp_releaseContentSourceBitmap(kept);
 }
 
 TEST_F(ToolboxMediaTest, PermissionChecksAnswerAndLog) {
