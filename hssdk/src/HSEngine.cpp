@@ -9,7 +9,9 @@
 #include "HSWebsocketClient.h"
 #include "IHSEventHandler.h"
 #include "MsgServer.h"
+#include "Portability.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace hs::engine {
@@ -30,7 +32,9 @@ HSEngine::HSEngine(HSWebsocketClient* client)
 
 HSEngine::~HSEngine() {
     release();
+    stopTrackingAllTopics();
     stop(); // process() reads this object's members
+    m_loginManager.stop();
     m_notifier.stop();
     m_pending.stop();
     delete m_storage;
@@ -46,10 +50,34 @@ int HSEngine::initialize(const char* directory, const char* configName) {
         hs_message("%s kpengine has initialized before. igore.", "initialize");
         return 1;
     }
-    hs_message("%s: config_file: %s/%s", "initialize", directory ? directory : "NULL",
-               configName ? configName : "hsconfig");
+    // Without a directory there is nowhere of the caller's to keep log files: none are written.
+    if (!m_logConfigured.load() && directory) {
+        setLog(1, directory, "hssdk", kDefaultLogFileSize);
+        enableLog(true);
+    }
+    hs_message("%s platform: %s, sdk_version: %s, git: %s", "initialize",
+               HSUtils::toString(HSUtils::getPlatform()).c_str(), kVersion, HSUtils::getGit().c_str());
+    std::string configPath;
+    std::string rootCAPath;
+    if (directory) {
+        configPath = std::string(directory) + "/" + (configName ? configName : "hsconfig");
+        rootCAPath = std::string(directory) + "/rootca.pem";
+        configPath.resize(std::min<size_t>(configPath.size(), kMaxPath));
+        rootCAPath.resize(std::min<size_t>(rootCAPath.size(), kMaxPath));
+    }
+    const char* shownConfig = directory ? configPath.c_str() : "NULL";
+    if (directory && hs_file_exist(configPath.c_str()) == 0)
+        hs_message("%s: config_file is existed: %s", "initialize", shownConfig);
+    else
+        hs_message("%s: config_file is not existed: %s", "initialize", shownConfig);
+    hs_message("%s: init core with config_file: %s", "initialize", shownConfig);
+    if (directory && hs_file_exist(rootCAPath.c_str()) == 0)
+        hs_message("%s: set rootca: %s", "initialize", rootCAPath.c_str());
+    else
+        hs_message("%s: rootca is not existed: %s", "initialize", rootCAPath.c_str());
     setTimer(kTimerMs);
     m_initialised.store(true);
+    m_loginManager.start();
     m_pending.start();
     start();
     m_client->setListener(this);
@@ -64,8 +92,10 @@ int HSEngine::release() {
         hs_warning("%s: checkCore: %d", "release", code);
         return code;
     }
+    clearLogin("release");
     m_client->setListener(nullptr);
     stop();
+    m_loginManager.stop();
     m_notifier.stop();
     m_pending.stop();
     m_initialised.store(false);
@@ -102,7 +132,8 @@ int HSEngine::connect(const char* host, const char* path, int port) {
     return m_client->connect(host, path, port);
 }
 
-int HSEngine::login(const char* host, int port, const char* scheme, const char* userName, const char* secret) {
+int HSEngine::login(const char* host, int port, const char* scheme, const char* userName,
+                    const char* secret) {
     hs_message("%s: %s %s %s", "login", orEmpty(host), orEmpty(scheme), orEmpty(userName));
     {
         std::lock_guard<std::mutex> lock(m_signInMutex);
@@ -160,6 +191,7 @@ void HSEngine::reconnect() {
 
 void HSEngine::logout() {
     hs_message("%s: ", "logout");
+    stopTrackingAllTopics();
     // Requests still waiting fail once now (their errors reach the user before the notifier
     // stops), so a later sign-in finds neither stale promises nor a stuck login flag.
     m_pending.rejectAndPurgeAll(503, "logout");
@@ -197,9 +229,11 @@ void HSEngine::process(std::shared_ptr<HSThreadMsg> message) {
         break;
     case HS_MSG_ENGINE_LOGIN_SUCCEED:
         hs_message("%s: recv HS_MSG_ENGINE_LOGIN_SUCCEED", "process");
+        doRegister();
         break;
     case HS_MSG_ENGINE_LOGIN_FAILED:
         hs_message("%s: recv HS_MSG_ENGINE_LOGIN_FAILED", "process");
+        m_loginManager.postMsg(HS_MSG_LOGIN_MANAGER_LOGIN);
         break;
     case HS_MSG_ENGINE_LOGOUT:
         hs_message("%s: recv HS_MSG_ENGINE_LOGOUT", "process");
@@ -239,18 +273,13 @@ void HSEngine::handleDisconnect() {
     hs_message("%s: ", "handleDisconnect");
     setIMState(IM_RECONNECTING);
     m_pending.rejectAndPurgeAll(503, "disconnected");
+    leaveAllTopics();
     HSError error;
     error.type = hs::common::HS_ERROR_DISCONNECTED;
     error.code = 503;
     error.reason = "disconnected";
     postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(error));
     if (m_reconnectWanted.load()) setTokenSchema();
-}
-
-void HSEngine::dispatchRawMessage(std::shared_ptr<HSWebsocketMsg> message) {
-    ServerMessage reply;
-    if (HSRestApi::convert(message->text(), &reply) != HSRestApi::kOk) return;
-    if (reply.msgType == ServerMessage::CTRL || reply.msgType == ServerMessage::META) m_pending.completeReply(reply);
 }
 
 std::string HSEngine::getNextMessageID() {

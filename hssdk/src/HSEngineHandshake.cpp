@@ -12,14 +12,16 @@
 
 namespace hs::engine {
 
-void HSEngine::sendTracked(std::shared_ptr<MsgClient> request, HSServerMsgHandler* handler) {
-    const std::string id = getNextMessageID();
+std::string HSEngine::sendTracked(std::shared_ptr<MsgClient> request, HSServerMsgHandler* handler,
+                                  std::string id) {
+    if (id.empty()) id = getNextMessageID();
     request->setMsgId(id);
     auto* promise = new HSPromisedReply(handler);
     promise->setMsgId(id);
     // In the table before the request can leave, so its reply always finds it.
     m_pending.push(id, promise);
     m_client->sendMsg(std::move(request));
+    return id;
 }
 
 void HSEngine::sendHi() {
@@ -120,6 +122,7 @@ void LoginMsgHandler::onSucess(ServerMessage* reply) {
     auto info = std::make_shared<HSEventUserInfo>();
     info->user.userId = uid;
     engine->postMsg(HS_MSG_NOTIFIER_USER_INFO, info);
+    engine->attachToMe();
 }
 
 void LoginMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,

@@ -27,6 +27,7 @@ void HSServerMsgHandler::onFailureWithType(const std::string& msgId, int32_t cod
     if (m_engine) m_engine->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(error));
 }
 
+// The success paths are in HSEngineReplies.cpp.
 #define HS_DEFINE_REPLY_HANDLER(Name, type)                                                                  \
     Name::Name(HSThread* engine) : HSServerMsgHandler(engine) {                                              \
         setName(#Name);                                                                                      \

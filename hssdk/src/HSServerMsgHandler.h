@@ -32,17 +32,22 @@ protected:
     HSThread* m_engine = nullptr;
 };
 
-// FIXME: each topic operation's onSucess comes with the engine's topics.
+// The topic requests' replies; their success paths live with the engine's topics
+// (HSEngineReplies.cpp). The engine must be an HSEngine.
 #define HS_DECLARE_REPLY_HANDLER(Name)                                                                       \
     class Name : public HSServerMsgHandler {                                                                 \
     public:                                                                                                  \
         explicit Name(HSThread* engine);                                                                     \
+        void onSucess(ServerMessage* reply) override;                                                        \
         void onFailure(const std::string& msgId, int32_t code, const std::string& text,                      \
                        const std::string& what) override;                                                    \
     }
 
+// Posts HS_MSG_NOTIFIER_TOPIC_PUB_OK with the request's id and the "seq" param (0 when absent).
 HS_DECLARE_REPLY_HANDLER(PublishMsgHandler);
+// Posts HS_MSG_NOTIFIER_SET_FN_OK, then tells every other topic of the new name.
 HS_DECLARE_REPLY_HANDLER(SetFnMsgHandler);
+// Each posts its own event.
 HS_DECLARE_REPLY_HANDLER(GetTopicSubsMsgHandler);
 HS_DECLARE_REPLY_HANDLER(DelTopicMsgHandler);
 HS_DECLARE_REPLY_HANDLER(SetSubMsgHandler);
@@ -73,6 +78,8 @@ public:
 class SubscribeMsgHandler : public HSServerMsgHandler {
 public:
     explicit SubscribeMsgHandler(HSThread* engine, uint8_t newTopic = 0);
+    // Attaches the topic, sends what it queued and raises the join event ("me": its own).
+    void onSucess(ServerMessage* reply) override;
     void onFailure(const std::string& msgId, int32_t code, const std::string& text,
                    const std::string& what) override;
     uint8_t newTopic() const { return m_newTopic; }

@@ -1,28 +1,160 @@
-// A conversation on the chat service, known by its name. For now only what the store needs of a
-// topic: its name and its description.
-// FIXME: subscribing, publishing, routing of meta and data messages, the listener and the
-// storage link come with the engine's topics.
+// A conversation on the chat service, known by its name ("me", "fnd", "usr…", "grp…", "new…").
+// The engine keeps one topic per name; the topic keeps the conversation's description and
+// subscribers, holds outgoing messages back until its subscription is confirmed, holds incoming
+// ones back until their sender is known, reports what was received and read, and turns what it
+// learns into events through its listener (HSTopicListener), posted to the engine's thread.
+// Thread safety: routing runs on the engine's thread, the rest on any thread; every field is
+// guarded by the topic's own mutex, which is taken after the engine's topic-map mutex and never
+// held while the topic calls an engine operation that looks topics up.
 #pragma once
 
 #include "HSBase.h"
+#include "MsgServer.h"
 #include "Subscription.h"
 
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace hs::engine {
 
+class HSEngine;
+class HSStorage;
+class HSTopicListener;
+class MsgGetMeta;
+
+enum _NoteType : int32_t { NOTE_READ = 0, NOTE_RECV = 1 };
+
 class HSTopic : public HSBase {
 public:
-    explicit HSTopic(std::string name) : m_name(std::move(name)) { setName("HSTopic"); }
-    ~HSTopic() override = default;
+    // Topic types, from the name.
+    static constexpr int32_t kTypeOther = 0;
+    static constexpr int32_t kTypeMe = 1;
+    static constexpr int32_t kTypeFnd = 2;
+    static constexpr int32_t kTypeP2P = 3; // "usr…"
+    static constexpr int32_t kTypeGrp = 4; // "grp…" or "new…"
+    static constexpr int32_t kDefaultLimit = 48;
+    // The updated time of a topic created by name, sent as "ims" until the service tells better.
+    static constexpr const char* kInitialUpdated = "2019-11-01T03:14:58.641Z";
 
-    const std::string& getName() const { return m_name; }
-    const Description& description() const { return m_description; }
-    void setDescription(const Description& description) { m_description = description; }
+    static int32_t topicTypeByName(const std::string& name);
+    static bool startWith(const std::string& text, const std::string& prefix);
+
+    // engine may be null (a topic that only holds data); it is not owned and outlives the topic.
+    HSTopic(HSEngine* engine, std::string name);
+    ~HSTopic() override;
+    HSTopic(const HSTopic&) = delete;
+    HSTopic& operator=(const HSTopic&) = delete;
+
+    // Incoming, on the engine's thread.
+    virtual void routeMeta(const MsgServerMeta& meta);
+    virtual void routeData(const MsgServerData& data);
+    virtual void routeMetaDesc(const MsgServerMeta& meta);
+    virtual void routeMetaSub(const MsgServerMeta& meta);
+    // Tells the listener; the dispatch calls it for a ctrl with params {"what": "data", "count"}.
+    virtual void allMessagesReceived(int32_t count);
+    // The subscription ended (the connection dropped): detached; the listener hears of it.
+    void topicLeft(bool unsub, int32_t code, const std::string& text);
+
+    virtual void setTopicLisenter(std::unique_ptr<HSTopicListener> listener);
+    virtual void setStorage(HSStorage* storage);
+    // true: the storage records the topic.
+    virtual void persist(bool flag);
+
+    // Requests (any thread). subscribe: 0 when the request was handed on, 1 without an engine.
+    virtual int subscribe();
+    // The same, asking for the messages after seq.
+    virtual int subscribe(int32_t seq);
+    // The publish request's id. While the topic is not attached the content is queued and goes
+    // out, in order, once it is; its id is reserved now, so the caller can match the reply.
+    virtual std::string publish(const std::string& content);
+    // Sends the queued contents in order (the subscribe reply calls it after attaching).
+    virtual void sendData();
+    // Asks the service for the subscriber list; the get request's id ("" without an engine).
+    virtual std::string getSubscription();
+    // Sends a read (NOTE_READ) or received (NOTE_RECV) note when the mark is behind seq; the seq
+    // reported, or 0 when nothing was sent.
+    int32_t note(_NoteType what);
+    virtual int32_t noteRead();
+    virtual int32_t noteRecv();
+
+    // The subscription of user copied into out: 1, or 0 (out untouched) when user is unknown.
+    virtual int getSubscription(const std::string& user, Subscription& out);
+    virtual std::pair<int32_t, int32_t> cachedMessageRange();
+    virtual void loadSubs();
+    // Ends the processing of subscriber lists.
+    virtual void stop();
+    virtual void delMessage(int32_t low, int32_t high);
+    void processSub(Subscription subscription);
+    void update(const Subscription& subscription);
+
+    virtual std::string getName() const { return m_name; }
+    virtual int32_t getType() const { return m_type; }
+    virtual int32_t getLimit() const { return m_limit; }
+    virtual bool isMEType() const { return m_type == kTypeMe; }
+    virtual bool isFndType() const { return m_type == kTypeFnd; }
+    virtual bool isP2PType() const { return m_type == kTypeP2P; }
+    virtual bool isGrpType() const { return m_type == kTypeGrp; }
+
+    // Copies of the state, any thread.
+    Description description() const;
+    void setDescription(const Description& description);
+    std::string lastDescTime() const;
+    void setLastDescTime(const std::string& ts);
+    std::string updated() const;
+    void setTimes(const std::string& created, const std::string& updated, const std::string& touched);
+    bool isOnline() const;
+    bool isAttached() const;
+    void setAttached(bool attached);
+    bool isStopped() const;
+    std::map<std::string, Subscription> subscribers() const;
+    size_t pendingCount() const;
+    HSEngine* engine() const { return m_engine; }
+    HSStorage* storage() const;
+
+protected:
+    struct Pending {
+        std::string msgId; // reserved when the content was queued
+        std::string content;
+    };
+    HSTopicListener* listener() const { return m_listener.get(); }
+    // Delivers one message: counter, received note, listener.
+    void deliver(const MsgServerData& data);
+
+    mutable std::recursive_mutex m_mutex; // guards every field below; recursive since the
+                                          // storage may read the topic while it reports to it
 
 private:
+    std::unique_ptr<HSTopicListener> m_listener;
     Description m_description;
-    std::string m_name;
+    std::string m_lastDescTime;
+    std::string m_created;
+    std::string m_updated;
+    std::string m_touched;
+    bool m_online = false;
+    bool m_attached = false;
+    HSEngine* m_engine; // not owned
+    const int32_t m_type;
+    HSStorage* m_storage = nullptr; // not owned
+    const std::string m_name;
+    int32_t m_limit = kDefaultLimit;
+    std::map<std::string, Subscription> m_subscribers;
+    std::list<Pending> m_pending;
+    bool m_stopped = false;
+    std::map<std::string, std::deque<MsgServerData>> m_waitingData; // by sender
+    std::set<std::string> m_askedForSender; // senders whose member-list query is under way
+};
+
+// A topic of the library's design that changes nothing of HSTopic.
+class HSComTopic : public HSTopic {
+public:
+    using HSTopic::HSTopic;
 };
 
 } // namespace hs::engine

@@ -305,9 +305,11 @@ void HSWebsocketClient::serviceLoop() {
         }
         m_inlineBusy = true;
     }
-    for (auto& command : leftovers) command->result = command->run();
+    for (auto& command : leftovers)
+        command->result = command->run();
     std::lock_guard<std::mutex> lock(m_controlMutex);
-    for (auto& command : leftovers) command->done = true;
+    for (auto& command : leftovers)
+        command->done = true;
     m_inlineBusy = false;
     m_commandDone.notify_all();
 }
@@ -353,6 +355,8 @@ int HSWebsocketClient::configure(const std::string& host, const std::string& pat
     m_contextInfo.retry_and_idle_policy = &kIdlePolicy;
     m_contextInfo.user = this;
     if (m_verifyWithRootCA) m_contextInfo.client_ssl_ca_filepath = rootCA.c_str();
+    if (!makeSslContext(rootCA)) return 1;
+    m_contextInfo.provided_client_ssl_ctx = m_sslContext.get();
 
     lws_context* context = lws_create_context(&m_contextInfo);
     m_contextInfo.client_ssl_ca_filepath = nullptr; // rootCA's text dies with this call
@@ -398,6 +402,26 @@ int HSWebsocketClient::configure(const std::string& host, const std::string& pat
     return 0;
 }
 
+bool HSWebsocketClient::makeSslContext(const std::string& rootCA) {
+    // Our own client SSL_CTX, so libwebsockets neither makes nor frees one: each context it makes
+    // gives OpenSSL new ex-data indices, after which an older context no longer finds what it
+    // needs to free its own SSL_CTX, which then leaks (two clients in one process).
+    m_sslContext.reset(SSL_CTX_new(TLS_client_method()));
+    if (!m_sslContext) {
+        hs_error("%s: SSL_CTX_new failed", "connect");
+        return false;
+    }
+    if (m_verifyWithRootCA) {
+        if (SSL_CTX_load_verify_locations(m_sslContext.get(), rootCA.c_str(), nullptr) != 1)
+            hs_error("%s: the root CA %s could not be loaded; secure connections will fail", "connect",
+                     rootCA.c_str());
+    } else if (SSL_CTX_set_default_verify_paths(m_sslContext.get()) != 1) {
+        // Without a root CA of our own, peers are checked against the system's trusted store.
+        hs_warning("%s: the system certificate store could not be loaded", "connect");
+    }
+    return true;
+}
+
 void HSWebsocketClient::clearNow() {
     m_host.clear();
     m_path.clear();
@@ -411,6 +435,7 @@ void HSWebsocketClient::clearNow() {
         lws_context_destroy(m_context); // closes the connection; its callbacks still arrive here
         m_context = nullptr;
     }
+    m_sslContext.reset();
     m_contextInfo = {};
     m_connectInfo = {};
     m_wsi = nullptr;

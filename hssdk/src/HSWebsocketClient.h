@@ -12,6 +12,7 @@
 #include "HSWebsocketMsg.h"
 
 #include <libwebsockets.h>
+#include <openssl/ssl.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -116,6 +117,8 @@ private:
     void wake();
     int configure(const std::string& host, const std::string& path, int port);
     void clearNow();
+    // The client SSL_CTX of the next context; false when OpenSSL could not make one.
+    bool makeSslContext(const std::string& rootCA);
     void attemptConnection(int64_t now);
     int sendQueue(lws* wsi);
     void checkQueue(bool immediate);
@@ -158,6 +161,11 @@ private:
     lws_context_creation_info m_contextInfo{};
     lws_client_connect_info m_connectInfo{};
     lws_context* m_context = nullptr;
+    // Our client SSL_CTX, handed to the context; freed after the context is destroyed.
+    struct SslContextFree {
+        void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+    };
+    std::unique_ptr<SSL_CTX, SslContextFree> m_sslContext;
     lws* m_wsi = nullptr;
     Tick m_tick{}; // wakes lws_service every 50 ms
 

@@ -221,6 +221,12 @@ bool Console::dispatch(const std::vector<std::string>& words, const std::string&
         return true;
     }
     if (command == "quit" || command == "exit") {
+        auto before = snapshot();
+        if (onQuit && !onQuit()) {
+            printChanges(before, snapshot());
+            m_out << "the application did not quit\n";
+            return true;
+        }
         m_quit = true;
         return false;
     }

@@ -17,6 +17,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -47,6 +48,10 @@ public:
     // Runs one line; false when it failed (the error is printed) or was "quit".
     bool execute(const std::string& line);
     bool quitRequested() const { return m_quit; }
+
+    // Asked by "quit": true lets the console end; false means the application refused (what it
+    // showed instead is reported) and the console goes on. Unset: "quit" always ends it.
+    std::function<bool()> onQuit;
 
 private:
     using Snapshot = std::vector<std::pair<std::string, std::string>>; // window key, tree

@@ -16,7 +16,7 @@ TEST(HSMEMStorage, KeepsTheUserIdOnly) {
 
 TEST(HSMEMStorage, AddedTopicIsNotRecorded) {
     HSMEMStorage storage;
-    HSTopic topic("grpQ3kf");
+    HSTopic topic(nullptr, "grpQ3kf");
     EXPECT_EQ(storage.topicAdd(&topic), 1);
     EXPECT_EQ(storage.getTopic("grpQ3kf"), nullptr);
     ASSERT_EQ(storage.getTopics().size(), 1U) << "the lookup added one empty entry";
@@ -28,8 +28,8 @@ TEST(HSMEMStorage, AddedTopicIsNotRecorded) {
 
 TEST(HSMEMStorage, UpdateCopiesTheDescriptionIntoAHeldTopic) {
     HSMEMStorage storage;
-    storage.getTopics()["grpQ3kf"] = std::make_unique<HSTopic>("grpQ3kf");
-    HSTopic fresh("grpQ3kf");
+    storage.getTopics()["grpQ3kf"] = std::make_unique<HSTopic>(nullptr, "grpQ3kf");
+    HSTopic fresh(nullptr, "grpQ3kf");
     Description description;
     description.seq = 31;
     description.publicPart.fn = "Team";
@@ -43,7 +43,7 @@ TEST(HSMEMStorage, UpdateCopiesTheDescriptionIntoAHeldTopic) {
 
 TEST(HSMEMStorage, FixedAnswers) {
     HSMEMStorage storage;
-    HSTopic topic("usrB");
+    HSTopic topic(nullptr, "usrB");
     Subscription subscription;
     EXPECT_EQ(storage.getCachedMessagesRange(&topic), std::make_pair(0, 0));
     EXPECT_TRUE(storage.topicDelete(&topic));

@@ -201,3 +201,30 @@ TEST_F(ConsoleTest, AnswerBeforeAnyAlertIsKeptForTheNextOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, QuitRefusedByTheApplicationKeepsTheConsoleGoing) {
+    std::istringstream in("quit\nwindows\nquit\nwindows\n");
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::script);
+    int asked = 0;
+    std::shared_ptr<Window> leaveDialog;
+    console.onQuit = [&] {
+        if (++asked > 1) return true;
+        // The first time the application refuses and shows a dialog instead.
+        leaveDialog = Window::create();
+        leaveDialog->setTitle("Leave the meeting?");
+        leaveDialog->makeKeyAndOrderFront();
+        return false;
+    };
+    EXPECT_EQ(console.run(), 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(console.quitRequested());
+    const std::string text = out.str();
+    EXPECT_NE(text.find("Leave the meeting?"), std::string::npos) << text; // what came instead
+    EXPECT_NE(text.find("the application did not quit\n> windows\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("> windows", text.rfind("> quit")), std::string::npos) << text; // ended at the second
+}
+
+} // namespace

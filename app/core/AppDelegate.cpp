@@ -1,0 +1,159 @@
+// AppDelegate: the launch sequence, the UI language of the menu, the Dock click and the quit
+// request. The menu resource and its actions live in AppDelegateMenu.cpp.
+#include "app/core/AppDelegate.h"
+
+#include <cstdio>
+
+#include "app/bridge/kpsdk.h"
+#include "app/core/DDlogWrapper.h"
+#include "app/core/KPUtils.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/Notifications.h"
+#include "app/core/PersistentContainer.h"
+#include "app/core/SignalHandler.h"
+#include "app/core/StateHolders.h"
+#include "app/core/UncaughtExceptionHandler.h"
+#include "app/core/WebLogTool.h"
+#include "app/core/windowCenter.h"
+#include "app/core/toolsFile.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr const char* kContainerName = "kalpora"; // the application's data model
+
+} // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::create(std::shared_ptr<kpsdk> sdk) {
+    std::shared_ptr<AppDelegate> delegate(new AppDelegate(std::move(sdk)));
+    windowCenter::shared().setMainWindowControllerHandler(
+        [weak = std::weak_ptr<AppDelegate>(delegate)](std::shared_ptr<pf::ui::WindowController> controller) {
+            if (auto self = weak.lock()) self->setMainWindowController(std::move(controller));
+        });
+    return delegate;
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::current() {
+    return std::dynamic_pointer_cast<AppDelegate>(pf::ui::Application::shared().delegate());
+}
+
+AppDelegate::AppDelegate(std::shared_ptr<kpsdk> sdk) : m_sdk(std::move(sdk)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+kpsdk& AppDelegate::sdk() {
+    return m_sdk ? *m_sdk : kpsdk::shared();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    WebLogTool::startWebLog();
+    InstallSignalHandler();
+    InstallUncaughtExceptionHandler();
+    KPUtils::redirectNSLogToDocumentFolder(sdk());
+    KPUtils::preventSystemSleep();
+    if (initMessaging) initMessaging();
+    languageLocalization();
+    toolsFile::checkVersion(true);
+    // Titled once here and not on a language change.
+    auto bundle = LanguageTool::bundle();
+    if (auto item = appName())
+        item->setTitle(bundle ? bundle->localizedString("CFBundleDisplayName", "InfoPlist") : std::string());
+}
+
+void AppDelegate::languageLocalization() {
+    m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
+        kChangeLanguageNotification, nullptr, [weak = pf::weakSelf(this)](const pf::Notification&) {
+            if (auto self = weak.lock()) self->changeLanguage();
+        });
+    LanguageTool::initUserLanguage();
+    changeLanguage();
+}
+
+void AppDelegate::changeLanguage() {
+    auto text = [](const char* key) { return LanguageTool::localizedString(key, "localization"); };
+    if (auto menu = meunName()) {
+        menu->setTitle(text("menu.menuName"));
+        // The menu bar shows a menu under the title of the item holding it.
+        if (auto bar = pf::ui::Application::shared().mainMenu())
+            for (const auto& item : bar->items())
+                if (item->submenu() == menu) item->setTitle(menu->title());
+    }
+    if (auto item = sendLogBtn()) item->setTitle(text("menu.send"));
+    if (auto item = checkVersionBtn()) item->setTitle(text("alert.checkversion"));
+    if (auto item = aboutCompanyBtn()) item->setTitle(text("menu.about"));
+    if (auto item = exitAppBtn()) item->setTitle(text("menu.exit"));
+}
+
+void AppDelegate::setMainWindowController(std::shared_ptr<pf::ui::WindowController> controller) {
+    m_mainWindowController = std::move(controller);
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
+    // While sharing, a window coming forward would cover what the others see.
+    if (BoolClass::isInMeeting && BoolClass::isShareScreen) return true;
+    if (m_mainWindowController)
+        if (auto window = m_mainWindowController->window()) window->makeKeyAndOrderFront();
+    return true;
+}
+
+PersistentContainer& AppDelegate::persistentContainer() {
+    if (!m_persistentContainer) m_persistentContainer = PersistentContainer::create(kContainerName);
+    return *m_persistentContainer;
+}
+
+void AppDelegate::setPersistentContainer(std::shared_ptr<PersistentContainer> container) {
+    m_persistentContainer = std::move(container);
+}
+
+pf::ui::TerminateReply AppDelegate::applicationShouldTerminate() {
+    ManagedObjectContext& context = persistentContainer().viewContext();
+    if (BoolClass::isInMeeting) {
+        showLeaveDialog(); // the meeting is left first, through the dialog
+        return pf::ui::TerminateReply::terminateCancel;
+    }
+    if (!context.commitEditing()) {
+        std::fprintf(stderr, "AppDelegate unable to commit editing to terminate\n");
+        return pf::ui::TerminateReply::terminateCancel;
+    }
+    if (!context.hasChanges()) return pf::ui::TerminateReply::terminateNow;
+    auto saved = context.save();
+    if (saved) return pf::ui::TerminateReply::terminateNow;
+    return askAboutFailedSave(saved.error());
+}
+
+void AppDelegate::showLeaveDialog() {
+    auto view = windowCenter::shared().getContentAs<ClickCloseInDock>(windowCenter::Window::videoHomeWindow);
+    if (!view) {
+        DDlogWrapper::info("applicationShouldTerminate: no leave dialog: " + view.error().message);
+        return;
+    }
+    view.value()->clickCloseInDockNtf();
+}
+
+pf::ui::TerminateReply AppDelegate::askAboutFailedSave(const pf::Error& error) {
+    // There is no error presenter here that could settle it, so the person decides.
+    std::fprintf(stderr, "AppDelegate could not save the data container: %s\n", error.message.c_str());
+    auto bundle = pf::Bundle::main();
+    auto alert = pf::ui::Alert::create();
+    alert->setMessageText(bundle->localizedString("Could not save changes while quitting. Quit anyway?"));
+    alert->setInformativeText(bundle->localizedString(
+        "Quitting now will lose any changes you have made since the last successful save"));
+    alert->addButton(bundle->localizedString("Quit anyway"));
+    alert->addButton(bundle->localizedString("Cancel"));
+    return alert->runModal() == pf::ui::kAlertSecondButtonReturn ? pf::ui::TerminateReply::terminateCancel
+                                                                 : pf::ui::TerminateReply::terminateNow;
+}
+
+void AppDelegate::saveAction() {
+    ManagedObjectContext& context = persistentContainer().viewContext();
+    if (!context.commitEditing())
+        std::fprintf(stderr, "AppDelegate unable to commit editing before saving\n");
+    if (!context.hasChanges()) return;
+    if (auto saved = context.save(); !saved)
+        std::fprintf(stderr, "AppDelegate could not save the data container: %s\n",
+                     saved.error().message.c_str());
+}

@@ -1,0 +1,103 @@
+// AppDelegate: the application object's delegate. It runs the launch sequence, owns the main
+// menu's items (titled in the UI language), the about window and the application's data
+// container, brings the main window forward on a Dock click, and refuses to quit during a
+// meeting (the in-call view shows its leave dialog instead). Areas built above the core reach
+// it through current() and take part through the interfaces and handlers below. Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Result.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/WindowController.h"
+
+class kpsdk;
+class PersistentContainer;
+
+// The in-call view's part in a quit request during a meeting (its content view controller).
+class ClickCloseInDock {
+public:
+    virtual ~ClickCloseInDock() = default;
+    // Shows the leave dialog: end-or-leave for the host, the leave prompt for others.
+    virtual void clickCloseInDockNtf() = 0;
+};
+
+// The feedback window's part in the send-log menu item (its window controller).
+class FeedbackForm {
+public:
+    virtual ~FeedbackForm() = default;
+    virtual void clearInfo() = 0;
+};
+
+class AppDelegate : public pf::ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+public:
+    // A delegate driving `sdk`; null drives kpsdk::shared(). It becomes windowCenter's handler
+    // for the main window controller.
+    static std::shared_ptr<AppDelegate> create(std::shared_ptr<kpsdk> sdk = nullptr);
+    // The application object's delegate when it is an AppDelegate, else null.
+    static std::shared_ptr<AppDelegate> current();
+    ~AppDelegate() override;
+
+    // The menu resource: makes the main menu and its outlets and hands it to the application.
+    void loadMainMenu();
+
+    // The launch sequence; the program calls it once, through Application::finishLaunching.
+    void applicationDidFinishLaunching() override;
+    // A Dock click: the main window comes forward unless the user shares a screen in a
+    // meeting. Always true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    // Cancel during a meeting (after asking the in-call view for its leave dialog), or when the
+    // data container cannot be committed or saved and the user keeps the application.
+    pf::ui::TerminateReply applicationShouldTerminate() override;
+
+    // The menu items' action; items other than the outlets do nothing.
+    void menuItemAction(const std::shared_ptr<pf::ui::MenuItem>& item);
+    // Commits and saves the data container; a failure is reported, never fatal.
+    void saveAction();
+    // Observes "changeLanguage", settles the UI language and titles the menu.
+    void languageLocalization();
+    // Titles the five localised menu elements from table "localization" (empty without bundle).
+    void changeLanguage();
+
+    std::shared_ptr<pf::ui::WindowController> mainWindowController() const { return m_mainWindowController; }
+    void setMainWindowController(std::shared_ptr<pf::ui::WindowController> controller);
+    // The about window ("Main" storyboard, "AboutWindow"), made on first use; null when the
+    // storyboard has no such controller.
+    std::shared_ptr<pf::ui::WindowController> aboutWindow();
+    // Made on first use.
+    PersistentContainer& persistentContainer();
+    void setPersistentContainer(std::shared_ptr<PersistentContainer> container); // tests
+
+    // Outlets of the menu resource.
+    std::shared_ptr<pf::ui::MenuItem> appName() const { return m_appName.lock(); }
+    std::shared_ptr<pf::ui::Menu> meunName() const { return m_meunName.lock(); }
+    std::shared_ptr<pf::ui::MenuItem> sendLogBtn() const { return m_sendLogBtn.lock(); }
+    std::shared_ptr<pf::ui::MenuItem> checkVersionBtn() const { return m_checkVersionBtn.lock(); }
+    std::shared_ptr<pf::ui::MenuItem> aboutCompanyBtn() const { return m_aboutCompanyBtn.lock(); }
+    std::shared_ptr<pf::ui::MenuItem> exitAppBtn() const { return m_exitAppBtn.lock(); }
+
+    // The messaging library's start-up (the meeting chat's wrapper registers it); until then
+    // the launch goes on without it.
+    std::function<void()> initMessaging;
+
+private:
+    explicit AppDelegate(std::shared_ptr<kpsdk> sdk);
+    kpsdk& sdk();
+    void showLeaveDialog();
+    pf::ui::TerminateReply askAboutFailedSave(const pf::Error& error);
+
+    std::shared_ptr<kpsdk> m_sdk; // null: kpsdk::shared()
+    std::shared_ptr<pf::ui::WindowController> m_mainWindowController;
+    std::shared_ptr<pf::ui::WindowController> m_aboutWindow;
+    std::shared_ptr<PersistentContainer> m_persistentContainer;
+    std::weak_ptr<pf::ui::MenuItem> m_appName; // the application owns the main menu
+    std::weak_ptr<pf::ui::Menu> m_meunName;
+    std::weak_ptr<pf::ui::MenuItem> m_sendLogBtn;
+    std::weak_ptr<pf::ui::MenuItem> m_checkVersionBtn;
+    std::weak_ptr<pf::ui::MenuItem> m_aboutCompanyBtn;
+    std::weak_ptr<pf::ui::MenuItem> m_exitAppBtn;
+    std::unique_ptr<pf::ObserverToken> m_languageObserver;
+};

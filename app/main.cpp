@@ -1,0 +1,149 @@
+// QuorvaneEnterprise: the application's entry point. It binds the main run loop to this thread,
+// loads the main storyboard (menu, about scene, the login window when its area registered
+// one), launches the application delegate and shows the console display, on which a person
+// uses the program. "quit" asks the application, which refuses during a meeting.
+//
+// The start-up routine points standard output and standard error at Documents/Log/KPLOG.log,
+// so the console writes to a copy of the terminal's standard output taken before the launch.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ext/stdio_filebuf.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "app/core/AppDelegate.h"
+#include "app/core/AppLog.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Console.h"
+#include "platform/ui/Storyboard.h"
+
+namespace {
+
+struct Options {
+    std::optional<std::string> script; // --script FILE; else the interactive console
+    std::optional<std::string> home;   // --home DIR
+    bool help = false;
+};
+
+void printUsage(std::ostream& out, const char* program) {
+    out << "usage: " << program << " [--console | --script FILE] [--home DIR]\n"
+        << "  --console      show the console display and take commands from the terminal (the default)\n"
+        << "  --script FILE  run the console commands of FILE; the status is 1 when one of them failed\n"
+        << "  --home DIR     keep settings, logs and working files in DIR instead of ~/Documents\n"
+        << "  --help         print this text\n"
+        << "At the console, type help for its commands; quit leaves.\n";
+}
+
+// The options, or nothing after printing what is wrong.
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options options;
+    bool console = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--console") {
+            console = true;
+        } else if ((option == "--script" || option == "--home") && hasValue) {
+            (option == "--script" ? options.script : options.home) = argv[++i];
+        } else if (option == "--script" || option == "--home") {
+            std::cerr << argv[0] << ": " << option << " needs a " << (option == "--script" ? "FILE" : "DIR")
+                      << "\n";
+            return std::nullopt;
+        } else {
+            std::cerr << argv[0] << ": unknown option \"" << option << "\"\n";
+            return std::nullopt;
+        }
+    }
+    if (console && options.script) {
+        std::cerr << argv[0] << ": --console and --script are two displays; choose one\n";
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The resources folder beside the program is its main bundle ($QUORVANE_BUNDLE still wins).
+void useResourcesBesideProgram() {
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) pf::Bundle::setMainPath(program.parent_path() / "resources");
+}
+
+// Makes `dir` the home of the program's files; false after printing why it cannot be.
+bool useHome(const std::string& dir, const char* program) {
+    ::setenv("QUORVANE_HOME", dir.c_str(), 1);
+    auto documents = pf::Paths::documents();
+    if (!documents) {
+        std::cerr << program << ": --home " << dir << ": " << documents.error().message << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto options = parseOptions(argc, argv);
+    if (!options) {
+        printUsage(std::cerr, argv[0]);
+        return 2;
+    }
+    if (options->help) {
+        printUsage(std::cout, argv[0]);
+        return 0;
+    }
+    useResourcesBesideProgram();
+    if (options->home && !useHome(*options->home, argv[0])) return 2;
+    std::ifstream script;
+    if (options->script) {
+        script.open(*options->script);
+        if (!script) {
+            std::cerr << argv[0] << ": " << *options->script << ": cannot be opened for reading\n";
+            return 2;
+        }
+    }
+    const int terminal = ::dup(STDOUT_FILENO);
+    if (terminal < 0) {
+        std::perror("QuorvaneEnterprise: standard output");
+        return 2;
+    }
+    __gnu_cxx::stdio_filebuf<char> terminalBuffer(terminal, std::ios::out);
+    std::ostream display(&terminalBuffer);
+
+    pf::RunLoop::main().bindToCurrentThread();
+    auto& application = pf::ui::Application::shared();
+    auto delegate = AppDelegate::create();
+    application.setDelegate(delegate);
+    application.onTerminate = [] { pf::RunLoop::main().stop(); };
+    delegate->loadMainMenu();
+    // The first window of the storyboard (the login window) lives for the whole process.
+    std::shared_ptr<pf::ui::Responder> initialController;
+    if (auto made = pf::ui::Storyboard::named("Main").instantiateInitialController())
+        initialController = made.value();
+    application.finishLaunching();
+
+    auto mode = script.is_open() ? pf::ui::Console::Mode::script : pf::ui::Console::Mode::interactive;
+    pf::ui::Console console(script.is_open() ? static_cast<std::istream&>(script) : std::cin, display, mode);
+    console.onQuit = [&application] {
+        application.terminate();
+        return application.isTerminated();
+    };
+    const int status = console.run();
+    // The input ended without "quit": nobody is left to answer a leave dialog, so the
+    // program ends here whatever the application would say.
+    if (!application.isTerminated()) display << "the input ended; leaving\n";
+    display.flush();
+    AppLog::flush();
+    return status;
+}

@@ -1,0 +1,326 @@
+// A topic: requests through the engine, routing of its meta and data messages, subscribers and
+// the messages that wait for their sender.
+#include "HSTopic.h"
+
+#include "HSEngine.h"
+#include "HSStorage.h"
+#include "HSTopicListener.h"
+#include "MetaGetBuilder.h"
+
+namespace hs::engine {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+int32_t HSTopic::topicTypeByName(const std::string& name) {
+    if (name == "me") return kTypeMe;
+    if (name == "fnd") return kTypeFnd;
+    if (startWith(name, "usr")) return kTypeP2P;
+    if (startWith(name, "grp") || startWith(name, "new")) return kTypeGrp;
+    return kTypeOther;
+}
+
+bool HSTopic::startWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0 && text.size() >= prefix.size();
+}
+
+HSTopic::HSTopic(HSEngine* engine, std::string name)
+    : m_listener(std::make_unique<HSTopicListener>(this)), m_engine(engine), m_type(topicTypeByName(name)),
+      m_name(std::move(name)) {
+    setName("HSTopic");
+}
+
+HSTopic::~HSTopic() = default;
+
+void HSTopic::setTopicLisenter(std::unique_ptr<HSTopicListener> listener) {
+    Lock lock(m_mutex);
+    m_listener = std::move(listener);
+}
+
+void HSTopic::setStorage(HSStorage* storage) {
+    Lock lock(m_mutex);
+    m_storage = storage;
+}
+
+HSStorage* HSTopic::storage() const {
+    Lock lock(m_mutex);
+    return m_storage;
+}
+
+void HSTopic::persist(bool flag) {
+    if (!flag) return;
+    if (HSStorage* held = storage()) held->topicAdd(this);
+}
+
+void HSTopic::stop() {
+    Lock lock(m_mutex);
+    m_stopped = true;
+}
+
+void HSTopic::delMessage(int32_t, int32_t) {}
+
+void HSTopic::loadSubs() {
+    hs_message("%s: ", "loadSubs");
+}
+
+std::pair<int32_t, int32_t> HSTopic::cachedMessageRange() {
+    HSStorage* held = storage();
+    return held ? held->getCachedMessagesRange(this) : std::make_pair(0, 0);
+}
+
+void HSTopic::update(const Subscription&) {
+    hs_message("%s:", "update");
+    if (HSStorage* held = storage()) held->topicUpdate(this);
+}
+
+int HSTopic::subscribe() {
+    if (!m_engine) return 1;
+    MetaGetBuilder builder(this);
+    builder.withDesc().withSub().withData().build();
+    m_engine->subscribe(m_name, builder.meta());
+    return 0;
+}
+
+int HSTopic::subscribe(int32_t seq) {
+    if (!m_engine) return 1;
+    MetaGetBuilder builder(this);
+    builder.withDesc().withSub().withLaterData(seq).build();
+    m_engine->subscribe(m_name, builder.meta());
+    return 0;
+}
+
+std::string HSTopic::getSubscription() {
+    hs_message("%s %s", "getSubscription", m_name.c_str());
+    if (!m_engine) return {};
+    MetaGetBuilder builder(this);
+    builder.withSub().build();
+    return m_engine->get(m_name, builder.meta());
+}
+
+std::string HSTopic::publish(const std::string& content) {
+    hs_message("%s: %s", "publish", content.c_str());
+    if (!m_engine) return {};
+    // Under the lock, so a content queued earlier never leaves after this one.
+    Lock lock(m_mutex);
+    if (m_attached && m_pending.empty()) return m_engine->publish(m_name, content);
+    hs_message("%s: queue msg, %s, due to topic is not attached.", "publish", content.c_str());
+    // The id is taken now: the caller records it, and the reply to the queued content matches it.
+    m_pending.push_back({m_engine->getNextMessageID(), content});
+    return m_pending.back().msgId;
+}
+
+void HSTopic::sendData() {
+    if (!m_engine) return;
+    Lock lock(m_mutex);
+    while (m_attached && !m_pending.empty()) {
+        m_engine->publish(m_name, m_pending.front().content, m_pending.front().msgId);
+        m_pending.pop_front();
+    }
+}
+
+int32_t HSTopic::note(_NoteType what) {
+    Lock lock(m_mutex);
+    hs_message("%s: what %d description.recv %d description.seq", "note", static_cast<int>(what),
+               m_description.recv);
+    const int32_t seq = m_description.seq;
+    int32_t& mark = what == NOTE_READ ? m_description.read : m_description.recv;
+    if (mark >= seq) return 0;
+    if (m_engine) {
+        if (what == NOTE_READ)
+            m_engine->noteRead(m_name, seq);
+        else
+            m_engine->noteRecv(m_name, seq);
+    }
+    mark = seq;
+    return seq;
+}
+
+int32_t HSTopic::noteRead() {
+    const int32_t result = note(NOTE_READ);
+    hs_message("%s: seq %d", "noteRead", result);
+    if (HSStorage* held = storage()) held->setRead(this, result);
+    return result;
+}
+
+int32_t HSTopic::noteRecv() {
+    const int32_t result = note(NOTE_RECV);
+    hs_message("%s: seq %d", "noteRecv", result);
+    if (HSStorage* held = storage()) held->setRecv(this, result);
+    return result;
+}
+
+int HSTopic::getSubscription(const std::string& user, Subscription& out) {
+    Lock lock(m_mutex);
+    auto found = m_subscribers.find(user);
+    if (found == m_subscribers.end()) return 0;
+    out = found->second;
+    return 1;
+}
+
+void HSTopic::routeMeta(const MsgServerMeta& meta) {
+    hs_message("%s: ", "routeMeta");
+    if (meta.getMsgType() == CTRL_MSG_TYPE_DESC)
+        routeMetaDesc(meta);
+    else if (meta.getMsgType() == CTRL_MSG_TYPE_SUB)
+        routeMetaSub(meta);
+}
+
+void HSTopic::routeMetaDesc(const MsgServerMeta& meta) {
+    hs_message("%s: ", "routeMetaDesc");
+    Lock lock(m_mutex);
+    m_lastDescTime = meta.ts;
+    m_description = meta.description;
+}
+
+void HSTopic::routeMetaSub(const MsgServerMeta& meta) {
+    hs_message("%s: topic %s", "routeMetaSub", meta.topic.c_str());
+    if (m_engine) m_engine->postMsg(HS_MSG_NOTIFIER_TOPIC_SUBS_INFO, std::make_shared<MsgServerMeta>(meta));
+    Lock lock(m_mutex);
+    // A list arrived: a sender it does not name asks again with its next message.
+    m_askedForSender.clear();
+    for (const Subscription& subscription : meta.subscriptions) {
+        if (m_stopped) return;
+        processSub(subscription);
+    }
+    if (m_listener) m_listener->onSubsUpdated();
+}
+
+void HSTopic::processSub(Subscription subscription) {
+    Lock lock(m_mutex);
+    HSStorage* engineStorage = m_engine ? m_engine->getStorage() : nullptr;
+    if (subscription.deletedPresent) {
+        m_subscribers.erase(subscription.user);
+        if (engineStorage) engineStorage->subDelete(this, subscription);
+        subscription.topic = m_name;
+        if (m_listener) m_listener->onMetaSub(subscription);
+        return;
+    }
+    auto known = m_subscribers.find(subscription.user);
+    if (known != m_subscribers.end()) {
+        if (engineStorage) engineStorage->subUpdate(this, subscription);
+        hs_message("%s: update sub fn %s ", "processSub", subscription.publicPart.fn.c_str());
+        if (m_listener) m_listener->onMetaSub(subscription);
+        return;
+    }
+    const Subscription& stored = m_subscribers.emplace(subscription.user, subscription).first->second;
+    hs_message("%s: add new sub user %s, fn %s ", "processSub", stored.user.c_str(),
+               stored.publicPart.fn.c_str());
+    if (engineStorage) engineStorage->subAdd(this, subscription);
+    subscription.topic = m_name;
+    if (m_listener) m_listener->onMetaSub(subscription);
+    auto waiting = m_waitingData.find(subscription.user);
+    if (waiting == m_waitingData.end()) return;
+    hs_message("%s, send msg from data queue user %s", "processSub", subscription.user.c_str());
+    std::deque<MsgServerData> queue = std::move(waiting->second);
+    m_waitingData.erase(waiting);
+    m_askedForSender.erase(subscription.user);
+    for (const MsgServerData& data : queue)
+        deliver(data);
+}
+
+void HSTopic::routeData(const MsgServerData& data) {
+    hs_message("%s: ", "routeData");
+    {
+        Lock lock(m_mutex);
+        if (isP2PType()) return deliver(data);
+        auto sender = m_subscribers.find(data.from);
+        if (sender != m_subscribers.end()) {
+            if (m_storage) m_storage->msgReceived(this, sender->second, data);
+            return deliver(data);
+        }
+        hs_message("%s, push msg to data queue user %s", "routeData", data.from.c_str());
+        m_waitingData[data.from].push_back(data);
+        // One member-list query per unknown sender while it is under way, not one per message.
+        if (!m_askedForSender.insert(data.from).second) return;
+    }
+    getSubscription(); // without the lock: the engine looks the topic up
+}
+
+void HSTopic::deliver(const MsgServerData& data) {
+    {
+        Lock lock(m_mutex);
+        m_description.seq = data.seq;
+    }
+    noteRecv();
+    Lock lock(m_mutex);
+    if (m_listener) m_listener->onData(data);
+}
+
+void HSTopic::allMessagesReceived(int32_t count) {
+    hs_message("%s: ", "allMessagesReceived");
+    Lock lock(m_mutex);
+    if (m_listener) m_listener->onAllMessagesReceived(m_name, count);
+}
+
+void HSTopic::topicLeft(bool unsub, int32_t code, const std::string& text) {
+    Lock lock(m_mutex);
+    hs_message("%s: attached %d", "topicLeft", m_attached ? 1 : 0);
+    // Member-list queries of the lost connection will not be answered.
+    m_askedForSender.clear();
+    if (!m_attached) return;
+    m_attached = false;
+    if (m_listener) m_listener->onLeave(unsub, code, text);
+}
+
+Description HSTopic::description() const {
+    Lock lock(m_mutex);
+    return m_description;
+}
+
+void HSTopic::setDescription(const Description& description) {
+    Lock lock(m_mutex);
+    m_description = description;
+}
+
+std::string HSTopic::lastDescTime() const {
+    Lock lock(m_mutex);
+    return m_lastDescTime;
+}
+
+void HSTopic::setLastDescTime(const std::string& ts) {
+    Lock lock(m_mutex);
+    m_lastDescTime = ts;
+}
+
+std::string HSTopic::updated() const {
+    Lock lock(m_mutex);
+    return m_updated;
+}
+
+void HSTopic::setTimes(const std::string& created, const std::string& updated, const std::string& touched) {
+    Lock lock(m_mutex);
+    m_created = created;
+    m_updated = updated;
+    m_touched = touched;
+}
+
+bool HSTopic::isOnline() const {
+    Lock lock(m_mutex);
+    return m_online;
+}
+
+bool HSTopic::isAttached() const {
+    Lock lock(m_mutex);
+    return m_attached;
+}
+
+void HSTopic::setAttached(bool attached) {
+    Lock lock(m_mutex);
+    m_attached = attached;
+}
+
+bool HSTopic::isStopped() const {
+    Lock lock(m_mutex);
+    return m_stopped;
+}
+
+std::map<std::string, Subscription> HSTopic::subscribers() const {
+    Lock lock(m_mutex);
+    return m_subscribers;
+}
+
+size_t HSTopic::pendingCount() const {
+    Lock lock(m_mutex);
+    return m_pending.size();
+}
+
+} // namespace hs::engine

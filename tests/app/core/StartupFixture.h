@@ -1,0 +1,162 @@
+// The fixture of the start-up tests: the core fixture (temporary Documents, memory keychain,
+// manual clock) with a facade over a recording engine whose simulated service is off, a main
+// bundle made from the real resources with chosen deployment keys, fresh window registry and
+// application object. `timeline()` lists, in order, the engine calls,
+// the settings written and the notices posted by the routine.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/bridge/kpsdk.h"
+#include "app/core/AppLog.h"
+#include "app/core/KPUtils.h"
+#include "app/core/Notifications.h"
+#include "app/core/StartupTrace.h"
+#include "app/core/windowCenter.h"
+#include "platform/av/PowerAssertions.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/kpsdk/KPEngineProbe.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Storyboard.h"
+#include "tests/app/core/CoreFixture.h"
+#include "tests/app/core/LogCapture.h"
+
+namespace coretest {
+
+class StartupTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        windowCenter::shared().resetForTesting();
+        pf::ui::Application::shared().reset();
+        pf::av::PowerAssertions::shared().reset();
+        m_engine = std::make_shared<KPEngineObj>(KPServiceConfig::defaults());
+        m_engine->probe().setServiceEnabled(false);
+        m_sdk = kpsdk::create(m_engine);
+        useBundle({{"defaultValueCamera", "true"}, {"cloudServerOnly", "false"}});
+    }
+    void TearDown() override {
+        StartupTrace::onStep = nullptr;
+        m_showLoginObserver.reset();
+        AppLog::flush();
+        AppLog::removeAllLoggers();
+        pf::waitForGlobalIdle(); // the update check's request ends before the run loop is reset
+        windowCenter::shared().resetForTesting();
+        pf::ui::Application::shared().reset();
+        pf::ui::Storyboard::unregisterAll();
+        m_sdk.reset();
+        m_engine.reset();
+        CoreTest::TearDown();
+    }
+
+    KPEngineProbe& probe() { return m_engine->probe(); }
+
+    // Runs the start-up routine over the recording facade (see asLaunched).
+    void startUp() {
+        asLaunched([this] { KPUtils::redirectNSLogToDocumentFolder(*m_sdk); });
+    }
+    // Runs `launch`, then writes out and removes the loggers it added and gives the test its
+    // standard output and standard error back (the routine points them at KPLOG.log).
+    template <class Launch> void asLaunched(Launch launch) {
+        StandardStreamsGuard streams;
+        launch();
+        AppLog::flush();
+        AppLog::removeAllLoggers();
+    }
+
+    // A main bundle with the real language folders and an Info.plist of the usual identity
+    // keys plus `keys` (texts). A folder of its own each time: deployment keys are cached per
+    // bundle. No "downloadAddress": the silent update check fails at once.
+    void useBundle(const std::vector<std::pair<std::string, std::string>>& keys) {
+        std::filesystem::path folder = m_bundle.path() / ("bundle" + std::to_string(++m_bundles));
+        std::filesystem::create_directories(folder);
+        for (const char* language : {"en.lproj", "zh-Hans.lproj"})
+            std::filesystem::copy(std::filesystem::path(QV_RESOURCES_DIR) / language, folder / language);
+        pf::Dictionary info;
+        info.set("CFBundleIdentifier", pf::Value("com.quorvane.enterprise"));
+        info.set("CFBundleName", pf::Value("QuorvaneEnterprise"));
+        info.set("CFBundleDisplayName", pf::Value("Quorvane"));
+        info.set("CFBundleVersion", pf::Value("1.0.0"));
+        for (const auto& [key, value] : keys)
+            info.set(key, pf::Value(value));
+        ASSERT_TRUE(pf::PropertyList::writeFile(folder / "Info.plist", pf::Value(info)).ok());
+        pf::Bundle::setMainPath(folder);
+    }
+
+    // The settings file as it stands; empty when it does not exist.
+    pf::Dictionary settings() const {
+        auto read = pf::PropertyList::readFile(documents() / "parameter.plist");
+        if (!read || !read->asDictionary()) return {};
+        return *read->asDictionary();
+    }
+    void writeSettings(const std::vector<std::pair<std::string, pf::Value>>& values) {
+        pf::Dictionary all = settings();
+        for (const auto& [key, value] : values)
+            all.set(key, value);
+        ASSERT_TRUE(pf::PropertyList::writeFile(documents() / "parameter.plist", pf::Value(all)).ok());
+    }
+
+    // Starts recording the timeline: "sdk <selector> <arguments>", "set <key>=<value>" and
+    // "post <notice>". The engine's own initialisation shows as the one entry "sdk init_kp_sdk".
+    void recordTimeline() {
+        m_timeline.clear();
+        m_seenCalls = probe().calls().size();
+        m_seenSettings = settings();
+        StartupTrace::onStep = [this](std::string_view step) { catchUp(step == "init_kp_sdk"); };
+        m_showLoginObserver = pf::NotificationCenter::defaultCenter().addObserver(
+            kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) {
+                catchUp(false);
+                m_timeline.push_back(std::string("post ") + kShowLoginWindowNotification);
+            });
+    }
+    const std::vector<std::string>& timeline() const { return m_timeline; }
+
+    static std::string text(const pf::Value& value) {
+        if (auto flag = value.asBool()) return *flag ? "true" : "false";
+        if (const std::string* string = value.asString()) return *string;
+        return "<other>";
+    }
+
+    TempFolder m_bundle;
+    int m_bundles = 0;
+    std::shared_ptr<KPEngineObj> m_engine;
+    std::shared_ptr<kpsdk> m_sdk;
+
+private:
+    // Adds what happened since the last step: its engine calls, then the settings that appeared
+    // or changed (each step of the routine does one or the other).
+    void catchUp(bool collapseCalls) {
+        auto calls = probe().calls();
+        if (collapseCalls && calls.size() > m_seenCalls) m_timeline.push_back("sdk init_kp_sdk");
+        for (std::size_t i = m_seenCalls; i < calls.size() && !collapseCalls; ++i) {
+            std::string entry = "sdk " + calls[i].selector;
+            for (const auto& argument : calls[i].arguments)
+                entry += " " + argument;
+            m_timeline.push_back(entry);
+        }
+        m_seenCalls = calls.size();
+        // Settings changed within one step are listed by name.
+        pf::Dictionary now = settings();
+        std::map<std::string, std::string> changed;
+        for (const auto& [key, value] : now) {
+            const pf::Value* before = m_seenSettings.find(key);
+            if (!before || !(*before == value)) changed[key] = text(value);
+        }
+        for (const auto& [key, value] : changed)
+            m_timeline.push_back("set " + key + "=" + value);
+        m_seenSettings = std::move(now);
+    }
+
+    std::vector<std::string> m_timeline;
+    std::size_t m_seenCalls = 0;
+    pf::Dictionary m_seenSettings;
+    std::unique_ptr<pf::ObserverToken> m_showLoginObserver;
+};
+
+} // namespace coretest

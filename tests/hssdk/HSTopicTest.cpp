@@ -1,0 +1,414 @@
+// Topics and the engine's dispatch without a network: a websocket client that keeps what the
+// engine sends, and received texts posted to the engine's thread as the transport would.
+#include "ChatRecorder.h"
+#include "HSEngine.h"
+#include "HSMEMStorage.h"
+#include "HSTopic.h"
+#include "HSWebsocketClient.h"
+#include "LogCapture.h"
+#include "MetaGetBuilder.h"
+#include "MsgClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace hs::engine {
+namespace {
+
+using test::ChatRecorder;
+using State = ChatRecorder::State;
+using namespace std::chrono_literals;
+
+// Keeps the text of every message the engine sends; connects nowhere.
+class SentRecorder : public HSWebsocketClient {
+public:
+    void sendMsg(std::shared_ptr<HSWebsocketMsg> message) override {
+        message->serialize();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sent.push_back(message->text());
+        m_changed.notify_all();
+    }
+    int connect(const char*, const char*, int) override { return 0; }
+    std::vector<std::string> sent(const std::string& part = {}) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> found;
+        for (const std::string& text : m_sent)
+            if (text.find(part) != std::string::npos) found.push_back(text);
+        return found;
+    }
+    bool waitSent(const std::string& part, size_t n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] {
+            size_t count = 0;
+            for (const std::string& text : m_sent)
+                count += text.find(part) != std::string::npos ? 1 : 0;
+            return count >= n;
+        });
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sent.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_sent; // m_mutex
+};
+
+class Topics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_engine.initialize(nullptr, nullptr);
+        m_engine.registerEventHandler(&m_recorder);
+        ASSERT_EQ(m_engine.connect("localhost", "/p", 1), 0); // starts the notifier
+    }
+    void TearDown() override {
+        m_engine.logout();
+        m_engine.unregisterEventHandler(&m_recorder);
+    }
+    // Hands text to the engine's thread as a received message, then waits until it was handled.
+    void receive(const std::string& text) {
+        auto message = std::make_shared<HSWebsocketMsg>();
+        message->copyToBuffer(text.c_str(), static_cast<uint32_t>(text.size()), false);
+        m_engine.postMsg(HS_MSG_WS_RECV_MSG, message);
+        drain();
+    }
+    // Waits until what the engine had queued, and the events that raised, reached the handler:
+    // two marker events in turn, since handling a message may queue events behind the first.
+    void drain() {
+        for (int round = 0; round < 2; ++round) {
+            HSError marker;
+            marker.msgId = "drain" + std::to_string(++m_drains);
+            m_engine.postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(marker));
+            ASSERT_TRUE(m_recorder.waitFor([&](const State& s) {
+                for (const HSError& error : s.errors)
+                    if (error.msgId == marker.msgId) return true;
+                return false;
+            }));
+        }
+    }
+    // The errors that are not drain markers.
+    std::vector<HSError> errors() {
+        std::vector<HSError> found;
+        for (const HSError& error : m_recorder.snapshot().errors)
+            if (error.msgId.rfind("drain", 0) != 0) found.push_back(error);
+        return found;
+    }
+    // The id of the last request sent whose text contains part.
+    std::string lastId(const std::string& part) {
+        auto texts = m_client.sent(part);
+        if (texts.empty()) return {};
+        const std::string& text = texts.back();
+        auto at = text.find("\"id\": \"") + 7;
+        return text.substr(at, text.find('"', at) - at);
+    }
+    static std::string ctrl(const std::string& id, const std::string& topic, int code,
+                            const std::string& params) {
+        return R"({"ctrl": {"id": ")" + id + R"(", "topic": ")" + topic + R"(", "code": )" +
+               std::to_string(code) + R"(, "text": "ok", "ts": "2026-01-01T00:00:00.000Z")" +
+               (params.empty() ? "" : ", \"params\": " + params) + "}}";
+    }
+    static std::string data(const std::string& topic, const std::string& from, int seq) {
+        return R"({"data": {"topic": ")" + topic + R"(", "from": ")" + from + R"(", "ts": "t", "seq": )" +
+               std::to_string(seq) + R"(, "content": "c)" + std::to_string(seq) + R"("}})";
+    }
+    static std::string members(const std::string& topic, const std::vector<std::string>& users) {
+        std::string list;
+        for (const std::string& user : users)
+            list += (list.empty() ? "" : ", ") +
+                    (R"({"user": ")" + user + R"(", "public": {"fn": "N)" + user + "\"}}");
+        return R"({"meta": {"id": "999999", "topic": ")" + topic + R"(", "ts": "t", "sub": [)" + list + "]}}";
+    }
+    // Subscribes topic and answers the subscription with code 200.
+    std::shared_ptr<HSTopic> joined(const std::string& topic) {
+        auto created = m_engine.newTopic(topic);
+        created->subscribe();
+        receive(ctrl(lastId("\"sub\""), topic, 200, ""));
+        return created;
+    }
+
+    test::LogCapture m_log;
+    SentRecorder m_client;
+    HSEngine m_engine{&m_client};
+    ChatRecorder m_recorder;
+    int m_drains = 0;
+};
+
+TEST(TopicType, FollowsTheName) {
+    struct Case {
+        const char* name;
+        int32_t type;
+    };
+    const Case cases[] = {{"me", 1},   {"fnd", 2}, {"usrAb", 3}, {"usr", 3}, {"grpX", 4}, {"new", 4},
+                          {"newX", 4}, {"mee", 0}, {"fndx", 0},  {"", 0},    {"xgrp", 0}, {"Grp1", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HSTopic::topicTypeByName(c.name), c.type);
+    }
+}
+
+TEST_F(Topics, TopicMapCreatesOnceAndNeverAddsOnLookup) {
+    EXPECT_EQ(m_engine.getMeTopic(), nullptr);
+    EXPECT_EQ(m_engine.getTopic("grpA"), nullptr);
+    m_engine.stopTrackingTopic("grpA");
+    EXPECT_TRUE(m_engine.getTopics().empty());
+    auto group = m_engine.newTopic("grpA");
+    EXPECT_EQ(m_engine.newTopic("grpA"), group);
+    EXPECT_EQ(group->updated(), HSTopic::kInitialUpdated);
+    EXPECT_EQ(group->storage(), m_engine.getStorage());
+    auto person = m_engine.newTopic("usrB");
+    EXPECT_EQ(m_engine.getTopics().size(), 2u);
+    m_engine.stopTrackingAllTopics();
+    EXPECT_TRUE(m_engine.getTopics().empty());
+    EXPECT_TRUE(group->isStopped());
+    EXPECT_TRUE(person->isStopped());
+}
+
+TEST_F(Topics, SubscribeAsksForDescriptionMembersAndAPageOfMessages) {
+    m_engine.newTopic("grpA")->subscribe();
+    auto subs = m_client.sent("\"sub\"");
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_NE(
+        subs[0].find(
+            R"("topic": "grpA", "get": {"desc": {"ims": "2019-11-01T03:14:58.641Z"}, "data": {"limit": 48}, "what": "desc sub data"}})"),
+        std::string::npos)
+        << subs[0];
+    m_engine.getTopic("grpA")->subscribe(7);
+    EXPECT_NE(m_client.sent("\"sub\"").back().find(R"("data": {"limit": 48, "since": 7})"),
+              std::string::npos);
+}
+
+TEST_F(Topics, PublishBeforeTheJoinKeepsItsIdAndGoesOutOnceJoined) {
+    auto topic = m_engine.newTopic("grpA");
+    topic->subscribe();
+    const std::string subscribeId = lastId("\"sub\"");
+    const std::string first = topic->publish("early one");
+    const std::string second = m_engine.sendMessage("grpA", "early two");
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(topic->pendingCount(), 2u);
+    EXPECT_TRUE(m_client.sent("\"pub\"").empty());
+
+    receive(ctrl(subscribeId, "grpA", 200, ""));
+    EXPECT_TRUE(topic->isAttached());
+    EXPECT_EQ(topic->pendingCount(), 0u);
+    auto pubs = m_client.sent("\"pub\"");
+    ASSERT_EQ(pubs.size(), 2u) << "each queued content goes out once";
+    EXPECT_NE(pubs[0].find("\"id\": \"" + first + "\""), std::string::npos) << pubs[0];
+    EXPECT_NE(pubs[0].find("early one"), std::string::npos);
+    EXPECT_NE(pubs[1].find("\"id\": \"" + second + "\""), std::string::npos) << pubs[1];
+    EXPECT_EQ(m_recorder.snapshot().joinsOf("grpA"), 1);
+
+    // The replies to the queued contents match the ids the caller was given.
+    receive(ctrl(first, "grpA", 202, R"({"seq": 5})"));
+    receive(ctrl(second, "grpA", 202, R"({"seq": 6})"));
+    State seen = m_recorder.snapshot();
+    ASSERT_NE(seen.sentWithId(first), nullptr);
+    EXPECT_EQ(seen.sentWithId(first)->seq, 5);
+    ASSERT_NE(seen.sentWithId(second), nullptr);
+    EXPECT_EQ(seen.sentWithId(second)->seq, 6);
+}
+
+TEST_F(Topics, PublishReplyWithoutSeqCountsAsDelivered) {
+    auto topic = joined("grpA");
+    struct Case {
+        const char* params; // "" for none
+        int32_t seq;
+    };
+    const Case cases[] = {{"", 0}, {R"({"seq": 0})", 0}, {R"({"other": 1})", 0}, {R"({"seq": 9})", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        const std::string id = topic->publish("text");
+        receive(ctrl(id, "grpA", 202, c.params));
+        State seen = m_recorder.snapshot();
+        ASSERT_NE(seen.sentWithId(id), nullptr);
+        EXPECT_EQ(seen.sentWithId(id)->seq, c.seq);
+        EXPECT_FALSE(seen.hasError(hs::common::HS_ERROR_PUBLISH));
+    }
+    // A rejected publish is one error with its id.
+    const std::string refused = topic->publish("text");
+    receive(ctrl(refused, "grpA", 403, R"({"what": "denied"})"));
+    auto failures = errors();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].type, hs::common::HS_ERROR_PUBLISH);
+    EXPECT_EQ(failures[0].msgId, refused);
+    EXPECT_EQ(failures[0].code, 403);
+    EXPECT_EQ(failures[0].reason, "denied");
+}
+
+TEST_F(Topics, UnknownSendersWaitAndAskForTheMemberListOncePerSender) {
+    joined("grpA");
+    m_client.clear();
+    receive(data("grpA", "usrX", 1));
+    receive(data("grpA", "usrX", 2));
+    receive(data("grpA", "usrY", 3));
+    EXPECT_EQ(m_client.sent(R"({"get": )").size(), 2u) << "one query per unknown sender, not per message";
+    EXPECT_TRUE(m_recorder.snapshot().messagesOn("grpA").empty());
+
+    receive(members("grpA", {"usrX"}));
+    auto delivered = m_recorder.snapshot().messagesOn("grpA");
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0].content, "c1");
+    EXPECT_EQ(delivered[1].content, "c2");
+    EXPECT_EQ(m_client.sent("\"what\": \"recv\"").size(), 2u) << "a received-note for each";
+
+    // usrY is still unknown: its next message asks again, then the list lets both go in order.
+    receive(data("grpA", "usrY", 4));
+    EXPECT_EQ(m_client.sent(R"({"get": )").size(), 3u);
+    receive(members("grpA", {"usrX", "usrY"}));
+    delivered = m_recorder.snapshot().messagesOn("grpA");
+    ASSERT_EQ(delivered.size(), 4u);
+    EXPECT_EQ(delivered[2].content, "c3");
+    EXPECT_EQ(delivered[3].content, "c4");
+
+    // A known sender is delivered at once; a person-to-person topic needs no member list.
+    receive(data("grpA", "usrY", 5));
+    joined("usrZ");
+    receive(data("usrZ", "usrZ", 1));
+    EXPECT_EQ(m_recorder.snapshot().messagesOn("grpA").size(), 5u);
+    EXPECT_EQ(m_recorder.snapshot().messagesOn("usrZ").size(), 1u);
+    EXPECT_EQ(m_client.sent(R"({"get": )").size(), 3u);
+}
+
+TEST_F(Topics, ASecondRecordForAKnownMemberLeavesTheStoredOne) {
+    auto topic = joined("grpA");
+    receive(members("grpA", {"usrX"}));
+    receive(
+        R"({"meta": {"id": "5000", "topic": "grpA", "ts": "t", "sub": [{"user": "usrX", "public": {"fn": "Other"}}]}})");
+    Subscription stored;
+    ASSERT_EQ(topic->getSubscription("usrX", stored), 1);
+    EXPECT_EQ(stored.publicPart.fn, "NusrX");
+    EXPECT_EQ(topic->getSubscription("usrNone", stored), 0);
+    // The member event carries what the service sent.
+    EXPECT_EQ(m_recorder.snapshot().member("grpA", "usrX")->name, "Other");
+}
+
+TEST_F(Topics, DispatchRoutesPresenceInfoAndDataCompletion) {
+    joined("grpA");
+    m_client.clear();
+    receive(R"({"pres": {"topic": "me", "src": "grpUnknown", "what": "msg", "seq": 3}})");
+    receive(R"({"pres": {"topic": "me", "src": "grpA", "what": "msg", "seq": 3}})");
+    State seen = m_recorder.snapshot();
+    ASSERT_EQ(seen.indications.size(), 1u);
+    EXPECT_EQ(seen.indications[0].id, "grpUnknown");
+
+    struct Case {
+        const char* text;
+        size_t gets; // subscriber queries it causes
+    };
+    const Case cases[] = {
+        {R"({"pres": {"topic": "grpA", "src": "usrX", "what": "on"}})", 1},
+        {R"({"pres": {"topic": "grpA", "src": "usrX", "what": "off"}})", 0},
+        {R"({"pres": {"topic": "grpNone", "src": "usrX", "what": "on"}})", 0},
+        {R"({"info": {"topic": "grpA", "from": "usrX", "what": "fn"}})", 1},
+        {R"({"info": {"topic": "grpA", "from": "usrX", "what": "read", "seq": 2}})", 0},
+        {R"({"x": 1})", 0},
+        {R"({"data": {"topic": "grpNone", "from": "usrX", "seq": 1, "content": "c"}})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_client.clear();
+        receive(c.text);
+        EXPECT_EQ(m_client.sent(R"({"get": )").size(), c.gets);
+    }
+
+    receive(ctrl("424242", "grpA", 208, R"({"what": "data", "count": 3})"));
+    seen = m_recorder.snapshot();
+    ASSERT_EQ(seen.allReceived.size(), 1u);
+    EXPECT_EQ(seen.allReceived[0].topicName, "grpA");
+    EXPECT_EQ(seen.allReceived[0].count, 3);
+}
+
+TEST_F(Topics, AMetaCarryingTheSubscribeIdAlsoJoins) {
+    auto topic = m_engine.newTopic("grpA");
+    topic->subscribe();
+    receive(R"({"meta": {"id": ")" + lastId("\"sub\"") +
+            R"(", "topic": "grpA", "ts": "t", "desc": {"seq": 2, "public": {"fn": "Group A"}}}})");
+    EXPECT_TRUE(topic->isAttached());
+    EXPECT_EQ(m_recorder.snapshot().joinsOf("grpA"), 1);
+    EXPECT_EQ(topic->description().publicPart.fn, "Group A");
+    EXPECT_EQ(topic->lastDescTime(), "t");
+}
+
+TEST_F(Topics, FailedSubscribeIsOneErrorAndLeavesTheTopicDetached) {
+    auto topic = m_engine.newTopic("grpA");
+    topic->subscribe();
+    const std::string id = lastId("\"sub\"");
+    receive(ctrl(id, "grpA", 404, R"({"what": "nope"})"));
+    auto failures = errors();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].type, hs::common::HS_ERROR_SUBSCRIBE);
+    EXPECT_EQ(failures[0].code, 404);
+    EXPECT_FALSE(topic->isAttached());
+    EXPECT_EQ(m_recorder.snapshot().joinsOf("grpA"), 0);
+}
+
+TEST_F(Topics, NewMeTopicReplacesAndReleasesTheEarlierOne) {
+    std::weak_ptr<HSTopic> first = m_engine.attachToMe();
+    ASSERT_FALSE(first.expired());
+    auto firstHeld = first.lock();
+    auto second = m_engine.attachToMe();
+    EXPECT_NE(firstHeld, second);
+    EXPECT_TRUE(firstHeld->isStopped());
+    firstHeld.reset();
+    EXPECT_TRUE(first.expired()) << "the engine kept no other reference";
+    EXPECT_EQ(m_engine.getMeTopic(), second);
+    EXPECT_EQ(m_client.sent(R"("topic": "me", "get": {"what": "desc sub"})").size(), 2u);
+
+    // A "me" list creates and subscribes a topic it names; a deleted one stops being tracked.
+    m_engine.newTopic("grpGone");
+    receive(
+        R"({"meta": {"id": "77", "topic": "me", "ts": "t", "sub": [{"topic": "grpNew", "seq": 4, "public": {"fn": "New"}}, {"topic": "grpGone", "deleted": "2026"}]}})");
+    auto created = m_engine.getTopic("grpNew");
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->description().seq, 4);
+    EXPECT_EQ(created->description().publicPart.fn, "New");
+    EXPECT_EQ(m_client.sent(R"("topic": "grpNew")").size(), 1u);
+    EXPECT_EQ(m_engine.getTopic("grpGone"), nullptr);
+}
+
+TEST_F(Topics, NameChangeNotesEveryOtherTopicThenAsksForItsMembers) {
+    m_engine.attachToMe();
+    m_engine.newTopic("usrB");
+    m_engine.newTopic("grpA");
+    m_client.clear();
+    const std::string id = m_engine.changeUserFnName("New Name");
+    EXPECT_EQ(m_engine.getAnonUserDisplayName(), "New Name");
+    receive(ctrl(id, "me", 200, ""));
+    auto sent = m_client.sent();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_NE(
+        sent[0].find(R"("set": {"id": ")" + id + R"(", "topic": "me", "desc": {"public": {"fn": "New Name")"),
+        std::string::npos)
+        << sent[0];
+    const char* expected[] = {R"("note": {)", R"("note": {)", R"("get": {)", R"("get": {)"};
+    const char* topics[] = {"grpA", "usrB", "grpA", "usrB"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(sent[i + 1]);
+        EXPECT_NE(sent[i + 1].find(expected[i]), std::string::npos);
+        EXPECT_NE(sent[i + 1].find(std::string("\"topic\": \"") + topics[i] + "\""), std::string::npos);
+    }
+    EXPECT_NE(sent[1].find(R"("what": "fn", "seq": 1)"), std::string::npos);
+}
+
+TEST_F(Topics, LostConnectionDetachesEveryTopicAndKeepsItsQueue) {
+    auto topic = joined("grpA");
+    m_engine.postMsg(HS_MSG_WS_DISCONNECTED);
+    drain();
+    EXPECT_FALSE(topic->isAttached());
+    EXPECT_EQ(m_engine.getIMState(), IM_RECONNECTING);
+    const std::string id = topic->publish("later");
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(topic->pendingCount(), 1u);
+    EXPECT_EQ(m_engine.getTopic("grpA"), topic) << "topics stay tracked";
+}
+
+} // namespace
+} // namespace hs::engine
