@@ -1,16 +1,24 @@
 // KPUtils: class-level helpers of the application: the log-file rotations (the process log,
 // with the redirection of standard output and standard error onto it, and the UI log), the
 // file size, time and date texts, version comparison, URL queries, colours from hex text,
-// display-name screening and JSON texts. PlistUtils stores dictionaries in Documents.
+// display-name screening, JSON texts, pictures and screen captures, permissions, the ringtone,
+// web data and object dictionaries. PlistUtils stores dictionaries in Documents.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/core/ObjectProperties.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Forward.h"
+#include "platform/ui/Geometry.h"
+
+struct KPBitmap;
 
 class kpsdk;
 
@@ -56,6 +64,42 @@ public:
     // A display name that is, blanks aside, one punctuation mark or one of the letters a, g,
     // l, m, p, t becomes "Mac"; any other name is answered unchanged.
     static std::string judgeString(std::string_view text);
+
+    // ---- Pictures and screens (main thread) ----
+    // A new picture of `size` (pixels): the source's centred part of the target's aspect
+    // ratio, scaled with low interpolation. Null for a null or empty source or a size below 1.
+    static std::shared_ptr<pf::ui::Image> resizeImage(const std::shared_ptr<pf::ui::Image>& image,
+                                                      pf::ui::Size size);
+    // Captures the shared display (Parameter::screenID) as PNG into Downloads as
+    // "<getCurrentTimes>-ScreenCapture.png", then opens it; a capture in the same second gets
+    // " (2)", " (3)"... before ".png" rather than replacing the earlier one. False when the
+    // display cannot be captured or the file not written.
+    static bool saveShareContentImg();
+    // PNG data of each active display (at most 10); nothing when there is none.
+    static std::optional<std::vector<pf::Data>> getscreenCapture();
+    // The thumbnail an SDK bitmap holds, `w` x `h` points: an empty picture for an empty
+    // buffer, null when the buffer does not hold the pixels its resolution names. A picture
+    // made gives the bitmap back to the SDK (kpsdk::kp_releaseContentSourceBitmap).
+    static std::shared_ptr<pf::ui::Image> imageFromCGImageRef(const std::shared_ptr<KPBitmap>& bitmap,
+                                                              std::int32_t w, std::int32_t h);
+
+    // ---- Permissions and system services (main thread) ----
+    // Microphone and camera access: true when authorised; asked for (answering true at once)
+    // while not determined; false when restricted or denied. Logged.
+    static bool checkMicphonePermissions();
+    static bool chekCameraPermissions();
+    // Whether the screen may be recorded: a 1 x 1 display stream can be made on the main display.
+    static bool canRecord();
+    // Captures a 1 x 1 picture of the on-screen windows, which makes the system ask for the
+    // screen-recording permission while it is undecided.
+    static void showScreenRecordingPrompt();
+    // Stops the looping ringtone (the bundle's "ringtone.wav"); harmless when nothing plays.
+    static void stopSound();
+    // Removes website data of every type from the default store, then logs "delete all WebCache".
+    static void deleteWebCache();
+    // One entry per property the object's own class declares; objects inside become
+    // dictionaries in turn, and none becomes the null object.
+    static pf::Dictionary getObjectData(const ObjectProperties& object);
 
     // The main bundle's "CFBundleVersion"; nothing when it has none.
     static std::optional<std::string> getLocalAppVersion();

@@ -71,8 +71,9 @@ public:
     // hands it to the update window (windowCenter::opCheckVersionWin). The silent start-up
     // check shows it only when its "VERSION" is newer than this application's; a check the
     // user asked for always shows it. No reply, an HTTP error or a reply without "VERSION" is
-    // a failed check and shows nothing. Main thread.
-    static void checkVersion(bool silent);
+    // a failed check and shows nothing. `finished` (may be empty) runs on the main run loop
+    // once the reply or the failure has been handled, whatever the outcome. Main thread.
+    static void checkVersion(bool silent, std::function<void()> finished = {});
 
     // ---- Meeting timer: elapsed seconds of the current meeting, main thread ----
     static inline std::shared_ptr<pf::Timer> meetingTimer; // null while no meeting is timed

@@ -52,6 +52,13 @@ void windowCenter::setMainWindowControllerHandler(std::function<void(Controller)
     m_setMainWindowController = std::move(handler);
 }
 
+void windowCenter::setSettingWindow(Controller controller) {
+    if (controller)
+        m_controllers[Window::settingWindow] = std::move(controller);
+    else
+        m_controllers.erase(Window::settingWindow);
+}
+
 pf::Result<windowCenter::Controller> windowCenter::get(Window window) {
     if (auto made = m_controllers.find(window); made != m_controllers.end()) return made->second;
     auto factory = m_factories.find(window);

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WindowController.h"
 
 // What the update window offers the registry: the check's reply and whether it is newer.
@@ -35,6 +36,8 @@ public:
     using Factory = std::function<Controller()>;
     template <class T>
     using Get = pf::Result<std::shared_ptr<T>>;
+    using WC = pf::ui::WindowController; // the default class of the named getters
+    using VC = pf::ui::ViewController;
 
     static windowCenter& shared();
     static const char* name(Window window);
@@ -68,6 +71,50 @@ public:
         return typed;
     }
     bool isCreated(Window window) const { return m_controllers.count(window) != 0; }
+
+    // The settings window: made on the first read and kept. A controller set here replaces it;
+    // a null one empties the place, so the next read makes a new one.
+    pf::Result<Controller> settingWindow() { return get(Window::settingWindow); }
+    void setSettingWindow(Controller controller);
+
+    // Each window by name, made on the first call: as the generic controller, or as the
+    // window's own class when the caller names it (getHomeWC<HomeWC>()). An absent window, or
+    // one of another class, is an error.
+    template <class T = WC> Get<T> getHomeWC() { return getAs<T>(Window::homeWindow); }
+    template <class T = WC> Get<T> getChangePasswordWindow() {
+        return getAs<T>(Window::changePasswordWindow);
+    }
+    template <class T = WC> Get<T> getUserInfoWindow() { return getAs<T>(Window::userInfoWindow); }
+    template <class T = WC> Get<T> getNeedPasswordWindow() { return getAs<T>(Window::needPasswordWindow); }
+    template <class T = WC> Get<T> getHeadWindow() { return getAs<T>(Window::headWindow); }
+    template <class T = WC> Get<T> getVideoHomeWindow() { return getAs<T>(Window::videoHomeWindow); }
+    template <class T = WC> Get<T> getLocalWC() { return getAs<T>(Window::localWC); }
+    template <class T = WC> Get<T> getVideoWindow() { return getAs<T>(Window::videoWindow); }
+    template <class T = WC> Get<T> getJoinMeetingWindow() { return getAs<T>(Window::joinMeetingWindow); }
+    template <class T = WC> Get<T> getWebInviteWindow() { return getAs<T>(Window::webInviteWindow); }
+    template <class T = WC> Get<T> getWebGroupWindow() { return getAs<T>(Window::webGroupWindow); }
+    template <class T = WC> Get<T> getWebConfControlWindow() {
+        return getAs<T>(Window::webConfControlWindow);
+    }
+    template <class T = WC> Get<T> getWebVoteWindow() { return getAs<T>(Window::webVoteWindow); }
+    template <class T = WC> Get<T> getSignalWindow() { return getAs<T>(Window::signalWindow); }
+    template <class T = WC> Get<T> getShareContentWindow() { return getAs<T>(Window::shareContentWindow); }
+    template <class T = WC> Get<T> getShareApplicationWindow() {
+        return getAs<T>(Window::shareApplicationWindow);
+    }
+    template <class T = WC> Get<T> getConnectingWindow() { return getAs<T>(Window::connectingWindow); }
+    template <class T = WC> Get<T> getP2pConnectingWindow() { return getAs<T>(Window::p2pConnectingWindow); }
+    template <class T = WC> Get<T> getIndicationWindow() { return getAs<T>(Window::indicationWindow); }
+    template <class T = WC> Get<T> getAnonymousJoinWindow() { return getAs<T>(Window::anonymousJoinWindow); }
+    template <class T = WC> Get<T> getShareContentManagerWindow() {
+        return getAs<T>(Window::shareContentManagerWindow);
+    }
+    template <class T = WC> Get<T> getCallendPromptWindow() { return getAs<T>(Window::callendPromptWindow); }
+    template <class T = WC> Get<T> getFeedBackWin() { return getAs<T>(Window::feedBackWin); }
+    // The content view controllers of the home and in-call windows (HomeVC,
+    // VideoHomeViewController), the window being made first when needed.
+    template <class T = VC> Get<T> getHomeVC() { return getContentAs<T>(Window::homeWindow); }
+    template <class T = VC> Get<T> getVideoViewWindow() { return getContentAs<T>(Window::videoHomeWindow); }
 
     // Hidden wins over active: ordered out; else made key and ordered front when active, or
     // ordered front. Shown (not hidden), the home window becomes the main window controller.

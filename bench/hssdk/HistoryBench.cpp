@@ -25,17 +25,21 @@ using hs::engine::HSSqlite;
 
 constexpr const char* kTable = "grpBench";
 constexpr int kPage = 48;
-const std::string kContent = R"({"data": "a chat message of ordinary length", "data_version": 1, "type": "txt"})";
+const std::string kContent =
+    R"({"data": "a chat message of ordinary length", "data_version": 1, "type": "txt"})";
 
 // The table exactly as the store creates it.
 const char* kCreate =
     "CREATE TABLE IF NOT EXISTS \"grpBench\" (num                 INTEGER,groupId             TEXT NOT "
-    "NULL,seq                 INTEGER,content             TEXT NOT NULL,userId              TEXT NOT NULL,time "
-    "               TEXT NOT NULL,status              INTEGER,type                INTEGER,receiveId           "
+    "NULL,seq                 INTEGER,content             TEXT NOT NULL,userId              TEXT NOT "
+    "NULL,time "
+    "               TEXT NOT NULL,status              INTEGER,type                INTEGER,receiveId          "
+    " "
     "TEXT NOT NULL,name                TEXT NOT NULL,msgId               TEXT NOT NULL,category            "
     "INTEGER,externalInfo        TEXT NOT NULL);";
-const char* kInsert = "INSERT INTO \"grpBench\"(num, groupId, seq, content, userId, time, status, type, receiveId, "
-                      "name, msgId, category, externalInfo) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?);";
+const char* kInsert =
+    "INSERT INTO \"grpBench\"(num, groupId, seq, content, userId, time, status, type, receiveId, "
+    "name, msgId, category, externalInfo) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?);";
 
 void check(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -106,7 +110,8 @@ public:
         {
             RawHistory raw(path());
             raw.exec("BEGIN;");
-            for (int num = 1; num <= rows; ++num) raw.insert(num);
+            for (int num = 1; num <= rows; ++num)
+                raw.insert(num);
             raw.exec("COMMIT;");
         }
         m_store.im_storage_init(m_dir);
@@ -137,7 +142,8 @@ void BM_RawPreparedInsert(benchmark::State& state) {
     BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
     RawHistory raw(history.path());
     int num = 0;
-    for (auto _ : state) raw.insert(++num); // autocommit: one transaction per row
+    for (auto _ : state)
+        raw.insert(++num); // autocommit: one transaction per row
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -156,7 +162,26 @@ void BM_HistoryInsertReceived(benchmark::State& state) {
     static int s_seq = 10'000'000; // the benchmark runs more than once; every seq must be new
     history.store().im_insert_message(benchMessage(++s_seq)); // the first one reads the table's seqs
     for (auto _ : state) {
-        if (history.store().im_insert_message(benchMessage(++s_seq)) != 0) state.SkipWithError("insert failed");
+        if (history.store().im_insert_message(benchMessage(++s_seq)) != 0)
+            state.SkipWithError("insert failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A sent message's whole road through the history: stored awaiting, given its request id,
+// acknowledged with its seq, and looked up by id for the report.
+void BM_HistorySendRoad(benchmark::State& state) {
+    BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
+    HSSqlite& store = history.store();
+    const HSMessageBody message = benchMessage(0);
+    static int s_request = 0;                         // request ids stay unique over the benchmark's runs
+    for (auto _ : state) {
+        int32_t num = 0;
+        const std::string msgId = std::to_string(++s_request);
+        store.im_insert_message(message, &num);
+        store.im_update_send_msg_status(msgId, num, 0, 2);
+        store.im_update_send_msg_status(msgId, 0, 20'000'000 + s_request, 0);
+        if (store.im_request_msg_uuid(msgId) != num) state.SkipWithError("acknowledged row not found");
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -190,13 +215,15 @@ void BM_RawOffsetPageRead(benchmark::State& state) {
     BenchHistory& history = BenchHistory::withRows(rows);
     RawHistory raw(history.path());
     sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(raw.db(), "SELECT * FROM \"grpBench\" LIMIT ? OFFSET ?;", -1, &statement, nullptr),
-          raw.db(), "prepare");
+    check(
+        sqlite3_prepare_v2(raw.db(), "SELECT * FROM \"grpBench\" LIMIT ? OFFSET ?;", -1, &statement, nullptr),
+        raw.db(), "prepare");
     for (auto _ : state) {
         sqlite3_bind_int(statement, 1, kPage);
         sqlite3_bind_int(statement, 2, rows - kPage);
         int read = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) ++read;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ++read;
         sqlite3_reset(statement);
         if (read != kPage) state.SkipWithError("short page");
     }
@@ -213,6 +240,7 @@ BENCHMARK(BM_RawOffsetPageRead)->Apply(sizes);
 BENCHMARK(BM_RawPreparedInsert)->Apply(sizes)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_HistoryInsertSent)->Apply(sizes)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_HistoryInsertReceived)->Apply(sizes)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_HistorySendRoad)->Apply(sizes)->MinTime(1.0)->UseRealTime();
 
 } // namespace
 

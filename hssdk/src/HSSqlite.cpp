@@ -27,7 +27,8 @@ void ms_message(const char* format, ...) {
     va_end(arguments);
 }
 
-constexpr int64_t kNothingUnread = std::numeric_limits<int64_t>::max();
+// The rowid that stands for "no such row" in the facts kept per table.
+constexpr int64_t kNoRow = std::numeric_limits<int64_t>::max();
 
 // The message table's columns in file order; the reads address them by position.
 const std::string kMessageColumns =
@@ -126,7 +127,8 @@ bool HSSqlite::im_sqlite_open() {
     int rc = sqlite3_open_v2(m_dbPath.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw); // closed on every path, even a failed open
     if (rc != SQLITE_OK) {
-        ms_error("%s() sqlite open fail: %s", "im_sqlite_open", raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        ms_error("%s() sqlite open fail: %s", "im_sqlite_open",
+                 raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         return false;
     }
     // Two library objects may share one file; a write waits for the other's instead of failing.
@@ -166,30 +168,38 @@ int HSSqlite::im_request_msg_uuid(const std::string& msgId) {
 int HSSqlite::im_update_send_msg_status(const std::string& msgId, int num, int seq, int32_t status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string table = quoteIdentifier(m_conversationId);
+    // By number: the row at that position, found through the rowid; num must agree as well.
+    // By message id: the newest row that still awaits its acknowledgement. Request ids start
+    // again at "1" in every process, so an older row with the same id is another message; and
+    // searching back from the end finds the row among the last few instead of scanning all.
+    const std::string newestAwaiting = "rowid = (SELECT rowid FROM " + table +
+                                       " WHERE msgId = ? AND status = 2 ORDER BY rowid DESC LIMIT 1)";
+    const bool delivered = status == HS_MESSAGE_STATUS_READ;
+    const bool byNum = !delivered && (status == HS_MESSAGE_STATUS_SENDING || num != 0);
     std::string sql;
-    bool byNum = false;
-    if (status == HS_MESSAGE_STATUS_READ) {
-        sql = "UPDATE " + table + " SET status = 0,seq = ? WHERE msgId = ? AND status = 2;";
-    } else if (status == HS_MESSAGE_STATUS_SENDING) {
-        sql = "UPDATE " + table + " SET msgId = ? WHERE num = ?;";
-        byNum = true;
-    } else if (num != 0) {
-        sql = "UPDATE " + table + " SET status = 3 WHERE num = ?;";
-        byNum = true;
-    } else {
-        sql = "UPDATE " + table + " SET status = 3 WHERE msgId = ? AND status = 2;";
-    }
+    if (delivered)
+        sql = "UPDATE " + table + " SET status = 0,seq = ? WHERE " + newestAwaiting + ";";
+    else if (status == HS_MESSAGE_STATUS_SENDING)
+        sql = "UPDATE " + table + " SET msgId = ? WHERE rowid = ? AND num = ?;";
+    else if (byNum)
+        sql = "UPDATE " + table + " SET status = 3 WHERE rowid = ? AND num = ?;";
+    else
+        sql = "UPDATE " + table + " SET status = 3 WHERE " + newestAwaiting + ";";
     SqliteStatement statement(m_db.get(), sql);
-    if (status == HS_MESSAGE_STATUS_READ) statement.bind(1, seq).bind(2, msgId);
-    else if (status == HS_MESSAGE_STATUS_SENDING) statement.bind(1, msgId).bind(2, num);
-    else if (byNum) statement.bind(1, num);
-    else statement.bind(1, msgId);
+    if (delivered)
+        statement.bind(1, seq).bind(2, msgId);
+    else if (status == HS_MESSAGE_STATUS_SENDING)
+        statement.bind(1, msgId).bind(2, num).bind(3, num);
+    else if (byNum)
+        statement.bind(1, num).bind(2, num);
+    else
+        statement.bind(1, msgId);
     if (!statement.ok() || !statement.run()) {
         ms_error("%s() error: %s", "im_update_send_msg_status", statement.errorMessage().c_str());
         return 0;
     }
     // A delivered message now carries its seq: an echo of it must be found as stored.
-    if (status == HS_MESSAGE_STATUS_READ && sqlite3_changes(m_db.get()) > 0) {
+    if (delivered && sqlite3_changes(m_db.get()) > 0) {
         TableFacts& facts = factsLocked(m_conversationId);
         if (facts.seqsLoaded) facts.seqs.insert(seq);
     }
@@ -256,8 +266,8 @@ bool HSSqlite::im_isexist_msg(const std::string& groupId, int seq, const std::st
     return existsMessageLocked(groupId, seq, receiveId, type, userId);
 }
 
-bool HSSqlite::existsMessageLocked(const std::string& groupId, int seq, const std::string& receiveId, int type,
-                                   const std::string& userId) {
+bool HSSqlite::existsMessageLocked(const std::string& groupId, int seq, const std::string& receiveId,
+                                   int type, const std::string& userId) {
     const std::string table = quoteIdentifier(m_conversationId);
     // No index serves group and seq, so the table's seqs are read once and kept: a message
     // whose seq is not among them is new without a scan.
@@ -267,7 +277,8 @@ bool HSSqlite::existsMessageLocked(const std::string& groupId, int seq, const st
         if (!all.ok()) return false; // no table, no message
         std::unordered_set<int32_t> seqs;
         int rc;
-        while ((rc = all.step()) == SQLITE_ROW) seqs.insert(all.columnInt(0));
+        while ((rc = all.step()) == SQLITE_ROW)
+            seqs.insert(all.columnInt(0));
         if (rc == SQLITE_DONE) {
             facts.seqs = std::move(seqs);
             facts.seqsLoaded = true;
@@ -276,9 +287,9 @@ bool HSSqlite::existsMessageLocked(const std::string& groupId, int seq, const st
     if (facts.seqsLoaded && !facts.seqs.count(seq)) return false;
     const bool isPrivate = type == HS_MESSAGE_TYPE_PRIVATE;
     // A private message is the same when its addressee or its sender matches.
-    SqliteStatement statement(m_db.get(),
-                              "SELECT 1 FROM " + table + " WHERE groupId = ? AND seq = ?" +
-                                  (isPrivate ? " AND (receiveId = ? OR userId = ?)" : "") + " LIMIT 1;");
+    SqliteStatement statement(m_db.get(), "SELECT 1 FROM " + table + " WHERE groupId = ? AND seq = ?" +
+                                              (isPrivate ? " AND (receiveId = ? OR userId = ?)" : "") +
+                                              " LIMIT 1;");
     statement.bind(1, groupId).bind(2, seq);
     if (isPrivate) statement.bind(3, receiveId).bind(4, userId);
     return statement.ok() && statement.step() == SQLITE_ROW;
@@ -309,6 +320,10 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
     if (seq < length) seq = length;
     const HSUserInfo own = ownUser(); // asked before locking: the owner takes its own locks
     std::lock_guard<std::mutex> lock(m_mutex);
+    // One transaction for the whole read; a write one when unread rows may have to be marked,
+    // since a read transaction that later wants to write can find the file busy.
+    const bool mayMark = factsLocked(table).unreadFrom != kNoRow;
+    SqliteTransaction transaction(m_db.get(), mayMark ? TransactionKind::write : TransactionKind::read);
     if (!hasRowsLocked(table)) return HS_SQLITE_NO_DATA;
     // Positions seq - length + 1 .. seq: the rowid range, found through the table's own b-tree,
     // so a page costs the same at any table size (an OFFSET would walk every earlier row).
@@ -334,6 +349,12 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
             out.push_back(std::move(message));
         }
         if (length > 0 && static_cast<int>(out.size()) >= length) break;
+    }
+    statement.reset();
+    if (!transaction.commit()) {
+        // The marks are lost with the transaction; the rows read are still right.
+        ms_error("%s() error: %s", "im_update_msg_status", transaction.error().c_str());
+        m_tables.erase(table);
     }
     return HS_SQLITE_OK;
 }
@@ -381,7 +402,7 @@ int HSSqlite::im_get_table_count(const std::string& table) {
 int HSSqlite::im_get_unread_msg_count(const std::string& table) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int64_t from = factsLocked(table).unreadFrom;
-    if (from == kNothingUnread) return 0;
+    if (from == kNoRow) return 0;
     SqliteStatement statement(m_db.get(), "SELECT count(*) FROM " + quoteIdentifier(table) +
                                               " WHERE rowid >= ? AND status = 1;");
     statement.bind(1, from);
@@ -410,15 +431,15 @@ bool HSSqlite::hasRowsLocked(const std::string& table) {
 
 void HSSqlite::markReadLocked(const std::string& table) {
     TableFacts& facts = factsLocked(table);
-    if (facts.unreadFrom == kNothingUnread) return;
-    SqliteStatement statement(m_db.get(),
-                              "UPDATE " + quoteIdentifier(table) + " SET status = 0 WHERE rowid >= ? AND status = 1;");
+    if (facts.unreadFrom == kNoRow) return;
+    SqliteStatement statement(m_db.get(), "UPDATE " + quoteIdentifier(table) +
+                                              " SET status = 0 WHERE rowid >= ? AND status = 1;");
     statement.bind(1, facts.unreadFrom);
     if (!statement.ok() || !statement.run()) {
         ms_error("%s() error: %s", "im_update_msg_status", statement.errorMessage().c_str());
         return;
     }
-    facts.unreadFrom = kNothingUnread;
+    facts.unreadFrom = kNoRow;
 }
 
 HSSqlite::TableFacts& HSSqlite::factsLocked(const std::string& table) {

@@ -36,11 +36,11 @@ protected:
 // Result codes of the operations below.
 enum : int {
     HS_SQLITE_OK = 0,
-    HS_SQLITE_EXISTS = 1,   // the message or member was already stored; nothing written
-    HS_SQLITE_NO_DATA = 2,  // empty or missing table, a failed statement, or not a readable text
-    HS_SQLITE_REFUSED = 3,  // page length outside 1..50, or a text of a newer data_version
+    HS_SQLITE_EXISTS = 1,  // the message or member was already stored; nothing written
+    HS_SQLITE_NO_DATA = 2, // empty or missing table, a failed statement, or not a readable text
+    HS_SQLITE_REFUSED = 3, // page length outside 1..50, or a text of a newer data_version
     HS_SQLITE_DROP_FAILED = 4,
-    HS_SQLITE_FAILED = 5,   // a create, insert or member query failed
+    HS_SQLITE_FAILED = 5, // a create, insert or member query failed
 };
 
 // Thread-safe: every operation takes m_mutex for its whole run, and none holds it while calling
@@ -66,9 +66,9 @@ public:
     // kpuserId of the member hsuserId of the current conversation, "0" when unknown.
     virtual std::string im_get_request_external_info(const std::string& hsuserId);
     // status (a _HS_MESSAGE_STATUS) 0: the row awaiting msgId is delivered with seq; 2: the row
-    // num gets msgId; other: the row num (or, num 0, the row awaiting msgId) failed. A msgId
-    // update touches only rows still awaiting their acknowledgement (status 2), because request
-    // ids start again at "1" in every process and older rows keep theirs. Always 0.
+    // num gets msgId; other: the row num (or, num 0, the row awaiting msgId) failed. "The row
+    // awaiting msgId" is the newest row with that id still in status 2: request ids start again
+    // at "1" in every process, and older rows keep theirs. Always 0.
     virtual int im_update_send_msg_status(const std::string& msgId, int num, int seq, int32_t status);
     // Stores body in the current conversation's table under the next number, counted and
     // written in one transaction. body.num is ignored; the number given is written to storedNum
@@ -99,7 +99,8 @@ public:
     // date, and a new name is reported to the owner); 5 on failure.
     virtual int im_insert_member(HSGroupMemberInfo member);
     // The online members, in storage order. Always 0.
-    virtual int im_get_request_grp_member(const std::string& conversationId, std::vector<HSGroupMemberInfo>& out);
+    virtual int im_get_request_grp_member(const std::string& conversationId,
+                                          std::vector<HSGroupMemberInfo>& out);
     // The own online member's row into out (unchanged when none); 0, or 5 on failure.
     virtual int im_get_request_grp_member_me(const std::string& conversationId, HSGroupMemberInfo& out);
     // The online member with kpuserId into out (unchanged when none); 0, or 5 on failure.

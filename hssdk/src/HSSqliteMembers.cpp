@@ -42,10 +42,12 @@ int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
         // One transaction: two threads storing the same member add one row.
         SqliteTransaction transaction(m_db.get());
         bool created = false;
-        std::string error = transaction.began() ? sqliteExec(m_db.get(), createMemberTable(m_conversationId), &created)
-                                                : transaction.error();
+        std::string error = transaction.began()
+                                ? sqliteExec(m_db.get(), createMemberTable(m_conversationId), &created)
+                                : transaction.error();
         if (!created) {
-            ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(), error.c_str());
+            ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(),
+                     error.c_str());
             return HS_SQLITE_FAILED;
         }
         if (existsMemberLocked(member, update)) {
@@ -119,14 +121,16 @@ void HSSqlite::updateMessageNamesLocked(const HSGroupMemberInfo& member) {
     // A member without external id is known by its messaging id. Rows that already carry the
     // name are left alone, so a member list refresh rewrites nothing.
     const bool byUserId = member.kpuserId == "0";
-    SqliteStatement statement(m_db.get(), "UPDATE " + quoteIdentifier(m_conversationId) + " SET name = ? WHERE " +
+    SqliteStatement statement(m_db.get(), "UPDATE " + quoteIdentifier(m_conversationId) +
+                                              " SET name = ? WHERE " +
                                               (byUserId ? "userId" : "externalInfo") + " = ? AND name <> ?;");
     statement.bind(1, member.name).bind(2, byUserId ? member.hsuserId : member.kpuserId).bind(3, member.name);
     if (!statement.ok() || !statement.run())
         ms_error("%s() error: %s", "im_update_msg_info", statement.errorMessage().c_str());
 }
 
-int HSSqlite::im_get_request_grp_member(const std::string& conversationId, std::vector<HSGroupMemberInfo>& out) {
+int HSSqlite::im_get_request_grp_member(const std::string& conversationId,
+                                        std::vector<HSGroupMemberInfo>& out) {
     out.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
     SqliteStatement statement(m_db.get(), selectOnlineMembers(conversationId));
@@ -134,7 +138,8 @@ int HSSqlite::im_get_request_grp_member(const std::string& conversationId, std::
         ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member", conversationId.c_str());
         return HS_SQLITE_OK;
     }
-    while (statement.step() == SQLITE_ROW) out.push_back(readMemberRow(statement));
+    while (statement.step() == SQLITE_ROW)
+        out.push_back(readMemberRow(statement));
     return HS_SQLITE_OK;
 }
 
@@ -145,7 +150,8 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
     std::lock_guard<std::mutex> lock(m_mutex);
     SqliteStatement statement(m_db.get(), selectOnlineMembers(conversationId));
     if (!statement.ok()) {
-        ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_include_me", conversationId.c_str());
+        ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_include_me",
+                 conversationId.c_str());
         return HS_SQLITE_OK;
     }
     while (statement.step() == SQLITE_ROW) {
@@ -178,11 +184,11 @@ int HSSqlite::im_get_request_grp_member_name(const std::string& conversationId, 
     return HS_SQLITE_FAILED;
 }
 
-bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char* column, const std::string& value,
-                                  HSGroupMemberInfo& out) {
+bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char* column,
+                                  const std::string& value, HSGroupMemberInfo& out) {
     SqliteStatement statement(m_db.get(), std::string("SELECT ") + kMemberColumns + " FROM " +
-                                              memberTable(conversationId) + " WHERE online = 1 AND " + column +
-                                              " = ? ORDER BY rowid DESC LIMIT 1;");
+                                              memberTable(conversationId) + " WHERE online = 1 AND " +
+                                              column + " = ? ORDER BY rowid DESC LIMIT 1;");
     if (!statement.ok()) return false;
     statement.bind(1, value);
     if (statement.step() == SQLITE_ROW) out = readMemberRow(statement);
@@ -210,12 +216,15 @@ std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
     return addresseeNameLocked(message.receiveId, externalInfoLocked(message.receiveId));
 }
 
-std::string HSSqlite::addresseeNameLocked(const std::string& receiveId, const std::string& addresseeExternal) {
+std::string HSSqlite::addresseeNameLocked(const std::string& receiveId,
+                                          const std::string& addresseeExternal) {
     // An addressee without external id ("0") is found by its messaging id: matching "0" would
     // name whichever member happens to have no external id.
     HSGroupMemberInfo member;
-    if (addresseeExternal == "0") onlineMemberLocked(m_conversationId, "hsuserId", receiveId, member);
-    else onlineMemberLocked(m_conversationId, "kpuserId", addresseeExternal, member);
+    if (addresseeExternal == "0")
+        onlineMemberLocked(m_conversationId, "hsuserId", receiveId, member);
+    else
+        onlineMemberLocked(m_conversationId, "kpuserId", addresseeExternal, member);
     return member.name;
 }
 

@@ -87,8 +87,8 @@ std::string sqliteExec(sqlite3* db, const std::string& sql, bool* ok) {
     return text;
 }
 
-SqliteTransaction::SqliteTransaction(sqlite3* db) : m_db(db) {
-    m_error = sqliteExec(db, "BEGIN IMMEDIATE;", &m_began);
+SqliteTransaction::SqliteTransaction(sqlite3* db, TransactionKind kind) : m_db(db) {
+    m_error = sqliteExec(db, kind == TransactionKind::write ? "BEGIN IMMEDIATE;" : "BEGIN;", &m_began);
 }
 
 SqliteTransaction::~SqliteTransaction() {

@@ -29,6 +29,8 @@ public:
     int step();
     // Steps to the end; true when the statement completed.
     bool run();
+    // Finalizes early, so that a transaction can end while this object lives on.
+    void reset() { m_statement.reset(); }
     int columnInt(int column) const;
     std::string columnText(int column) const; // NULL reads as ""
     std::string errorMessage() const;
@@ -46,12 +48,15 @@ private:
 // success.
 std::string sqliteExec(sqlite3* db, const std::string& sql, bool* ok);
 
-// BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless commit() succeeded. IMMEDIATE
-// takes the file's write lock at once, so a count made inside stays true until the commit, also
-// against another connection to the same file.
+// BEGIN on construction, ROLLBACK on destruction unless commit() succeeded. A write transaction
+// (IMMEDIATE) takes the file's write lock at once, so a count made inside stays true until the
+// commit, also against another connection to the same file. A read transaction locks and checks
+// the file once for all its statements instead of once per statement.
+enum class TransactionKind { read, write };
+
 class SqliteTransaction {
 public:
-    explicit SqliteTransaction(sqlite3* db);
+    explicit SqliteTransaction(sqlite3* db, TransactionKind kind = TransactionKind::write);
     ~SqliteTransaction();
     SqliteTransaction(const SqliteTransaction&) = delete;
     SqliteTransaction& operator=(const SqliteTransaction&) = delete;

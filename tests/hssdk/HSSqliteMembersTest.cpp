@@ -9,7 +9,8 @@ namespace {
 
 std::vector<std::string> names(const std::vector<HSGroupMemberInfo>& members) {
     std::vector<std::string> result;
-    for (const HSGroupMemberInfo& member : members) result.push_back(member.name);
+    for (const HSGroupMemberInfo& member : members)
+        result.push_back(member.name);
     return result;
 }
 
@@ -18,7 +19,8 @@ protected:
     void SetUp() override {
         HistoryTest::SetUp();
         EXPECT_EQ(m_store.im_insert_member({kGroup, "Me", "usrMe", "1001", "", 1}), HS_SQLITE_OK);
-        EXPECT_EQ(m_store.im_insert_member({kGroup, "Ann", "usrAnn", "2002", "http://a/p.png", 1}), HS_SQLITE_OK);
+        EXPECT_EQ(m_store.im_insert_member({kGroup, "Ann", "usrAnn", "2002", "http://a/p.png", 1}),
+                  HS_SQLITE_OK);
         EXPECT_EQ(m_store.im_insert_member({kGroup, "Bo", "usrBo", "0", "", 1}), HS_SQLITE_OK);
         EXPECT_EQ(m_store.im_insert_member({kGroup, "Gone", "usrGone", "3003", "", 0}), HS_SQLITE_OK);
     }
@@ -105,8 +107,10 @@ TEST_F(HistoryTest, HostileIdsNamesAndContentsStayData) {
     const Case cases[] = {
         {"grp'quoted", "it's 'quoted'", "O'Brien"},
         {"grp\"double\"", "say \"hi\"", "\"quoted\""},
-        {"grp'; DROP TABLE grpMeeting1; --", "'; DROP TABLE grpMeeting1; --", "x'); DROP TABLE grpMeeting1; --"},
-        {"grp\"; DROP TABLE \"grpMeeting1", "\"); DELETE FROM grpMeeting1; --", "\"; DELETE FROM grpMeeting1; --"},
+        {"grp'; DROP TABLE grpMeeting1; --", "'; DROP TABLE grpMeeting1; --",
+         "x'); DROP TABLE grpMeeting1; --"},
+        {"grp\"; DROP TABLE \"grpMeeting1", "\"); DELETE FROM grpMeeting1; --",
+         "\"; DELETE FROM grpMeeting1; --"},
         {"grp😀会议", "emoji 😀 and 中文", "名字😀"},
         {"grpBig", megabyte, "big"},
     };
@@ -117,7 +121,8 @@ TEST_F(HistoryTest, HostileIdsNamesAndContentsStayData) {
         HSGroupMemberInfo member{c.conversationId, c.label, "usr" + c.label, c.label, c.label, 1};
         ASSERT_EQ(m_store.im_insert_member(member), HS_SQLITE_OK);
         ASSERT_EQ(m_store.im_insert_member(member), HS_SQLITE_EXISTS);
-        HSMessageBody message = publicMessage(c.conversationId, textContent(c.text), HS_MESSAGE_STATUS_UNREAD, 3);
+        HSMessageBody message =
+            publicMessage(c.conversationId, textContent(c.text), HS_MESSAGE_STATUS_UNREAD, 3);
         message.from = member.hsuserId;
         message.name = c.label;
         message.time = c.label;

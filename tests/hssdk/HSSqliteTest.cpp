@@ -13,25 +13,28 @@ namespace {
 
 std::vector<int> numbers(const std::vector<HSMessageBody>& messages) {
     std::vector<int> result;
-    for (const HSMessageBody& message : messages) result.push_back(message.num);
+    for (const HSMessageBody& message : messages)
+        result.push_back(message.num);
     return result;
 }
 
 std::vector<int> range(int first, int last) {
     std::vector<int> result;
-    for (int i = first; i <= last; ++i) result.push_back(i);
+    for (int i = first; i <= last; ++i)
+        result.push_back(i);
     return result;
 }
 
 TEST_F(HistoryTest, PageIsTheRowsEndingAtSeq) {
-    for (int i = 1; i <= 100; ++i) store(publicMessage(kGroup, textContent("m" + std::to_string(i))));
+    for (int i = 1; i <= 100; ++i)
+        store(publicMessage(kGroup, textContent("m" + std::to_string(i))));
     struct Case {
         int seq, length;
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {30, 10, range(21, 30)}, {5, 10, range(1, 10)},    {0, 0, range(1, 100)}, {100, 48, range(53, 100)},
-        {50, 50, range(1, 50)},  {-7, 3, range(1, 3)},     {3, -1, {}},           {150, 10, {}},
+        {30, 10, range(21, 30)}, {5, 10, range(1, 10)}, {0, 0, range(1, 100)}, {100, 48, range(53, 100)},
+        {50, 50, range(1, 50)},  {-7, 3, range(1, 3)},  {3, -1, {}},           {150, 10, {}},
         {101, 2, {100}},         {1, 1, {1}},
     };
     for (const Case& c : cases) {
@@ -77,7 +80,8 @@ TEST_F(HistoryTest, ReadsShowTextsAndHideOtherKinds) {
     EXPECT_EQ(page[0].content, "for me");
     EXPECT_EQ(page[1].content, "from me by external id");
     EXPECT_EQ(page[2].content, "plain 'text' as received");
-    EXPECT_EQ(page[3].content, R"({"type": "txt", "data_version": 1})") << "a text without data stays as stored";
+    EXPECT_EQ(page[3].content, R"({"type": "txt", "data_version": 1})")
+        << "a text without data stays as stored";
 
     struct Case {
         int num;
@@ -138,17 +142,23 @@ TEST_F(HistoryTest, PrivateRowsNameTheirAddressee) {
 }
 
 TEST_F(HistoryTest, SendResultsMoveTheStatus) {
+    // An acknowledgement for an id no row carries changes nothing.
+    const int32_t received =
+        store(publicMessage(kGroup, textContent("received"), HS_MESSAGE_STATUS_UNREAD, 1));
+    m_store.im_update_send_msg_status("0", 0, 3, HS_MESSAGE_STATUS_READ);
     HSMessageBody sent = publicMessage(kGroup, textContent("hello"), HS_MESSAGE_STATUS_SENDING);
     const int32_t delivered = store(sent);
     const int32_t rejected = store(sent);
     const int32_t unsent = store(sent);
     RawDb raw(dbPath());
     auto row = [&](int32_t num) {
-        return raw.column("SELECT status || '/' || seq || '/' || msgId FROM grpMeeting1 WHERE num = " +
-                          std::to_string(num))
+        return raw
+            .column("SELECT status || '/' || seq || '/' || msgId FROM grpMeeting1 WHERE num = " +
+                    std::to_string(num))
             .at(0);
     };
     EXPECT_EQ(row(delivered), "2/0/0");
+    EXPECT_EQ(row(received), "1/1/0");
 
     m_store.im_update_send_msg_status("5", delivered, 0, HS_MESSAGE_STATUS_SENDING);
     m_store.im_update_send_msg_status("6", rejected, 0, HS_MESSAGE_STATUS_SENDING);
@@ -173,7 +183,8 @@ TEST_F(HistoryTest, SendResultsMoveTheStatus) {
 }
 
 TEST_F(HistoryTest, ReadingAPageMarksTheWholeTableRead) {
-    for (int i = 0; i < 10; ++i) store(publicMessage(kGroup, textContent("in"), HS_MESSAGE_STATUS_UNREAD, i + 1));
+    for (int i = 0; i < 10; ++i)
+        store(publicMessage(kGroup, textContent("in"), HS_MESSAGE_STATUS_UNREAD, i + 1));
     store(publicMessage(kGroup, textContent("mine"), HS_MESSAGE_STATUS_SENDING));
     EXPECT_EQ(m_store.im_get_unread_msg_count(kGroup), 10);
     std::vector<HSMessageBody> page;
@@ -181,7 +192,8 @@ TEST_F(HistoryTest, ReadingAPageMarksTheWholeTableRead) {
     EXPECT_EQ(m_store.im_get_unread_msg_count(kGroup), 0);
     RawDb raw(dbPath());
     EXPECT_EQ(raw.column("SELECT count(*) FROM grpMeeting1 WHERE status = 1").at(0), "0");
-    EXPECT_EQ(raw.column("SELECT status FROM grpMeeting1 WHERE num = 11").at(0), "2") << "own rows keep theirs";
+    EXPECT_EQ(raw.column("SELECT status FROM grpMeeting1 WHERE num = 11").at(0), "2")
+        << "own rows keep theirs";
 
     store(publicMessage(kGroup, textContent("late"), HS_MESSAGE_STATUS_UNREAD, 11));
     EXPECT_EQ(m_store.im_get_unread_msg_count(kGroup), 1);
@@ -234,36 +246,54 @@ TEST_F(HistoryTest, AReceivedMessageIsStoredOnce) {
     EXPECT_EQ(m_store.im_insert_message(publicMessage(kGroup, "mine", HS_MESSAGE_STATUS_UNREAD, 77)),
               HS_SQLITE_EXISTS);
     // A row another connection wrote counts as well.
-    RawDb(dbPath()).exec("INSERT INTO grpMeeting1 SELECT 7, groupId, 500, content, userId, time, status, type, "
-                         "receiveId, name, msgId, category, externalInfo FROM grpMeeting1 WHERE num = 1");
+    RawDb(dbPath()).exec(
+        "INSERT INTO grpMeeting1 SELECT 7, groupId, 500, content, userId, time, status, type, "
+        "receiveId, name, msgId, category, externalInfo FROM grpMeeting1 WHERE num = 1");
     EXPECT_EQ(m_store.im_insert_message(publicMessage(kGroup, "hi", HS_MESSAGE_STATUS_UNREAD, 500)),
               HS_SQLITE_EXISTS);
     EXPECT_EQ(m_store.im_get_table_count(kGroup), 7);
 }
 
 TEST_F(HistoryTest, TwoThreadsNeverShareANumber) {
-    constexpr int kPerThread = 60;
-    std::vector<int32_t> given[2];
-    auto writer = [&](int thread) {
-        for (int i = 0; i < kPerThread; ++i) {
-            int32_t num = 0;
-            HSMessageBody message = publicMessage(kGroup, textContent("t" + std::to_string(thread)));
-            if (m_store.im_insert_message(message, &num) == HS_SQLITE_OK) given[thread].push_back(num);
-            std::vector<HSMessageBody> page; // a reader in between, as the chat window is
-            m_store.im_get_request_grp_msg(kGroup, num, 48, page);
-        }
+    // The same store from two threads, then two stores (two connections) on the one file.
+    HSSqlite second(&m_owner);
+    second.im_storage_init(m_dir.path());
+    ASSERT_TRUE(second.im_sqlite_open());
+    second.im_set_conversationId(kGroup);
+    struct Case {
+        const char* what;
+        HSSqlite* stores[2];
     };
-    std::thread first(writer, 0);
-    std::thread second(writer, 1);
-    first.join();
-    second.join();
-    std::vector<int32_t> all = given[0];
-    all.insert(all.end(), given[1].begin(), given[1].end());
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(all, range(1, 2 * kPerThread));
+    const Case cases[] = {{"one store", {&m_store, &m_store}}, {"two stores", {&m_store, &second}}};
+    constexpr int kPerThread = 40;
+    int stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> given[2];
+        auto writer = [&](int thread) {
+            HSSqlite& store = *c.stores[thread];
+            for (int i = 0; i < kPerThread; ++i) {
+                int32_t num = 0;
+                HSMessageBody message = publicMessage(kGroup, textContent("t" + std::to_string(thread)));
+                if (store.im_insert_message(message, &num) == HS_SQLITE_OK) given[thread].push_back(num);
+                std::vector<HSMessageBody> page; // a reader in between, as the chat window is
+                store.im_get_request_grp_msg(kGroup, num, 48, page);
+            }
+        };
+        std::thread first(writer, 0);
+        std::thread other(writer, 1);
+        first.join();
+        other.join();
+        std::vector<int32_t> all = given[0];
+        all.insert(all.end(), given[1].begin(), given[1].end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, range(stored + 1, stored + 2 * kPerThread));
+        stored += 2 * kPerThread;
+    }
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.column("SELECT count(DISTINCT num) FROM grpMeeting1").at(0), std::to_string(2 * kPerThread));
+    EXPECT_EQ(raw.column("SELECT count(DISTINCT num) FROM grpMeeting1").at(0), std::to_string(stored));
     EXPECT_EQ(raw.column("SELECT count(*) FROM grpMeeting1 WHERE num <> rowid").at(0), "0");
+    second.im_sqlite_close();
 }
 
 TEST_F(HistoryTest, DroppingATableKeepsItsMembers) {
@@ -306,21 +336,24 @@ TEST_F(HistoryTest, OpensAFileWrittenByTheOriginalStatements) {
     m_store.im_sqlite_close();
     {
         RawDb old(dbPath());
-        old.exec("CREATE TABLE IF NOT EXISTS 'grpOld' (num                 INTEGER,groupId             TEXT NOT "
-                 "NULL,seq                 INTEGER,content             TEXT NOT NULL,userId              TEXT NOT "
-                 "NULL,time                TEXT NOT NULL,status              INTEGER,type                "
-                 "INTEGER,receiveId           TEXT NOT NULL,name                TEXT NOT NULL,msgId               "
-                 "TEXT NOT NULL,category            INTEGER,externalInfo        TEXT NOT NULL);");
+        old.exec(
+            "CREATE TABLE IF NOT EXISTS 'grpOld' (num                 INTEGER,groupId             TEXT NOT "
+            "NULL,seq                 INTEGER,content             TEXT NOT NULL,userId              TEXT NOT "
+            "NULL,time                TEXT NOT NULL,status              INTEGER,type                "
+            "INTEGER,receiveId           TEXT NOT NULL,name                TEXT NOT NULL,msgId               "
+            "TEXT NOT NULL,category            INTEGER,externalInfo        TEXT NOT NULL);");
         for (int i = 1; i <= 3; ++i) {
-            old.exec("INSERT INTO 'grpOld'(num, groupId, seq, content, userId, time, status, type, receiveId, "
-                     "name, msgId, category, externalInfo) VALUES('" +
-                     std::to_string(i) + "','grpOld','" + std::to_string(10 + i) +
-                     "','it''s " + std::to_string(i) +
-                     "','usrA','2026-01-01T00:00:00Z','1','0','grpOld','A','0','0','0');");
+            old.exec(
+                "INSERT INTO 'grpOld'(num, groupId, seq, content, userId, time, status, type, receiveId, "
+                "name, msgId, category, externalInfo) VALUES('" +
+                std::to_string(i) + "','grpOld','" + std::to_string(10 + i) + "','it''s " +
+                std::to_string(i) + "','usrA','2026-01-01T00:00:00Z','1','0','grpOld','A','0','0','0');");
         }
-        old.exec("CREATE TABLE IF NOT EXISTS 'membergrpOld' (groupId             TEXT NOT NULL,name                "
-                 "TEXT NOT NULL,hsuserId            TEXT NOT NULL,kpuserId            TEXT NOT NULL,imageUrl    "
-                 "        TEXT NOT NULL,online              INTEGER);");
+        old.exec(
+            "CREATE TABLE IF NOT EXISTS 'membergrpOld' (groupId             TEXT NOT NULL,name               "
+            " "
+            "TEXT NOT NULL,hsuserId            TEXT NOT NULL,kpuserId            TEXT NOT NULL,imageUrl    "
+            "        TEXT NOT NULL,online              INTEGER);");
         old.exec("INSERT INTO 'membergrpOld'(groupId, name, hsuserId, kpuserId, imageUrl, online) "
                  "VALUES('grpOld','A','usrA','2002', '','1');");
     }
@@ -345,8 +378,10 @@ TEST_F(HistoryTest, OpensAFileWrittenByTheOriginalStatements) {
     store(publicMessage("grpFresh", "x"));
     m_store.im_insert_member(HSGroupMemberInfo{"grpFresh", "A", "usrA", "0", "", 1});
     RawDb raw(dbPath());
-    const char* layout = "SELECT group_concat(name || ' ' || type || ' ' || \"notnull\", ',') FROM pragma_table_info";
-    EXPECT_EQ(raw.column(std::string(layout) + "('grpFresh')"), raw.column(std::string(layout) + "('grpOld')"));
+    const char* layout =
+        "SELECT group_concat(name || ' ' || type || ' ' || \"notnull\", ',') FROM pragma_table_info";
+    EXPECT_EQ(raw.column(std::string(layout) + "('grpFresh')"),
+              raw.column(std::string(layout) + "('grpOld')"));
     EXPECT_EQ(raw.column(std::string(layout) + "('membergrpFresh')"),
               raw.column(std::string(layout) + "('membergrpOld')"));
     EXPECT_EQ(raw.column("SELECT typeof(num) || typeof(seq) || typeof(status) FROM grpFresh"),

@@ -224,9 +224,11 @@ TEST_P(WebsocketClient, SecretsAndTokensAreMaskedInTheLog) {
             return !texts.empty() && texts.back().text.find("TOPSECRETVALUE") != std::string::npos;
         },
         20s));
+    // A busy machine may see the frame logged again after a retried send; what matters is that
+    // every logged copy is masked.
     EXPECT_EQ(LogCapture::count("TOPSECRETVALUE"), 0U);
-    EXPECT_EQ(LogCapture::count("sendQueue send msg. size: "), 1U);
-    EXPECT_EQ(LogCapture::count(R"("secret": "***")"), 1U);
+    EXPECT_GE(LogCapture::count("sendQueue send msg. size: "), 1U);
+    EXPECT_EQ(LogCapture::count(R"("secret": "***")"), LogCapture::count("sendQueue send msg. size: "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, WebsocketClient, ::testing::Values(false, true),

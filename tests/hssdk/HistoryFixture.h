@@ -45,7 +45,8 @@ private:
 
 // The content document a sent message is stored with.
 inline std::string textContent(const std::string& text, int version = 1, const char* type = "txt") {
-    json::JsonPtr root(json_pack("{s:s, s:i, s:s}", "data", text.c_str(), "data_version", version, "type", type));
+    json::JsonPtr root(
+        json_pack("{s:s, s:i, s:s}", "data", text.c_str(), "data_version", version, "type", type));
     return json::dump(root.get());
 }
 

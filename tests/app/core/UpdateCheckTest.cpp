@@ -47,17 +47,11 @@ protected:
                                                                {"downloadAddress", address}}));
         pf::Bundle::setMainPath(m_bundle->path());
     }
-    // Runs a check: until the update window shows when it should, else until the server was
-    // asked and the reply has had time to reach the main loop.
-    void check(bool silent, bool expectShown) {
-        const int before = m_server.requestCount();
-        toolsFile::checkVersion(silent);
-        if (expectShown) {
-            EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return !m_update->shown.empty(); }, 10000));
-            return;
-        }
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return m_server.requestCount() > before; }, 10000));
-        pf::RunLoop::main().runUntil([] { return false; }, 200);
+    // Runs a check to its end: the reply or the failure has been handled on the main run loop.
+    void check(bool silent) {
+        bool finished = false;
+        toolsFile::checkVersion(silent, [&finished] { finished = true; });
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return finished; }, 10000));
     }
 
     LoopbackServer m_server;
@@ -85,7 +79,7 @@ TEST_F(UpdateCheckTest, OffersNewerVersions) {
         SCOPED_TRACE(c.what);
         m_update->shown.clear();
         m_server.route(path, c.body);
-        check(c.silent, c.shown.has_value());
+        check(c.silent);
         EXPECT_NE(m_server.lastRequest().find("GET " + path), std::string::npos);
         if (c.shown) {
             ASSERT_EQ(m_update->shown.size(), 1u);
@@ -98,10 +92,8 @@ TEST_F(UpdateCheckTest, OffersNewerVersions) {
 
 TEST_F(UpdateCheckTest, UnreachableServerShowsNothing) {
     useServer("http://127.0.0.1:1");
-    for (bool silent : {false, true}) {
-        toolsFile::checkVersion(silent);
-        pf::RunLoop::main().runUntil([] { return false; }, 200);
-    }
+    for (bool silent : {false, true})
+        check(silent);
     EXPECT_TRUE(m_update->shown.empty());
     EXPECT_FALSE(windowCenter::shared().isCreated(windowCenter::Window::checkVersionWin));
 }

@@ -139,4 +139,107 @@ TEST_F(WindowCenterTest, UpdateWindowGetsTheNewerFlag) {
     EXPECT_EQ(made[W::checkVersionWin], 1);
 }
 
+TEST_F(WindowCenterTest, NamedGettersGiveTheirOwnWindowEachTime) {
+    using Getter = windowCenter::Get<pf::ui::WindowController> (windowCenter::*)();
+    struct Case {
+        const char* name;
+        Getter getter;
+        W window;
+    };
+    const Case cases[] = {
+        {"getHomeWC", &windowCenter::getHomeWC<>, W::homeWindow},
+        {"getChangePasswordWindow", &windowCenter::getChangePasswordWindow<>, W::changePasswordWindow},
+        {"getUserInfoWindow", &windowCenter::getUserInfoWindow<>, W::userInfoWindow},
+        {"getNeedPasswordWindow", &windowCenter::getNeedPasswordWindow<>, W::needPasswordWindow},
+        {"getHeadWindow", &windowCenter::getHeadWindow<>, W::headWindow},
+        {"getVideoHomeWindow", &windowCenter::getVideoHomeWindow<>, W::videoHomeWindow},
+        {"getLocalWC", &windowCenter::getLocalWC<>, W::localWC},
+        {"getVideoWindow", &windowCenter::getVideoWindow<>, W::videoWindow},
+        {"getJoinMeetingWindow", &windowCenter::getJoinMeetingWindow<>, W::joinMeetingWindow},
+        {"getWebInviteWindow", &windowCenter::getWebInviteWindow<>, W::webInviteWindow},
+        {"getWebGroupWindow", &windowCenter::getWebGroupWindow<>, W::webGroupWindow},
+        {"getWebConfControlWindow", &windowCenter::getWebConfControlWindow<>, W::webConfControlWindow},
+        {"getWebVoteWindow", &windowCenter::getWebVoteWindow<>, W::webVoteWindow},
+        {"getSignalWindow", &windowCenter::getSignalWindow<>, W::signalWindow},
+        {"getShareContentWindow", &windowCenter::getShareContentWindow<>, W::shareContentWindow},
+        {"getShareApplicationWindow", &windowCenter::getShareApplicationWindow<>, W::shareApplicationWindow},
+        {"getConnectingWindow", &windowCenter::getConnectingWindow<>, W::connectingWindow},
+        {"getP2pConnectingWindow", &windowCenter::getP2pConnectingWindow<>, W::p2pConnectingWindow},
+        {"getIndicationWindow", &windowCenter::getIndicationWindow<>, W::indicationWindow},
+        {"getAnonymousJoinWindow", &windowCenter::getAnonymousJoinWindow<>, W::anonymousJoinWindow},
+        {"getShareContentManagerWindow", &windowCenter::getShareContentManagerWindow<>,
+         W::shareContentManagerWindow},
+        {"getCallendPromptWindow", &windowCenter::getCallendPromptWindow<>, W::callendPromptWindow},
+        {"getFeedBackWin", &windowCenter::getFeedBackWin<>, W::feedBackWin},
+    };
+    center().resetForTesting();
+    std::set<windowCenter::Controller> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE((center().*c.getter)()); // absent until its area registers it
+        ASSERT_TRUE(center().registerFactory(c.window, [this, w = c.window] {
+            ++made[w];
+            return std::make_shared<TestWindowController>();
+        }));
+        auto first = (center().*c.getter)();
+        ASSERT_TRUE(first);
+        EXPECT_EQ((center().*c.getter)().value(), first.value());
+        EXPECT_EQ(center().get(c.window).value(), first.value());
+        EXPECT_FALSE(first.value()->isWindowLoaded() && first.value()->window()->isVisible());
+        EXPECT_EQ(made[c.window], 1);
+        seen.insert(first.value());
+    }
+    EXPECT_EQ(seen.size(), std::size(cases)); // one controller per window
+    // The caller's own class, or an error when the window is of another class.
+    EXPECT_EQ(center().getHomeWC<TestWindowController>().value(), center().getHomeWC().value());
+    class OtherController : public pf::ui::WindowController {};
+    EXPECT_FALSE(center().getHomeWC<OtherController>());
+}
+
+TEST_F(WindowCenterTest, ContentControllersComeWithTheirWindowUnshown) {
+    center().resetForTesting();
+    auto content = pf::ui::ViewController::create();
+    int madeVideo = 0;
+    ASSERT_TRUE(center().registerFactory(W::videoHomeWindow, [&] {
+        ++madeVideo;
+        auto controller = std::make_shared<TestWindowController>();
+        controller->setContentViewController(content);
+        return controller;
+    }));
+    ASSERT_TRUE(
+        center().registerFactory(W::homeWindow, [] { return std::make_shared<TestWindowController>(); }));
+    auto video = center().getVideoViewWindow();
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video.value(), content);
+    EXPECT_EQ(center().getVideoViewWindow().value(), content);
+    EXPECT_EQ(madeVideo, 1);
+    EXPECT_FALSE(center().getVideoHomeWindow().value()->window()->isVisible());
+    auto home = center().getHomeVC(); // a home window without its content is an error, not a crash
+    ASSERT_FALSE(home);
+    EXPECT_NE(home.error().message.find("homeWindow"), std::string::npos);
+}
+
+TEST_F(WindowCenterTest, SettingsWindowIsMadeOnceUnlessReplaced) {
+    int madeSettings = 0;
+    ASSERT_TRUE(center().registerFactory(W::settingWindow, [&] {
+        ++madeSettings;
+        return std::make_shared<TestWindowController>();
+    }));
+    auto first = center().settingWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(center().settingWindow().value(), first.value());
+    EXPECT_EQ(madeSettings, 1);
+
+    auto replacement = std::make_shared<TestWindowController>();
+    center().setSettingWindow(replacement);
+    EXPECT_EQ(center().settingWindow().value(), replacement);
+    EXPECT_EQ(madeSettings, 1);
+
+    center().setSettingWindow(nullptr); // emptied: the next read makes a new one
+    auto remade = center().settingWindow();
+    ASSERT_TRUE(remade);
+    EXPECT_NE(remade.value(), replacement);
+    EXPECT_EQ(madeSettings, 2);
+}
+
 } // namespace

@@ -1,0 +1,153 @@
+// KPUtils: resizing pictures, screen captures saved or handed out as PNG, and the SDK's
+// window thumbnails as pictures. The thumbnails go back to the SDK through the bridge's facade,
+// so this source (never a core header) includes the bridge.
+#include "app/core/KPUtils.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/bridge/kpsdk.h"
+#include "app/core/DDlogWrapper.h"
+#include "app/core/Parameter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/kpsdk/KPMediaObjects.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/web/Workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxDisplays = 10;
+constexpr int kMaxSameSecondCaptures = 1000; // beyond this the Downloads folder is not sane
+
+struct FdClose {
+    int fd;
+    ~FdClose() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// `file` with " (n)" before its extension; n = 1 leaves it as it is.
+fs::path numbered(const fs::path& file, int n) {
+    if (n == 1) return file;
+    return file.parent_path() /
+           (file.stem().string() + " (" + std::to_string(n) + ")" + file.extension().string());
+}
+
+// Writes `bytes` completely to a new hidden file beside `file` and links it in under the first
+// free name of `file`, " (2)", " (3)"...: whole or not at all, and never over an existing file.
+pf::Result<fs::path> writeNewFile(const fs::path& file, const pf::Data& bytes) {
+    std::string temporary = (file.parent_path() / ".ScreenCapture-XXXXXX").string();
+    FdClose out{::mkstemp(temporary.data())};
+    if (out.fd < 0) return pf::Error{errno, file.parent_path().string() + ": " + std::strerror(errno)};
+    struct Unlink {
+        const std::string& path;
+        ~Unlink() { ::unlink(path.c_str()); }
+    } removeTemporary{temporary};
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t wrote = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return pf::Error{errno, temporary + ": " + std::strerror(errno)};
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::fsync(out.fd) != 0) return pf::Error{errno, temporary + ": " + std::strerror(errno)};
+    for (int n = 1; n <= kMaxSameSecondCaptures; ++n) {
+        const fs::path candidate = numbered(file, n);
+        if (::link(temporary.c_str(), candidate.c_str()) == 0) return candidate;
+        if (errno != EEXIST) return pf::Error{errno, candidate.string() + ": " + std::strerror(errno)};
+    }
+    return pf::Error{EEXIST, file.string() + ": too many captures of the same name"};
+}
+
+} // namespace
+
+std::shared_ptr<pf::ui::Image> KPUtils::resizeImage(const std::shared_ptr<pf::ui::Image>& image,
+                                                    pf::ui::Size size) {
+    if (!image || image->pixelsWide() < 1 || image->pixelsHigh() < 1) return nullptr;
+    const long targetWidth = std::lround(size.width), targetHeight = std::lround(size.height);
+    if (targetWidth < 1 || targetHeight < 1) return nullptr;
+    const double w = image->size().width > 0 ? image->size().width : image->pixelsWide();
+    const double h = image->size().height > 0 ? image->size().height : image->pixelsHigh();
+    // The ratios in single precision, as the crop has always been computed.
+    const float rw = static_cast<float>(size.width / w);
+    const float rh = static_cast<float>(size.height / h);
+    double cropWidth = w, cropHeight = h;
+    if (rh >= rw)
+        cropWidth = std::floor(size.width / rh);
+    else
+        cropHeight = std::floor(size.height / rw);
+    const double x = std::floor((w - cropWidth) * 0.5);
+    const double yFromBottom = std::floor((h - cropHeight) * 0.5);
+    // Points to pixels; pixel rows run from the top.
+    const double sx = image->pixelsWide() / w, sy = image->pixelsHigh() / h;
+    const pf::ui::PixelRect crop{static_cast<int>(std::lround(x * sx)),
+                                 static_cast<int>(std::lround((h - yFromBottom - cropHeight) * sy)),
+                                 std::max(1, static_cast<int>(std::lround(cropWidth * sx))),
+                                 std::max(1, static_cast<int>(std::lround(cropHeight * sy)))};
+    auto part = image->cropped(crop);
+    if (!part) return nullptr;
+    auto resized = part.value()->scaled(static_cast<int>(targetWidth), static_cast<int>(targetHeight),
+                                        pf::ui::Interpolation::low);
+    return resized ? resized.value() : nullptr;
+}
+
+bool KPUtils::saveShareContentImg() {
+    auto screen = pf::ui::Screen::withDisplayId(Parameter::screenID);
+    if (!screen) return false;
+    auto picture = screen->capture();
+    if (!picture) return false;
+    auto png = picture.value()->pngData();
+    if (!png) return false;
+    auto downloads = pf::Paths::downloads();
+    if (!downloads) return false;
+    const fs::path file = downloads.value().string() + "/" + getCurrentTimes() + "-" + "ScreenCapture.png";
+    auto written = writeNewFile(file, png.value());
+    if (!written) {
+        DDlogWrapper::info("saveShareContentImg: " + written.error().message);
+        return false;
+    }
+    std::fprintf(stderr, "成功\n");
+    std::error_code ec;
+    if (!fs::exists(written.value(), ec)) return false;
+    pf::Workspace::shared().openFile(written.value());
+    return true;
+}
+
+std::optional<std::vector<pf::Data>> KPUtils::getscreenCapture() {
+    auto screens = pf::ui::Screen::screens();
+    if (screens.size() > kMaxDisplays) screens.resize(kMaxDisplays);
+    std::vector<pf::Data> captures;
+    for (const auto& screen : screens) {
+        auto picture = screen->capture();
+        if (!picture) continue; // a display that cannot be read adds nothing
+        if (auto png = picture.value()->pngData()) captures.push_back(std::move(png.value()));
+    }
+    if (captures.empty()) return std::nullopt;
+    return captures;
+}
+
+std::shared_ptr<pf::ui::Image> KPUtils::imageFromCGImageRef(const std::shared_ptr<KPBitmap>& bitmap,
+                                                            std::int32_t w, std::int32_t h) {
+    if (!bitmap || bitmap->buffer.empty()) return pf::ui::Image::create(pf::ui::Bitmap());
+    const auto width = static_cast<std::uint32_t>(bitmap->resolution & 0xffffffffu);
+    const auto height = static_cast<std::uint32_t>(bitmap->resolution >> 32);
+    const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+    if (width == 0 || height == 0 || bytes != bitmap->buffer.size() || width > INT32_MAX ||
+        height > INT32_MAX)
+        return nullptr; // the buffer does not hold the picture it names
+    pf::ui::Bitmap pixels(static_cast<int>(width), static_cast<int>(height));
+    pixels.data() = bitmap->buffer;
+    const pf::ui::Size points =
+        w > 0 && h > 0 ? pf::ui::Size{double(w), double(h)} : pf::ui::Size{}; // none: one per pixel
+    auto image = pf::ui::Image::create(std::move(pixels), points);
+    kpsdk::shared().kp_releaseContentSourceBitmap(bitmap);
+    return image;
+}
