@@ -11,7 +11,8 @@ namespace {
 constexpr const char* kProtocol = "echo";
 
 const lws_extension kExtensions[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate; client_no_context_takeover"},
+    {"permessage-deflate", lws_extension_callback_pm_deflate,
+     "permessage-deflate; client_no_context_takeover"},
     {nullptr, nullptr, nullptr},
 };
 
@@ -159,8 +160,9 @@ void EchoClient::send(const std::string& text) {
 
 bool EchoClient::waitEchoes(uint64_t count) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_echoes >= count || m_failed; }) &&
-           !m_failed;
+    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] {
+        return m_echoes >= count || m_failed;
+    }) && !m_failed;
 }
 
 int EchoClient::callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept {
@@ -188,7 +190,8 @@ int EchoClient::onEvent(lws* wsi, lws_callback_reasons reason, void* in, size_t 
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
         if (m_wsi) lws_callback_on_writable(m_wsi);
         return 0;
-    case LWS_CALLBACK_CLIENT_WRITEABLE: return writeNext(wsi);
+    case LWS_CALLBACK_CLIENT_WRITEABLE:
+        return writeNext(wsi);
     case LWS_CALLBACK_CLIENT_RECEIVE: {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_receiving.append(static_cast<const char*>(in), len);
@@ -199,7 +202,8 @@ int EchoClient::onEvent(lws* wsi, lws_callback_reasons reason, void* in, size_t 
         }
         return 0;
     }
-    default: return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
+    default:
+        return lws_callback_http_dummy(wsi, reason, nullptr, in, len);
     }
 }
 

@@ -33,8 +33,8 @@ public:
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) override { bump(m_joins); }
     void onMessageSendSucceed(std::shared_ptr<MessageState>) override { bump(m_acks); }
     void onHSError(std::shared_ptr<HSError> error) override {
-        std::fprintf(stderr, "facade error: type %llu code %d %s\n", static_cast<unsigned long long>(error->type),
-                     error->code, error->msg.c_str());
+        std::fprintf(stderr, "facade error: type %llu code %d %s\n",
+                     static_cast<unsigned long long>(error->type), error->code, error->msg.c_str());
     }
     bool waitLogins(uint64_t n) { return wait(m_logins, n); }
     bool waitJoins(uint64_t n) { return wait(m_joins, n); }
@@ -95,7 +95,8 @@ bool Setup::start() {
     echoClient = std::make_unique<EchoClient>(echoServer->port(), certificates.caFile());
     if (!echoClient->isConnected()) return error = "the echo client did not connect", false;
 
-    historyDir = std::filesystem::temp_directory_path() / ("hssdk_facade_bench_" + std::to_string(::getpid()));
+    historyDir =
+        std::filesystem::temp_directory_path() / ("hssdk_facade_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(historyDir);
     facade = HSEngineObj::create();
     // Logged as the application logs: message level into the files, warnings on the console.
@@ -111,7 +112,8 @@ bool Setup::start() {
     facade->joinNewConversation(kRoom);
     if (!counter->waitJoins(1)) return error = "the facade did not join", false;
     // A publication as the library writes it, with an id of typical length.
-    wireText = std::string(R"({"pub": {"id": "1234", "topic": ")") + kRoom + R"(", "content": "{\"data\": \")" + kText +
+    wireText = std::string(R"({"pub": {"id": "1234", "topic": ")") + kRoom +
+               R"(", "content": "{\"data\": \")" + kText +
                R"(\", \"data_version\": 1, \"type\": \"txt\"}", "noecho": false}})";
     return true;
 }
@@ -140,13 +142,18 @@ void BM_FacadePublishThroughput(benchmark::State& state) {
     Setup& setup = *s_setup;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
-            if (setup.facade->sendMessage(0, kRoom, kText).empty()) return state.SkipWithError("nothing sent");
+            if (setup.facade->sendMessage(0, kRoom, kText).empty())
+                return state.SkipWithError("nothing sent");
         setup.acks += kBatch;
         if (!setup.counter->waitAcks(setup.acks)) return state.SkipWithError("no acknowledgement");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_FacadePublishThroughput)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FacadePublishThroughput)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_BareEchoThroughput(benchmark::State& state) {
     Setup& setup = *s_setup;

@@ -40,7 +40,7 @@ private:
     void onGroupMemberNameUpdated(HSGroupMemberInfo& member) override;
     void onJoinConversationSucceed(HSConversationInfo& info) override;
 
-    std::mutex m_mutex;                            // guards m_delegate
+    std::mutex m_mutex;                           // guards m_delegate
     std::shared_ptr<HSEngineDelegate> m_delegate; // m_mutex
 };
 

@@ -45,7 +45,8 @@ int HSEngineManager::setRootCA(const char* path) {
     return m_engine->setRootCA(path);
 }
 
-void HSEngineManager::setLog(_HS_LOG_LEVEL level, const char* directory, const char* prefix, uint32_t maxFileSize) {
+void HSEngineManager::setLog(_HS_LOG_LEVEL level, const char* directory, const char* prefix,
+                             uint32_t maxFileSize) {
     m_engine->setLog(level, directory, prefix, maxFileSize);
 }
 
@@ -115,14 +116,16 @@ std::string HSEngineManager::currentGroupId() {
     return m_groupId;
 }
 
-int HSEngineManager::login(const char* host, int port, const char* scheme, const char* userName, const char* secret) {
+int HSEngineManager::login(const char* host, int port, const char* scheme, const char* userName,
+                           const char* secret) {
     // A named sign-in receives and sends messages like an anonymous one: without the history
     // database every one of them would be lost.
     m_sqlite->im_sqlite_open();
     return m_engine->login(host, port, scheme, userName, secret);
 }
 
-int HSEngineManager::anonymousLogin(const char* host, int port, const char* displayName, const char* externalInfo) {
+int HSEngineManager::anonymousLogin(const char* host, int port, const char* displayName,
+                                    const char* externalInfo) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_externalInfo = externalInfo && *externalInfo ? externalInfo : "0";

@@ -37,7 +37,8 @@ public:
     int initialize(const char* directory, const char* configName) override;
     int release() override;
     int setRootCA(const char* path) override;
-    void setLog(_HS_LOG_LEVEL level, const char* directory, const char* prefix, uint32_t maxFileSize) override;
+    void setLog(_HS_LOG_LEVEL level, const char* directory, const char* prefix,
+                uint32_t maxFileSize) override;
     int setConsoleLog(_HS_LOG_LEVEL level) override;
     int enableLog(bool flag) override;
     std::string compressLog() override;
@@ -47,11 +48,14 @@ public:
     int registerWBEventHandler(IHSWBEventHandler* handler) override;
     int unregisterWBEventHandler(IHSWBEventHandler* handler) override;
     // Every sign-in opens the history database (the named one too, so nothing goes unstored).
-    int login(const char* host, int port, const char* scheme, const char* userName, const char* secret) override;
-    int anonymousLogin(const char* host, int port, const char* displayName, const char* externalInfo) override;
+    int login(const char* host, int port, const char* scheme, const char* userName,
+              const char* secret) override;
+    int anonymousLogin(const char* host, int port, const char* displayName,
+                       const char* externalInfo) override;
     // 1 (nothing done) for an empty external information.
-    int anonymousLoginWithGroupID(const char* host, int port, const char* displayName, const char* externalInfo,
-                                  _LOGIN_USER_TYPE loginType, const char* groupId) override;
+    int anonymousLoginWithGroupID(const char* host, int port, const char* displayName,
+                                  const char* externalInfo, _LOGIN_USER_TYPE loginType,
+                                  const char* groupId) override;
     void logout() override;
     int connect(const char* host, const char* path, int port) override;
     int reconnect() override;
@@ -135,13 +139,13 @@ private:
     // Held from publishing a message until its row carries the message id, and by the
     // acknowledgement and failure of a publish, so a fast reply always finds its row.
     std::mutex m_sendMutex;
-    std::mutex m_mutex;           // guards the fields below
-    std::string m_groupId;        // m_mutex; the current conversation
-    std::string m_externalInfo;   // m_mutex; of the last anonymous sign-in, "0" when none
-    int32_t m_pSeq = 0;           // m_mutex; seq of the first text stored since the last re-subscription
+    std::mutex m_mutex;         // guards the fields below
+    std::string m_groupId;      // m_mutex; the current conversation
+    std::string m_externalInfo; // m_mutex; of the last anonymous sign-in, "0" when none
+    int32_t m_pSeq = 0;         // m_mutex; seq of the first text stored since the last re-subscription
     std::map<std::string, std::deque<HSMessageBody>> m_pendingPrivate; // m_mutex; by conversation, in order
-    std::vector<IHSEventHandler*> m_event_handlers;     // m_mutex; not owned
-    std::vector<IHSWBEventHandler*> m_wbevent_handlers; // m_mutex; not owned
+    std::vector<IHSEventHandler*> m_event_handlers;                    // m_mutex; not owned
+    std::vector<IHSWBEventHandler*> m_wbevent_handlers;                // m_mutex; not owned
 };
 
 } // namespace hs::engine

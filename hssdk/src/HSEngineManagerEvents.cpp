@@ -33,7 +33,8 @@ void HSEngineManager::onHSError(HSError& error) {
     const auto whiteboards = whiteboardHandlers();
     if (whiteboards.empty()) return;
     HSError copy = error;
-    if (copy.type == hs::common::HS_ERROR_PUBLISH) copy.uuId = m_sqlite->im_request_msg_uuid(copy.msgId.c_str());
+    if (copy.type == hs::common::HS_ERROR_PUBLISH)
+        copy.uuId = m_sqlite->im_request_msg_uuid(copy.msgId.c_str());
     for (IHSWBEventHandler* handler : whiteboards) {
         HSError each = copy;
         handler->onHSError(each);
@@ -176,8 +177,8 @@ void HSEngineManager::onGroupMemberInfo(HSGroupMemberInfo& member) {
 
 void HSEngineManager::onConversationSubsInfo(HSGroupMemberInfo& member) {
     const std::string groupId = currentGroupId();
-    hs_message(kTag, "%s() name: %s, membergrp: %s, m_groupId: %s", "onConversationSubsInfo", member.name.c_str(),
-               member.groupId.c_str(), groupId.c_str());
+    hs_message(kTag, "%s() name: %s, membergrp: %s, m_groupId: %s", "onConversationSubsInfo",
+               member.name.c_str(), member.groupId.c_str(), groupId.c_str());
     if (member.groupId != groupId) return;
     member.groupId = m_sqlite->im_get_conversationId();
     m_sqlite->im_insert_member(member);

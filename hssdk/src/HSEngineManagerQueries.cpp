@@ -67,8 +67,10 @@ std::string HSEngineManager::getConversationMemberName(const char* userId, const
         if (topic->getSubscription(orEmpty(userId), subscription) == 0) return "";
         return subscription.publicPart.fn;
     }
-    case HSTopic::kTypeP2P: return topic->description().publicPart.fn;
-    default: return "";
+    case HSTopic::kTypeP2P:
+        return topic->description().publicPart.fn;
+    default:
+        return "";
     }
 }
 
@@ -151,7 +153,8 @@ int HSEngineManager::getConversationMemberCount(const char* conversationId) {
     return m_sqlite->im_get_member_count(orEmpty(conversationId));
 }
 
-int HSEngineManager::getConversationMemberList(const char* conversationId, std::vector<HSGroupMemberInfo>& out) {
+int HSEngineManager::getConversationMemberList(const char* conversationId,
+                                               std::vector<HSGroupMemberInfo>& out) {
     return m_sqlite->im_get_request_grp_member(orEmpty(conversationId), out);
 }
 

@@ -41,13 +41,16 @@ std::string HSEngineManager::sendMessage(_HS_MESSAGE_CATEGORY category, const ch
         return "";
     }
     switch (category) {
-    case HS_MESSAGE_CATEGORY_TEXT: return sendTxtMsg(type, conversationId, content);
-    case HS_MESSAGE_CATEGORY_WHITEBOARD: return sendWhiteBoardMsg(conversationId, content);
+    case HS_MESSAGE_CATEGORY_TEXT:
+        return sendTxtMsg(type, conversationId, content);
+    case HS_MESSAGE_CATEGORY_WHITEBOARD:
+        return sendWhiteBoardMsg(conversationId, content);
     }
     return "";
 }
 
-std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conversationId, const char* content) {
+std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conversationId,
+                                        const char* content) {
     const std::string conversation = orEmpty(conversationId);
     const std::string text = orEmpty(content);
     HSGroupMemberInfo me;

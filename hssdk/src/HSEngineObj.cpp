@@ -45,8 +45,8 @@ int HSEngineObj::setRootCA(const std::string& path) {
     return m_impl->manager.setRootCA(path.c_str());
 }
 
-int HSEngineObj::login(const std::string& host, unsigned port, const std::string& sechme, const std::string& username,
-                       const std::string& secret) {
+int HSEngineObj::login(const std::string& host, unsigned port, const std::string& sechme,
+                       const std::string& username, const std::string& secret) {
     return m_impl->manager.login(host.c_str(), static_cast<int>(port), sechme.c_str(), username.c_str(),
                                  secret.c_str());
 }
@@ -58,11 +58,11 @@ int HSEngineObj::anonymousLogin(const std::string& host, unsigned port, const st
 }
 
 int HSEngineObj::anonymousLogin(const std::string& host, unsigned port, const std::string& displayname,
-                                const std::string& external_info, uint64_t loginType, const std::string& groupID) {
-    return m_impl->manager.anonymousLoginWithGroupID(host.c_str(), static_cast<int>(port), displayname.c_str(),
-                                                     external_info.c_str(),
-                                                     static_cast<hs::engine::_LOGIN_USER_TYPE>(loginType),
-                                                     groupID.c_str());
+                                const std::string& external_info, uint64_t loginType,
+                                const std::string& groupID) {
+    return m_impl->manager.anonymousLoginWithGroupID(
+        host.c_str(), static_cast<int>(port), displayname.c_str(), external_info.c_str(),
+        static_cast<hs::engine::_LOGIN_USER_TYPE>(loginType), groupID.c_str());
 }
 
 void HSEngineObj::logout() {
@@ -89,7 +89,8 @@ int HSEngineObj::enableSecure(bool flag) {
     return m_impl->manager.enableSecure(flag);
 }
 
-std::shared_ptr<HSConverSationInfo> HSEngineObj::getGroupSpecificationWithId(const std::string& conversationId) {
+std::shared_ptr<HSConverSationInfo>
+HSEngineObj::getGroupSpecificationWithId(const std::string& conversationId) {
     const hs::engine::HSConversationInfo info = m_impl->manager.getGroupInfo(conversationId.c_str());
     auto model = std::make_shared<HSConverSationInfo>();
     model->converSationId = info.id;
@@ -107,7 +108,8 @@ std::shared_ptr<HSUserInfo> HSEngineObj::getUserInfo() {
     return model;
 }
 
-std::string HSEngineObj::sendMessage(uint64_t msg, const std::string& conversationId, const std::string& content) {
+std::string HSEngineObj::sendMessage(uint64_t msg, const std::string& conversationId,
+                                     const std::string& content) {
     // Values that do not fit the category are no category at all: nothing is sent.
     const auto category = msg > 1 ? static_cast<hs::engine::_HS_MESSAGE_CATEGORY>(-1)
                                   : static_cast<hs::engine::_HS_MESSAGE_CATEGORY>(msg);
@@ -152,7 +154,8 @@ int HSEngineObj::getOneConversationMessage(const std::string& conversationId, in
     return result;
 }
 
-int HSEngineObj::getConversationLastMessage(const std::string& conversationId, std::shared_ptr<MessageBody>& msg) {
+int HSEngineObj::getConversationLastMessage(const std::string& conversationId,
+                                            std::shared_ptr<MessageBody>& msg) {
     hs::engine::HSMessageBody message;
     const int result = m_impl->manager.getConversationLastMessage(conversationId.c_str(), message);
     if (result == 0) msg = HSEngineEventHandlerObj::makeMessage(message);

@@ -40,7 +40,7 @@ bool readMessageContent(const std::string& text, HSTXTMessage& out, bool& hasDat
 }
 
 std::string timestamp_to_rfc3339_string(time_t seconds) {
-    struct tm calendar{};
+    struct tm calendar {};
     if (!gmtime_r(&seconds, &calendar)) return {};
     char text[64]; // room for any year; the text is 20 characters up to the year 9999
     std::snprintf(text, sizeof(text), "%4d-%02d-%02dT%02d:%02d:%02dZ", calendar.tm_year + 1900,

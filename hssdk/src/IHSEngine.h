@@ -16,7 +16,13 @@ namespace hs::engine {
 class IHSEventHandler;
 
 // The interface's log levels; the library's own level bits (HsLogLevel) have other values.
-enum _HS_LOG_LEVEL : int32_t { HS_LOG_DEBUG = 0, HS_LOG_MESSAGE = 1, HS_LOG_WARNING = 2, HS_LOG_ERROR = 3, HS_LOG_FATAL = 4 };
+enum _HS_LOG_LEVEL : int32_t {
+    HS_LOG_DEBUG = 0,
+    HS_LOG_MESSAGE = 1,
+    HS_LOG_WARNING = 2,
+    HS_LOG_ERROR = 3,
+    HS_LOG_FATAL = 4
+};
 
 enum _LOGIN_USER_TYPE : int32_t {
     LOGIN_USER_TYPE_USER_ID = 1,   // signed in to the conference service with a user id
@@ -48,7 +54,8 @@ public:
     virtual int initialize(const char* directory, const char* configName) = 0;
     virtual int release() = 0;
     virtual int setRootCA(const char* path) = 0;
-    virtual void setLog(_HS_LOG_LEVEL level, const char* directory, const char* prefix, uint32_t maxFileSize) = 0;
+    virtual void setLog(_HS_LOG_LEVEL level, const char* directory, const char* prefix,
+                        uint32_t maxFileSize) = 0;
     virtual int setConsoleLog(_HS_LOG_LEVEL level) = 0;
     virtual int enableLog(bool flag) = 0;
     virtual std::string compressLog() = 0;
@@ -57,8 +64,10 @@ public:
     virtual int unregisterEventHandler(IHSEventHandler* handler) = 0;
     virtual int registerWBEventHandler(IHSWBEventHandler* handler) = 0;
     virtual int unregisterWBEventHandler(IHSWBEventHandler* handler) = 0;
-    virtual int login(const char* host, int port, const char* scheme, const char* userName, const char* secret) = 0;
-    virtual int anonymousLogin(const char* host, int port, const char* displayName, const char* externalInfo) = 0;
+    virtual int login(const char* host, int port, const char* scheme, const char* userName,
+                      const char* secret) = 0;
+    virtual int anonymousLogin(const char* host, int port, const char* displayName,
+                               const char* externalInfo) = 0;
     virtual int anonymousLoginWithGroupID(const char* host, int port, const char* displayName,
                                           const char* externalInfo, _LOGIN_USER_TYPE loginType,
                                           const char* groupId) = 0;
@@ -86,7 +95,8 @@ public:
     virtual int getConversationMessageCount(const char* conversationId) = 0;
     virtual int getConversationMemberCount(const char* conversationId) = 0;
     virtual int refreshConversationMemberList() = 0;
-    virtual int getConversationMemberList(const char* conversationId, std::vector<HSGroupMemberInfo>& out) = 0;
+    virtual int getConversationMemberList(const char* conversationId,
+                                          std::vector<HSGroupMemberInfo>& out) = 0;
     virtual int getConversationMemberListIncludeMe(const char* conversationId, bool includeMe,
                                                    std::vector<HSGroupMemberInfo>& out) = 0;
 

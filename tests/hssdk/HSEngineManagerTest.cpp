@@ -77,8 +77,8 @@ HSMessageBody incoming(int32_t seq, const std::string& content, const std::strin
 }
 
 std::string text(const std::string& data, int version = 1, const char* type = "txt") {
-    return R"({"data": ")" + data + R"(", "data_version": )" + std::to_string(version) + R"(, "type": ")" + type +
-           R"("})";
+    return R"({"data": ")" + data + R"(", "data_version": )" + std::to_string(version) + R"(, "type": ")" +
+           type + R"("})";
 }
 
 class Manager : public ::testing::Test {
@@ -161,7 +161,10 @@ TEST_F(Manager, ContentsThatAreNoReadableTextAreNotStored) {
     WhiteboardHandler board;
     m_manager.registerEventHandler(&m_first);
     m_manager.registerWBEventHandler(&board);
-    struct Case { std::string content; const char* whiteboard; };  // whiteboard: payload it sees, or null
+    struct Case {
+        std::string content;
+        const char* whiteboard;
+    }; // whiteboard: payload it sees, or null
     const Case cases[] = {{"plain words", nullptr},
                           {text("newer", 2), nullptr},
                           {text("strokes", 1, "wb"), "strokes"},
@@ -243,9 +246,15 @@ TEST_F(Manager, SentMessageRowFollowsAcknowledgementAndFailure) {
 }
 
 TEST_F(Manager, MessagesThatCannotBeSentAreNeitherStoredNorSent) {
-    struct Case { int category; const char* conversation; };
-    const Case cases[] = {{HS_MESSAGE_CATEGORY_TEXT, "room42"}, {HS_MESSAGE_CATEGORY_TEXT, ""},
-                          {2, kRoom}, {-1, kRoom}, {HS_MESSAGE_CATEGORY_WHITEBOARD, kRoom}};
+    struct Case {
+        int category;
+        const char* conversation;
+    };
+    const Case cases[] = {{HS_MESSAGE_CATEGORY_TEXT, "room42"},
+                          {HS_MESSAGE_CATEGORY_TEXT, ""},
+                          {2, kRoom},
+                          {-1, kRoom},
+                          {HS_MESSAGE_CATEGORY_WHITEBOARD, kRoom}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.conversation) + " " + std::to_string(c.category));
         const std::string id =

@@ -80,7 +80,8 @@ protected:
     bool waitReceived(Participant& who, const std::string& content) {
         return who.delegate->waitFor([&](const Seen& seen) { return hasMessage(seen.received, content); });
     }
-    bool waitSent(Participant& who, const std::string& msgId, std::shared_ptr<MessageState>* state = nullptr) {
+    bool waitSent(Participant& who, const std::string& msgId,
+                  std::shared_ptr<MessageState>* state = nullptr) {
         return who.delegate->waitFor([&](const Seen& seen) {
             for (const auto& sent : seen.sent)
                 if (sent->msgId == msgId) {
@@ -125,8 +126,10 @@ TEST_F(Facade, TwoParticipantsChatAndReadTheirHistory) {
     // What travelled is the content JSON, as the text of the publication's content.
     bool published = false;
     for (const chatd::ReceivedText& text : m_server.received())
-        published |= text.text.find(R"("content": "{\"data\": \"hello 'Ben' 😀\", \"data_version\": 1, \"type\": \"txt\"}")") !=
-                     std::string::npos;
+        published |=
+            text.text.find(
+                R"("content": "{\"data\": \"hello 'Ben' 😀\", \"data_version\": 1, \"type\": \"txt\"}")") !=
+            std::string::npos;
     EXPECT_TRUE(published);
 
     // Ben's copy waits unread until his history is read.

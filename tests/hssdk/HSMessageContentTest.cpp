@@ -8,14 +8,19 @@ namespace hs::engine {
 namespace {
 
 TEST(MessageContent, WritesTheThreeMembersInOrderOnOneLine) {
-    struct Case { std::string data; const char* type; std::string json; };
+    struct Case {
+        std::string data;
+        const char* type;
+        std::string json;
+    };
     const Case cases[] = {
         {"hi", "txt", R"({"data": "hi", "data_version": 1, "type": "txt"})"},
         {"", "wb", R"({"data": "", "data_version": 1, "type": "wb"})"},
         // Non-ASCII text stays UTF-8 and the solidus is not escaped; quotes and new lines are.
         {"会议 😀 a/b", "txt", R"({"data": "会议 😀 a/b", "data_version": 1, "type": "txt"})"},
         {"say \"hi\"\n", "txt", R"({"data": "say \"hi\"\n", "data_version": 1, "type": "txt"})"},
-        {"'; DROP TABLE x; --", "txt", R"({"data": "'; DROP TABLE x; --", "data_version": 1, "type": "txt"})"},
+        {"'; DROP TABLE x; --", "txt",
+         R"({"data": "'; DROP TABLE x; --", "data_version": 1, "type": "txt"})"},
         // Not UTF-8: no JSON, so the caller sends the plain text.
         {"\xff\xfe", "txt", ""},
     };
@@ -26,7 +31,14 @@ TEST(MessageContent, WritesTheThreeMembersInOrderOnOneLine) {
 }
 
 TEST(MessageContent, ReadsTypeVersionAndData) {
-    struct Case { const char* text; bool ok; const char* type; int32_t version; bool hasData; const char* data; };
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* type;
+        int32_t version;
+        bool hasData;
+        const char* data;
+    };
     const Case cases[] = {
         {R"({"data": "hi", "data_version": 1, "type": "txt"})", true, "txt", 1, true, "hi"},
         {R"({"type":"txt","data":"x","data_version":2})", true, "txt", 2, true, "x"},
@@ -53,7 +65,10 @@ TEST(MessageContent, ReadsTypeVersionAndData) {
 }
 
 TEST(MessageContent, TimeTextsAreUtcWhateverTheZone) {
-    struct Case { time_t seconds; const char* text; };
+    struct Case {
+        time_t seconds;
+        const char* text;
+    };
     const Case cases[] = {{0, "1970-01-01T00:00:00Z"},
                           {951782400, "2000-02-29T00:00:00Z"},
                           {1700000000, "2023-11-14T22:13:20Z"},

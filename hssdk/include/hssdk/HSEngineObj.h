@@ -63,7 +63,8 @@ public:
     // the conversation read.
     int getConversationMessage(const std::string& conversationId, int seq, int length,
                                std::vector<std::shared_ptr<MessageBody>>& arr);
-    int getOneConversationMessage(const std::string& conversationId, int uuId, std::shared_ptr<MessageBody>& msg);
+    int getOneConversationMessage(const std::string& conversationId, int uuId,
+                                  std::shared_ptr<MessageBody>& msg);
     int getConversationLastMessage(const std::string& conversationId, std::shared_ptr<MessageBody>& msg);
     int getConversationMessageCount(const std::string& conversationId);
     int getConversationUnreadMessageCount(const std::string& conversationId);
