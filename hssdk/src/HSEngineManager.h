@@ -130,14 +130,16 @@ private:
     // Decodes a received text in place; false when it is no text this library reads.
     bool decodeReceivedText(HSMessageBody& message);
     std::string senderName(const std::string& userId, const std::string& externalInfo);
+    // Returns once no send is between its publish and the history write of its message id.
+    void waitForSendsInProgress();
 
     // Member order is lifetime order: the engine uses the client; the database calls back here.
     std::unique_ptr<HSWebsocketClient> m_client;
     std::unique_ptr<HSEngine> m_engine;
     std::unique_ptr<HSSqlite> m_sqlite;
 
-    // Held from publishing a message until its row carries the message id, and by the
-    // acknowledgement and failure of a publish, so a fast reply always finds its row.
+    // Held from publishing a message until its row carries the message id; the acknowledgement
+    // and the failure of a publish pass it first, so a fast reply always finds its row.
     std::mutex m_sendMutex;
     std::mutex m_mutex;         // guards the fields below
     std::string m_groupId;      // m_mutex; the current conversation

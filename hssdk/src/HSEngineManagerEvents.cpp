@@ -22,7 +22,7 @@ constexpr int32_t kConflictCode = 409; // the service's member list changed unde
 void HSEngineManager::onHSError(HSError& error) {
     hs_message(kTag, "%s()", "onHSError");
     if (error.type == hs::common::HS_ERROR_PUBLISH) {
-        std::lock_guard<std::mutex> send(m_sendMutex);
+        waitForSendsInProgress();
         m_sqlite->im_update_send_msg_status(error.msgId.c_str(), 0, -1, HS_MESSAGE_STATUS_FAILED);
     }
     if (error.code == kConflictCode) refreshConversationMemberList();
@@ -39,6 +39,13 @@ void HSEngineManager::onHSError(HSError& error) {
         HSError each = copy;
         handler->onHSError(each);
     }
+}
+
+void HSEngineManager::waitForSendsInProgress() {
+    // A reply can only concern a publish made inside a send's critical section, which stores the
+    // row before it ends: passing the lock once is enough, and the next send need not wait for
+    // this reply's history write.
+    std::lock_guard<std::mutex> barrier(m_sendMutex);
 }
 
 void HSEngineManager::onLoginSucceed() {
@@ -149,12 +156,9 @@ void HSEngineManager::onAllMessagesReceived(HSMessagesReceived& received) {
 
 void HSEngineManager::onMessageSendSucceed(HSMessageSendBlock& block) {
     hs_message(kTag, "%s()", "onMessageSendSucceed");
-    {
-        // Waits for a send still recording this message id on its row.
-        std::lock_guard<std::mutex> send(m_sendMutex);
-        m_sqlite->im_update_send_msg_status(block.msgId.c_str(), 0, block.seq, HS_MESSAGE_STATUS_READ);
-        block.uuId = m_sqlite->im_request_msg_uuid(block.msgId.c_str());
-    }
+    waitForSendsInProgress();
+    m_sqlite->im_update_send_msg_status(block.msgId.c_str(), 0, block.seq, HS_MESSAGE_STATUS_READ);
+    block.uuId = m_sqlite->im_request_msg_uuid(block.msgId.c_str());
     for (IHSEventHandler* handler : eventHandlers()) {
         HSMessageSendBlock copy = block;
         handler->onMessageSendSucceed(copy);
