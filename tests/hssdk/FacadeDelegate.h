@@ -24,6 +24,8 @@ public:
         std::vector<std::shared_ptr<MessageBody>> unsupported;
         std::vector<std::shared_ptr<MessageState>> sent;
         std::vector<std::string> joined;
+        std::vector<std::shared_ptr<HSConverSationInfo>> joinedInfo;
+        std::vector<std::shared_ptr<::HSGroupMemberInfo>> members;
         int memberUpdates = 0;
     };
 
@@ -46,7 +48,13 @@ public:
         change([&](Seen& seen) { seen.sent.push_back(state); });
     }
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info) override {
-        change([&](Seen& seen) { seen.joined.push_back(info->converSationId); });
+        change([&](Seen& seen) {
+            seen.joined.push_back(info->converSationId);
+            seen.joinedInfo.push_back(info);
+        });
+    }
+    void onGroupMemberInfo(std::shared_ptr<::HSGroupMemberInfo> member) override {
+        change([&](Seen& seen) { seen.members.push_back(member); });
     }
     void onConversationMemberUpdateSuccessed() override {
         change([](Seen& seen) { ++seen.memberUpdates; });
