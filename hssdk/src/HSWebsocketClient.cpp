@@ -143,7 +143,10 @@ int HSWebsocketClient::connect(const char* host, const char* path, int port) {
         return 0;
     }
     std::string hostText = cut(host, kMaxText);
-    std::string pathText = path[0] == '/' ? cut(path, kMaxText) : "/" + cut(path, kMaxText - 1);
+    // Built by appending rather than with operator+, which g++ 12 misjudges (-Wrestrict) in Release.
+    std::string pathText;
+    if (path[0] != '/') pathText.push_back('/');
+    pathText.append(cut(path, kMaxText - pathText.size()));
     return execute([this, hostText, pathText, port] { return configure(hostText, pathText, port); });
 }
 
@@ -347,7 +350,9 @@ int HSWebsocketClient::configure(const std::string& host, const std::string& pat
     m_contextInfo.extensions = kExtensions;
     m_contextInfo.gid = -1;
     m_contextInfo.uid = -1;
-    m_contextInfo.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    // A plain connection gets no TLS context at all: libwebsockets 4.1 leaks the client TLS context
+    // of a context destroyed while another one exists (two engines in one process).
+    m_contextInfo.options = secure ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
     m_contextInfo.ka_time = kKeepAliveSeconds;
     m_contextInfo.ka_probes = kKeepAliveProbes;
     m_contextInfo.ka_interval = kKeepAliveIntervalSeconds;

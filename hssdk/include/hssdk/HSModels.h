@@ -1,0 +1,79 @@
+// The model classes of the messaging library's public interface: the application-facing copies
+// of the library's chat records (an error, the signed-in user, a conversation, a message, the
+// delivery reports and a conversation member). Plain values, made with std::make_shared and
+// handed over whole; a property that a conversion does not set keeps its initial value (empty,
+// 0 or false). Text is UTF-8.
+#pragma once
+
+#include "hssdk/Export.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class HSSDK_EXPORT HSError {
+public:
+    uint64_t type = 0; // the library's error type (7: a publish the service refused or never answered)
+    int32_t code = 0;  // the service's or the library's status code
+    int32_t uuId = 0;
+    std::string action;
+    std::string msg;
+    std::string reason;
+    std::string msgId; // id of the failed request
+    std::vector<std::string> args;
+};
+
+class HSSDK_EXPORT HSUserInfo {
+public:
+    std::string userId;
+    std::string userName;
+    bool on_line = false;
+};
+
+class HSSDK_EXPORT HSConverSationInfo {
+public:
+    std::string converSationName;
+    std::string converSationId;
+    uint64_t groupType = 0;
+    bool on_line = false;
+};
+
+class HSSDK_EXPORT MessageBody {
+public:
+    uint64_t uuId = 0; // the message's row number in its conversation's history (1-based)
+    std::string groupId;
+    uint64_t seq = 0; // the service's sequence number; 0 until acknowledged
+    std::string content;
+    std::string from; // sender's messaging user id
+    std::string time;
+    uint64_t status = 0; // 0 read or delivered, 1 unread, 2 sending, 3 failed
+    uint64_t type = 0;   // 0 public (group), 1 private
+    std::string receiveId;
+    std::string receiveName;
+    std::string name; // sender's display name
+    std::string externalInfo;
+};
+
+class HSSDK_EXPORT MessageReceived {
+public:
+    std::string topicName;
+    uint64_t count = 0;
+    uint64_t seq = 0;
+};
+
+class HSSDK_EXPORT MessageState {
+public:
+    std::string msgId; // id returned by sendMessage
+    uint64_t seq = 0;
+    uint64_t uuId = 0; // the message's row number; 0 when it has none
+};
+
+class HSSDK_EXPORT HSGroupMemberInfo {
+public:
+    std::string groupId;
+    std::string name;
+    std::string hsuserId; // messaging user id
+    std::string kpuserId; // conference-side id as decimal text; "0" when none
+    std::string imageUrl;
+    bool on_line = false;
+};

@@ -1,0 +1,171 @@
+// The engine manager's life cycle, settings, handler registration, sign-in and sign-out.
+#include "HSEngineManager.h"
+
+#include "HSEngine.h"
+#include "HSLog.h"
+#include "HSSqlite.h"
+#include "HSWebsocketClient.h"
+
+#include <algorithm>
+
+namespace hs::engine {
+
+namespace {
+
+const char* orEmpty(const char* text) {
+    return text ? text : "";
+}
+
+} // namespace
+
+HSEngineManager::HSEngineManager()
+    : m_client(std::make_unique<HSWebsocketClient>()), m_engine(std::make_unique<HSEngine>(m_client.get())),
+      m_sqlite(std::make_unique<HSSqlite>(static_cast<HSSqliteOwner*>(this))) {
+    m_engine->registerEventHandler(this);
+}
+
+HSEngineManager::~HSEngineManager() {
+    m_engine->unregisterEventHandler(this);
+    // The engine stops its workers as it goes: no event reaches this object afterwards.
+    m_engine.reset();
+    m_sqlite.reset();
+}
+
+int HSEngineManager::initialize(const char* directory, const char* configName) {
+    const int result = m_engine->initialize(directory, configName);
+    m_sqlite->im_storage_init(orEmpty(directory));
+    return result;
+}
+
+int HSEngineManager::release() {
+    return m_engine->release();
+}
+
+int HSEngineManager::setRootCA(const char* path) {
+    return m_engine->setRootCA(path);
+}
+
+void HSEngineManager::setLog(_HS_LOG_LEVEL level, const char* directory, const char* prefix,
+                             uint32_t maxFileSize) {
+    m_engine->setLog(level, directory, prefix, maxFileSize);
+}
+
+int HSEngineManager::setConsoleLog(_HS_LOG_LEVEL level) {
+    return m_engine->setConsoleLog(level);
+}
+
+int HSEngineManager::enableLog(bool flag) {
+    m_engine->enableLog(flag);
+    return 0;
+}
+
+std::string HSEngineManager::compressLog() {
+    return m_engine->compressLog();
+}
+
+int HSEngineManager::enableSecure(bool flag) {
+    return m_engine->enableSecure(flag);
+}
+
+int HSEngineManager::registerEventHandler(IHSEventHandler* handler) {
+    hs_message(kTag, "%s(): %p", "registerEventHandler", static_cast<void*>(handler));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (handler) m_event_handlers.push_back(handler);
+    return 0;
+}
+
+int HSEngineManager::unregisterEventHandler(IHSEventHandler* handler) {
+    hs_message(kTag, "%s: %p", "unregisterEventHandler", static_cast<void*>(handler));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (handler)
+        std::erase(m_event_handlers, handler);
+    else
+        m_event_handlers.clear();
+    return 0;
+}
+
+int HSEngineManager::registerWBEventHandler(IHSWBEventHandler* handler) {
+    hs_message(kTag, "%s: %p", "registerWBEventHandler", static_cast<void*>(handler));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (handler) m_wbevent_handlers.push_back(handler);
+    return 0;
+}
+
+int HSEngineManager::unregisterWBEventHandler(IHSWBEventHandler* handler) {
+    hs_message(kTag, "%s: %p", "unregisterWBEventHandler", static_cast<void*>(handler));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (handler)
+        std::erase(m_wbevent_handlers, handler);
+    else
+        m_wbevent_handlers.clear();
+    return 0;
+}
+
+std::vector<IHSEventHandler*> HSEngineManager::eventHandlers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_event_handlers;
+}
+
+std::vector<IHSWBEventHandler*> HSEngineManager::whiteboardHandlers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_wbevent_handlers;
+}
+
+std::string HSEngineManager::currentGroupId() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_groupId;
+}
+
+int HSEngineManager::login(const char* host, int port, const char* scheme, const char* userName,
+                           const char* secret) {
+    // A named sign-in receives and sends messages like an anonymous one: without the history
+    // database every one of them would be lost.
+    m_sqlite->im_sqlite_open();
+    return m_engine->login(host, port, scheme, userName, secret);
+}
+
+int HSEngineManager::anonymousLogin(const char* host, int port, const char* displayName,
+                                    const char* externalInfo) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_externalInfo = externalInfo && *externalInfo ? externalInfo : "0";
+    }
+    m_sqlite->im_sqlite_open();
+    hs_message(kTag, "%s: %s", "anonymousLogin", orEmpty(displayName));
+    return m_engine->anonymous_login(host, port, displayName, orEmpty(externalInfo));
+}
+
+int HSEngineManager::anonymousLoginWithGroupID(const char* host, int port, const char* displayName,
+                                               const char* externalInfo, _LOGIN_USER_TYPE loginType,
+                                               const char* groupId) {
+    if (!externalInfo || !*externalInfo) {
+        hs_error(kTag, "%s: refused: no external information", "anonymousLoginWithGroupID");
+        return 1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_externalInfo = externalInfo;
+    }
+    m_sqlite->im_sqlite_open();
+    hs_message(kTag, "%s: %s", "anonymousLoginWithGroupID", orEmpty(displayName));
+    _ANON_USER_TYPE kind = ANON_USER_ZRT;
+    if (loginType == LOGIN_USER_TYPE_USER_ID) kind = ANON_USER_UID;
+    if (loginType == LOGIN_USER_TYPE_DEVICE_ID) kind = ANON_USER_DEVICEID;
+    return m_engine->anonymous_login(host, port, displayName, externalInfo, kind, orEmpty(groupId));
+}
+
+void HSEngineManager::logout() {
+    m_engine->logout();
+    m_sqlite->im_sqlite_close();
+}
+
+int HSEngineManager::connect(const char* host, const char* path, int port) {
+    return m_engine->connect(host, path, port);
+}
+
+int HSEngineManager::reconnect() {
+    m_engine->reconnect();
+    return 0;
+}
+
+} // namespace hs::engine

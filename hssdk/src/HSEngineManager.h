@@ -1,0 +1,153 @@
+// HSEngineManager, the messaging library's engine interface: it joins the connection engine
+// (sign-in, topics, publishing) and the history database im.db (messages, counts, members), and
+// is the engine's event handler, storing what arrives and passing the completed records on to
+// the handlers registered with it. Operations run on the caller's thread; event callbacks on the
+// engine's event-notifier thread. Each manager owns its own websocket client, engine and
+// history database, so two managers in one process are independent.
+// Lock order: m_sendMutex, then m_mutex; neither is held across a handler call, and m_mutex is
+// never held across a call into the engine or the database.
+#pragma once
+
+#include "HSSqlite.h"
+#include "IHSEngine.h"
+#include "IHSEventHandler.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace hs::engine {
+
+class HSEngine;
+class HSWebsocketClient;
+
+class HSEngineManager : public IHSEngine, public IHSEventHandler, public HSSqliteOwner {
+public:
+    static constexpr const char* kTag = "HSEngineManager";
+
+    HSEngineManager();
+    virtual ~HSEngineManager();
+    HSEngineManager(const HSEngineManager&) = delete;
+    HSEngineManager& operator=(const HSEngineManager&) = delete;
+
+    // Set-up and sign-in (HSEngineManager.cpp).
+    int initialize(const char* directory, const char* configName) override;
+    int release() override;
+    int setRootCA(const char* path) override;
+    void setLog(_HS_LOG_LEVEL level, const char* directory, const char* prefix,
+                uint32_t maxFileSize) override;
+    int setConsoleLog(_HS_LOG_LEVEL level) override;
+    int enableLog(bool flag) override;
+    std::string compressLog() override;
+    int enableSecure(bool flag) override;
+    int registerEventHandler(IHSEventHandler* handler) override;
+    int unregisterEventHandler(IHSEventHandler* handler) override;
+    int registerWBEventHandler(IHSWBEventHandler* handler) override;
+    int unregisterWBEventHandler(IHSWBEventHandler* handler) override;
+    // Every sign-in opens the history database (the named one too, so nothing goes unstored).
+    int login(const char* host, int port, const char* scheme, const char* userName,
+              const char* secret) override;
+    int anonymousLogin(const char* host, int port, const char* displayName,
+                       const char* externalInfo) override;
+    // 1 (nothing done) for an empty external information.
+    int anonymousLoginWithGroupID(const char* host, int port, const char* displayName,
+                                  const char* externalInfo, _LOGIN_USER_TYPE loginType,
+                                  const char* groupId) override;
+    void logout() override;
+    int connect(const char* host, const char* path, int port) override;
+    int reconnect() override;
+
+    // Conversations and members (HSEngineManagerQueries.cpp). Any thread.
+    // Empty texts before the sign-in.
+    HSUserInfo getUserInfo() override;
+    HSConversationInfo getGroupInfo(const char* conversationId) override;
+    HSAllGroupInfo getAllGroupInfo() override;
+    void changeUserDisplayName(const char* name) override;
+    std::string getConversationMemberName(const char* userId, const char* conversationId) override;
+    // Makes conversationId the current conversation and subscribes its topic; 1 for an empty id.
+    int joinNewConversation(const char* conversationId) override;
+    int setPageLength(int length) override;
+    int getConversationMessage(const char* conversationId, int seq, int length,
+                               std::vector<HSMessageBody>& out) override;
+    int getWinConversationMessage(const char* conversationId, int seq, int length,
+                                  std::vector<HSMessageBody>** out) override;
+    void destroyVectorHSMessageBody(std::vector<HSMessageBody>* messages) override;
+    int getOneConversationMessage(const char* conversationId, int num, HSMessageBody& out) override;
+    int getConversationLastMessage(const char* conversationId, HSMessageBody& out) override;
+    int deleteConversation(const char* conversationId) override;
+    int getConversationUnreadMessageCount(const char* conversationId) override;
+    int getConversationMessageCount(const char* conversationId) override;
+    int getConversationMemberCount(const char* conversationId) override;
+    int refreshConversationMemberList() override;
+    int getConversationMemberList(const char* conversationId, std::vector<HSGroupMemberInfo>& out) override;
+    int getConversationMemberListIncludeMe(const char* conversationId, bool includeMe,
+                                           std::vector<HSGroupMemberInfo>& out) override;
+    void subscribeConversation(const char* conversationId);
+    // The member's conference-side id in the current conversation; "0" when unknown.
+    std::string getExternalInfo(const std::string& userId);
+
+    // Sending (HSEngineManagerSend.cpp).
+    std::string sendMessage(_HS_MESSAGE_CATEGORY category, const char* conversationId,
+                            const char* content) override;
+    std::string sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conversationId, const char* content);
+    std::string sendWhiteBoardMsg(const char* conversationId, const char* content);
+    // Publishes, once, every private message queued for conversationId while its topic was
+    // being subscribed.
+    void sendPrivateMessage(const std::string& conversationId);
+
+    // Events (HSEngineManagerEvents.cpp), on the notifier's thread.
+    void onHSError(HSError& error) override;
+    void onLoginSucceed() override;
+    void onRegister(bool connected) override;
+    void onMessageReciveData(HSMessageBody& message) override;
+    void onAllMessagesReceived(HSMessagesReceived& received) override;
+    void onMessageSendSucceed(HSMessageSendBlock& block) override;
+    void onGroupMemberInfo(HSGroupMemberInfo& member) override;
+    void onConversationMemberUpdateSuccessed() override;
+    void onJoinConversationSucceed(HSConversationInfo& info) override;
+    void onConversationIndication(HSConversationInfo& info) override;
+    void onConversationSubsInfo(HSGroupMemberInfo& member) override;
+    void onGroupMemberNameUpdated(HSGroupMemberInfo& member) override;
+
+    // For tests: the parts the manager owns.
+    HSEngine& engine() { return *m_engine; }
+    HSSqlite& sqlite() { return *m_sqlite; }
+    HSWebsocketClient& websocketClient() { return *m_client; }
+    // Private messages still waiting for their conversation's subscription.
+    size_t pendingPrivateCount(const std::string& conversationId);
+
+private:
+    std::vector<IHSEventHandler*> eventHandlers();
+    std::vector<IHSWBEventHandler*> whiteboardHandlers();
+    std::string currentGroupId();
+    // Stores a sent message and returns the row number the database gave it (0 when it failed).
+    int32_t storeSentMessage(HSMessageBody& body);
+    // Records the outcome of a publish on row num: its message id, or the failure.
+    void recordPublish(const std::string& msgId, int32_t num);
+    // Decodes a received text in place; false when it is no text this library reads.
+    bool decodeReceivedText(HSMessageBody& message);
+    std::string senderName(const std::string& userId, const std::string& externalInfo);
+    // Returns once no send is between its publish and the history write of its message id.
+    void waitForSendsInProgress();
+
+    // Member order is lifetime order: the engine uses the client; the database calls back here.
+    std::unique_ptr<HSWebsocketClient> m_client;
+    std::unique_ptr<HSEngine> m_engine;
+    std::unique_ptr<HSSqlite> m_sqlite;
+
+    // Held from publishing a message until its row carries the message id; the acknowledgement
+    // and the failure of a publish pass it first, so a fast reply always finds its row.
+    std::mutex m_sendMutex;
+    std::mutex m_mutex;         // guards the fields below
+    std::string m_groupId;      // m_mutex; the current conversation
+    std::string m_externalInfo; // m_mutex; of the last anonymous sign-in, "0" when none
+    int32_t m_pSeq = 0;         // m_mutex; seq of the first text stored since the last re-subscription
+    std::map<std::string, std::deque<HSMessageBody>> m_pendingPrivate; // m_mutex; by conversation, in order
+    std::vector<IHSEventHandler*> m_event_handlers;                    // m_mutex; not owned
+    std::vector<IHSWBEventHandler*> m_wbevent_handlers;                // m_mutex; not owned
+};
+
+} // namespace hs::engine

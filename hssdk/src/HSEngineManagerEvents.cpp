@@ -1,0 +1,222 @@
+// The engine manager's side as the engine's event handler, on the notifier's thread: it does the
+// library's bookkeeping once per event (stores received messages and members, records delivery
+// and failure of sent messages, re-subscribes after history arrived, publishes waiting private
+// messages, subscribes announced conversations) and then passes the completed record on to every
+// registered handler, each receiving its own copy.
+#include "HSEngineManager.h"
+
+#include "HSEngine.h"
+#include "HSLog.h"
+#include "HSMessageContent.h"
+#include "HSSqlite.h"
+#include "HSTopic.h"
+
+namespace hs::engine {
+
+namespace {
+
+constexpr int32_t kConflictCode = 409; // the service's member list changed under a request
+
+} // namespace
+
+void HSEngineManager::onHSError(HSError& error) {
+    hs_message(kTag, "%s()", "onHSError");
+    if (error.type == hs::common::HS_ERROR_PUBLISH) {
+        waitForSendsInProgress();
+        m_sqlite->im_update_send_msg_status(error.msgId.c_str(), 0, -1, HS_MESSAGE_STATUS_FAILED);
+    }
+    if (error.code == kConflictCode) refreshConversationMemberList();
+    for (IHSEventHandler* handler : eventHandlers()) {
+        HSError copy = error;
+        handler->onHSError(copy);
+    }
+    const auto whiteboards = whiteboardHandlers();
+    if (whiteboards.empty()) return;
+    HSError copy = error;
+    if (copy.type == hs::common::HS_ERROR_PUBLISH)
+        copy.uuId = m_sqlite->im_request_msg_uuid(copy.msgId.c_str());
+    for (IHSWBEventHandler* handler : whiteboards) {
+        HSError each = copy;
+        handler->onHSError(each);
+    }
+}
+
+void HSEngineManager::waitForSendsInProgress() {
+    // A reply can only concern a publish made inside a send's critical section, which stores the
+    // row before it ends: passing the lock once is enough, and the next send need not wait for
+    // this reply's history write.
+    std::lock_guard<std::mutex> barrier(m_sendMutex);
+}
+
+void HSEngineManager::onLoginSucceed() {
+    hs_message(kTag, "%s()", "onLoginSucceed");
+    for (IHSEventHandler* handler : eventHandlers())
+        handler->onLoginSucceed();
+}
+
+void HSEngineManager::onRegister(bool connected) {
+    hs_message(kTag, "%s()", "onRegister");
+    // The real flag: a lost connection must not reach the application as a new one.
+    for (IHSEventHandler* handler : eventHandlers())
+        handler->onRegister(connected);
+    for (IHSWBEventHandler* handler : whiteboardHandlers())
+        handler->onRegister(connected);
+}
+
+bool HSEngineManager::decodeReceivedText(HSMessageBody& message) {
+    HSTXTMessage decoded;
+    bool hasData = false;
+    if (!readMessageContent(message.content, decoded, hasData)) return false;
+    if (decoded.type != "txt" || decoded.data_version > kTextContentVersion) return false;
+    if (hasData) message.content = decoded.data;
+    return true;
+}
+
+std::string HSEngineManager::senderName(const std::string& userId, const std::string& externalInfo) {
+    const std::string groupId = currentGroupId();
+    std::vector<HSGroupMemberInfo> members;
+    m_sqlite->im_get_request_grp_member(groupId.c_str(), members);
+    std::string name;
+    for (const HSGroupMemberInfo& member : members) {
+        // "0" is every member without a conference-side id: such a sender is known by its own id.
+        const bool same = externalInfo == "0" ? member.hsuserId == userId : member.kpuserId == externalInfo;
+        if (same) name = member.name;
+    }
+    return name;
+}
+
+void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
+    HSMessageBody body = message;
+    body.external_info = getExternalInfo(body.from);
+    body.name = senderName(body.from, body.external_info);
+    body.receiveId = getUserInfo().userId;
+    hs_message(kTag, "%s() ++++++memberInfo.name = %s", "onMessageReciveData", body.name.c_str());
+    const std::string received = body.content;
+
+    // Stored once, whatever the number of handlers; a duplicate (result 1) is not supported.
+    const bool supported = decodeReceivedText(body);
+    const bool stored = supported && m_sqlite->im_insert_message(body) == 0;
+    if (stored) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pSeq == 0) {
+            m_pSeq = body.seq;
+            hs_message(kTag, "%s() m_pSeq = %d", "onMessageReciveData", m_pSeq);
+        }
+    }
+    for (IHSEventHandler* handler : eventHandlers()) {
+        HSMessageBody copy = body;
+        if (stored)
+            handler->onMessageReciveData(copy);
+        else
+            handler->onMessageNotSupported(copy);
+    }
+
+    const auto whiteboards = whiteboardHandlers();
+    if (whiteboards.empty()) return;
+    HSMessageBody board = message;
+    board.receiveId = body.receiveId;
+    board.msgId = kNoMessageId;
+    board.name = getConversationMemberName(board.from.c_str(), board.groupId.c_str());
+    board.external_info = body.external_info;
+    hs_message(kTag, "HS_MSG_NOTIFIER_TOPIC_MSG_INFO hs msg content:%s", received.c_str());
+    HSTXTMessage decoded;
+    bool hasData = false;
+    if (!readMessageContent(received, decoded, hasData) || decoded.type != "wb") return;
+    if (hasData) board.content = decoded.data;
+    for (IHSWBEventHandler* handler : whiteboards) {
+        HSMessageBody copy = board;
+        handler->onMessageReciveData(copy);
+    }
+}
+
+void HSEngineManager::onAllMessagesReceived(HSMessagesReceived& received) {
+    hs_message(kTag, "%s()", "onAllMessagesReceived");
+    for (IHSEventHandler* handler : eventHandlers()) {
+        HSMessagesReceived copy = received;
+        handler->onAllMessagesReceived(copy);
+    }
+    int32_t seq = 0;
+    std::string groupId;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        seq = m_pSeq;
+        groupId = m_groupId;
+        m_pSeq = 0;
+    }
+    hs_message(kTag, "%s() m_pSeq: %d, groupId: %s", "onAllMessagesReceived", seq, groupId.c_str());
+    // Once per event: fetch again what came after the first message stored since the last time.
+    if (seq != 0) {
+        if (auto topic = m_engine->getTopic(received.topicName)) topic->subscribe(seq);
+    }
+    for (IHSWBEventHandler* handler : whiteboardHandlers()) {
+        HSMessagesReceived copy = received;
+        handler->onAllMessagesReceived(copy);
+    }
+}
+
+void HSEngineManager::onMessageSendSucceed(HSMessageSendBlock& block) {
+    hs_message(kTag, "%s()", "onMessageSendSucceed");
+    waitForSendsInProgress();
+    m_sqlite->im_update_send_msg_status(block.msgId.c_str(), 0, block.seq, HS_MESSAGE_STATUS_READ);
+    block.uuId = m_sqlite->im_request_msg_uuid(block.msgId.c_str());
+    for (IHSEventHandler* handler : eventHandlers()) {
+        HSMessageSendBlock copy = block;
+        handler->onMessageSendSucceed(copy);
+    }
+    for (IHSWBEventHandler* handler : whiteboardHandlers()) {
+        HSMessageSendBlock copy = block;
+        handler->onMessageSendSucceed(copy);
+    }
+}
+
+void HSEngineManager::onGroupMemberInfo(HSGroupMemberInfo& member) {
+    hs_message(kTag, "%s(), member name:%s", "onGroupMemberInfo", member.name.c_str());
+    member.groupId = m_sqlite->im_get_conversationId();
+    m_sqlite->im_insert_member(member); // once per event, whatever the number of handlers
+    for (IHSEventHandler* handler : eventHandlers()) {
+        HSGroupMemberInfo copy = member;
+        handler->onGroupMemberInfo(copy);
+    }
+}
+
+void HSEngineManager::onConversationSubsInfo(HSGroupMemberInfo& member) {
+    const std::string groupId = currentGroupId();
+    hs_message(kTag, "%s() name: %s, membergrp: %s, m_groupId: %s", "onConversationSubsInfo",
+               member.name.c_str(), member.groupId.c_str(), groupId.c_str());
+    if (member.groupId != groupId) return;
+    member.groupId = m_sqlite->im_get_conversationId();
+    m_sqlite->im_insert_member(member);
+}
+
+void HSEngineManager::onConversationMemberUpdateSuccessed() {
+    hs_message(kTag, "%s()", "onConversationMemberUpdateSuccessed");
+    for (IHSEventHandler* handler : eventHandlers())
+        handler->onConversationMemberUpdateSuccessed();
+}
+
+void HSEngineManager::onGroupMemberNameUpdated(HSGroupMemberInfo& member) {
+    hs_message(kTag, "%s() name:%s", "onGroupMemberNameUpdated", member.name.c_str());
+    for (IHSEventHandler* handler : eventHandlers()) {
+        HSGroupMemberInfo copy = member;
+        handler->onGroupMemberNameUpdated(copy);
+    }
+}
+
+void HSEngineManager::onJoinConversationSucceed(HSConversationInfo& info) {
+    hs_message(kTag, "%s()", "onJoinConversationSucceed");
+    if (info.id.find("grp") == std::string::npos) {
+        sendPrivateMessage(info.id);
+        return;
+    }
+    for (IHSEventHandler* handler : eventHandlers()) {
+        HSConversationInfo copy = info;
+        handler->onJoinConversationSucceed(copy);
+    }
+}
+
+void HSEngineManager::onConversationIndication(HSConversationInfo& info) {
+    hs_message(kTag, "%s()", "onConversationIndication");
+    subscribeConversation(info.id.c_str());
+}
+
+} // namespace hs::engine

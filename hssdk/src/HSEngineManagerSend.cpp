@@ -1,0 +1,151 @@
+// The engine manager's sending: a chat message is published and stored with the publish's
+// message id (status 2), or, when nothing could be handed to the service, stored as failed
+// (status 3). A private message to a conversation whose topic is not yet subscribed is stored
+// at once (status 2, message id "0") and waits, in its conversation's own queue, for the
+// subscription; its row then gets its message id.
+#include "HSEngineManager.h"
+
+#include "HSEngine.h"
+#include "HSLog.h"
+#include "HSMessageContent.h"
+#include "HSSqlite.h"
+#include "HSTopic.h"
+
+#include <ctime>
+
+namespace hs::engine {
+
+namespace {
+
+const char* orEmpty(const char* text) {
+    return text ? text : "";
+}
+
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+std::string HSEngineManager::sendMessage(_HS_MESSAGE_CATEGORY category, const char* conversationId,
+                                         const char* content) {
+    const std::string conversation = orEmpty(conversationId);
+    hs_message(kTag, "%s() conversation_Id: %s", "sendMessage", conversation.c_str());
+    _HS_MESSAGE_TYPE type = HS_MESSAGE_TYPE_PUBLIC;
+    if (contains(conversation, "grp")) {
+        hs_message(kTag, "%s() public: %s", "sendMessage", conversation.c_str());
+    } else if (contains(conversation, "usr")) {
+        type = HS_MESSAGE_TYPE_PRIVATE;
+        hs_message(kTag, "%s() private: %s", "sendMessage", conversation.c_str());
+    } else {
+        return "";
+    }
+    switch (category) {
+    case HS_MESSAGE_CATEGORY_TEXT:
+        return sendTxtMsg(type, conversationId, content);
+    case HS_MESSAGE_CATEGORY_WHITEBOARD:
+        return sendWhiteBoardMsg(conversationId, content);
+    }
+    return "";
+}
+
+std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conversationId,
+                                        const char* content) {
+    const std::string conversation = orEmpty(conversationId);
+    const std::string text = orEmpty(content);
+    HSGroupMemberInfo me;
+    m_sqlite->im_get_request_grp_member_me(conversation.c_str(), me);
+    HSMessageBody body;
+    body.groupId = conversation;
+    body.seq = 0;
+    body.content = text;
+    body.from = getUserInfo().userId;
+    body.time = timestamp_to_rfc3339_cst_string(std::time(nullptr));
+    body.status = HS_MESSAGE_STATUS_SENDING;
+    body.type = type;
+    body.name = me.name;
+    body.msgId = kNoMessageId;
+    body.receiveId = conversation;
+    body.category = HS_MESSAGE_CATEGORY_TEXT;
+    body.external_info = getExternalInfo(body.from);
+    const std::string json = makeMessageContent(text, "txt");
+    if (!json.empty()) {
+        hs_message(kTag, "%s() buf: %s", "sendTxtMsg", json.c_str());
+        body.content = json;
+    }
+
+    std::lock_guard<std::mutex> send(m_sendMutex); // also keeps the private queues from draining meanwhile
+    if (type == HS_MESSAGE_TYPE_PRIVATE) {
+        const bool waiting = pendingPrivateCount(conversation) > 0;
+        // Behind earlier messages still waiting for this conversation, or the first one.
+        if (waiting || !m_engine->getTopic(conversation)) {
+            storeSentMessage(body);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_pendingPrivate[conversation].push_back(body);
+            }
+            if (!waiting) subscribeConversation(conversation.c_str());
+            return "";
+        }
+    }
+    // Published first and then stored once, with the outcome: one write per message instead of
+    // two. The acknowledgement waits on m_sendMutex, so it always finds the row.
+    const std::string msgId = m_engine->sendMessage(conversation, body.content);
+    if (msgId.empty())
+        body.status = HS_MESSAGE_STATUS_FAILED;
+    else
+        body.msgId = msgId;
+    storeSentMessage(body);
+    return msgId;
+}
+
+int32_t HSEngineManager::storeSentMessage(HSMessageBody& body) {
+    // The database numbers the row; a failed store still sends (the row number is then 0).
+    int32_t num = 0;
+    if (m_sqlite->im_insert_message(body, &num) == 0) body.num = num;
+    return num;
+}
+
+void HSEngineManager::recordPublish(const std::string& msgId, int32_t num) {
+    if (!msgId.empty())
+        m_sqlite->im_update_send_msg_status(msgId.c_str(), num, 0, HS_MESSAGE_STATUS_SENDING);
+    else
+        m_sqlite->im_update_send_msg_status("", num, 0, HS_MESSAGE_STATUS_FAILED);
+}
+
+std::string HSEngineManager::sendWhiteBoardMsg(const char* conversationId, const char* content) {
+    std::string payload = orEmpty(content);
+    const std::string json = makeMessageContent(payload, "wb");
+    if (!json.empty()) {
+        payload = json;
+        hs_message(kTag, "%s() buf: %s", "sendWhiteBoardMsg", payload.c_str());
+    }
+    return m_engine->sendMessage(orEmpty(conversationId), payload);
+}
+
+void HSEngineManager::sendPrivateMessage(const std::string& conversationId) {
+    std::lock_guard<std::mutex> send(m_sendMutex);
+    std::deque<HSMessageBody> waiting;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_pendingPrivate.find(conversationId);
+        if (found != m_pendingPrivate.end()) {
+            waiting = std::move(found->second);
+            m_pendingPrivate.erase(found);
+        }
+    }
+    for (HSMessageBody& body : waiting) {
+        hs_message(kTag, "%s() content: %s, groupId: %s", "sendPrivateMessage", body.content.c_str(),
+                   body.groupId.c_str());
+        body.msgId = m_engine->sendMessage(body.groupId, body.content);
+        recordPublish(body.msgId, body.num);
+    }
+}
+
+size_t HSEngineManager::pendingPrivateCount(const std::string& conversationId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_pendingPrivate.find(conversationId);
+    return found == m_pendingPrivate.end() ? 0 : found->second.size();
+}
+
+} // namespace hs::engine

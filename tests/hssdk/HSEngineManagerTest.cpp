@@ -1,0 +1,301 @@
+// The engine manager's bookkeeping on a real im.db in a temporary folder, with its events raised
+// directly (as the notifier would): received messages stored once and passed to every handler,
+// send results on their rows, a lost connection reported as lost, and private messages that wait,
+// per conversation, for their conversation's subscription.
+#include "HSEngineManager.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace hs::engine {
+namespace {
+
+constexpr const char* kRoom = "grpRoom";
+
+// Keeps what reaches a handler. The engine's own workers may report too (a request timing out),
+// hence the lock.
+class Handler : public IHSEventHandler {
+public:
+    std::function<void(HSError&)> duringError; // runs inside onHSError
+
+    void onHSError(HSError& error) override {
+        if (duringError) duringError(error);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        errors.push_back(error);
+    }
+    void onRegister(bool connected) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        registers.push_back(connected);
+    }
+    void onMessageReciveData(HSMessageBody& message) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        received.push_back(message);
+    }
+    void onMessageNotSupported(HSMessageBody& message) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        unsupported.push_back(message);
+    }
+    void onMessageSendSucceed(HSMessageSendBlock& block) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sent.push_back(block);
+    }
+    void onJoinConversationSucceed(HSConversationInfo& info) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        joined.push_back(info.id);
+    }
+
+    std::mutex m_mutex;
+    std::vector<HSError> errors;
+    std::vector<bool> registers;
+    std::vector<HSMessageBody> received;
+    std::vector<HSMessageBody> unsupported;
+    std::vector<HSMessageSendBlock> sent;
+    std::vector<std::string> joined;
+};
+
+class WhiteboardHandler : public IHSWBEventHandler {
+public:
+    void onMessageReciveData(HSMessageBody& message) override { received.push_back(message); }
+    std::vector<HSMessageBody> received;
+};
+
+HSMessageBody incoming(int32_t seq, const std::string& content, const std::string& from = "usrBob") {
+    HSMessageBody body;
+    body.groupId = kRoom;
+    body.seq = seq;
+    body.content = content;
+    body.from = from;
+    body.time = "2026-12-13T20:00:00.000Z";
+    body.status = HS_MESSAGE_STATUS_UNREAD;
+    body.type = HS_MESSAGE_TYPE_PUBLIC;
+    body.msgId = "0";
+    return body;
+}
+
+std::string text(const std::string& data, int version = 1, const char* type = "txt") {
+    return R"({"data": ")" + data + R"(", "data_version": )" + std::to_string(version) + R"(, "type": ")" +
+           type + R"("})";
+}
+
+class Manager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_manager.initialize(m_dir.path().c_str(), nullptr), 0);
+        ASSERT_TRUE(m_manager.sqlite().im_sqlite_open());
+        ASSERT_EQ(m_manager.joinNewConversation(kRoom), 0);
+        HSGroupMemberInfo bob{kRoom, "Bob", "usrBob", "1002", "", 1};
+        m_manager.onConversationSubsInfo(bob);
+    }
+    void TearDown() override {
+        m_manager.unregisterEventHandler(nullptr);
+        m_manager.logout();
+        m_manager.release();
+    }
+    HSMessageBody row(int num) {
+        HSMessageBody body;
+        EXPECT_EQ(m_manager.sqlite().im_get_msg(kRoom, num, body), 0);
+        return body;
+    }
+
+    test::LogCapture m_log;
+    test::TempDir m_dir;
+    HSEngineManager m_manager;
+    Handler m_first;
+    Handler m_second;
+};
+
+TEST_F(Manager, ReceivedTextIsStoredOnceAndReachesEveryHandler) {
+    m_manager.registerEventHandler(&m_first);
+    m_manager.registerEventHandler(&m_second);
+    HSMessageBody message = incoming(5, text("hi"));
+    m_manager.onMessageReciveData(message);
+
+    EXPECT_EQ(m_manager.getConversationMessageCount(kRoom), 1);
+    EXPECT_EQ(m_manager.getConversationUnreadMessageCount(kRoom), 1);
+    for (Handler* handler : {&m_first, &m_second}) {
+        ASSERT_EQ(handler->received.size(), 1u);
+        EXPECT_TRUE(handler->unsupported.empty());
+        const HSMessageBody& got = handler->received[0];
+        EXPECT_EQ(got.content, "hi");
+        EXPECT_EQ(got.name, "Bob");
+        EXPECT_EQ(got.external_info, "1002");
+        EXPECT_EQ(got.seq, 5);
+    }
+    EXPECT_EQ(row(1).content, "hi");
+    EXPECT_EQ(row(1).status, HS_MESSAGE_STATUS_UNREAD);
+
+    // The same message again: already stored, so no handler takes it as new.
+    m_manager.onMessageReciveData(message);
+    EXPECT_EQ(m_manager.getConversationMessageCount(kRoom), 1);
+    EXPECT_EQ(m_first.received.size(), 1u);
+    EXPECT_EQ(m_first.unsupported.size(), 1u);
+    EXPECT_EQ(m_second.unsupported.size(), 1u);
+}
+
+TEST_F(Manager, SenderWithoutConferenceIdIsNamedByItsOwnId) {
+    // Members without a conference-side id all carry "0": the name must be the sender's own.
+    HSGroupMemberInfo carol{kRoom, "Carol", "usrCarol", "0", "", 1};
+    HSGroupMemberInfo dave{kRoom, "Dave", "usrDave", "0", "", 1};
+    m_manager.onConversationSubsInfo(carol);
+    m_manager.onConversationSubsInfo(dave);
+    m_manager.registerEventHandler(&m_first);
+    HSMessageBody message = incoming(7, text("from carol"), "usrCarol");
+    m_manager.onMessageReciveData(message);
+    ASSERT_EQ(m_first.received.size(), 1u);
+    EXPECT_EQ(m_first.received[0].name, "Carol");
+    EXPECT_EQ(m_first.received[0].external_info, "0");
+}
+
+TEST_F(Manager, ReceivedTextIsStoredWithoutAnyHandler) {
+    HSMessageBody message = incoming(3, text("kept"));
+    m_manager.onMessageReciveData(message);
+    EXPECT_EQ(m_manager.getConversationMessageCount(kRoom), 1);
+    EXPECT_EQ(row(1).content, "kept");
+}
+
+TEST_F(Manager, ContentsThatAreNoReadableTextAreNotStored) {
+    WhiteboardHandler board;
+    m_manager.registerEventHandler(&m_first);
+    m_manager.registerWBEventHandler(&board);
+    struct Case {
+        std::string content;
+        const char* whiteboard;
+    }; // whiteboard: payload it sees, or null
+    const Case cases[] = {{"plain words", nullptr},
+                          {text("newer", 2), nullptr},
+                          {text("strokes", 1, "wb"), "strokes"},
+                          {R"({"type": 1, "data": "x"})", nullptr}};
+    int32_t seq = 10;
+    size_t boards = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        HSMessageBody message = incoming(++seq, c.content);
+        m_manager.onMessageReciveData(message);
+        ASSERT_FALSE(m_first.unsupported.empty());
+        EXPECT_EQ(m_first.unsupported.back().content, c.content);
+        if (c.whiteboard) {
+            ASSERT_EQ(board.received.size(), ++boards);
+            EXPECT_EQ(board.received.back().content, c.whiteboard);
+        }
+    }
+    EXPECT_TRUE(m_first.received.empty());
+    EXPECT_EQ(board.received.size(), 1u);
+    EXPECT_EQ(m_manager.getConversationMessageCount(kRoom), 0);
+    m_manager.unregisterWBEventHandler(nullptr);
+}
+
+TEST_F(Manager, LostConnectionReachesHandlersAsLost) {
+    m_manager.registerEventHandler(&m_first);
+    m_manager.onRegister(false);
+    m_manager.onRegister(true);
+    EXPECT_EQ(m_first.registers, (std::vector<bool>{false, true}));
+}
+
+TEST_F(Manager, HandlerRegistrationKeepsOrderAndNullClearsAll) {
+    EXPECT_EQ(m_manager.registerEventHandler(nullptr), 0);
+    m_manager.registerEventHandler(&m_first);
+    m_manager.registerEventHandler(&m_second);
+    m_manager.registerEventHandler(&m_first);
+    m_manager.onRegister(true);
+    EXPECT_EQ(m_first.registers.size(), 2u); // registered twice, told twice
+    m_manager.unregisterEventHandler(&m_first);
+    m_manager.onRegister(true);
+    EXPECT_EQ(m_first.registers.size(), 2u);
+    EXPECT_EQ(m_second.registers.size(), 2u);
+    m_manager.unregisterEventHandler(nullptr);
+    m_manager.onRegister(true);
+    EXPECT_EQ(m_second.registers.size(), 2u);
+}
+
+TEST_F(Manager, SentMessageRowFollowsAcknowledgementAndFailure) {
+    m_manager.registerEventHandler(&m_first);
+    const std::string delivered = m_manager.sendMessage(HS_MESSAGE_CATEGORY_TEXT, kRoom, "first");
+    const std::string refused = m_manager.sendMessage(HS_MESSAGE_CATEGORY_TEXT, kRoom, "second");
+    ASSERT_FALSE(delivered.empty());
+    ASSERT_FALSE(refused.empty());
+    EXPECT_NE(delivered, refused);
+    for (int num : {1, 2}) {
+        SCOPED_TRACE(num);
+        EXPECT_EQ(row(num).status, HS_MESSAGE_STATUS_SENDING);
+        EXPECT_EQ(row(num).seq, 0);
+    }
+    EXPECT_EQ(row(1).msgId, delivered);
+    EXPECT_EQ(row(1).content, "first"); // stored as the content JSON, read back as its text
+
+    HSMessageSendBlock block{delivered, 0, 41};
+    m_manager.onMessageSendSucceed(block);
+    ASSERT_EQ(m_first.sent.size(), 1u);
+    EXPECT_EQ(m_first.sent[0].uuId, 1);
+    EXPECT_EQ(row(1).status, HS_MESSAGE_STATUS_READ);
+    EXPECT_EQ(row(1).seq, 41);
+
+    // The failure is on the row before any handler hears of it.
+    int statusDuringError = -1;
+    m_first.duringError = [&](HSError&) { statusDuringError = row(2).status; };
+    HSError error;
+    error.type = hs::common::HS_ERROR_PUBLISH;
+    error.msgId = refused;
+    error.code = 500;
+    m_manager.onHSError(error);
+    EXPECT_EQ(statusDuringError, HS_MESSAGE_STATUS_FAILED);
+    EXPECT_EQ(row(1).status, HS_MESSAGE_STATUS_READ);
+}
+
+TEST_F(Manager, MessagesThatCannotBeSentAreNeitherStoredNorSent) {
+    struct Case {
+        int category;
+        const char* conversation;
+    };
+    const Case cases[] = {{HS_MESSAGE_CATEGORY_TEXT, "room42"},
+                          {HS_MESSAGE_CATEGORY_TEXT, ""},
+                          {2, kRoom},
+                          {-1, kRoom},
+                          {HS_MESSAGE_CATEGORY_WHITEBOARD, kRoom}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.conversation) + " " + std::to_string(c.category));
+        const std::string id =
+            m_manager.sendMessage(static_cast<_HS_MESSAGE_CATEGORY>(c.category), c.conversation, "x");
+        // A whiteboard message is published but never stored.
+        EXPECT_EQ(id.empty(), c.category != HS_MESSAGE_CATEGORY_WHITEBOARD);
+    }
+    EXPECT_EQ(m_manager.getConversationMessageCount(kRoom), 0);
+}
+
+TEST_F(Manager, PrivateMessagesWaitForTheirOwnConversation) {
+    m_manager.registerEventHandler(&m_first);
+    EXPECT_EQ(m_manager.sendMessage(HS_MESSAGE_CATEGORY_TEXT, "usrCarol", "one"), "");
+    EXPECT_EQ(m_manager.sendMessage(HS_MESSAGE_CATEGORY_TEXT, "usrCarol", "two"), "");
+    EXPECT_EQ(m_manager.sendMessage(HS_MESSAGE_CATEGORY_TEXT, "usrDave", "three"), "");
+    EXPECT_EQ(m_manager.pendingPrivateCount("usrCarol"), 2u);
+    EXPECT_EQ(m_manager.pendingPrivateCount("usrDave"), 1u);
+    for (int num : {1, 2, 3}) {
+        SCOPED_TRACE(num);
+        EXPECT_EQ(row(num).status, HS_MESSAGE_STATUS_SENDING);
+        EXPECT_EQ(row(num).msgId, "0");
+        EXPECT_EQ(row(num).type, HS_MESSAGE_TYPE_PRIVATE);
+    }
+
+    HSConversationInfo carol{"", "usrCarol", 1, true};
+    m_manager.onJoinConversationSucceed(carol);
+    EXPECT_EQ(m_manager.pendingPrivateCount("usrCarol"), 0u);
+    EXPECT_EQ(m_manager.pendingPrivateCount("usrDave"), 1u);
+    const std::string one = row(1).msgId;
+    const std::string two = row(2).msgId;
+    EXPECT_NE(one, "0");
+    EXPECT_NE(two, "0");
+    EXPECT_NE(one, two);
+    EXPECT_EQ(row(3).msgId, "0");
+    EXPECT_TRUE(m_first.joined.empty()); // a private subscription is no joined meeting
+
+    // A second confirmation publishes nothing again.
+    m_manager.onJoinConversationSucceed(carol);
+    EXPECT_EQ(row(1).msgId, one);
+    EXPECT_EQ(row(2).msgId, two);
+}
+
+} // namespace
+} // namespace hs::engine

@@ -1,0 +1,290 @@
+// The public facade end to end against the loopback chat service: sign-in, joining the meeting's
+// conversation, two facades chatting (group and private), history read back from im.db, unread
+// counts, members, a lost connection, logout and a second sign-in. Every wait is on an event with
+// a generous deadline.
+#include "FacadeDelegate.h"
+#include "HSEngineManager.h"
+#include "HSEngineObjAccess.h"
+#include "HSWebsocketClient.h"
+#include "LogCapture.h"
+#include "SharedChatService.h"
+#include "hssdk/HSEngineObj.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace hs::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using Seen = test::FacadeDelegate::Seen;
+
+// One signed-in facade with its delegate and history folder.
+struct Participant {
+    explicit Participant(std::string displayName, std::string externalInfo)
+        : name(std::move(displayName)), external(std::move(externalInfo)) {
+        HSWebsocketClient::Timing timing;
+        timing.connectRetryMs = 200; // reconnect quickly after a dropped connection
+        timing.queueCheckMs = 100;
+        HSEngineObjAccess::manager(*facade).websocketClient().setTiming(timing);
+    }
+    ~Participant() {
+        facade->logout();
+        facade->close();
+    }
+
+    std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
+    std::shared_ptr<test::FacadeDelegate> delegate = std::make_shared<test::FacadeDelegate>();
+    test::TempDir dir;
+    std::string name;
+    std::string external;
+};
+
+bool hasMessage(const std::vector<std::shared_ptr<MessageBody>>& messages, const std::string& content) {
+    for (const auto& message : messages)
+        if (message->content == content) return true;
+    return false;
+}
+
+class Facade : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::SharedService& service = test::sharedService(false);
+        ASSERT_NE(service.port, 0) << service.error;
+        m_port = service.port;
+        m_server.clearFaults();
+        m_server.clearReceived();
+        static std::atomic<int> s_rooms{0};
+        m_room = "grpFacade" + std::to_string(++s_rooms) + "x" + std::to_string(::getpid());
+    }
+
+    // Initialises, signs in and joins the meeting's conversation, as the application does.
+    void join(Participant& who) {
+        ASSERT_EQ(who.facade->initialize(who.dir.path(), "hsconfig"), 0);
+        who.facade->setDelegate(who.delegate);
+        signInAndJoin(who);
+    }
+    void signInAndJoin(Participant& who) {
+        const int logins = who.delegate->seen().logins;
+        ASSERT_EQ(who.facade->anonymousLogin("localhost", m_port, who.name, who.external, 2, m_room), 0);
+        ASSERT_TRUE(who.delegate->waitFor([&](const Seen& seen) { return seen.logins > logins; }));
+        const size_t joins = who.delegate->seen().joined.size();
+        who.facade->joinNewConversation(m_room);
+        ASSERT_TRUE(who.delegate->waitFor([&](const Seen& seen) { return seen.joined.size() > joins; }));
+        EXPECT_EQ(who.delegate->seen().joined.back(), m_room);
+    }
+    bool waitReceived(Participant& who, const std::string& content) {
+        return who.delegate->waitFor([&](const Seen& seen) { return hasMessage(seen.received, content); });
+    }
+    bool waitSent(Participant& who, const std::string& msgId,
+                  std::shared_ptr<MessageState>* state = nullptr) {
+        return who.delegate->waitFor([&](const Seen& seen) {
+            for (const auto& sent : seen.sent)
+                if (sent->msgId == msgId) {
+                    if (state) *state = sent;
+                    return true;
+                }
+            return false;
+        });
+    }
+    std::vector<std::shared_ptr<MessageBody>> history(Participant& who) {
+        std::vector<std::shared_ptr<MessageBody>> messages;
+        EXPECT_EQ(who.facade->getConversationMessage(m_room, 0, 0, messages), 0);
+        return messages;
+    }
+
+    chatd::ChatServer& m_server = test::sharedService(false).server;
+    int m_port = 0;
+    std::string m_room;
+    test::LogCapture m_log;
+};
+
+TEST_F(Facade, TwoParticipantsChatAndReadTheirHistory) {
+    Participant ann("Ann", "1001");
+    Participant ben("Ben", "1002");
+    join(ann);
+    join(ben);
+
+    const std::string id = ann.facade->sendMessage(0, m_room, "hello 'Ben' 😀");
+    ASSERT_FALSE(id.empty());
+    std::shared_ptr<MessageState> state;
+    ASSERT_TRUE(waitSent(ann, id, &state));
+    EXPECT_EQ(state->uuId, 1u);
+    EXPECT_GT(state->seq, 0u);
+    ASSERT_TRUE(waitReceived(ben, "hello 'Ben' 😀"));
+
+    const std::shared_ptr<MessageBody> got = ben.delegate->seen().received.back();
+    EXPECT_EQ(got->from, ann.facade->getUserInfo()->userId);
+    EXPECT_EQ(got->receiveId, ben.facade->getUserInfo()->userId);
+    EXPECT_EQ(got->name, "Ann");
+    EXPECT_EQ(got->externalInfo, "1001");
+    EXPECT_EQ(got->type, 0u);
+    // What travelled is the content JSON, as the text of the publication's content.
+    bool published = false;
+    for (const chatd::ReceivedText& text : m_server.received())
+        published |=
+            text.text.find(
+                R"("content": "{\"data\": \"hello 'Ben' 😀\", \"data_version\": 1, \"type\": \"txt\"}")") !=
+            std::string::npos;
+    EXPECT_TRUE(published);
+
+    // Ben's copy waits unread until his history is read.
+    EXPECT_EQ(ben.facade->getConversationUnreadMessageCount(m_room), 1);
+    auto bens = history(ben);
+    ASSERT_EQ(bens.size(), 1u);
+    EXPECT_EQ(bens[0]->content, "hello 'Ben' 😀");
+    EXPECT_EQ(bens[0]->uuId, 1u);
+    EXPECT_EQ(ben.facade->getConversationUnreadMessageCount(m_room), 0);
+
+    // Ann's own row was delivered: status 0 with the service's sequence number.
+    auto anns = history(ann);
+    ASSERT_EQ(anns.size(), 1u);
+    EXPECT_EQ(anns[0]->content, "hello 'Ben' 😀");
+    EXPECT_EQ(anns[0]->status, 0u);
+    EXPECT_EQ(anns[0]->seq, state->seq);
+
+    const std::string reply = ben.facade->sendMessage(0, m_room, "hi Ann");
+    ASSERT_FALSE(reply.empty());
+    ASSERT_TRUE(waitReceived(ann, "hi Ann"));
+    EXPECT_EQ(ann.delegate->seen().received.back()->name, "Ben");
+    std::shared_ptr<MessageBody> last;
+    ASSERT_EQ(ann.facade->getConversationLastMessage(m_room, last), 0);
+    EXPECT_EQ(last->content, "hi Ann");
+    EXPECT_EQ(ann.facade->getConversationMessageCount(m_room), 2);
+}
+
+TEST_F(Facade, MembersOfTheConversationAfterARefresh) {
+    Participant ann("Ann", "1001");
+    Participant ben("Ben", "1002");
+    join(ann);
+    join(ben);
+    const int updates = ann.delegate->seen().memberUpdates;
+    ASSERT_EQ(ann.facade->refreshConversationMemberList(), 0);
+    ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return seen.memberUpdates > updates; }));
+
+    const std::string annId = ann.facade->getUserInfo()->userId;
+    const std::string benId = ben.facade->getUserInfo()->userId;
+    std::vector<std::shared_ptr<::HSGroupMemberInfo>> everyone;
+    ASSERT_EQ(ann.facade->getConversationMemberList(m_room, true, everyone), 0);
+    std::vector<std::shared_ptr<::HSGroupMemberInfo>> others;
+    ASSERT_EQ(ann.facade->getConversationMemberList(m_room, false, others), 0);
+    auto find = [](const auto& members, const std::string& id) -> std::shared_ptr<::HSGroupMemberInfo> {
+        for (const auto& member : members)
+            if (member->hsuserId == id) return member;
+        return nullptr;
+    };
+    ASSERT_NE(find(everyone, annId), nullptr);
+    ASSERT_NE(find(everyone, benId), nullptr);
+    EXPECT_EQ(find(others, annId), nullptr);
+    ASSERT_NE(find(others, benId), nullptr);
+    EXPECT_EQ(find(others, benId)->name, "Ben");
+    EXPECT_EQ(find(others, benId)->kpuserId, "1002");
+    EXPECT_TRUE(find(others, benId)->on_line);
+    EXPECT_GE(ann.facade->getConversationMemberCount(m_room), 2);
+    EXPECT_EQ(ann.facade->getConversationMemberName(benId, m_room), "Ben");
+}
+
+TEST_F(Facade, PrivateMessagesToANewConversationAreAllSent) {
+    Participant ann("Ann", "1001");
+    Participant ben("Ben", "1002");
+    join(ann);
+    join(ben);
+    const std::string benId = ben.facade->getUserInfo()->userId;
+    // The first waits for the private conversation's subscription; the second waits behind it,
+    // or goes at once when the subscription was quicker. Neither may replace the other.
+    EXPECT_EQ(ann.facade->sendMessage(0, benId, "first in private"), "");
+    ann.facade->sendMessage(0, benId, "second in private");
+    ASSERT_TRUE(waitReceived(ben, "first in private"));
+    ASSERT_TRUE(waitReceived(ben, "second in private"));
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.sent.size() >= 2; }));
+    for (int num : {1, 2}) {
+        SCOPED_TRACE(num);
+        std::shared_ptr<MessageBody> row;
+        ASSERT_EQ(ann.facade->getOneConversationMessage(m_room, num, row), 0);
+        EXPECT_EQ(row->type, 1u);
+        EXPECT_EQ(row->status, 0u);
+    }
+}
+
+TEST_F(Facade, InitialisingTwiceDeliversEveryEventOnce) {
+    Participant ann("Ann", "1001");
+    EXPECT_EQ(ann.facade->delegate(), nullptr);
+    ASSERT_EQ(ann.facade->initialize(ann.dir.path(), "hsconfig"), 0);
+    EXPECT_EQ(ann.facade->initialize(ann.dir.path(), "hsconfig"), 1); // already initialised
+    ann.facade->setDelegate(ann.delegate);
+    EXPECT_EQ(ann.facade->delegate(), ann.delegate);
+    signInAndJoin(ann);
+    // The join came after the sign-in: a second registration would have doubled both by now.
+    const Seen seen = ann.delegate->seen();
+    EXPECT_EQ(seen.logins, 1);
+    EXPECT_EQ(seen.joined.size(), 1u);
+}
+
+TEST_F(Facade, LostConnectionIsReportedAsLostAndSignsInAgain) {
+    Participant ann("Ann", "1001");
+    join(ann);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.registers.empty(); }));
+    EXPECT_EQ(ann.delegate->seen().registers, (std::vector<bool>{true}));
+    m_server.dropConnections();
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.registers.size() >= 2; }));
+    EXPECT_FALSE(ann.delegate->seen().registers[1]);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }));
+    EXPECT_TRUE(ann.delegate->seen().registers.back());
+}
+
+TEST_F(Facade, HistoryOutlivesLogoutAndTheNextSignIn) {
+    Participant ann("Ann", "1001");
+    join(ann);
+    const std::string before = ann.facade->sendMessage(0, m_room, "before");
+    ASSERT_TRUE(waitSent(ann, before));
+    ann.facade->logout();
+    EXPECT_EQ(ann.facade->getConversationMessageCount(m_room), 0); // closed with the sign-out
+
+    ASSERT_EQ(ann.facade->anonymousLogin("localhost", m_port, "Ann", "1001"), 0);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }));
+    ann.facade->joinNewConversation(m_room);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.joined.size() >= 2; }));
+    const std::string after = ann.facade->sendMessage(0, m_room, "after");
+    ASSERT_TRUE(waitSent(ann, after));
+    auto messages = history(ann);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0]->content, "before");
+    EXPECT_EQ(messages[1]->content, "after");
+    EXPECT_EQ(messages[1]->uuId, 2u);
+}
+
+TEST_F(Facade, NamedSignInKeepsItsHistoryToo) {
+    Participant alice("Alice", "");
+    ASSERT_EQ(alice.facade->initialize(alice.dir.path(), "hsconfig"), 0);
+    alice.facade->setDelegate(alice.delegate);
+    ASSERT_EQ(alice.facade->login("localhost", m_port, "basic", "alice", "alice-pw"), 0);
+    ASSERT_TRUE(alice.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+    alice.facade->joinNewConversation(m_room);
+    ASSERT_TRUE(alice.delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+    const std::string id = alice.facade->sendMessage(0, m_room, "signed in by name");
+    ASSERT_TRUE(waitSent(alice, id));
+    auto messages = history(alice);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]->content, "signed in by name");
+    EXPECT_EQ(messages[0]->status, 0u);
+}
+
+TEST_F(Facade, SignsInOverTls) {
+    test::SharedService& secure = test::sharedService(true);
+    ASSERT_NE(secure.port, 0) << secure.error;
+    Participant ann("Ann", "1001");
+    ASSERT_EQ(ann.facade->initialize(ann.dir.path(), "hsconfig"), 0);
+    ann.facade->setDelegate(ann.delegate);
+    ASSERT_EQ(ann.facade->enableSecure(true), 0);
+    ASSERT_EQ(ann.facade->setRootCA(secure.certificates.caFile()), 0);
+    ASSERT_EQ(ann.facade->anonymousLogin("localhost", secure.port, "Ann", "1001"), 0);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+    EXPECT_FALSE(ann.facade->getUserInfo()->userId.empty());
+}
+
+} // namespace
+} // namespace hs::engine
