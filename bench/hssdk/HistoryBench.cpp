@@ -51,6 +51,9 @@ class RawHistory {
 public:
     explicit RawHistory(const std::string& path) {
         check(sqlite3_open(path.c_str(), &m_db), m_db, "open");
+        // The journal settings the store opens its file with, so both sides pay the same syncs.
+        check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr),
+              m_db, "journal");
         check(sqlite3_exec(m_db, kCreate, nullptr, nullptr, nullptr), m_db, "create");
         check(sqlite3_prepare_v2(m_db, kInsert, -1, &m_insert, nullptr), m_db, "prepare");
     }

@@ -133,6 +133,13 @@ bool HSSqlite::im_sqlite_open() {
     }
     // Two library objects may share one file; a write waits for the other's instead of failing.
     sqlite3_busy_timeout(db.get(), 5000);
+    // Every sent message costs a write at publish and another at its acknowledgement; with the
+    // rollback journal each waited for disk syncs and the history, not the network, set the pace
+    // of a conversation. A write-ahead log survives a crash of the program; only a power cut can
+    // take the last few rows, which the service still holds.
+    if (sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+        ms_message("%s() write-ahead log not available: %s", "im_sqlite_open", sqlite3_errmsg(db.get()));
     m_db = std::move(db);
     m_opened = true;
     m_tables.clear();
