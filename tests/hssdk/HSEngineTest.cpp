@@ -61,14 +61,7 @@ private:
     std::vector<HSError> m_errors;
 };
 
-template <typename Pred> bool eventually(Pred pred, std::chrono::milliseconds patience = 20s) {
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using test::eventually;
 
 class Engine : public ::testing::Test {
 protected:

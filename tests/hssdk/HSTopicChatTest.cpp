@@ -77,12 +77,14 @@ protected:
     }
     // Waits until the engine's "me" topic is attached; the topic, or null.
     static std::shared_ptr<HSTopic> attachedMe(HSEngine& engine) {
-        for (int i = 0; i < 3000; ++i) {
-            auto me = engine.getMeTopic();
-            if (me && me->isAttached() && !me->description().publicPart.fn.empty()) return me;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return nullptr;
+        std::shared_ptr<HSTopic> me;
+        const bool attached = test::eventually(
+            [&] {
+                me = engine.getMeTopic();
+                return me && me->isAttached() && !me->description().publicPart.fn.empty();
+            },
+            std::chrono::seconds(30));
+        return attached ? me : nullptr;
     }
 
     chatd::ChatServer& m_server = test::sharedService(false).server;

@@ -51,15 +51,7 @@ std::string receivedText(const EventRecorder::Event& event) {
     return message ? message->text() : std::string();
 }
 
-// Waits until pred holds; false after the patience ran out.
-template <typename Pred> bool eventually(Pred pred, std::chrono::milliseconds patience = 20s) {
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using test::eventually;
 
 using test::SharedService;
 using test::sharedService;

@@ -104,26 +104,16 @@ private:
 
 // A fresh folder in memory-backed /dev/shm when there is one: every insert commits (and syncs)
 // on its own, which on a disk makes a table of a hundred rows take seconds.
-class HistoryDir {
+class HistoryDir : public TempDir {
 public:
-    HistoryDir() {
-        std::error_code error;
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::path(::testing::TempDir());
-        std::string pattern = (base / "hssdk_history_XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        if (!made) std::abort();
-        m_path = made;
-    }
-    ~HistoryDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& path() const { return m_path; }
+    HistoryDir() : TempDir(base(), "hssdk_history_") {}
 
 private:
-    std::string m_path;
+    static std::filesystem::path base() {
+        std::error_code error;
+        return std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm")
+                                                                : std::filesystem::path(::testing::TempDir());
+    }
 };
 
 class HistoryTest : public ::testing::Test {

@@ -82,8 +82,9 @@ inline bool matches(const std::string& text, const std::string& pattern) {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "hssdk_XXXXXX").string();
+    TempDir() : TempDir(::testing::TempDir(), "hssdk_") {}
+    TempDir(const std::filesystem::path& base, const std::string& prefix) {
+        std::string pattern = (base / (prefix + "XXXXXX")).string();
         char* made = mkdtemp(pattern.data());
         if (!made) std::abort();
         m_path = made;
@@ -92,6 +93,8 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return m_path; }
 
 private:

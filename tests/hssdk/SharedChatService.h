@@ -5,9 +5,23 @@
 #include "tests/tools/chatd/support/TestCertificates.h"
 #include "tools/chatd/ChatServer.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace hs::engine::test {
+
+// Waits until pred holds, looking every 10 ms; false after the patience ran out. For states that
+// raise no event of their own.
+template <typename Pred>
+bool eventually(Pred pred, std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // One plain and one TLS chat service for the whole program, never stopped: destroying a TLS
 // service's libwebsockets context after one of our libwebsockets clients spoke to it leaves that
