@@ -129,7 +129,6 @@ private:
     void recordPublish(const std::string& msgId, int32_t num);
     // Decodes a received text in place; false when it is no text this library reads.
     bool decodeReceivedText(HSMessageBody& message);
-    std::string senderName(const std::string& userId, const std::string& externalInfo);
     // Returns once no send is between its publish and the history write of its message id.
     void waitForSendsInProgress();
 

@@ -106,6 +106,9 @@ public:
     // The online member with kpuserId into out (unchanged when none); 0, or 5 on failure.
     virtual int im_get_request_grp_member_name(const std::string& conversationId, const std::string& kpuserId,
                                                HSGroupMemberInfo& out);
+    // The name of the last online member of the current conversation with kpuserId, or with
+    // hsuserId when kpuserId is "0" (a member without a conference-side id); empty when none.
+    virtual std::string im_get_member_name(const std::string& hsuserId, const std::string& kpuserId);
     // The online members, with or without the own one. Always 0.
     virtual int im_get_request_grp_member_include_me(const std::string& conversationId, bool includeMe,
                                                      std::vector<HSGroupMemberInfo>& out);
@@ -147,7 +150,7 @@ private:
     // The facts of table, first forgetting all of them if another connection wrote the file.
     TableFacts& factsLocked(const std::string& table);
     std::string receiveNameLocked(const HSMessageBody& message);
-    std::string addresseeNameLocked(const std::string& receiveId, const std::string& addresseeExternal);
+    std::string memberNameLocked(const std::string& hsuserId, const std::string& kpuserId);
     std::string externalInfoLocked(const std::string& hsuserId);
     // The last online member of conversationId whose column equals value; false when the query
     // fails, out unchanged when no row matches.

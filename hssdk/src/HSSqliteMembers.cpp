@@ -213,18 +213,22 @@ std::string HSSqlite::externalInfoLocked(const std::string& hsuserId) {
 
 std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
     if (message.type != HS_MESSAGE_TYPE_PRIVATE) return {};
-    return addresseeNameLocked(message.receiveId, externalInfoLocked(message.receiveId));
+    return memberNameLocked(message.receiveId, externalInfoLocked(message.receiveId));
 }
 
-std::string HSSqlite::addresseeNameLocked(const std::string& receiveId,
-                                          const std::string& addresseeExternal) {
-    // An addressee without external id ("0") is found by its messaging id: matching "0" would
-    // name whichever member happens to have no external id.
+std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std::string& kpuserId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return memberNameLocked(hsuserId, kpuserId);
+}
+
+std::string HSSqlite::memberNameLocked(const std::string& hsuserId, const std::string& kpuserId) {
+    // A member without external id ("0") is found by its messaging id: matching "0" would name
+    // whichever member happens to have no external id.
     HSGroupMemberInfo member;
-    if (addresseeExternal == "0")
-        onlineMemberLocked(m_conversationId, "hsuserId", receiveId, member);
+    if (kpuserId == "0")
+        onlineMemberLocked(m_conversationId, "hsuserId", hsuserId, member);
     else
-        onlineMemberLocked(m_conversationId, "kpuserId", addresseeExternal, member);
+        onlineMemberLocked(m_conversationId, "kpuserId", kpuserId, member);
     return member.name;
 }
 
