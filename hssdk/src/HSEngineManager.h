@@ -120,6 +120,8 @@ public:
     size_t pendingPrivateCount(const std::string& conversationId);
 
 private:
+    // The operations take C texts that may be null; null reads as "".
+    static const char* orEmpty(const char* text) { return text ? text : ""; }
     std::vector<IHSEventHandler*> eventHandlers();
     std::vector<IHSWBEventHandler*> whiteboardHandlers();
     std::string currentGroupId();
