@@ -7,6 +7,7 @@
 #pragma once
 
 #include "HSChatRecords.h"
+#include "HSMessageContent.h"
 
 #include <cstdint>
 #include <map>
@@ -125,8 +126,8 @@ public:
     // Renames the member's messages in the current conversation.
     virtual void im_update_msg_info(HSGroupMemberInfo member);
 
-    // The highest data_version of text content that reads decode.
-    static constexpr int txt_version = 1;
+    // The highest data_version of text content that reads decode: the one this library writes.
+    static constexpr int txt_version = kTextContentVersion;
 
 private:
     struct Closer {
