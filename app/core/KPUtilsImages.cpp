@@ -3,18 +3,15 @@
 // so this source (never a core header) includes the bridge.
 #include "app/core/KPUtils.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/Parameter.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Paths.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
@@ -28,43 +25,11 @@ namespace {
 constexpr std::size_t kMaxDisplays = 10;
 constexpr int kMaxSameSecondCaptures = 1000; // beyond this the Downloads folder is not sane
 
-struct FdClose {
-    int fd;
-    ~FdClose() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // `file` with " (n)" before its extension; n = 1 leaves it as it is.
 fs::path numbered(const fs::path& file, int n) {
     if (n == 1) return file;
     return file.parent_path() /
            (file.stem().string() + " (" + std::to_string(n) + ")" + file.extension().string());
-}
-
-// Writes `bytes` completely to a new hidden file beside `file` and links it in under the first
-// free name of `file`, " (2)", " (3)"...: whole or not at all, and never over an existing file.
-pf::Result<fs::path> writeNewFile(const fs::path& file, const pf::Data& bytes) {
-    std::string temporary = (file.parent_path() / ".ScreenCapture-XXXXXX").string();
-    FdClose out{::mkstemp(temporary.data())};
-    if (out.fd < 0) return pf::Error{errno, file.parent_path().string() + ": " + std::strerror(errno)};
-    struct Unlink {
-        const std::string& path;
-        ~Unlink() { ::unlink(path.c_str()); }
-    } removeTemporary{temporary};
-    for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t wrote = ::write(out.fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) return pf::Error{errno, temporary + ": " + std::strerror(errno)};
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::fsync(out.fd) != 0) return pf::Error{errno, temporary + ": " + std::strerror(errno)};
-    for (int n = 1; n <= kMaxSameSecondCaptures; ++n) {
-        const fs::path candidate = numbered(file, n);
-        if (::link(temporary.c_str(), candidate.c_str()) == 0) return candidate;
-        if (errno != EEXIST) return pf::Error{errno, candidate.string() + ": " + std::strerror(errno)};
-    }
-    return pf::Error{EEXIST, file.string() + ": too many captures of the same name"};
 }
 
 } // namespace
@@ -108,8 +73,12 @@ bool KPUtils::saveShareContentImg() {
     if (!png) return false;
     auto downloads = pf::Paths::downloads();
     if (!downloads) return false;
-    const fs::path file = downloads.value().string() + "/" + getCurrentTimes() + "-" + "ScreenCapture.png";
-    auto written = writeNewFile(file, png.value());
+    const fs::path file = downloads.value() / (getCurrentTimes() + "-ScreenCapture.png");
+    // Whole or not at all, and a capture of the same second never replaces an earlier one.
+    const pf::Data& bytes = png.value();
+    auto written =
+        pf::writeNewFileAtomically([&file](int n) { return numbered(file, n); }, kMaxSameSecondCaptures,
+                                   {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     if (!written) {
         DDlogWrapper::info("saveShareContentImg: " + written.error().message);
         return false;

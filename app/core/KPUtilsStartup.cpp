@@ -107,8 +107,7 @@ void prepareEngine(kpsdk& sdk) {
 void applySettings(kpsdk& sdk) {
     sdk.kp_enableCamera(Parameter::getParameterWithBool(Parameter::enableCamera));
     sdk.kp_enableMic(Parameter::getParameterWithBool(Parameter::enableMicphone));
-    // The screen-recording permission prompt has its place here; this platform has no such
-    // permission, so there is nothing to ask.
+    KPUtils::showScreenRecordingPrompt(); // the system asks while the permission is undecided
     sdk.kp_enableSecure(Parameter::getParameterWithBool(Parameter::enableSecure));
     sdk.kp_setBandwidth(kStartupBandwidth);
     auto logFolder = LogFolders::logFolder();

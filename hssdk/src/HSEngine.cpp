@@ -191,13 +191,17 @@ void HSEngine::reconnect() {
 
 void HSEngine::logout() {
     hs_message("%s: ", "logout");
-    stopTrackingAllTopics();
     // Requests still waiting fail once now (their errors reach the user before the notifier
     // stops), so a later sign-in finds neither stale promises nor a stuck login flag.
     m_pending.rejectAndPurgeAll(503, "logout");
     setLoginInProgress(0);
     m_pending.stop();
     stop();
+    // The messages handled until the engine's thread stopped may have sent requests or made
+    // topics (a hi reply sends the login, a login reply attaches "me"): nothing answers them now.
+    m_pending.rejectAndPurgeAll(503, "logout");
+    setLoginInProgress(0);
+    stopTrackingAllTopics();
     m_notifier.clearMsgQueue();
     m_reconnectWanted.store(false);
     {

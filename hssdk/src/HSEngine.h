@@ -46,7 +46,7 @@ public:
     static constexpr const char* kChannelsPrefix = "/im/v1/channels?apikey=";
     static constexpr unsigned kTimerMs = 50;
     static constexpr const char* kVersion = "1.4.0.79";
-    static constexpr uint32_t kDefaultLogFileSize = 0x1400000;
+    static constexpr uint32_t kDefaultLogFileSize = 0x1400000; // 20 MiB
     static constexpr size_t kMaxPath = 1023;
 
     // client: the websocket client to use (not owned); null takes the process-wide one.

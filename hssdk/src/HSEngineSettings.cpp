@@ -12,8 +12,6 @@ namespace hs::engine {
 
 namespace {
 
-constexpr int32_t kDefaultMaxLogFileSize = 0x1400000; // 20 MiB
-
 // The logging level of a _HS_LOG_LEVEL.
 int logLevel(int level) {
     switch (level) {
@@ -37,8 +35,8 @@ int logLevel(int level) {
 void HSEngine::setLog(int level, const char* path, const char* prefix, uint32_t maxFileSize) {
     HSLog::set_log_level(logLevel(level));
     const bool sizeAccepted = maxFileSize > 0x100000u && maxFileSize < 0x20000000u;
-    HSLog::set_log_collection_max_file_size(sizeAccepted ? static_cast<int32_t>(maxFileSize)
-                                                         : kDefaultMaxLogFileSize);
+    HSLog::set_log_collection_max_file_size(
+        static_cast<int32_t>(sizeAccepted ? maxFileSize : kDefaultLogFileSize));
     if (path) HSLog::set_log_collection_path(path);
     if (prefix) HSLog::set_log_collection_prefix(prefix);
     m_logConfigured.store(true);
@@ -74,7 +72,7 @@ int HSEngine::setRootCA(const char* path) {
     }
     HSScopedLock lock(m_engineMutex);
     if (path && hs_file_exist(path) == 0)
-        hs_message("%s: rootca is existed: %s", "setRootCA", path ? path : "NULL");
+        hs_message("%s: rootca is existed: %s", "setRootCA", path);
     else
         hs_message("%s: rootca is not existed: %s", "setRootCA", path ? path : "NULL");
     m_client->enableSecure(true);

@@ -20,7 +20,7 @@ int32_t HSTopic::topicTypeByName(const std::string& name) {
 }
 
 bool HSTopic::startWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0 && text.size() >= prefix.size();
+    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 HSTopic::HSTopic(HSEngine* engine, std::string name)

@@ -360,8 +360,11 @@ int HSWebsocketClient::configure(const std::string& host, const std::string& pat
     m_contextInfo.retry_and_idle_policy = &kIdlePolicy;
     m_contextInfo.user = this;
     if (m_verifyWithRootCA) m_contextInfo.client_ssl_ca_filepath = rootCA.c_str();
-    if (!makeSslContext(rootCA)) return 1;
-    m_contextInfo.provided_client_ssl_ctx = m_sslContext.get();
+    // Only a secure connection needs one: loading the trusted store is wasted on a plain one.
+    if (secure) {
+        if (!makeSslContext(rootCA)) return 1;
+        m_contextInfo.provided_client_ssl_ctx = m_sslContext.get();
+    }
 
     lws_context* context = lws_create_context(&m_contextInfo);
     m_contextInfo.client_ssl_ca_filepath = nullptr; // rootCA's text dies with this call

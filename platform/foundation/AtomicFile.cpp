@@ -1,4 +1,4 @@
-// POSIX calls behind readWholeFile and writeFileAtomically.
+// POSIX calls behind readWholeFile, writeFileAtomically and writeNewFileAtomically.
 #include "platform/foundation/AtomicFile.h"
 
 #include <fcntl.h>
@@ -70,11 +70,14 @@ Result<std::string> readWholeFile(const std::filesystem::path& file) {
     return bytes;
 }
 
-Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+namespace {
+
+// A fresh temporary file beside `file` (mode 0600) holding `bytes`, synced and closed.
+Result<std::string> writeTemporary(const std::filesystem::path& file, std::string_view bytes) {
     std::string pattern = file.string() + ".XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC)); // mode 0600
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return systemError(file, "create a temporary file");
     auto fail = [&](const char* action) {
         Error error = systemError(file, action);
@@ -84,8 +87,42 @@ Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_
     if (!writeAll(fd.get(), bytes)) return fail("write");
     if (::fsync(fd.get()) != 0) return fail("flush");
     if (fd.close() != 0) return fail("close");
-    if (::rename(temporary.data(), file.c_str()) != 0) return fail("replace");
+    return std::string(temporary.data());
+}
+
+} // namespace
+
+Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+    auto temporary = writeTemporary(file, bytes);
+    if (!temporary) return temporary.error();
+    if (::rename(temporary->c_str(), file.c_str()) != 0) {
+        Error error = systemError(file, "replace");
+        ::unlink(temporary->c_str());
+        return error;
+    }
     return {};
+}
+
+Result<std::filesystem::path> writeNewFileAtomically(const std::function<std::filesystem::path(int)>& name,
+                                                     int attempts, std::string_view bytes) {
+    const std::filesystem::path first = name(1);
+    auto temporary = writeTemporary(first, bytes);
+    if (!temporary) return temporary.error();
+    // A hard link fails on an existing name where a rename would replace it.
+    for (int n = 1; n <= attempts; ++n) {
+        std::filesystem::path candidate = n == 1 ? first : name(n);
+        if (::link(temporary->c_str(), candidate.c_str()) == 0) {
+            ::unlink(temporary->c_str());
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            Error error = systemError(candidate, "create");
+            ::unlink(temporary->c_str());
+            return error;
+        }
+    }
+    ::unlink(temporary->c_str());
+    return Error{EEXIST, first.string() + ": cannot create: every free name is taken"};
 }
 
 } // namespace pf

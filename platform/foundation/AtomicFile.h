@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,11 @@ Result<std::string> readWholeFile(const std::filesystem::path& file);
 // renames it over `file`. The folder must exist; on failure `file` is untouched and the
 // temporary file is removed.
 Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// The same, but never over an existing file: the file appears whole under the first of
+// name(1), name(2) ... name(attempts) that does not exist yet, which is answered. An error
+// with code EEXIST when every one exists; on failure the temporary file is removed.
+Result<std::filesystem::path> writeNewFileAtomically(const std::function<std::filesystem::path(int)>& name,
+                                                     int attempts, std::string_view bytes);
 
 } // namespace pf

@@ -43,6 +43,9 @@ protected:
         m_null = std::fopen("/dev/null", "w");
         hs_set_log_file(m_null); // the console share of the lines is not wanted in the test output
         hs_set_log_handler(hs_logv_out);
+        // An engine of an earlier test may have left a collection open in its own folder.
+        HSLog::enable_log_collection(HS_LOG_COLLECTION_DISABLED);
+        HSLog::reset_log_collection();
         HSLog::set_log_collection_path(m_dir.path().c_str());
         HSLog::set_log_collection_prefix("hssdk");
         HSLog::set_log_level(HS_LOG_LEVEL_MESSAGE);

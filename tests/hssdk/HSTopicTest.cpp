@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "MetaGetBuilder.h"
 #include "MsgClient.h"
+#include "SharedChatService.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hs::engine {
@@ -61,6 +63,21 @@ private:
     std::vector<std::string> m_sent; // m_mutex
 };
 
+// Hands text to the engine's thread as a received message, as the transport would.
+void receiveText(HSEngine& engine, const std::string& text) {
+    auto message = std::make_shared<HSWebsocketMsg>();
+    message->copyToBuffer(text.c_str(), static_cast<uint32_t>(text.size()), false);
+    engine.postMsg(HS_MSG_WS_RECV_MSG, message);
+}
+
+// The id of the last request sent whose text contains part.
+std::string lastIdOf(SentRecorder& client, const std::string& part) {
+    auto texts = client.sent(part);
+    if (texts.empty()) return {};
+    auto at = texts.back().find("\"id\": \"") + 7;
+    return texts.back().substr(at, texts.back().find('"', at) - at);
+}
+
 class Topics : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,9 +91,7 @@ protected:
     }
     // Hands text to the engine's thread as a received message, then waits until it was handled.
     void receive(const std::string& text) {
-        auto message = std::make_shared<HSWebsocketMsg>();
-        message->copyToBuffer(text.c_str(), static_cast<uint32_t>(text.size()), false);
-        m_engine.postMsg(HS_MSG_WS_RECV_MSG, message);
+        receiveText(m_engine, text);
         drain();
     }
     // Waits until what the engine had queued, and the events that raised, reached the handler:
@@ -101,13 +116,7 @@ protected:
         return found;
     }
     // The id of the last request sent whose text contains part.
-    std::string lastId(const std::string& part) {
-        auto texts = m_client.sent(part);
-        if (texts.empty()) return {};
-        const std::string& text = texts.back();
-        auto at = text.find("\"id\": \"") + 7;
-        return text.substr(at, text.find('"', at) - at);
-    }
+    std::string lastId(const std::string& part) { return lastIdOf(m_client, part); }
     static std::string ctrl(const std::string& id, const std::string& topic, int code,
                             const std::string& params) {
         return R"({"ctrl": {"id": ")" + id + R"(", "topic": ")" + topic + R"(", "code": )" +
@@ -408,6 +417,93 @@ TEST_F(Topics, LostConnectionDetachesEveryTopicAndKeepsItsQueue) {
     EXPECT_FALSE(id.empty());
     EXPECT_EQ(topic->pendingCount(), 1u);
     EXPECT_EQ(m_engine.getTopic("grpA"), topic) << "topics stay tracked";
+}
+
+// An engine whose handshake steps can be held on its own thread, to run a logout in between.
+class HeldEngine : public HSEngine {
+public:
+    using HSEngine::HSEngine;
+    void sendLogin() override {
+        hold();
+        HSEngine::sendLogin();
+    }
+    std::shared_ptr<HSTopic> attachToMe() override {
+        hold();
+        return HSEngine::attachToMe();
+    }
+    // The next step waits on the engine's thread until letGo().
+    void arm() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_armed = true;
+        m_holding = false;
+    }
+    bool waitHolding() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] { return m_holding; });
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_armed = false;
+        m_changed.notify_all();
+    }
+
+private:
+    void hold() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_armed) return;
+        m_holding = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !m_armed; });
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_holding = false;
+};
+
+// A reply handled while a logout runs may send a request (the hi reply sends the login) or make
+// a topic (the login reply attaches "me"): neither outlives the logout, and the next sign-in
+// sends its login.
+TEST(EngineLogout, WhatTheLastRepliesStartedDoesNotOutliveIt) {
+    test::LogCapture log;
+    SentRecorder client;
+    HeldEngine engine{&client};
+    ChatRecorder recorder;
+    engine.initialize(nullptr, nullptr);
+    engine.registerEventHandler(&recorder);
+    auto signIn = [&] {
+        ASSERT_EQ(engine.login("localhost", 1, "basic", "alice", "pw"), 0);
+        engine.postMsg(HS_MSG_WS_CONNECTED);
+        ASSERT_TRUE(client.waitSent("\"hi\"", 1));
+        receiveText(engine, R"({"ctrl": {"id": ")" + lastIdOf(client, "\"hi\"") +
+                                R"(", "code": 201, "text": "created", "ts": "t", "params": {"ver": "1"}}})");
+    };
+    auto logoutWhileHeld = [&] {
+        ASSERT_TRUE(engine.waitHolding());
+        std::thread out([&] { engine.logout(); });
+        // The logout has failed what was pending and now waits for the engine's thread.
+        EXPECT_TRUE(test::eventually([&] { return !engine.pendingReplies().isStarted(); }));
+        engine.letGo();
+        out.join();
+        EXPECT_EQ(engine.pendingReplies().size(), 0u);
+        EXPECT_TRUE(engine.getTopics().empty());
+    };
+
+    engine.arm(); // the hi reply's login
+    signIn();
+    logoutWhileHeld();
+
+    client.clear();
+    signIn();
+    ASSERT_TRUE(client.waitSent("\"login\"", 1)) << "a login goes out on the next connection";
+    engine.arm(); // the login reply's "me"
+    receiveText(
+        engine,
+        R"({"ctrl": {"id": ")" + lastIdOf(client, "\"login\"") +
+            R"(", "code": 200, "text": "ok", "ts": "t", "params": {"user": "usrA", "token": "tk"}}})");
+    logoutWhileHeld();
+    EXPECT_EQ(engine.getMeTopic(), nullptr);
+    engine.unregisterEventHandler(&recorder);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/kpsdk/KPEngineProbe.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenRecording.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
@@ -36,6 +37,7 @@ protected:
         windowCenter::shared().resetForTesting();
         pf::ui::Application::shared().reset();
         pf::av::PowerAssertions::shared().reset();
+        pf::ui::ScreenRecording::reset();
         m_engine = std::make_shared<KPEngineObj>(KPServiceConfig::defaults());
         m_engine->probe().setServiceEnabled(false);
         m_sdk = kpsdk::create(m_engine);
@@ -49,6 +51,7 @@ protected:
         pf::waitForGlobalIdle(); // the update check's request ends before the run loop is reset
         windowCenter::shared().resetForTesting();
         pf::ui::Application::shared().reset();
+        pf::ui::ScreenRecording::reset();
         pf::ui::Storyboard::unregisterAll();
         m_sdk.reset();
         m_engine.reset();

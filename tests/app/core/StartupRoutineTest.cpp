@@ -9,6 +9,7 @@
 
 #include "app/core/KPUtils.h"
 #include "app/core/Parameter.h"
+#include "platform/ui/ScreenRecording.h"
 #include "platform/ui/Window.h"
 #include "tests/app/core/StartupFixture.h"
 
@@ -198,6 +199,22 @@ TEST_F(StartupTest, AutomaticSignInDecision) {
         if (auto window = smallVideo.window.lock()) {
             EXPECT_FALSE(window->isVisible());
         }
+    }
+}
+
+TEST_F(StartupTest, AsksForScreenRecordingOnlyWhileUndecided) {
+    struct Case {
+        pf::ui::ScreenRecordingStatus status;
+        int prompts;
+    };
+    for (const Case& c : {Case{pf::ui::ScreenRecordingStatus::notDetermined, 1},
+                          Case{pf::ui::ScreenRecordingStatus::authorized, 0},
+                          Case{pf::ui::ScreenRecordingStatus::denied, 0}}) {
+        SCOPED_TRACE(int(c.status));
+        pf::ui::ScreenRecording::reset();
+        pf::ui::ScreenRecording::setStatus(c.status);
+        startUp();
+        EXPECT_EQ(pf::ui::ScreenRecording::promptCount(), c.prompts);
     }
 }
 
