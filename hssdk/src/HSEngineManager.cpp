@@ -10,14 +10,6 @@
 
 namespace hs::engine {
 
-namespace {
-
-const char* orEmpty(const char* text) {
-    return text ? text : "";
-}
-
-} // namespace
-
 HSEngineManager::HSEngineManager()
     : m_client(std::make_unique<HSWebsocketClient>()), m_engine(std::make_unique<HSEngine>(m_client.get())),
       m_sqlite(std::make_unique<HSSqlite>(static_cast<HSSqliteOwner*>(this))) {

@@ -120,6 +120,8 @@ public:
     size_t pendingPrivateCount(const std::string& conversationId);
 
 private:
+    // The operations take C texts that may be null; null reads as "".
+    static const char* orEmpty(const char* text) { return text ? text : ""; }
     std::vector<IHSEventHandler*> eventHandlers();
     std::vector<IHSWBEventHandler*> whiteboardHandlers();
     std::string currentGroupId();
@@ -129,7 +131,6 @@ private:
     void recordPublish(const std::string& msgId, int32_t num);
     // Decodes a received text in place; false when it is no text this library reads.
     bool decodeReceivedText(HSMessageBody& message);
-    std::string senderName(const std::string& userId, const std::string& externalInfo);
     // Returns once no send is between its publish and the history write of its message id.
     void waitForSendsInProgress();
 

@@ -72,23 +72,10 @@ bool HSEngineManager::decodeReceivedText(HSMessageBody& message) {
     return true;
 }
 
-std::string HSEngineManager::senderName(const std::string& userId, const std::string& externalInfo) {
-    const std::string groupId = currentGroupId();
-    std::vector<HSGroupMemberInfo> members;
-    m_sqlite->im_get_request_grp_member(groupId.c_str(), members);
-    std::string name;
-    for (const HSGroupMemberInfo& member : members) {
-        // "0" is every member without a conference-side id: such a sender is known by its own id.
-        const bool same = externalInfo == "0" ? member.hsuserId == userId : member.kpuserId == externalInfo;
-        if (same) name = member.name;
-    }
-    return name;
-}
-
 void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     HSMessageBody body = message;
     body.external_info = getExternalInfo(body.from);
-    body.name = senderName(body.from, body.external_info);
+    body.name = m_sqlite->im_get_member_name(body.from, body.external_info);
     body.receiveId = getUserInfo().userId;
     hs_message(kTag, "%s() ++++++memberInfo.name = %s", "onMessageReciveData", body.name.c_str());
     const std::string received = body.content;

@@ -9,14 +9,6 @@
 
 namespace hs::engine {
 
-namespace {
-
-const char* orEmpty(const char* text) {
-    return text ? text : "";
-}
-
-} // namespace
-
 HSUserInfo HSEngineManager::getUserInfo() {
     HSUserInfo info;
     std::shared_ptr<HSTopic> me = m_engine->getMeTopic();

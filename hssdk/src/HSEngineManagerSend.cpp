@@ -17,10 +17,6 @@ namespace hs::engine {
 
 namespace {
 
-const char* orEmpty(const char* text) {
-    return text ? text : "";
-}
-
 bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }

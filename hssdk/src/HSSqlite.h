@@ -7,6 +7,7 @@
 #pragma once
 
 #include "HSChatRecords.h"
+#include "HSMessageContent.h"
 
 #include <cstdint>
 #include <map>
@@ -106,6 +107,9 @@ public:
     // The online member with kpuserId into out (unchanged when none); 0, or 5 on failure.
     virtual int im_get_request_grp_member_name(const std::string& conversationId, const std::string& kpuserId,
                                                HSGroupMemberInfo& out);
+    // The name of the last online member of the current conversation with kpuserId, or with
+    // hsuserId when kpuserId is "0" (a member without a conference-side id); empty when none.
+    virtual std::string im_get_member_name(const std::string& hsuserId, const std::string& kpuserId);
     // The online members, with or without the own one. Always 0.
     virtual int im_get_request_grp_member_include_me(const std::string& conversationId, bool includeMe,
                                                      std::vector<HSGroupMemberInfo>& out);
@@ -122,8 +126,8 @@ public:
     // Renames the member's messages in the current conversation.
     virtual void im_update_msg_info(HSGroupMemberInfo member);
 
-    // The highest data_version of text content that reads decode.
-    static constexpr int txt_version = 1;
+    // The highest data_version of text content that reads decode: the one this library writes.
+    static constexpr int txt_version = kTextContentVersion;
 
 private:
     struct Closer {
@@ -147,7 +151,7 @@ private:
     // The facts of table, first forgetting all of them if another connection wrote the file.
     TableFacts& factsLocked(const std::string& table);
     std::string receiveNameLocked(const HSMessageBody& message);
-    std::string addresseeNameLocked(const std::string& receiveId, const std::string& addresseeExternal);
+    std::string memberNameLocked(const std::string& hsuserId, const std::string& kpuserId);
     std::string externalInfoLocked(const std::string& hsuserId);
     // The last online member of conversationId whose column equals value; false when the query
     // fails, out unchanged when no row matches.

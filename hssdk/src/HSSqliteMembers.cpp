@@ -27,9 +27,22 @@ std::string createMemberTable(const std::string& conversationId) {
            ");";
 }
 
-std::string selectOnlineMembers(const std::string& conversationId) {
-    return std::string("SELECT ") + kMemberColumns + " FROM " + memberTable(conversationId) +
-           " WHERE online = 1 ORDER BY rowid;";
+// Appends the online members of conversationId that keep accepts, in storage order; false when
+// the member table cannot be read (logged under caller's name).
+template <typename Keep>
+bool readOnlineMembers(sqlite3* db, const char* caller, const std::string& conversationId, Keep keep,
+                       std::vector<HSGroupMemberInfo>& out) {
+    SqliteStatement statement(db, std::string("SELECT ") + kMemberColumns + " FROM " +
+                                      memberTable(conversationId) + " WHERE online = 1 ORDER BY rowid;");
+    if (!statement.ok()) {
+        ms_error("%s() Error in request grp: %s.", caller, conversationId.c_str());
+        return false;
+    }
+    while (statement.step() == SQLITE_ROW) {
+        HSGroupMemberInfo member = readMemberRow(statement);
+        if (keep(member)) out.push_back(std::move(member));
+    }
+    return true;
 }
 
 } // namespace
@@ -133,13 +146,9 @@ int HSSqlite::im_get_request_grp_member(const std::string& conversationId,
                                         std::vector<HSGroupMemberInfo>& out) {
     out.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
-    SqliteStatement statement(m_db.get(), selectOnlineMembers(conversationId));
-    if (!statement.ok()) {
-        ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member", conversationId.c_str());
-        return HS_SQLITE_OK;
-    }
-    while (statement.step() == SQLITE_ROW)
-        out.push_back(readMemberRow(statement));
+    readOnlineMembers(
+        m_db.get(), "im_get_request_grp_member", conversationId,
+        [](const HSGroupMemberInfo&) { return true; }, out);
     return HS_SQLITE_OK;
 }
 
@@ -148,31 +157,21 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
     out.clear();
     const HSUserInfo own = includeMe ? HSUserInfo{} : ownUser(); // asked before locking
     std::lock_guard<std::mutex> lock(m_mutex);
-    SqliteStatement statement(m_db.get(), selectOnlineMembers(conversationId));
-    if (!statement.ok()) {
-        ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_include_me",
-                 conversationId.c_str());
-        return HS_SQLITE_OK;
-    }
-    while (statement.step() == SQLITE_ROW) {
-        HSGroupMemberInfo member = readMemberRow(statement);
-        if (includeMe || !isOwnMember(member, own)) out.push_back(std::move(member));
-    }
+    readOnlineMembers(
+        m_db.get(), "im_get_request_grp_member_include_me", conversationId,
+        [&](const HSGroupMemberInfo& member) { return includeMe || !isOwnMember(member, own); }, out);
     return HS_SQLITE_OK;
 }
 
 int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HSGroupMemberInfo& out) {
     const HSUserInfo own = ownUser();
     std::lock_guard<std::mutex> lock(m_mutex);
-    SqliteStatement statement(m_db.get(), selectOnlineMembers(conversationId));
-    if (!statement.ok()) {
-        ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_me", conversationId.c_str());
+    std::vector<HSGroupMemberInfo> mine;
+    if (!readOnlineMembers(
+            m_db.get(), "im_get_request_grp_member_me", conversationId,
+            [&](const HSGroupMemberInfo& member) { return isOwnMember(member, own); }, mine))
         return HS_SQLITE_FAILED;
-    }
-    while (statement.step() == SQLITE_ROW) {
-        HSGroupMemberInfo member = readMemberRow(statement);
-        if (isOwnMember(member, own)) out = std::move(member);
-    }
+    if (!mine.empty()) out = std::move(mine.back());
     return HS_SQLITE_OK;
 }
 
@@ -213,18 +212,22 @@ std::string HSSqlite::externalInfoLocked(const std::string& hsuserId) {
 
 std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
     if (message.type != HS_MESSAGE_TYPE_PRIVATE) return {};
-    return addresseeNameLocked(message.receiveId, externalInfoLocked(message.receiveId));
+    return memberNameLocked(message.receiveId, externalInfoLocked(message.receiveId));
 }
 
-std::string HSSqlite::addresseeNameLocked(const std::string& receiveId,
-                                          const std::string& addresseeExternal) {
-    // An addressee without external id ("0") is found by its messaging id: matching "0" would
-    // name whichever member happens to have no external id.
+std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std::string& kpuserId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return memberNameLocked(hsuserId, kpuserId);
+}
+
+std::string HSSqlite::memberNameLocked(const std::string& hsuserId, const std::string& kpuserId) {
+    // A member without external id ("0") is found by its messaging id: matching "0" would name
+    // whichever member happens to have no external id.
     HSGroupMemberInfo member;
-    if (addresseeExternal == "0")
-        onlineMemberLocked(m_conversationId, "hsuserId", receiveId, member);
+    if (kpuserId == "0")
+        onlineMemberLocked(m_conversationId, "hsuserId", hsuserId, member);
     else
-        onlineMemberLocked(m_conversationId, "kpuserId", addresseeExternal, member);
+        onlineMemberLocked(m_conversationId, "kpuserId", kpuserId, member);
     return member.name;
 }
 
