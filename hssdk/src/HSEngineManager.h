@@ -97,6 +97,11 @@ public:
     // Publishes, once, every private message queued for conversationId while its topic was
     // being subscribed.
     void sendPrivateMessage(const std::string& conversationId);
+    // Marks failed, once, every private message queued for conversationId: its subscription was
+    // refused, so none of them will go out.
+    void failPrivateMessages(const std::string& conversationId);
+    // Takes conversationId's queue of private messages out of the table.
+    std::deque<HSMessageBody> takePendingPrivate(const std::string& conversationId);
 
     // Events (HSEngineManagerEvents.cpp), on the notifier's thread.
     void onHSError(HSError& error) override;

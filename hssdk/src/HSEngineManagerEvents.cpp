@@ -25,6 +25,8 @@ void HSEngineManager::onHSError(HSError& error) {
         waitForSendsInProgress();
         m_sqlite->im_update_send_msg_status(error.msgId.c_str(), 0, -1, HS_MESSAGE_STATUS_FAILED);
     }
+    if (error.type == hs::common::HS_ERROR_SUBSCRIBE && !error.topic.empty())
+        failPrivateMessages(error.topic);
     if (error.code == kConflictCode) refreshConversationMemberList();
     for (IHSEventHandler* handler : eventHandlers()) {
         HSError copy = error;

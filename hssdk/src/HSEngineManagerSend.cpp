@@ -73,8 +73,10 @@ std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conve
     std::lock_guard<std::mutex> send(m_sendMutex); // also keeps the private queues from draining meanwhile
     if (type == HS_MESSAGE_TYPE_PRIVATE) {
         const bool waiting = pendingPrivateCount(conversation) > 0;
-        // Behind earlier messages still waiting for this conversation, or the first one.
-        if (waiting || !m_engine->getTopic(conversation)) {
+        const std::shared_ptr<HSTopic> topic = m_engine->getTopic(conversation);
+        // Behind earlier messages still waiting for this conversation, or the first one; a topic
+        // whose subscription was refused is asked for again.
+        if (waiting || !topic || !topic->isAttached()) {
             storeSentMessage(body);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -119,18 +121,26 @@ std::string HSEngineManager::sendWhiteBoardMsg(const char* conversationId, const
     return m_engine->sendMessage(orEmpty(conversationId), payload);
 }
 
+std::deque<HSMessageBody> HSEngineManager::takePendingPrivate(const std::string& conversationId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::deque<HSMessageBody> waiting;
+    auto found = m_pendingPrivate.find(conversationId);
+    if (found != m_pendingPrivate.end()) {
+        waiting = std::move(found->second);
+        m_pendingPrivate.erase(found);
+    }
+    return waiting;
+}
+
+void HSEngineManager::failPrivateMessages(const std::string& conversationId) {
+    std::lock_guard<std::mutex> send(m_sendMutex);
+    for (const HSMessageBody& body : takePendingPrivate(conversationId))
+        recordPublish("", body.num);
+}
+
 void HSEngineManager::sendPrivateMessage(const std::string& conversationId) {
     std::lock_guard<std::mutex> send(m_sendMutex);
-    std::deque<HSMessageBody> waiting;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto found = m_pendingPrivate.find(conversationId);
-        if (found != m_pendingPrivate.end()) {
-            waiting = std::move(found->second);
-            m_pendingPrivate.erase(found);
-        }
-    }
-    for (HSMessageBody& body : waiting) {
+    for (HSMessageBody& body : takePendingPrivate(conversationId)) {
         hs_message(kTag, "%s() content: %s, groupId: %s", "sendPrivateMessage", body.content.c_str(),
                    body.groupId.c_str());
         body.msgId = m_engine->sendMessage(body.groupId, body.content);

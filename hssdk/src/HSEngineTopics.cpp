@@ -122,7 +122,7 @@ std::string HSEngine::subscribe(const std::string& name, const MsgGetMeta& query
     request->topic = name;
     request->get = query;
     request->hasGet = true;
-    const std::string id = sendTracked(request, new SubscribeMsgHandler(this, name == "new" ? 1 : 0));
+    const std::string id = sendTracked(request, new SubscribeMsgHandler(this, name == "new" ? 1 : 0, name));
     hs_message("%s: %s %lu", "subscribe", name.c_str(), std::strtoul(id.c_str(), nullptr, 10));
     return id;
 }

@@ -17,13 +17,15 @@ void HSServerMsgHandler::onSucess(ServerMessage*) {}
 void HSServerMsgHandler::onFailure(const std::string&, int32_t, const std::string&, const std::string&) {}
 
 void HSServerMsgHandler::onFailureWithType(const std::string& msgId, int32_t code, const std::string& text,
-                                           const std::string& what, hs::common::_HS_ERROR_TYPE type) {
+                                           const std::string& what, hs::common::_HS_ERROR_TYPE type,
+                                           const std::string& topic) {
     HSError error;
     error.type = type;
     error.msgId = msgId;
     error.code = code;
     error.msg = text;
     error.reason = what;
+    error.topic = topic;
     if (m_engine) m_engine->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(error));
 }
 
@@ -45,14 +47,14 @@ HS_DEFINE_REPLY_HANDLER(SetSubMsgHandler, hs::common::HS_ERROR_SET_SUB)
 
 #undef HS_DEFINE_REPLY_HANDLER
 
-SubscribeMsgHandler::SubscribeMsgHandler(HSThread* engine, uint8_t newTopic)
-    : HSServerMsgHandler(engine), m_newTopic(newTopic) {
+SubscribeMsgHandler::SubscribeMsgHandler(HSThread* engine, uint8_t newTopic, std::string topic)
+    : HSServerMsgHandler(engine), m_newTopic(newTopic), m_topic(std::move(topic)) {
     setName("SubscribeMsgHandler");
 }
 
 void SubscribeMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
                                     const std::string& what) {
-    onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_SUBSCRIBE);
+    onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_SUBSCRIBE, m_topic);
 }
 
 } // namespace hs::engine

@@ -24,9 +24,11 @@ public:
     virtual void onSucess(ServerMessage* reply);
     virtual void onFailure(const std::string& msgId, int32_t code, const std::string& text,
                            const std::string& what);
-    // Posts one error event with these values to the engine; nothing without an engine.
+    // Posts one error event with these values to the engine; nothing without an engine. topic:
+    // the subscription's, so its user can tell which conversation was refused.
     virtual void onFailureWithType(const std::string& msgId, int32_t code, const std::string& text,
-                                   const std::string& what, hs::common::_HS_ERROR_TYPE type);
+                                   const std::string& what, hs::common::_HS_ERROR_TYPE type,
+                                   const std::string& topic = {});
 
 protected:
     HSThread* m_engine = nullptr;
@@ -77,7 +79,7 @@ public:
 
 class SubscribeMsgHandler : public HSServerMsgHandler {
 public:
-    explicit SubscribeMsgHandler(HSThread* engine, uint8_t newTopic = 0);
+    explicit SubscribeMsgHandler(HSThread* engine, uint8_t newTopic = 0, std::string topic = {});
     // Attaches the topic, sends what it queued and raises the join event ("me": its own).
     void onSucess(ServerMessage* reply) override;
     void onFailure(const std::string& msgId, int32_t code, const std::string& text,
@@ -86,6 +88,7 @@ public:
 
 private:
     uint8_t m_newTopic = 0; // the subscription creates the topic
+    std::string m_topic;    // the topic subscribed to
 };
 
 } // namespace hs::engine

@@ -295,6 +295,18 @@ TEST_F(Manager, PrivateMessagesWaitForTheirOwnConversation) {
     m_manager.onJoinConversationSucceed(carol);
     EXPECT_EQ(row(1).msgId, one);
     EXPECT_EQ(row(2).msgId, two);
+
+    // A refused subscription fails its conversation's waiting messages, and only those.
+    HSError refused;
+    refused.type = hs::common::HS_ERROR_SUBSCRIBE;
+    refused.code = 404;
+    refused.topic = "usrDave";
+    m_manager.onHSError(refused);
+    EXPECT_EQ(m_manager.pendingPrivateCount("usrDave"), 0u);
+    EXPECT_EQ(row(3).status, HS_MESSAGE_STATUS_FAILED);
+    EXPECT_EQ(row(1).status, HS_MESSAGE_STATUS_SENDING); // still awaiting its acknowledgement
+    ASSERT_EQ(m_first.errors.size(), 1u);
+    EXPECT_EQ(m_first.errors[0].type, hs::common::HS_ERROR_SUBSCRIBE);
 }
 
 } // namespace

@@ -210,6 +210,22 @@ TEST_F(Facade, PrivateMessagesToANewConversationAreAllSent) {
     }
 }
 
+// The service refuses a private conversation with nobody: what waited for it fails instead of
+// staying "sending", and the next message to that id is tried, and failed, again.
+TEST_F(Facade, PrivateMessagesToAnUnknownUserFail) {
+    Participant ann("Ann", "1001");
+    join(ann);
+    for (int num : {1, 2}) {
+        SCOPED_TRACE(num);
+        const size_t errors = ann.delegate->seen().errors.size();
+        EXPECT_EQ(ann.facade->sendMessage(0, "usrNobodyAtAll", "into the void"), "");
+        ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return seen.errors.size() > errors; }));
+        std::shared_ptr<MessageBody> row;
+        ASSERT_EQ(ann.facade->getOneConversationMessage(m_room, num, row), 0);
+        EXPECT_EQ(row->status, 3u);
+    }
+}
+
 TEST_F(Facade, InitialisingTwiceDeliversEveryEventOnce) {
     Participant ann("Ann", "1001");
     EXPECT_EQ(ann.facade->delegate(), nullptr);

@@ -355,6 +355,7 @@ TEST_F(Topics, FailedSubscribeIsOneErrorAndLeavesTheTopicDetached) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].type, hs::common::HS_ERROR_SUBSCRIBE);
     EXPECT_EQ(failures[0].code, 404);
+    EXPECT_EQ(failures[0].topic, "grpA");
     EXPECT_FALSE(topic->isAttached());
     EXPECT_EQ(m_recorder.snapshot().joinsOf("grpA"), 0);
 }
