@@ -7,6 +7,7 @@
 #include "Portability.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace hs::engine {
 
@@ -223,6 +224,43 @@ int HSLoginManager::loginUnLock(bool notify) {
     return kFailed;
 }
 
+int HSLoginManager::readAnswer(int transport, int64_t status, const std::string& answer,
+                               const std::string& action, bool notify,
+                               const std::function<int(const std::string&)>& convert) {
+    if (transport != 0) return notifyError(status, answer, action, transport, notify);
+    if (status != 200) return notifyError(status, answer, action, kBadAnswer, notify);
+    if (convert(answer) != 0) return notifyError(200, answer, action, kBadAnswer, notify);
+    return 0;
+}
+
+int HSLoginManager::locateZone(const std::string& body, const std::string& action, const char* caller,
+                               bool notify) {
+    std::string answer;
+    int64_t status = 0;
+    int transport =
+        m_http.post(getLocateUrl("/location/locate_domain_zone"), body, answer, status, kLoginTimeout);
+    RestLocateResp located;
+    int result = readAnswer(transport, status, answer, action, notify, [&located](const std::string& text) {
+        return HSRestApi::convert(text, located);
+    });
+    if (result != 0) return result;
+    if (located.err_code != 0) {
+        hs_warning("%s: get locate failure, response: %s", caller, located.toString().c_str());
+        result = static_cast<int>(located.err_code);
+        if (notify)
+            notifyErrorMsg(accountError(hs::common::HS_ERROR_LOCATE, action, result, located.err_info));
+        return result;
+    }
+    if (located.zone_address.empty()) {
+        hs_warning("%s: get locate failure, zone_address is empty", caller);
+        return notifyError(0, "zone_address is empty", action, kBadAnswer, notify);
+    }
+    hs_message("%s: get locate succeed, response: %s", caller, located.toString().c_str());
+    m_zoneAddress = located.zone_address;
+    m_intranet = located.is_private;
+    return 0;
+}
+
 int HSLoginManager::locate(bool notify) {
     if (m_state == HSLoginStateNone) {
         hs_error("%s: locate info is not set", "locate");
@@ -234,34 +272,8 @@ int HSLoginManager::locate(bool notify) {
     request.ip_addr = m_ipAddress;
     std::string body;
     HSRestApi::convert(request, body);
-    const std::string action = "loginWithLocation";
-    std::string answer;
-    int64_t status = 0;
-    int transport = m_http.post(getLocateUrl("/location/locate_domain_zone"), body, answer, status, kLoginTimeout);
-    int result;
-    if (transport != 0) {
-        result = notifyError(status, answer, action, transport, notify);
-    } else if (status != 200) {
-        result = notifyError(status, answer, action, kBadAnswer, notify);
-    } else {
-        RestLocateResp located;
-        if (HSRestApi::convert(answer, located) != 0) {
-            result = notifyError(200, answer, action, kBadAnswer, notify);
-        } else if (located.err_code != 0) {
-            hs_warning("%s: get locate failure, response: %s", "locate", located.toString().c_str());
-            result = static_cast<int>(located.err_code);
-            if (notify)
-                notifyErrorMsg(accountError(hs::common::HS_ERROR_LOCATE, action, result, located.err_info));
-        } else if (located.zone_address.empty()) {
-            hs_warning("%s: get locate failure, zone_address is empty", "locate");
-            result = notifyError(0, "zone_address is empty", action, kBadAnswer, notify);
-        } else {
-            hs_message("%s: get locate succeed, response: %s", "locate", located.toString().c_str());
-            m_zoneAddress = located.zone_address;
-            m_intranet = located.is_private;
-            result = nameLogin(notify);
-        }
-    }
+    int result = locateZone(body, "loginWithLocation", "locate", notify);
+    if (result == 0) result = nameLogin(notify);
     if (result != 0)
         hs_warning("%s: username: %s, login failed", "locate", m_userName.c_str());
     else
@@ -283,34 +295,8 @@ int HSLoginManager::anonymousLocate(bool notify) {
     request.ip_addr = m_ipAddress;
     std::string body;
     HSRestApi::convert(request, body);
-    const std::string action = "joinConferenceWithLocation";
-    std::string answer;
-    int64_t status = 0;
-    int transport = m_http.post(getLocateUrl("/location/locate_domain_zone"), body, answer, status, kLoginTimeout);
-    int result;
-    if (transport != 0) {
-        result = notifyError(status, answer, action, transport, notify);
-    } else if (status != 200) {
-        result = notifyError(status, answer, action, kBadAnswer, notify);
-    } else {
-        RestLocateResp located;
-        if (HSRestApi::convert(answer, located) != 0) {
-            result = notifyError(200, answer, action, kBadAnswer, notify);
-        } else if (located.err_code != 0) {
-            hs_warning("%s: get locate failure, response: %s", "anonymousLocate", located.toString().c_str());
-            result = static_cast<int>(located.err_code);
-            if (notify)
-                notifyErrorMsg(accountError(hs::common::HS_ERROR_LOCATE, action, result, located.err_info));
-        } else if (located.zone_address.empty()) {
-            hs_warning("%s: get locate failure, zone_address is empty", "anonymousLocate");
-            result = notifyError(0, "zone_address is empty", action, kBadAnswer, notify);
-        } else {
-            hs_message("%s: get locate succeed, response: %s", "anonymousLocate", located.toString().c_str());
-            m_zoneAddress = located.zone_address;
-            m_intranet = located.is_private;
-            result = anonymousLogin(notify);
-        }
-    }
+    int result = locateZone(body, "joinConferenceWithLocation", "anonymousLocate", notify);
+    if (result == 0) result = anonymousLogin(notify);
     if (result != 0)
         hs_warning("%s: conferece_number: %s, login failed", "anonymousLocate", m_conferenceNumber.c_str());
     else
@@ -335,20 +321,14 @@ int HSLoginManager::nameLogin(bool notify) {
     request.intranet = m_intranet;
     std::string body;
     HSRestApi::convert(request, body);
-    const std::string action = "loginWithLocation";
     std::string answer;
     int64_t status = 0;
     int transport = m_http.put(getUrl("/api/rest/v2.0/login", nullptr), body, answer, status, kLoginTimeout);
-    int result;
-    if (transport != 0) {
-        result = notifyError(status, answer, action, transport, notify);
-    } else if (status != 200) {
-        result = notifyError(status, answer, action, kBadAnswer, notify);
-    } else if (HSRestApi::convert(answer, m_loginResp) != 0) {
-        result = notifyError(200, answer, action, kBadAnswer, notify);
-    } else {
+    int result =
+        readAnswer(transport, status, answer, "loginWithLocation", notify,
+                   [this](const std::string& text) { return HSRestApi::convert(text, m_loginResp); });
+    if (result == 0) {
         notifyUserInfo();
-        result = 0;
         m_token = m_loginResp.token;
     }
     if (result != 0) {
@@ -376,20 +356,15 @@ int HSLoginManager::anonymousLogin(bool notify) {
     request.intranet = m_intranet;
     std::string body;
     HSRestApi::convert(request, body);
-    const std::string action = "joinConferenceWithLocation";
     std::string answer;
     int64_t status = 0;
-    int transport = m_http.put(getUrl("/api/rest/v2.0/anonymousLogin", nullptr), body, answer, status, kLoginTimeout);
-    int result;
-    if (transport != 0) {
-        result = notifyError(status, answer, action, transport, notify);
-    } else if (status != 200) {
-        result = notifyError(status, answer, action, kBadAnswer, notify);
-    } else if (HSRestApi::convert(answer, m_anonymousResp) != 0) {
-        result = notifyError(200, answer, action, kBadAnswer, notify);
-    } else {
+    int transport =
+        m_http.put(getUrl("/api/rest/v2.0/anonymousLogin", nullptr), body, answer, status, kLoginTimeout);
+    int result =
+        readAnswer(transport, status, answer, "joinConferenceWithLocation", notify,
+                   [this](const std::string& text) { return HSRestApi::convert(text, m_anonymousResp); });
+    if (result == 0) {
         notifyUserInfo();
-        result = 0;
         m_token = m_anonymousResp.token;
     }
     if (result != 0) {

@@ -11,6 +11,7 @@
 #include "HSThread.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -108,6 +109,13 @@ public:
     std::string getLocateUrl(const char* path) const;
 
     int notifyError(int64_t status, const std::string& answer, const std::string& action, int result, bool notify);
+    // 0 when the request went through, the service answered 200 and convert read the answer;
+    // else the failure, reported through notifyError.
+    int readAnswer(int transport, int64_t status, const std::string& answer, const std::string& action, bool notify,
+                   const std::function<int(const std::string&)>& convert);
+    // Asks the locate service for the zone of body's user or meeting and keeps its address; 0 on
+    // success. caller names the operation in the log.
+    int locateZone(const std::string& body, const std::string& action, const char* caller, bool notify);
     void notifyErrorMsg(const HSError& error);
     std::shared_ptr<HSEventUserInfo> getUserInfo();
     int notifyUserInfo();
