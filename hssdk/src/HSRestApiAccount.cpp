@@ -118,6 +118,25 @@ int HSRestApi::convert(const HSRestUserDisplayName& request, std::string& text) 
     return body.finish(text);
 }
 
+namespace {
+
+// The service and organisation fields both sign-in answers carry.
+template <typename Answer> void readServiceFields(const json_t* o, Answer& a) {
+    json::readString(o, "vantrelVersion", a.vantrelVersion);
+    json::readString(o, "customizedH5UrlPrefix", a.customizedH5UrlPrefix);
+    json::readString(o, "fileDownloadUrlPrefix", a.fileDownloadUrlPrefix);
+    json::readString(o, "zoneId", a.zoneId);
+    json::readString(o, "zoneName", a.zoneName);
+    json::readString(o, "agentUserName", a.agentUserName);
+    a.agentId = number(o, "agentId");
+    json::readString(o, "org", a.org);
+    a.orgId = number(o, "orgId");
+    json::readString(o, "deptName", a.deptName);
+    a.deptId = number(o, "deptId");
+}
+
+} // namespace
+
 int HSRestApi::convert(const std::string& text, RestAppLoginResp& a) {
     JsonPtr root = openAnswer(text, "token");
     if (!root) return kFailed;
@@ -136,17 +155,7 @@ int HSRestApi::convert(const std::string& text, RestAppLoginResp& a) {
     json::readString(o, "callServiceToken", a.callServiceToken);
     json::readString(o, "callServiceUrl", a.callServiceUrl);
     a.everChangedPasswd = flag(o, "everChangedPasswd");
-    json::readString(o, "vantrelVersion", a.vantrelVersion);
-    json::readString(o, "customizedH5UrlPrefix", a.customizedH5UrlPrefix);
-    json::readString(o, "fileDownloadUrlPrefix", a.fileDownloadUrlPrefix);
-    json::readString(o, "zoneId", a.zoneId);
-    json::readString(o, "zoneName", a.zoneName);
-    json::readString(o, "agentUserName", a.agentUserName);
-    a.agentId = number(o, "agentId");
-    json::readString(o, "org", a.org);
-    a.orgId = number(o, "orgId");
-    json::readString(o, "deptName", a.deptName);
-    a.deptId = number(o, "deptId");
+    readServiceFields(o, a);
     return kOk;
 }
 
@@ -161,17 +170,7 @@ int HSRestApi::convert(const std::string& text, RestAppAnonymousLoginResp& a) {
     json::readString(o, "deviceName", a.deviceName);
     json::readString(o, "callServiceToken", a.callServiceToken);
     json::readString(o, "callServiceUrl", a.callServiceUrl);
-    json::readString(o, "vantrelVersion", a.vantrelVersion);
-    json::readString(o, "customizedH5UrlPrefix", a.customizedH5UrlPrefix);
-    json::readString(o, "fileDownloadUrlPrefix", a.fileDownloadUrlPrefix);
-    json::readString(o, "zoneId", a.zoneId);
-    json::readString(o, "zoneName", a.zoneName);
-    json::readString(o, "agentUserName", a.agentUserName);
-    a.agentId = number(o, "agentId");
-    json::readString(o, "org", a.org);
-    a.orgId = number(o, "orgId");
-    json::readString(o, "deptName", a.deptName);
-    a.deptId = number(o, "deptId");
+    readServiceFields(o, a);
     return kOk;
 }
 
