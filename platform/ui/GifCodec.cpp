@@ -22,7 +22,8 @@ struct MemoryReader {
 
 int readFromMemory(GifFileType* gif, GifByteType* buffer, int length) noexcept {
     auto* reader = static_cast<MemoryReader*>(gif->UserData);
-    std::size_t n = length <= 0 ? 0 : std::min(static_cast<std::size_t>(length), reader->data->size() - reader->offset);
+    std::size_t n =
+        length <= 0 ? 0 : std::min(static_cast<std::size_t>(length), reader->data->size() - reader->offset);
     if (n == 0) return 0;
     std::memcpy(buffer, reader->data->data() + reader->offset, n);
     reader->offset += n;
@@ -44,7 +45,8 @@ Error gifError(int code) {
 
 // Reads the frame's rows (interlaced ones come in four passes) and paints each onto the canvas
 // as it arrives, so a frame needs one row of memory whatever size it claims.
-Result<void> paintFrame(GifFileType* gif, Bitmap& canvas, const GifImageDesc& desc, const ColorMapObject& map, int transparent) {
+Result<void> paintFrame(GifFileType* gif, Bitmap& canvas, const GifImageDesc& desc, const ColorMapObject& map,
+                        int transparent) {
     std::vector<GifPixelType> row(static_cast<std::size_t>(desc.Width));
     auto readRow = [&](int y) {
         if (DGifGetLine(gif, row.data(), desc.Width) != GIF_OK) return false;
@@ -70,11 +72,13 @@ Result<void> paintFrame(GifFileType* gif, Bitmap& canvas, const GifImageDesc& de
 
 void clearArea(Bitmap& canvas, const GifImageDesc& desc) {
     for (int y = 0; y < desc.Height; ++y)
-        for (int x = 0; x < desc.Width; ++x) canvas.setPixel(desc.Left + x, desc.Top + y, {});
+        for (int x = 0; x < desc.Width; ++x)
+            canvas.setPixel(desc.Left + x, desc.Top + y, {});
 }
 
 // Reads one image record and appends the picture as it shows then; `control` applies to it.
-Result<void> readFrame(GifFileType* gif, Bitmap& canvas, const GraphicsControlBlock& control, std::vector<ImageFrame>& frames) {
+Result<void> readFrame(GifFileType* gif, Bitmap& canvas, const GraphicsControlBlock& control,
+                       std::vector<ImageFrame>& frames) {
     if (DGifGetImageDesc(gif) != GIF_OK) return gifError(gif->Error);
     const GifImageDesc desc = gif->Image;
     if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > kMaxSide || desc.Height > kMaxSide)
@@ -84,11 +88,14 @@ Result<void> readFrame(GifFileType* gif, Bitmap& canvas, const GraphicsControlBl
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map) return Error{3, "GIF: frame " + std::to_string(frames.size() + 1) + " has no colour table"};
     Bitmap before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas : Bitmap();
-    if (auto painted = paintFrame(gif, canvas, desc, *map, control.TransparentColor); !painted) return painted.error();
+    if (auto painted = paintFrame(gif, canvas, desc, *map, control.TransparentColor); !painted)
+        return painted.error();
     double seconds = control.DelayTime < 2 ? 0.1 : control.DelayTime / 100.0;
     frames.push_back({canvas, seconds});
-    if (control.DisposalMode == DISPOSE_BACKGROUND) clearArea(canvas, desc);
-    else if (control.DisposalMode == DISPOSE_PREVIOUS) canvas = std::move(before);
+    if (control.DisposalMode == DISPOSE_BACKGROUND)
+        clearArea(canvas, desc);
+    else if (control.DisposalMode == DISPOSE_PREVIOUS)
+        canvas = std::move(before);
     return {};
 }
 

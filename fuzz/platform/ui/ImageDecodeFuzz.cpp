@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (frames.ok()) {
         auto& first = frames.value().front().bitmap;
         for (auto& frame : frames.value())
-            if (frame.bitmap.width() != first.width() || frame.bitmap.height() != first.height() || frame.duration <= 0) std::abort();
+            if (frame.bitmap.width() != first.width() || frame.bitmap.height() != first.height() ||
+                frame.duration <= 0)
+                std::abort();
         if (!still.ok() || still.value() != first) std::abort();
     }
     return 0;
