@@ -25,6 +25,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Console.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Storyboard.h"
 
 namespace {
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     useResourcesBesideProgram();
+    pf::ui::Image::addMainBundleSearchDirectory(); // Image::named finds the bundle's pictures
     if (options->home && !useHome(*options->home, argv[0])) return 2;
     std::ifstream script;
     if (options->script) {

@@ -16,6 +16,7 @@ pkg_check_modules(SECRET     REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(ICU        REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(PNG        REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG       REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(GIF        REQUIRED IMPORTED_TARGET libgif)
 find_package(nlohmann_json 3 REQUIRED)
 
 if(QV_TESTS)

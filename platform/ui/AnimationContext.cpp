@@ -11,9 +11,11 @@ namespace pf::ui {
 
 namespace {
 int s_running = 0;
+AnimationContext* s_current = nullptr;
 }
 
 int AnimationContext::runningGroups() { return s_running; }
+AnimationContext* AnimationContext::current() { return s_current; }
 
 void AnimationContext::animate(std::function<void()> endState) {
     if (endState) m_endStates.push_back(std::move(endState));
@@ -22,7 +24,12 @@ void AnimationContext::animate(std::function<void()> endState) {
 void AnimationContext::runAnimationGroup(const std::function<void(AnimationContext&)>& changes, std::function<void()> completion) {
     PF_UI_MAIN_THREAD();
     auto context = std::shared_ptr<AnimationContext>(new AnimationContext());
-    if (changes) changes(*context);
+    if (changes) {
+        AnimationContext* outer = s_current; // groups may nest
+        s_current = context.get();
+        changes(*context);
+        s_current = outer;
+    }
     auto finish = [context, completion = std::move(completion)] {
         for (auto& apply : context->m_endStates) apply();
         --s_running;

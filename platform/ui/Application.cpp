@@ -7,6 +7,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Transaction.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
 
@@ -43,6 +44,30 @@ std::shared_ptr<Window> Application::windowWithNumber(int number) const {
     for (auto& w : windows())
         if (w->windowNumber() == number) return w;
     return nullptr;
+}
+
+std::shared_ptr<Window> Application::windowAtPoint(Point p) const {
+    for (auto& w : m_onScreen)
+        if (!w->ignoresMouseEvents() && w->frame().contains(p)) return w;
+    return nullptr;
+}
+
+void Application::movePointer(Point p, PointerDrag drag) {
+    PF_UI_MAIN_THREAD();
+    if (auto w = windowAtPoint(p)) return w->movePointerTo({p.x - w->frame().minX(), p.y - w->frame().minY()}, drag);
+    m_pointer = p;
+    if (auto old = m_pointerWindow.lock()) old->pointerLeft();
+}
+
+void Application::pointerEntered(const std::shared_ptr<Window>& window, Point p) {
+    m_pointer = p;
+    auto old = m_pointerWindow.lock();
+    m_pointerWindow = window;
+    if (old && old != window) old->pointerLeft();
+}
+
+void Application::pointerLeft(const Window& window) {
+    if (m_pointerWindow.lock().get() == &window) m_pointerWindow.reset();
 }
 
 void Application::orderFront(const std::shared_ptr<Window>& window) {
@@ -197,6 +222,8 @@ void Application::reset() {
     m_onScreen.clear();
     m_keyWindow.reset();
     m_mainWindow.reset();
+    m_pointerWindow.reset();
+    m_pointer = {};
     m_mainMenu.reset();
     m_alertAnswers.clear();
     m_modalAlerts.clear();
@@ -207,6 +234,7 @@ void Application::reset() {
     m_hidden = false;
     m_terminated = false;
     m_terminationPending = false;
+    Transaction::reset();
 }
 
 } // namespace pf::ui

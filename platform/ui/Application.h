@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/Forward.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
 
 namespace pf::ui {
@@ -45,6 +46,15 @@ public:
     std::shared_ptr<Window> keyWindow() const { return m_keyWindow.lock(); }
     std::shared_ptr<Window> mainWindow() const { return m_mainWindow.lock(); }
     std::shared_ptr<Window> windowWithNumber(int number) const;
+
+    // The front-most visible window at a screen point that takes mouse events (does not ignore
+    // them), or null: where a click or the pointer there lands.
+    std::shared_ptr<Window> windowAtPoint(Point screenPoint) const;
+    // The pointer: its place on screen and the window it is in. Moving it tells the window it
+    // leaves to exit all its tracking areas and the window it reaches to track it there.
+    Point pointerLocation() const { return m_pointer; }
+    std::shared_ptr<Window> windowUnderPointer() const { return m_pointerWindow.lock(); }
+    void movePointer(Point screenPoint, PointerDrag drag = PointerDrag::no);
 
     bool isActive() const { return m_active; }
     void activate(); // comes to the front, as with ignoringOtherApps
@@ -99,12 +109,16 @@ private:
     void makeKey(const std::shared_ptr<Window>& window);
     void makeMain(const std::shared_ptr<Window>& window);
     void finishTermination();
+    void pointerEntered(const std::shared_ptr<Window>& window, Point screenPoint);
+    void pointerLeft(const Window& window);
 
     std::weak_ptr<ApplicationDelegate> m_delegate;
     std::vector<std::weak_ptr<Window>> m_windows;
     std::vector<std::shared_ptr<Window>> m_onScreen; // front to back within level order
     std::weak_ptr<Window> m_keyWindow;
     std::weak_ptr<Window> m_mainWindow;
+    Point m_pointer;
+    std::weak_ptr<Window> m_pointerWindow;
     std::shared_ptr<Menu> m_mainMenu;
     std::deque<int> m_alertAnswers;
     std::vector<std::shared_ptr<Alert>> m_modalAlerts;

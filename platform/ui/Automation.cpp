@@ -2,6 +2,7 @@
 #include "platform/ui/Automation.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "platform/foundation/RunLoop.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/OpenPanel.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/SegmentedControl.h"
@@ -91,9 +93,11 @@ Result<void> checkUsable(View& view, bool needsEnabled = true) {
     return {};
 }
 
-// A person's click lands in the window first: it comes to the front and becomes key.
+// A person's click lands in the window first: it comes to the front and becomes key, except a
+// non-activating panel, which takes the click and leaves key and main where they were.
 void bringForward(Window& w) {
     Popover::personClicked(&w);
+    if ((w.styleMask() & styleNonactivatingPanel) && dynamic_cast<Panel*>(&w)) return;
     if (!w.isKeyWindow() && w.canBecomeKeyWindow()) {
         w.orderFront();
         w.makeKeyWindow();
@@ -168,9 +172,65 @@ std::shared_ptr<View> find(const std::string& name, const Window* window) {
     return nullptr;
 }
 
+namespace {
+
+std::string describePoint(Point p) { return "(" + std::to_string(static_cast<long long>(p.x)) + ", " + std::to_string(static_cast<long long>(p.y)) + ")"; }
+
+// The centre of the view's visible part on screen; none when nothing of it shows.
+std::optional<Point> screenCentre(const View& view) {
+    Rect shown = view.visibleRect();
+    auto w = view.window();
+    if (shown.isEmpty() || !w) return std::nullopt;
+    Point inWindow = view.convertPointToWindow({shown.midX(), shown.midY()});
+    return Point{w->frame().minX() + inWindow.x, w->frame().minY() + inWindow.y};
+}
+
+// A press and release on `target` at `location` (window coordinates) of `w`; a text field or
+// text view takes the focus instead, as a click into it does.
+void pressAndRelease(Window& w, const std::shared_ptr<View>& target, Point location) {
+    if (dynamic_cast<TextField*>(target.get()) || dynamic_cast<TextView*>(target.get())) {
+        w.makeFirstResponder(target);
+        return;
+    }
+    Event down;
+    down.locationInWindow = location;
+    down.window = std::static_pointer_cast<Window>(w.shared_from_this());
+    target->mouseDown(down);
+    Event up = down;
+    up.type = EventType::mouseUp;
+    target->mouseUp(up);
+}
+
+} // namespace
+
 Result<void> hover(View& view) {
+    PF_UI_MAIN_THREAD();
     if (auto ok = checkUsable(view, false); !ok) return ok;
-    view.window()->movePointerTo(std::static_pointer_cast<View>(view.shared_from_this()));
+    auto point = screenCentre(view);
+    if (!point)
+        return Error{2, view.className() + " " + inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier()) +
+                            " shows nothing to point at (its frame is " + std::to_string(static_cast<long long>(view.frame().width())) +
+                            " x " + std::to_string(static_cast<long long>(view.frame().height())) + ")"};
+    Application::shared().movePointer(*point);
+    settle();
+    return {};
+}
+
+Result<void> hover(const std::string& name, const Window* window) {
+    auto view = resolve(name, window);
+    if (!view) return view.error();
+    return hover(*view.value());
+}
+
+Result<void> clickAt(Point screenPoint) {
+    PF_UI_MAIN_THREAD();
+    auto w = Application::shared().windowAtPoint(screenPoint);
+    if (!w) return Error{2, "no window on screen takes a click at " + describePoint(screenPoint)};
+    bringForward(*w);
+    Application::shared().movePointer(screenPoint);
+    Point location{screenPoint.x - w->frame().minX(), screenPoint.y - w->frame().minY()};
+    auto content = w->contentView();
+    if (auto hit = content ? content->hitTest(location) : nullptr) pressAndRelease(*w, hit, location);
     settle();
     return {};
 }
@@ -178,21 +238,14 @@ Result<void> hover(View& view) {
 Result<void> click(View& view) {
     PF_UI_MAIN_THREAD();
     if (auto ok = checkUsable(view); !ok) return ok;
+    if (auto point = screenCentre(view)) return clickAt(*point);
+    // Nothing of the view shows (no layout engine sized it): it takes the click itself.
     auto keep = std::static_pointer_cast<View>(view.shared_from_this());
     auto w = view.window();
     bringForward(*w);
-    if (dynamic_cast<TextField*>(&view) || dynamic_cast<TextView*>(&view)) {
-        w->makeFirstResponder(keep);
-    } else {
-        w->movePointerTo(keep);
-        Rect r = view.frameInWindow();
-        Event down;
-        down.locationInWindow = {r.midX(), r.midY()};
-        view.mouseDown(down);
-        Event up = down;
-        up.type = EventType::mouseUp;
-        view.mouseUp(up);
-    }
+    w->movePointerTo(keep);
+    Rect r = view.frameInWindow();
+    pressAndRelease(*w, keep, {r.midX(), r.midY()});
     settle();
     return {};
 }
@@ -309,28 +362,59 @@ Result<void> selectMenuItem(const std::vector<std::string>& path) {
     return {};
 }
 
-Result<void> drag(const std::string& name, double fromX, double toX, const Window* window) {
+namespace {
+
+// A press at `from`, a drag to `to` and a release there (view coordinates), with the pointer
+// following through the screen when the view shows.
+void pressDragRelease(View& view, Point from, Point to) {
+    auto w = view.window();
+    auto keep = std::static_pointer_cast<View>(view.shared_from_this());
+    Point a = view.convertPointToWindow(from), b = view.convertPointToWindow(to);
+    auto screen = [&](Point p) { return Point{w->frame().minX() + p.x, w->frame().minY() + p.y}; };
+    bool shows = !view.visibleRect().isEmpty();
+    if (shows) Application::shared().movePointer(screen(a));
+    Event e;
+    e.window = w;
+    e.locationInWindow = a;
+    keep->mouseDown(e);
+    if (shows) Application::shared().movePointer(screen(b), PointerDrag::yes);
+    e.type = EventType::mouseDragged;
+    e.locationInWindow = b;
+    keep->mouseDragged(e);
+    e.type = EventType::mouseUp;
+    keep->mouseUp(e);
+    if (shows) Application::shared().movePointer(screen(b)); // areas a drag held back catch up
+}
+
+} // namespace
+
+Result<void> drag(const std::string& name, Point from, Point to, const Window* window) {
     auto found = resolve(name, window);
     if (!found) return found.error();
     auto view = found.value();
     if (auto ok = checkUsable(*view); !ok) return ok;
     bringForward(*view->window());
-    double y = view->bounds().height() / 2;
     bool delivered = false;
     for (auto& recognizer : view->gestureRecognizers()) {
         if (recognizer->kind() != GestureRecognizer::Kind::pan || !recognizer->isEnabled()) continue;
-        recognizer->deliver(GestureState::began, {fromX, y});
-        recognizer->deliver(GestureState::changed, {toX, y});
-        recognizer->deliver(GestureState::ended, {toX, y});
+        recognizer->deliver(GestureState::began, from);
+        recognizer->deliver(GestureState::changed, to);
+        recognizer->deliver(GestureState::ended, to);
         delivered = true;
     }
     if (!delivered) {
-        auto slider = std::dynamic_pointer_cast<Slider>(view);
-        if (!slider) return Error{4, view->className() + " " + inQuotes(name) + " cannot be dragged"};
-        slider->drag({fromX, y}, {toX, y});
+        if (auto slider = std::dynamic_pointer_cast<Slider>(view)) slider->drag(from, to);
+        else pressDragRelease(*view, from, to);
     }
     settle();
     return {};
+}
+
+Result<void> drag(const std::string& name, double fromX, double toX, const Window* window) {
+    auto found = resolve(name, window);
+    if (!found) return found.error();
+    double y = found.value()->bounds().height() / 2;
+    return drag(name, {fromX, y}, {toX, y}, window);
 }
 
 Result<void> chooseFiles(const std::vector<std::string>& paths) {

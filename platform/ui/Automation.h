@@ -1,9 +1,10 @@
 // Driving the headless display as a person would: list the windows on screen, describe one as
-// an indented tree of its visible views, find controls by identifier or title, click, type,
-// press Return or Escape, select rows and answer alerts. Every action refuses hidden or
-// disabled controls with an error a person can act on, and afterwards runs the work that is
-// ready on the main run loop (the application's reaction), so its effects can be read at once.
-// Main thread only.
+// an indented tree of its visible views, find controls by identifier or title, point at them,
+// click, drag, type, press Return or Escape, select rows and answer alerts. Every action refuses
+// hidden or disabled controls with an error a person can act on, and afterwards runs the work
+// that is ready on the main run loop (the application's reaction), so its effects can be read
+// at once. Clicks land where a person's would: at a point on screen, in the front-most window
+// there that takes the mouse, on the view its hit test gives. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/ui/Forward.h"
+#include "platform/ui/Geometry.h"
 
 namespace pf::ui::automation {
 
@@ -34,10 +36,21 @@ std::string describe(const Window& window);
 std::shared_ptr<View> find(const std::string& name, const Window* window = nullptr);
 
 // Actions. `name` as in find(); errors name what was missing, hidden or disabled.
+// A click on a view is a click at the centre of its visible part: a window or view covering
+// that point (an overlay, a toast) takes it instead. A view with no visible part (a frame of
+// size 0, as views placed only by constraints have) takes the click directly.
 Result<void> click(const std::string& name, const Window* window = nullptr);
 Result<void> click(View& view);
+// A click at a point on screen (global coordinates): the window there comes forward and
+// becomes key (a non-activating panel does neither), then the view its hit test finds gets
+// the press and release (a text field takes the focus). An error when no window is there.
+Result<void> clickAt(Point screenPoint);
 Result<void> doubleClick(const std::string& name, const Window* window = nullptr); // table rows: see selectRow
+// Moves the pointer to the centre of the view's visible part, through the screen: the owners of
+// tracking areas it leaves and enters, in this window or another, are told. An error for a view
+// that shows nothing to point at.
 Result<void> hover(View& view);
+Result<void> hover(const std::string& name, const Window* window = nullptr);
 // Focuses the field, selects its text (so the typing replaces it) and types the text character
 // by character: one edit per character.
 Result<void> type(const std::string& name, const std::string& text, const Window* window = nullptr);
@@ -57,7 +70,10 @@ Result<void> selectMenuItem(const std::vector<std::string>& path);
 Result<void> answerNextAlert(int response);
 
 // A person's drag across a view from `from` to `to` (the view's coordinates): its pan gesture
-// recognizers see it begin, change and end; a slider without one moves its knob.
+// recognizers see it begin, change and end; a slider without one moves its knob; any other
+// view gets the mouse down at `from`, dragged and up at `to`, while the pointer follows.
+Result<void> drag(const std::string& name, Point from, Point to, const Window* window = nullptr);
+// The same along the view's middle line.
 Result<void> drag(const std::string& name, double fromX, double toX, const Window* window = nullptr);
 
 // Chooses the paths in the front-most open panel, as a person typing them and clicking Open;

@@ -1,5 +1,5 @@
 // A bitmap representation: RGBA pixels, 8 bits per component, not premultiplied, rows from the
-// top. Pixel coordinates start at the top-left corner.
+// top. Pixel coordinates start at the top-left corner. Animated pictures are frames of bitmaps.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,13 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<std::uint8_t> m_data;
+};
+
+// One frame of an animated picture: the whole picture as it shows at that frame, and how long.
+struct ImageFrame {
+    Bitmap bitmap;
+    double duration = 0; // seconds
+    bool operator==(const ImageFrame&) const = default;
 };
 
 } // namespace pf::ui

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 namespace pf::ui {
@@ -60,6 +62,24 @@ bool parseInt(const std::string& text, long long& value) {
         if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
     value = std::stoll(text);
     return true;
+}
+
+// "X" or "X,Y": a point in a view's coordinates; a lone X takes `y`.
+bool parsePoint(const std::string& text, double y, Point& point) {
+    auto comma = text.find(',');
+    std::string xs = text.substr(0, comma), ys = comma == std::string::npos ? "" : text.substr(comma + 1);
+    auto number = [](const std::string& t, double& out) {
+        if (t.empty() || t.size() > 16) return false;
+        std::size_t used = 0;
+        try {
+            out = std::stod(t, &used);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return used == t.size() && std::isfinite(out);
+    };
+    point.y = y;
+    return number(xs, point.x) && (comma == std::string::npos || number(ys, point.y));
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -262,6 +282,15 @@ Result<std::string> Console::act(const std::vector<std::string>& words, const st
     Result<void> done;
     if (command == "click" && words.size() == 2) {
         done = automation::click(words[1]);
+    } else if (command == "hover" && words.size() == 2) {
+        done = automation::hover(words[1]);
+    } else if (command == "drag" && words.size() == 4) {
+        auto view = automation::find(words[1]);
+        double middle = view ? view->bounds().height() / 2 : 0;
+        Point from, to;
+        if (!parsePoint(words[2], middle, from) || !parsePoint(words[3], middle, to))
+            return Error{1, "drag needs two points in the view: X or X,Y, got \"" + words[2] + "\" and \"" + words[3] + "\""};
+        done = automation::drag(words[1], from, to);
     } else if (command == "type" && words.size() >= 3) {
         done = automation::type(words[1], unquote(rest));
     } else if (command == "select" && words.size() == 3) {
@@ -282,7 +311,8 @@ Result<std::string> Console::act(const std::vector<std::string>& words, const st
         if (loop.clockMode() == ClockMode::manual) loop.advance(number);
         else loop.runUntil([] { return false; }, number);
     } else {
-        static const char* usage[][2] = {{"click", "click ID"}, {"type", "type ID TEXT"}, {"select", "select ID ROW"},
+        static const char* usage[][2] = {{"click", "click ID"}, {"hover", "hover ID"}, {"drag", "drag ID FROM TO"},
+                                         {"type", "type ID TEXT"}, {"select", "select ID ROW"},
                                          {"key", "key return|escape"}, {"answer", "answer N"}, {"wait", "wait MS"},
                                          {"open", "open URL"}};
         for (auto& u : usage)
@@ -363,6 +393,8 @@ void Console::help() {
     m_out << "windows            list the windows on screen, front to back\n"
              "show [W]           show window W (title or number) as a tree; the key window by default\n"
              "click ID           click a control by identifier or title\n"
+             "hover ID           move the pointer over a control\n"
+             "drag ID FROM TO    drag across a control from FROM to TO (X or X,Y in the control)\n"
              "type ID TEXT       type TEXT into a field\n"
              "select ID ROW      choose row ROW (from 0) of a list, pop-up or segmented control\n"
              "key return|escape  press Return or Escape\n"

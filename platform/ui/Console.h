@@ -4,6 +4,8 @@
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //   click ID           click a control (identifier or title)
+//   hover ID           move the pointer over a control
+//   drag ID FROM TO    drag across a control; FROM and TO are X or X,Y in the control
 //   type ID TEXT       type TEXT into a field, as a person types
 //   select ID ROW      choose row ROW (from 0) of a table, list, pop-up or segmented control
 //   key return|escape  press a key in the key window

@@ -1,15 +1,20 @@
-// The input events a person causes: mouse presses and releases, pointer entry and exit, and
-// keys. The automation layer makes them; views receive them through their responder methods.
+// The input events a person causes: mouse presses, drags and releases, pointer moves, entry
+// and exit, and keys. The automation layer makes them; views and tracking-area owners receive
+// them through their responder methods. Each carries the window it happened in.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
 
 namespace pf::ui {
 
-enum class EventType { mouseDown, mouseUp, mouseEntered, mouseExited, rightMouseDown, keyDown };
+enum class EventType { mouseDown, mouseUp, mouseEntered, mouseExited, mouseMoved, mouseDragged, rightMouseDown, keyDown };
+
+enum class PointerDrag { no, yes }; // whether a mouse button is held while the pointer moves
 
 enum ModifierFlags : std::uint32_t {
     modifierNone = 0,
@@ -27,6 +32,7 @@ inline constexpr const char* kTabKey = "\t";
 struct Event {
     EventType type = EventType::mouseDown;
     Point locationInWindow;  // points, window coordinates
+    std::weak_ptr<Window> window; // where it happened; empty for events made up by a program
     int clickCount = 1;      // 2 for the second press of a double click
     std::string characters;  // keys: the text the key produces
     std::string charactersIgnoringModifiers;

@@ -5,15 +5,20 @@
 namespace pf::ui {
 
 class Alert;
+struct Animation;
+class AnimationDelegate;
 class Application;
 class ApplicationDelegate;
+class BezierPath;
 class Bitmap;
 class Button;
 class CollectionView;
 class CollectionViewItem;
 class ComboBox;
 class Control;
+class Drawing;
 class GestureRecognizer;
+class GraphicsContext;
 class Image;
 class ImageView;
 class Layer;

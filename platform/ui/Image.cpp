@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/ImageCodec.h"
 
 namespace pf::ui {
@@ -77,7 +78,29 @@ std::shared_ptr<Image> Image::create(Bitmap bitmap, Size points) {
     return std::shared_ptr<Image>(new Image(std::move(bitmap), points));
 }
 
+std::shared_ptr<Image> Image::createAnimated(std::vector<ImageFrame> frames, Size points) {
+    if (frames.empty()) return nullptr;
+    auto image = create(frames.front().bitmap, points);
+    image->m_frames = std::move(frames);
+    return image;
+}
+
+void Image::setCurrentFrame(int index) {
+    if (index < 0 || index >= frameCount() || index == m_currentFrame) return;
+    m_currentFrame = index;
+    m_bitmap = m_frames[static_cast<std::size_t>(index)].bitmap;
+}
+
+double Image::currentFrameDuration() const {
+    return m_frames.empty() ? 0 : m_frames[static_cast<std::size_t>(m_currentFrame)].duration;
+}
+
 Result<std::shared_ptr<Image>> Image::fromData(const Data& data) {
+    if (sniffImageFormat(data) == ImageFormat::gif) {
+        auto frames = decodeGif(data);
+        if (!frames) return frames.error();
+        return createAnimated(std::move(frames).value());
+    }
     auto bitmap = decodeImage(data);
     if (!bitmap) return bitmap.error();
     return create(std::move(bitmap).value());
@@ -97,7 +120,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     // Names are file names, never paths: "../x" must not reach outside the directories.
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return nullptr;
     for (auto& dir : images.directories)
-        for (const char* ext : {"", ".png", ".jpg", ".jpeg"}) {
+        for (const char* ext : {"", ".png", ".jpg", ".jpeg", ".gif"}) {
             std::error_code ec;
             auto file = dir / (name + ext);
             if (!std::filesystem::is_regular_file(file, ec)) continue;
@@ -115,7 +138,13 @@ void Image::registerNamed(const std::string& name, std::shared_ptr<Image> image)
     namedImages().registered[name] = std::move(image);
 }
 
-void Image::addSearchDirectory(std::filesystem::path directory) { namedImages().directories.push_back(std::move(directory)); }
+void Image::addSearchDirectory(std::filesystem::path directory) {
+    auto& directories = namedImages().directories;
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+        directories.push_back(std::move(directory));
+}
+
+void Image::addMainBundleSearchDirectory() { addSearchDirectory(Bundle::main()->path() / kBundlePictureFolder); }
 
 void Image::resetNamed() {
     namedImages().registered.clear();

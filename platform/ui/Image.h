@@ -1,13 +1,16 @@
-// An image: a size in points and a bitmap representation. Made from PNG or JPEG files and data,
-// by name (registered images, then files in the search directories), or from pixels; encoded
-// back to PNG or JPEG; cropped, scaled with the interpolation asked for, and drawn into another
-// image. Pixel rectangles start at the top-left corner. Images are values behind shared_ptr:
-// every operation returns a new image and leaves the receiver unchanged, except draw().
+// An image: a size in points and a bitmap representation. Made from PNG, JPEG or GIF files and
+// data, by name (registered images, then files in the search directories), or from pixels;
+// encoded back to PNG or JPEG; cropped, scaled with the interpolation asked for, and drawn into
+// another image. A GIF keeps every frame with its duration; bitmap() is the current frame.
+// Pixel rectangles start at the top-left corner. Images are values behind shared_ptr: every
+// operation returns a new image and leaves the receiver unchanged, except draw() and
+// setCurrentFrame().
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
@@ -27,14 +30,21 @@ class Image {
 public:
     // Size in points; a zero size takes the pixel size (one point per pixel).
     static std::shared_ptr<Image> create(Bitmap bitmap, Size points = {});
+    // An animated picture; null for no frames. The point size follows the first frame.
+    static std::shared_ptr<Image> createAnimated(std::vector<ImageFrame> frames, Size points = {});
     static Result<std::shared_ptr<Image>> fromData(const Data& data);
     static Result<std::shared_ptr<Image>> fromFile(const std::filesystem::path& file);
 
-    // Named images: registered ones first, then "<name>", "<name>.png", "<name>.jpg" in the
-    // search directories, in the order added. Null when none is found.
+    // Named images: registered ones first, then "<name>", "<name>.png", "<name>.jpg",
+    // "<name>.jpeg", "<name>.gif" in the search directories, in the order added. Null when none
+    // is found.
     static std::shared_ptr<Image> named(const std::string& name);
     static void registerNamed(const std::string& name, std::shared_ptr<Image> image);
     static void addSearchDirectory(std::filesystem::path directory);
+    // The main bundle's picture folder (kBundlePictureFolder) as a search directory; the
+    // program calls it once at start-up, after choosing its bundle.
+    static void addMainBundleSearchDirectory();
+    static constexpr const char* kBundlePictureFolder = "images";
     static void resetNamed(); // tests
 
     const std::string& name() const { return m_name; }
@@ -43,6 +53,14 @@ public:
     int pixelsWide() const { return m_bitmap.width(); }
     int pixelsHigh() const { return m_bitmap.height(); }
     const Bitmap& bitmap() const { return m_bitmap; }
+
+    // Frames of an animated picture: 0 for a still one (PNG, JPEG, pixels), else how many.
+    int frameCount() const { return static_cast<int>(m_frames.size()); }
+    const std::vector<ImageFrame>& frames() const { return m_frames; }
+    // The frame bitmap() shows, from 0; out-of-range choices are ignored.
+    int currentFrame() const { return m_currentFrame; }
+    void setCurrentFrame(int index);
+    double currentFrameDuration() const; // seconds; 0 for a still picture
 
     Result<Data> pngData() const;
     Result<Data> jpegData(double quality) const; // quality 0 to 1
@@ -62,9 +80,11 @@ public:
 
 private:
     Image(Bitmap bitmap, Size points) : m_bitmap(std::move(bitmap)), m_size(points) {}
-    Bitmap m_bitmap;
+    Bitmap m_bitmap; // the current frame's pixels
     Size m_size;
     std::string m_name;
+    std::vector<ImageFrame> m_frames;
+    int m_currentFrame = 0;
 };
 
 } // namespace pf::ui

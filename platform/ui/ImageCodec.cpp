@@ -42,6 +42,8 @@ ImageFormat sniffImageFormat(const Data& data) {
     static const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (data.size() >= 8 && std::equal(png, png + 8, data.begin())) return ImageFormat::png;
     if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::jpeg;
+    if (data.size() >= 6 && (std::memcmp(data.data(), "GIF87a", 6) == 0 || std::memcmp(data.data(), "GIF89a", 6) == 0))
+        return ImageFormat::gif;
     return ImageFormat::unknown;
 }
 
@@ -107,9 +109,14 @@ Result<Bitmap> decodeImage(const Data& data) {
     switch (sniffImageFormat(data)) {
     case ImageFormat::png: return decodePng(data);
     case ImageFormat::jpeg: return decodeJpeg(data);
+    case ImageFormat::gif: {
+        auto frames = decodeGif(data);
+        if (!frames) return frames.error();
+        return std::move(frames.value().front().bitmap);
+    }
     case ImageFormat::unknown: break;
     }
-    return Error{3, "image data is neither PNG nor JPEG"};
+    return Error{3, "image data is neither PNG, JPEG nor GIF"};
 }
 
 Result<Data> encodePng(const Bitmap& bitmap) {

@@ -1,6 +1,9 @@
-// PNG and JPEG reading and writing through libpng and libjpeg(-turbo). Every failure is an
-// error quoting the library's message; nothing throws or aborts on bad input.
+// PNG and JPEG reading and writing through libpng and libjpeg(-turbo), and GIF reading (every
+// frame, with its duration) through giflib. Every failure is an error quoting the library's
+// message; nothing throws or aborts on bad input.
 #pragma once
+
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
@@ -8,10 +11,15 @@
 
 namespace pf::ui {
 
-enum class ImageFormat { png, jpeg, unknown };
+enum class ImageFormat { png, jpeg, gif, unknown };
 
 ImageFormat sniffImageFormat(const Data& data);
-Result<Bitmap> decodeImage(const Data& data); // PNG or JPEG, told apart by their signatures
+Result<Bitmap> decodeImage(const Data& data); // PNG, JPEG or a GIF's first frame, by signature
+// Every frame of a GIF composed onto its logical screen as a viewer shows it (frame offsets,
+// transparency, disposal). A frame delay under 0.02 s counts as 0.1 s, as browsers play it.
+// Pictures over 32768 pixels on a side, or whose frames hold more than 256 MiB of pixels, are
+// refused.
+Result<std::vector<ImageFrame>> decodeGif(const Data& data);
 Result<Data> encodePng(const Bitmap& bitmap);
 // Quality from 0 to 1 (clamped). JPEG has no alpha: pixels are composited on white first.
 Result<Data> encodeJpeg(const Bitmap& bitmap, double quality);

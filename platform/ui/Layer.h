@@ -1,31 +1,32 @@
-// A layer's state: the colours, border, corner radius, shadow, opacity and geometry that a view
-// would be drawn with, sublayers, and the animations added to it. Nothing is composited.
-// Main thread only.
+// A layer's state: the colours, border, corner radius, shadow, opacity, geometry and transform
+// that a view would be drawn with, sublayers, the animations added to it, and what it drew.
+// Nothing is composited. Main thread only.
+//
+// Animations run on the run-loop clock: presentationValue() is what the layer shows now, and
+// an animation's delegate hears animationDidStop when its time is over (then it is removed,
+// unless removedOnCompletion is false) or when it is removed earlier. A change of an animatable
+// property starts an implicit animation from the old to the new value when the layer has an
+// action for the key, or when an AnimationContext that allows implicit animation is open;
+// Transaction::setDisableActions(true) makes changes without one.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Drawing.h"
+#include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
 
 namespace pf::ui {
 
-// A property animation: from and to values of one key path over a duration, repeated.
-// When it ends (duration x repeat count on the run-loop clock) it is removed from its layer
-// unless `removedOnCompletion` is false; an infinite or huge repeat count never ends.
-struct BasicAnimation {
-    std::string keyPath;          // "opacity", "transform.rotation.z", ...
-    double fromValue = 0;
-    double toValue = 0;
-    double duration = 0.25;       // seconds
-    double repeatCount = 1;       // 0 counts as 1
-    bool autoreverses = false;
-    bool removedOnCompletion = true;
-};
+class GraphicsContext;
 
 class Layer : public std::enable_shared_from_this<Layer> {
 public:
@@ -62,30 +63,68 @@ public:
     void setPosition(Point p);
     Point anchorPoint() const { return m_anchorPoint; }
     void setAnchorPoint(Point p);
-    double rotationZ() const { return m_rotationZ; } // radians
+    // The frame in the superlayer: bounds' size placed so that the anchor point sits at the
+    // position (the transform is left out).
+    Rect frame() const;
+    void setFrame(Rect frame);
+    double rotationZ() const { return m_rotationZ; } // radians: "transform.rotation.z"
     void setRotationZ(double radians);
+    double transformScale() const { return m_scale; } // "transform.scale"
+    void setTransformScale(double scale);
 
+    // Any animatable property by key path (see Animation.h); none for other key paths. A value
+    // of the wrong kind is ignored (false).
+    std::optional<AnimationValue> value(const std::string& keyPath) const;
+    bool setValue(const std::string& keyPath, const AnimationValue& value);
+    // What the layer shows now: the value with its animations applied at the clock's time.
+    std::optional<AnimationValue> presentationValue(const std::string& keyPath) const;
+
+    // Drawing. A layer marked with setNeedsDisplay() draws on the next run-loop turn, or in the
+    // draw pass of the view whose layer tree holds it, through that view's context:
+    // drawInContext() runs, whose default calls `onDraw`. drawing() is what it drew last.
     bool needsDisplay() const { return m_needsDisplay; }
     void setNeedsDisplay();
     void clearNeedsDisplay() { m_needsDisplay = false; }
+    virtual void drawInContext(GraphicsContext& context);
+    std::function<void(Layer&, GraphicsContext&)> onDraw;
+    void display();            // draws now into a recording of its own
+    void displayIfNeeded();
+    // The view's draw pass: this layer and its visible sublayers, in tree order, into `context`;
+    // those that need display draw now, the others add what they drew last.
+    void drawTree(GraphicsContext& context);
+    const Drawing& drawing() const { return m_drawing; }
 
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return m_sublayers; }
     std::shared_ptr<Layer> superlayer() const { return m_superlayer.lock(); }
     void addSublayer(std::shared_ptr<Layer> layer);
     void removeFromSuperlayer();
 
-    // An empty key gets a generated unique one, so unnamed animations accumulate.
-    void addAnimation(const BasicAnimation& animation, std::string key = {});
+    // Animations. The layer adds a copy; an empty key gets a generated unique one, so unnamed
+    // animations accumulate; a key in use replaces (and so removes) the animation it held.
+    void addAnimation(const Animation& animation, std::string key = {});
     void removeAnimation(const std::string& key);
     void removeAllAnimations();
-    const BasicAnimation* animation(const std::string& key) const;
-    std::vector<std::string> animationKeys() const;
+    std::shared_ptr<const Animation> animation(const std::string& key) const;
+    std::vector<std::string> animationKeys() const; // in the order added
+
+    // Implicit animations: the template a change of `key` (a key path) starts, with from and to
+    // filled in; null removes it.
+    void setAction(const std::string& key, std::shared_ptr<const Animation> action);
 
 protected:
     Layer() = default;
 
 private:
-    void scheduleEnd(const std::string& key, const BasicAnimation& animation);
+    struct Running {
+        std::string key;
+        std::shared_ptr<Animation> animation;
+        double start = 0;        // media time
+        std::uint64_t timer = 0; // the end's run-loop timer; 0: none (runs for ever, or over)
+        bool over = false;       // its active time has passed (it stays when not removed on completion)
+    };
+    void ended(const std::string& key, const Animation* animation);
+    void changed(const std::string& keyPath, const AnimationValue& from, const AnimationValue& to);
+    static void notifyStopped(const std::shared_ptr<Animation>& animation, bool finished);
 
     std::optional<Color> m_backgroundColor;
     Color m_borderColor = Color::black();
@@ -102,11 +141,14 @@ private:
     Point m_position;
     Point m_anchorPoint{0.5, 0.5};
     double m_rotationZ = 0;
+    double m_scale = 1;
     bool m_needsDisplay = false;
+    bool m_displayPosted = false;
+    Drawing m_drawing;
     std::vector<std::shared_ptr<Layer>> m_sublayers;
     std::weak_ptr<Layer> m_superlayer;
-    std::map<std::string, BasicAnimation> m_animations;
-    std::map<std::string, std::uint64_t> m_animationTimers; // key -> run-loop timer id
+    std::vector<Running> m_running;
+    std::map<std::string, std::shared_ptr<const Animation>> m_actions;
     unsigned m_nextAnimationKey = 1;
 };
 

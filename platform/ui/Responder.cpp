@@ -15,6 +15,12 @@ void Responder::mouseEntered(const Event& e) {
 void Responder::mouseExited(const Event& e) {
     if (auto next = nextResponder()) next->mouseExited(e);
 }
+void Responder::mouseMoved(const Event& e) {
+    if (auto next = nextResponder()) next->mouseMoved(e);
+}
+void Responder::mouseDragged(const Event& e) {
+    if (auto next = nextResponder()) next->mouseDragged(e);
+}
 void Responder::rightMouseDown(const Event& e) {
     if (auto next = nextResponder()) next->rightMouseDown(e);
 }

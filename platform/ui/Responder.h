@@ -29,6 +29,8 @@ public:
     virtual void mouseUp(const Event& event);
     virtual void mouseEntered(const Event& event);
     virtual void mouseExited(const Event& event);
+    virtual void mouseMoved(const Event& event);
+    virtual void mouseDragged(const Event& event);
     virtual void rightMouseDown(const Event& event);
     virtual void keyDown(const Event& event);
 

@@ -10,6 +10,11 @@ inline constexpr const char* kWindowWillCloseNotification = "NSWindowWillCloseNo
 inline constexpr const char* kWindowDidBecomeKeyNotification = "NSWindowDidBecomeKeyNotification";
 inline constexpr const char* kWindowDidResignKeyNotification = "NSWindowDidResignKeyNotification";
 inline constexpr const char* kWindowDidBecomeMainNotification = "NSWindowDidBecomeMainNotification";
+// Full screen, in this order around the frame change: will enter, did enter; will exit, did exit.
+inline constexpr const char* kWindowWillEnterFullScreenNotification = "NSWindowWillEnterFullScreenNotification";
+inline constexpr const char* kWindowDidEnterFullScreenNotification = "NSWindowDidEnterFullScreenNotification";
+inline constexpr const char* kWindowWillExitFullScreenNotification = "NSWindowWillExitFullScreenNotification";
+inline constexpr const char* kWindowDidExitFullScreenNotification = "NSWindowDidExitFullScreenNotification";
 // Text edits by a person only; text set by the program posts nothing. The userInfo of the
 // end-editing notice holds "NSTextMovement": 16 for Return, 0 otherwise.
 inline constexpr const char* kControlTextDidBeginEditingNotification = "NSControlTextDidBeginEditingNotification";

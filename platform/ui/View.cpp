@@ -1,4 +1,5 @@
-// View geometry, hierarchy, responder links and the deferred draw pass.
+// View geometry, hierarchy, responder links, autoresizing and the deferred layout and draw
+// passes.
 #include "platform/ui/View.h"
 
 #include <cxxabi.h>
@@ -6,9 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/MainThread.h"
@@ -30,23 +33,105 @@ void View::setIdentifier(std::string identifier) {
 
 void View::setFrame(Rect frame) {
     PF_UI_MAIN_THREAD();
-    bool resized = frame.size != m_frame.size;
+    Size old = m_frame.size;
     m_frame = frame;
-    if (resized) frameSizeChanged();
+    if (frame.size != old) frameSizeChanged(old);
 }
 
 void View::setFrameOrigin(Point origin) { setFrame({origin, m_frame.size}); }
 void View::setFrameSize(Size size) { setFrame({m_frame.origin, size}); }
 
-void View::frameSizeChanged() {
+void View::frameSizeChanged(Size oldSize) {
+    if (m_autoresizesSubviews) resizeSubviewsWithOldSize(oldSize);
+    setNeedsLayout();
     setNeedsDisplay();
     if (window()) updateTrackingAreas();
+}
+
+void View::resizeSubviewsWithOldSize(Size oldSize) {
+    auto children = m_subviews;
+    for (auto& child : children)
+        if (child->m_translatesMask) child->resizeWithOldSuperviewSize(oldSize);
+}
+
+namespace {
+
+// One axis of an autoresizing mask: the fixed parts keep their length, the flexible ones share
+// the change in proportion to their lengths (equally when all are 0). Returns the new origin
+// and length.
+std::pair<double, double> resizeAxis(double origin, double length, double oldSpace, double newSpace, bool flexMin,
+                                     bool flexLength, bool flexMax) {
+    double parts[3] = {origin, length, oldSpace - origin - length};
+    bool flexible[3] = {flexMin, flexLength, flexMax};
+    double delta = newSpace - oldSpace, total = 0;
+    int count = 0;
+    for (int i = 0; i < 3; ++i)
+        if (flexible[i]) total += std::max(parts[i], 0.0), ++count;
+    if (count == 0 || delta == 0) return {origin, length};
+    for (int i = 0; i < 3; ++i)
+        if (flexible[i]) parts[i] += total > 0 ? delta * std::max(parts[i], 0.0) / total : delta / count;
+    return {parts[0], std::max(parts[1], 0.0)};
+}
+
+} // namespace
+
+void View::resizeWithOldSuperviewSize(Size oldSize) {
+    auto parent = superview();
+    if (!parent || m_autoresizingMask == autoresizeNone) return;
+    Size now = parent->bounds().size;
+    unsigned m = m_autoresizingMask;
+    auto [x, width] = resizeAxis(m_frame.minX(), m_frame.width(), oldSize.width, now.width, m & autoresizeMinXMargin,
+                                 m & autoresizeWidth, m & autoresizeMaxXMargin);
+    auto [y, height] = resizeAxis(m_frame.minY(), m_frame.height(), oldSize.height, now.height, m & autoresizeMinYMargin,
+                                  m & autoresizeHeight, m & autoresizeMaxYMargin);
+    setFrame({x, y, width, height});
+}
+
+void View::setNeedsLayout(bool needs) {
+    PF_UI_MAIN_THREAD();
+    m_needsLayout = needs;
+    if (needs)
+        if (auto w = window()) w->scheduleDisplay();
+}
+
+void View::layoutSubtreeIfNeeded() {
+    PF_UI_MAIN_THREAD();
+    if (m_hidden) return;
+    auto self = shared_from_this(); // layout code may remove the view
+    if (m_needsLayout) {
+        m_needsLayout = false;
+        layout();
+        if (auto controller = viewController()) controller->viewDidLayout();
+    }
+    auto children = m_subviews;
+    for (auto& child : children) child->layoutSubtreeIfNeeded();
 }
 
 Rect View::frameInWindow() const {
     Rect r = m_frame;
     for (auto s = superview(); s; s = s->superview()) r = r.offsetBy(s->m_frame.origin.x, s->m_frame.origin.y);
     return r;
+}
+
+Point View::convertPointToWindow(Point p) const {
+    for (const View* v = this; v; v = v->m_superview.lock().get())
+        p = {p.x - v->m_boundsOrigin.x + v->m_frame.origin.x, p.y - v->m_boundsOrigin.y + v->m_frame.origin.y};
+    return p;
+}
+
+Point View::convertPointFromWindow(Point p) const {
+    Point origin = convertPointToWindow({0, 0});
+    return {p.x - origin.x, p.y - origin.y};
+}
+
+Rect View::convertRectToWindow(Rect r) const { return {convertPointToWindow(r.origin), r.size}; }
+
+Rect View::visibleRect() const {
+    Rect shown = convertRectToWindow(bounds());
+    for (auto a = superview(); a && !shown.isEmpty(); a = a->superview()) shown = shown.intersection(a->convertRectToWindow(a->bounds()));
+    if (shown.isEmpty()) return {};
+    Point origin = convertPointFromWindow(shown.origin);
+    return {origin, shown.size};
 }
 
 void View::setHidden(bool hidden) {
@@ -103,7 +188,14 @@ void View::display() {
     auto self = shared_from_this(); // a draw may remove the view from its superview
     m_needsDisplay = false;
     ++m_drawCount;
-    draw(bounds());
+    Drawing drawing;
+    {
+        GraphicsContext context(drawing);
+        GraphicsContext::Scope current(context);
+        draw(bounds());
+        if (m_layer && !m_layer->isHidden()) m_layer->drawTree(context);
+    }
+    m_drawing = std::move(drawing);
     auto children = m_subviews;
     for (auto& child : children)
         if (!child->m_hidden) child->displayIfNeeded();
@@ -216,7 +308,9 @@ std::shared_ptr<View> View::hitTest(Point point) {
 
 void View::addTrackingArea(std::shared_ptr<TrackingArea> area) {
     PF_UI_MAIN_THREAD();
-    if (area) m_trackingAreas.push_back(std::move(area));
+    if (!area) return;
+    if (!area->m_ownerNamed) area->m_owner = weak_from_this();
+    m_trackingAreas.push_back(std::move(area));
 }
 
 void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area) {

@@ -1,7 +1,8 @@
 // A view: identifier, frame and bounds, hidden and alpha, tool tip, layer state, subviews,
-// tracking areas, constraints and a `draw` hook. Nothing is drawn: a view that needs display
-// has `draw` called on the run-loop turn after it was marked, while its window is visible,
-// so code that sets itself up in `draw` runs as it would on screen.
+// tracking areas, constraints, autoresizing and layout, and a `draw` hook. Nothing is drawn: a
+// view that needs display has `draw` called on the run-loop turn after it was marked, while its
+// window is visible, with a recording graphics context current, so code that sets itself up in
+// `draw` runs as it would on screen and what it drew can be read back (drawing()).
 // Main thread only. Views are made by create() and owned by their superview.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
@@ -44,8 +46,33 @@ public:
     virtual bool isFlipped() const { return false; }
     // The frame in the window's coordinates (origins summed, as for unflipped views).
     Rect frameInWindow() const;
+    // Between this view's coordinates and its window's (or its topmost ancestor's), bounds
+    // origins taken into account, as hit testing does; flipping is not modelled.
+    Point convertPointToWindow(Point point) const;
+    Point convertPointFromWindow(Point point) const;
+    Rect convertRectToWindow(Rect rect) const;
+    // The part of the bounds that no ancestor's bounds cut off, in this view's coordinates;
+    // empty when nothing of the view can be seen.
+    Rect visibleRect() const;
+
+    // Autoresizing: when a view's size changes, each subview that translates its mask (the
+    // default) keeps its fixed margins and size and shares the change among the flexible ones,
+    // in proportion to their sizes.
     unsigned autoresizingMask() const { return m_autoresizingMask; }
     void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+    bool autoresizesSubviews() const { return m_autoresizesSubviews; }
+    void setAutoresizesSubviews(bool autoresizes) { m_autoresizesSubviews = autoresizes; }
+    virtual void resizeSubviewsWithOldSize(Size oldSize);
+    virtual void resizeWithOldSuperviewSize(Size oldSuperviewSize);
+
+    // Layout. A view needs layout when it is made, when its size changes and when marked;
+    // its window's next update (the run-loop turn after, while visible) runs layout() on each
+    // visible view that needs it, parents before children, each followed by its controller's
+    // viewDidLayout(): once per pass however many changes came before.
+    bool needsLayout() const { return m_needsLayout; }
+    void setNeedsLayout(bool needs = true);
+    virtual void layout() {} // no constraint engine: subclasses place their subviews here
+    void layoutSubtreeIfNeeded();
 
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden);
@@ -67,6 +94,11 @@ public:
     void displayIfNeeded();         // draws this view and its subviews that need display
     int drawCount() const { return m_drawCount; }
     virtual void draw(Rect dirtyRect);
+    // What the last draw recorded: the view's own operations, then its layer tree's (layers
+    // that need display draw then through the same context; the others add what they drew
+    // last). drawingSummary() is its text form.
+    const Drawing& drawing() const { return m_drawing; }
+    std::string drawingSummary() const { return m_drawing.summary(); }
 
     // Hierarchy.
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
@@ -131,18 +163,21 @@ private:
     void attachToWindow(const std::shared_ptr<Window>& window);
     std::vector<std::shared_ptr<View>>::iterator insertionPoint(Ordering ordering, const std::shared_ptr<View>& relativeTo);
     void linkResponderChain();
-    void frameSizeChanged();
+    void frameSizeChanged(Size oldSize);
 
     std::string m_identifier;
     Rect m_frame;
     Point m_boundsOrigin;
     unsigned m_autoresizingMask = autoresizeNone;
+    bool m_autoresizesSubviews = true;
+    bool m_needsLayout = true;
     bool m_hidden = false;
     double m_alpha = 1;
     std::string m_toolTip;
     std::shared_ptr<Layer> m_layer;
     bool m_needsDisplay = true;
     int m_drawCount = 0;
+    Drawing m_drawing;
     std::vector<std::shared_ptr<View>> m_subviews;
     std::weak_ptr<View> m_superview;
     std::weak_ptr<Window> m_window;

@@ -33,6 +33,8 @@ public:
     virtual void viewDidAppear() {}
     virtual void viewWillDisappear() {}
     virtual void viewDidDisappear() {}
+    // After the window's layout pass has run layout() on this controller's view.
+    virtual void viewDidLayout() {}
 
     // Presents `controller` as a sheet of this controller's window; dismiss() ends it.
     void presentAsSheet(const std::shared_ptr<ViewController>& controller);

@@ -59,8 +59,10 @@ void Window::setFrame(Rect frame) {
     double dx = frame.origin.x - old.origin.x, dy = frame.origin.y - old.origin.y;
     if (dx != 0 || dy != 0)
         for (auto& child : m_children) child->setFrameOrigin({child->m_frame.origin.x + dx, child->m_frame.origin.y + dy});
-    if (frame.size != old.size && m_contentView && m_contentView->translatesAutoresizingMaskIntoConstraints())
-        m_contentView->setFrameSize(frame.size);
+    if (frame.size != old.size && m_contentView) {
+        if (m_contentView->translatesAutoresizingMaskIntoConstraints()) m_contentView->setFrameSize(frame.size);
+        m_contentView->setNeedsLayout(); // a resized window is laid out again whatever its content's size
+    }
     auto d = delegate();
     if (d && frame.size != old.size) d->windowDidResize(*this);
     if (d && frame.origin != old.origin) d->windowDidMove(*this);
@@ -252,14 +254,24 @@ void Window::deminiaturize() {
 
 void Window::toggleFullScreen() {
     PF_UI_MAIN_THREAD();
+    auto self = shared_from_this();
+    auto& center = NotificationCenter::defaultCenter();
     if (!isFullScreen()) {
+        center.post(kWindowWillEnterFullScreenNotification, this);
+        if (auto d = delegate()) d->windowWillEnterFullScreen(*this);
         m_frameBeforeFullScreen = m_frame;
         m_styleMask |= styleFullScreen;
         if (auto s = screen()) setFrame(s->frame());
+        if (m_contentView) m_contentView->setNeedsLayout();
+        center.post(kWindowDidEnterFullScreenNotification, this);
         if (auto d = delegate()) d->windowDidEnterFullScreen(*this);
     } else {
+        center.post(kWindowWillExitFullScreenNotification, this);
+        if (auto d = delegate()) d->windowWillExitFullScreen(*this);
         m_styleMask &= ~static_cast<unsigned>(styleFullScreen);
         setFrame(m_frameBeforeFullScreen);
+        if (m_contentView) m_contentView->setNeedsLayout();
+        center.post(kWindowDidExitFullScreenNotification, this);
         if (auto d = delegate()) d->windowDidExitFullScreen(*this);
     }
 }

@@ -137,13 +137,21 @@ public:
     bool pressReturn();
     bool pressEscape();
 
-    // The pointer: moving it over `view` sends exit and entry to the views whose tracking
-    // areas it leaves or enters. Null moves it out of the window.
+    // The pointer. Moving it to a point (window coordinates) tells the owners of the tracking
+    // areas there: exits for the areas it left (innermost first), entries for those it came
+    // into (outermost first), then moves; each event carries this window. During a drag only
+    // areas enabled during drags change. Areas count while active (always, in the key window,
+    // in the active application, or for the first responder, as their options say). A window
+    // the pointer leaves for another exits all its areas (see Application::movePointer).
+    void movePointerTo(Point locationInWindow, PointerDrag drag = PointerDrag::no);
+    // To the centre of `view`'s visible part; null moves the pointer out of the window.
     void movePointerTo(const std::shared_ptr<View>& view);
     std::shared_ptr<View> viewUnderPointer() const { return m_pointerView.lock(); }
+    std::optional<Point> pointerLocation() const { return m_pointerLocation; } // none: elsewhere
 
-    // Drawing: the views marked as needing display are drawn on the next run-loop turn while
-    // the window is visible.
+    // The window's update, on the next run-loop turn while the window is visible: the layout
+    // pass over the views marked as needing layout, then the draw pass over those needing
+    // display.
     void scheduleDisplay();
     void displayIfNeeded();
 
@@ -160,6 +168,9 @@ private:
     friend class WindowController;
     void setWindowController(const std::shared_ptr<WindowController>& controller) { m_windowController = controller; }
     void viewWillBecomeUnavailable(View& view);
+    void pointerLeaves(View& view);  // exits for the areas of `view` and its descendants
+    void pointerLeft();              // exits for every area: the pointer is elsewhere
+    void trackPointer(Point locationInWindow, PointerDrag drag);
     void becameVisible();
     void becameHidden();
     void appearanceOfContent(bool appearing);
@@ -206,7 +217,12 @@ private:
     std::shared_ptr<TextView> m_fieldEditor;
     std::weak_ptr<TextField> m_editedField;
     std::weak_ptr<View> m_pointerView;
-    std::vector<std::weak_ptr<View>> m_enteredViews;
+    std::optional<Point> m_pointerLocation;
+    struct EnteredArea {
+        std::weak_ptr<TrackingArea> area;
+        std::weak_ptr<View> view;
+    };
+    std::vector<EnteredArea> m_enteredAreas; // in the order entered
 };
 
 } // namespace pf::ui

@@ -41,7 +41,9 @@ public:
     virtual void windowDidResignKey(Window&) {}
     virtual void windowDidResize(Window&) {}
     virtual void windowDidMove(Window&) {}
+    virtual void windowWillEnterFullScreen(Window&) {}
     virtual void windowDidEnterFullScreen(Window&) {}
+    virtual void windowWillExitFullScreen(Window&) {}
     virtual void windowDidExitFullScreen(Window&) {}
     virtual void windowDidMiniaturize(Window&) {}
 };

@@ -1,5 +1,4 @@
-// Window focus and the field editor, keys, the pointer's entry and exit, and the deferred
-// draw pass.
+// Window focus and the field editor, keys, and the deferred layout and draw passes.
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -33,11 +32,6 @@ Event keyEvent(const std::string& characters, std::uint32_t modifiers) {
     event.characters = event.charactersIgnoringModifiers = characters;
     event.modifierFlags = modifiers;
     return event;
-}
-
-bool hasEnterExitArea(const View& view) {
-    return std::any_of(view.trackingAreas().begin(), view.trackingAreas().end(),
-                       [](auto& a) { return a->has(trackingMouseEnteredAndExited); });
 }
 
 } // namespace
@@ -83,7 +77,7 @@ void Window::viewWillBecomeUnavailable(View& view) {
     if (auto field = m_editedField.lock(); field && field->isDescendantOf(view)) makeFirstResponder(nullptr);
     else if (auto first = std::dynamic_pointer_cast<View>(m_firstResponder); first && first->isDescendantOf(view))
         makeFirstResponder(nullptr);
-    if (auto pointer = m_pointerView.lock(); pointer && pointer->isDescendantOf(view)) movePointerTo(nullptr);
+    pointerLeaves(view);
 }
 
 bool Window::performKeyEquivalent(const Event& event) {
@@ -141,37 +135,6 @@ bool Window::pressEscape() {
     return start->tryToPerform("cancelOperation:", start.get());
 }
 
-void Window::movePointerTo(const std::shared_ptr<View>& view) {
-    PF_UI_MAIN_THREAD();
-    auto self = shared_from_this();
-    std::vector<std::shared_ptr<View>> now; // outermost first
-    for (auto v = view; v; v = v->superview())
-        if (hasEnterExitArea(*v)) now.insert(now.begin(), v);
-    Event event;
-    if (view) {
-        Rect r = view->frameInWindow();
-        event.locationInWindow = {r.midX(), r.midY()};
-    }
-    auto before = m_enteredViews;
-    m_pointerView = view;
-    m_enteredViews.assign(now.begin(), now.end());
-    // Exits, innermost first, for views the pointer left.
-    for (auto it = before.rbegin(); it != before.rend(); ++it) {
-        auto old = it->lock();
-        if (old && std::find(now.begin(), now.end(), old) == now.end()) {
-            event.type = EventType::mouseExited;
-            old->mouseExited(event);
-        }
-    }
-    for (auto& v : now) {
-        bool was = std::any_of(before.begin(), before.end(), [&](auto& w) { return w.lock() == v; });
-        if (!was) {
-            event.type = EventType::mouseEntered;
-            v->mouseEntered(event);
-        }
-    }
-}
-
 void Window::scheduleDisplay() {
     if (!m_visible || m_displayScheduled || m_displaying) return;
     m_displayScheduled = true;
@@ -185,7 +148,8 @@ void Window::displayIfNeeded() {
     m_displayScheduled = false;
     if (!m_visible || !m_contentView) return;
     auto self = shared_from_this();
-    m_displaying = true; // views marked while drawing wait for the next event
+    m_displaying = true; // views marked while laying out or drawing wait for the next event
+    m_contentView->layoutSubtreeIfNeeded();
     m_contentView->displayIfNeeded();
     m_displaying = false;
 }

@@ -208,7 +208,7 @@ TEST_F(AutomationTest, DragsReachPanRecognizersOrTheSlidersCell) {
     ASSERT_TRUE(automation::drag("size", 10, 150).ok());
     EXPECT_EQ(seen, (std::vector<double>{0.05, 0.75, 0.75}));
     EXPECT_EQ(slider->doubleValue(), 1) << "the recognizer took the drag";
-    EXPECT_FALSE(automation::drag("account", 0, 10).ok());
+    EXPECT_FALSE(automation::drag("signIn", 0, 10).ok()) << "a disabled button takes no drag";
 }
 
 TEST_F(AutomationTest, RepeatedIdentifiersAreReachedByIndex) {

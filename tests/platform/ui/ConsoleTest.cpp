@@ -1,5 +1,6 @@
 // The console display over the demo window: trees before and after a click, changes reported
-// after each action, clear errors, and modal alerts answered from the script.
+// after each action (pointing and dragging too), clear errors, and modal alerts answered from
+// the script.
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -9,7 +10,10 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Console.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TrackingArea.h"
+#include "platform/ui/View.h"
 #include "platform/ui/demo/DemoWindow.h"
 
 using namespace pf::ui;
@@ -95,6 +99,8 @@ TEST_F(ConsoleTest, CommandsFailWithClearErrorsAndTheScriptReportsThem) {
         {"select account x", "error: select needs a row number, got \"x\"\n"},
         {"type account", "error: usage: type ID TEXT\n"},
         {"wait soon", "error: wait needs milliseconds, got \"soon\"\n"},
+        {"hover", "error: usage: hover ID\n"},
+        {"drag signIn 1 x", "error: drag needs two points in the view: X or X,Y, got \"1\" and \"x\"\n"},
         {"dance", "error: unknown command \"dance\"; type help for the commands\n"},
     };
     for (const Case& c : cases) {
@@ -104,6 +110,57 @@ TEST_F(ConsoleTest, CommandsFailWithClearErrorsAndTheScriptReportsThem) {
         EXPECT_EQ(out, "> " + std::string(c.line) + "\n" + c.error);
         EXPECT_EQ(rc, 1);
     }
+}
+
+// Tells the status line where the pointer is, as a window controller owning a tracking area does.
+class StatusOwner : public Responder {
+public:
+    static std::shared_ptr<StatusOwner> create(std::shared_ptr<TextField> status) {
+        auto o = std::shared_ptr<StatusOwner>(new StatusOwner());
+        o->m_status = status;
+        return o;
+    }
+    void mouseEntered(const Event&) override { m_status.lock()->setStringValue("pointer in"); }
+    void mouseExited(const Event&) override { m_status.lock()->setStringValue("pointer out"); }
+
+private:
+    StatusOwner() = default;
+    std::weak_ptr<TextField> m_status;
+};
+
+TEST_F(ConsoleTest, ScriptHoversAndDragsAndShowsWhatChanged) {
+    auto content = controller->window()->contentView();
+    auto status = std::dynamic_pointer_cast<TextField>(content->viewWithIdentifier("status"));
+    auto owner = StatusOwner::create(status);
+    auto spot = View::create({20, 60, 60, 40});
+    spot->setIdentifier("spot");
+    spot->addTrackingArea(TrackingArea::create(spot->bounds(), trackingMouseEnteredAndExited | trackingActiveAlways, owner));
+    auto pad = View::create({100, 60, 100, 40});
+    pad->setIdentifier("pad");
+    auto pan = GestureRecognizer::create(GestureRecognizer::Kind::pan);
+    pan->onAction = [status](GestureRecognizer& g) {
+        if (g.state() == GestureState::ended)
+            status->setStringValue("dragged to " + formatNumber(g.location().x) + "," + formatNumber(g.location().y));
+    };
+    pad->addGestureRecognizer(pan);
+    content->addSubview(spot);
+    content->addSubview(pad);
+    int rc = -1;
+    auto out = runScript("hover spot\ndrag pad 10 60,5\nhover signIn\n", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out,
+              "> hover spot\n"
+              "changed: Window \"Sign in\" key main\n"
+              "-   TextField #status\n"
+              "+   TextField #status \"pointer in\"\n"
+              "> drag pad 10 60,5\n"
+              "changed: Window \"Sign in\" key main\n"
+              "-   TextField #status \"pointer in\"\n"
+              "+   TextField #status \"dragged to 60,5\"\n"
+              "> hover signIn\n"
+              "changed: Window \"Sign in\" key main\n"
+              "-   TextField #status \"dragged to 60,5\"\n"
+              "+   TextField #status \"pointer out\"\n");
 }
 
 TEST_F(ConsoleTest, ModalAlertAsksThePersonAndWaitMovesTheClock) {

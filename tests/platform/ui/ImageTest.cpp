@@ -1,12 +1,17 @@
-// Images: PNG and JPEG round trips through real files, bad data, a centred crop, scaling with
-// and without interpolation, drawing one image into another, and captures of the stand-in
-// screens and of a window's region.
+// Images: PNG and JPEG round trips through real files, animated GIFs with their frames and
+// durations, bad data, a centred crop, scaling with and without interpolation, drawing one image
+// into another, named images from the bundle, and captures of the stand-in screens and of a
+// window's region.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <gif_lib.h>
 
 #include "Fixture.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -15,6 +20,53 @@
 using namespace pf::ui;
 
 namespace {
+
+// A GIF written with giflib: frames of colour indexes into red, green, blue and black.
+struct GifFrame {
+    int left, top, width, height;
+    std::vector<GifPixelType> pixels; // rows from the top, as stored (interlaced order when interlaced)
+    int delayCentiseconds;
+    int disposal;
+    int transparent = NO_TRANSPARENT_COLOR;
+    bool interlaced = false;
+};
+
+int appendToData(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* out = static_cast<pf::Data*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + length);
+    return length;
+}
+
+pf::Data writeGif(int width, int height, const std::vector<GifFrame>& frames) {
+    pf::Data out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, appendToData, &error);
+    const GifColorType colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    for (auto& f : frames) {
+        GraphicsControlBlock control{f.disposal, false, f.delayCentiseconds, f.transparent};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+        EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, nullptr);
+        auto pixels = f.pixels;
+        for (int y = 0; y < f.height; ++y) EGifPutLine(gif, &pixels[static_cast<std::size_t>(y) * f.width], f.width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// Three frames on a 4 x 5 screen: all red for 0.1 s; a green pixel at (1, 0) beside a
+// transparent one for "0" s (shown 0.1 s), then that area cleared; a column at x 3 of blue and
+// green rows in turn, stored interlaced (rows 0, 4, 2, 1, 3), for 0.25 s.
+pf::Data threeFrames() {
+    return writeGif(4, 5, {{0, 0, 4, 5, std::vector<GifPixelType>(20, 0), 10, DISPOSE_DO_NOT},
+                           {1, 0, 2, 1, {1, 3}, 0, DISPOSE_BACKGROUND, 3},
+                           {3, 0, 1, 5, {2, 2, 2, 1, 1}, 25, DISPOSAL_UNSPECIFIED, NO_TRANSPARENT_COLOR, true}});
+}
 
 class ImageTest : public UiTest {
 protected:
@@ -72,11 +124,14 @@ TEST_F(ImageTest, BadDataFailsWithTheLibrarysMessage) {
     };
     auto png = halves()->pngData().value();
     auto jpeg = halves()->jpegData(0.8).value();
+    auto gif = threeFrames();
     const Case cases[] = {
-        {"empty", {}, "image data is neither PNG nor JPEG"},
-        {"text", {'h', 'i'}, "image data is neither PNG nor JPEG"},
+        {"empty", {}, "image data is neither PNG, JPEG nor GIF"},
+        {"text", {'h', 'i'}, "image data is neither PNG, JPEG nor GIF"},
         {"truncated png", pf::Data(png.begin(), png.begin() + 40), "PNG: "},
         {"truncated jpeg", pf::Data(jpeg.begin(), jpeg.begin() + 20), "JPEG: "},
+        {"truncated gif", pf::Data(gif.begin(), gif.begin() + 40), "GIF: "},
+        {"gif without a picture", writeGif(4, 4, {}), "GIF: the file holds no picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +142,55 @@ TEST_F(ImageTest, BadDataFailsWithTheLibrarysMessage) {
     auto missing = Image::fromFile(dir / "nope.png");
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().message.find("nope.png: cannot be opened"), std::string::npos);
+}
+
+TEST_F(ImageTest, ThreeFrameGifDecodesWithItsDurationsAsAViewerShowsIt) {
+    auto image = Image::fromData(threeFrames());
+    ASSERT_TRUE(image.ok()) << image.error().message;
+    auto& gif = *image.value();
+    ASSERT_EQ(gif.frameCount(), 3);
+    EXPECT_EQ(gif.size(), (Size{4, 5}));
+    std::vector<double> durations;
+    for (auto& f : gif.frames()) durations.push_back(f.duration);
+    EXPECT_EQ(durations, (std::vector<double>{0.1, 0.1, 0.25}));
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, none{};
+    struct Case {
+        int frame, x, y;
+        Rgba colour;
+    };
+    const Case cases[] = {
+        {0, 1, 0, red},   {1, 1, 0, green}, {1, 2, 0, red} /* transparent: the frame beneath */,
+        {2, 1, 0, none} /* cleared to the background */, {2, 0, 0, red},
+        {2, 3, 0, blue},  {2, 3, 1, green}, {2, 3, 2, blue}, {2, 3, 3, green}, {2, 3, 4, blue} /* de-interlaced rows */,
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.frame) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(gif.frames()[static_cast<std::size_t>(c.frame)].bitmap.pixel(c.x, c.y), c.colour);
+    }
+    EXPECT_EQ(gif.currentFrame(), 0);
+    gif.setCurrentFrame(2);
+    gif.setCurrentFrame(3); // no such frame: ignored
+    EXPECT_EQ(gif.currentFrame(), 2);
+    EXPECT_EQ(gif.currentFrameDuration(), 0.25);
+    EXPECT_EQ(gif.bitmap().pixel(3, 1), green);
+    EXPECT_EQ(halves()->frameCount(), 0) << "a still picture";
+}
+
+TEST_F(ImageTest, NamedImagesFindTheBundlesGifs) {
+    auto previous = pf::Bundle::main()->path();
+    pf::Bundle::setMainPath(dir);
+    std::filesystem::create_directories(dir / Image::kBundlePictureFolder);
+    {
+        auto data = threeFrames();
+        std::ofstream out(dir / Image::kBundlePictureFolder / "loading.gif", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    Image::addMainBundleSearchDirectory();
+    auto loading = Image::named("loading");
+    pf::Bundle::setMainPath(previous);
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->frameCount(), 3);
+    EXPECT_EQ(loading->name(), "loading");
 }
 
 TEST_F(ImageTest, CentredSquareCropOfAWidePicture) {
