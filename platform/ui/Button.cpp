@@ -67,6 +67,7 @@ void Button::clicked() {
     }
     sendActionOnNextTurn([this] {
         if (onClick) onClick();
+        m_clickEvents.publish();
     });
 }
 

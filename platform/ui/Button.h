@@ -13,6 +13,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/EventPublisher.h"
 
 namespace pf::ui {
 
@@ -59,8 +60,10 @@ public:
     // enabled. Returns whether the click happened.
     bool performClick();
 
-    // Fired on the next run-loop turn after a person's click.
+    // Fired on the next run-loop turn after a person's click: the owner's slot, then every
+    // listener of clickEvents().
     std::function<void()> onClick;
+    EventSource<>& clickEvents() { return m_clickEvents; }
 
     void mouseDown(const Event& event) override;
     void mouseUp(const Event& event) override;
@@ -87,6 +90,7 @@ private:
     bool m_highlighted = false;
     std::string m_keyEquivalent;
     std::uint32_t m_keyModifiers = 0;
+    EventPublisher<> m_clickEvents;
 };
 
 } // namespace pf::ui

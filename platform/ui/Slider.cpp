@@ -66,7 +66,9 @@ bool Slider::drag(Point from, Point to) {
     if (!m_cell->startTracking(from, *this)) return true;
     m_cell->stopTracking(from, to, *this, true);
     sendActionOnNextTurn([this] {
-        if (onValueChange) onValueChange(m_value);
+        double value = m_value; // the slot may move the knob again
+        if (onValueChange) onValueChange(value);
+        m_valueChangeEvents.publish(value);
     });
     return true;
 }

@@ -140,6 +140,7 @@ void TextField::insertNewline() {
     m_allSelected = true;
     sendActionOnNextTurn([this] {
         if (onEnter) onEnter();
+        m_enterEvents.publish();
     });
 }
 
@@ -185,13 +186,17 @@ void TextField::textDidBeginEditing() {
 
 void TextField::textDidChange() {
     NotificationCenter::defaultCenter().post(kControlTextDidChangeNotification, this);
-    if (onTextChange) onTextChange(m_text);
+    std::string text = m_text; // every listener hears the person's text, whatever the slot sets
+    if (onTextChange) onTextChange(text);
+    m_textChangeEvents.publish(text);
 }
 
 void TextField::textDidEndEditing(int movement) {
     NotificationCenter::defaultCenter().post(kControlTextDidEndEditingNotification, this,
                                              Dictionary{{"NSTextMovement", movement}});
-    if (onEndEditing) onEndEditing(m_text);
+    std::string text = m_text;
+    if (onEndEditing) onEndEditing(text);
+    m_endEditingEvents.publish(text);
 }
 
 std::string TextField::automationTitle() const {

@@ -13,6 +13,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/EventPublisher.h"
 
 namespace pf::ui {
 
@@ -85,6 +86,12 @@ public:
     std::function<void(const std::string&)> onTextChange; // the new text
     std::function<void(const std::string&)> onEndEditing; // the final text
     std::function<void()> onEnter;
+    // The same events for any number of listeners, each right after its slot.
+    EventSource<std::string>& textChangeEvents() { return m_textChangeEvents; }
+    EventSource<std::string>& endEditingEvents() { return m_endEditingEvents; }
+    EventSource<>& enterEvents() { return m_enterEvents; }
+    // Whether Return sends an action (a slot or a listener), so the field takes the key.
+    bool sendsActionOnEnter() const { return onEnter || m_enterEvents.hasListeners(); }
 
     std::string automationTitle() const override;
     std::string automationState() const override;
@@ -118,6 +125,9 @@ private:
     bool m_editing = false;
     bool m_typedInSession = false;
     bool m_allSelected = false;
+    EventPublisher<std::string> m_textChangeEvents;
+    EventPublisher<std::string> m_endEditingEvents;
+    EventPublisher<> m_enterEvents;
 };
 
 // A password field: the same field, whose text the automation layer shows as bullets.

@@ -63,7 +63,9 @@ void TextView::insertNewline() { insertText("\n"); }
 
 void TextView::didChangeText() {
     NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
-    if (onTextChange) onTextChange(m_text);
+    std::string text = m_text;
+    if (onTextChange) onTextChange(text);
+    m_textChangeEvents.publish(text);
 }
 
 } // namespace pf::ui

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/EventPublisher.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
@@ -48,6 +49,7 @@ public:
     virtual void insertNewline();
 
     std::function<void(const std::string&)> onTextChange;
+    EventSource<std::string>& textChangeEvents() { return m_textChangeEvents; } // after the slot
 
     std::string automationTitle() const override { return m_text; }
     std::string automationState() const override { return isFocused() ? "focused" : ""; }
@@ -67,6 +69,7 @@ private:
     std::optional<Color> m_backgroundColor;
     bool m_drawsBackground = true;
     bool m_fieldEditor = false;
+    EventPublisher<std::string> m_textChangeEvents;
 };
 
 } // namespace pf::ui

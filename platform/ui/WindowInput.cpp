@@ -117,7 +117,7 @@ bool Window::pressReturn() {
     auto self = shared_from_this();
     auto field = m_editedField.lock();
     // A field that sends its own action on Return takes the key; otherwise the default button.
-    if (field && field->onEnter && !m_sheet) {
+    if (field && field->sendsActionOnEnter() && !m_sheet) {
         field->insertNewline();
         return true;
     }
