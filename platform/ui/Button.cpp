@@ -15,6 +15,23 @@ std::shared_ptr<Button> Button::create(Rect frame, std::string title) {
 void Button::setTitle(std::string title) {
     PF_UI_MAIN_THREAD();
     m_title = std::move(title);
+    m_attributedTitle.reset();
+    setNeedsDisplay();
+}
+
+AttributedString Button::attributedTitle() const {
+    if (m_attributedTitle) return *m_attributedTitle;
+    TextAttributes plain;
+    plain.font = font();
+    plain.foregroundColor = m_titleColor;
+    return AttributedString(m_title, plain);
+}
+
+void Button::setAttributedTitle(AttributedString title) {
+    PF_UI_MAIN_THREAD();
+    // Not through the virtual setTitle: a subclass's setTitle may set an attributed title.
+    m_title = title.string();
+    m_attributedTitle = std::move(title);
     setNeedsDisplay();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/EventPublisher.h"
@@ -28,6 +29,10 @@ public:
     virtual void setTitle(std::string title);
     const std::string& alternateTitle() const { return m_alternateTitle; }
     void setAlternateTitle(std::string t) { m_alternateTitle = std::move(t); }
+    // The title with its runs; setting it sets the plain title to its text, and setTitle
+    // makes the title plain again.
+    AttributedString attributedTitle() const;
+    void setAttributedTitle(AttributedString title);
     // The colour of the attributed title; none: the platform's default.
     std::optional<Color> titleColor() const { return m_titleColor; }
     void setTitleColor(std::optional<Color> color);
@@ -79,6 +84,7 @@ protected:
 
 private:
     std::string m_title;
+    std::optional<AttributedString> m_attributedTitle; // set while the program's runs stand
     std::string m_alternateTitle;
     std::optional<Color> m_titleColor;
     std::shared_ptr<Image> m_image;

@@ -47,8 +47,18 @@ void TextField::setCell(std::unique_ptr<TextFieldCell> cell) {
 void TextField::setStringValue(std::string text) {
     PF_UI_MAIN_THREAD();
     m_text = std::move(text);
+    m_attributed.reset();
     m_allSelected = false;
     setNeedsDisplay();
+}
+
+AttributedString TextField::attributedStringValue() const {
+    return m_attributed ? *m_attributed : AttributedString(m_text);
+}
+
+void TextField::setAttributedStringValue(AttributedString text) {
+    setStringValue(text.string());
+    m_attributed = std::move(text);
 }
 
 void TextField::setPlaceholderString(std::string placeholder) {
@@ -90,6 +100,7 @@ bool TextField::insertText(const std::string& text) {
     if (!canEdit()) return false;
     auto self = shared_from_this(); // a change handler may release the field
     noteTyping();
+    m_attributed.reset();
     if (m_allSelected) m_text.clear();
     m_allSelected = false;
     m_text += text;
@@ -111,6 +122,7 @@ bool TextField::deleteBackward() {
     if (m_text.empty()) return true; // nothing to delete: no edit
     auto self = shared_from_this();
     noteTyping();
+    m_attributed.reset();
     if (m_allSelected) {
         m_text.clear();
     } else {

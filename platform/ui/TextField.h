@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/EventPublisher.h"
@@ -44,7 +45,11 @@ public:
     ~TextField() override;
 
     const std::string& stringValue() const { return m_text; }
-    void setStringValue(std::string text); // the program's change: no event
+    void setStringValue(std::string text); // the program's change: no event; plain text
+    // The text with its runs (one plain run when set as plain text). Setting it is the
+    // program's change; a person's edit leaves plain text.
+    AttributedString attributedStringValue() const;
+    void setAttributedStringValue(AttributedString text);
     const std::string& placeholderString() const { return m_placeholder; }
     void setPlaceholderString(std::string placeholder);
     bool isEditable() const { return m_editable; }
@@ -112,6 +117,7 @@ private:
     bool canEdit() const;
 
     std::string m_text;
+    std::optional<AttributedString> m_attributed; // set while the program's runs stand
     std::string m_placeholder;
     bool m_editable = true;
     bool m_selectable = true;

@@ -35,6 +35,20 @@ Event keyEvent(const std::string& characters, std::uint32_t modifiers) {
     return event;
 }
 
+// Application::currentEvent() while one key is handled; the previous one comes back after.
+class HandlingEvent {
+public:
+    explicit HandlingEvent(const Event& event) : m_previous(Application::shared().currentEvent()) {
+        Application::shared().setCurrentEvent(event);
+    }
+    ~HandlingEvent() { Application::shared().setCurrentEvent(std::move(m_previous)); }
+    HandlingEvent(const HandlingEvent&) = delete;
+    HandlingEvent& operator=(const HandlingEvent&) = delete;
+
+private:
+    std::optional<Event> m_previous;
+};
+
 bool hasEnterExitArea(const View& view) {
     return std::any_of(view.trackingAreas().begin(), view.trackingAreas().end(),
                        [](auto& a) { return a->has(trackingMouseEnteredAndExited); });
@@ -99,12 +113,16 @@ bool Window::pressKey(const std::string& characters, std::uint32_t modifiers) {
     if (characters == kReturnKey && modifiers == 0) return pressReturn();
     if (characters == kEscapeKey && modifiers == 0) return pressEscape();
     Event event = keyEvent(characters, modifiers);
+    HandlingEvent handling(event);
     if (performKeyEquivalent(event)) return true;
     if (modifiers & modifierCommand)
         if (auto menu = Application::shared().mainMenu())
             if (auto item = menu->itemWithKeyEquivalent(characters)) return item->select();
-    if (auto field = m_editedField.lock(); field && !(modifiers & (modifierCommand | modifierControl)))
-        return field->typeText(characters);
+    if (auto field = m_editedField.lock(); field && !(modifiers & (modifierCommand | modifierControl))) {
+        if (characters != kReturnKey) return field->typeText(characters);
+        field->insertNewline(); // Return with Shift or Option ends the field's line too
+        return true;
+    }
     if (m_firstResponder) {
         m_firstResponder->keyDown(event);
         return true;
@@ -115,6 +133,7 @@ bool Window::pressKey(const std::string& characters, std::uint32_t modifiers) {
 bool Window::pressReturn() {
     PF_UI_MAIN_THREAD();
     auto self = shared_from_this();
+    HandlingEvent handling(keyEvent(kReturnKey, 0));
     auto field = m_editedField.lock();
     // A field that sends its own action on Return takes the key; otherwise the default button.
     if (field && field->sendsActionOnEnter() && !m_sheet) {
@@ -136,6 +155,7 @@ bool Window::pressReturn() {
 bool Window::pressEscape() {
     PF_UI_MAIN_THREAD();
     auto self = shared_from_this();
+    HandlingEvent handling(keyEvent(kEscapeKey, 0));
     if (performKeyEquivalent(keyEvent(kEscapeKey, 0))) return true;
     auto start = m_firstResponder ? m_firstResponder : std::static_pointer_cast<Responder>(self);
     return start->tryToPerform("cancelOperation:", start.get());
