@@ -109,6 +109,23 @@ bool Button::performKeyEquivalent(const Event& event) {
     return performClick();
 }
 
+AutomationProperties Button::automationProperties() const {
+    auto p = Control::automationProperties();
+    p.add("title", "\"" + m_title + "\"");
+    if (m_attributedTitle) p.add("attributed title", m_attributedTitle->summary());
+    p.add("title color", m_titleColor);
+    if (!m_alternateTitle.empty()) p.add("alternate title", "\"" + m_alternateTitle + "\"");
+    if (m_image) p.addImage("image", m_image.get());
+    if (m_alternateImage) p.addImage("alternate image", m_alternateImage.get());
+    static const char* types[] = {"momentary push in", "push on push off", "toggle", "switch", "radio", "momentary change", "on off"};
+    p.add("button type", types[static_cast<int>(m_type)]);
+    if (!m_bordered) p.add("bordered", false);
+    if (m_highlighted) p.add("highlighted", true);
+    if (!m_keyEquivalent.empty())
+        p.add("key equivalent", m_keyEquivalent == kReturnKey ? "return" : m_keyEquivalent == kEscapeKey ? "escape" : m_keyEquivalent);
+    return p;
+}
+
 std::string Button::automationState() const {
     if (m_type == ButtonType::momentaryPushIn || m_type == ButtonType::momentaryChange) return m_state ? "state=" + std::to_string(m_state) : "";
     return m_state == 1 ? "on" : m_state == 0 ? "off" : m_state == -1 ? "mixed" : "state=" + std::to_string(m_state);

@@ -75,6 +75,7 @@ public:
 
     std::string automationTitle() const override { return m_title; }
     std::string automationState() const override;
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit Button(Rect frame) : Control(frame) {}

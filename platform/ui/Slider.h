@@ -47,6 +47,7 @@ public:
     EventSource<double>& valueChangeEvents() { return m_valueChangeEvents; } // after onValueChange
 
     std::string automationState() const override { return "value=" + stringValue(); }
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit Slider(Rect frame);

@@ -216,6 +216,21 @@ std::string TextField::automationTitle() const {
     return m_text;
 }
 
+AutomationProperties TextField::automationProperties() const {
+    auto p = Control::automationProperties();
+    // The shown text: a password field's automationTitle gives bullets.
+    p.add("text", "\"" + (m_text.empty() ? std::string() : automationTitle()) + "\"");
+    if (!m_placeholder.empty()) p.add("placeholder", "\"" + m_placeholder + "\"");
+    if (m_attributed && !dynamic_cast<const SecureTextField*>(this)) p.add("attributed text", m_attributed->summary());
+    p.add("text color", m_textColor);
+    if (m_drawsBackground) p.add("background color", m_backgroundColor);
+    p.add("editable", m_editable);
+    if (!m_editable) p.add("selectable", m_selectable);
+    p.add("bezeled", m_bezeled);
+    if (m_bordered) p.add("bordered", true);
+    return p;
+}
+
 std::string TextField::automationState() const { return m_editing ? "focused" : ""; }
 
 std::shared_ptr<SecureTextField> SecureTextField::create(Rect frame) {

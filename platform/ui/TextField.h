@@ -100,6 +100,7 @@ public:
 
     std::string automationTitle() const override;
     std::string automationState() const override;
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit TextField(Rect frame);

@@ -201,6 +201,21 @@ bool TextView::performAction(const std::string& action, Responder* sender) {
     return View::performAction(action, sender);
 }
 
+AutomationProperties TextView::automationProperties() const {
+    auto p = View::automationProperties();
+    p.add("text", "\"" + string() + "\"");
+    p.add("selection", AutomationProperties::number(static_cast<double>(m_selection.location)) + " " +
+                           AutomationProperties::number(static_cast<double>(m_selection.length)));
+    auto runs = m_storage.runs();
+    if (runs.size() > 1 || (runs.size() == 1 && runs[0].attributes != TextAttributes{}))
+        p.add("attributed text", m_storage.summary());
+    p.add("font", m_font.name() + " " + AutomationProperties::number(m_font.pointSize()));
+    p.add("text color", m_textColor);
+    if (m_drawsBackground) p.add("background color", m_backgroundColor);
+    p.add("editable", m_editable);
+    return p;
+}
+
 void TextView::didChangeText() {
     NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
     std::string text = string();

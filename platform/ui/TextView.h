@@ -91,6 +91,7 @@ public:
 
     std::string automationTitle() const override { return string(); }
     std::string automationState() const override { return isFocused() ? "focused" : ""; }
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit TextView(Rect frame) : View(frame) {}

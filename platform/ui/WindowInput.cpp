@@ -49,6 +49,12 @@ private:
     std::optional<Event> m_previous;
 };
 
+// Arrows, Home, End and the other keys the platform reports in U+F700-U+F8FF.
+bool isFunctionKey(const std::string& characters) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(characters[i]); };
+    return characters.size() == 3 && byte(0) == 0xEF && byte(1) >= 0x9C && byte(1) <= 0xA3;
+}
+
 bool hasEnterExitArea(const View& view) {
     return std::any_of(view.trackingAreas().begin(), view.trackingAreas().end(),
                        [](auto& a) { return a->has(trackingMouseEnteredAndExited); });
@@ -119,9 +125,13 @@ bool Window::pressKey(const std::string& characters, std::uint32_t modifiers) {
         if (auto menu = Application::shared().mainMenu())
             if (auto item = menu->itemWithKeyEquivalent(characters)) return item->select();
     if (auto field = m_editedField.lock(); field && !(modifiers & (modifierCommand | modifierControl))) {
-        if (characters != kReturnKey) return field->typeText(characters);
-        field->insertNewline(); // Return with Shift or Option ends the field's line too
-        return true;
+        if (characters == kDeleteKey) return field->deleteBackward();
+        if (characters == kReturnKey) {
+            field->insertNewline(); // Return with Shift or Option ends the field's line too
+            return true;
+        }
+        if (isFunctionKey(characters)) return true; // arrows and the like move a caret not kept here
+        return field->typeText(characters);
     }
     if (m_firstResponder) {
         m_firstResponder->keyDown(event);
