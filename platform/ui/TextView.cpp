@@ -41,6 +41,7 @@ std::string commandFor(const Event& event) {
     bool command = (event.modifierFlags & modifierCommand) != 0;
     const std::string& key = event.charactersIgnoringModifiers.empty() ? event.characters : event.charactersIgnoringModifiers;
     if (key == kReturnKey) {
+        if (command) return {}; // Command-Return is a key equivalent, not typing
         if (event.modifierFlags & modifierOption) return "insertNewlineIgnoringFieldEditor:";
         if (event.modifierFlags & modifierControl) return "insertLineBreak:";
         return "insertNewline:";
@@ -56,7 +57,7 @@ std::string commandFor(const Event& event) {
         {kDownArrowKey, {"moveDown:", "moveToEndOfDocument:"}},
     };
     auto found = keys.find(key);
-    if (found == keys.end()) return {};
+    if (found == keys.end() || (command && !*found->second.second)) return {};
     return command ? found->second.second : found->second.first;
 }
 
