@@ -35,8 +35,8 @@ Observable<T> eventStream(C& control, Source source, Map map, std::function<T(C&
         auto held = weak.lock();
         if (!held) return Disposable();
         if (initial) observer.onNext(initial(*held));
-        return cancelling(source(*held).subscribe(
-            [observer, map](const auto&... args) { observer.onNext(map(args...)); }));
+        return cancelling(
+            source(*held).subscribe([observer, map](const auto&... args) { observer.onNext(map(args...)); }));
     });
 }
 
@@ -46,48 +46,55 @@ const auto unit = [] { return Unit{}; };
 } // namespace
 
 Observable<Unit> tap(ui::Button& button) {
-    return eventStream<Unit>(button, [](ui::Button& b) -> auto& { return b.clickEvents(); }, unit);
+    return eventStream<Unit>(
+        button, [](ui::Button & b) -> auto& { return b.clickEvents(); }, unit);
 }
 
 Observable<std::string> text(ui::TextField& field) {
     return eventStream<std::string>(
-        field, [](ui::TextField& f) -> auto& { return f.textChangeEvents(); }, same,
+        field, [](ui::TextField & f) -> auto& { return f.textChangeEvents(); }, same,
         std::function<std::string(ui::TextField&)>([](ui::TextField& f) { return f.stringValue(); }));
 }
 
 Observable<std::string> text(ui::TextView& textView) {
     return eventStream<std::string>(
-        textView, [](ui::TextView& v) -> auto& { return v.textChangeEvents(); }, same,
+        textView, [](ui::TextView & v) -> auto& { return v.textChangeEvents(); }, same,
         std::function<std::string(ui::TextView&)>([](ui::TextView& v) { return v.string(); }));
 }
 
 Observable<std::string> endEditing(ui::TextField& field) {
-    return eventStream<std::string>(field, [](ui::TextField& f) -> auto& { return f.endEditingEvents(); }, same);
+    return eventStream<std::string>(
+        field, [](ui::TextField & f) -> auto& { return f.endEditingEvents(); }, same);
 }
 
 Observable<Unit> enter(ui::TextField& field) {
-    return eventStream<Unit>(field, [](ui::TextField& f) -> auto& { return f.enterEvents(); }, unit);
+    return eventStream<Unit>(
+        field, [](ui::TextField & f) -> auto& { return f.enterEvents(); }, unit);
 }
 
 Observable<int> selection(ui::TableView& table) {
-    return eventStream<int>(table, [](ui::TableView& t) -> auto& { return t.clickEvents(); }, same);
+    return eventStream<int>(
+        table, [](ui::TableView & t) -> auto& { return t.clickEvents(); }, same);
 }
 
 Observable<int> selection(ui::PopUpButton& popUp) {
-    return eventStream<int>(popUp, [](ui::PopUpButton& p) -> auto& { return p.selectEvents(); }, same);
+    return eventStream<int>(
+        popUp, [](ui::PopUpButton & p) -> auto& { return p.selectEvents(); }, same);
 }
 
 Observable<int> selection(ui::SegmentedControl& segments) {
-    return eventStream<int>(segments, [](ui::SegmentedControl& s) -> auto& { return s.selectEvents(); }, same);
+    return eventStream<int>(
+        segments, [](ui::SegmentedControl & s) -> auto& { return s.selectEvents(); }, same);
 }
 
 Observable<int> selection(ui::ComboBox& comboBox) {
-    return eventStream<int>(comboBox, [](ui::ComboBox& c) -> auto& { return c.selectEvents(); }, same);
+    return eventStream<int>(
+        comboBox, [](ui::ComboBox & c) -> auto& { return c.selectEvents(); }, same);
 }
 
 Observable<double> value(ui::Slider& slider) {
     return eventStream<double>(
-        slider, [](ui::Slider& s) -> auto& { return s.valueChangeEvents(); }, same,
+        slider, [](ui::Slider & s) -> auto& { return s.valueChangeEvents(); }, same,
         std::function<double(ui::Slider&)>([](ui::Slider& s) { return s.doubleValue(); }));
 }
 

@@ -68,7 +68,8 @@ void AttributedString::append(const std::string& text, const TextAttributes& att
 }
 
 void AttributedString::append(const AttributedString& other) {
-    for (auto& run : other.runs()) append(run.text, run.attributes);
+    for (auto& run : other.runs())
+        append(run.text, run.attributes);
 }
 
 void AttributedString::splitAt(std::size_t offset) {
@@ -89,8 +90,10 @@ void AttributedString::normalize() {
     std::vector<Span> merged;
     for (auto& span : m_spans) {
         if (span.bytes == 0) continue;
-        if (!merged.empty() && merged.back().attributes == span.attributes) merged.back().bytes += span.bytes;
-        else merged.push_back(span);
+        if (!merged.empty() && merged.back().attributes == span.attributes)
+            merged.back().bytes += span.bytes;
+        else
+            merged.push_back(span);
     }
     m_spans = std::move(merged);
 }
@@ -111,7 +114,8 @@ void AttributedString::addAttributes(TextRange range, const TextAttributes& attr
 void AttributedString::replaceCharacters(TextRange range, const std::string& text) {
     std::size_t from = utf8Offset(m_text, range.location), to = utf8Offset(m_text, range.end());
     to = std::max(from, to);
-    TextAttributes inherited = attributesAt(from > 0 ? utf16Length(std::string_view(m_text).substr(0, from)) - 1 : 0);
+    TextAttributes inherited =
+        attributesAt(from > 0 ? utf16Length(std::string_view(m_text).substr(0, from)) - 1 : 0);
     splitAt(from);
     splitAt(to);
     std::vector<Span> spans;

@@ -21,7 +21,8 @@ class [[nodiscard]] EventSubscription {
 public:
     EventSubscription() = default;
     explicit EventSubscription(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
-    EventSubscription(EventSubscription&& other) noexcept : m_cancel(std::exchange(other.m_cancel, nullptr)) {}
+    EventSubscription(EventSubscription&& other) noexcept
+        : m_cancel(std::exchange(other.m_cancel, nullptr)) {}
     EventSubscription& operator=(EventSubscription&& other) noexcept;
     EventSubscription(const EventSubscription&) = delete;
     EventSubscription& operator=(const EventSubscription&) = delete;

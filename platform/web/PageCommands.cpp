@@ -26,7 +26,8 @@ Result<std::string> finish(PageDriver& page, const ui::ConsoleArguments& argumen
 }
 
 Result<std::string> fail(PageDriver& page, const ui::ConsoleArguments& arguments) {
-    Error error{kURLErrorCannotConnectToHost, arguments.count() > 3 ? arguments.rest(3) : "Could not connect to the server."};
+    Error error{kURLErrorCannotConnectToHost,
+                arguments.count() > 3 ? arguments.rest(3) : "Could not connect to the server."};
     auto done = page.pendingNavigation() ? page.failProvisional(error) : page.fail(error);
     if (!done) return done.error();
     return std::string();
@@ -41,7 +42,8 @@ Result<std::string> handlePage(const ui::ConsoleArguments& arguments) {
     const std::string& action = words[2];
     if (action == "post" && words.size() >= 5) {
         std::string json = arguments.rests[4]; // raw: a JSON string keeps its quotes
-        while (!json.empty() && (json.back() == ' ' || json.back() == '\t' || json.back() == '\r')) json.pop_back();
+        while (!json.empty() && (json.back() == ' ' || json.back() == '\t' || json.back() == '\r'))
+            json.pop_back();
         if (auto posted = page.postMessageJson(words[3], json); !posted) return posted.error();
         return std::string();
     }
@@ -54,7 +56,8 @@ Result<std::string> handlePage(const ui::ConsoleArguments& arguments) {
 
 void registerConsoleCommands() {
     ui::ConsoleCommands::add({"page", "page ID post|finish|fail ...",
-                              "play the page of web view ID: post NAME JSON, finish [TITLE], fail [TEXT]", handlePage});
+                              "play the page of web view ID: post NAME JSON, finish [TITLE], fail [TEXT]",
+                              handlePage});
 }
 
 } // namespace pf::web

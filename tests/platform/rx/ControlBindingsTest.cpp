@@ -120,11 +120,15 @@ TEST_F(ControlBindingsTest, SelectionStreamsDeliverOnlyAPersonsChoice) {
 
     std::vector<std::string> seen;
     pf::rx::DisposeBag bag;
-    auto note = [&](const char* what) { return [&seen, what](int i) { seen.push_back(what + std::to_string(i)); }; };
+    auto note = [&](const char* what) {
+        return [&seen, what](int i) { seen.push_back(what + std::to_string(i)); };
+    };
     pf::rx::selection(*table).subscribe(note("row")).disposed(bag);
     pf::rx::selection(*popUp).subscribe(note("item")).disposed(bag);
     pf::rx::selection(*segments).subscribe(note("segment")).disposed(bag);
-    pf::rx::value(*slider).subscribe([&](double v) { seen.push_back("value" + std::to_string(int(v))); }).disposed(bag);
+    pf::rx::value(*slider)
+        .subscribe([&](double v) { seen.push_back("value" + std::to_string(int(v))); })
+        .disposed(bag);
 
     table->selectRow(0); // the program's choices
     popUp->selectItem(1);

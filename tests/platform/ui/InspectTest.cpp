@@ -68,7 +68,8 @@ TEST_F(InspectTest, AStyledButtonShowsItsColoursImageNamesAndState) {
                             "  image: mic_off\n"
                             "  alternate image: mic_on\n"
                             "  button type: toggle\n");
-    EXPECT_EQ(automation::describe(*window), "Window \"Styles\" key main\n  Button #micBtn \"Mute\" on disabled\n")
+    EXPECT_EQ(automation::describe(*window),
+              "Window \"Styles\" key main\n  Button #micBtn \"Mute\" on disabled\n")
         << "describe keeps its short form";
 }
 

@@ -50,7 +50,8 @@ TEST_F(TextViewTest, APersonTypesAtTheCaretCountedInUtf16Units) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view->setString(c.text);
-        EXPECT_EQ(view->selectedRange(), (TextRange{utf16Length(c.text), 0})) << "the program's text puts the caret at the end";
+        EXPECT_EQ(view->selectedRange(), (TextRange{utf16Length(c.text), 0}))
+            << "the program's text puts the caret at the end";
         view->setSelectedRange(c.selection);
         ASSERT_TRUE(view->typeText(c.typed));
         EXPECT_EQ(view->string(), c.result);
@@ -103,8 +104,10 @@ struct ChatInput : TextViewDelegate {
         commands.push_back(selector);
         if (selector != "insertNewline:") return false;
         auto event = Application::shared().currentEvent();
-        if (event && (event->modifierFlags & modifierShift)) textView.insertNewlineIgnoringFieldEditor();
-        else if (!textView.string().empty()) sent.push_back(textView.string()), textView.setString("");
+        if (event && (event->modifierFlags & modifierShift))
+            textView.insertNewlineIgnoringFieldEditor();
+        else if (!textView.string().empty())
+            sent.push_back(textView.string()), textView.setString("");
         return true;
     }
     std::vector<std::string> commands, sent;
@@ -126,7 +129,8 @@ TEST_F(TextViewTest, ADelegateMayTakeOverCommandsAndReadTheKeysModifiers) {
     window->pressReturn();
     EXPECT_EQ(chat->sent, std::vector<std::string>{"hi\n"});
     EXPECT_EQ(view->string(), "");
-    EXPECT_EQ(chat->commands, (std::vector<std::string>{"insertNewline:", "insertNewline:", "deleteBackward:", "insertNewline:"}));
+    EXPECT_EQ(chat->commands, (std::vector<std::string>{
+                                  "insertNewline:", "insertNewline:", "deleteBackward:", "insertNewline:"}));
     EXPECT_EQ(changes, (std::vector<std::string>{"h", "hi", "hi\n", "hi\nx", "hi\n"}));
     EXPECT_FALSE(Application::shared().currentEvent().has_value()) << "only while the key is handled";
 }

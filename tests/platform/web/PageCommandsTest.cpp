@@ -64,15 +64,18 @@ TEST_F(PageCommandsTest, PostsMessagesFinishesAndFailsLoads) {
     auto out = run("page meeting post callbackObj \"joinConf$123\"\n"
                    "page meeting post callbackObj {\"userId\": 42}\n"
                    "page meeting finish Weekly meeting\n");
-    EXPECT_EQ(m_messages->bodies, (std::vector<std::string>{"callbackObj \"joinConf$123\"", "callbackObj {\"userId\":42}"}));
-    EXPECT_EQ(m_delegate->takeEvents(), (std::vector<std::string>{"response 200", "commit https://meet.test/room",
-                                                                   "finish https://meet.test/room"}));
+    EXPECT_EQ(m_messages->bodies,
+              (std::vector<std::string>{"callbackObj \"joinConf$123\"", "callbackObj {\"userId\":42}"}));
+    EXPECT_EQ(m_delegate->takeEvents(),
+              (std::vector<std::string>{"response 200", "commit https://meet.test/room",
+                                        "finish https://meet.test/room"}));
     EXPECT_EQ(m_webView->title(), "Weekly meeting");
     EXPECT_NE(out.find("> page meeting finish Weekly meeting\nchanged: "), std::string::npos) << out;
 
     load();
     run("page meeting fail\n");
-    EXPECT_EQ(m_delegate->takeEvents(), std::vector<std::string>{"fail provisional https://meet.test/room -1004"});
+    EXPECT_EQ(m_delegate->takeEvents(),
+              std::vector<std::string>{"fail provisional https://meet.test/room -1004"});
 }
 
 TEST_F(PageCommandsTest, RefusesWhatCannotApplyWithClearErrors) {
@@ -82,9 +85,11 @@ TEST_F(PageCommandsTest, RefusesWhatCannotApplyWithClearErrors) {
     };
     const Case cases[] = {
         {"page meeting finish", "finish: no page is loading"},
-        {"page meeting post webLog {}", "script message: window.webkit.messageHandlers.webLog is undefined (no handler of that name)"},
+        {"page meeting post webLog {}",
+         "script message: window.webkit.messageHandlers.webLog is undefined (no handler of that name)"},
         {"page ghost finish", "no web view \"ghost\" on screen"},
-        {"page meeting dance", "usage: page ID post NAME JSON | page ID finish [TITLE] | page ID fail [TEXT]"},
+        {"page meeting dance",
+         "usage: page ID post NAME JSON | page ID finish [TITLE] | page ID fail [TEXT]"},
         {"page", "usage: page ID post NAME JSON | page ID finish [TITLE] | page ID fail [TEXT]"},
     };
     for (const Case& c : cases) {
