@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
@@ -26,23 +27,39 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Console.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/web/PageCommands.h"
 
 namespace {
 
 struct Options {
     std::optional<std::string> script; // --script FILE; else the interactive console
     std::optional<std::string> home;   // --home DIR
+    std::vector<pf::ui::ScreenConfig> screens; // --screens LIST, else $QUORVANE_SCREENS; empty: one default screen
     bool help = false;
 };
 
 void printUsage(std::ostream& out, const char* program) {
-    out << "usage: " << program << " [--console | --script FILE] [--home DIR]\n"
+    out << "usage: " << program << " [--console | --script FILE] [--home DIR] [--screens LIST]\n"
         << "  --console      show the console display and take commands from the terminal (the default)\n"
         << "  --script FILE  run the console commands of FILE; the status is 1 when one of them failed\n"
         << "  --home DIR     keep settings, logs and working files in DIR instead of ~/Documents\n"
+        << "  --screens LIST the screens, side by side, as WIDTHxHEIGHT in points: 1440x900,1920x1080\n"
+        << "                 (also from QUORVANE_SCREENS; one 1440x900 screen by default)\n"
         << "  --help         print this text\n"
         << "At the console, type help for its commands; quit leaves.\n";
+}
+
+// Reads a screen list into `options`; false after printing what is wrong with it.
+bool useScreens(const std::string& list, const char* source, Options& options) {
+    auto screens = pf::ui::Screen::parseList(list);
+    if (!screens) {
+        std::cerr << "QuorvaneEnterprise: " << source << ": " << screens.error().message << "\n";
+        return false;
+    }
+    options.screens = screens.value();
+    return true;
 }
 
 // The options, or nothing after printing what is wrong.
@@ -58,6 +75,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             console = true;
         } else if ((option == "--script" || option == "--home") && hasValue) {
             (option == "--script" ? options.script : options.home) = argv[++i];
+        } else if (option == "--screens" && !hasValue) {
+            std::cerr << argv[0] << ": --screens needs a LIST such as 1440x900,1920x1080\n";
+            return std::nullopt;
+        } else if (option == "--screens") {
+            if (!useScreens(argv[++i], "--screens", options)) return std::nullopt;
         } else if (option == "--script" || option == "--home") {
             std::cerr << argv[0] << ": " << option << " needs a " << (option == "--script" ? "FILE" : "DIR")
                       << "\n";
@@ -67,6 +89,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (const char* fromEnvironment = std::getenv("QUORVANE_SCREENS");
+        options.screens.empty() && fromEnvironment && !useScreens(fromEnvironment, "QUORVANE_SCREENS", options))
+        return std::nullopt;
     if (console && options.script) {
         std::cerr << argv[0] << ": --console and --script are two displays; choose one\n";
         return std::nullopt;
@@ -124,6 +149,9 @@ int main(int argc, char** argv) {
     std::ostream display(&terminalBuffer);
 
     pf::RunLoop::main().bindToCurrentThread();
+    pf::ui::Screen::configure(options->screens);
+    // Start-up registration, before the first window: each layer's and area's register function.
+    pf::web::registerConsoleCommands();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

@@ -14,6 +14,7 @@ template <class T> class BehaviorSubject;
 template <class T> class PublishRelay;
 template <class T> class BehaviorRelay;
 template <class T> class Single;
+template <class T> class Binder;
 template <class Parent, class Delegate> class DelegateProxy;
 
 } // namespace pf::rx

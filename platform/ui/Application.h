@@ -6,9 +6,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/Event.h"
 #include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
@@ -96,6 +98,11 @@ public:
     void alertDidEndModal(const Alert& alert);
     std::vector<std::shared_ptr<Alert>> modalAlerts() const { return m_modalAlerts; }
 
+    // The input event being handled (a key a person pressed), if any: handlers read its
+    // modifiers, as a chat input reads Shift on Return. Windows set it while they dispatch.
+    const std::optional<Event>& currentEvent() const { return m_currentEvent; }
+    void setCurrentEvent(std::optional<Event> event) { m_currentEvent = std::move(event); }
+
     // Tests: closes and forgets every window, answer, menu and handler.
     void reset();
 
@@ -122,6 +129,7 @@ private:
     std::shared_ptr<Menu> m_mainMenu;
     std::deque<int> m_alertAnswers;
     std::vector<std::shared_ptr<Alert>> m_modalAlerts;
+    std::optional<Event> m_currentEvent;
     int m_nextWindowNumber = 1;
     bool m_active = true;
     bool m_hidden = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <map>
 #include <sstream>
 
 #include "platform/foundation/RunLoop.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Menu.h"
@@ -118,6 +120,15 @@ void describeView(View& view, int depth, std::ostringstream& out) {
     for (auto& child : view.automationChildren()) describeView(*child, plain ? depth : depth + 1, out);
 }
 
+// Like findIn, but hidden views and their subviews count too.
+std::shared_ptr<View> findAny(View& root, const std::string& name, bool byTitle) {
+    if (byTitle ? root.automationTitle() == name : root.identifier() == name)
+        return std::static_pointer_cast<View>(root.shared_from_this());
+    for (auto& child : root.subviews())
+        if (auto found = findAny(*child, name, byTitle)) return found;
+    return nullptr;
+}
+
 } // namespace
 
 void settle() { RunLoop::main().runUntilIdle(); }
@@ -202,6 +213,25 @@ void pressAndRelease(Window& w, const std::shared_ptr<View>& target, Point locat
 }
 
 } // namespace
+
+std::string inspect(const View& view) {
+    std::string heading = view.className();
+    if (!view.identifier().empty()) heading += " #" + view.identifier();
+    return heading + "\n" + view.automationProperties().text();
+}
+
+Result<std::string> inspect(const std::string& name, const Window* window) {
+    PF_UI_MAIN_THREAD();
+    auto view = find(name, window);
+    std::vector<std::shared_ptr<Window>> list;
+    if (window) list.push_back(std::static_pointer_cast<Window>(const_cast<Window*>(window)->shared_from_this()));
+    else list = windows();
+    for (bool byTitle : {false, true})
+        for (auto& w : list)
+            if (!view && w->contentView()) view = findAny(*w->contentView(), name, byTitle);
+    if (!view) return resolve(name, window).error();
+    return inspect(*view);
+}
 
 Result<void> hover(View& view) {
     PF_UI_MAIN_THREAD();
@@ -313,6 +343,33 @@ Result<void> pressKey(const std::string& characters, std::uint32_t modifiers) {
     if (!key->pressKey(characters, modifiers)) return Error{5, "nothing in window " + windowName(*key) + " took the key"};
     settle();
     return {};
+}
+
+Result<void> pressKeyNamed(const std::string& name) {
+    static const std::map<std::string, std::uint32_t> modifierNames = {
+        {"cmd", modifierCommand},  {"command", modifierCommand}, {"shift", modifierShift}, {"ctrl", modifierControl},
+        {"control", modifierControl}, {"opt", modifierOption},   {"option", modifierOption}, {"alt", modifierOption}};
+    static const std::map<std::string, std::string> keyNames = {
+        {"return", kReturnKey},   {"enter", kReturnKey},         {"escape", kEscapeKey},  {"esc", kEscapeKey},
+        {"tab", kTabKey},         {"space", " "},                {"delete", kDeleteKey},  {"backspace", kDeleteKey},
+        {"forwarddelete", kDeleteForwardKey}, {"left", kLeftArrowKey}, {"right", kRightArrowKey},
+        {"up", kUpArrowKey},      {"down", kDownArrowKey},       {"home", kHomeKey},      {"end", kEndKey},
+        {"pageup", kPageUpKey},   {"pagedown", kPageDownKey}};
+    std::uint32_t modifiers = 0;
+    std::string key = name;
+    for (auto plus = key.find('+'); plus != std::string::npos && plus + 1 < key.size(); plus = key.find('+')) {
+        auto found = modifierNames.find(key.substr(0, plus));
+        if (found == modifierNames.end()) return Error{5, "unknown modifier \"" + key.substr(0, plus) + "\" in key \"" + name + "\"; use cmd, shift, ctrl or opt"};
+        modifiers |= found->second;
+        key.erase(0, plus + 1);
+    }
+    std::string characters;
+    if (auto found = keyNames.find(key); found != keyNames.end()) characters = found->second;
+    else if (characterCount(key) == 1) characters = key;
+    else return Error{5, "unknown key \"" + key + "\"; use return, escape, tab, space, delete, left, right, up, down, home, end, pageup, pagedown or one character"};
+    if (modifiers == 0 && characters == kReturnKey) return pressReturn();
+    if (modifiers == 0 && characters == kEscapeKey) return pressEscape();
+    return pressKey(characters, modifiers);
 }
 
 namespace {

@@ -35,6 +35,13 @@ std::string describe(const Window& window);
 // tree order, for controls repeated in list rows.
 std::shared_ptr<View> find(const std::string& name, const Window* window = nullptr);
 
+// Everything there is to see of a view (View::automationProperties), as stable text: a
+// heading line (type and #identifier) and one "name: value" line per property, indented by
+// two spaces. `name` as in find(), but hidden views are found too, so a person can see why a
+// control does not show. An error when no view on screen has that name.
+Result<std::string> inspect(const std::string& name, const Window* window = nullptr);
+std::string inspect(const View& view);
+
 // Actions. `name` as in find(); errors name what was missing, hidden or disabled.
 // A click on a view is a click at the centre of its visible part: a window or view covering
 // that point (an overlay, a toast) takes it instead. A view with no visible part (a frame of
@@ -59,6 +66,11 @@ Result<void> pressReturn(); // in the key window
 Result<void> pressEscape();
 // Any key with modifiers (ModifierFlags), e.g. {"a", modifierCommand}.
 Result<void> pressKey(const std::string& characters, std::uint32_t modifiers = 0);
+// A key by name, as the console's "key" takes it: "return", "escape", "tab", "space",
+// "delete" (backspace), "forwarddelete", "left", "right", "up", "down", "home", "end",
+// "pageup", "pagedown" or one character, after any of the modifiers "cmd+", "shift+",
+// "ctrl+", "opt+" (also "command+", "control+", "option+", "alt+"): "cmd+w", "shift+return".
+Result<void> pressKeyNamed(const std::string& name);
 // A person's choice of a row (table), item (collection, first section), entry (pop-up, combo
 // box) or segment. Rows count from 0.
 Result<void> selectRow(const std::string& name, int row, const Window* window = nullptr);

@@ -15,6 +15,23 @@ std::shared_ptr<Button> Button::create(Rect frame, std::string title) {
 void Button::setTitle(std::string title) {
     PF_UI_MAIN_THREAD();
     m_title = std::move(title);
+    m_attributedTitle.reset();
+    setNeedsDisplay();
+}
+
+AttributedString Button::attributedTitle() const {
+    if (m_attributedTitle) return *m_attributedTitle;
+    TextAttributes plain;
+    plain.font = font();
+    plain.foregroundColor = m_titleColor;
+    return AttributedString(m_title, plain);
+}
+
+void Button::setAttributedTitle(AttributedString title) {
+    PF_UI_MAIN_THREAD();
+    // Not through the virtual setTitle: a subclass's setTitle may set an attributed title.
+    m_title = title.string();
+    m_attributedTitle = std::move(title);
     setNeedsDisplay();
 }
 
@@ -67,6 +84,7 @@ void Button::clicked() {
     }
     sendActionOnNextTurn([this] {
         if (onClick) onClick();
+        m_clickEvents.publish();
     });
 }
 
@@ -89,6 +107,23 @@ bool Button::performKeyEquivalent(const Event& event) {
     auto self = shared_from_this();
     if (auto w = window(); w && w->editedField()) w->makeFirstResponder(nullptr); // commit the edit
     return performClick();
+}
+
+AutomationProperties Button::automationProperties() const {
+    auto p = Control::automationProperties();
+    p.add("title", "\"" + m_title + "\"");
+    if (m_attributedTitle) p.add("attributed title", m_attributedTitle->summary());
+    p.add("title color", m_titleColor);
+    if (!m_alternateTitle.empty()) p.add("alternate title", "\"" + m_alternateTitle + "\"");
+    if (m_image) p.addImage("image", m_image.get());
+    if (m_alternateImage) p.addImage("alternate image", m_alternateImage.get());
+    static const char* types[] = {"momentary push in", "push on push off", "toggle", "switch", "radio", "momentary change", "on off"};
+    p.add("button type", types[static_cast<int>(m_type)]);
+    if (!m_bordered) p.add("bordered", false);
+    if (m_highlighted) p.add("highlighted", true);
+    if (!m_keyEquivalent.empty())
+        p.add("key equivalent", m_keyEquivalent == kReturnKey ? "return" : m_keyEquivalent == kEscapeKey ? "escape" : m_keyEquivalent);
+    return p;
 }
 
 std::string Button::automationState() const {

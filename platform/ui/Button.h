@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/EventPublisher.h"
 
 namespace pf::ui {
 
@@ -27,6 +29,10 @@ public:
     virtual void setTitle(std::string title);
     const std::string& alternateTitle() const { return m_alternateTitle; }
     void setAlternateTitle(std::string t) { m_alternateTitle = std::move(t); }
+    // The title with its runs; setting it sets the plain title to its text, and setTitle
+    // makes the title plain again.
+    AttributedString attributedTitle() const;
+    void setAttributedTitle(AttributedString title);
     // The colour of the attributed title; none: the platform's default.
     std::optional<Color> titleColor() const { return m_titleColor; }
     void setTitleColor(std::optional<Color> color);
@@ -59,14 +65,17 @@ public:
     // enabled. Returns whether the click happened.
     bool performClick();
 
-    // Fired on the next run-loop turn after a person's click.
+    // Fired on the next run-loop turn after a person's click: the owner's slot, then every
+    // listener of clickEvents().
     std::function<void()> onClick;
+    EventSource<>& clickEvents() { return m_clickEvents; }
 
     void mouseDown(const Event& event) override;
     void mouseUp(const Event& event) override;
 
     std::string automationTitle() const override { return m_title; }
     std::string automationState() const override;
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit Button(Rect frame) : Control(frame) {}
@@ -76,6 +85,7 @@ protected:
 
 private:
     std::string m_title;
+    std::optional<AttributedString> m_attributedTitle; // set while the program's runs stand
     std::string m_alternateTitle;
     std::optional<Color> m_titleColor;
     std::shared_ptr<Image> m_image;
@@ -87,6 +97,7 @@ private:
     bool m_highlighted = false;
     std::string m_keyEquivalent;
     std::uint32_t m_keyModifiers = 0;
+    EventPublisher<> m_clickEvents;
 };
 
 } // namespace pf::ui

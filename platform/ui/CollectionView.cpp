@@ -152,7 +152,9 @@ bool CollectionView::clickItem(IndexPath p) {
     }
     RunLoop::main().post([weak = std::weak_ptr<View>(std::static_pointer_cast<View>(self)), p] {
         auto view = std::static_pointer_cast<CollectionView>(weak.lock());
-        if (view && view->onClick) view->onClick(p);
+        if (!view) return;
+        if (view->onClick) view->onClick(p);
+        view->m_clickEvents.publish(p);
     });
     return true;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/EventPublisher.h"
 #include "platform/ui/View.h"
 #include "platform/ui/CollectionViewItem.h"
 
@@ -78,6 +79,7 @@ public:
     bool doubleClickItem(IndexPath indexPath);
     std::function<void(IndexPath)> onClick;
     std::function<void(IndexPath)> onDoubleClick;
+    EventSource<IndexPath>& clickEvents() { return m_clickEvents; } // right after onClick
 
     std::string automationState() const override;
     std::vector<std::shared_ptr<View>> automationChildren() const override;
@@ -103,6 +105,7 @@ private:
     std::map<IndexPath, std::shared_ptr<CollectionViewItem>> m_visible;
     std::set<IndexPath> m_selection;
     int m_itemsMade = 0;
+    EventPublisher<IndexPath> m_clickEvents;
 };
 
 } // namespace pf::ui

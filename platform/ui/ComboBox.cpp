@@ -22,6 +22,7 @@ bool ComboBox::choose(int index) {
     selectItem(index);
     sendActionOnNextTurn([this, index] {
         if (onSelect) onSelect(index);
+        m_selectEvents.publish(index);
     });
     return true;
 }

@@ -25,6 +25,7 @@ public:
 
     bool choose(int index); // a person's choice; false when hidden, disabled or out of range
     std::function<void(int)> onSelect;
+    EventSource<int>& selectEvents() { return m_selectEvents; } // after onSelect, same turn
 
 protected:
     explicit ComboBox(Rect frame) : TextField(frame) {}
@@ -33,6 +34,7 @@ protected:
 private:
     std::vector<std::string> m_values;
     int m_selected = -1;
+    EventPublisher<int> m_selectEvents;
 };
 
 } // namespace pf::ui

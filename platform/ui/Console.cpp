@@ -18,6 +18,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MainThread.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -227,14 +228,15 @@ bool Console::execute(const std::string& rawLine) {
     PF_UI_MAIN_THREAD();
     std::string line = rawLine;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> rests;
-    auto words = splitWords(line, rests);
-    if (words.empty() || words[0][0] == '#') return true;
+    ConsoleArguments arguments;
+    arguments.words = splitWords(line, arguments.rests);
+    if (arguments.words.empty() || arguments.words[0][0] == '#') return true;
     if (m_mode == Mode::script) m_out << "> " << line << "\n";
-    return dispatch(words, rests.size() > 2 ? rests[2] : std::string());
+    return dispatch(arguments);
 }
 
-bool Console::dispatch(const std::vector<std::string>& words, const std::string& rest) {
+bool Console::dispatch(const ConsoleArguments& arguments) {
+    const auto& words = arguments.words;
     const std::string& command = words[0];
     if (command == "help") {
         help();
@@ -255,8 +257,15 @@ bool Console::dispatch(const std::vector<std::string>& words, const std::string&
         return true;
     }
     if (command == "show") return show(words);
+    if (command == "inspect") return inspect(words);
+    if (command == "wait") return wait(words);
+    if (command == "paste") {
+        const auto& text = Pasteboard::general().string();
+        m_out << (text.empty() ? std::string("the pasteboard is empty") : "pasteboard: \"" + text + "\"") << "\n";
+        return true;
+    }
     auto before = snapshot();
-    auto note = act(words, rest);
+    auto note = act(arguments);
     if (!note) return fail(note.error().message);
     if (!note.value().empty()) m_out << note.value() << "\n";
     else printChanges(before, snapshot());
@@ -276,8 +285,62 @@ bool Console::show(const std::vector<std::string>& words) {
     return true;
 }
 
-Result<std::string> Console::act(const std::vector<std::string>& words, const std::string& rest) {
+bool Console::inspect(const std::vector<std::string>& words) {
+    if (words.size() != 2) return fail("usage: inspect ID");
+    auto text = automation::inspect(words[1]);
+    if (!text) return fail(text.error().message);
+    m_out << text.value();
+    return true;
+}
+
+bool Console::wait(const std::vector<std::string>& words) {
+    long long ms = 0;
+    if (words.size() != 2) return fail("usage: wait MS");
+    if (!parseInt(words[1], ms) || ms < 0) return fail("wait needs milliseconds, got \"" + words[1] + "\"");
+    auto& loop = RunLoop::main();
+    Snapshot last = snapshot();
+    bool changed = false;
+    Millis passed = 0;
+    if (loop.clockMode() == ClockMode::manual) {
+        // Step from timer to timer, so what a timer shows and a later one hides is seen.
+        int stepsInPlace = 0;
+        while (passed < ms) {
+            Millis next = loop.nextTimerDelayMs();
+            Millis step = next < 0 || next > ms - passed ? ms - passed : next;
+            // A timer that keeps rescheduling itself at once must not hold the wait forever.
+            if (step == 0 && ++stepsInPlace > 1000) step = ms - passed;
+            if (step > 0) stepsInPlace = 0;
+            loop.advance(step);
+            passed += step;
+            changed |= reportStep(last, passed);
+        }
+    } else {
+        constexpr Millis kSlice = 50; // how often the real clock's changes are looked at
+        while (passed < ms) {
+            Millis step = std::min<Millis>(kSlice, ms - passed);
+            loop.runUntil([] { return false; }, step);
+            passed += step;
+            changed |= reportStep(last, passed);
+        }
+    }
+    if (!changed) m_out << "(no change on screen)\n";
+    return true;
+}
+
+bool Console::reportStep(Snapshot& last, Millis passed) {
+    automation::settle();
+    auto now = snapshot();
+    if (now == last) return false;
+    m_out << "after " << passed << " ms:\n";
+    printChanges(last, now);
+    last = std::move(now);
+    return true;
+}
+
+Result<std::string> Console::act(const ConsoleArguments& arguments) {
+    const auto& words = arguments.words;
     const std::string& command = words[0];
+    std::string rest = arguments.rests.size() > 2 ? arguments.rests[2] : std::string();
     long long number = 0;
     Result<void> done;
     if (command == "click" && words.size() == 2) {
@@ -296,8 +359,12 @@ Result<std::string> Console::act(const std::vector<std::string>& words, const st
     } else if (command == "select" && words.size() == 3) {
         if (!parseInt(words[2], number)) return Error{1, "select needs a row number, got \"" + words[2] + "\""};
         done = automation::selectRow(words[1], static_cast<int>(number));
-    } else if (command == "key" && words.size() == 2 && (words[1] == "return" || words[1] == "escape")) {
-        done = words[1] == "return" ? automation::pressReturn() : automation::pressEscape();
+    } else if (command == "key" && words.size() == 2) {
+        done = automation::pressKeyNamed(words[1]);
+    } else if (command == "menu" && words.size() >= 2) {
+        done = automation::selectMenuItem({words.begin() + 1, words.end()});
+    } else if (command == "choose" && words.size() >= 2) {
+        done = automation::chooseFiles({words.begin() + 1, words.end()});
     } else if (command == "answer" && words.size() == 2) {
         if (!parseInt(words[1], number) || number < 1) return Error{1, "answer needs a button number: 1, 2, ... or 1000, 1001, ..."};
         return answer(static_cast<int>(number < 1000 ? 999 + number : number));
@@ -305,18 +372,14 @@ Result<std::string> Console::act(const std::vector<std::string>& words, const st
         if (words[1].find(':') == std::string::npos) return Error{1, "open needs a link such as scheme://host?confid=123"};
         Application::shared().openUrls({words[1]});
         automation::settle();
-    } else if (command == "wait" && words.size() == 2) {
-        if (!parseInt(words[1], number) || number < 0) return Error{1, "wait needs milliseconds, got \"" + words[1] + "\""};
-        auto& loop = RunLoop::main();
-        if (loop.clockMode() == ClockMode::manual) loop.advance(number);
-        else loop.runUntil([] { return false; }, number);
     } else {
         static const char* usage[][2] = {{"click", "click ID"}, {"hover", "hover ID"}, {"drag", "drag ID FROM TO"},
                                          {"type", "type ID TEXT"}, {"select", "select ID ROW"},
-                                         {"key", "key return|escape"}, {"answer", "answer N"}, {"wait", "wait MS"},
-                                         {"open", "open URL"}};
+                                         {"key", "key NAME"}, {"menu", "menu TITLE..."}, {"choose", "choose PATH..."},
+                                         {"answer", "answer N"}, {"wait", "wait MS"}, {"open", "open URL"}};
         for (auto& u : usage)
             if (command == u[0]) return Error{1, std::string("usage: ") + u[1]};
+        if (auto added = ConsoleCommands::find(command)) return added->handler(arguments);
         return Error{1, "unknown command \"" + command + "\"; type help for the commands"};
     }
     if (!done) return done.error();
@@ -392,16 +455,25 @@ int Console::askAboutAlert(Alert& alert) {
 void Console::help() {
     m_out << "windows            list the windows on screen, front to back\n"
              "show [W]           show window W (title or number) as a tree; the key window by default\n"
+             "inspect ID         show every property of a view\n"
              "click ID           click a control by identifier or title\n"
              "hover ID           move the pointer over a control\n"
              "drag ID FROM TO    drag across a control from FROM to TO (X or X,Y in the control)\n"
              "type ID TEXT       type TEXT into a field\n"
              "select ID ROW      choose row ROW (from 0) of a list, pop-up or segmented control\n"
-             "key return|escape  press Return or Escape\n"
+             "key NAME           press a key: return, escape, tab, delete, left, a, cmd+w, shift+return...\n"
+             "menu TITLE...      choose a menu item: menu File Close\n"
+             "choose PATH...     choose files in the open panel\n"
+             "paste              show what the pasteboard holds\n"
              "answer N           answer the next alert with its Nth button\n"
-             "wait MS            let MS milliseconds pass\n"
-             "open URL           hand a web link to the application, as a browser would\n"
-             "quit               leave\n"
+             "wait MS            let MS milliseconds pass, reporting changes as they happen\n"
+             "open URL           hand a web link to the application, as a browser would\n";
+    for (auto& command : ConsoleCommands::all()) {
+        std::string usage = command.usage;
+        if (usage.size() < 18) usage.resize(18, ' ');
+        m_out << usage << " " << command.summary << "\n";
+    }
+    m_out << "quit               leave\n"
              "Quote arguments that hold spaces: click \"Sign In\"\n";
 }
 

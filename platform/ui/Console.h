@@ -3,16 +3,23 @@
 // (windows that appeared or left, and the lines of window trees that changed).
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
+//   inspect ID         every property of a view (automation::inspect)
 //   click ID           click a control (identifier or title)
 //   hover ID           move the pointer over a control
 //   drag ID FROM TO    drag across a control; FROM and TO are X or X,Y in the control
 //   type ID TEXT       type TEXT into a field, as a person types
 //   select ID ROW      choose row ROW (from 0) of a table, list, pop-up or segmented control
-//   key return|escape  press a key in the key window
+//   key NAME           press a key in the key window: return, escape, tab, delete, left, a, ...
+//                      with modifiers as in cmd+w or shift+return
+//   menu TITLE...      choose an item of the main menu: menu File Close
+//   choose PATH...     choose files in the open panel shown
+//   paste              show what the pasteboard holds
 //   answer N           answer the next alert with its Nth button (1, 2, ... or 1000, 1001, ...)
-//   wait MS            let MS milliseconds pass on the run-loop clock
+//   wait MS            let MS milliseconds pass on the run-loop clock; changes are reported as
+//                      they happen, so a notice that comes and goes within the wait shows
 //   open URL           hand a web link to the application (as a browser would)
 //   quit, help
+// Commands added through ConsoleCommands (by other layers and the application) follow.
 // Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
 // With the real clock, an interactive console keeps the run loop turning while the person
 // thinks (input is read on a thread of its own) and reports changes that arrive meanwhile.
@@ -28,6 +35,8 @@
 #include <vector>
 
 #include "platform/foundation/Result.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ConsoleCommands.h"
 
 namespace pf::ui {
 
@@ -59,11 +68,15 @@ private:
     using Snapshot = std::vector<std::pair<std::string, std::string>>; // window key, tree
     Snapshot snapshot() const;
     void printChanges(const Snapshot& before, const Snapshot& after);
-    bool dispatch(const std::vector<std::string>& words, const std::string& rest);
+    bool dispatch(const ConsoleArguments& arguments);
     bool show(const std::vector<std::string>& words);
+    bool inspect(const std::vector<std::string>& words);
+    // Lets `ms` pass, reporting changes on screen as they happen.
+    bool wait(const std::vector<std::string>& words);
+    bool reportStep(Snapshot& last, Millis passed); // true when something changed
     // An action command: an error, else a note to print instead of the change report (empty:
     // print the changes).
-    Result<std::string> act(const std::vector<std::string>& words, const std::string& rest);
+    Result<std::string> act(const ConsoleArguments& arguments);
     Result<std::string> answer(int response);
     bool nextLine(std::string& line); // the next input line, from the reader thread when live
     void reportChangesSince(Snapshot& last);

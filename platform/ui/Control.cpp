@@ -25,6 +25,15 @@ void Control::setFont(Font font) {
     setNeedsDisplay();
 }
 
+AutomationProperties Control::automationProperties() const {
+    auto p = View::automationProperties();
+    p.add("font", m_font.name() + " " + AutomationProperties::number(m_font.pointSize()));
+    static const char* alignments[] = {"left", "center", "right", "justified", "natural"};
+    if (m_alignment != TextAlignment::natural) p.add("alignment", alignments[static_cast<int>(m_alignment)]);
+    if (m_tag != 0) p.add("tag", m_tag);
+    return p;
+}
+
 void Control::sendActionOnNextTurn(std::function<void()> action) {
     if (!action) return;
     RunLoop::main().post([weak = weakSelf(this), action = std::move(action)] {

@@ -26,6 +26,7 @@ public:
     void setTag(int tag) { m_tag = tag; }
 
     bool isAutomationEnabled() const override { return m_enabled; }
+    AutomationProperties automationProperties() const override;
 
     // Runs `action` on the next run-loop turn while this control still exists; the control is
     // held during the call. Empty actions are ignored.

@@ -28,6 +28,19 @@ enum ModifierFlags : std::uint32_t {
 inline constexpr const char* kReturnKey = "\r";
 inline constexpr const char* kEscapeKey = "\x1b";
 inline constexpr const char* kTabKey = "\t";
+// Other keys as the platform reports them: Delete (backspace), then function keys from the
+// private-use area (U+F700 up, U+F701 down, U+F702 left, U+F703 right, U+F728 forward delete,
+// U+F729 home, U+F72B end, U+F72C page up, U+F72D page down), in UTF-8.
+inline constexpr const char* kDeleteKey = "\x7f";
+inline constexpr const char* kUpArrowKey = "\xef\x9c\x80";
+inline constexpr const char* kDownArrowKey = "\xef\x9c\x81";
+inline constexpr const char* kLeftArrowKey = "\xef\x9c\x82";
+inline constexpr const char* kRightArrowKey = "\xef\x9c\x83";
+inline constexpr const char* kDeleteForwardKey = "\xef\x9c\xa8";
+inline constexpr const char* kHomeKey = "\xef\x9c\xa9";
+inline constexpr const char* kEndKey = "\xef\x9c\xab";
+inline constexpr const char* kPageUpKey = "\xef\x9c\xac";
+inline constexpr const char* kPageDownKey = "\xef\x9c\xad";
 
 struct Event {
     EventType type = EventType::mouseDown;

@@ -28,4 +28,13 @@ bool ImageView::setImageFile(const std::filesystem::path& file) {
     return image.ok();
 }
 
+AutomationProperties ImageView::automationProperties() const {
+    auto p = View::automationProperties();
+    if (m_image) p.addImage("image", m_image.get());
+    else if (!m_imageName.empty()) p.add("image", m_imageName + " (not found)");
+    static const char* scalings[] = {"proportionally down", "axes independently", "none", "proportionally up or down"};
+    p.add("image scaling", scalings[static_cast<int>(m_scaling)]);
+    return p;
+}
+
 } // namespace pf::ui

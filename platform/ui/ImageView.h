@@ -28,6 +28,7 @@ public:
     void setAnimates(bool a) { m_animates = a; }
 
     std::string automationTitle() const override { return m_imageName; }
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit ImageView(Rect frame) : View(frame) {}

@@ -49,6 +49,7 @@ bool PopUpButton::choose(int index) {
     selectItem(index);
     sendActionOnNextTurn([this, index] {
         if (onSelect) onSelect(index);
+        m_selectEvents.publish(index);
     });
     return true;
 }

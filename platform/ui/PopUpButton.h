@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/EventPublisher.h"
 
 namespace pf::ui {
 
@@ -29,6 +30,7 @@ public:
     // A person's choice; false when hidden, disabled or out of range.
     bool choose(int index);
     std::function<void(int)> onSelect;
+    EventSource<int>& selectEvents() { return m_selectEvents; } // after onSelect, same turn
 
     std::string automationTitle() const override { return titleOfSelectedItem(); }
     std::string automationState() const override;
@@ -39,6 +41,7 @@ protected:
 private:
     std::vector<std::string> m_items;
     int m_selected = -1;
+    EventPublisher<int> m_selectEvents;
 };
 
 } // namespace pf::ui

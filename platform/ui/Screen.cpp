@@ -38,6 +38,32 @@ void Screen::configure(const std::vector<ScreenConfig>& configs) {
     }
 }
 
+Result<std::vector<ScreenConfig>> Screen::parseList(const std::string& text) {
+    std::vector<ScreenConfig> configs;
+    double x = 0;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = text.find(',', start);
+        std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        auto size = [](const std::string& digits) {
+            if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return 0;
+            int value = std::stoi(digits);
+            return value <= 16384 ? value : 0;
+        };
+        std::size_t times = part.find('x');
+        int width = times == std::string::npos ? 0 : size(part.substr(0, times));
+        int height = times == std::string::npos ? 0 : size(part.substr(times + 1));
+        if (width == 0 || height == 0)
+            return Error{1, "screens: \"" + part + "\" is not WIDTHxHEIGHT with sizes from 1 to 16384 (as in 1440x900,1920x1080)"};
+        configs.push_back({{x, 0, double(width), double(height)}, {}, 0, 1, {}, nullptr});
+        x += width;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return configs;
+}
+
 std::vector<std::shared_ptr<Screen>> Screen::screens() {
     if (list().empty()) configure({});
     return list();

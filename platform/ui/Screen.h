@@ -29,6 +29,10 @@ public:
     // The screen of the key window, else the first.
     static std::shared_ptr<Screen> mainScreen();
     static void configure(const std::vector<ScreenConfig>& configs); // an empty list restores the default
+    // Screens from text such as "1440x900,1920x1080" (the program's --screens option): sizes
+    // in points, placed side by side from the left, the first one at the origin. An error
+    // naming the bad part for anything else (sizes from 1 to 16384).
+    static Result<std::vector<ScreenConfig>> parseList(const std::string& text);
     static std::shared_ptr<Screen> withDisplayId(unsigned displayId);
 
     Rect frame() const { return m_config.frame; }

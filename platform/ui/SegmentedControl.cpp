@@ -48,6 +48,7 @@ bool SegmentedControl::clickSegment(int s) {
     setSelectedSegment(s);
     sendActionOnNextTurn([this, s] {
         if (onSelect) onSelect(s);
+        m_selectEvents.publish(s);
     });
     return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/EventPublisher.h"
 
 namespace pf::ui {
 
@@ -26,6 +27,7 @@ public:
 
     bool clickSegment(int segment); // a person's click
     std::function<void(int)> onSelect;
+    EventSource<int>& selectEvents() { return m_selectEvents; } // after onSelect, same turn
 
     std::string automationTitle() const override { return label(m_selected); }
     std::string automationState() const override;
@@ -37,6 +39,7 @@ private:
     std::vector<std::string> m_labels;
     std::vector<bool> m_enabled;
     int m_selected = -1;
+    EventPublisher<int> m_selectEvents;
 };
 
 } // namespace pf::ui

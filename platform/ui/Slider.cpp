@@ -59,6 +59,13 @@ void Slider::setCell(std::unique_ptr<SliderCell> cell) {
     m_cell = std::move(cell);
 }
 
+AutomationProperties Slider::automationProperties() const {
+    auto p = Control::automationProperties();
+    p.add("limits", AutomationProperties::number(m_min) + " " + AutomationProperties::number(m_max));
+    if (m_ticks > 0) p.add("tick marks", m_ticks);
+    return p;
+}
+
 bool Slider::drag(Point from, Point to) {
     PF_UI_MAIN_THREAD();
     if (!isEnabled() || isHiddenOrHasHiddenAncestor()) return false;
@@ -66,7 +73,9 @@ bool Slider::drag(Point from, Point to) {
     if (!m_cell->startTracking(from, *this)) return true;
     m_cell->stopTracking(from, to, *this, true);
     sendActionOnNextTurn([this] {
-        if (onValueChange) onValueChange(m_value);
+        double value = m_value; // the slot may move the knob again
+        if (onValueChange) onValueChange(value);
+        m_valueChangeEvents.publish(value);
     });
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/EventPublisher.h"
 
 namespace pf::ui {
 
@@ -43,8 +44,10 @@ public:
     // or disabled.
     bool drag(Point from, Point to);
     std::function<void(double)> onValueChange;
+    EventSource<double>& valueChangeEvents() { return m_valueChangeEvents; } // after onValueChange
 
     std::string automationState() const override { return "value=" + stringValue(); }
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit Slider(Rect frame);
@@ -56,6 +59,7 @@ private:
     int m_ticks = 0;
     bool m_ticksOnly = false;
     std::unique_ptr<SliderCell> m_cell;
+    EventPublisher<double> m_valueChangeEvents;
 };
 
 } // namespace pf::ui

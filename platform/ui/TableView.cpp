@@ -156,7 +156,9 @@ bool TableView::clickRow(int row) {
     if (changed && d) d->selectionDidChange(*this);
     RunLoop::main().post([weak = std::weak_ptr<View>(std::static_pointer_cast<View>(self)), row] {
         auto table = std::static_pointer_cast<TableView>(weak.lock());
-        if (table && table->onClick) table->onClick(row);
+        if (!table) return;
+        if (table->onClick) table->onClick(row);
+        table->m_clickEvents.publish(row);
     });
     return true;
 }
@@ -165,7 +167,9 @@ bool TableView::doubleClickRow(int row) {
     if (!clickRow(row)) return false;
     RunLoop::main().post([weak = std::weak_ptr<View>(std::static_pointer_cast<View>(shared_from_this())), row] {
         auto table = std::static_pointer_cast<TableView>(weak.lock());
-        if (table && table->onDoubleClick) table->onDoubleClick(row);
+        if (!table) return;
+        if (table->onDoubleClick) table->onDoubleClick(row);
+        table->m_doubleClickEvents.publish(row);
     });
     return true;
 }

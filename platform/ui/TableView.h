@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/EventPublisher.h"
 #include "platform/ui/View.h"
 
 namespace pf::ui {
@@ -92,6 +93,9 @@ public:
     bool doubleClickRow(int row);
     std::function<void(int)> onClick;
     std::function<void(int)> onDoubleClick;
+    // Every listener of a person's click or double click, right after the slot.
+    EventSource<int>& clickEvents() { return m_clickEvents; }
+    EventSource<int>& doubleClickEvents() { return m_doubleClickEvents; }
 
     std::string automationState() const override;
     std::vector<std::shared_ptr<View>> automationChildren() const override;
@@ -119,6 +123,8 @@ private:
     std::set<int> m_selection;
     int m_clickedRow = -1;
     int m_viewsMade = 0;
+    EventPublisher<int> m_clickEvents;
+    EventPublisher<int> m_doubleClickEvents;
 };
 
 } // namespace pf::ui

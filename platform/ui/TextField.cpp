@@ -47,8 +47,18 @@ void TextField::setCell(std::unique_ptr<TextFieldCell> cell) {
 void TextField::setStringValue(std::string text) {
     PF_UI_MAIN_THREAD();
     m_text = std::move(text);
+    m_attributed.reset();
     m_allSelected = false;
     setNeedsDisplay();
+}
+
+AttributedString TextField::attributedStringValue() const {
+    return m_attributed ? *m_attributed : AttributedString(m_text);
+}
+
+void TextField::setAttributedStringValue(AttributedString text) {
+    setStringValue(text.string());
+    m_attributed = std::move(text);
 }
 
 void TextField::setPlaceholderString(std::string placeholder) {
@@ -90,6 +100,7 @@ bool TextField::insertText(const std::string& text) {
     if (!canEdit()) return false;
     auto self = shared_from_this(); // a change handler may release the field
     noteTyping();
+    m_attributed.reset();
     if (m_allSelected) m_text.clear();
     m_allSelected = false;
     m_text += text;
@@ -111,6 +122,7 @@ bool TextField::deleteBackward() {
     if (m_text.empty()) return true; // nothing to delete: no edit
     auto self = shared_from_this();
     noteTyping();
+    m_attributed.reset();
     if (m_allSelected) {
         m_text.clear();
     } else {
@@ -140,6 +152,7 @@ void TextField::insertNewline() {
     m_allSelected = true;
     sendActionOnNextTurn([this] {
         if (onEnter) onEnter();
+        m_enterEvents.publish();
     });
 }
 
@@ -185,18 +198,37 @@ void TextField::textDidBeginEditing() {
 
 void TextField::textDidChange() {
     NotificationCenter::defaultCenter().post(kControlTextDidChangeNotification, this);
-    if (onTextChange) onTextChange(m_text);
+    std::string text = m_text; // every listener hears the person's text, whatever the slot sets
+    if (onTextChange) onTextChange(text);
+    m_textChangeEvents.publish(text);
 }
 
 void TextField::textDidEndEditing(int movement) {
     NotificationCenter::defaultCenter().post(kControlTextDidEndEditingNotification, this,
                                              Dictionary{{"NSTextMovement", movement}});
-    if (onEndEditing) onEndEditing(m_text);
+    std::string text = m_text;
+    if (onEndEditing) onEndEditing(text);
+    m_endEditingEvents.publish(text);
 }
 
 std::string TextField::automationTitle() const {
     if (m_text.empty() && !m_placeholder.empty()) return "(" + m_placeholder + ")";
     return m_text;
+}
+
+AutomationProperties TextField::automationProperties() const {
+    auto p = Control::automationProperties();
+    // The shown text: a password field's automationTitle gives bullets.
+    p.add("text", "\"" + (m_text.empty() ? std::string() : automationTitle()) + "\"");
+    if (!m_placeholder.empty()) p.add("placeholder", "\"" + m_placeholder + "\"");
+    if (m_attributed && !dynamic_cast<const SecureTextField*>(this)) p.add("attributed text", m_attributed->summary());
+    p.add("text color", m_textColor);
+    if (m_drawsBackground) p.add("background color", m_backgroundColor);
+    p.add("editable", m_editable);
+    if (!m_editable) p.add("selectable", m_selectable);
+    p.add("bezeled", m_bezeled);
+    if (m_bordered) p.add("bordered", true);
+    return p;
 }
 
 std::string TextField::automationState() const { return m_editing ? "focused" : ""; }

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/EventPublisher.h"
 
 namespace pf::ui {
 
@@ -43,7 +45,11 @@ public:
     ~TextField() override;
 
     const std::string& stringValue() const { return m_text; }
-    void setStringValue(std::string text); // the program's change: no event
+    void setStringValue(std::string text); // the program's change: no event; plain text
+    // The text with its runs (one plain run when set as plain text). Setting it is the
+    // program's change; a person's edit leaves plain text.
+    AttributedString attributedStringValue() const;
+    void setAttributedStringValue(AttributedString text);
     const std::string& placeholderString() const { return m_placeholder; }
     void setPlaceholderString(std::string placeholder);
     bool isEditable() const { return m_editable; }
@@ -85,9 +91,16 @@ public:
     std::function<void(const std::string&)> onTextChange; // the new text
     std::function<void(const std::string&)> onEndEditing; // the final text
     std::function<void()> onEnter;
+    // The same events for any number of listeners, each right after its slot.
+    EventSource<std::string>& textChangeEvents() { return m_textChangeEvents; }
+    EventSource<std::string>& endEditingEvents() { return m_endEditingEvents; }
+    EventSource<>& enterEvents() { return m_enterEvents; }
+    // Whether Return sends an action (a slot or a listener), so the field takes the key.
+    bool sendsActionOnEnter() const { return onEnter || m_enterEvents.hasListeners(); }
 
     std::string automationTitle() const override;
     std::string automationState() const override;
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit TextField(Rect frame);
@@ -105,6 +118,7 @@ private:
     bool canEdit() const;
 
     std::string m_text;
+    std::optional<AttributedString> m_attributed; // set while the program's runs stand
     std::string m_placeholder;
     bool m_editable = true;
     bool m_selectable = true;
@@ -118,6 +132,9 @@ private:
     bool m_editing = false;
     bool m_typedInSession = false;
     bool m_allSelected = false;
+    EventPublisher<std::string> m_textChangeEvents;
+    EventPublisher<std::string> m_endEditingEvents;
+    EventPublisher<> m_enterEvents;
 };
 
 // A password field: the same field, whose text the automation layer shows as bullets.

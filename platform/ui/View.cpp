@@ -343,6 +343,40 @@ void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
     m_constraints.erase(std::remove(m_constraints.begin(), m_constraints.end(), constraint), m_constraints.end());
 }
 
+AutomationProperties View::automationProperties() const {
+    AutomationProperties p;
+    p.add("frame", m_frame);
+    p.add("hidden", m_hidden);
+    p.add("alpha", m_alpha);
+    if (!m_toolTip.empty()) p.add("tool tip", m_toolTip);
+    if (auto state = automationState(); !state.empty()) p.add("state", state);
+    if (!isAutomationEnabled()) p.add("enabled", false);
+    if (m_layer) {
+        const Layer& l = *m_layer;
+        p.add("layer background", l.backgroundColor());
+        if (l.borderWidth() > 0) p.add("layer border", AutomationProperties::number(l.borderWidth()) + " " + l.borderColor().hexString());
+        if (l.cornerRadius() > 0) p.add("layer corner radius", l.cornerRadius());
+        if (l.masksToBounds()) p.add("layer masks to bounds", true);
+        if (l.opacity() != 1) p.add("layer opacity", l.opacity());
+        if (l.isHidden()) p.add("layer hidden", true);
+        if (l.shadowOpacity() > 0)
+            p.add("layer shadow", l.shadowColor().value_or(Color::black()).hexString() + " opacity " +
+                                      AutomationProperties::number(l.shadowOpacity()) + " radius " +
+                                      AutomationProperties::number(l.shadowRadius()) + " offset " +
+                                      AutomationProperties::number(l.shadowOffset().width) + " " +
+                                      AutomationProperties::number(l.shadowOffset().height));
+    }
+    // One line per property: the drawing's operations are joined with "; ".
+    if (!m_drawing.operations().empty()) {
+        std::string text = drawingSummary();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+            text.replace(at, 1, "; ");
+        p.add("drawing", text);
+    }
+    return p;
+}
+
 std::string View::className() const {
     const char* mangled = typeid(*this).name();
     int status = 0;

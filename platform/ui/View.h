@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/Drawing.h"
+#include "platform/ui/AutomationProperties.h"
 #include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
@@ -149,7 +150,10 @@ public:
     virtual std::string automationState() const { return {}; }
     virtual bool isAutomationEnabled() const { return true; }
     virtual std::vector<std::shared_ptr<View>> automationChildren() const { return m_subviews; }
-
+    // Everything inspection shows of the view (automation::inspect): frame, visibility, alpha,
+    // tool tip, state, layer styling and drawing. Subclasses call their base and add their
+    // own values (title, colours, images per state, control state).
+    virtual AutomationProperties automationProperties() const;
     // The view controller whose view this is (set by ViewController), placed in the responder
     // chain between the view and its superview.
     std::shared_ptr<ViewController> viewController() const { return m_viewController.lock(); }

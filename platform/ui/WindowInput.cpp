@@ -34,6 +34,26 @@ Event keyEvent(const std::string& characters, std::uint32_t modifiers) {
     return event;
 }
 
+// Application::currentEvent() while one key is handled; the previous one comes back after.
+class HandlingEvent {
+public:
+    explicit HandlingEvent(const Event& event) : m_previous(Application::shared().currentEvent()) {
+        Application::shared().setCurrentEvent(event);
+    }
+    ~HandlingEvent() { Application::shared().setCurrentEvent(std::move(m_previous)); }
+    HandlingEvent(const HandlingEvent&) = delete;
+    HandlingEvent& operator=(const HandlingEvent&) = delete;
+
+private:
+    std::optional<Event> m_previous;
+};
+
+// Arrows, Home, End and the other keys the platform reports in U+F700-U+F8FF.
+bool isFunctionKey(const std::string& characters) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(characters[i]); };
+    return characters.size() == 3 && byte(0) == 0xEF && byte(1) >= 0x9C && byte(1) <= 0xA3;
+}
+
 } // namespace
 
 std::shared_ptr<TextField> Window::editedField() const { return m_editedField.lock(); }
@@ -93,12 +113,20 @@ bool Window::pressKey(const std::string& characters, std::uint32_t modifiers) {
     if (characters == kReturnKey && modifiers == 0) return pressReturn();
     if (characters == kEscapeKey && modifiers == 0) return pressEscape();
     Event event = keyEvent(characters, modifiers);
+    HandlingEvent handling(event);
     if (performKeyEquivalent(event)) return true;
     if (modifiers & modifierCommand)
         if (auto menu = Application::shared().mainMenu())
             if (auto item = menu->itemWithKeyEquivalent(characters)) return item->select();
-    if (auto field = m_editedField.lock(); field && !(modifiers & (modifierCommand | modifierControl)))
+    if (auto field = m_editedField.lock(); field && !(modifiers & (modifierCommand | modifierControl))) {
+        if (characters == kDeleteKey) return field->deleteBackward();
+        if (characters == kReturnKey) {
+            field->insertNewline(); // Return with Shift or Option ends the field's line too
+            return true;
+        }
+        if (isFunctionKey(characters)) return true; // arrows and the like move a caret not kept here
         return field->typeText(characters);
+    }
     if (m_firstResponder) {
         m_firstResponder->keyDown(event);
         return true;
@@ -109,9 +137,10 @@ bool Window::pressKey(const std::string& characters, std::uint32_t modifiers) {
 bool Window::pressReturn() {
     PF_UI_MAIN_THREAD();
     auto self = shared_from_this();
+    HandlingEvent handling(keyEvent(kReturnKey, 0));
     auto field = m_editedField.lock();
     // A field that sends its own action on Return takes the key; otherwise the default button.
-    if (field && field->onEnter && !m_sheet) {
+    if (field && field->sendsActionOnEnter() && !m_sheet) {
         field->insertNewline();
         return true;
     }
@@ -130,6 +159,7 @@ bool Window::pressReturn() {
 bool Window::pressEscape() {
     PF_UI_MAIN_THREAD();
     auto self = shared_from_this();
+    HandlingEvent handling(keyEvent(kEscapeKey, 0));
     if (performKeyEquivalent(keyEvent(kEscapeKey, 0))) return true;
     auto start = m_firstResponder ? m_firstResponder : std::static_pointer_cast<Responder>(self);
     return start->tryToPerform("cancelOperation:", start.get());

@@ -7,6 +7,7 @@ namespace pf::web {
 inline constexpr int kURLErrorCancelled = -999;
 inline constexpr int kURLErrorTimedOut = -1001;
 inline constexpr int kURLErrorUnsupportedURL = -1002;
+inline constexpr int kURLErrorCannotConnectToHost = -1004;
 inline constexpr int kURLErrorServerCertificateUntrusted = -1202;
 inline constexpr int kWebKitErrorFrameLoadInterruptedByPolicyChange = 102;
 inline constexpr int kWKErrorWebViewInvalidated = 3;

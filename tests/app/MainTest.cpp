@@ -46,18 +46,20 @@ protected:
     ScopedEnv m_service{"KPSDK_SERVICE", std::nullopt}; // the simulated service's defaults
     ScopedEnv m_language{"LANGUAGE", "en"};
     ScopedEnv m_bundle{"QUORVANE_BUNDLE", std::nullopt};
+    ScopedEnv m_screens{"QUORVANE_SCREENS", std::nullopt};
 };
 
 TEST_F(ProgramTest, HelpListsTheOptions) {
     Outcome result = run("--help");
     EXPECT_EQ(result.status, 0);
-    for (const char* option : {"--console", "--script FILE", "--home DIR"})
+    for (const char* option : {"--console", "--script FILE", "--home DIR", "--screens LIST"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
 }
 
 TEST_F(ProgramTest, WrongOptionsAreRefusedWithTheUsage) {
     for (const char* arguments :
-         {"--bogus", "--script", "--console --script x", "--script /nonexistent/file"}) {
+         {"--bogus", "--script", "--console --script x", "--script /nonexistent/file", "--screens",
+          "--screens 1440"}) {
         SCOPED_TRACE(arguments);
         Outcome result = run(arguments);
         EXPECT_EQ(result.status, 2);
@@ -84,6 +86,18 @@ TEST_F(ProgramTest, ScriptReachesTheConsoleAndQuitEndsWithStatusZero) {
     // Standard error went to the process log, not to the person.
     EXPECT_TRUE(std::filesystem::exists(m_home.path() / "Log" / "KPLOG.log"));
     EXPECT_NE(readFile(m_home.path() / "UILog" / "KPUILOG.log").find("app start"), std::string::npos);
+}
+
+// Two screens from the command line, and the commands the program registers at start-up
+// (the web page's) offered by the console beside its own.
+TEST_F(ProgramTest, ScreensOptionAndRegisteredConsoleCommands) {
+    Outcome result = run("--screens 1440x900,1920x1080 --console " + homeArgument(), "help\nquit\n");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("page ID post|finish|fail"), std::string::npos) << result.out;
+    ScopedEnv screens{"QUORVANE_SCREENS", "1440x"};
+    result = run("--console " + homeArgument(), "quit\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("QUORVANE_SCREENS: screens: \"1440x\" is not WIDTHxHEIGHT"), std::string::npos) << result.err;
 }
 
 TEST_F(ProgramTest, ConsoleFedByAPipeQuits) {

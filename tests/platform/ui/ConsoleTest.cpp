@@ -11,6 +11,10 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Console.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ConsoleCommands.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
@@ -282,6 +286,92 @@ TEST_F(ConsoleTest, QuitRefusedByTheApplicationKeepsTheConsoleGoing) {
     EXPECT_NE(text.find("Leave the meeting?"), std::string::npos) << text; // what came instead
     EXPECT_NE(text.find("the application did not quit\n> windows\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("> windows", text.rfind("> quit")), std::string::npos) << text; // ended at the second
+}
+
+} // namespace
+
+namespace {
+
+// A notice window the way the application shows one: on screen for two seconds.
+void showNotice(const std::string& text) {
+    auto notice = Window::create({0, 0, 200, 40}, 0);
+    notice->setTitle("notice");
+    auto label = TextField::label(text);
+    label->setIdentifier("notice.text");
+    notice->contentView()->addSubview(label);
+    notice->orderFront();
+    pf::RunLoop::main().schedule(2000, [notice] { notice->close(); });
+}
+
+TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAndGoesWithinAWait) {
+    ConsoleCommands::add({"notify", "notify MS TEXT", "show a notice after MS milliseconds",
+                          [](const ConsoleArguments& arguments) -> pf::Result<std::string> {
+                              if (arguments.count() < 3) return ConsoleCommands::usageError(*ConsoleCommands::find("notify"));
+                              auto text = arguments.rest(2);
+                              pf::RunLoop::main().schedule(std::stoll(arguments.words[1]), [text] { showNotice(text); });
+                              return std::string("notice coming");
+                          }});
+    int rc = -1;
+    auto out = runScript("notify 1000 \"Saved\"\n"
+                         "inspect signIn\n"
+                         "wait 5000\n"
+                         "notify\n"
+                         "wait 10\n",
+                         &rc);
+    EXPECT_EQ(rc, 1) << "the bad notify counts";
+    EXPECT_EQ(out, "> notify 1000 \"Saved\"\n"
+                   "notice coming\n"
+                   "> inspect signIn\n"
+                   "Button #signIn\n"
+                   "  frame: 240 70 100 28\n"
+                   "  hidden: no\n"
+                   "  alpha: 1\n"
+                   "  enabled: no\n"
+                   "  font: System 13\n"
+                   "  title: \"Sign In\"\n"
+                   "  button type: momentary push in\n"
+                   "  key equivalent: return\n"
+                   "> wait 5000\n"
+                   "after 1000 ms:\n"
+                   "opened:\n"
+                   "Window \"notice\"\n"
+                   "  TextField #notice.text \"Saved\"\n"
+                   "after 3000 ms:\n"
+                   "closed: Window \"notice\"\n"
+                   "> notify\n"
+                   "error: usage: notify MS TEXT\n"
+                   "> wait 10\n"
+                   "(no change on screen)\n");
+}
+
+TEST_F(ConsoleTest, KeysByNameMenusTheOpenPanelAndThePasteboard) {
+    auto menu = Menu::create();
+    auto file = menu->addItem("File");
+    file->setSubmenu(Menu::create("File"));
+    int closes = 0;
+    file->submenu()->addItem("Close", "w")->onSelect = [&] { ++closes; };
+    Application::shared().setMainMenu(menu);
+    Pasteboard::general().setString("copied");
+    auto out = runScript("type account al\n"
+                         "key shift+x\n"
+                         "key delete\n"
+                         "key cmd+w\n"
+                         "menu File Close\n"
+                         "menu File Open\n"
+                         "key hyper+w\n"
+                         "choose /tmp\n"
+                         "paste\n");
+    EXPECT_EQ(closes, 2);
+    EXPECT_NE(out.find("> key delete\nchanged: Window \"Sign in\" key main\n-   TextField #account \"alx\" focused\n"
+                       "+   TextField #account \"al\" focused\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> menu File Open\nerror: no menu item \"File > Open\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("> key hyper+w\nerror: unknown modifier \"hyper\" in key \"hyper+w\"; use cmd, shift, ctrl or opt\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> choose /tmp\nerror: no open panel is shown\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("> paste\npasteboard: \"copied\"\n"), std::string::npos) << out;
 }
 
 } // namespace

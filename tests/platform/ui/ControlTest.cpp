@@ -257,3 +257,30 @@ TEST_F(ControlTest, TextViewTakesKeysWhileFocusedAndItsReturnCanBeTakenOver) {
 }
 
 } // namespace
+
+namespace {
+
+// Many listeners of one control event: each hears the click once, after the slot; one that
+// cancels another mid-delivery stops it at once, and a cancelled handle outliving its
+// control is harmless.
+TEST_F(ControlTest, ControlEventListenersFollowTheSlotAndMayCancelEachOtherMidDelivery) {
+    auto button = add(Button::create({}, "B"));
+    std::vector<std::string> heard;
+    button->onClick = [&] { heard.push_back("slot"); };
+    EventSubscription second;
+    auto first = button->clickEvents().subscribe([&] {
+        heard.push_back("first");
+        second.cancel();
+    });
+    second = button->clickEvents().subscribe([&] { heard.push_back("second"); });
+    button->performClick();
+    drain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"slot", "first"}));
+    EXPECT_FALSE(button->clickEvents().hasListeners() && second.isActive());
+    button.reset();
+    window.reset();
+    Application::shared().reset();
+    first.cancel(); // the button is gone
+}
+
+} // namespace

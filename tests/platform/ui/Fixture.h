@@ -6,6 +6,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
@@ -21,6 +22,7 @@ protected:
         pf::ui::Application::shared().reset();
         pf::ui::Storyboard::unregisterAll();
         pf::ui::Nib::unregisterAll();
+        pf::ui::ConsoleCommands::removeAll();
         pf::ui::Image::resetNamed();
         pf::RunLoop::main().runUntilIdle();
         pf::RunLoop::main().reset();

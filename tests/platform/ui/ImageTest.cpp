@@ -274,3 +274,38 @@ TEST_F(ImageTest, CapturesScreensAndWindowRegions) {
 }
 
 } // namespace
+
+namespace {
+
+class ScreenListTest : public UiTest {};
+
+// The program's --screens text: screens side by side, or an error naming the bad part.
+TEST_F(ScreenListTest, PlacesScreensSideBySideOrNamesTheBadPart) {
+    struct Case {
+        const char* text;
+        const char* error; // nullptr: accepted
+    };
+    const Case cases[] = {{"1440x900,1920x1080", nullptr},
+                          {"1440x900", nullptr},
+                          {"1440x", "screens: \"1440x\" is not WIDTHxHEIGHT with sizes from 1 to 16384 (as in 1440x900,1920x1080)"},
+                          {"1440x900,", "screens: \"\" is not WIDTHxHEIGHT with sizes from 1 to 16384 (as in 1440x900,1920x1080)"},
+                          {"0x900", "screens: \"0x900\" is not WIDTHxHEIGHT with sizes from 1 to 16384 (as in 1440x900,1920x1080)"},
+                          {"99999x900", "screens: \"99999x900\" is not WIDTHxHEIGHT with sizes from 1 to 16384 (as in 1440x900,1920x1080)"},
+                          {"-5x900", "screens: \"-5x900\" is not WIDTHxHEIGHT with sizes from 1 to 16384 (as in 1440x900,1920x1080)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = Screen::parseList(c.text);
+        ASSERT_EQ(parsed.ok(), c.error == nullptr);
+        if (!parsed.ok()) {
+            EXPECT_EQ(parsed.error().message, c.error);
+        }
+    }
+    Screen::configure(Screen::parseList("1440x900,1920x1080").value());
+    auto screens = Screen::screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[1]->frame(), (Rect{1440, 0, 1920, 1080}));
+    EXPECT_EQ(screens[0]->visibleFrame(), (Rect{0, 0, 1440, 875})) << "the menu bar is on the first";
+    EXPECT_EQ(screens[1]->displayId(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// Streams of what a person does with the headless display's controls, and binders for their
+// properties: the reactive face of pf::ui's control events. Each stream delivers on the
+// main run loop's turn where the control's own slot fires, only for a person's actions
+// (never for values the program sets, never while the control is hidden or disabled), to
+// any number of subscribers beside the control's slot. A stream holds its control weakly:
+// subscribing to a control that is gone delivers nothing, and no stream completes. The
+// subscription ends when its Disposable or the DisposeBag holding it goes.
+//
+//   pf::rx::tap(*m_saveBtn).subscribe([weak] (pf::rx::Unit) { ... }).disposed(m_disposeBag);
+//
+// Main thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/rx/Binder.h"
+#include "platform/rx/Observable.h"
+#include "platform/ui/Forward.h"
+
+namespace pf::rx {
+
+// A button's action: one Unit per click a person makes.
+Observable<Unit> tap(ui::Button& button);
+// A field's or text view's text: the current text at subscription, then the text after each
+// edit a person makes (typing, deleting, pasting); text the program sets is not delivered.
+Observable<std::string> text(ui::TextField& field);
+Observable<std::string> text(ui::TextView& textView);
+// The end of a typing session in which the person edited the field, with the final text.
+Observable<std::string> endEditing(ui::TextField& field);
+// Return pressed in the field (its action).
+Observable<Unit> enter(ui::TextField& field);
+// The row, item or segment a person chose (from 0); the program's selection is not delivered.
+Observable<int> selection(ui::TableView& table);
+Observable<int> selection(ui::PopUpButton& popUp);
+Observable<int> selection(ui::SegmentedControl& segments);
+Observable<int> selection(ui::ComboBox& comboBox);
+// A slider's value: the current value at subscription, then where each drag of a person left it.
+Observable<double> value(ui::Slider& slider);
+
+// Binders for common view properties.
+Binder<bool> enabled(ui::Control& control);
+Binder<bool> hidden(ui::View& view);
+
+} // namespace pf::rx
