@@ -35,7 +35,7 @@ KPEngineProbe& KPEngineObj::probe() {
 std::int32_t KPEngineObj::initialize(const std::string& path, const std::string& filename) {
     record(*m_core, "initialize:filename:", path, filename);
     std::error_code ec;
-    return KP_ANSWER("initialize:filename:", std::filesystem::is_directory(path, ec) ? 0 : 5);
+    return KP_ANSWER("initialize:filename:", std::filesystem::is_directory(path, ec) ? KPSdkCode::kSuccess : KPSdkCode::kBadParameter);
 }
 
 void KPEngineObj::setLog(KPLogLevel level, const std::string& path, const std::string& file, std::uint32_t size) {
@@ -94,12 +94,12 @@ void KPEngineObj::setVirtualDeviceUID(const std::string& uid) {
 
 std::int32_t KPEngineObj::setUserImage(const std::string& videoMuteImage, const std::string& filename) {
     record(*m_core, "setUserImage:filename:", videoMuteImage, filename);
-    return KP_ANSWER("setUserImage:filename:", 0);
+    return KP_ANSWER("setUserImage:filename:", KPSdkCode::kSuccess);
 }
 
 std::int32_t KPEngineObj::setCustomizedImage(const std::string& path, KPCustomizedImageType type) {
     record(*m_core, "setCustomizedImage:type:", path, type);
-    return KP_ANSWER("setCustomizedImage:type:", 0);
+    return KP_ANSWER("setCustomizedImage:type:", KPSdkCode::kSuccess);
 }
 
 void KPEngineObj::enableSecure(bool enable) {
@@ -140,7 +140,7 @@ std::int32_t KPEngineObj::loginWithTwoFactorAuthCode(const std::string& code, co
                                                      std::int32_t index) {
     record(*m_core, "loginWithTwoFactorAuthCode:verification_type:index:", Secret{code}, verification_type, index);
     m_core->serviceStep([code](KPEngineCore& core) { core.accounts().secondFactorStep(code); });
-    return KP_ANSWER("loginWithTwoFactorAuthCode:verification_type:index:", 0);
+    return KP_ANSWER("loginWithTwoFactorAuthCode:verification_type:index:", KPSdkCode::kSuccess);
 }
 
 bool KPEngineObj::isThirdPartySupported(const std::string& server, const std::string& thirdPartyName) {
@@ -167,7 +167,7 @@ std::int32_t KPEngineObj::loginWithThirdParty(const std::string& server, std::ui
     m_core->serviceStep([=](KPEngineCore& core) {
         core.accounts().thirdPartySignInStep(server, thirdPartyName, authorizationCode);
     });
-    return KP_ANSWER("loginWithThirdParty:port:thirdPartyName:appId:authorizationCode:", 0);
+    return KP_ANSWER("loginWithThirdParty:port:thirdPartyName:appId:authorizationCode:", KPSdkCode::kSuccess);
 }
 
 std::int32_t KPEngineObj::thirdPartyAccountRelevance(const std::string& thirdPartyName, const std::string& appId,
@@ -203,7 +203,7 @@ std::int32_t KPEngineObj::loginWithPhoneNumber(const std::string& server, std::u
     m_core->serviceStep([=](KPEngineCore& core) {
         core.accounts().phoneSignInStep(server, phone_number, verification_code, authcode_requestId);
     });
-    return KP_ANSWER("loginWithPhoneNumber:port:phone_number:verification_code:authcode_requestId:", 0);
+    return KP_ANSWER("loginWithPhoneNumber:port:phone_number:verification_code:authcode_requestId:", KPSdkCode::kSuccess);
 }
 
 std::int32_t KPEngineObj::logout() {

@@ -61,7 +61,7 @@ std::int32_t KPEngineObj::launchConference(const std::string& name, KPSvcConfere
                                            const std::string& conference_title) {
     const char* selector = "launchConference:name_type:display_name:universal_id:password:type:conference_title:";
     record(*m_core, selector, name, name_type, display_name, universal_id, Secret{password}, type, conference_title);
-    std::int32_t result = 0;
+    std::int32_t result = KPSdkCode::kSuccess;
     bool serviceOn = false;
     {
         std::lock_guard lock(m_core->mutex);
@@ -69,7 +69,7 @@ std::int32_t KPEngineObj::launchConference(const std::string& name, KPSvcConfere
     }
     if (serviceOn) {
         result = m_core->meetings().launch(display_name, password, conference_title);
-        if (result != 0) {
+        if (result != KPSdkCode::kSuccess) {
             auto error = kpMakeError(KPErrorType::sdk, result, "launchConference");
             m_core->raise(m_core->callbackDelay(), "onError: launchConference",
                           [error](KPEngineDelegate& d) { d.onError(error); });
@@ -140,7 +140,9 @@ std::int32_t KPEngineObj::setAttendanceCheck(const std::string& attendanceId) {
     std::int32_t own = 0;
     {
         std::lock_guard lock(m_core->mutex);
-        own = !m_core->call.active ? 4 : attendanceId.empty() ? 5 : 0;
+        own = !m_core->call.active         ? KPSdkCode::kNotInConference
+              : attendanceId.empty() ? KPSdkCode::kBadParameter
+                                     : KPSdkCode::kSuccess;
     }
     return KP_ANSWER("setAttendanceCheck:", own);
 }
@@ -183,7 +185,7 @@ std::int32_t KPEngineObj::enableMic(bool enable) {
         std::lock_guard lock(m_core->mutex);
         m_core->local.micEnabled = enable;
     }
-    return KP_ANSWER("enableMic:", 0);
+    return KP_ANSWER("enableMic:", KPSdkCode::kSuccess);
 }
 
 bool KPEngineObj::micEnabled() {
@@ -202,7 +204,7 @@ std::int32_t KPEngineObj::enableCamera(bool enable) {
         std::lock_guard lock(m_core->mutex);
         m_core->local.cameraEnabled = enable;
     }
-    return KP_ANSWER("enableCamera:", 0);
+    return KP_ANSWER("enableCamera:", KPSdkCode::kSuccess);
 }
 
 bool KPEngineObj::cameraEnabled() {

@@ -160,10 +160,10 @@ std::vector<std::shared_ptr<KPContentSourceInfo>> KPMediaSimulator::contentSourc
 
 std::int32_t KPMediaSimulator::fillBitmap(const std::shared_ptr<KPContentSourceInfo>& source, std::int32_t maxWidth,
                                           std::int32_t maxHeight, const std::shared_ptr<KPBitmap>& bitmap) {
-    if (!source || !bitmap || maxWidth <= 0 || maxHeight <= 0) return 5;
+    if (!source || !bitmap || maxWidth <= 0 || maxHeight <= 0) return KPSdkCode::kBadParameter;
     auto sources = contentSources();
     if (std::none_of(sources.begin(), sources.end(), [&](const auto& s) { return s->windowId == source->windowId; }))
-        return 5; // the window is gone
+        return KPSdkCode::kBadParameter; // the window is gone
     // Windows are 16:10; the thumbnail keeps that shape inside the box.
     std::int32_t width = maxWidth;
     std::int32_t height = std::max(1, maxWidth * 10 / 16);
@@ -176,7 +176,7 @@ std::int32_t KPMediaSimulator::fillBitmap(const std::shared_ptr<KPContentSourceI
     bitmap->buffer = kptest::rgbaPicture(width, height, source->windowId);
     std::lock_guard lock(m_core.mutex);
     m_core.mediaState.bitmaps[bitmap.get()] = bitmap;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 bool KPMediaSimulator::releaseBitmap(const std::shared_ptr<KPBitmap>& bitmap) {
@@ -197,40 +197,40 @@ bool KPMediaSimulator::releaseBitmap(const std::shared_ptr<KPBitmap>& bitmap) {
 std::int32_t KPMediaSimulator::saveScreenShot(const std::string& path) {
     {
         std::lock_guard lock(m_core.mutex);
-        if (!m_core.call.active) return 4;
+        if (!m_core.call.active) return KPSdkCode::kNotInConference;
     }
     std::string error;
     if (!kptest::writePng(path, kScreenshotWidth, kScreenshotHeight,
                           kptest::rgbaPicture(kScreenshotWidth, kScreenshotHeight, 0), error)) {
         m_core.logLine(KPLogLevel::error, "saveContentScreenShot: " + error);
-        return 7;
+        return KPSdkCode::kInternalError;
     }
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 // ---- Network test -------------------------------------------------------------------------
 
 std::int32_t KPMediaSimulator::nettoolInit(const std::string& host, std::int32_t port) {
     std::lock_guard lock(m_core.mutex);
-    if (host.empty() || port < 0 || port > 65535) return 5;
+    if (host.empty() || port < 0 || port > 65535) return KPSdkCode::kBadParameter;
     m_core.mediaState.nettoolReady = true;
     m_core.mediaState.nettoolHost = host;
     m_core.mediaState.nettoolStarted.reset();
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::int32_t KPMediaSimulator::nettoolSetDiskfileDir(const std::string& directory) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.mediaState.nettoolReady) return 2;
+    if (!m_core.mediaState.nettoolReady) return KPSdkCode::kNotInitialized;
     m_core.mediaState.nettoolDir = directory;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::int32_t KPMediaSimulator::nettoolStart() {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.mediaState.nettoolReady) return 2;
+    if (!m_core.mediaState.nettoolReady) return KPSdkCode::kNotInitialized;
     m_core.mediaState.nettoolStarted = std::chrono::steady_clock::now();
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::optional<std::string> KPMediaSimulator::nettoolReport() {
@@ -242,13 +242,13 @@ std::optional<std::string> KPMediaSimulator::nettoolReport() {
         const bool finished = media.nettoolStarted &&
                               std::chrono::steady_clock::now() - *media.nettoolStarted >= media.nettoolDuration;
         if (!media.nettoolReady || !media.nettoolStarted) {
-            report = {{"err_code", 2}}; // not initialised or not started
+            report = {{"err_code", KPNettoolCode::kNotStarted}};
         } else if (!finished) {
-            report = {{"err_code", 1}}; // still measuring
+            report = {{"err_code", KPNettoolCode::kMeasuring}};
         } else if (m_core.config.nettoolErrCode != 0) {
             report = {{"err_code", m_core.config.nettoolErrCode}};
         } else {
-            report = {{"err_code", 0},
+            report = {{"err_code", KPNettoolCode::kReady},
                       {"report",
                        {direction(1, 2048, 1, 0.5, 1, 12.34, 1, 35.0, 1, 1.0, 1),
                         direction(2, 1024, 2, 1.5, 2, 20.5, 2, 48.0, 1, 3.0, 2)}}};
@@ -269,5 +269,5 @@ std::int32_t KPMediaSimulator::nettoolUninit() {
     const bool wasReady = m_core.mediaState.nettoolReady;
     m_core.mediaState.nettoolReady = false;
     m_core.mediaState.nettoolStarted.reset();
-    return wasReady ? 0 : 2;
+    return wasReady ? KPSdkCode::kSuccess : KPSdkCode::kNotInitialized;
 }

@@ -61,19 +61,19 @@ void KPMeetingService::joinStep(std::string number, std::string displayName, std
         const bool answersInvitation = m_core.invitation && m_core.invitation->number == number;
         if (answersInvitation) m_core.invitation.reset();
         if (m_core.serviceError) {
-            addError(batch, KPErrorType::sdk, 8, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kServerUnreachable, action);
         } else if (!m_core.account.user) {
-            addError(batch, KPErrorType::sdk, 13, action); // a named join needs a signed-in user
+            addError(batch, KPErrorType::sdk, KPSdkCode::kNotSignedIn, action); // a named join needs a signed-in user
         } else if (m_core.call.active || m_core.call.connecting) {
-            addError(batch, KPErrorType::sdk, 11, action); // busy
+            addError(batch, KPErrorType::sdk, KPSdkCode::kCallBusy, action); // busy
         } else if (number.empty()) {
-            addError(batch, KPErrorType::sdk, 5, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kBadParameter, action);
         } else if (type == KPSvcCallType::pointToPoint) {
             ringPeerLocked(number, displayName, answersInvitation, batch);
         } else if (const KPServiceMeeting* meeting = m_core.config.findMeeting(number); !meeting) {
-            addRefusedCall(batch, number, 2001, action); // no such meeting
+            addRefusedCall(batch, number, KPCallCode::kMeetingNotFound, action);
         } else if (!meeting->password.empty() && password != meeting->password) {
-            addRefusedCall(batch, number, 2015, action); // the meeting needs a password
+            addRefusedCall(batch, number, KPCallCode::kMeetingNeedsPassword, action);
         } else {
             connectLocked(*meeting, displayName, password, false, batch);
         }
@@ -97,7 +97,7 @@ void KPMeetingService::ringPeerLocked(const std::string& number, const std::stri
     call.others = call.meeting.participants;
     call.displayName = displayName;
     batch.add("onCallConnected: " + number + " (ringing)",
-              [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallConnected(info); });
+              [info = callInfoLocked(KPCallCode::kNormal)](KPEngineDelegate& d) { d.onCallConnected(info); });
     const auto generation = call.generation;
     m_core.post(answersInvitation ? milliseconds(0) : milliseconds(m_core.config.peerAnswerMs),
                 [generation](KPEngineCore& core) { core.meetings().peerAnswerStep(generation); });
@@ -110,7 +110,7 @@ void KPMeetingService::peerAnswerStep(std::uint64_t generation) {
         if (!m_core.call.connecting || m_core.call.generation != generation) return;
         m_core.call.connecting = false;
         m_core.call.active = true;
-        batch.add("onCallPeerConnected", [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallPeerConnected(info); });
+        batch.add("onCallPeerConnected", [info = callInfoLocked(KPCallCode::kNormal)](KPEngineDelegate& d) { d.onCallPeerConnected(info); });
         m_core.media().startStatsLocked(generation);
     }
     m_core.deliver(std::move(batch));
@@ -125,13 +125,13 @@ void KPMeetingService::guestJoinStep(std::string server, std::string number, std
         std::lock_guard lock(m_core.mutex);
         const KPServiceMeeting* meeting = m_core.config.findMeeting(number);
         if (m_core.serviceError || server.empty()) {
-            addError(batch, KPErrorType::sdk, 8, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kServerUnreachable, action);
         } else if (m_core.call.active || m_core.call.connecting) {
-            addError(batch, KPErrorType::sdk, 11, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kCallBusy, action);
         } else if (!meeting) {
-            addError(batch, KPErrorType::call, 2001, action);
+            addError(batch, KPErrorType::call, KPCallCode::kMeetingNotFound, action);
         } else if (!meeting->password.empty() && password != meeting->password) {
-            addRefusedCall(batch, number, 2015, action);
+            addRefusedCall(batch, number, KPCallCode::kMeetingNeedsPassword, action);
         } else {
             connectLocked(*meeting, displayName, password, true, batch);
         }
@@ -142,8 +142,8 @@ void KPMeetingService::guestJoinStep(std::string server, std::string number, std
 std::int32_t KPMeetingService::launch(const std::string& displayName, const std::string& password,
                                       const std::string& title) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.account.user) return 13;
-    if (m_core.call.active || m_core.call.connecting) return 11;
+    if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
+    if (m_core.call.active || m_core.call.connecting) return KPSdkCode::kCallBusy;
     KPServiceMeeting meeting;
     meeting.number = std::to_string(m_core.account.nextMeetingNumber++);
     meeting.title = title.empty() ? "Meeting " + meeting.number : title;
@@ -163,7 +163,7 @@ std::int32_t KPMeetingService::launch(const std::string& displayName, const std:
         batch.add("onCommonInfo: confListChanged", [info](KPEngineDelegate& d) { d.onCommonInfo(info); });
         core.deliver(std::move(batch));
     });
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPMeetingService::connectLocked(const KPServiceMeeting& meeting, const std::string& name,
@@ -185,7 +185,7 @@ void KPMeetingService::connectLocked(const KPServiceMeeting& meeting, const std:
     call.remoteMuted = meeting.muteOnJoin;
     call.others = meeting.participants;
 
-    batch.add("onCallConnected: " + call.number, [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallConnected(info); });
+    batch.add("onCallConnected: " + call.number, [info = callInfoLocked(KPCallCode::kNormal)](KPEngineDelegate& d) { d.onCallConnected(info); });
     auto chat = std::make_shared<KPChatGroupInfo>();
     chat->chat_grp_id = meeting.chatGroup;
     chat->chat_addr = m_core.config.chatAddr;
@@ -249,9 +249,9 @@ void KPMeetingService::leaveStep(std::string action) {
     {
         std::lock_guard lock(m_core.mutex);
         if (!m_core.call.active && !m_core.call.connecting) {
-            addError(batch, KPErrorType::sdk, 4, action); // not in a call
+            addError(batch, KPErrorType::sdk, KPSdkCode::kNotInConference, action); // not in a call
         } else {
-            endCallLocked(0, batch);
+            endCallLocked(KPCallCode::kNormal, batch);
         }
     }
     m_core.deliver(std::move(batch));
@@ -273,7 +273,7 @@ void KPMeetingService::invite(KPInvitation invitation, KPSvcCallAction action) {
         info->svcCallType = invitation.type;
         info->svcCallAction = action;
         info->peer = invitation.from;
-        info->err = kpMakeError(KPErrorType::call, 0, "");
+        info->err = kpMakeError(KPErrorType::call, KPCallCode::kNormal, "");
         batch.add("onJoinConferenceIndication: " + invitation.number,
                   [info](KPEngineDelegate& d) { d.onJoinConferenceIndication(info); });
         // No picture address: the service keeps no pictures of callers.
@@ -286,12 +286,12 @@ std::int32_t KPMeetingService::setVideoActive(std::int32_t mode) {
     std::lock_guard lock(m_core.mutex);
     const bool refused = (mode != 0 && mode != 3) || (mode == 3 && m_core.call.active && m_core.call.audioOnly);
     if (refused) {
-        auto error = kpMakeError(KPErrorType::sdk, 17, "setVideoActive"); // not supported here
+        auto error = kpMakeError(KPErrorType::sdk, KPSdkCode::kNotSupported, "setVideoActive");
         m_core.raise(m_core.callbackDelay(), "onError: 17 setVideoActive", [error](KPEngineDelegate& d) { d.onError(error); });
-        return 17;
+        return KPSdkCode::kNotSupported;
     }
     m_core.local.videoActive = mode;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPMeetingService::setInConfDisplayName(const std::string& name) {
@@ -310,13 +310,13 @@ void KPMeetingService::setInConfDisplayName(const std::string& name) {
 
 std::int32_t KPMeetingService::setInConfChatOptions(KPChatOptionsType option) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.call.active) return 4;
-    if (!m_core.call.isHost) return 17; // only the host sets the meeting's chat rules
+    if (!m_core.call.active) return KPSdkCode::kNotInConference;
+    if (!m_core.call.isHost) return KPSdkCode::kNotSupported; // only the host sets the meeting's chat rules
     m_core.call.chatOption = option;
     auto value = std::make_shared<KPConfChatOption>();
     value->chatOption = option;
     m_core.raise(m_core.callbackDelay(), "onInConfChatOptions", [value](KPEngineDelegate& d) { d.onInConfChatOptions(value); });
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPMeetingService::requestRemoteUnmute(bool request) {
@@ -381,22 +381,22 @@ void KPMeetingService::layoutStep(std::int32_t mode) {
 
 std::int32_t KPMeetingService::setPage(std::int32_t page) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.call.active) return 4;
-    if (page < 1 || page > m_core.call.page.pagesNumber) return 5;
+    if (!m_core.call.active) return KPSdkCode::kNotInConference;
+    if (page < 1 || page > m_core.call.page.pagesNumber) return KPSdkCode::kBadParameter;
     m_core.call.page.currentPage = page;
     auto info = std::make_shared<KPPageInfo>(m_core.call.page);
     m_core.raise(m_core.callbackDelay(), "onPageInfo", [info](KPEngineDelegate& d) { d.onPageInfo(info); });
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::int32_t KPMeetingService::setSendingContent(bool sending, const std::string& action) {
     std::lock_guard lock(m_core.mutex);
     if (!m_core.call.active) {
-        auto error = kpMakeError(KPErrorType::sdk, 4, action);
+        auto error = kpMakeError(KPErrorType::sdk, KPSdkCode::kNotInConference, action);
         m_core.raise(m_core.callbackDelay(), "onError: 4 " + action, [error](KPEngineDelegate& d) { d.onError(error); });
-        return 4;
+        return KPSdkCode::kNotInConference;
     }
-    if (m_core.call.sendingContent == sending) return 0;
+    if (m_core.call.sendingContent == sending) return KPSdkCode::kSuccess;
     m_core.call.sendingContent = sending;
     m_core.call.contentPaused = false;
     auto info = std::make_shared<KPContentInfo>();
@@ -405,7 +405,7 @@ std::int32_t KPMeetingService::setSendingContent(bool sending, const std::string
     info->dir = 0;
     info->senderName = m_core.call.displayName;
     m_core.raise(m_core.callbackDelay(), "onContent: " + std::to_string(info->status), [info](KPEngineDelegate& d) { d.onContent(info); });
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPMeetingService::scheduleMeetingTimersLocked() {
