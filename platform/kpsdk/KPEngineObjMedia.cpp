@@ -61,21 +61,19 @@ std::int32_t KPEngineObj::launchConference(const std::string& name, KPSvcConfere
                                            const std::string& conference_title) {
     const char* selector = "launchConference:name_type:display_name:universal_id:password:type:conference_title:";
     record(*m_core, selector, name, name_type, display_name, universal_id, Secret{password}, type, conference_title);
-    std::int32_t result = KPSdkCode::kSuccess;
-    bool serviceOn = false;
-    {
-        std::lock_guard lock(m_core->mutex);
-        serviceOn = m_core->serviceOn;
-    }
-    if (serviceOn) {
-        result = m_core->meetings().launch(display_name, password, conference_title);
+    return kpcall::operate(*m_core, selector, [&] {
+        {
+            std::lock_guard lock(m_core->mutex);
+            if (!m_core->serviceOn) return KPSdkCode::kSuccess;
+        }
+        const std::int32_t result = m_core->meetings().launch(display_name, password, conference_title);
         if (result != KPSdkCode::kSuccess) {
             auto error = kpMakeError(KPErrorType::sdk, result, "launchConference");
             m_core->raise(m_core->callbackDelay(), "onError: launchConference",
                           [error](KPEngineDelegate& d) { d.onError(error); });
         }
-    }
-    return KP_ANSWER(selector, result);
+        return result;
+    });
 }
 
 void KPEngineObj::leaveConference() {
@@ -100,7 +98,8 @@ void KPEngineObj::declineIncommingCall(const std::string& number) {
 
 std::int32_t KPEngineObj::setVideoActive(std::int32_t active) {
     record(*m_core, "setVideoActive:", active);
-    return KP_ANSWER("setVideoActive:", m_core->meetings().setVideoActive(active));
+    return kpcall::operate(*m_core,
+                           "setVideoActive:", [&] { return m_core->meetings().setVideoActive(active); });
 }
 
 std::shared_ptr<KPConferenceInfo> KPEngineObj::getConferenceInfo() {
@@ -137,19 +136,17 @@ void KPEngineObj::setInConfDisplayName(const std::string& name) {
 
 std::int32_t KPEngineObj::setAttendanceCheck(const std::string& attendanceId) {
     record(*m_core, "setAttendanceCheck:", attendanceId);
-    std::int32_t own = 0;
-    {
+    return kpcall::operate(*m_core, "setAttendanceCheck:", [&] {
         std::lock_guard lock(m_core->mutex);
-        own = !m_core->call.active         ? KPSdkCode::kNotInConference
-              : attendanceId.empty() ? KPSdkCode::kBadParameter
-                                     : KPSdkCode::kSuccess;
-    }
-    return KP_ANSWER("setAttendanceCheck:", own);
+        if (!m_core->call.active) return KPSdkCode::kNotInConference;
+        return attendanceId.empty() ? KPSdkCode::kBadParameter : KPSdkCode::kSuccess;
+    });
 }
 
 std::int32_t KPEngineObj::setInConfChatOptions(KPChatOptionsType type) {
     record(*m_core, "setInConfChatOptions:", type);
-    return KP_ANSWER("setInConfChatOptions:", m_core->meetings().setInConfChatOptions(type));
+    return kpcall::operate(
+        *m_core, "setInConfChatOptions:", [&] { return m_core->meetings().setInConfChatOptions(type); });
 }
 
 KPChatOptionsType KPEngineObj::getInConfChatOptions() {
@@ -181,11 +178,11 @@ bool KPEngineObj::remoteMuted() {
 
 std::int32_t KPEngineObj::enableMic(bool enable) {
     record(*m_core, "enableMic:", enable);
-    {
+    return kpcall::operate(*m_core, "enableMic:", [&] {
         std::lock_guard lock(m_core->mutex);
         m_core->local.micEnabled = enable;
-    }
-    return KP_ANSWER("enableMic:", KPSdkCode::kSuccess);
+        return KPSdkCode::kSuccess;
+    });
 }
 
 bool KPEngineObj::micEnabled() {
@@ -200,11 +197,11 @@ bool KPEngineObj::micEnabled() {
 
 std::int32_t KPEngineObj::enableCamera(bool enable) {
     record(*m_core, "enableCamera:", enable);
-    {
+    return kpcall::operate(*m_core, "enableCamera:", [&] {
         std::lock_guard lock(m_core->mutex);
         m_core->local.cameraEnabled = enable;
-    }
-    return KP_ANSWER("enableCamera:", KPSdkCode::kSuccess);
+        return KPSdkCode::kSuccess;
+    });
 }
 
 bool KPEngineObj::cameraEnabled() {
@@ -319,7 +316,7 @@ void KPEngineObj::setPageSetting(std::shared_ptr<KPPageSetting> setting) {
 
 std::int32_t KPEngineObj::setPage(std::int32_t page) {
     record(*m_core, "setPage:", page);
-    return KP_ANSWER("setPage:", m_core->meetings().setPage(page));
+    return kpcall::operate(*m_core, "setPage:", [&] { return m_core->meetings().setPage(page); });
 }
 
 std::shared_ptr<KPPageInfo> KPEngineObj::getPageInfo() {
@@ -352,7 +349,8 @@ std::int32_t KPEngineObj::getContentSourceBitmap(std::shared_ptr<KPContentSource
                                                  std::shared_ptr<KPBitmap> bitmap) {
     const char* selector = "getContentSourceBitmap:bitmapType:maxWidth:maxHeight:bitmap:";
     record(*m_core, selector, info, bitmapType, maxWidth, maxHeight, bitmap);
-    return KP_ANSWER(selector, m_core->media().fillBitmap(info, maxWidth, maxHeight, bitmap));
+    return kpcall::operate(*m_core, selector,
+                           [&] { return m_core->media().fillBitmap(info, maxWidth, maxHeight, bitmap); });
 }
 
 void KPEngineObj::releaseContentSourceBitmap(std::shared_ptr<KPBitmap> bitmap) {
@@ -384,7 +382,8 @@ void KPEngineObj::resumeContent() {
 
 std::int32_t KPEngineObj::saveContentScreenShot(const std::string& path) {
     record(*m_core, "saveContentScreenShot:", path);
-    return KP_ANSWER("saveContentScreenShot:", m_core->media().saveScreenShot(path));
+    return kpcall::operate(*m_core,
+                           "saveContentScreenShot:", [&] { return m_core->media().saveScreenShot(path); });
 }
 
 // ---- Frames -------------------------------------------------------------------------------
@@ -406,17 +405,19 @@ void KPEngineObj::releaseFrame(std::shared_ptr<KPFrame> frame) {
 
 std::int32_t KPEngineObj::nettoolInit(const std::string& host, std::int32_t port) {
     record(*m_core, "nettoolInit:port:", host, port);
-    return KP_ANSWER("nettoolInit:port:", m_core->media().nettoolInit(host, port));
+    return kpcall::operate(*m_core,
+                           "nettoolInit:port:", [&] { return m_core->media().nettoolInit(host, port); });
 }
 
 std::int32_t KPEngineObj::nettoolSetDiskfileDir(const std::string& directory) {
     record(*m_core, "nettoolSetDiskfileDir:", directory);
-    return KP_ANSWER("nettoolSetDiskfileDir:", m_core->media().nettoolSetDiskfileDir(directory));
+    return kpcall::operate(
+        *m_core, "nettoolSetDiskfileDir:", [&] { return m_core->media().nettoolSetDiskfileDir(directory); });
 }
 
 std::int32_t KPEngineObj::nettoolTestStart() {
     record(*m_core, "nettoolTestStart");
-    return KP_ANSWER("nettoolTestStart", m_core->media().nettoolStart());
+    return kpcall::operate(*m_core, "nettoolTestStart", [&] { return m_core->media().nettoolStart(); });
 }
 
 std::optional<std::string> KPEngineObj::nettoolGetReport() {
@@ -427,5 +428,5 @@ std::optional<std::string> KPEngineObj::nettoolGetReport() {
 
 std::int32_t KPEngineObj::nettoolunInit() {
     record(*m_core, "nettoolunInit");
-    return KP_ANSWER("nettoolunInit", m_core->media().nettoolUninit());
+    return kpcall::operate(*m_core, "nettoolunInit", [&] { return m_core->media().nettoolUninit(); });
 }

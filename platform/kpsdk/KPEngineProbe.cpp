@@ -45,6 +45,10 @@ void KPEngineProbe::programResult(const std::string& selector, std::int32_t valu
     m_core->recorder().programResult(selector, value);
 }
 
+void KPEngineProbe::refuse(const std::string& selector, std::int32_t code) {
+    m_core->recorder().programResult(selector, code != KPSdkCode::kSuccess ? code : KPSdkCode::kFailed);
+}
+
 void KPEngineProbe::programText(const std::string& selector, std::optional<std::string> text) {
     m_core->recorder().programText(selector, std::move(text));
 }

@@ -39,8 +39,12 @@ public:
     std::optional<KPRecordedCall> lastCall(const std::string& selector) const;
     void clearCalls();
 
-    // Programmed results: from now on `selector` answers the value instead of its own.
+    // Programmed results: from now on `selector` answers the value instead of its own. For an
+    // operation with an integer result (one that changes something or starts a request), a
+    // non-zero value is a refusal: the operation answers it and does nothing at all; zero lets it
+    // run and answers zero.
     void programResult(const std::string& selector, std::int32_t value); // int32 and Bool results
+    void refuse(const std::string& selector, std::int32_t code);         // programResult, code non-zero
     void programText(const std::string& selector, std::optional<std::string> text);
     void programAbsent(const std::string& selector); // object and list results answer "none"
     void clearProgrammed();

@@ -23,6 +23,23 @@ inline std::string uniqueTempPath(const std::string& name) {
         .string();
 }
 
+// A folder of its own for one test, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        m_path = uniqueTempPath("kpsdk-files");
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
 class EngineFixture : public ::testing::Test {
 protected:
     static KPServiceConfig fastConfig() {

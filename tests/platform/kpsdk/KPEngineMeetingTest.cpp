@@ -11,22 +11,6 @@ namespace {
 
 using KPMeeting = EngineFixture;
 
-class TempDir {
-public:
-    TempDir() {
-        m_path = uniqueTempPath("kpsdk-files");
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // Each row: what the application does (signed in unless `guest`) and the event that answers.
 TEST_F(KPMeeting, BehaviourTable) {
     struct Case {

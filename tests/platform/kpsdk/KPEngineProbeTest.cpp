@@ -62,6 +62,64 @@ TEST_F(KPProbe, ProgrammedResultsWinOverTheEnginesOwn) {
     EXPECT_TRUE(engine->micEnabled());
 }
 
+// A refused operation answers its code and leaves no trace: no state, no event.
+TEST_F(KPProbe, RefusedOperationsAnswerTheCodeAndChangeNothing) {
+    TempDir dir;
+    std::ofstream(dir.file("me.jpg")) << "JPEGDATA";
+    struct Case {
+        const char* selector;
+        std::function<std::int32_t(KPEngineObj&)> act;
+        std::function<void(KPEngineObj&)> expectUnchanged;
+        const char* noEvent; // an event that must not follow; nullptr: none expected anyway
+    };
+    const Case cases[] = {
+        {"changeDisplayName:", [](KPEngineObj& e) { return e.changeDisplayName("Renamed"); },
+         [](KPEngineObj& e) {
+             EXPECT_EQ(e.getDisplayName(), "Demo User");
+             EXPECT_EQ(e.getUserInfo()->displayName, "Demo User");
+         },
+         nullptr},
+        {"uploadUserImage:", [&](KPEngineObj& e) { return e.uploadUserImage(dir.file("me.jpg")); },
+         [](KPEngineObj&) {}, "onUploadUserImageComplete"},
+        {"uploadFeedbackFilesWithVersion:contact:description:address:version:",
+         [&](KPEngineObj& e) {
+             return e.uploadFeedbackFilesWithVersion(dir.file("me.jpg"), "c", "d", "https://fb", "1");
+         },
+         [](KPEngineObj&) {}, "onUploadFeedback"},
+        {"enableMic:", [](KPEngineObj& e) { return e.enableMic(false); },
+         [](KPEngineObj& e) { EXPECT_TRUE(e.micEnabled()); }, nullptr},
+        {"logout", [](KPEngineObj& e) { return e.logout(); },
+         [](KPEngineObj& e) { EXPECT_NE(e.getUserInfo(), nullptr); }, "onRegister"},
+        {"changePassword:newpassword:",
+         [](KPEngineObj& e) {
+             return e.changePassword(*e.encryptPassword(KPEncryptType::ordinary, "demo123"),
+                                     *e.encryptPassword(KPEncryptType::ordinary, "another123"));
+         },
+         [](KPEngineObj& e) {
+             EXPECT_EQ(e.changePassword(*e.encryptPassword(KPEncryptType::ordinary, "another123"),
+                                        *e.encryptPassword(KPEncryptType::ordinary, "third123")),
+                       KPServerCode::kWrongOldPassword);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        SetUp();
+        signIn();
+        ASSERT_TRUE(probe().waitForPendingEvents());
+        delegate->clear();
+        probe().setCallbackDelay(std::chrono::milliseconds(0)); // any answer is due at once
+        probe().refuse(c.selector, KPSdkCode::kNotSupported);
+        EXPECT_EQ(c.act(*engine), KPSdkCode::kNotSupported);
+        ASSERT_TRUE(probe().waitForPendingEvents());
+        probe().clearProgrammed();
+        c.expectUnchanged(*engine);
+        if (c.noEvent) {
+            EXPECT_EQ(delegate->count(c.noEvent), 0u);
+        }
+    }
+}
+
 TEST_F(KPProbe, ServiceSwitchedOffRaisesNothingButEmittedEvents) {
     probe().setServiceEnabled(false);
     engine->loginWithLocation("conf.example.com", 443, "demo",
