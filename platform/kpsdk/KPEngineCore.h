@@ -102,7 +102,7 @@ struct KPMediaState {
     bool nettoolReady = false;
     std::string nettoolHost;
     std::string nettoolDir;
-    std::optional<std::chrono::steady_clock::time_point> nettoolStarted;
+    std::optional<std::chrono::milliseconds> nettoolStarted; // on the engine's clock
     std::chrono::milliseconds nettoolDuration{15000};
 };
 

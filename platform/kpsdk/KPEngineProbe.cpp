@@ -96,6 +96,22 @@ bool KPEngineProbe::waitForPendingEvents(std::chrono::milliseconds timeout) cons
     return m_core->worker().waitForDueTasks(timeout);
 }
 
+void KPEngineProbe::useManualClock() {
+    m_core->worker().useManualClock();
+}
+
+bool KPEngineProbe::isManualClock() const {
+    return m_core->worker().isManualClock();
+}
+
+bool KPEngineProbe::advance(std::chrono::milliseconds by, std::chrono::milliseconds timeout) {
+    return m_core->worker().advance(by, timeout);
+}
+
+std::chrono::milliseconds KPEngineProbe::now() const {
+    return m_core->worker().now();
+}
+
 bool KPEngineProbe::isWorkerThread() const {
     return m_core->worker().isWorkerThread();
 }

@@ -62,6 +62,18 @@ public:
 
     // Waits until the worker has run every task due by now; false on time-out.
     bool waitForPendingEvents(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    // The engine's clock, on which every delay, timer, timeline and the network test run. Real
+    // unless switched to manual (best before the first call; pending events keep their distance
+    // to now). On the manual clock nothing happens by itself that lies in the future: advance()
+    // moves time, running on the worker every event and service step due on the way at its own
+    // time, and returns once they have reached the delegate (false on time-out, on the real clock,
+    // or when called from a delegate callback, where time moves but nothing is awaited). Events
+    // due now (emitted ones, waitForPendingEvents) need no advance.
+    void useManualClock();
+    bool isManualClock() const;
+    bool advance(std::chrono::milliseconds by, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::chrono::milliseconds now() const; // since the engine started
     bool isWorkerThread() const;        // true on the engine's own thread
     std::thread::id workerThreadId() const;
 

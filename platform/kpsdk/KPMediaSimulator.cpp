@@ -229,18 +229,18 @@ std::int32_t KPMediaSimulator::nettoolSetDiskfileDir(const std::string& director
 std::int32_t KPMediaSimulator::nettoolStart() {
     std::lock_guard lock(m_core.mutex);
     if (!m_core.mediaState.nettoolReady) return KPSdkCode::kNotInitialized;
-    m_core.mediaState.nettoolStarted = std::chrono::steady_clock::now();
+    m_core.mediaState.nettoolStarted = m_core.worker().now();
     return KPSdkCode::kSuccess;
 }
 
 std::optional<std::string> KPMediaSimulator::nettoolReport() {
     nlohmann::json report;
     std::string directory;
+    const auto now = m_core.worker().now(); // the worker's lock is never taken inside ours
     {
         std::lock_guard lock(m_core.mutex);
         const auto& media = m_core.mediaState;
-        const bool finished = media.nettoolStarted &&
-                              std::chrono::steady_clock::now() - *media.nettoolStarted >= media.nettoolDuration;
+        const bool finished = media.nettoolStarted && now - *media.nettoolStarted >= media.nettoolDuration;
         if (!media.nettoolReady || !media.nettoolStarted) {
             report = {{"err_code", KPNettoolCode::kNotStarted}};
         } else if (!finished) {

@@ -147,6 +147,20 @@ TEST_F(KPMedia, NetworkTestReportsAfterItsDuration) {
     std::filesystem::remove_all(dir);
 }
 
+using KPManualMedia = ManualClockFixture;
+
+TEST_F(KPManualMedia, NetworkTestFinishesWhenTheEngineClockPassesItsDuration) {
+    auto errorCode = [&] {
+        return nlohmann::json::parse(engine->nettoolGetReport().value_or("{}"))["err_code"];
+    };
+    ASSERT_EQ(engine->nettoolInit("conf.example.com", 443), KPSdkCode::kSuccess);
+    ASSERT_EQ(engine->nettoolTestStart(), KPSdkCode::kSuccess);
+    ASSERT_TRUE(probe().advance(std::chrono::milliseconds(fastConfig().nettoolDurationMs - 1)));
+    EXPECT_EQ(errorCode(), KPNettoolCode::kMeasuring);
+    ASSERT_TRUE(probe().advance(std::chrono::milliseconds(1)));
+    EXPECT_EQ(errorCode(), KPNettoolCode::kReady);
+}
+
 class KPFailingNetwork : public EngineFixture {
     KPServiceConfig config() override {
         auto c = fastConfig();

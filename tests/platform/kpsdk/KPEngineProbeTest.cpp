@@ -120,6 +120,29 @@ TEST_F(KPProbe, RefusedOperationsAnswerTheCodeAndChangeNothing) {
     }
 }
 
+using KPManualClock = ManualClockFixture;
+
+// Each step runs at its own time, also those that earlier steps of the same advance schedule.
+TEST_F(KPManualClock, RunsEachStepWhenTheClockReachesIt) {
+    engine->loginWithLocation("conf.example.com", 443, "demo",
+                              engine->encryptPassword(KPEncryptType::ordinary, "demo123").value_or(""));
+    const auto delay = std::chrono::milliseconds(fastConfig().callbackDelayMs);
+    ASSERT_TRUE(probe().advance(delay - std::chrono::milliseconds(1)));
+    EXPECT_EQ(delegate->count("onLoginSucceed"), 0u);
+    ASSERT_TRUE(probe().advance(std::chrono::milliseconds(1)));
+    EXPECT_EQ(delegate->count("onLoginSucceed"), 1u);
+
+    probe().emitOnParticipant(7); // due now: no advance needed
+    ASSERT_TRUE(probe().waitForPendingEvents());
+    EXPECT_EQ(delegate->count("onParticipant"), 1u);
+
+    engine->enableDeliverFrame(1, 0, 1, 0, 0); // a frame every 3 ms, nothing held
+    const auto before = probe().now();
+    ASSERT_TRUE(probe().advance(std::chrono::milliseconds(300)));
+    EXPECT_EQ(probe().now() - before, std::chrono::milliseconds(300));
+    EXPECT_EQ(delegate->count("onDeliverFrame"), 100u); // not one: each frame schedules the next
+}
+
 TEST_F(KPProbe, ServiceSwitchedOffRaisesNothingButEmittedEvents) {
     probe().setServiceEnabled(false);
     engine->loginWithLocation("conf.example.com", 443, "demo",
