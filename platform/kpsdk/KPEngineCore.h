@@ -42,6 +42,7 @@ struct KPLocalState {
     void* remoteVideoWindow = nullptr;
     std::vector<void*> remoteVideoWindows; // the sites of a layout render into these, in order
     void* localContentWindow = nullptr;
+    std::optional<std::uint32_t> sharedScreen; // the display number read behind a screen-mode handle
     std::shared_ptr<KPContentSourceInfo> contentSource;
 };
 

@@ -3,6 +3,9 @@
 // handed to the simulated service.
 #include "platform/kpsdk/KPEngineObj.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/kpsdk/KPCallText.h"
@@ -30,6 +33,18 @@ std::vector<std::shared_ptr<KPDevice>> builtInDevices(KPDeviceType type) {
     case KPDeviceType::camera: return {device(21, "FaceTime HD Camera", 1), device(22, "USB Camera", 0)};
     }
     return {};
+}
+
+// The display number behind a screen-mode handle. The address is not trusted: it is read through
+// the kernel, so a handle that points nowhere (a made-up view, say) gives none instead of a crash.
+std::optional<std::uint32_t> readDisplayNumber(const void* handle) {
+    if (!handle) return std::nullopt;
+    std::uint32_t number = 0;
+    iovec local{&number, sizeof number};
+    iovec remote{const_cast<void*>(handle), sizeof number};
+    if (::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof number))
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -299,8 +314,20 @@ void KPEngineObj::setRemoteVideoWindow(void* const* handles, std::int32_t andSiz
 
 void KPEngineObj::setLocalContentWindow(void* handle, KPContentMode mode) {
     record(*m_core, "setLocalContentWindow:mode:", static_cast<const void*>(handle), mode);
+    std::optional<std::uint32_t> screen;
+    if (mode == KPContentMode::screen) {
+        screen = readDisplayNumber(handle);
+        if (screen)
+            m_core->logLine(KPLogLevel::info, "setLocalContentWindow: screen " + std::to_string(*screen));
+        else
+            m_core->logLine(KPLogLevel::error,
+                            "setLocalContentWindow: screen mode needs the address of a 32-bit "
+                            "display number; " +
+                                kpcall::argText(handle) + " cannot be read");
+    }
     std::lock_guard lock(m_core->mutex);
     m_core->local.localContentWindow = handle;
+    m_core->local.sharedScreen = screen;
 }
 
 void KPEngineObj::setLayout(std::shared_ptr<KPLayoutRequest> request) {

@@ -145,6 +145,11 @@ std::uint64_t KPEngineProbe::refusedBitmapReleases() const {
     return m_core->mediaState.refusedBitmaps;
 }
 
+std::optional<std::uint32_t> KPEngineProbe::sharedScreenNumber() const {
+    std::lock_guard lock(m_core->mutex);
+    return m_core->local.sharedScreen;
+}
+
 std::string KPEngineProbe::logPath() const {
     return m_core->log().path();
 }

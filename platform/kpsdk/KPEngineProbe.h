@@ -84,6 +84,9 @@ public:
     std::uint64_t refusedFrameReleases() const;
     std::size_t outstandingBitmaps() const;
     std::uint64_t refusedBitmapReleases() const;
+    // The display number read behind the last screen-mode setLocalContentWindow; none when the
+    // handle could not be read (or the last call chose a window).
+    std::optional<std::uint32_t> sharedScreenNumber() const;
     std::string logPath() const;
 
     // Every delegate event. A frame emitted here counts as handed out until released.

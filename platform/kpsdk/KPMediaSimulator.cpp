@@ -36,6 +36,18 @@ nlohmann::json direction(int quality, int bits, int bitsLevel, double lost, int 
             {"out_of_order_level", outOfOrderLevel}};
 }
 
+// A picture given back belongs to the engine again: it is emptied, so that a reader who kept it
+// and reads it late sees no picture rather than stale pixels that happen to look right.
+void poison(KPFrame& frame) {
+    frame.data = {};
+    frame.vsize = {};
+}
+
+void poison(KPBitmap& bitmap) {
+    bitmap.buffer = {};
+    bitmap.resolution = 0;
+}
+
 } // namespace
 
 KPMediaSimulator::KPMediaSimulator(KPEngineCore& core) : m_core(core) {}
@@ -88,6 +100,7 @@ bool KPMediaSimulator::release(const std::shared_ptr<KPFrame>& frame) {
         auto it = frame ? frames.find(frame.get()) : frames.end();
         if (it != frames.end()) {
             frames.erase(it);
+            poison(*frame);
             return true;
         }
         ++m_core.mediaState.refusedFrames;
@@ -186,6 +199,7 @@ bool KPMediaSimulator::releaseBitmap(const std::shared_ptr<KPBitmap>& bitmap) {
         auto it = bitmap ? bitmaps.find(bitmap.get()) : bitmaps.end();
         if (it != bitmaps.end()) {
             bitmaps.erase(it);
+            poison(*bitmap);
             return true;
         }
         ++m_core.mediaState.refusedBitmaps;

@@ -2,6 +2,8 @@
 // emitted events (order and thread), and an engine that goes away with events pending.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -216,9 +218,10 @@ TEST(KPEngineLifetime, EngineDroppedInsideItsOwnCallbackWindsDown) {
     EXPECT_TRUE(owner->done.wait_for(lock, std::chrono::seconds(10), [&] { return owner->dropped; }));
 }
 
-TEST_F(KPProbe, SdkLogRotatesAndNeverHoldsPasswords) {
+TEST_F(KPProbe, SdkLogRotatesIsOwnerOnlyAndNeverHoldsPasswords) {
     const std::filesystem::path dir = uniqueTempPath("kpsdk-log");
     std::filesystem::create_directories(dir);
+    const mode_t umaskBefore = ::umask(0); // the loosest umask: the files must still be 0600
     engine->setLog(KPLogLevel::info, dir.string(), "kpsdk", 2000);
     engine->encryptPassword(KPEncryptType::ordinary, "s3cret-pass");
     engine->loginWithLocation("conf.example.com", 443, "demo", "kpenc0:secretform");
@@ -227,9 +230,13 @@ TEST_F(KPProbe, SdkLogRotatesAndNeverHoldsPasswords) {
     ASSERT_TRUE(std::filesystem::exists(dir / "kpsdk.log"));
     EXPECT_TRUE(std::filesystem::exists(dir / "kpsdk.log.1"));
     EXPECT_FALSE(std::filesystem::exists(dir / "kpsdk.log.4")); // three old files at most
+    ::umask(umaskBefore);
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         SCOPED_TRACE(entry.path().string());
         EXPECT_LE(std::filesystem::file_size(entry.path()), 2000u);
+        struct stat status {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
         std::ifstream in(entry.path());
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find("s3cret"), std::string::npos);
