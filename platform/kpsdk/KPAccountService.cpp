@@ -100,7 +100,9 @@ void KPAccountService::signInSucceededLocked(const KPServiceAccount& account, Ba
     batch.add("onRegister: true", [](KPEngineDelegate& d) { d.onRegister(true); });
     for (const auto& invitation : m_core.config.invitations) {
         KPInvitation pending{invitation.number, invitation.from,
-                             invitation.pointToPoint ? KPSvcCallType::pointToPoint : KPSvcCallType::conference};
+                             invitation.pointToPoint ? KPSvcCallType::pointToPoint
+                                                     : KPSvcCallType::conference,
+                             invitation.imageUrl};
         auto action = invitation.present ? KPSvcCallAction::present : KPSvcCallAction::none;
         m_core.serviceStep([pending, action](KPEngineCore& core) { core.meetings().invite(pending, action); },
                            milliseconds(invitation.afterMs));
@@ -269,11 +271,8 @@ std::int32_t KPAccountService::changePassword(const std::string& oldEncoded, con
     auto newPassword = decode(newEncoded);
     if (!oldPassword || !newPassword) return KPSdkCode::kBadFormat; // not in the transport form
     if (*oldPassword != currentPasswordLocked(*m_core.account.user)) return KPServerCode::kWrongOldPassword; // old password wrong
-    // Validate against the policy without re-taking the lock.
-    const auto& policy = m_core.config.passwordPolicy;
-    if (static_cast<std::int32_t>(newPassword->size()) < policy.minLength ||
-        static_cast<std::int32_t>(newPassword->size()) > policy.maxLength)
-        return KPServerCode::kPasswordRefusedByPolicy; // refused by the policy
+    if (validateLocked(*newPassword) != KPPasswordValidationResult::acceptable)
+        return KPServerCode::kPasswordRefusedByPolicy;
     m_core.account.passwords[m_core.account.user->username] = *newPassword;
     return KPSdkCode::kSuccess;
 }
@@ -285,11 +284,12 @@ std::int32_t KPAccountService::updateLoginPassword(const std::string& encoded) {
 }
 
 KPPasswordValidationResult KPAccountService::validate(const std::string& password) {
-    KPPasswordPolicyInfo policy;
-    {
-        std::lock_guard lock(m_core.mutex);
-        policy = m_core.config.passwordPolicy;
-    }
+    std::lock_guard lock(m_core.mutex);
+    return validateLocked(password);
+}
+
+KPPasswordValidationResult KPAccountService::validateLocked(const std::string& password) const {
+    const KPPasswordPolicyInfo& policy = m_core.config.passwordPolicy;
     const std::string special = policy.specialChars.value_or("");
     auto has = [&](auto predicate) { return std::any_of(password.begin(), password.end(), predicate); };
     auto isLower = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };

@@ -291,8 +291,17 @@ KPEngineObj::List<KPServerInfo> KPEngineObj::getServerList(const std::string& se
                                                            KPServerType type) {
     record(*m_core, "getServerList:port:type:", server, port, type);
     if (KP_ABSENT("getServerList:port:type:") || server.empty()) return std::nullopt;
-    auto line = std::make_shared<KPServerInfo>();
-    line->address = server;
-    line->port = port;
-    return std::vector<std::shared_ptr<KPServerInfo>>{line};
+    std::vector<std::shared_ptr<KPServerInfo>> lines;
+    {
+        std::lock_guard lock(m_core->mutex);
+        for (const auto& line : m_core->config.serverList)
+            lines.push_back(std::make_shared<KPServerInfo>(line));
+    }
+    if (lines.empty()) { // no lines of its own: the service offers the one asked about
+        auto line = std::make_shared<KPServerInfo>();
+        line->address = server;
+        line->port = port;
+        lines.push_back(line);
+    }
+    return lines;
 }

@@ -11,6 +11,7 @@
 #include "platform/kpsdk/KPCallText.h"
 #include "platform/kpsdk/KPEngineCore.h"
 #include "platform/kpsdk/KPMediaSimulator.h"
+#include "platform/kpsdk/KPMeetingGallery.h"
 #include "platform/kpsdk/KPMeetingService.h"
 
 using kpcall::record;
@@ -18,21 +19,14 @@ using kpcall::Secret;
 
 namespace {
 
-std::shared_ptr<KPDevice> device(std::uint32_t id, const char* name, std::int32_t category) {
-    auto d = std::make_shared<KPDevice>();
-    d->id = id;
-    d->name = name;
-    d->category = category;
-    return d;
-}
-
-std::vector<std::shared_ptr<KPDevice>> builtInDevices(KPDeviceType type) {
-    switch (type) {
-    case KPDeviceType::microphone: return {device(1, "Built-in Microphone", 1), device(2, "USB Microphone", 0)};
-    case KPDeviceType::speaker: return {device(11, "Built-in Output", 1), device(12, "USB Headset", 0)};
-    case KPDeviceType::camera: return {device(21, "FaceTime HD Camera", 1), device(22, "USB Camera", 0)};
-    }
-    return {};
+// The service's devices of a kind, as fresh objects (a caller may keep or change them).
+std::vector<std::shared_ptr<KPDevice>> devicesLocked(const KPEngineCore& core, KPDeviceType type) {
+    std::vector<std::shared_ptr<KPDevice>> list;
+    auto it = core.config.devices.find(type);
+    if (it != core.config.devices.end())
+        for (const auto& d : it->second)
+            list.push_back(std::make_shared<KPDevice>(d));
+    return list;
 }
 
 // The display number behind a screen-mode handle. The address is not trusted: it is read through
@@ -256,8 +250,8 @@ void KPEngineObj::enableContentAudio(bool enable) {
 std::shared_ptr<KPDevice> KPEngineObj::getDevice(KPDeviceType type) {
     record(*m_core, "getDevice:", type);
     if (KP_ABSENT("getDevice:")) return nullptr;
-    auto devices = builtInDevices(type);
     std::lock_guard lock(m_core->mutex);
+    auto devices = devicesLocked(*m_core, type);
     auto selected = m_core->local.selectedDevice.find(type);
     if (selected != m_core->local.selectedDevice.end())
         for (const auto& d : devices)
@@ -268,19 +262,22 @@ std::shared_ptr<KPDevice> KPEngineObj::getDevice(KPDeviceType type) {
 KPEngineObj::List<KPDevice> KPEngineObj::getDevices(KPDeviceType type) {
     record(*m_core, "getDevices:", type);
     if (KP_ABSENT("getDevices:")) return std::nullopt;
-    return builtInDevices(type);
+    std::lock_guard lock(m_core->mutex);
+    return devicesLocked(*m_core, type);
 }
 
 void KPEngineObj::setDevice(KPDeviceType type, std::uint32_t withId) {
     record(*m_core, "setDevice:withId:", type, withId);
-    auto devices = builtInDevices(type);
-    const bool known = std::any_of(devices.begin(), devices.end(), [&](const auto& d) { return d->id == withId; });
-    if (!known) {
-        m_core->logLine(KPLogLevel::error, "setDevice: no " + kpDescribe(type) + " with id " + std::to_string(withId));
-        return;
+    {
+        std::lock_guard lock(m_core->mutex);
+        const auto devices = devicesLocked(*m_core, type);
+        if (std::any_of(devices.begin(), devices.end(), [&](const auto& d) { return d->id == withId; })) {
+            m_core->local.selectedDevice[type] = withId;
+            return;
+        }
     }
-    std::lock_guard lock(m_core->mutex);
-    m_core->local.selectedDevice[type] = withId;
+    m_core->logLine(KPLogLevel::error,
+                    "setDevice: no " + kpDescribe(type) + " with id " + std::to_string(withId));
 }
 
 // ---- Video, layout and content ------------------------------------------------------------
@@ -334,16 +331,17 @@ void KPEngineObj::setLayout(std::shared_ptr<KPLayoutRequest> request) {
     record(*m_core, "setLayout:", request);
     if (!request) return;
     const std::int32_t mode = request->mode;
-    m_core->serviceStep([mode](KPEngineCore& core) { core.meetings().layoutStep(mode); });
+    m_core->serviceStep([mode](KPEngineCore& core) { core.gallery().layoutStep(mode); });
 }
 
 void KPEngineObj::setPageSetting(std::shared_ptr<KPPageSetting> setting) {
     record(*m_core, "setPageSetting:", setting);
+    if (setting) m_core->gallery().setPageSetting(*setting);
 }
 
 std::int32_t KPEngineObj::setPage(std::int32_t page) {
     record(*m_core, "setPage:", page);
-    return kpcall::operate(*m_core, "setPage:", [&] { return m_core->meetings().setPage(page); });
+    return kpcall::operate(*m_core, "setPage:", [&] { return m_core->gallery().setPage(page); });
 }
 
 std::shared_ptr<KPPageInfo> KPEngineObj::getPageInfo() {

@@ -7,6 +7,7 @@
 #include "platform/kpsdk/KPEngineCore.h"
 #include "platform/kpsdk/KPMediaSimulator.h"
 #include "platform/kpsdk/KPMeetingService.h"
+#include "platform/kpsdk/KPMeetingTimeline.h"
 
 namespace {
 constexpr std::chrono::milliseconds kNow{0};
@@ -87,7 +88,26 @@ std::optional<std::string> KPEngineProbe::serviceError() const {
 
 void KPEngineProbe::inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
                                  KPSvcCallAction action) {
-    KPInvitation invitation{number, from, type};
+    inviteToCall(number, from, type, action, "");
+}
+
+void KPEngineProbe::configure(const std::function<void(KPServiceConfig&)>& change) {
+    std::lock_guard lock(m_core->mutex);
+    change(m_core->config);
+}
+
+bool KPEngineProbe::playEvent(const KPServiceEvent& event, std::string& error) {
+    return m_core->timeline().play(event, error);
+}
+
+bool KPEngineProbe::playEvent(const std::string& entryJson, std::string& error) {
+    auto event = KPServiceConfig::parseEvent(entryJson, "playEvent", error);
+    return event && playEvent(*event, error);
+}
+
+void KPEngineProbe::inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
+                                 KPSvcCallAction action, const std::string& imageUrl) {
+    KPInvitation invitation{number, from, type, imageUrl};
     m_core->post(m_core->callbackDelay(),
                  [invitation, action](KPEngineCore& core) { core.meetings().invite(invitation, action); });
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/kpsdk/Forward.h"
 #include "platform/kpsdk/KPEngineDelegate.h"
 #include "platform/kpsdk/KPExport.h"
+#include "platform/kpsdk/KPServiceConfig.h"
 
 // One engine call: its selector ("enableMic:", "setLog:path:file:size:") and its arguments as
 // text: texts as given ("(null)" when absent), numbers in decimal, Booleans "true"/"false",
@@ -56,9 +58,23 @@ public:
     void setCallbackDelay(std::chrono::milliseconds delay);
     void setNettoolDuration(std::chrono::milliseconds duration);
     std::optional<std::string> serviceError() const; // why $KPSDK_SERVICE was refused
-    // The service invites this client: onJoinConferenceIndication, then onPeerImageUrl.
+    // The service invites this client: onJoinConferenceIndication, then onPeerImageUrl with
+    // `imageUrl` (none given: the picture of a peer or participant named `from`, if the service
+    // knows one).
     void inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
                       KPSvcCallAction action);
+    void inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
+                      KPSvcCallAction action, const std::string& imageUrl);
+    // Changes the running service: what it answers and does from then on (the next join, the
+    // next list asked for, the next sign-in). The callback delay and the network test's duration
+    // are taken at start: change them with setCallbackDelay and setNettoolDuration. `change` runs
+    // under the engine's lock and must not call the engine.
+    void configure(const std::function<void(KPServiceConfig&)>& change);
+    // Plays an in-meeting event in the current conference call event.atMs from now, as a
+    // meeting's timeline would. The JSON form is a timeline entry ({"at_ms", "event", "args"}).
+    // False, with `error`, outside a conference call or for an event the service does not know.
+    bool playEvent(const KPServiceEvent& event, std::string& error);
+    bool playEvent(const std::string& entryJson, std::string& error);
 
     // Waits until the worker has run every task due by now; false on time-out.
     bool waitForPendingEvents(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;

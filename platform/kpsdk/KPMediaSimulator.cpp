@@ -119,17 +119,19 @@ void KPMediaSimulator::startStatsLocked(std::uint64_t generation) {
 
 void KPMediaSimulator::statsStep(std::uint64_t generation) {
     bool reportQuality = false;
+    float quality = 0;
     {
         std::lock_guard lock(m_core.mutex);
         if (!m_core.call.active || m_core.call.generation != generation) return;
         const auto tick = ++m_core.mediaState.statsTicks;
         reportQuality = m_core.serviceOn && tick % kQualityEveryTicks == 0;
+        quality = m_core.call.networkQuality;
         m_core.post(milliseconds(m_core.config.statsIntervalMs),
                     [generation](KPEngineCore& core) { core.media().statsStep(generation); });
     }
     if (!reportQuality) return;
     Batch batch;
-    batch.add("onNetworkQuality", [](KPEngineDelegate& d) { d.onNetworkQuality(5.0f); });
+    batch.add("onNetworkQuality", [quality](KPEngineDelegate& d) { d.onNetworkQuality(quality); });
     m_core.deliver(std::move(batch));
 }
 
@@ -137,6 +139,11 @@ std::optional<std::vector<std::shared_ptr<KPStreamStats>>> KPMediaSimulator::sta
     std::lock_guard lock(m_core.mutex);
     std::vector<std::shared_ptr<KPStreamStats>> rows;
     if (!m_core.call.active) return rows;
+    if (!m_core.config.statistics.rows.empty()) { // the service file's rows, exactly as written
+        for (const auto& row : m_core.config.statistics.rows)
+            rows.push_back(std::make_shared<KPStreamStats>(row));
+        return rows;
+    }
     const auto tick = m_core.mediaState.statsTicks;
     const float wobble = static_cast<float>(tick % 7); // values move a little every tick
     auto row = [&](std::int32_t type, std::int32_t dir, const char* codec, KPSize size, float kbps) {
@@ -161,6 +168,7 @@ std::optional<std::vector<std::shared_ptr<KPStreamStats>>> KPMediaSimulator::sta
     if (video && m_core.local.cameraEnabled) row(1, 0, "H264", {1280, 720}, 1200);
     if (video) row(1, 1, "H264", {1280, 720}, 1500);
     if (m_core.call.sendingContent) row(2, 0, "H264", {1920, 1080}, 800);
+    if (m_core.call.receivingContent) row(2, 1, "H264", {1920, 1080}, 900);
     return rows;
 }
 

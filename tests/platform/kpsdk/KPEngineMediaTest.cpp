@@ -154,6 +154,38 @@ TEST_F(KPMedia, StatisticsTickDuringACall) {
     EXPECT_GT((*engine->getStats())[1]->cum_packet_loss, (*first)[1]->cum_packet_loss);
 }
 
+TEST_F(KPMedia, ServiceFileAnswersServerLinesDevicesAndStatistics) {
+    KPStreamStats received;
+    received.type = 1;
+    received.dir = 1;
+    received.payload_type = "VP8";
+    received.resolution = {640, 360};
+    received.fps = 15;
+    received.cum_packet_loss = 12;
+    probe().configure([&](KPServiceConfig& config) {
+        config.serverList = {KPServerInfo{"a.example.com", 443}, KPServerInfo{"b.example.com", 8443}};
+        config.devices[KPDeviceType::camera] = {KPDevice{7, "Desk camera", 1}};
+        config.statistics.rows = {received};
+        config.statistics.networkQuality = 1.5f;
+    });
+    auto lines = engine->getServerList("conf.example.com", 443, KPServerType::conference);
+    ASSERT_TRUE(lines && lines->size() == 2);
+    EXPECT_EQ((*lines)[1]->address, "b.example.com");
+    EXPECT_EQ((*lines)[1]->port, 8443);
+    auto cameras = engine->getDevices(KPDeviceType::camera);
+    ASSERT_TRUE(cameras && cameras->size() == 1);
+    EXPECT_EQ(engine->getDevice(KPDeviceType::camera)->name, "Desk camera");
+
+    signIn();
+    join("1001");
+    EXPECT_EQ(delegate->waitFor("onNetworkQuality").number, 1); // 1.5, as recorded in whole numbers
+    auto rows = engine->getStats();
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ((*rows)[0]->payload_type, "VP8");
+    EXPECT_EQ((*rows)[0]->resolution.height, 360);
+    EXPECT_EQ((*rows)[0]->cum_packet_loss, 12u);
+}
+
 TEST_F(KPMedia, ScreenshotIsAPngDuringACall) {
     const auto path = uniqueTempPath("kpsdk-shot.png");
     EXPECT_EQ(engine->saveContentScreenShot(path), 4); // no call
