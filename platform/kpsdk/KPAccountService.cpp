@@ -100,7 +100,9 @@ void KPAccountService::signInSucceededLocked(const KPServiceAccount& account, Ba
     batch.add("onRegister: true", [](KPEngineDelegate& d) { d.onRegister(true); });
     for (const auto& invitation : m_core.config.invitations) {
         KPInvitation pending{invitation.number, invitation.from,
-                             invitation.pointToPoint ? KPSvcCallType::pointToPoint : KPSvcCallType::conference};
+                             invitation.pointToPoint ? KPSvcCallType::pointToPoint
+                                                     : KPSvcCallType::conference,
+                             invitation.imageUrl};
         auto action = invitation.present ? KPSvcCallAction::present : KPSvcCallAction::none;
         m_core.serviceStep([pending, action](KPEngineCore& core) { core.meetings().invite(pending, action); },
                            milliseconds(invitation.afterMs));
@@ -116,24 +118,24 @@ void KPAccountService::signInStep(KPSignInRoad road, std::string server, std::st
         std::lock_guard lock(m_core.mutex);
         const KPServiceAccount* account = m_core.config.findAccount(name);
         if (m_core.serviceError || server.empty()) {
-            addError(batch, KPErrorType::sdk, 8, action); // server unreachable
+            addError(batch, KPErrorType::sdk, KPSdkCode::kServerUnreachable, action); // server unreachable
         } else if (road == KPSignInRoad::domain && domain.empty()) {
-            addError(batch, KPErrorType::sdk, 5, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kBadParameter, action);
         } else if (!account) {
-            addError(batch, KPErrorType::server, 1100, action); // no such account
+            addError(batch, KPErrorType::server, KPServerCode::kAccountNotFound, action); // no such account
         } else {
             auto& left = m_core.account.attemptsLeft.try_emplace(account->username, account->maxAttempts).first->second;
             if (left <= 0) {
-                addError(batch, KPErrorType::server, 1124, action, std::vector<std::string>{"0"});
+                addError(batch, KPErrorType::server, KPServerCode::kTooManyAttempts, action, std::vector<std::string>{"0"});
             } else if (password != encode(kind, currentPasswordLocked(*account))) {
                 --left;
-                addError(batch, KPErrorType::server, left > 0 ? 1101 : 1124, action,
+                addError(batch, KPErrorType::server, left > 0 ? KPServerCode::kWrongPassword : KPServerCode::kTooManyAttempts, action,
                          std::vector<std::string>{std::to_string(left)});
             } else if (account->twoFactor) {
                 left = account->maxAttempts;
                 m_core.account.secondFactorUser = account->username;
                 m_core.account.secondFactorCodeSent = false;
-                addError(batch, KPErrorType::server, 1127, action,
+                addError(batch, KPErrorType::server, KPServerCode::kSecondFactorRequired, action,
                          std::vector<std::string>{"sess-" + std::to_string(m_core.account.nextRequestId++),
                                                   masked(account->cellphone, 3, 4), masked(account->email, 2, 8)});
             } else {
@@ -146,10 +148,10 @@ void KPAccountService::signInStep(KPSignInRoad road, std::string server, std::st
 
 std::int32_t KPAccountService::requestSecondFactorCode(const std::string& verificationType) {
     std::lock_guard lock(m_core.mutex);
-    if (m_core.account.secondFactorUser.empty()) return 13; // nothing is waiting for a code
-    if (verificationType != "cellphone" && verificationType != "email") return 5;
+    if (m_core.account.secondFactorUser.empty()) return KPSdkCode::kNotSignedIn; // nothing is waiting for a code
+    if (verificationType != "cellphone" && verificationType != "email") return KPSdkCode::kBadParameter;
     m_core.account.secondFactorCodeSent = true;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPAccountService::secondFactorStep(std::string code) {
@@ -158,9 +160,9 @@ void KPAccountService::secondFactorStep(std::string code) {
         std::lock_guard lock(m_core.mutex);
         const KPServiceAccount* account = m_core.config.findAccount(m_core.account.secondFactorUser);
         if (!account)
-            addError(batch, KPErrorType::sdk, 13, "loginWithTwoFactorAuthCode");
+            addError(batch, KPErrorType::sdk, KPSdkCode::kNotSignedIn, "loginWithTwoFactorAuthCode");
         else if (code != m_core.config.authCode)
-            addError(batch, KPErrorType::sdk, 19, "loginWithTwoFactorAuthCode"); // code still required
+            addError(batch, KPErrorType::sdk, KPSdkCode::kAuthCodeRequired, "loginWithTwoFactorAuthCode"); // code still required
         else
             signInSucceededLocked(*account, batch);
     }
@@ -185,13 +187,13 @@ void KPAccountService::phoneSignInStep(std::string server, std::string phone, st
         auto request = m_core.account.verificationRequests.find(requestId);
         const KPServiceAccount* account = m_core.config.findAccountByPhone(phone);
         if (m_core.serviceError || server.empty())
-            addError(batch, KPErrorType::sdk, 8, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kServerUnreachable, action);
         else if (request == m_core.account.verificationRequests.end() || request->second != phone)
-            addError(batch, KPErrorType::server, 1104, action); // no code was sent to this number
+            addError(batch, KPErrorType::server, KPServerCode::kNoVerificationCodeSent, action); // no code was sent to this number
         else if (code != m_core.config.smsCode)
-            addError(batch, KPErrorType::server, 1106, action); // wrong code
+            addError(batch, KPErrorType::server, KPServerCode::kWrongVerificationCode, action); // wrong code
         else if (!account)
-            addError(batch, KPErrorType::server, 1100, action);
+            addError(batch, KPErrorType::server, KPServerCode::kAccountNotFound, action);
         else {
             m_core.account.verificationRequests.erase(request);
             signInSucceededLocked(*account, batch);
@@ -217,11 +219,11 @@ void KPAccountService::thirdPartySignInStep(std::string server, std::string prov
         if (username.empty() && configured != m_core.config.thirdParty.end()) username = configured->second;
         const KPServiceAccount* account = m_core.config.findAccount(username);
         if (m_core.serviceError || server.empty())
-            addError(batch, KPErrorType::sdk, 8, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kServerUnreachable, action);
         else if (configured == m_core.config.thirdParty.end() || authorizationCode.empty())
-            addError(batch, KPErrorType::server, 1112, action); // provider refused the code
+            addError(batch, KPErrorType::server, KPServerCode::kThirdPartyCodeRefused, action); // provider refused the code
         else if (!account)
-            addError(batch, KPErrorType::server, 1115, action); // no account bound to it
+            addError(batch, KPErrorType::server, KPServerCode::kThirdPartyAccountNotBound, action); // no account bound to it
         else
             signInSucceededLocked(*account, batch);
     }
@@ -230,16 +232,16 @@ void KPAccountService::thirdPartySignInStep(std::string server, std::string prov
 
 std::int32_t KPAccountService::bindThirdParty(const std::string& provider, const std::string& authorizationCode) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.account.user) return 13;
-    if (!m_core.config.thirdParty.count(provider) || authorizationCode.empty()) return 5;
+    if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
+    if (!m_core.config.thirdParty.count(provider) || authorizationCode.empty()) return KPSdkCode::kBadParameter;
     m_core.account.bindings[provider] = m_core.account.user->username;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::int32_t KPAccountService::unbindThirdParty(const std::string& provider) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.account.user) return 13;
-    return m_core.account.bindings.erase(provider) ? 0 : 5;
+    if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
+    return m_core.account.bindings.erase(provider) ? KPSdkCode::kSuccess : KPSdkCode::kBadParameter;
 }
 
 bool KPAccountService::isThirdPartyBound(const std::string& provider) {
@@ -256,40 +258,38 @@ std::int32_t KPAccountService::logout() {
         m_core.account.user.reset();
         m_core.account.userInfo.reset();
         m_core.account.secondFactorUser.clear();
-        if (!m_core.serviceOn) return wasSignedIn ? 0 : 13;
+        if (!m_core.serviceOn) return wasSignedIn ? KPSdkCode::kSuccess : KPSdkCode::kNotSignedIn;
     }
     if (wasSignedIn) m_core.raise(m_core.callbackDelay(), "onRegister: false", [](KPEngineDelegate& d) { d.onRegister(false); });
-    return wasSignedIn ? 0 : 13;
+    return wasSignedIn ? KPSdkCode::kSuccess : KPSdkCode::kNotSignedIn;
 }
 
 std::int32_t KPAccountService::changePassword(const std::string& oldEncoded, const std::string& newEncoded) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.account.user) return 13;
+    if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
     auto oldPassword = decode(oldEncoded);
     auto newPassword = decode(newEncoded);
-    if (!oldPassword || !newPassword) return 3; // not in the transport form
-    if (*oldPassword != currentPasswordLocked(*m_core.account.user)) return 1102; // old password wrong
-    // Validate against the policy without re-taking the lock.
-    const auto& policy = m_core.config.passwordPolicy;
-    if (static_cast<std::int32_t>(newPassword->size()) < policy.minLength ||
-        static_cast<std::int32_t>(newPassword->size()) > policy.maxLength)
-        return 1103; // refused by the policy
+    if (!oldPassword || !newPassword) return KPSdkCode::kBadFormat; // not in the transport form
+    if (*oldPassword != currentPasswordLocked(*m_core.account.user)) return KPServerCode::kWrongOldPassword; // old password wrong
+    if (validateLocked(*newPassword) != KPPasswordValidationResult::acceptable)
+        return KPServerCode::kPasswordRefusedByPolicy;
     m_core.account.passwords[m_core.account.user->username] = *newPassword;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::int32_t KPAccountService::updateLoginPassword(const std::string& encoded) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.account.user) return 13;
-    return decode(encoded) ? 0 : 3;
+    if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
+    return decode(encoded) ? KPSdkCode::kSuccess : KPSdkCode::kBadFormat;
 }
 
 KPPasswordValidationResult KPAccountService::validate(const std::string& password) {
-    KPPasswordPolicyInfo policy;
-    {
-        std::lock_guard lock(m_core.mutex);
-        policy = m_core.config.passwordPolicy;
-    }
+    std::lock_guard lock(m_core.mutex);
+    return validateLocked(password);
+}
+
+KPPasswordValidationResult KPAccountService::validateLocked(const std::string& password) const {
+    const KPPasswordPolicyInfo& policy = m_core.config.passwordPolicy;
     const std::string special = policy.specialChars.value_or("");
     auto has = [&](auto predicate) { return std::any_of(password.begin(), password.end(), predicate); };
     auto isLower = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
@@ -308,14 +308,14 @@ KPPasswordValidationResult KPAccountService::validate(const std::string& passwor
 
 std::int32_t KPAccountService::changeDisplayName(const std::string& name) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.account.user) return 13;
-    if (name.empty()) return 5;
+    if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
+    if (name.empty()) return KPSdkCode::kBadParameter;
     m_core.account.displayNames[m_core.account.user->username] = name;
     // A new profile object: listeners may still hold and read the old one on their threads.
     auto info = std::make_shared<KPUserInfo>(*m_core.account.userInfo);
     info->displayName = name;
     m_core.account.userInfo = info;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPAccountService::downloadUserImageStep(std::string path) {
@@ -324,7 +324,7 @@ void KPAccountService::downloadUserImageStep(std::string path) {
     {
         std::lock_guard lock(m_core.mutex);
         if (!m_core.account.user) {
-            addError(batch, KPErrorType::sdk, 13, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kNotSignedIn, action);
         } else {
             auto uploaded = m_core.account.avatars.find(m_core.account.user->username);
             std::optional<std::vector<std::uint8_t>> bytes;
@@ -332,11 +332,11 @@ void KPAccountService::downloadUserImageStep(std::string path) {
             else if (!m_core.account.user->avatarFile.empty()) bytes = readFile(m_core.account.user->avatarFile);
             std::ofstream out;
             if (!bytes) {
-                addError(batch, KPErrorType::sdk, 9, action); // the service has no picture
+                addError(batch, KPErrorType::sdk, KPSdkCode::kServerInvalid, action); // the service has no picture
             } else if (out.open(path, std::ios::binary | std::ios::trunc),
                        !out || !out.write(reinterpret_cast<const char*>(bytes->data()),
                                           static_cast<std::streamsize>(bytes->size()))) {
-                addError(batch, KPErrorType::sdk, 7, action);
+                addError(batch, KPErrorType::sdk, KPSdkCode::kInternalError, action);
             } else {
                 batch.add("onDownloadUserImageComplete", [path](KPEngineDelegate& d) { d.onDownloadUserImageComplete(path); });
             }
@@ -348,8 +348,8 @@ void KPAccountService::downloadUserImageStep(std::string path) {
 std::int32_t KPAccountService::uploadUserImage(const std::string& path) {
     auto bytes = readFile(path);
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.account.user) return 13;
-    if (!bytes || bytes->empty()) return 5;
+    if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
+    if (!bytes || bytes->empty()) return KPSdkCode::kBadParameter;
     const std::string username = m_core.account.user->username;
     m_core.serviceStep([username, bytes = std::move(*bytes), path](KPEngineCore& core) {
         {
@@ -360,7 +360,7 @@ std::int32_t KPAccountService::uploadUserImage(const std::string& path) {
         batch.add("onUploadUserImageComplete", [path](KPEngineDelegate& d) { d.onUploadUserImageComplete(path); });
         core.deliver(std::move(batch));
     });
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::int32_t KPAccountService::uploadFeedback(const std::string& path, const std::string& address) {
@@ -376,5 +376,5 @@ std::int32_t KPAccountService::uploadFeedback(const std::string& path, const std
         }
         core.deliver(std::move(batch));
     });
-    return ok ? 0 : 5;
+    return ok ? KPSdkCode::kSuccess : KPSdkCode::kBadParameter;
 }

@@ -34,6 +34,7 @@ public:
     std::int32_t unbindThirdParty(const std::string& provider);
     bool isThirdPartyBound(const std::string& provider);
     std::int32_t logout();
+    // The new password must pass validate() (length and every required class of characters).
     std::int32_t changePassword(const std::string& oldEncoded, const std::string& newEncoded);
     std::int32_t updateLoginPassword(const std::string& encoded);
     KPPasswordValidationResult validate(const std::string& password);
@@ -47,6 +48,7 @@ private:
     std::shared_ptr<KPUserInfo> makeUserInfoLocked(const KPServiceAccount& account);
     void signInSucceededLocked(const KPServiceAccount& account, KPEngineCore::Batch& batch);
     std::string currentPasswordLocked(const KPServiceAccount& account);
+    KPPasswordValidationResult validateLocked(const std::string& password) const; // length, then each class
 
     KPEngineCore& m_core; // owns this service
 };

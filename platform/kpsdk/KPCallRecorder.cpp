@@ -45,6 +45,12 @@ std::optional<std::int32_t> KPCallRecorder::programmedResult(const std::string& 
     return it->second;
 }
 
+std::optional<std::int32_t> KPCallRecorder::programmedRefusal(const std::string& selector) const {
+    auto result = programmedResult(selector);
+    if (result && *result == 0) return std::nullopt;
+    return result;
+}
+
 std::optional<std::optional<std::string>> KPCallRecorder::programmedText(const std::string& selector) const {
     std::lock_guard lock(m_mutex);
     auto it = m_texts.find(selector);

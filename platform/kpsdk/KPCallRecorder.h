@@ -24,6 +24,7 @@ public:
     void clearProgrammed();
 
     std::optional<std::int32_t> programmedResult(const std::string& selector) const;
+    std::optional<std::int32_t> programmedRefusal(const std::string& selector) const; // a non-zero result
     std::optional<std::optional<std::string>> programmedText(const std::string& selector) const;
     bool programmedAbsent(const std::string& selector) const;
 

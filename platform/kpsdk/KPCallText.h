@@ -71,9 +71,19 @@ void record(KPEngineCore& core, const char* selector, const Args&... args) {
     core.recorder().record(std::move(call));
 }
 
+// An operation with an integer result. A programmed non-zero result refuses it: the code is
+// answered and `run` is never called, so nothing changes and no event follows. A programmed zero
+// lets it run and answers zero whatever it returned.
+template <class Run>
+std::int32_t operate(KPEngineCore& core, const char* selector, Run run) {
+    if (auto refusal = core.recorder().programmedRefusal(selector)) return *refusal;
+    const std::int32_t own = run();
+    return core.recorder().programmedResult(selector).value_or(own);
+}
+
 } // namespace kpcall
 
-// Inside KPEngineObj members: a programmed answer wins over the engine's own.
+// Inside KPEngineObj members, for queries: a programmed answer wins over the engine's own.
 #define KP_ANSWER(selector, own) (m_core->recorder().programmedResult(selector).value_or(own))
 #define KP_ANSWER_BOOL(selector, own)                                                                             \
     (m_core->recorder().programmedResult(selector) ? *m_core->recorder().programmedResult(selector) != 0 : (own))

@@ -3,12 +3,17 @@
 
 #include <iostream>
 
-#include "platform/kpsdk/KPMediaSimulator.h"
 #include "platform/kpsdk/KPAccountService.h"
+#include "platform/kpsdk/KPMediaSimulator.h"
+#include "platform/kpsdk/KPMeetingGallery.h"
 #include "platform/kpsdk/KPMeetingService.h"
+#include "platform/kpsdk/KPMeetingTimeline.h"
 
 KPEngineCore::KPEngineCore(KPServiceLoad load)
-    : m_accounts(std::make_unique<KPAccountService>(*this)), m_meetings(std::make_unique<KPMeetingService>(*this)),
+    : m_accounts(std::make_unique<KPAccountService>(*this)),
+      m_meetings(std::make_unique<KPMeetingService>(*this)),
+      m_gallery(std::make_unique<KPMeetingGallery>(*this)),
+      m_timeline(std::make_unique<KPMeetingTimeline>(*this)),
       m_media(std::make_unique<KPMediaSimulator>(*this)) {
     if (load.config) {
         config = std::move(*load.config);

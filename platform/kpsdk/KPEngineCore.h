@@ -25,7 +25,9 @@
 #include "platform/kpsdk/KPWorker.h"
 
 class KPAccountService;
+class KPMeetingGallery;
 class KPMeetingService;
+class KPMeetingTimeline;
 class KPMediaSimulator;
 
 struct KPLocalState {
@@ -40,8 +42,10 @@ struct KPLocalState {
     void* localVideoWindow = nullptr;
     void* remoteContentWindow = nullptr;
     void* remoteVideoWindow = nullptr;
-    std::vector<void*> remoteVideoWindows; // the sites of a layout render into these, in order
+    std::vector<void*> remoteVideoWindows; // the sites of a page render into these, in order
+    KPPageSetting pageSetting;             // pageSize 0: as many tiles as maxRecvVideo
     void* localContentWindow = nullptr;
+    std::optional<std::uint32_t> sharedScreen; // the display number read behind a screen-mode handle
     std::shared_ptr<KPContentSourceInfo> contentSource;
 };
 
@@ -61,6 +65,12 @@ struct KPAccountState {
     std::uint64_t nextMeetingNumber = 9001;
 };
 
+// Someone else in the call, as the layouts report them.
+struct KPRemoteSite {
+    KPServiceParticipant who;
+    std::uint64_t deviceId = 0;
+};
+
 struct KPCallState {
     bool connecting = false;
     bool active = false;
@@ -73,13 +83,18 @@ struct KPCallState {
     bool isHost = false;
     bool audioOnly = false;
     bool remoteMuted = false;
-    std::vector<std::string> others; // everyone else in the call, in tile order
+    bool onHold = false;               // waiting to be let in
+    std::vector<KPRemoteSite> others;  // everyone else in the call, in tile order
+    std::uint64_t nextDeviceId = 5000; // device ids of the others, in order of arrival
+    std::string speaker;               // the active speaker; empty: the first of the others
     std::int32_t visitors = 0;
     KPChatOptionsType chatOption = KPChatOptionsType::publicAndPrivate;
     std::int32_t layoutMode = 0;
     KPPageInfo page;
     bool sendingContent = false;
     bool contentPaused = false;
+    bool receivingContent = false; // another participant's content is shown
+    float networkQuality = 5.0f;   // what the periodic quality reports say
     std::uint64_t generation = 0; // timers of an earlier call see a different number and stop
 };
 
@@ -87,6 +102,7 @@ struct KPInvitation {
     std::string number;
     std::string from;
     KPSvcCallType type = KPSvcCallType::conference;
+    std::string imageUrl; // empty: a known peer's or participant's picture, if any
 };
 
 struct KPMediaState {
@@ -102,7 +118,7 @@ struct KPMediaState {
     bool nettoolReady = false;
     std::string nettoolHost;
     std::string nettoolDir;
-    std::optional<std::chrono::steady_clock::time_point> nettoolStarted;
+    std::optional<std::chrono::milliseconds> nettoolStarted; // on the engine's clock
     std::chrono::milliseconds nettoolDuration{15000};
 };
 
@@ -141,6 +157,8 @@ public:
     KPWorker& worker() { return m_worker; }
     KPAccountService& accounts() { return *m_accounts; }
     KPMeetingService& meetings() { return *m_meetings; }
+    KPMeetingGallery& gallery() { return *m_gallery; }
+    KPMeetingTimeline& timeline() { return *m_timeline; }
     KPMediaSimulator& media() { return *m_media; }
 
     std::mutex mutex; // guards every field below
@@ -161,6 +179,8 @@ private:
     KPCallRecorder m_recorder;
     std::unique_ptr<KPAccountService> m_accounts;
     std::unique_ptr<KPMeetingService> m_meetings;
+    std::unique_ptr<KPMeetingGallery> m_gallery;
+    std::unique_ptr<KPMeetingTimeline> m_timeline;
     std::unique_ptr<KPMediaSimulator> m_media;
     KPWorker m_worker; // last: it stops before the fields its tasks use are destroyed
 };

@@ -34,8 +34,10 @@ KPEngineProbe& KPEngineObj::probe() {
 
 std::int32_t KPEngineObj::initialize(const std::string& path, const std::string& filename) {
     record(*m_core, "initialize:filename:", path, filename);
-    std::error_code ec;
-    return KP_ANSWER("initialize:filename:", std::filesystem::is_directory(path, ec) ? 0 : 5);
+    return kpcall::operate(*m_core, "initialize:filename:", [&] {
+        std::error_code ec;
+        return std::filesystem::is_directory(path, ec) ? KPSdkCode::kSuccess : KPSdkCode::kBadParameter;
+    });
 }
 
 void KPEngineObj::setLog(KPLogLevel level, const std::string& path, const std::string& file, std::uint32_t size) {
@@ -94,12 +96,12 @@ void KPEngineObj::setVirtualDeviceUID(const std::string& uid) {
 
 std::int32_t KPEngineObj::setUserImage(const std::string& videoMuteImage, const std::string& filename) {
     record(*m_core, "setUserImage:filename:", videoMuteImage, filename);
-    return KP_ANSWER("setUserImage:filename:", 0);
+    return kpcall::operate(*m_core, "setUserImage:filename:", [&] { return KPSdkCode::kSuccess; });
 }
 
 std::int32_t KPEngineObj::setCustomizedImage(const std::string& path, KPCustomizedImageType type) {
     record(*m_core, "setCustomizedImage:type:", path, type);
-    return KP_ANSWER("setCustomizedImage:type:", 0);
+    return kpcall::operate(*m_core, "setCustomizedImage:type:", [&] { return KPSdkCode::kSuccess; });
 }
 
 void KPEngineObj::enableSecure(bool enable) {
@@ -133,14 +135,18 @@ void KPEngineObj::loginWithDomain(const std::string& server, std::uint32_t port,
 
 std::int32_t KPEngineObj::getTwoFactorAuthCode(const std::string& verificationType, std::int32_t index) {
     record(*m_core, "getTwoFactorAuthCode:index:", verificationType, index);
-    return KP_ANSWER("getTwoFactorAuthCode:index:", m_core->accounts().requestSecondFactorCode(verificationType));
+    return kpcall::operate(*m_core, "getTwoFactorAuthCode:index:", [&] {
+        return m_core->accounts().requestSecondFactorCode(verificationType);
+    });
 }
 
 std::int32_t KPEngineObj::loginWithTwoFactorAuthCode(const std::string& code, const std::string& verification_type,
                                                      std::int32_t index) {
     record(*m_core, "loginWithTwoFactorAuthCode:verification_type:index:", Secret{code}, verification_type, index);
-    m_core->serviceStep([code](KPEngineCore& core) { core.accounts().secondFactorStep(code); });
-    return KP_ANSWER("loginWithTwoFactorAuthCode:verification_type:index:", 0);
+    return kpcall::operate(*m_core, "loginWithTwoFactorAuthCode:verification_type:index:", [&] {
+        m_core->serviceStep([code](KPEngineCore& core) { core.accounts().secondFactorStep(code); });
+        return KPSdkCode::kSuccess;
+    });
 }
 
 bool KPEngineObj::isThirdPartySupported(const std::string& server, const std::string& thirdPartyName) {
@@ -164,23 +170,28 @@ std::int32_t KPEngineObj::loginWithThirdParty(const std::string& server, std::ui
                                               const std::string& authorizationCode) {
     record(*m_core, "loginWithThirdParty:port:thirdPartyName:appId:authorizationCode:", server, port, thirdPartyName,
            appId, Secret{authorizationCode});
-    m_core->serviceStep([=](KPEngineCore& core) {
-        core.accounts().thirdPartySignInStep(server, thirdPartyName, authorizationCode);
+    return kpcall::operate(*m_core, "loginWithThirdParty:port:thirdPartyName:appId:authorizationCode:", [&] {
+        m_core->serviceStep([=](KPEngineCore& core) {
+            core.accounts().thirdPartySignInStep(server, thirdPartyName, authorizationCode);
+        });
+        return KPSdkCode::kSuccess;
     });
-    return KP_ANSWER("loginWithThirdParty:port:thirdPartyName:appId:authorizationCode:", 0);
 }
 
 std::int32_t KPEngineObj::thirdPartyAccountRelevance(const std::string& thirdPartyName, const std::string& appId,
                                                      const std::string& authorizationCode) {
     record(*m_core, "thirdPartyAccountRelevance:appId:authorizationCode:", thirdPartyName, appId,
            Secret{authorizationCode});
-    return KP_ANSWER("thirdPartyAccountRelevance:appId:authorizationCode:",
-                     m_core->accounts().bindThirdParty(thirdPartyName, authorizationCode));
+    return kpcall::operate(*m_core, "thirdPartyAccountRelevance:appId:authorizationCode:", [&] {
+        return m_core->accounts().bindThirdParty(thirdPartyName, authorizationCode);
+    });
 }
 
 std::int32_t KPEngineObj::thirdPartyAccountUnrelevance(const std::string& thirdPartyName) {
     record(*m_core, "thirdPartyAccountUnrelevance:", thirdPartyName);
-    return KP_ANSWER("thirdPartyAccountUnrelevance:", m_core->accounts().unbindThirdParty(thirdPartyName));
+    return kpcall::operate(*m_core, "thirdPartyAccountUnrelevance:", [&] {
+        return m_core->accounts().unbindThirdParty(thirdPartyName);
+    });
 }
 
 bool KPEngineObj::isThirdPartyAccountRelevanced(const std::string& thirdPartyName) {
@@ -200,15 +211,18 @@ std::int32_t KPEngineObj::loginWithPhoneNumber(const std::string& server, std::u
                                                const std::string& authcode_requestId) {
     record(*m_core, "loginWithPhoneNumber:port:phone_number:verification_code:authcode_requestId:", server, port,
            phone_number, Secret{verification_code}, authcode_requestId);
-    m_core->serviceStep([=](KPEngineCore& core) {
-        core.accounts().phoneSignInStep(server, phone_number, verification_code, authcode_requestId);
+    const char* selector = "loginWithPhoneNumber:port:phone_number:verification_code:authcode_requestId:";
+    return kpcall::operate(*m_core, selector, [&] {
+        m_core->serviceStep([=](KPEngineCore& core) {
+            core.accounts().phoneSignInStep(server, phone_number, verification_code, authcode_requestId);
+        });
+        return KPSdkCode::kSuccess;
     });
-    return KP_ANSWER("loginWithPhoneNumber:port:phone_number:verification_code:authcode_requestId:", 0);
 }
 
 std::int32_t KPEngineObj::logout() {
     record(*m_core, "logout");
-    return KP_ANSWER("logout", m_core->accounts().logout());
+    return kpcall::operate(*m_core, "logout", [&] { return m_core->accounts().logout(); });
 }
 
 std::shared_ptr<KPUserInfo> KPEngineObj::getUserInfo() {
@@ -223,12 +237,15 @@ std::shared_ptr<KPUserInfo> KPEngineObj::getUserInfo() {
 
 std::int32_t KPEngineObj::changePassword(const std::string& password, const std::string& newpassword) {
     record(*m_core, "changePassword:newpassword:", Secret{password}, Secret{newpassword});
-    return KP_ANSWER("changePassword:newpassword:", m_core->accounts().changePassword(password, newpassword));
+    return kpcall::operate(*m_core, "changePassword:newpassword:", [&] {
+        return m_core->accounts().changePassword(password, newpassword);
+    });
 }
 
 std::int32_t KPEngineObj::updateLoginPassword(const std::string& password) {
     record(*m_core, "updateLoginPassword:", Secret{password});
-    return KP_ANSWER("updateLoginPassword:", m_core->accounts().updateLoginPassword(password));
+    return kpcall::operate(
+        *m_core, "updateLoginPassword:", [&] { return m_core->accounts().updateLoginPassword(password); });
 }
 
 std::shared_ptr<KPPasswordPolicyInfo> KPEngineObj::getPasswordPolicy() {
@@ -246,7 +263,8 @@ KPPasswordValidationResult KPEngineObj::validatePassword(const std::string& pass
 
 std::int32_t KPEngineObj::changeDisplayName(const std::string& name) {
     record(*m_core, "changeDisplayName:", name);
-    return KP_ANSWER("changeDisplayName:", m_core->accounts().changeDisplayName(name));
+    return kpcall::operate(*m_core,
+                           "changeDisplayName:", [&] { return m_core->accounts().changeDisplayName(name); });
 }
 
 void KPEngineObj::downloadUserImage(const std::string& path) {
@@ -256,7 +274,8 @@ void KPEngineObj::downloadUserImage(const std::string& path) {
 
 std::int32_t KPEngineObj::uploadUserImage(const std::string& path) {
     record(*m_core, "uploadUserImage:", path);
-    return KP_ANSWER("uploadUserImage:", m_core->accounts().uploadUserImage(path));
+    return kpcall::operate(*m_core,
+                           "uploadUserImage:", [&] { return m_core->accounts().uploadUserImage(path); });
 }
 
 std::int32_t KPEngineObj::uploadFeedbackFilesWithVersion(const std::string& path, const std::string& contact,
@@ -264,16 +283,25 @@ std::int32_t KPEngineObj::uploadFeedbackFilesWithVersion(const std::string& path
                                                          const std::string& version) {
     record(*m_core, "uploadFeedbackFilesWithVersion:contact:description:address:version:", path, contact, description,
            address, version);
-    return KP_ANSWER("uploadFeedbackFilesWithVersion:contact:description:address:version:",
-                     m_core->accounts().uploadFeedback(path, address));
+    return kpcall::operate(*m_core, "uploadFeedbackFilesWithVersion:contact:description:address:version:",
+                           [&] { return m_core->accounts().uploadFeedback(path, address); });
 }
 
 KPEngineObj::List<KPServerInfo> KPEngineObj::getServerList(const std::string& server, std::int32_t port,
                                                            KPServerType type) {
     record(*m_core, "getServerList:port:type:", server, port, type);
     if (KP_ABSENT("getServerList:port:type:") || server.empty()) return std::nullopt;
-    auto line = std::make_shared<KPServerInfo>();
-    line->address = server;
-    line->port = port;
-    return std::vector<std::shared_ptr<KPServerInfo>>{line};
+    std::vector<std::shared_ptr<KPServerInfo>> lines;
+    {
+        std::lock_guard lock(m_core->mutex);
+        for (const auto& line : m_core->config.serverList)
+            lines.push_back(std::make_shared<KPServerInfo>(line));
+    }
+    if (lines.empty()) { // no lines of its own: the service offers the one asked about
+        auto line = std::make_shared<KPServerInfo>();
+        line->address = server;
+        line->port = port;
+        lines.push_back(line);
+    }
+    return lines;
 }

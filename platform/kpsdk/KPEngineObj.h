@@ -6,9 +6,9 @@
 //
 // Names follow the SDK: the first selector keyword names the method, the others its parameters
 // (joinConference:display_name:password:svcCallType: -> joinConference(number, display_name,
-// password, svcCallType)). Integer results: 0 success; otherwise the SDK's error code (2 not
-// initialised, 4 not in a call, 5 bad argument, 7 internal error, 11 busy, 13 not signed in,
-// 17 not supported). Texts that may be absent are std::optional. Operations may be called from
+// password, svcCallType)). Integer results: KPSdkCode::kSuccess (0), otherwise a code named in
+// KPEnums.h (KPSdkCode, or KPServerCode for the account operations that the service refuses).
+// Texts that may be absent are std::optional. Operations may be called from
 // any thread. Destroying the engine drops its pending events; a delegate may even drop the last
 // reference from inside a callback (the worker then winds down by itself).
 #pragma once

@@ -3,11 +3,15 @@
 // handed to the simulated service.
 #include "platform/kpsdk/KPEngineObj.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/kpsdk/KPCallText.h"
 #include "platform/kpsdk/KPEngineCore.h"
 #include "platform/kpsdk/KPMediaSimulator.h"
+#include "platform/kpsdk/KPMeetingGallery.h"
 #include "platform/kpsdk/KPMeetingService.h"
 
 using kpcall::record;
@@ -15,21 +19,26 @@ using kpcall::Secret;
 
 namespace {
 
-std::shared_ptr<KPDevice> device(std::uint32_t id, const char* name, std::int32_t category) {
-    auto d = std::make_shared<KPDevice>();
-    d->id = id;
-    d->name = name;
-    d->category = category;
-    return d;
+// The service's devices of a kind, as fresh objects (a caller may keep or change them).
+std::vector<std::shared_ptr<KPDevice>> devicesLocked(const KPEngineCore& core, KPDeviceType type) {
+    std::vector<std::shared_ptr<KPDevice>> list;
+    auto it = core.config.devices.find(type);
+    if (it != core.config.devices.end())
+        for (const auto& d : it->second)
+            list.push_back(std::make_shared<KPDevice>(d));
+    return list;
 }
 
-std::vector<std::shared_ptr<KPDevice>> builtInDevices(KPDeviceType type) {
-    switch (type) {
-    case KPDeviceType::microphone: return {device(1, "Built-in Microphone", 1), device(2, "USB Microphone", 0)};
-    case KPDeviceType::speaker: return {device(11, "Built-in Output", 1), device(12, "USB Headset", 0)};
-    case KPDeviceType::camera: return {device(21, "FaceTime HD Camera", 1), device(22, "USB Camera", 0)};
-    }
-    return {};
+// The display number behind a screen-mode handle. The address is not trusted: it is read through
+// the kernel, so a handle that points nowhere (a made-up view, say) gives none instead of a crash.
+std::optional<std::uint32_t> readDisplayNumber(const void* handle) {
+    if (!handle) return std::nullopt;
+    std::uint32_t number = 0;
+    iovec local{&number, sizeof number};
+    iovec remote{const_cast<void*>(handle), sizeof number};
+    if (::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof number))
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -61,21 +70,19 @@ std::int32_t KPEngineObj::launchConference(const std::string& name, KPSvcConfere
                                            const std::string& conference_title) {
     const char* selector = "launchConference:name_type:display_name:universal_id:password:type:conference_title:";
     record(*m_core, selector, name, name_type, display_name, universal_id, Secret{password}, type, conference_title);
-    std::int32_t result = 0;
-    bool serviceOn = false;
-    {
-        std::lock_guard lock(m_core->mutex);
-        serviceOn = m_core->serviceOn;
-    }
-    if (serviceOn) {
-        result = m_core->meetings().launch(display_name, password, conference_title);
-        if (result != 0) {
+    return kpcall::operate(*m_core, selector, [&] {
+        {
+            std::lock_guard lock(m_core->mutex);
+            if (!m_core->serviceOn) return KPSdkCode::kSuccess;
+        }
+        const std::int32_t result = m_core->meetings().launch(display_name, password, conference_title);
+        if (result != KPSdkCode::kSuccess) {
             auto error = kpMakeError(KPErrorType::sdk, result, "launchConference");
             m_core->raise(m_core->callbackDelay(), "onError: launchConference",
                           [error](KPEngineDelegate& d) { d.onError(error); });
         }
-    }
-    return KP_ANSWER(selector, result);
+        return result;
+    });
 }
 
 void KPEngineObj::leaveConference() {
@@ -100,7 +107,8 @@ void KPEngineObj::declineIncommingCall(const std::string& number) {
 
 std::int32_t KPEngineObj::setVideoActive(std::int32_t active) {
     record(*m_core, "setVideoActive:", active);
-    return KP_ANSWER("setVideoActive:", m_core->meetings().setVideoActive(active));
+    return kpcall::operate(*m_core,
+                           "setVideoActive:", [&] { return m_core->meetings().setVideoActive(active); });
 }
 
 std::shared_ptr<KPConferenceInfo> KPEngineObj::getConferenceInfo() {
@@ -137,17 +145,17 @@ void KPEngineObj::setInConfDisplayName(const std::string& name) {
 
 std::int32_t KPEngineObj::setAttendanceCheck(const std::string& attendanceId) {
     record(*m_core, "setAttendanceCheck:", attendanceId);
-    std::int32_t own = 0;
-    {
+    return kpcall::operate(*m_core, "setAttendanceCheck:", [&] {
         std::lock_guard lock(m_core->mutex);
-        own = !m_core->call.active ? 4 : attendanceId.empty() ? 5 : 0;
-    }
-    return KP_ANSWER("setAttendanceCheck:", own);
+        if (!m_core->call.active) return KPSdkCode::kNotInConference;
+        return attendanceId.empty() ? KPSdkCode::kBadParameter : KPSdkCode::kSuccess;
+    });
 }
 
 std::int32_t KPEngineObj::setInConfChatOptions(KPChatOptionsType type) {
     record(*m_core, "setInConfChatOptions:", type);
-    return KP_ANSWER("setInConfChatOptions:", m_core->meetings().setInConfChatOptions(type));
+    return kpcall::operate(
+        *m_core, "setInConfChatOptions:", [&] { return m_core->meetings().setInConfChatOptions(type); });
 }
 
 KPChatOptionsType KPEngineObj::getInConfChatOptions() {
@@ -179,11 +187,11 @@ bool KPEngineObj::remoteMuted() {
 
 std::int32_t KPEngineObj::enableMic(bool enable) {
     record(*m_core, "enableMic:", enable);
-    {
+    return kpcall::operate(*m_core, "enableMic:", [&] {
         std::lock_guard lock(m_core->mutex);
         m_core->local.micEnabled = enable;
-    }
-    return KP_ANSWER("enableMic:", 0);
+        return KPSdkCode::kSuccess;
+    });
 }
 
 bool KPEngineObj::micEnabled() {
@@ -198,11 +206,11 @@ bool KPEngineObj::micEnabled() {
 
 std::int32_t KPEngineObj::enableCamera(bool enable) {
     record(*m_core, "enableCamera:", enable);
-    {
+    return kpcall::operate(*m_core, "enableCamera:", [&] {
         std::lock_guard lock(m_core->mutex);
         m_core->local.cameraEnabled = enable;
-    }
-    return KP_ANSWER("enableCamera:", 0);
+        return KPSdkCode::kSuccess;
+    });
 }
 
 bool KPEngineObj::cameraEnabled() {
@@ -242,8 +250,8 @@ void KPEngineObj::enableContentAudio(bool enable) {
 std::shared_ptr<KPDevice> KPEngineObj::getDevice(KPDeviceType type) {
     record(*m_core, "getDevice:", type);
     if (KP_ABSENT("getDevice:")) return nullptr;
-    auto devices = builtInDevices(type);
     std::lock_guard lock(m_core->mutex);
+    auto devices = devicesLocked(*m_core, type);
     auto selected = m_core->local.selectedDevice.find(type);
     if (selected != m_core->local.selectedDevice.end())
         for (const auto& d : devices)
@@ -254,19 +262,22 @@ std::shared_ptr<KPDevice> KPEngineObj::getDevice(KPDeviceType type) {
 KPEngineObj::List<KPDevice> KPEngineObj::getDevices(KPDeviceType type) {
     record(*m_core, "getDevices:", type);
     if (KP_ABSENT("getDevices:")) return std::nullopt;
-    return builtInDevices(type);
+    std::lock_guard lock(m_core->mutex);
+    return devicesLocked(*m_core, type);
 }
 
 void KPEngineObj::setDevice(KPDeviceType type, std::uint32_t withId) {
     record(*m_core, "setDevice:withId:", type, withId);
-    auto devices = builtInDevices(type);
-    const bool known = std::any_of(devices.begin(), devices.end(), [&](const auto& d) { return d->id == withId; });
-    if (!known) {
-        m_core->logLine(KPLogLevel::error, "setDevice: no " + kpDescribe(type) + " with id " + std::to_string(withId));
-        return;
+    {
+        std::lock_guard lock(m_core->mutex);
+        const auto devices = devicesLocked(*m_core, type);
+        if (std::any_of(devices.begin(), devices.end(), [&](const auto& d) { return d->id == withId; })) {
+            m_core->local.selectedDevice[type] = withId;
+            return;
+        }
     }
-    std::lock_guard lock(m_core->mutex);
-    m_core->local.selectedDevice[type] = withId;
+    m_core->logLine(KPLogLevel::error,
+                    "setDevice: no " + kpDescribe(type) + " with id " + std::to_string(withId));
 }
 
 // ---- Video, layout and content ------------------------------------------------------------
@@ -300,24 +311,37 @@ void KPEngineObj::setRemoteVideoWindow(void* const* handles, std::int32_t andSiz
 
 void KPEngineObj::setLocalContentWindow(void* handle, KPContentMode mode) {
     record(*m_core, "setLocalContentWindow:mode:", static_cast<const void*>(handle), mode);
+    std::optional<std::uint32_t> screen;
+    if (mode == KPContentMode::screen) {
+        screen = readDisplayNumber(handle);
+        if (screen)
+            m_core->logLine(KPLogLevel::info, "setLocalContentWindow: screen " + std::to_string(*screen));
+        else
+            m_core->logLine(KPLogLevel::error,
+                            "setLocalContentWindow: screen mode needs the address of a 32-bit "
+                            "display number; " +
+                                kpcall::argText(handle) + " cannot be read");
+    }
     std::lock_guard lock(m_core->mutex);
     m_core->local.localContentWindow = handle;
+    m_core->local.sharedScreen = screen;
 }
 
 void KPEngineObj::setLayout(std::shared_ptr<KPLayoutRequest> request) {
     record(*m_core, "setLayout:", request);
     if (!request) return;
     const std::int32_t mode = request->mode;
-    m_core->serviceStep([mode](KPEngineCore& core) { core.meetings().layoutStep(mode); });
+    m_core->serviceStep([mode](KPEngineCore& core) { core.gallery().layoutStep(mode); });
 }
 
 void KPEngineObj::setPageSetting(std::shared_ptr<KPPageSetting> setting) {
     record(*m_core, "setPageSetting:", setting);
+    if (setting) m_core->gallery().setPageSetting(*setting);
 }
 
 std::int32_t KPEngineObj::setPage(std::int32_t page) {
     record(*m_core, "setPage:", page);
-    return KP_ANSWER("setPage:", m_core->meetings().setPage(page));
+    return kpcall::operate(*m_core, "setPage:", [&] { return m_core->gallery().setPage(page); });
 }
 
 std::shared_ptr<KPPageInfo> KPEngineObj::getPageInfo() {
@@ -350,7 +374,8 @@ std::int32_t KPEngineObj::getContentSourceBitmap(std::shared_ptr<KPContentSource
                                                  std::shared_ptr<KPBitmap> bitmap) {
     const char* selector = "getContentSourceBitmap:bitmapType:maxWidth:maxHeight:bitmap:";
     record(*m_core, selector, info, bitmapType, maxWidth, maxHeight, bitmap);
-    return KP_ANSWER(selector, m_core->media().fillBitmap(info, maxWidth, maxHeight, bitmap));
+    return kpcall::operate(*m_core, selector,
+                           [&] { return m_core->media().fillBitmap(info, maxWidth, maxHeight, bitmap); });
 }
 
 void KPEngineObj::releaseContentSourceBitmap(std::shared_ptr<KPBitmap> bitmap) {
@@ -382,7 +407,8 @@ void KPEngineObj::resumeContent() {
 
 std::int32_t KPEngineObj::saveContentScreenShot(const std::string& path) {
     record(*m_core, "saveContentScreenShot:", path);
-    return KP_ANSWER("saveContentScreenShot:", m_core->media().saveScreenShot(path));
+    return kpcall::operate(*m_core,
+                           "saveContentScreenShot:", [&] { return m_core->media().saveScreenShot(path); });
 }
 
 // ---- Frames -------------------------------------------------------------------------------
@@ -404,17 +430,19 @@ void KPEngineObj::releaseFrame(std::shared_ptr<KPFrame> frame) {
 
 std::int32_t KPEngineObj::nettoolInit(const std::string& host, std::int32_t port) {
     record(*m_core, "nettoolInit:port:", host, port);
-    return KP_ANSWER("nettoolInit:port:", m_core->media().nettoolInit(host, port));
+    return kpcall::operate(*m_core,
+                           "nettoolInit:port:", [&] { return m_core->media().nettoolInit(host, port); });
 }
 
 std::int32_t KPEngineObj::nettoolSetDiskfileDir(const std::string& directory) {
     record(*m_core, "nettoolSetDiskfileDir:", directory);
-    return KP_ANSWER("nettoolSetDiskfileDir:", m_core->media().nettoolSetDiskfileDir(directory));
+    return kpcall::operate(
+        *m_core, "nettoolSetDiskfileDir:", [&] { return m_core->media().nettoolSetDiskfileDir(directory); });
 }
 
 std::int32_t KPEngineObj::nettoolTestStart() {
     record(*m_core, "nettoolTestStart");
-    return KP_ANSWER("nettoolTestStart", m_core->media().nettoolStart());
+    return kpcall::operate(*m_core, "nettoolTestStart", [&] { return m_core->media().nettoolStart(); });
 }
 
 std::optional<std::string> KPEngineObj::nettoolGetReport() {
@@ -425,5 +453,5 @@ std::optional<std::string> KPEngineObj::nettoolGetReport() {
 
 std::int32_t KPEngineObj::nettoolunInit() {
     record(*m_core, "nettoolunInit");
-    return KP_ANSWER("nettoolunInit", m_core->media().nettoolUninit());
+    return kpcall::operate(*m_core, "nettoolunInit", [&] { return m_core->media().nettoolUninit(); });
 }

@@ -7,6 +7,7 @@
 #include "platform/kpsdk/KPEngineCore.h"
 #include "platform/kpsdk/KPMediaSimulator.h"
 #include "platform/kpsdk/KPMeetingService.h"
+#include "platform/kpsdk/KPMeetingTimeline.h"
 
 namespace {
 constexpr std::chrono::milliseconds kNow{0};
@@ -43,6 +44,10 @@ void KPEngineProbe::clearCalls() {
 
 void KPEngineProbe::programResult(const std::string& selector, std::int32_t value) {
     m_core->recorder().programResult(selector, value);
+}
+
+void KPEngineProbe::refuse(const std::string& selector, std::int32_t code) {
+    m_core->recorder().programResult(selector, code != KPSdkCode::kSuccess ? code : KPSdkCode::kFailed);
 }
 
 void KPEngineProbe::programText(const std::string& selector, std::optional<std::string> text) {
@@ -83,13 +88,48 @@ std::optional<std::string> KPEngineProbe::serviceError() const {
 
 void KPEngineProbe::inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
                                  KPSvcCallAction action) {
-    KPInvitation invitation{number, from, type};
+    inviteToCall(number, from, type, action, "");
+}
+
+void KPEngineProbe::configure(const std::function<void(KPServiceConfig&)>& change) {
+    std::lock_guard lock(m_core->mutex);
+    change(m_core->config);
+}
+
+bool KPEngineProbe::playEvent(const KPServiceEvent& event, std::string& error) {
+    return m_core->timeline().play(event, error);
+}
+
+bool KPEngineProbe::playEvent(const std::string& entryJson, std::string& error) {
+    auto event = KPServiceConfig::parseEvent(entryJson, "playEvent", error);
+    return event && playEvent(*event, error);
+}
+
+void KPEngineProbe::inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
+                                 KPSvcCallAction action, const std::string& imageUrl) {
+    KPInvitation invitation{number, from, type, imageUrl};
     m_core->post(m_core->callbackDelay(),
                  [invitation, action](KPEngineCore& core) { core.meetings().invite(invitation, action); });
 }
 
 bool KPEngineProbe::waitForPendingEvents(std::chrono::milliseconds timeout) const {
     return m_core->worker().waitForDueTasks(timeout);
+}
+
+void KPEngineProbe::useManualClock() {
+    m_core->worker().useManualClock();
+}
+
+bool KPEngineProbe::isManualClock() const {
+    return m_core->worker().isManualClock();
+}
+
+bool KPEngineProbe::advance(std::chrono::milliseconds by, std::chrono::milliseconds timeout) {
+    return m_core->worker().advance(by, timeout);
+}
+
+std::chrono::milliseconds KPEngineProbe::now() const {
+    return m_core->worker().now();
 }
 
 bool KPEngineProbe::isWorkerThread() const {
@@ -123,6 +163,11 @@ std::size_t KPEngineProbe::outstandingBitmaps() const {
 std::uint64_t KPEngineProbe::refusedBitmapReleases() const {
     std::lock_guard lock(m_core->mutex);
     return m_core->mediaState.refusedBitmaps;
+}
+
+std::optional<std::uint32_t> KPEngineProbe::sharedScreenNumber() const {
+    std::lock_guard lock(m_core->mutex);
+    return m_core->local.sharedScreen;
 }
 
 std::string KPEngineProbe::logPath() const {

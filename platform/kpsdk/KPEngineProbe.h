@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/kpsdk/Forward.h"
 #include "platform/kpsdk/KPEngineDelegate.h"
 #include "platform/kpsdk/KPExport.h"
+#include "platform/kpsdk/KPServiceConfig.h"
 
 // One engine call: its selector ("enableMic:", "setLog:path:file:size:") and its arguments as
 // text: texts as given ("(null)" when absent), numbers in decimal, Booleans "true"/"false",
@@ -39,8 +41,12 @@ public:
     std::optional<KPRecordedCall> lastCall(const std::string& selector) const;
     void clearCalls();
 
-    // Programmed results: from now on `selector` answers the value instead of its own.
+    // Programmed results: from now on `selector` answers the value instead of its own. For an
+    // operation with an integer result (one that changes something or starts a request), a
+    // non-zero value is a refusal: the operation answers it and does nothing at all; zero lets it
+    // run and answers zero.
     void programResult(const std::string& selector, std::int32_t value); // int32 and Bool results
+    void refuse(const std::string& selector, std::int32_t code);         // programResult, code non-zero
     void programText(const std::string& selector, std::optional<std::string> text);
     void programAbsent(const std::string& selector); // object and list results answer "none"
     void clearProgrammed();
@@ -52,12 +58,38 @@ public:
     void setCallbackDelay(std::chrono::milliseconds delay);
     void setNettoolDuration(std::chrono::milliseconds duration);
     std::optional<std::string> serviceError() const; // why $KPSDK_SERVICE was refused
-    // The service invites this client: onJoinConferenceIndication, then onPeerImageUrl.
+    // The service invites this client: onJoinConferenceIndication, then onPeerImageUrl with
+    // `imageUrl` (none given: the picture of a peer or participant named `from`, if the service
+    // knows one).
     void inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
                       KPSvcCallAction action);
+    void inviteToCall(const std::string& number, const std::string& from, KPSvcCallType type,
+                      KPSvcCallAction action, const std::string& imageUrl);
+    // Changes the running service: what it answers and does from then on (the next join, the
+    // next list asked for, the next sign-in). The callback delay and the network test's duration
+    // are taken at start: change them with setCallbackDelay and setNettoolDuration. `change` runs
+    // under the engine's lock and must not call the engine.
+    void configure(const std::function<void(KPServiceConfig&)>& change);
+    // Plays an in-meeting event in the current conference call event.atMs from now, as a
+    // meeting's timeline would. The JSON form is a timeline entry ({"at_ms", "event", "args"}).
+    // False, with `error`, outside a conference call or for an event the service does not know.
+    bool playEvent(const KPServiceEvent& event, std::string& error);
+    bool playEvent(const std::string& entryJson, std::string& error);
 
     // Waits until the worker has run every task due by now; false on time-out.
     bool waitForPendingEvents(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    // The engine's clock, on which every delay, timer, timeline and the network test run. Real
+    // unless switched to manual (best before the first call; pending events keep their distance
+    // to now). On the manual clock nothing happens by itself that lies in the future: advance()
+    // moves time, running on the worker every event and service step due on the way at its own
+    // time, and returns once they have reached the delegate (false on time-out, on the real clock,
+    // or when called from a delegate callback, where time moves but nothing is awaited). Events
+    // due now (emitted ones, waitForPendingEvents) need no advance.
+    void useManualClock();
+    bool isManualClock() const;
+    bool advance(std::chrono::milliseconds by, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::chrono::milliseconds now() const; // since the engine started
     bool isWorkerThread() const;        // true on the engine's own thread
     std::thread::id workerThreadId() const;
 
@@ -68,6 +100,9 @@ public:
     std::uint64_t refusedFrameReleases() const;
     std::size_t outstandingBitmaps() const;
     std::uint64_t refusedBitmapReleases() const;
+    // The display number read behind the last screen-mode setLocalContentWindow; none when the
+    // handle could not be read (or the last call chose a window).
+    std::optional<std::uint32_t> sharedScreenNumber() const;
     std::string logPath() const;
 
     // Every delegate event. A frame emitted here counts as handed out until released.

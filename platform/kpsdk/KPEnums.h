@@ -54,6 +54,94 @@ enum class KPWarnCode : std::int32_t {
     unmuteRequested = 6,
 };
 
+// Result and error codes. The engine's integer results and KPError codes are plain numbers (a
+// service may send one this SDK does not name), so the names are constants to compare with, not
+// enumerations. Codes the application handles by number whose meaning this SDK does not
+// document are named by their number.
+
+// Results of engine operations, and KPError codes of type sdk.
+namespace KPSdkCode {
+inline constexpr std::int32_t kSuccess = 0;
+inline constexpr std::int32_t kFailed = 1;            // no more specific reason
+inline constexpr std::int32_t kNotInitialized = 2;    // also: the network test was not set up or started
+inline constexpr std::int32_t kBadFormat = 3;         // e.g. a password not in the engine's transport form
+inline constexpr std::int32_t kNotInConference = 4;
+inline constexpr std::int32_t kBadParameter = 5;
+inline constexpr std::int32_t kRegisterFailed = 6;
+inline constexpr std::int32_t kInternalError = 7;     // e.g. a file could not be written
+inline constexpr std::int32_t kServerUnreachable = 8;
+inline constexpr std::int32_t kServerInvalid = 9;     // also: the service holds no picture to download
+inline constexpr std::int32_t kCallDeclined = 10;
+inline constexpr std::int32_t kCallBusy = 11;         // already in a call
+inline constexpr std::int32_t kCallIOError = 12;
+inline constexpr std::int32_t kNotSignedIn = 13;
+inline constexpr std::int32_t kCallTimeout = 14;
+inline constexpr std::int32_t kCouldNotResolveHost = 16;
+inline constexpr std::int32_t kNotSupported = 17;     // the service does not allow it (here, or to this user)
+inline constexpr std::int32_t kSignInAgain = 18;      // the session is no longer valid
+inline constexpr std::int32_t kAuthCodeRequired = 19; // a (correct) second-factor code is still needed
+} // namespace KPSdkCode
+
+// KPError codes of type server. 1101 and 1124 carry the attempts left in args[0]; 1127 carries
+// the session code, the phone list and the e-mail list.
+namespace KPServerCode {
+inline constexpr std::int32_t kSessionExpired = 1002;
+inline constexpr std::int32_t kCallRefusedGoHome = 1005; // the application rings off and returns home
+inline constexpr std::int32_t kAccountNotFound = 1100;
+inline constexpr std::int32_t kWrongPassword = 1101;
+inline constexpr std::int32_t kWrongOldPassword = 1102;       // changePassword
+inline constexpr std::int32_t kPasswordRefusedByPolicy = 1103; // changePassword
+inline constexpr std::int32_t kNoVerificationCodeSent = 1104; // no text-message code was asked for the number
+inline constexpr std::int32_t kWrongVerificationCode = 1106;
+inline constexpr std::int32_t kThirdPartyCodeRefused = 1112;
+inline constexpr std::int32_t kThirdPartyAccountNotBound = 1115;
+inline constexpr std::int32_t kCode1121 = 1121;
+inline constexpr std::int32_t kTooManyAttempts = 1124; // the account is locked
+inline constexpr std::int32_t kSecondFactorRequired = 1127;
+inline constexpr std::int32_t kCode1830 = 1830;        // the application rings off
+inline constexpr std::int32_t kCode2003 = 2003;        // the application rings off
+inline constexpr std::int32_t kMeetingNeedsPassword = 2015;
+inline constexpr std::int32_t kCode3103 = 3103;
+inline constexpr std::int32_t kCode3203 = 3203;
+inline constexpr std::int32_t kAttendanceCheckEnded = 3212;
+inline constexpr std::int32_t kCode3700 = 3700;        // shown as call-end code 2005
+inline constexpr std::int32_t kCode4057 = 4057;
+inline constexpr std::int32_t kSignedOutByService = 10006; // the application signs the user out
+inline constexpr std::int32_t kCode10009 = 10009;      // shown as 1100
+inline constexpr std::int32_t kCode11104 = 11104;      // shown as 1100
+inline constexpr std::int32_t kCode13103 = 13103;      // shown as 3103
+} // namespace KPServerCode
+
+// KPError codes of type location (the server-address service).
+namespace KPLocationCode {
+inline constexpr std::int32_t kCode10007 = 10007;
+inline constexpr std::int32_t kCode10008 = 10008;
+inline constexpr std::int32_t kCode10010 = 10010; // shown as server code 3203
+inline constexpr std::int32_t kCode13700 = 13700; // shown as call-end code 2005
+} // namespace KPLocationCode
+
+// Why a call ended (KPCallInfo err.code), and KPError codes of type call. 0 is a normal end.
+namespace KPCallCode {
+inline constexpr std::int32_t kNormal = 0;
+inline constexpr std::int32_t kDeclined = 10;           // the peer declined a point-to-point call
+inline constexpr std::int32_t kNetworkUnavailable = 11;
+inline constexpr std::int32_t kNoAnswer = 14;           // a point-to-point call timed out
+inline constexpr std::int32_t kEndedPromptFirst = 100;  // 100 to 102: the application shows its call-ended prompt
+inline constexpr std::int32_t kEndedPromptLast = 102;
+inline constexpr std::int32_t kMeetingNotFound = 2001;
+inline constexpr std::int32_t kCode2005 = 2005;
+inline constexpr std::int32_t kMeetingNeedsPassword = 2015;
+inline constexpr std::int32_t kCode3700 = 3700;         // shown as 2005
+inline constexpr std::int32_t kCode13700 = 13700;       // shown as 2005
+} // namespace KPCallCode
+
+// The "err_code" of the network test's report.
+namespace KPNettoolCode {
+inline constexpr std::int32_t kReady = 0;
+inline constexpr std::int32_t kMeasuring = 1;  // asked before the test's duration has passed
+inline constexpr std::int32_t kNotStarted = 2; // not initialised, or not started
+} // namespace KPNettoolCode
+
 namespace kpsdk_detail {
 inline std::string describeRaw(const char* typeName, std::int32_t raw) {
     return std::string(typeName) + "(" + std::to_string(raw) + ")";

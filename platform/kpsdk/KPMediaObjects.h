@@ -1,6 +1,7 @@
 // Value classes of media: delivered camera frames, window thumbnails, devices, per-stream
 // statistics and content sharing. A KPFrame or KPBitmap handed out by the engine is given back
-// exactly once (releaseFrame / releaseContentSourceBitmap); identity is the object itself.
+// exactly once (releaseFrame / releaseContentSourceBitmap); identity is the object itself. A
+// picture given back is emptied (no bytes, size zero): read it before giving it back.
 #pragma once
 
 #include <cstdint>

@@ -36,6 +36,18 @@ nlohmann::json direction(int quality, int bits, int bitsLevel, double lost, int 
             {"out_of_order_level", outOfOrderLevel}};
 }
 
+// A picture given back belongs to the engine again: it is emptied, so that a reader who kept it
+// and reads it late sees no picture rather than stale pixels that happen to look right.
+void poison(KPFrame& frame) {
+    frame.data = {};
+    frame.vsize = {};
+}
+
+void poison(KPBitmap& bitmap) {
+    bitmap.buffer = {};
+    bitmap.resolution = 0;
+}
+
 } // namespace
 
 KPMediaSimulator::KPMediaSimulator(KPEngineCore& core) : m_core(core) {}
@@ -88,6 +100,7 @@ bool KPMediaSimulator::release(const std::shared_ptr<KPFrame>& frame) {
         auto it = frame ? frames.find(frame.get()) : frames.end();
         if (it != frames.end()) {
             frames.erase(it);
+            poison(*frame);
             return true;
         }
         ++m_core.mediaState.refusedFrames;
@@ -106,17 +119,19 @@ void KPMediaSimulator::startStatsLocked(std::uint64_t generation) {
 
 void KPMediaSimulator::statsStep(std::uint64_t generation) {
     bool reportQuality = false;
+    float quality = 0;
     {
         std::lock_guard lock(m_core.mutex);
         if (!m_core.call.active || m_core.call.generation != generation) return;
         const auto tick = ++m_core.mediaState.statsTicks;
         reportQuality = m_core.serviceOn && tick % kQualityEveryTicks == 0;
+        quality = m_core.call.networkQuality;
         m_core.post(milliseconds(m_core.config.statsIntervalMs),
                     [generation](KPEngineCore& core) { core.media().statsStep(generation); });
     }
     if (!reportQuality) return;
     Batch batch;
-    batch.add("onNetworkQuality", [](KPEngineDelegate& d) { d.onNetworkQuality(5.0f); });
+    batch.add("onNetworkQuality", [quality](KPEngineDelegate& d) { d.onNetworkQuality(quality); });
     m_core.deliver(std::move(batch));
 }
 
@@ -124,6 +139,11 @@ std::optional<std::vector<std::shared_ptr<KPStreamStats>>> KPMediaSimulator::sta
     std::lock_guard lock(m_core.mutex);
     std::vector<std::shared_ptr<KPStreamStats>> rows;
     if (!m_core.call.active) return rows;
+    if (!m_core.config.statistics.rows.empty()) { // the service file's rows, exactly as written
+        for (const auto& row : m_core.config.statistics.rows)
+            rows.push_back(std::make_shared<KPStreamStats>(row));
+        return rows;
+    }
     const auto tick = m_core.mediaState.statsTicks;
     const float wobble = static_cast<float>(tick % 7); // values move a little every tick
     auto row = [&](std::int32_t type, std::int32_t dir, const char* codec, KPSize size, float kbps) {
@@ -148,6 +168,7 @@ std::optional<std::vector<std::shared_ptr<KPStreamStats>>> KPMediaSimulator::sta
     if (video && m_core.local.cameraEnabled) row(1, 0, "H264", {1280, 720}, 1200);
     if (video) row(1, 1, "H264", {1280, 720}, 1500);
     if (m_core.call.sendingContent) row(2, 0, "H264", {1920, 1080}, 800);
+    if (m_core.call.receivingContent) row(2, 1, "H264", {1920, 1080}, 900);
     return rows;
 }
 
@@ -160,10 +181,10 @@ std::vector<std::shared_ptr<KPContentSourceInfo>> KPMediaSimulator::contentSourc
 
 std::int32_t KPMediaSimulator::fillBitmap(const std::shared_ptr<KPContentSourceInfo>& source, std::int32_t maxWidth,
                                           std::int32_t maxHeight, const std::shared_ptr<KPBitmap>& bitmap) {
-    if (!source || !bitmap || maxWidth <= 0 || maxHeight <= 0) return 5;
+    if (!source || !bitmap || maxWidth <= 0 || maxHeight <= 0) return KPSdkCode::kBadParameter;
     auto sources = contentSources();
     if (std::none_of(sources.begin(), sources.end(), [&](const auto& s) { return s->windowId == source->windowId; }))
-        return 5; // the window is gone
+        return KPSdkCode::kBadParameter; // the window is gone
     // Windows are 16:10; the thumbnail keeps that shape inside the box.
     std::int32_t width = maxWidth;
     std::int32_t height = std::max(1, maxWidth * 10 / 16);
@@ -176,7 +197,7 @@ std::int32_t KPMediaSimulator::fillBitmap(const std::shared_ptr<KPContentSourceI
     bitmap->buffer = kptest::rgbaPicture(width, height, source->windowId);
     std::lock_guard lock(m_core.mutex);
     m_core.mediaState.bitmaps[bitmap.get()] = bitmap;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 bool KPMediaSimulator::releaseBitmap(const std::shared_ptr<KPBitmap>& bitmap) {
@@ -186,6 +207,7 @@ bool KPMediaSimulator::releaseBitmap(const std::shared_ptr<KPBitmap>& bitmap) {
         auto it = bitmap ? bitmaps.find(bitmap.get()) : bitmaps.end();
         if (it != bitmaps.end()) {
             bitmaps.erase(it);
+            poison(*bitmap);
             return true;
         }
         ++m_core.mediaState.refusedBitmaps;
@@ -197,58 +219,58 @@ bool KPMediaSimulator::releaseBitmap(const std::shared_ptr<KPBitmap>& bitmap) {
 std::int32_t KPMediaSimulator::saveScreenShot(const std::string& path) {
     {
         std::lock_guard lock(m_core.mutex);
-        if (!m_core.call.active) return 4;
+        if (!m_core.call.active) return KPSdkCode::kNotInConference;
     }
     std::string error;
     if (!kptest::writePng(path, kScreenshotWidth, kScreenshotHeight,
                           kptest::rgbaPicture(kScreenshotWidth, kScreenshotHeight, 0), error)) {
         m_core.logLine(KPLogLevel::error, "saveContentScreenShot: " + error);
-        return 7;
+        return KPSdkCode::kInternalError;
     }
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 // ---- Network test -------------------------------------------------------------------------
 
 std::int32_t KPMediaSimulator::nettoolInit(const std::string& host, std::int32_t port) {
     std::lock_guard lock(m_core.mutex);
-    if (host.empty() || port < 0 || port > 65535) return 5;
+    if (host.empty() || port < 0 || port > 65535) return KPSdkCode::kBadParameter;
     m_core.mediaState.nettoolReady = true;
     m_core.mediaState.nettoolHost = host;
     m_core.mediaState.nettoolStarted.reset();
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::int32_t KPMediaSimulator::nettoolSetDiskfileDir(const std::string& directory) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.mediaState.nettoolReady) return 2;
+    if (!m_core.mediaState.nettoolReady) return KPSdkCode::kNotInitialized;
     m_core.mediaState.nettoolDir = directory;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 std::int32_t KPMediaSimulator::nettoolStart() {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.mediaState.nettoolReady) return 2;
-    m_core.mediaState.nettoolStarted = std::chrono::steady_clock::now();
-    return 0;
+    if (!m_core.mediaState.nettoolReady) return KPSdkCode::kNotInitialized;
+    m_core.mediaState.nettoolStarted = m_core.worker().now();
+    return KPSdkCode::kSuccess;
 }
 
 std::optional<std::string> KPMediaSimulator::nettoolReport() {
     nlohmann::json report;
     std::string directory;
+    const auto now = m_core.worker().now(); // the worker's lock is never taken inside ours
     {
         std::lock_guard lock(m_core.mutex);
         const auto& media = m_core.mediaState;
-        const bool finished = media.nettoolStarted &&
-                              std::chrono::steady_clock::now() - *media.nettoolStarted >= media.nettoolDuration;
+        const bool finished = media.nettoolStarted && now - *media.nettoolStarted >= media.nettoolDuration;
         if (!media.nettoolReady || !media.nettoolStarted) {
-            report = {{"err_code", 2}}; // not initialised or not started
+            report = {{"err_code", KPNettoolCode::kNotStarted}};
         } else if (!finished) {
-            report = {{"err_code", 1}}; // still measuring
+            report = {{"err_code", KPNettoolCode::kMeasuring}};
         } else if (m_core.config.nettoolErrCode != 0) {
             report = {{"err_code", m_core.config.nettoolErrCode}};
         } else {
-            report = {{"err_code", 0},
+            report = {{"err_code", KPNettoolCode::kReady},
                       {"report",
                        {direction(1, 2048, 1, 0.5, 1, 12.34, 1, 35.0, 1, 1.0, 1),
                         direction(2, 1024, 2, 1.5, 2, 20.5, 2, 48.0, 1, 3.0, 2)}}};
@@ -269,5 +291,5 @@ std::int32_t KPMediaSimulator::nettoolUninit() {
     const bool wasReady = m_core.mediaState.nettoolReady;
     m_core.mediaState.nettoolReady = false;
     m_core.mediaState.nettoolStarted.reset();
-    return wasReady ? 0 : 2;
+    return wasReady ? KPSdkCode::kSuccess : KPSdkCode::kNotInitialized;
 }

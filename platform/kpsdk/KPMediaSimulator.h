@@ -22,8 +22,8 @@ public:
     void enableDelivery(bool enable, bool manualRelease);
     // Counts a frame as handed out (an emitted one); released frames may not come back.
     void handOut(const std::shared_ptr<KPFrame>& frame);
-    // False, logged and counted as refused, for a frame that is not held: a second release,
-    // a frame of another engine, or none.
+    // Empties a held frame (data and size) and forgets it. False, logged and counted as refused,
+    // for a frame that is not held: a second release, a frame of another engine, or none.
     bool release(const std::shared_ptr<KPFrame>& frame);
 
     void startStatsLocked(std::uint64_t generation); // with core.mutex held
@@ -32,7 +32,7 @@ public:
     std::vector<std::shared_ptr<KPContentSourceInfo>> contentSources();
     std::int32_t fillBitmap(const std::shared_ptr<KPContentSourceInfo>& source, std::int32_t maxWidth,
                             std::int32_t maxHeight, const std::shared_ptr<KPBitmap>& bitmap);
-    bool releaseBitmap(const std::shared_ptr<KPBitmap>& bitmap);
+    bool releaseBitmap(const std::shared_ptr<KPBitmap>& bitmap); // empties it, as release() a frame
     std::int32_t saveScreenShot(const std::string& path);
 
     std::int32_t nettoolInit(const std::string& host, std::int32_t port);

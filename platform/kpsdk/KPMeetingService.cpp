@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/kpsdk/KPMediaSimulator.h"
+#include "platform/kpsdk/KPMeetingGallery.h"
+#include "platform/kpsdk/KPMeetingTimeline.h"
 
 using Batch = KPEngineCore::Batch;
 using std::chrono::milliseconds;
@@ -11,8 +13,8 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr milliseconds kUnmuteAnswerDelay{300};
-constexpr std::int32_t kTilesPerPage = 9;
-constexpr float kGoodNetwork = 5.0f;
+constexpr std::size_t kMaxVisitors = 200;   // the churn stops adding visitors at this many others
+constexpr std::int32_t kOwnContentType = 2; // the in-call view handles content of types 2 and 3
 
 void addError(Batch& batch, KPErrorType type, std::int32_t code, const std::string& action) {
     auto error = kpMakeError(type, code, action);
@@ -45,8 +47,10 @@ std::shared_ptr<KPCallInfo> KPMeetingService::callInfoLocked(std::int32_t errorC
     info->conference_number = call.number;
     info->svcCallType = call.type;
     info->isAudioOnly = call.audioOnly || m_core.local.videoActive == 0;
+    info->isOnHold = call.onHold;
     info->err = kpMakeError(KPErrorType::call, errorCode, "");
-    if (call.type == KPSvcCallType::pointToPoint && !call.others.empty()) info->peer = call.others.front();
+    if (call.type == KPSvcCallType::pointToPoint && !call.others.empty())
+        info->peer = call.others.front().who.name;
     info->password = call.password;
     return info;
 }
@@ -61,19 +65,19 @@ void KPMeetingService::joinStep(std::string number, std::string displayName, std
         const bool answersInvitation = m_core.invitation && m_core.invitation->number == number;
         if (answersInvitation) m_core.invitation.reset();
         if (m_core.serviceError) {
-            addError(batch, KPErrorType::sdk, 8, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kServerUnreachable, action);
         } else if (!m_core.account.user) {
-            addError(batch, KPErrorType::sdk, 13, action); // a named join needs a signed-in user
+            addError(batch, KPErrorType::sdk, KPSdkCode::kNotSignedIn, action); // a named join needs a signed-in user
         } else if (m_core.call.active || m_core.call.connecting) {
-            addError(batch, KPErrorType::sdk, 11, action); // busy
+            addError(batch, KPErrorType::sdk, KPSdkCode::kCallBusy, action); // busy
         } else if (number.empty()) {
-            addError(batch, KPErrorType::sdk, 5, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kBadParameter, action);
         } else if (type == KPSvcCallType::pointToPoint) {
             ringPeerLocked(number, displayName, answersInvitation, batch);
         } else if (const KPServiceMeeting* meeting = m_core.config.findMeeting(number); !meeting) {
-            addRefusedCall(batch, number, 2001, action); // no such meeting
+            addRefusedCall(batch, number, KPCallCode::kMeetingNotFound, action);
         } else if (!meeting->password.empty() && password != meeting->password) {
-            addRefusedCall(batch, number, 2015, action); // the meeting needs a password
+            addRefusedCall(batch, number, KPCallCode::kMeetingNeedsPassword, action);
         } else {
             connectLocked(*meeting, displayName, password, false, batch);
         }
@@ -83,8 +87,14 @@ void KPMeetingService::joinStep(std::string number, std::string displayName, std
 
 void KPMeetingService::ringPeerLocked(const std::string& number, const std::string& displayName,
                                       bool answersInvitation, Batch& batch) {
-    // The peer rings first and answers a little later (at once when it called us).
-    const KPServiceAccount* peer = m_core.config.findAccount(number);
+    // The peer rings first and answers a little later (at once when it called us). A peer of the
+    // service file speaks for itself; else an account of that name, else the number.
+    KPServiceParticipant who(number);
+    if (const KPServicePeer* peer = m_core.config.findPeer(number))
+        who = peer->who;
+    else if (const KPServiceAccount* account = m_core.config.findAccount(number);
+             account && !account->displayName.empty())
+        who.name = account->displayName;
     auto& call = m_core.call;
     call = KPCallState{};
     call.generation = ++m_core.callGenerations;
@@ -93,11 +103,11 @@ void KPMeetingService::ringPeerLocked(const std::string& number, const std::stri
     call.type = KPSvcCallType::pointToPoint;
     call.meeting.number = number;
     call.meeting.host = m_core.account.user->username;
-    call.meeting.participants = {peer && !peer->displayName.empty() ? peer->displayName : number};
-    call.others = call.meeting.participants;
+    call.meeting.participants = {who};
+    m_core.gallery().addOtherLocked(who);
     call.displayName = displayName;
     batch.add("onCallConnected: " + number + " (ringing)",
-              [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallConnected(info); });
+              [info = callInfoLocked(KPCallCode::kNormal)](KPEngineDelegate& d) { d.onCallConnected(info); });
     const auto generation = call.generation;
     m_core.post(answersInvitation ? milliseconds(0) : milliseconds(m_core.config.peerAnswerMs),
                 [generation](KPEngineCore& core) { core.meetings().peerAnswerStep(generation); });
@@ -110,7 +120,7 @@ void KPMeetingService::peerAnswerStep(std::uint64_t generation) {
         if (!m_core.call.connecting || m_core.call.generation != generation) return;
         m_core.call.connecting = false;
         m_core.call.active = true;
-        batch.add("onCallPeerConnected", [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallPeerConnected(info); });
+        batch.add("onCallPeerConnected", [info = callInfoLocked(KPCallCode::kNormal)](KPEngineDelegate& d) { d.onCallPeerConnected(info); });
         m_core.media().startStatsLocked(generation);
     }
     m_core.deliver(std::move(batch));
@@ -125,13 +135,13 @@ void KPMeetingService::guestJoinStep(std::string server, std::string number, std
         std::lock_guard lock(m_core.mutex);
         const KPServiceMeeting* meeting = m_core.config.findMeeting(number);
         if (m_core.serviceError || server.empty()) {
-            addError(batch, KPErrorType::sdk, 8, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kServerUnreachable, action);
         } else if (m_core.call.active || m_core.call.connecting) {
-            addError(batch, KPErrorType::sdk, 11, action);
+            addError(batch, KPErrorType::sdk, KPSdkCode::kCallBusy, action);
         } else if (!meeting) {
-            addError(batch, KPErrorType::call, 2001, action);
+            addError(batch, KPErrorType::call, KPCallCode::kMeetingNotFound, action);
         } else if (!meeting->password.empty() && password != meeting->password) {
-            addRefusedCall(batch, number, 2015, action);
+            addRefusedCall(batch, number, KPCallCode::kMeetingNeedsPassword, action);
         } else {
             connectLocked(*meeting, displayName, password, true, batch);
         }
@@ -142,8 +152,8 @@ void KPMeetingService::guestJoinStep(std::string server, std::string number, std
 std::int32_t KPMeetingService::launch(const std::string& displayName, const std::string& password,
                                       const std::string& title) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.account.user) return 13;
-    if (m_core.call.active || m_core.call.connecting) return 11;
+    if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
+    if (m_core.call.active || m_core.call.connecting) return KPSdkCode::kCallBusy;
     KPServiceMeeting meeting;
     meeting.number = std::to_string(m_core.account.nextMeetingNumber++);
     meeting.title = title.empty() ? "Meeting " + meeting.number : title;
@@ -163,7 +173,7 @@ std::int32_t KPMeetingService::launch(const std::string& displayName, const std:
         batch.add("onCommonInfo: confListChanged", [info](KPEngineDelegate& d) { d.onCommonInfo(info); });
         core.deliver(std::move(batch));
     });
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPMeetingService::connectLocked(const KPServiceMeeting& meeting, const std::string& name,
@@ -183,9 +193,12 @@ void KPMeetingService::connectLocked(const KPServiceMeeting& meeting, const std:
     call.isHost = user && meeting.host == user->username;
     call.audioOnly = meeting.audioOnly;
     call.remoteMuted = meeting.muteOnJoin;
-    call.others = meeting.participants;
+    call.onHold = meeting.onHold;
+    call.networkQuality = m_core.config.statistics.networkQuality;
+    for (const auto& participant : meeting.participants)
+        m_core.gallery().addOtherLocked(participant);
 
-    batch.add("onCallConnected: " + call.number, [info = callInfoLocked(0)](KPEngineDelegate& d) { d.onCallConnected(info); });
+    batch.add("onCallConnected: " + call.number, [info = callInfoLocked(KPCallCode::kNormal)](KPEngineDelegate& d) { d.onCallConnected(info); });
     auto chat = std::make_shared<KPChatGroupInfo>();
     chat->chat_grp_id = meeting.chatGroup;
     chat->chat_addr = m_core.config.chatAddr;
@@ -198,8 +211,9 @@ void KPMeetingService::connectLocked(const KPServiceMeeting& meeting, const std:
     auto option = std::make_shared<KPConfChatOption>();
     option->chatOption = call.chatOption;
     batch.add("onInConfChatOptions", [option](KPEngineDelegate& d) { d.onInConfChatOptions(option); });
-    addLayoutLocked(batch);
-    batch.add("onNetworkQuality", [](KPEngineDelegate& d) { d.onNetworkQuality(kGoodNetwork); });
+    m_core.gallery().addLayoutLocked(batch);
+    batch.add("onNetworkQuality",
+              [quality = call.networkQuality](KPEngineDelegate& d) { d.onNetworkQuality(quality); });
     if (call.remoteMuted) batch.add("onMicMutedShow: 1", [](KPEngineDelegate& d) { d.onMicMutedShow(1); });
     scheduleMeetingTimersLocked();
 }
@@ -216,11 +230,11 @@ std::shared_ptr<KPConferenceInfo> KPMeetingService::conferenceInfoLocked() {
     info->softEndpointJoinUrl = host + "/join?confid=" + call.number;
     info->webJoinUrls = host + "/webapp/#/join?confid=" + call.number;
     info->hardEndpointJoinUrl = call.number + "@conference.example.com";
-    info->h323EndpointJoinUrls = "h323:" + call.number + "@conference.example.com";
+    if (call.meeting.h323) info->h323EndpointJoinUrls = "h323:" + call.number + "@conference.example.com";
     info->sipEndpointJoinUrls = "sip:" + call.number + "@conference.example.com";
-    info->confTime = "";
-    info->remark = "";
-    info->allowToShareConfInfo = "true";
+    info->confTime = call.meeting.confTime;
+    info->remark = call.meeting.remark;
+    info->allowToShareConfInfo = call.meeting.allowToShareConfInfo;
     return info;
 }
 
@@ -249,9 +263,9 @@ void KPMeetingService::leaveStep(std::string action) {
     {
         std::lock_guard lock(m_core.mutex);
         if (!m_core.call.active && !m_core.call.connecting) {
-            addError(batch, KPErrorType::sdk, 4, action); // not in a call
+            addError(batch, KPErrorType::sdk, KPSdkCode::kNotInConference, action); // not in a call
         } else {
-            endCallLocked(0, batch);
+            endCallLocked(KPCallCode::kNormal, batch);
         }
     }
     m_core.deliver(std::move(batch));
@@ -260,6 +274,16 @@ void KPMeetingService::leaveStep(std::string action) {
 void KPMeetingService::declineIncomingCall(const std::string& number) {
     std::lock_guard lock(m_core.mutex);
     if (m_core.invitation && m_core.invitation->number == number) m_core.invitation.reset();
+}
+
+std::optional<std::string> KPMeetingService::pictureOfLocked(const std::string& name) const {
+    for (const auto& peer : m_core.config.peers)
+        if ((peer.number == name || peer.who.name == name) && !peer.who.imageUrl.empty())
+            return peer.who.imageUrl;
+    for (const auto& meeting : m_core.config.meetings)
+        for (const auto& participant : meeting.participants)
+            if (participant.name == name && !participant.imageUrl.empty()) return participant.imageUrl;
+    return std::nullopt;
 }
 
 void KPMeetingService::invite(KPInvitation invitation, KPSvcCallAction action) {
@@ -273,11 +297,16 @@ void KPMeetingService::invite(KPInvitation invitation, KPSvcCallAction action) {
         info->svcCallType = invitation.type;
         info->svcCallAction = action;
         info->peer = invitation.from;
-        info->err = kpMakeError(KPErrorType::call, 0, "");
+        info->err = kpMakeError(KPErrorType::call, KPCallCode::kNormal, "");
         batch.add("onJoinConferenceIndication: " + invitation.number,
                   [info](KPEngineDelegate& d) { d.onJoinConferenceIndication(info); });
-        // No picture address: the service keeps no pictures of callers.
-        batch.add("onPeerImageUrl", [](KPEngineDelegate& d) { d.onPeerImageUrl(std::nullopt); });
+        KPText url;
+        if (!invitation.imageUrl.empty())
+            url = invitation.imageUrl;
+        else if (auto known = pictureOfLocked(invitation.from))
+            url = known;
+        batch.add("onPeerImageUrl: " + url.value_or("(none)"),
+                  [url](KPEngineDelegate& d) { d.onPeerImageUrl(url); });
     }
     m_core.deliver(std::move(batch));
 }
@@ -286,37 +315,31 @@ std::int32_t KPMeetingService::setVideoActive(std::int32_t mode) {
     std::lock_guard lock(m_core.mutex);
     const bool refused = (mode != 0 && mode != 3) || (mode == 3 && m_core.call.active && m_core.call.audioOnly);
     if (refused) {
-        auto error = kpMakeError(KPErrorType::sdk, 17, "setVideoActive"); // not supported here
+        auto error = kpMakeError(KPErrorType::sdk, KPSdkCode::kNotSupported, "setVideoActive");
         m_core.raise(m_core.callbackDelay(), "onError: 17 setVideoActive", [error](KPEngineDelegate& d) { d.onError(error); });
-        return 17;
+        return KPSdkCode::kNotSupported;
     }
     m_core.local.videoActive = mode;
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPMeetingService::setInConfDisplayName(const std::string& name) {
     std::lock_guard lock(m_core.mutex);
     if (!m_core.call.active || name.empty()) return;
     m_core.call.displayName = name;
-    auto site = std::make_shared<KPSite>();
-    site->name = name;
-    site->is_local = true;
-    site->window = m_core.local.localVideoWindow;
-    site->mic_muted = !m_core.local.micEnabled;
-    site->remote_muted = m_core.call.remoteMuted;
-    site->device_id = m_core.config.deviceId;
+    auto site = m_core.gallery().localSiteLocked();
     m_core.raise(m_core.callbackDelay(), "onLayoutSiteIndication: " + name, [site](KPEngineDelegate& d) { d.onLayoutSiteIndication(site); });
 }
 
 std::int32_t KPMeetingService::setInConfChatOptions(KPChatOptionsType option) {
     std::lock_guard lock(m_core.mutex);
-    if (!m_core.call.active) return 4;
-    if (!m_core.call.isHost) return 17; // only the host sets the meeting's chat rules
+    if (!m_core.call.active) return KPSdkCode::kNotInConference;
+    if (!m_core.call.isHost) return KPSdkCode::kNotSupported; // only the host sets the meeting's chat rules
     m_core.call.chatOption = option;
     auto value = std::make_shared<KPConfChatOption>();
     value->chatOption = option;
     m_core.raise(m_core.callbackDelay(), "onInConfChatOptions", [value](KPEngineDelegate& d) { d.onInConfChatOptions(value); });
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPMeetingService::requestRemoteUnmute(bool request) {
@@ -336,76 +359,24 @@ void KPMeetingService::requestRemoteUnmute(bool request) {
     });
 }
 
-void KPMeetingService::addLayoutLocked(Batch& batch) {
-    const auto& call = m_core.call;
-    auto layout = std::make_shared<KPLayoutIndication>();
-    layout->mode = call.layoutMode;
-    layout->setting_mode = call.layoutMode;
-    layout->mode_settable = true;
-    for (size_t i = 0; i < call.others.size(); ++i) {
-        auto site = std::make_shared<KPSite>();
-        site->name = call.others[i];
-        site->window = i < m_core.local.remoteVideoWindows.size() ? m_core.local.remoteVideoWindows[i] : nullptr;
-        site->device_id = 5000 + i;
-        layout->sites.push_back(site);
-    }
-    auto local = std::make_shared<KPSite>();
-    local->name = call.displayName;
-    local->is_local = true;
-    local->window = m_core.local.localVideoWindow;
-    local->mic_muted = !m_core.local.micEnabled;
-    local->remote_muted = call.remoteMuted;
-    local->device_id = m_core.config.deviceId;
-    layout->sites.push_back(local);
-    if (!call.others.empty()) layout->speaker_name = call.others.front();
-    auto& page = m_core.call.page;
-    const auto people = static_cast<std::int32_t>(call.others.size()) + 1;
-    page.pagesNumber = std::max(1, (people + kTilesPerPage - 1) / kTilesPerPage);
-    page.currentPage = std::min(std::max(page.currentPage, 1), page.pagesNumber);
-    auto pageInfo = std::make_shared<KPPageInfo>(page);
-    batch.add("onParticipant: " + std::to_string(people), [people](KPEngineDelegate& d) { d.onParticipant(people); });
-    batch.add("onLayoutIndication", [layout](KPEngineDelegate& d) { d.onLayoutIndication(layout); });
-    batch.add("onPageInfo", [pageInfo](KPEngineDelegate& d) { d.onPageInfo(pageInfo); });
-}
-
-void KPMeetingService::layoutStep(std::int32_t mode) {
-    Batch batch;
-    {
-        std::lock_guard lock(m_core.mutex);
-        if (!m_core.call.active || m_core.call.type != KPSvcCallType::conference) return;
-        m_core.call.layoutMode = mode;
-        addLayoutLocked(batch);
-    }
-    m_core.deliver(std::move(batch));
-}
-
-std::int32_t KPMeetingService::setPage(std::int32_t page) {
-    std::lock_guard lock(m_core.mutex);
-    if (!m_core.call.active) return 4;
-    if (page < 1 || page > m_core.call.page.pagesNumber) return 5;
-    m_core.call.page.currentPage = page;
-    auto info = std::make_shared<KPPageInfo>(m_core.call.page);
-    m_core.raise(m_core.callbackDelay(), "onPageInfo", [info](KPEngineDelegate& d) { d.onPageInfo(info); });
-    return 0;
-}
-
 std::int32_t KPMeetingService::setSendingContent(bool sending, const std::string& action) {
     std::lock_guard lock(m_core.mutex);
     if (!m_core.call.active) {
-        auto error = kpMakeError(KPErrorType::sdk, 4, action);
+        auto error = kpMakeError(KPErrorType::sdk, KPSdkCode::kNotInConference, action);
         m_core.raise(m_core.callbackDelay(), "onError: 4 " + action, [error](KPEngineDelegate& d) { d.onError(error); });
-        return 4;
+        return KPSdkCode::kNotInConference;
     }
-    if (m_core.call.sendingContent == sending) return 0;
+    if (m_core.call.sendingContent == sending) return KPSdkCode::kSuccess;
     m_core.call.sendingContent = sending;
     m_core.call.contentPaused = false;
     auto info = std::make_shared<KPContentInfo>();
     info->status = sending ? 1 : 4;
+    info->type = kOwnContentType;
     info->enabled = sending;
     info->dir = 0;
     info->senderName = m_core.call.displayName;
     m_core.raise(m_core.callbackDelay(), "onContent: " + std::to_string(info->status), [info](KPEngineDelegate& d) { d.onContent(info); });
-    return 0;
+    return KPSdkCode::kSuccess;
 }
 
 void KPMeetingService::scheduleMeetingTimersLocked() {
@@ -418,6 +389,7 @@ void KPMeetingService::scheduleMeetingTimersLocked() {
     if (call.meeting.hostAfterMs > 0 && !call.isHost && !call.guest)
         m_core.post(milliseconds(call.meeting.hostAfterMs),
                     [generation](KPEngineCore& core) { core.meetings().hostHandOverStep(generation); });
+    m_core.timeline().scheduleLocked();
 }
 
 void KPMeetingService::churnStep(std::uint64_t generation) {
@@ -427,20 +399,22 @@ void KPMeetingService::churnStep(std::uint64_t generation) {
         auto& call = m_core.call;
         if (!m_core.serviceOn || !call.active || call.generation != generation) return;
         // A visitor comes, stays one period, and goes; then the next one comes.
+        auto& gallery = m_core.gallery();
         const std::string visitor = "Visitor " + std::to_string(call.visitors);
-        auto site = std::make_shared<KPSite>();
-        auto it = std::find(call.others.begin(), call.others.end(), visitor);
-        if (it != call.others.end()) {
-            call.others.erase(it);
-            site->name = visitor;
+        if (auto site = gallery.siteLocked(visitor)) {
+            gallery.removeOtherLocked(visitor);
             batch.add("onSiteLeft: " + visitor, [site](KPEngineDelegate& d) { d.onSiteLeft(site); });
         } else {
             const std::string next = "Visitor " + std::to_string(++call.visitors);
-            if (call.others.size() < 8) call.others.push_back(next);
-            site->name = next;
-            batch.add("onSiteJoined: " + next, [site](KPEngineDelegate& d) { d.onSiteJoined(site); });
+            if (call.others.size() < kMaxVisitors) gallery.addOtherLocked(next);
+            auto joined = gallery.siteLocked(next);
+            if (!joined) {
+                joined = std::make_shared<KPSite>();
+                joined->name = next;
+            }
+            batch.add("onSiteJoined: " + next, [joined](KPEngineDelegate& d) { d.onSiteJoined(joined); });
         }
-        addLayoutLocked(batch);
+        gallery.addLayoutLocked(batch);
         m_core.post(milliseconds(call.meeting.churnMs),
                     [generation](KPEngineCore& core) { core.meetings().churnStep(generation); });
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/kpsdk/KPEngineCore.h"
@@ -28,10 +29,14 @@ public:
     void setInConfDisplayName(const std::string& name);
     std::int32_t setInConfChatOptions(KPChatOptionsType option);
     void requestRemoteUnmute(bool request);
-    void layoutStep(std::int32_t mode);
-    std::int32_t setPage(std::int32_t page);
     // This participant's content share: onContent with status 1 (started) or 4 (ended).
     std::int32_t setSendingContent(bool sending, const std::string& action);
+
+    // With core.mutex held (also used by the timeline's events).
+    void endCallLocked(std::int32_t code,
+                       KPEngineCore::Batch& batch); // onCallEnd with `code`; the call is over
+    std::shared_ptr<KPCallInfo> callInfoLocked(std::int32_t errorCode);
+    std::shared_ptr<KPConferenceInfo> conferenceInfoLocked();
 
 private:
     // With core.mutex held.
@@ -39,11 +44,9 @@ private:
                        bool guest, KPEngineCore::Batch& batch);
     void ringPeerLocked(const std::string& number, const std::string& displayName, bool answersInvitation,
                         KPEngineCore::Batch& batch);
-    void endCallLocked(std::int32_t code, KPEngineCore::Batch& batch);
-    void addLayoutLocked(KPEngineCore::Batch& batch);
-    std::shared_ptr<KPCallInfo> callInfoLocked(std::int32_t errorCode);
-    std::shared_ptr<KPConferenceInfo> conferenceInfoLocked();
     void scheduleMeetingTimersLocked();
+    // The picture address of a peer or meeting participant of that name (or number).
+    std::optional<std::string> pictureOfLocked(const std::string& name) const;
     // Worker timers of the call `generation`; they stop when that call has ended.
     void churnStep(std::uint64_t generation);
     void hostHandOverStep(std::uint64_t generation);

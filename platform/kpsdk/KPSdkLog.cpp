@@ -1,8 +1,14 @@
 // The SDK log file with size rotation.
 #include "platform/kpsdk/KPSdkLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -39,7 +45,7 @@ void KPSdkLog::configure(KPLogLevel level, const std::string& directory, const s
     std::lock_guard lock(m_mutex);
     m_level = level;
     m_maxBytes = maxBytes;
-    m_out.close();
+    m_out.reset();
     m_failed = false;
     if (directory.empty() || file.empty()) {
         m_path.clear();
@@ -73,14 +79,14 @@ void KPSdkLog::write(KPLogLevel level, const std::string& text) {
     if (m_consoleLevel && level <= *m_consoleLevel) std::cerr << "kpsdk " << line;
     if (m_path.empty() || level > m_level) return;
     if (m_maxBytes > 0 && m_size > 0 && m_size + line.size() > m_maxBytes) rotateLocked();
-    if (!m_out.is_open() && !openLocked()) return;
-    m_out << line;
-    m_out.flush();
+    if (!m_out && !openLocked()) return;
+    std::fwrite(line.data(), 1, line.size(), m_out.get());
+    std::fflush(m_out.get());
     m_size += line.size();
 }
 
 void KPSdkLog::rotateLocked() {
-    m_out.close();
+    m_out.reset();
     std::error_code ec;
     std::filesystem::remove(m_path + "." + std::to_string(kKeptFiles), ec);
     for (int i = kKeptFiles - 1; i >= 1; --i)
@@ -90,9 +96,14 @@ void KPSdkLog::rotateLocked() {
 }
 
 bool KPSdkLog::openLocked() {
-    m_out.open(m_path, std::ios::app | std::ios::binary);
-    if (m_out.is_open()) return true;
-    if (!m_failed) std::cerr << "kpsdk: cannot open the log file " << m_path << "\n";
+    // Created owner-only; an older file made under a looser umask is narrowed as well.
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0) m_out.reset(::fdopen(fd, "a"));
+    if (m_out) return true;
+    const int error = errno;
+    if (fd >= 0) ::close(fd); // fdopen did not take it over
+    if (!m_failed)
+        std::cerr << "kpsdk: cannot open the log file " << m_path << ": " << std::strerror(error) << "\n";
     m_failed = true;
     return false;
 }

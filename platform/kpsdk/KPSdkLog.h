@@ -1,11 +1,13 @@
 // The SDK's own log (internal): one line per call and per raised event, written to
 // <directory>/<file>.log once setLog() named them, rotated when the next line would pass the
-// size limit (kpsdk.log -> kpsdk.log.1 -> ... -> kpsdk.log.3, the oldest dropped).
-// Thread-safe. Secrets never reach it: callers mask them before writing.
+// size limit (kpsdk.log -> kpsdk.log.1 -> ... -> kpsdk.log.3, the oldest dropped). The files name
+// accounts and meetings, so they are owner-only (0600) whatever the umask. Thread-safe. Secrets
+// never reach it: callers mask them before writing.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ public:
     std::string path() const;
 
 private:
+    struct FileClose {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
     void rotateLocked();
     bool openLocked();
 
@@ -34,5 +39,5 @@ private:
     std::uint64_t m_size = 0;
     bool m_enabled = true;
     bool m_failed = false; // reported once on standard error
-    std::ofstream m_out;
+    std::unique_ptr<std::FILE, FileClose> m_out; // open while lines are written
 };

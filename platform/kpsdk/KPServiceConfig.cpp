@@ -1,96 +1,48 @@
 // Loading of the simulated service's configuration. Every value is checked for its type and
-// every key must be known (a misspelt key would otherwise be ignored silently); the first
-// problem refuses the whole file.
+// range and every key must be known (a misspelt key would otherwise be ignored silently); the
+// first problem refuses the whole file.
 #include "platform/kpsdk/KPServiceConfig.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <initializer_list>
 #include <set>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "platform/kpsdk/KPJsonChecker.h"
+#include "platform/kpsdk/KPServiceEvents.h"
 
 namespace {
 
-using nlohmann::json;
+using kpjson::at;
+using kpjson::Checker;
+using kpjson::json;
+using kpjson::onlyKeys;
+using kpjson::readBool;
+using kpjson::readFloat;
+using kpjson::readInt;
+using kpjson::readList;
+using kpjson::readString;
+using kpjson::required;
 
-// Collects the first problem; every reader returns false once something failed.
-struct Checker {
-    std::string source;
-    std::string error;
+constexpr std::int32_t kDayMs = 86400000;
+constexpr std::size_t kMaxParticipants = 200; // enough for many gallery pages
+constexpr std::size_t kMaxTimeline = 1000;
 
-    bool fail(const std::string& place, const std::string& problem) {
-        if (error.empty()) error = source + ": " + (place.empty() ? "" : place + ": ") + problem;
-        return false;
-    }
-};
-
-std::string typeName(const json& value) {
-    return value.type_name();
+KPFeatureSupport allFeatures() {
+    KPFeatureSupport f;
+    f.oskeliGeneration = 2;
+    f.contactWebPage = f.p2pCall = f.chatInConference = f.switchingToAudioConference = true;
+    f.sitenameIsChangeable = f.passwordChangeEnabled = f.enabledGrouping = f.cameraEnabled = true;
+    f.inviteInConference = f.screenShareEnabled = f.confManagementWeb = f.visitSelfServicePortal = true;
+    return f;
 }
 
-std::string at(const std::string& place, const std::string& key) {
-    return place.empty() ? "\"" + key + "\"" : place + ".\"" + key + "\"";
-}
-
-bool onlyKeys(Checker& c, const json& object, const std::string& place, std::initializer_list<const char*> keys) {
-    if (!object.is_object()) return c.fail(place, "expected an object, got " + typeName(object));
-    std::set<std::string> allowed(keys.begin(), keys.end());
-    for (const auto& item : object.items())
-        if (!allowed.count(item.key())) return c.fail(place, "unknown key \"" + item.key() + "\"");
-    return true;
-}
-
-bool readString(Checker& c, const json& object, const std::string& place, const char* key, std::string& out) {
-    auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_string()) return c.fail(at(place, key), "expected a string, got " + typeName(*it));
-    out = it->get<std::string>();
-    return true;
-}
-
-bool readBool(Checker& c, const json& object, const std::string& place, const char* key, bool& out) {
-    auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_boolean()) return c.fail(at(place, key), "expected true or false, got " + typeName(*it));
-    out = it->get<bool>();
-    return true;
-}
-
-template <class Int>
-bool readInt(Checker& c, const json& object, const std::string& place, const char* key, Int& out, long long min,
-             long long max) {
-    auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_number_integer()) return c.fail(at(place, key), "expected an integer, got " + typeName(*it));
-    if (it->is_number_unsigned() && it->get<unsigned long long>() > static_cast<unsigned long long>(max))
-        return c.fail(at(place, key), "must be at most " + std::to_string(max));
-    if (!it->is_number_unsigned() && (it->get<long long>() < min || it->get<long long>() > max))
-        return c.fail(at(place, key), "must lie between " + std::to_string(min) + " and " + std::to_string(max));
-    out = static_cast<Int>(it->is_number_unsigned() ? static_cast<long long>(it->get<unsigned long long>())
-                                                    : it->get<long long>());
-    return true;
-}
-
-bool readStringList(Checker& c, const json& object, const std::string& place, const char* key,
-                    std::vector<std::string>& out) {
-    auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_array()) return c.fail(at(place, key), "expected a list of strings, got " + typeName(*it));
-    out.clear();
-    for (size_t i = 0; i < it->size(); ++i) {
-        const json& item = (*it)[i];
-        if (!item.is_string())
-            return c.fail(at(place, key) + "[" + std::to_string(i) + "]", "expected a string, got " + typeName(item));
-        out.push_back(item.get<std::string>());
-    }
-    return true;
-}
-
-bool required(Checker& c, const json& object, const std::string& place, const char* key) {
-    if (object.contains(key)) return true;
-    return c.fail(place, "missing \"" + std::string(key) + "\"");
+KPDevice device(std::uint32_t id, const char* name, std::int32_t category) {
+    KPDevice d;
+    d.id = id;
+    d.name = name;
+    d.category = category;
+    return d;
 }
 
 bool readFeatures(Checker& c, const json& object, const std::string& place, KPFeatureSupport& f) {
@@ -117,15 +69,6 @@ bool readFeatures(Checker& c, const json& object, const std::string& place, KPFe
            readBool(c, *it, here, "visitSelfServicePortal", f.visitSelfServicePortal);
 }
 
-KPFeatureSupport allFeatures() {
-    KPFeatureSupport f;
-    f.oskeliGeneration = 2;
-    f.contactWebPage = f.p2pCall = f.chatInConference = f.switchingToAudioConference = true;
-    f.sitenameIsChangeable = f.passwordChangeEnabled = f.enabledGrouping = f.cameraEnabled = true;
-    f.inviteInConference = f.screenShareEnabled = f.confManagementWeb = f.visitSelfServicePortal = true;
-    return f;
-}
-
 bool readAccount(Checker& c, const json& item, const std::string& place, KPServiceAccount& a) {
     a.features = allFeatures();
     return onlyKeys(c, item, place,
@@ -146,47 +89,157 @@ bool readAccount(Checker& c, const json& item, const std::string& place, KPServi
            (!a.username.empty() || c.fail(at(place, "username"), "must not be empty"));
 }
 
+// "Name", or {"name": ..., "mic_muted": ..., "remote_muted": ..., "image_url": ...}.
+bool readParticipant(Checker& c, const json& item, const std::string& place, KPServiceParticipant& p) {
+    if (item.is_string()) {
+        p.name = item.get<std::string>();
+    } else if (!item.is_object()) {
+        return c.fail(place, "expected a name or an object, got " + kpjson::typeName(item));
+    } else if (!onlyKeys(c, item, place, {"name", "mic_muted", "remote_muted", "image_url"}) ||
+               !required(c, item, place, "name") || !readString(c, item, place, "name", p.name) ||
+               !readBool(c, item, place, "mic_muted", p.micMuted) ||
+               !readBool(c, item, place, "remote_muted", p.remoteMuted) ||
+               !readString(c, item, place, "image_url", p.imageUrl)) {
+        return false;
+    }
+    return !p.name.empty() || c.fail(place, "a participant needs a name");
+}
+
+bool readRemoteContent(Checker& c, const json& item, const std::string& place, KPServiceMeeting& m) {
+    auto it = item.find("remote_content");
+    if (it == item.end()) return true;
+    const std::string here = at(place, "remote_content");
+    return onlyKeys(c, *it, here, {"sender", "after_ms", "for_ms"}) && required(c, *it, here, "sender") &&
+           readString(c, *it, here, "sender", m.contentSender) &&
+           readInt(c, *it, here, "after_ms", m.contentAfterMs, 0, kDayMs) &&
+           readInt(c, *it, here, "for_ms", m.contentForMs, 0, kDayMs) &&
+           (!m.contentSender.empty() || c.fail(at(here, "sender"), "must not be empty"));
+}
+
 bool readMeeting(Checker& c, const json& item, const std::string& place, KPServiceMeeting& m) {
-    bool ok = onlyKeys(c, item, place,
-                       {"number", "title", "password", "host", "chat_group", "participants", "audio_only",
-                        "mute_on_join", "churn_ms", "host_after_ms"}) &&
-              required(c, item, place, "number") && readString(c, item, place, "number", m.number) &&
-              readString(c, item, place, "title", m.title) && readString(c, item, place, "password", m.password) &&
-              readString(c, item, place, "host", m.host) && readString(c, item, place, "chat_group", m.chatGroup) &&
-              readStringList(c, item, place, "participants", m.participants) &&
-              readBool(c, item, place, "audio_only", m.audioOnly) &&
-              readBool(c, item, place, "mute_on_join", m.muteOnJoin) &&
-              readInt(c, item, place, "churn_ms", m.churnMs, 0, 86400000) &&
-              readInt(c, item, place, "host_after_ms", m.hostAfterMs, 0, 86400000);
+    bool ok =
+        onlyKeys(c, item, place,
+                 {"number", "title", "password", "host", "chat_group", "participants", "audio_only",
+                  "mute_on_join", "on_hold", "churn_ms", "host_after_ms", "end_after_ms", "end_code",
+                  "remark", "conf_time", "h323", "allowToShareConfInfo", "remote_content", "timeline"}) &&
+        required(c, item, place, "number") && readString(c, item, place, "number", m.number) &&
+        readString(c, item, place, "title", m.title) && readString(c, item, place, "password", m.password) &&
+        readString(c, item, place, "host", m.host) && readString(c, item, place, "chat_group", m.chatGroup) &&
+        readList(c, item, place, "participants", m.participants, readParticipant, kMaxParticipants) &&
+        readBool(c, item, place, "audio_only", m.audioOnly) &&
+        readBool(c, item, place, "mute_on_join", m.muteOnJoin) &&
+        readBool(c, item, place, "on_hold", m.onHold) &&
+        readInt(c, item, place, "churn_ms", m.churnMs, 0, kDayMs) &&
+        readInt(c, item, place, "host_after_ms", m.hostAfterMs, 0, kDayMs) &&
+        readInt(c, item, place, "end_after_ms", m.endAfterMs, 0, kDayMs) &&
+        readInt(c, item, place, "end_code", m.endCode, INT32_MIN, INT32_MAX) &&
+        readString(c, item, place, "remark", m.remark) &&
+        readString(c, item, place, "conf_time", m.confTime) && readBool(c, item, place, "h323", m.h323) &&
+        readString(c, item, place, "allowToShareConfInfo", m.allowToShareConfInfo) &&
+        readRemoteContent(c, item, place, m) &&
+        readList(c, item, place, "timeline", m.timeline, kpevents::readEvent, kMaxTimeline);
     if (!ok) return false;
     if (m.number.empty() || m.number.find('*') != std::string::npos)
         return c.fail(at(place, "number"), "must be a non-empty number without '*'");
-    if (m.participants.size() > 8) return c.fail(at(place, "participants"), "at most 8 others fit the tiles");
     if (m.chatGroup.empty()) m.chatGroup = "grp-" + m.number;
     if (m.title.empty()) m.title = "Meeting " + m.number;
     return true;
 }
 
 bool readInvitation(Checker& c, const json& item, const std::string& place, KPServiceInvitation& i) {
-    return onlyKeys(c, item, place, {"number", "from", "after_ms", "point_to_point", "present"}) &&
+    return onlyKeys(c, item, place,
+                    {"number", "from", "after_ms", "point_to_point", "present", "image_url"}) &&
            required(c, item, place, "number") && readString(c, item, place, "number", i.number) &&
-           readString(c, item, place, "from", i.from) && readInt(c, item, place, "after_ms", i.afterMs, 0, 86400000) &&
-           readBool(c, item, place, "point_to_point", i.pointToPoint) && readBool(c, item, place, "present", i.present);
+           readString(c, item, place, "from", i.from) &&
+           readInt(c, item, place, "after_ms", i.afterMs, 0, kDayMs) &&
+           readBool(c, item, place, "point_to_point", i.pointToPoint) &&
+           readBool(c, item, place, "present", i.present) &&
+           readString(c, item, place, "image_url", i.imageUrl);
 }
 
-template <class T, class ReadOne>
-bool readList(Checker& c, const json& root, const char* key, std::vector<T>& out, ReadOne readOne) {
-    auto it = root.find(key);
-    if (it == root.end()) return true;
-    if (!it->is_array()) return c.fail(at("", key), "expected a list, got " + typeName(*it));
-    std::vector<T> list;
-    for (size_t i = 0; i < it->size(); ++i) {
-        T item;
-        if (!readOne(c, (*it)[i], std::string(key) + "[" + std::to_string(i) + "]", item)) return false;
-        list.push_back(std::move(item));
-    }
-    out = std::move(list);
+bool readPeer(Checker& c, const json& item, const std::string& place, KPServicePeer& p) {
+    if (!onlyKeys(c, item, place, {"number", "name", "mic_muted", "remote_muted", "image_url"}) ||
+        !required(c, item, place, "number") || !readString(c, item, place, "number", p.number) ||
+        !readString(c, item, place, "name", p.who.name) ||
+        !readBool(c, item, place, "mic_muted", p.who.micMuted) ||
+        !readBool(c, item, place, "remote_muted", p.who.remoteMuted) ||
+        !readString(c, item, place, "image_url", p.who.imageUrl))
+        return false;
+    if (p.number.empty()) return c.fail(at(place, "number"), "must not be empty");
+    if (p.who.name.empty()) p.who.name = p.number;
     return true;
+}
+
+bool readServerLine(Checker& c, const json& item, const std::string& place, KPServerInfo& line) {
+    std::string address;
+    if (!onlyKeys(c, item, place, {"address", "port"}) || !required(c, item, place, "address") ||
+        !readString(c, item, place, "address", address) ||
+        !readInt(c, item, place, "port", line.port, 0, 65535))
+        return false;
+    line.address = address;
+    return !address.empty() || c.fail(at(place, "address"), "must not be empty");
+}
+
+bool readDevice(Checker& c, const json& item, const std::string& place, KPDevice& device) {
+    std::string name;
+    if (!onlyKeys(c, item, place, {"id", "name", "category"}) || !required(c, item, place, "id") ||
+        !required(c, item, place, "name") || !readInt(c, item, place, "id", device.id, 0, UINT32_MAX) ||
+        !readString(c, item, place, "name", name) ||
+        !readInt(c, item, place, "category", device.category, 0, 100))
+        return false;
+    device.name = name;
+    return true;
+}
+
+bool readDevices(Checker& c, const json& root, std::map<KPDeviceType, std::vector<KPDevice>>& out) {
+    auto it = root.find("devices");
+    if (it == root.end()) return true;
+    const std::string here = "\"devices\"";
+    const std::pair<const char*, KPDeviceType> kinds[] = {{"microphone", KPDeviceType::microphone},
+                                                          {"speaker", KPDeviceType::speaker},
+                                                          {"camera", KPDeviceType::camera}};
+    if (!onlyKeys(c, *it, here, {"microphone", "speaker", "camera"})) return false;
+    for (const auto& [key, type] : kinds) {
+        if (!readList(c, *it, here, key, out[type], readDevice)) return false;
+        std::set<std::uint32_t> ids;
+        for (std::size_t i = 0; i < out[type].size(); ++i)
+            if (!ids.insert(out[type][i].id).second)
+                return c.fail(at(here, key) + "[" + std::to_string(i) + "]",
+                              "duplicate id " + std::to_string(out[type][i].id));
+    }
+    return true;
+}
+
+bool readStatsRow(Checker& c, const json& item, const std::string& place, KPStreamStats& s) {
+    std::string codec;
+    bool ok = onlyKeys(c, item, place,
+                       {"type", "dir", "payload_type", "width", "height", "fps", "real_bandwidth",
+                        "detect_bandwidth", "packet_loss_rate", "delay", "jitter", "cum_packet_loss",
+                        "is_encrypted"}) &&
+              required(c, item, place, "type") && required(c, item, place, "dir") &&
+              readInt(c, item, place, "type", s.type, 0, 2) && readInt(c, item, place, "dir", s.dir, 0, 1) &&
+              readString(c, item, place, "payload_type", codec) &&
+              readInt(c, item, place, "width", s.resolution.width, 0, 8192) &&
+              readInt(c, item, place, "height", s.resolution.height, 0, 8192) &&
+              readFloat(c, item, place, "fps", s.fps, 0, 240) &&
+              readFloat(c, item, place, "real_bandwidth", s.real_bandwidth, 0, 1e7) &&
+              readFloat(c, item, place, "detect_bandwidth", s.detect_bandwidth, 0, 1e7) &&
+              readFloat(c, item, place, "packet_loss_rate", s.packet_loss_rate, 0, 100) &&
+              readFloat(c, item, place, "delay", s.delay, 0, 1e6) &&
+              readFloat(c, item, place, "jitter", s.jitter, 0, 1e6) &&
+              readInt(c, item, place, "cum_packet_loss", s.cum_packet_loss, 0, INT64_MAX) &&
+              readBool(c, item, place, "is_encrypted", s.is_encrypted);
+    if (ok && item.contains("payload_type")) s.payload_type = codec;
+    return ok;
+}
+
+bool readStatistics(Checker& c, const json& root, KPServiceStatistics& out) {
+    auto it = root.find("statistics");
+    if (it == root.end()) return true;
+    const std::string here = "\"statistics\"";
+    return onlyKeys(c, *it, here, {"rows", "network_quality"}) &&
+           readList(c, *it, here, "rows", out.rows, readStatsRow) &&
+           readFloat(c, *it, here, "network_quality", out.networkQuality, 0, 5);
 }
 
 bool readPolicy(Checker& c, const json& root, KPPasswordPolicyInfo& p) {
@@ -206,6 +259,8 @@ bool readPolicy(Checker& c, const json& root, KPPasswordPolicyInfo& p) {
               readBool(c, *it, here, "special_characters", p.specialCharactersRequired);
     p.specialChars = special;
     if (ok && p.minLength > p.maxLength) return c.fail(here, "\"min_length\" exceeds \"max_length\"");
+    if (ok && p.specialCharactersRequired && special.empty())
+        return c.fail(here, "\"special_characters\" needs \"special_chars\"");
     return ok;
 }
 
@@ -216,7 +271,8 @@ bool readThirdParty(Checker& c, const json& root, std::map<std::string, std::str
     std::map<std::string, std::string> map;
     for (const auto& item : it->items()) {
         if (!item.value().is_string())
-            return c.fail(at("\"third_party\"", item.key()), "expected a username string, got " + typeName(item.value()));
+            return c.fail(at("\"third_party\"", item.key()),
+                          "expected a username string, got " + kpjson::typeName(item.value()));
         map[item.key()] = item.value().get<std::string>();
     }
     out = std::move(map);
@@ -226,24 +282,43 @@ bool readThirdParty(Checker& c, const json& root, std::map<std::string, std::str
 template <class T, class Key>
 bool unique(Checker& c, const std::vector<T>& list, const char* section, Key key) {
     std::set<std::string> seen;
-    for (size_t i = 0; i < list.size(); ++i)
+    for (std::size_t i = 0; i < list.size(); ++i)
         if (!seen.insert(key(list[i])).second)
             return c.fail(std::string(section) + "[" + std::to_string(i) + "]", "duplicate \"" + key(list[i]) + "\"");
     return true;
 }
 
 bool readRoot(Checker& c, const json& root, KPServiceConfig& config) {
-    return onlyKeys(c, root, "",
-                    {"chat_addr", "callback_delay_ms", "server_version", "h5_url_prefix", "device_id", "sms_code",
-                     "auth_code", "third_party", "nettool_duration_ms", "nettool_err_code", "frame_width",
-                     "frame_height", "frame_interval_ms", "stats_interval_ms", "peer_answer_ms", "password_policy", "accounts",
-                     "meetings", "invitations"}) &&
+    return onlyKeys(c, root, "", {"chat_addr",
+                                  "callback_delay_ms",
+                                  "server_version",
+                                  "h5_url_prefix",
+                                  "device_id",
+                                  "sms_code",
+                                  "auth_code",
+                                  "third_party",
+                                  "nettool_duration_ms",
+                                  "nettool_err_code",
+                                  "frame_width",
+                                  "frame_height",
+                                  "frame_interval_ms",
+                                  "stats_interval_ms",
+                                  "peer_answer_ms",
+                                  "password_policy",
+                                  "accounts",
+                                  "meetings",
+                                  "invitations",
+                                  "peers",
+                                  "server_list",
+                                  "devices",
+                                  "statistics"}) &&
            readString(c, root, "", "chat_addr", config.chatAddr) &&
            readInt(c, root, "", "callback_delay_ms", config.callbackDelayMs, 0, 60000) &&
            readString(c, root, "", "server_version", config.serverVersion) &&
            readString(c, root, "", "h5_url_prefix", config.h5UrlPrefix) &&
            readInt(c, root, "", "device_id", config.deviceId, 0, INT64_MAX) &&
-           readString(c, root, "", "sms_code", config.smsCode) && readString(c, root, "", "auth_code", config.authCode) &&
+           readString(c, root, "", "sms_code", config.smsCode) &&
+           readString(c, root, "", "auth_code", config.authCode) &&
            readThirdParty(c, root, config.thirdParty) &&
            readInt(c, root, "", "nettool_duration_ms", config.nettoolDurationMs, 0, 600000) &&
            readInt(c, root, "", "nettool_err_code", config.nettoolErrCode, INT32_MIN, INT32_MAX) &&
@@ -252,11 +327,16 @@ bool readRoot(Checker& c, const json& root, KPServiceConfig& config) {
            readInt(c, root, "", "frame_interval_ms", config.frameIntervalMs, 1, 10000) &&
            readInt(c, root, "", "stats_interval_ms", config.statsIntervalMs, 10, 600000) &&
            readInt(c, root, "", "peer_answer_ms", config.peerAnswerMs, 0, 600000) &&
-           readPolicy(c, root, config.passwordPolicy) && readList(c, root, "accounts", config.accounts, readAccount) &&
-           readList(c, root, "meetings", config.meetings, readMeeting) &&
-           readList(c, root, "invitations", config.invitations, readInvitation) &&
+           readPolicy(c, root, config.passwordPolicy) &&
+           readList(c, root, "", "accounts", config.accounts, readAccount) &&
+           readList(c, root, "", "meetings", config.meetings, readMeeting) &&
+           readList(c, root, "", "invitations", config.invitations, readInvitation) &&
+           readList(c, root, "", "peers", config.peers, readPeer) &&
+           readList(c, root, "", "server_list", config.serverList, readServerLine) &&
+           readDevices(c, root, config.devices) && readStatistics(c, root, config.statistics) &&
            unique(c, config.accounts, "accounts", [](const KPServiceAccount& a) { return a.username; }) &&
            unique(c, config.meetings, "meetings", [](const KPServiceMeeting& m) { return m.number; }) &&
+           unique(c, config.peers, "peers", [](const KPServicePeer& p) { return p.number; }) &&
            ((config.frameWidth % 2 == 0 && config.frameHeight % 2 == 0) ||
             c.fail("\"frame_width\"", "frame width and height must be even (I420)"));
 }
@@ -295,6 +375,14 @@ KPServiceConfig KPServiceConfig::defaults() {
     board.chatGroup = "grp-1002";
     board.participants = {"Dave"};
     config.meetings.push_back(board);
+
+    // The system's default device comes first, as the platform lists it; category 1 is built in.
+    config.devices[KPDeviceType::microphone] = {device(1, "System Default Microphone", 0),
+                                                device(2, "Built-in Microphone", 1),
+                                                device(3, "USB Microphone", 0)};
+    config.devices[KPDeviceType::speaker] = {device(11, "System Default Speaker", 0),
+                                             device(12, "Built-in Output", 1), device(13, "USB Headset", 0)};
+    config.devices[KPDeviceType::camera] = {device(21, "FaceTime HD Camera", 1), device(22, "USB Camera", 0)};
 
     config.passwordPolicy.minLength = 8;
     config.passwordPolicy.maxLength = 32;
@@ -335,6 +423,31 @@ KPServiceLoad KPServiceConfig::fromEnvironment() {
     return load;
 }
 
+std::optional<KPServiceEvent> KPServiceConfig::parseEvent(const std::string& text, const std::string& source,
+                                                          std::string& error) {
+    json item;
+    try {
+        item = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = source + ": not valid JSON: " + e.what();
+        return std::nullopt;
+    }
+    Checker checker{source, {}};
+    KPServiceEvent event;
+    if (!kpevents::readEvent(checker, item, "", event)) {
+        error = checker.error;
+        return std::nullopt;
+    }
+    return event;
+}
+
+std::vector<std::string> KPServiceConfig::eventNames() {
+    std::vector<std::string> names;
+    for (const auto& rule : kpevents::table())
+        names.push_back(rule.name);
+    return names;
+}
+
 const KPServiceAccount* KPServiceConfig::findAccount(const std::string& username) const {
     for (const auto& account : accounts)
         if (account.username == username) return &account;
@@ -350,5 +463,11 @@ const KPServiceAccount* KPServiceConfig::findAccountByPhone(const std::string& p
 const KPServiceMeeting* KPServiceConfig::findMeeting(const std::string& number) const {
     for (const auto& meeting : meetings)
         if (meeting.number == number) return &meeting;
+    return nullptr;
+}
+
+const KPServicePeer* KPServiceConfig::findPeer(const std::string& number) const {
+    for (const auto& peer : peers)
+        if (peer.number == number) return &peer;
     return nullptr;
 }

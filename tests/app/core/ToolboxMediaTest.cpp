@@ -177,6 +177,7 @@ TEST_F(ToolboxMediaTest, ThumbnailsBecomePicturesAndGoBackToTheSdk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t held = sdk.outstandingBitmaps();
+        const auto pixels = c.bitmap->buffer; // a bitmap given back is emptied by the SDK
         auto image = KPUtils::imageFromCGImageRef(c.bitmap, 80, 50);
         ASSERT_EQ(image != nullptr, c.image);
         EXPECT_EQ(sdk.outstandingBitmaps(), held - (c.released ? 1 : 0));
@@ -186,7 +187,7 @@ TEST_F(ToolboxMediaTest, ThumbnailsBecomePicturesAndGoBackToTheSdk) {
         EXPECT_EQ(image->pixelsHigh(), 100);
         EXPECT_EQ(image->size().width, 80); // points as asked, pixels as delivered
         EXPECT_EQ(image->size().height, 50);
-        EXPECT_EQ(image->bitmap().data(), c.bitmap->buffer);
+        EXPECT_EQ(image->bitmap().data(), pixels);
     }
     EXPECT_EQ(sdk.refusedBitmapReleases(), 0u);
     for (const auto& kept : {damaged, unsized})

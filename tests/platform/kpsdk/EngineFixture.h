@@ -23,6 +23,23 @@ inline std::string uniqueTempPath(const std::string& name) {
         .string();
 }
 
+// A folder of its own for one test, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        m_path = uniqueTempPath("kpsdk-files");
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
 class EngineFixture : public ::testing::Test {
 protected:
     static KPServiceConfig fastConfig() {
@@ -56,4 +73,27 @@ protected:
 
     std::shared_ptr<KPEngineObj> engine;
     std::shared_ptr<RecordingDelegate> delegate;
+};
+
+// The same on the engine's manual clock: nothing happens until the test advances it, and every
+// answer has arrived when advance() returns.
+class ManualClockFixture : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        probe().useManualClock();
+    }
+    // One callback delay: the answer to a request made just now.
+    void answer() { ASSERT_TRUE(probe().advance(std::chrono::milliseconds(config().callbackDelayMs))); }
+    void signIn(const std::string& user = "demo", const std::string& password = "demo123") {
+        engine->loginWithLocation("conf.example.com", 443, user,
+                                  engine->encryptPassword(KPEncryptType::ordinary, password).value_or(""));
+        answer();
+        ASSERT_EQ(delegate->count("onLoginSucceed"), 1u);
+    }
+    void join(const std::string& number = "1001", const std::string& password = "") {
+        engine->joinConference(number, "Demo", password, KPSvcCallType::conference);
+        answer();
+        ASSERT_EQ(delegate->count("onCallConnected"), 1u);
+    }
 };

@@ -16,8 +16,12 @@ using KPMedia = EngineFixture;
 
 TEST_F(KPMedia, FramesArriveOnTheSdkThreadAsI420AndAreHeldUntilReleased) {
     std::atomic<int> released{0};
+    std::atomic<int> wellFormed{0};
     delegate->onEvent = [&](const KPEvent& e) {
         if (e.name != "onDeliverFrame") return;
+        const auto& size = e.frame->vsize;
+        wellFormed += size.width == 320 && size.height == 240 &&
+                      e.frame->data.size() == static_cast<size_t>(size.width * size.height * 3 / 2);
         engine->releaseFrame(e.frame);
         ++released;
     };
@@ -26,11 +30,8 @@ TEST_F(KPMedia, FramesArriveOnTheSdkThreadAsI420AndAreHeldUntilReleased) {
     engine->enableDeliverFrame(1, 0, 0, 0, 1);
     ASSERT_TRUE(e.frame);
     EXPECT_EQ(e.thread, probe().workerThreadId());
-    const auto& size = e.frame->vsize;
-    EXPECT_EQ(size.width, 320);
-    EXPECT_EQ(size.height, 240);
-    EXPECT_EQ(e.frame->data.size(), static_cast<size_t>(size.width * size.height * 3 / 2));
     ASSERT_TRUE(probe().waitForPendingEvents());
+    EXPECT_EQ(wellFormed.load(), released.load());
     EXPECT_EQ(probe().outstandingFrames(), 0u);
     EXPECT_EQ(probe().refusedFrameReleases(), 0u);
     EXPECT_EQ(static_cast<std::uint64_t>(released.load()), probe().deliveredFrames());
@@ -73,6 +74,52 @@ TEST_F(KPMedia, EmittedFrameCountsAsHandedOut) {
     EXPECT_EQ(probe().outstandingFrames(), 0u);
 }
 
+// A reader that keeps a picture past its release sees it empty, not stale pixels.
+TEST_F(KPMedia, ReleasedPicturesReadAsEmpty) {
+    auto sources = engine->getContentSourceList();
+    ASSERT_TRUE(sources && !sources->empty());
+    auto bitmap = std::make_shared<KPBitmap>();
+    ASSERT_EQ(engine->getContentSourceBitmap((*sources)[0], KPBitmapType::windowThumbnail, 112, 72, bitmap),
+              0);
+    ASSERT_FALSE(bitmap->buffer.empty());
+    engine->releaseContentSourceBitmap(bitmap);
+    EXPECT_TRUE(bitmap->buffer.empty());
+    EXPECT_EQ(bitmap->resolution, 0u);
+
+    engine->enableDeliverFrame(1, 0, 1, 0, 1);
+    auto frame = delegate->waitFor("onDeliverFrame").frame;
+    engine->enableDeliverFrame(1, 0, 0, 0, 1);
+    ASSERT_TRUE(frame && !frame->data.empty());
+    engine->releaseFrame(frame);
+    EXPECT_TRUE(frame->data.empty());
+    EXPECT_EQ(frame->vsize.width, 0);
+    EXPECT_EQ(frame->vsize.height, 0);
+}
+
+TEST_F(KPMedia, ScreenShareRecordsTheDisplayNumberBehindTheHandle) {
+    std::uint32_t display = 69733382;
+    int view = 0;
+    struct Case {
+        const char* name;
+        void* handle;
+        KPContentMode mode;
+        std::optional<std::uint32_t> recorded;
+    };
+    const Case cases[] = {
+        {"address of a display number", &display, KPContentMode::screen, display},
+        {"no handle", nullptr, KPContentMode::screen, std::nullopt},
+        {"an address that points nowhere", reinterpret_cast<void*>(0x1234), KPContentMode::screen,
+         std::nullopt},
+        {"window mode", &view, KPContentMode::window, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->setLocalContentWindow(&display, KPContentMode::screen); // something to replace
+        engine->setLocalContentWindow(c.handle, c.mode);
+        EXPECT_EQ(probe().sharedScreenNumber(), c.recorded);
+    }
+}
+
 TEST_F(KPMedia, ThumbnailsAreFilledAndGivenBackOnce) {
     auto sources = engine->getContentSourceList();
     ASSERT_TRUE(sources && !sources->empty());
@@ -105,6 +152,38 @@ TEST_F(KPMedia, StatisticsTickDuringACall) {
     for (int i = 0; i < 2000 && (*engine->getStats())[1]->cum_packet_loss == (*first)[1]->cum_packet_loss; ++i)
         probe().waitForPendingEvents(std::chrono::milliseconds(5));
     EXPECT_GT((*engine->getStats())[1]->cum_packet_loss, (*first)[1]->cum_packet_loss);
+}
+
+TEST_F(KPMedia, ServiceFileAnswersServerLinesDevicesAndStatistics) {
+    KPStreamStats received;
+    received.type = 1;
+    received.dir = 1;
+    received.payload_type = "VP8";
+    received.resolution = {640, 360};
+    received.fps = 15;
+    received.cum_packet_loss = 12;
+    probe().configure([&](KPServiceConfig& config) {
+        config.serverList = {KPServerInfo{"a.example.com", 443}, KPServerInfo{"b.example.com", 8443}};
+        config.devices[KPDeviceType::camera] = {KPDevice{7, "Desk camera", 1}};
+        config.statistics.rows = {received};
+        config.statistics.networkQuality = 1.5f;
+    });
+    auto lines = engine->getServerList("conf.example.com", 443, KPServerType::conference);
+    ASSERT_TRUE(lines && lines->size() == 2);
+    EXPECT_EQ((*lines)[1]->address, "b.example.com");
+    EXPECT_EQ((*lines)[1]->port, 8443);
+    auto cameras = engine->getDevices(KPDeviceType::camera);
+    ASSERT_TRUE(cameras && cameras->size() == 1);
+    EXPECT_EQ(engine->getDevice(KPDeviceType::camera)->name, "Desk camera");
+
+    signIn();
+    join("1001");
+    EXPECT_EQ(delegate->waitFor("onNetworkQuality").number, 1); // 1.5, as recorded in whole numbers
+    auto rows = engine->getStats();
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ((*rows)[0]->payload_type, "VP8");
+    EXPECT_EQ((*rows)[0]->resolution.height, 360);
+    EXPECT_EQ((*rows)[0]->cum_packet_loss, 12u);
 }
 
 TEST_F(KPMedia, ScreenshotIsAPngDuringACall) {
@@ -145,6 +224,20 @@ TEST_F(KPMedia, NetworkTestReportsAfterItsDuration) {
     EXPECT_EQ(engine->nettoolunInit(), 0);
     EXPECT_EQ(engine->nettoolTestStart(), 2);
     std::filesystem::remove_all(dir);
+}
+
+using KPManualMedia = ManualClockFixture;
+
+TEST_F(KPManualMedia, NetworkTestFinishesWhenTheEngineClockPassesItsDuration) {
+    auto errorCode = [&] {
+        return nlohmann::json::parse(engine->nettoolGetReport().value_or("{}"))["err_code"];
+    };
+    ASSERT_EQ(engine->nettoolInit("conf.example.com", 443), KPSdkCode::kSuccess);
+    ASSERT_EQ(engine->nettoolTestStart(), KPSdkCode::kSuccess);
+    ASSERT_TRUE(probe().advance(std::chrono::milliseconds(fastConfig().nettoolDurationMs - 1)));
+    EXPECT_EQ(errorCode(), KPNettoolCode::kMeasuring);
+    ASSERT_TRUE(probe().advance(std::chrono::milliseconds(1)));
+    EXPECT_EQ(errorCode(), KPNettoolCode::kReady);
 }
 
 class KPFailingNetwork : public EngineFixture {

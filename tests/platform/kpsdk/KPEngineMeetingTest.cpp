@@ -11,22 +11,6 @@ namespace {
 
 using KPMeeting = EngineFixture;
 
-class TempDir {
-public:
-    TempDir() {
-        m_path = uniqueTempPath("kpsdk-files");
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // Each row: what the application does (signed in unless `guest`) and the event that answers.
 TEST_F(KPMeeting, BehaviourTable) {
     struct Case {
@@ -211,7 +195,7 @@ class KPLivelyMeeting : public EngineFixture {
     KPServiceConfig config() override {
         auto c = fastConfig();
         c.meetings[0].churnMs = 10;
-        c.invitations.push_back({"1002", "Bob", 5, false, true});
+        c.invitations.push_back({"1002", "Bob", 5, false, true, ""});
         return c;
     }
 };
@@ -293,8 +277,9 @@ TEST_F(KPMeeting, QueriesFollowTheEngineState) {
     engine->setDevice(KPDeviceType::camera, 999); // unknown: the device in use stays
     EXPECT_EQ(engine->getDevice(KPDeviceType::camera)->id, 22u);
     auto speakers = engine->getDevices(KPDeviceType::speaker);
-    ASSERT_TRUE(speakers);
-    EXPECT_EQ((*speakers)[0]->category, 1); // built in
+    ASSERT_TRUE(speakers && speakers->size() == 3);
+    EXPECT_EQ((*speakers)[0]->name, "System Default Speaker");
+    EXPECT_EQ((*speakers)[1]->category, 1); // built in
 
     auto lines = engine->getServerList("conf.example.com", 443, KPServerType::conference);
     ASSERT_TRUE(lines && lines->size() == 1);
@@ -306,8 +291,9 @@ TEST_F(KPMeeting, PagesAndLayoutRequestsAnswerWithIndications) {
     signIn();
     join("1001");
     EXPECT_EQ(engine->getPageInfo()->pagesNumber, 1);
-    EXPECT_EQ(engine->setPage(2), 5);
-    EXPECT_EQ(engine->setPage(1), 0);
+    EXPECT_EQ(engine->setPage(2), KPSdkCode::kBadParameter);
+    EXPECT_EQ(engine->setPage(1), KPSdkCode::kSuccess);
+    delegate->waitFor("onPageInfo", 2); // the page's layout
     auto request = std::make_shared<KPLayoutRequest>();
     request->mode = 1;
     request->max_type = 401;

@@ -2,6 +2,8 @@
 // emitted events (order and thread), and an engine that goes away with events pending.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +62,87 @@ TEST_F(KPProbe, ProgrammedResultsWinOverTheEnginesOwn) {
     probe().clearProgrammed();
     EXPECT_EQ(engine->enableMic(true), 0);
     EXPECT_TRUE(engine->micEnabled());
+}
+
+// A refused operation answers its code and leaves no trace: no state, no event.
+TEST_F(KPProbe, RefusedOperationsAnswerTheCodeAndChangeNothing) {
+    TempDir dir;
+    std::ofstream(dir.file("me.jpg")) << "JPEGDATA";
+    struct Case {
+        const char* selector;
+        std::function<std::int32_t(KPEngineObj&)> act;
+        std::function<void(KPEngineObj&)> expectUnchanged;
+        const char* noEvent; // an event that must not follow; nullptr: none expected anyway
+    };
+    const Case cases[] = {
+        {"changeDisplayName:", [](KPEngineObj& e) { return e.changeDisplayName("Renamed"); },
+         [](KPEngineObj& e) {
+             EXPECT_EQ(e.getDisplayName(), "Demo User");
+             EXPECT_EQ(e.getUserInfo()->displayName, "Demo User");
+         },
+         nullptr},
+        {"uploadUserImage:", [&](KPEngineObj& e) { return e.uploadUserImage(dir.file("me.jpg")); },
+         [](KPEngineObj&) {}, "onUploadUserImageComplete"},
+        {"uploadFeedbackFilesWithVersion:contact:description:address:version:",
+         [&](KPEngineObj& e) {
+             return e.uploadFeedbackFilesWithVersion(dir.file("me.jpg"), "c", "d", "https://fb", "1");
+         },
+         [](KPEngineObj&) {}, "onUploadFeedback"},
+        {"enableMic:", [](KPEngineObj& e) { return e.enableMic(false); },
+         [](KPEngineObj& e) { EXPECT_TRUE(e.micEnabled()); }, nullptr},
+        {"logout", [](KPEngineObj& e) { return e.logout(); },
+         [](KPEngineObj& e) { EXPECT_NE(e.getUserInfo(), nullptr); }, "onRegister"},
+        {"changePassword:newpassword:",
+         [](KPEngineObj& e) {
+             return e.changePassword(*e.encryptPassword(KPEncryptType::ordinary, "demo123"),
+                                     *e.encryptPassword(KPEncryptType::ordinary, "another123"));
+         },
+         [](KPEngineObj& e) {
+             EXPECT_EQ(e.changePassword(*e.encryptPassword(KPEncryptType::ordinary, "another123"),
+                                        *e.encryptPassword(KPEncryptType::ordinary, "third123")),
+                       KPServerCode::kWrongOldPassword);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        SetUp();
+        signIn();
+        ASSERT_TRUE(probe().waitForPendingEvents());
+        delegate->clear();
+        probe().setCallbackDelay(std::chrono::milliseconds(0)); // any answer is due at once
+        probe().refuse(c.selector, KPSdkCode::kNotSupported);
+        EXPECT_EQ(c.act(*engine), KPSdkCode::kNotSupported);
+        ASSERT_TRUE(probe().waitForPendingEvents());
+        probe().clearProgrammed();
+        c.expectUnchanged(*engine);
+        if (c.noEvent) {
+            EXPECT_EQ(delegate->count(c.noEvent), 0u);
+        }
+    }
+}
+
+using KPManualClock = ManualClockFixture;
+
+// Each step runs at its own time, also those that earlier steps of the same advance schedule.
+TEST_F(KPManualClock, RunsEachStepWhenTheClockReachesIt) {
+    engine->loginWithLocation("conf.example.com", 443, "demo",
+                              engine->encryptPassword(KPEncryptType::ordinary, "demo123").value_or(""));
+    const auto delay = std::chrono::milliseconds(fastConfig().callbackDelayMs);
+    ASSERT_TRUE(probe().advance(delay - std::chrono::milliseconds(1)));
+    EXPECT_EQ(delegate->count("onLoginSucceed"), 0u);
+    ASSERT_TRUE(probe().advance(std::chrono::milliseconds(1)));
+    EXPECT_EQ(delegate->count("onLoginSucceed"), 1u);
+
+    probe().emitOnParticipant(7); // due now: no advance needed
+    ASSERT_TRUE(probe().waitForPendingEvents());
+    EXPECT_EQ(delegate->count("onParticipant"), 1u);
+
+    engine->enableDeliverFrame(1, 0, 1, 0, 0); // a frame every 3 ms, nothing held
+    const auto before = probe().now();
+    ASSERT_TRUE(probe().advance(std::chrono::milliseconds(300)));
+    EXPECT_EQ(probe().now() - before, std::chrono::milliseconds(300));
+    EXPECT_EQ(delegate->count("onDeliverFrame"), 100u); // not one: each frame schedules the next
 }
 
 TEST_F(KPProbe, ServiceSwitchedOffRaisesNothingButEmittedEvents) {
@@ -135,9 +218,10 @@ TEST(KPEngineLifetime, EngineDroppedInsideItsOwnCallbackWindsDown) {
     EXPECT_TRUE(owner->done.wait_for(lock, std::chrono::seconds(10), [&] { return owner->dropped; }));
 }
 
-TEST_F(KPProbe, SdkLogRotatesAndNeverHoldsPasswords) {
+TEST_F(KPProbe, SdkLogRotatesIsOwnerOnlyAndNeverHoldsPasswords) {
     const std::filesystem::path dir = uniqueTempPath("kpsdk-log");
     std::filesystem::create_directories(dir);
+    const mode_t umaskBefore = ::umask(0); // the loosest umask: the files must still be 0600
     engine->setLog(KPLogLevel::info, dir.string(), "kpsdk", 2000);
     engine->encryptPassword(KPEncryptType::ordinary, "s3cret-pass");
     engine->loginWithLocation("conf.example.com", 443, "demo", "kpenc0:secretform");
@@ -146,9 +230,13 @@ TEST_F(KPProbe, SdkLogRotatesAndNeverHoldsPasswords) {
     ASSERT_TRUE(std::filesystem::exists(dir / "kpsdk.log"));
     EXPECT_TRUE(std::filesystem::exists(dir / "kpsdk.log.1"));
     EXPECT_FALSE(std::filesystem::exists(dir / "kpsdk.log.4")); // three old files at most
+    ::umask(umaskBefore);
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         SCOPED_TRACE(entry.path().string());
         EXPECT_LE(std::filesystem::file_size(entry.path()), 2000u);
+        struct stat status {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
         std::ifstream in(entry.path());
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find("s3cret"), std::string::npos);

@@ -199,6 +199,32 @@ TEST_F(KPSignIn, ChangedPasswordIsTheOneThatSignsInNext) {
     EXPECT_EQ(delegate->waitFor("onLoginSucceed", 2).name, "onLoginSucceed");
 }
 
+// The service refuses a new password that its own policy refuses, class by class, not only by length.
+TEST_F(KPSignIn, ChangedPasswordMustPassEveryRuleOfThePolicy) {
+    probe().configure([](KPServiceConfig& config) {
+        config.passwordPolicy.uppercaseLettersRequired = true;
+        config.passwordPolicy.specialCharactersRequired = true;
+    });
+    signIn();
+    const auto enc = [&](const std::string& p) {
+        return engine->encryptPassword(KPEncryptType::ordinary, p).value_or("");
+    };
+    struct Case {
+        const char* password;
+        std::int32_t result;
+    };
+    const Case cases[] = {{"Short1!", KPServerCode::kPasswordRefusedByPolicy},
+                          {"NOLOWER123!", KPServerCode::kPasswordRefusedByPolicy},
+                          {"noupper123!", KPServerCode::kPasswordRefusedByPolicy},
+                          {"NoNumerals!", KPServerCode::kPasswordRefusedByPolicy},
+                          {"NoSpecial123", KPServerCode::kPasswordRefusedByPolicy},
+                          {"Good-pass123", KPSdkCode::kSuccess}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        EXPECT_EQ(engine->changePassword(enc("demo123"), enc(c.password)), c.result);
+    }
+}
+
 TEST_F(KPSignIn, PasswordValidationFollowsThePolicy) {
     auto policy = engine->getPasswordPolicy();
     ASSERT_TRUE(policy);

@@ -29,10 +29,39 @@ TEST(KPServiceConfig, MalformedFilesAreRefusedNamingFileAndProblem) {
          "accounts[0].\"features\".\"p2pCall\": expected true or false"},
         {"{\"meetings\": [{\"number\": \"1\"}, {\"number\": \"1\"}]}", "meetings[1]: duplicate \"1\""},
         {"{\"meetings\": [{\"number\": \"1*2\"}]}", "must be a non-empty number without '*'"},
-        {"{\"meetings\": [{\"number\": \"1\", \"participants\": [\"a\", 2]}]}", "\"participants\"[1]: expected a string"},
+        {"{\"meetings\": [{\"number\": \"1\", \"participants\": [\"a\", 2]}]}",
+         "\"participants\"[1]: expected a name or an object"},
         {"{\"frame_width\": 321}", "must be even"},
+        {"{\"stats_interval_ms\": 0}", "\"stats_interval_ms\": must lie between 10 and 600000"},
+        {R"({"meetings": [{"number": "1", "timeline": [{"at_ms": 5, "event": "onWarn", "args": {"code": "x"}}]}]})",
+         "meetings[0].\"timeline\"[0].\"args\".\"code\": expected an integer, got string"},
+        {R"({"meetings": [{"number": "1", "timeline": [{"event": "onFoo"}]}]})",
+         "meetings[0].\"timeline\"[0].\"event\": unknown event \"onFoo\""},
+        {R"({"meetings": [{"number": "1", "timeline": [{"at_ms": 5}]}]})", "[0]: missing \"event\""},
+        {R"({"meetings": [{"number": "1", "participants": [{"name": "a", "muted": true}]}]})",
+         "meetings[0].\"participants\"[0]: unknown key \"muted\""},
+        {R"({"meetings": [{"number": "1", "remote_content": {"after_ms": 5}}]})",
+         "\"remote_content\": missing \"sender\""},
+        {R"({"meetings": [{"number": "1", "end_after_ms": -1}]})",
+         "\"end_after_ms\": must lie between 0 and"},
+        {R"({"devices": {"camera": [{"id": 1, "name": "a"}, {"id": 1, "name": "b"}]}})",
+         "\"devices\".\"camera\"[1]: duplicate id 1"},
+        {R"({"devices": {"printer": []}})", "\"devices\": unknown key \"printer\""},
+        {R"({"statistics": {"rows": [{"type": 5, "dir": 0}]}})",
+         "\"statistics\".\"rows\"[0].\"type\": must lie between 0 and 2"},
+        {R"({"statistics": {"network_quality": 6}})", "\"statistics\".\"network_quality\": must lie between"},
+        {R"({"server_list": [{"port": 443}]})", "server_list[0]: missing \"address\""},
+        {R"({"peers": [{"number": ""}]})", "peers[0].\"number\": must not be empty"},
+        {R"({"password_policy": {"special_characters": true, "special_chars": ""}})",
+         "needs \"special_chars\""},
     };
-    for (const Case& c : cases) {
+    std::string crowd = R"({"meetings": [{"number": "1", "participants": [)";
+    for (int i = 0; i < 201; ++i)
+        crowd += (i ? ",\"p" : "\"p") + std::to_string(i) + "\"";
+    crowd += "]}]}";
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({crowd.c_str(), "\"participants\": at most 200 entries"});
+    for (const Case& c : all) {
         SCOPED_TRACE(c.text);
         const std::string path = writeFile("kpsdk-service-bad.json", c.text);
         KPServiceLoad load = KPServiceConfig::loadFile(path);
@@ -56,6 +85,38 @@ TEST(KPServiceConfig, FileSectionsReplaceTheDefaults) {
     EXPECT_TRUE(load.config->accounts[0].twoFactor);
     EXPECT_TRUE(load.config->accounts[0].features.chatInConference); // features default on
     EXPECT_NE(load.config->findMeeting("1002"), nullptr);             // meetings kept from the defaults
+}
+
+TEST(KPServiceConfig, MeetingsListsAndAnswersReadFromAFile) {
+    KPServiceLoad load = KPServiceConfig::parse(R"({
+        "meetings": [{"number": "5", "participants": ["Ann", {"name": "Ben", "remote_muted": true,
+                                                              "image_url": "https://p.example/ben.png"}],
+                      "on_hold": true, "end_after_ms": 9000, "end_code": 2005, "h323": false,
+                      "remote_content": {"sender": "Ann", "after_ms": 100},
+                      "timeline": [{"at_ms": 50, "event": "onNetworkQuality", "args": {"quality": 1.5}}]}],
+        "server_list": [{"address": "a.example.com", "port": 443}, {"address": "b.example.com"}],
+        "devices": {"camera": [{"id": 7, "name": "Desk camera", "category": 1}]},
+        "statistics": {"rows": [{"type": 1, "dir": 1, "payload_type": "VP8", "width": 640, "height": 360}]}
+    })",
+                                                "inline");
+    ASSERT_TRUE(load.config) << load.error;
+    const KPServiceConfig& c = *load.config;
+    const KPServiceMeeting& m = c.meetings.at(0);
+    ASSERT_EQ(m.participants.size(), 2u);
+    EXPECT_TRUE(m.participants[1].remoteMuted);
+    EXPECT_EQ(m.participants[1].imageUrl, "https://p.example/ben.png");
+    EXPECT_TRUE(m.onHold);
+    EXPECT_EQ(m.endCode, 2005);
+    EXPECT_FALSE(m.h323);
+    EXPECT_EQ(m.contentSender, "Ann");
+    EXPECT_EQ(m.contentForMs, 0); // until the call ends
+    ASSERT_EQ(m.timeline.size(), 1u);
+    EXPECT_EQ(std::get<double>(m.timeline[0].args.at("quality")), 1.5);
+    ASSERT_EQ(c.serverList.size(), 2u);
+    EXPECT_EQ(c.serverList[1].port, 0);
+    EXPECT_EQ(c.devices.at(KPDeviceType::camera).at(0).name, "Desk camera");
+    EXPECT_EQ(c.devices.at(KPDeviceType::microphone).size(), 3u); // kinds not given keep the defaults
+    EXPECT_EQ(c.statistics.rows.at(0).payload_type, "VP8");
 }
 
 class KPServiceFromEnvironment : public ::testing::Test {

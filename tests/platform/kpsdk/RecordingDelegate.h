@@ -25,6 +25,11 @@ struct KPEvent {
     std::shared_ptr<KPContentInfo> content;
     KPText text;
     std::int32_t number = 0;
+    std::shared_ptr<void> object; // the event's object argument, whatever its class
+
+    template <class T>
+
+    std::shared_ptr<T> as() const { return std::static_pointer_cast<T>(object); }
 };
 
 class RecordingDelegate : public KPEngineDelegate {
@@ -113,7 +118,42 @@ public:
     void onCommonInfo(std::shared_ptr<KPCommonInfo> info) override { addText("onCommonInfo", info->info); }
     void onSiteJoined(std::shared_ptr<KPSite> site) override { addText("onSiteJoined", site->name); }
     void onSiteLeft(std::shared_ptr<KPSite> site) override { addText("onSiteLeft", site->name); }
-    void onPageInfo(std::shared_ptr<KPPageInfo> info) override { addNumber("onPageInfo", info->currentPage); }
+    void onPageInfo(std::shared_ptr<KPPageInfo> info) override {
+        addObject("onPageInfo", info, info->currentPage);
+    }
+    void onMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay) override {
+        addObject("onMessageOverlay", overlay);
+    }
+    void onRecordingIndication(std::shared_ptr<KPRecordingInfo> info) override {
+        addObject("onRecordingIndication", info, info->state);
+    }
+    void onWarn(std::shared_ptr<KPWarn> warn) override {
+        addObject("onWarn", warn, static_cast<std::int32_t>(warn->code));
+    }
+    void onLayoutSiteIndication(std::shared_ptr<KPSite> site) override {
+        addObject("onLayoutSiteIndication", site);
+    }
+    void onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> speaker) override {
+        addObject("onLayoutSpeakerIndication", speaker);
+    }
+    void onVoteInvitation(KPText voteId) override { addText("onVoteInvitation", voteId); }
+    void onAttendenceCheck(KPText attendanceId) override { addText("onAttendenceCheck", attendanceId); }
+    void onParticipantHold(std::int32_t waiting) override { addNumber("onParticipantHold", waiting); }
+    void onTransferConference(KPText info) override { addText("onTransferConference", info); }
+    void onTransferInfo(std::shared_ptr<KPTransferInfo> info) override { addObject("onTransferInfo", info); }
+    void onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options) override {
+        addObject("onPeopleWatermarkOptions", options, options->enabled);
+    }
+    void onMuteSpeakingDetected() override { add(named("onMuteSpeakingDetected")); }
+    void onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status) override {
+        addObject("onContentSourceStatusChange", status);
+    }
+    void onInConfChatOptions(std::shared_ptr<KPConfChatOption> option) override {
+        addObject("onInConfChatOptions", option, static_cast<std::int32_t>(option->chatOption));
+    }
+    void onConferenceInfo(std::shared_ptr<KPConferenceInfo> info) override {
+        addObject("onConferenceInfo", info);
+    }
     void onDeliverFrame(std::shared_ptr<KPFrame> frame) override {
         KPEvent e = named("onDeliverFrame");
         e.frame = frame;
@@ -133,6 +173,13 @@ private:
     }
     void addNumber(const char* name, std::int32_t number) {
         KPEvent e = named(name);
+        e.number = number;
+        add(e);
+    }
+    template <class T>
+    void addObject(const char* name, std::shared_ptr<T> object, std::int32_t number = 0) {
+        KPEvent e = named(name);
+        e.object = std::move(object);
         e.number = number;
         add(e);
     }
