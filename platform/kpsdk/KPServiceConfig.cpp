@@ -376,12 +376,10 @@ KPServiceConfig KPServiceConfig::defaults() {
     board.participants = {"Dave"};
     config.meetings.push_back(board);
 
-    // The system's default device comes first, as the platform lists it; category 1 is built in.
-    config.devices[KPDeviceType::microphone] = {device(1, "System Default Microphone", 0),
-                                                device(2, "Built-in Microphone", 1),
-                                                device(3, "USB Microphone", 0)};
-    config.devices[KPDeviceType::speaker] = {device(11, "System Default Speaker", 0),
-                                             device(12, "Built-in Output", 1), device(13, "USB Headset", 0)};
+    // Two devices per kind, the first built in (category 1); lists with a "System Default" entry
+    // come from a service file.
+    config.devices[KPDeviceType::microphone] = {device(1, "Built-in Microphone", 1), device(2, "USB Microphone", 0)};
+    config.devices[KPDeviceType::speaker] = {device(11, "Built-in Output", 1), device(12, "USB Headset", 0)};
     config.devices[KPDeviceType::camera] = {device(21, "FaceTime HD Camera", 1), device(22, "USB Camera", 0)};
 
     config.passwordPolicy.minLength = 8;

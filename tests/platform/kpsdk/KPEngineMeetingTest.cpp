@@ -277,9 +277,9 @@ TEST_F(KPMeeting, QueriesFollowTheEngineState) {
     engine->setDevice(KPDeviceType::camera, 999); // unknown: the device in use stays
     EXPECT_EQ(engine->getDevice(KPDeviceType::camera)->id, 22u);
     auto speakers = engine->getDevices(KPDeviceType::speaker);
-    ASSERT_TRUE(speakers && speakers->size() == 3);
-    EXPECT_EQ((*speakers)[0]->name, "System Default Speaker");
-    EXPECT_EQ((*speakers)[1]->category, 1); // built in
+    ASSERT_TRUE(speakers && speakers->size() == 2);
+    EXPECT_EQ((*speakers)[0]->name, "Built-in Output");
+    EXPECT_EQ((*speakers)[0]->category, 1); // built in
 
     auto lines = engine->getServerList("conf.example.com", 443, KPServerType::conference);
     ASSERT_TRUE(lines && lines->size() == 1);

@@ -115,7 +115,7 @@ TEST(KPServiceConfig, MeetingsListsAndAnswersReadFromAFile) {
     ASSERT_EQ(c.serverList.size(), 2u);
     EXPECT_EQ(c.serverList[1].port, 0);
     EXPECT_EQ(c.devices.at(KPDeviceType::camera).at(0).name, "Desk camera");
-    EXPECT_EQ(c.devices.at(KPDeviceType::microphone).size(), 3u); // kinds not given keep the defaults
+    EXPECT_EQ(c.devices.at(KPDeviceType::microphone).size(), 2u); // kinds not given keep the defaults
     EXPECT_EQ(c.statistics.rows.at(0).payload_type, "VP8");
 }
 
