@@ -143,7 +143,7 @@ Result<int> ChatServer::listen() {
     info.port = m_config.port;
     info.iface = "127.0.0.1"; // a service for tests and the local demo: loopback only
     info.protocols = protocols;
-    info.extensions = kExtensions;
+    info.extensions = m_config.acceptDeflate ? kExtensions : nullptr;
     info.gid = -1;
     info.uid = -1;
     info.user = this;
