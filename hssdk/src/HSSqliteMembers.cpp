@@ -1,5 +1,7 @@
 // The history store's member tables ("member" + conversation id): storing and updating members,
-// the member lists, and the lookups the message reads use for names and external ids.
+// the member lists, and the lookups the message reads use for names and external ids. Member
+// writes are never queued, so member reads need not wait for the queued message writes; member
+// writes do, since a rename reaches the member's stored messages.
 #include "HSSqlite.h"
 
 #include "HSSqliteRows.h"
@@ -150,8 +152,7 @@ void HSSqlite::updateMessageNamesLocked(const HSGroupMemberInfo& member) {
 int HSSqlite::im_get_request_grp_member(const std::string& conversationId,
                                         std::vector<HSGroupMemberInfo>& out) {
     out.clear();
-    flush();
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     readOnlineMembers(
         m_statements, m_db.get(), "im_get_request_grp_member", conversationId,
         [](const HSGroupMemberInfo&) { return true; }, out);
@@ -162,8 +163,7 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
                                                    std::vector<HSGroupMemberInfo>& out) {
     out.clear();
     const HSUserInfo own = includeMe ? HSUserInfo{} : ownUser(); // asked before locking
-    flush();
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     readOnlineMembers(
         m_statements, m_db.get(), "im_get_request_grp_member_include_me", conversationId,
         [&](const HSGroupMemberInfo& member) { return includeMe || !isOwnMember(member, own); }, out);
@@ -172,8 +172,7 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
 
 int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HSGroupMemberInfo& out) {
     const HSUserInfo own = ownUser();
-    flush();
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<HSGroupMemberInfo> mine;
     if (!readOnlineMembers(
             m_statements, m_db.get(), "im_get_request_grp_member_me", conversationId,
@@ -185,8 +184,7 @@ int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HS
 
 int HSSqlite::im_get_request_grp_member_name(const std::string& conversationId, const std::string& kpuserId,
                                              HSGroupMemberInfo& out) {
-    flush();
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     if (onlineMemberLocked(conversationId, "kpuserId", kpuserId, out)) return HS_SQLITE_OK;
     ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_name", conversationId.c_str());
     return HS_SQLITE_FAILED;
@@ -204,8 +202,7 @@ bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char*
 }
 
 std::string HSSqlite::im_get_request_external_info(const std::string& hsuserId) {
-    flush();
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     return externalInfoLocked(hsuserId);
 }
 
@@ -226,8 +223,7 @@ std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
 }
 
 std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std::string& kpuserId) {
-    flush();
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     return memberNameLocked(hsuserId, kpuserId);
 }
 
