@@ -135,7 +135,10 @@ bool HSSqlite::im_sqlite_open() {
     int fd = ::open(m_dbPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(m_dbPath.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // m_mutex serialises every use of the connection, so SQLite need not lock it again on each
+    // call (a page read makes over six hundred).
+    int rc = sqlite3_open_v2(m_dbPath.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw); // closed on every path, even a failed open
     if (rc != SQLITE_OK) {
         ms_error("%s() sqlite open fail: %s", "im_sqlite_open",

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -210,6 +211,9 @@ private:
     std::unique_ptr<sqlite3, Closer> m_db;
     std::unordered_set<std::string> m_indexedTables; // exist here with their indexes
     StatementCache m_statements;                     // of m_db; cleared before it closes
+    // The next row number per table while a batch is written: the batch holds the write lock,
+    // so after its first row in a table the next is known without asking.
+    std::unordered_map<std::string, int32_t> m_batchNext;
 
     std::mutex m_queueMutex; // guards the fields below
     std::condition_variable m_queueChanged;

@@ -11,12 +11,19 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace hs::engine {
 
 namespace {
 
 // Writes queued past this wait for the writer, so a burst cannot grow the queue without bound.
 constexpr size_t kQueueLimit = 4096;
+// The writer thread lets writes gather this long (or this many) before it writes them: nobody
+// waits for it (a caller that needs its write done writes the queue itself), so a short delay
+// costs nothing and turns many small transactions into one.
+constexpr auto kGatherTime = std::chrono::milliseconds(2);
+constexpr size_t kGatherCount = 512;
 
 std::string createMessageTable(const std::string& table) {
     return "CREATE TABLE IF NOT EXISTS " + quoteIdentifier(table) + " (" +
@@ -137,7 +144,8 @@ bool HSSqlite::enqueue(const std::shared_ptr<Write>& write, bool waitForSpace) {
     if (write->kind == Write::Kind::insert && write->received)
         m_pendingReceived.insert(pendingKey(write->table, write->body));
     m_queue.push_back(write);
-    m_queueChanged.notify_all();
+    // The writer sleeps only on an empty queue, and gathers until kGatherCount.
+    if (m_queue.size() == 1 || m_queue.size() == kGatherCount) m_queueChanged.notify_all();
     return true;
 }
 
@@ -191,8 +199,10 @@ void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
         ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
         return;
     }
+    m_batchNext.clear();
     for (const auto& write : batch)
         write->result = applyLocked(*write);
+    m_batchNext.clear();
     if (transaction.commit()) return;
     ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
     // Rolled back: nothing of the batch was written, tables made in it included.
@@ -238,23 +248,32 @@ int HSSqlite::insertLocked(const std::string& table, const HSMessageBody& body, 
     // Rows are only ever appended, so the highest rowid is the row count. Counted inside the
     // write transaction: no other thread or process can take the same number.
     const std::string quoted = quoteIdentifier(table);
-    SqliteStatement next(m_statements, m_db.get(), "SELECT ifnull(max(rowid), 0) + 1 FROM " + quoted + ";");
-    if (!next.ok() || next.step() != SQLITE_ROW) {
-        ms_error("Error in insert %s: %s.\n", table.c_str(), next.errorMessage().c_str());
-        return HS_SQLITE_FAILED;
+    auto known = m_batchNext.find(table);
+    int32_t position = 0;
+    if (known != m_batchNext.end()) {
+        position = known->second;
+    } else {
+        SqliteStatement next(m_statements, m_db.get(), "SELECT ifnull(max(rowid), 0) + 1 FROM " + quoted + ";");
+        if (!next.ok() || next.step() != SQLITE_ROW) {
+            ms_error("Error in insert %s: %s.\n", table.c_str(), next.errorMessage().c_str());
+            return HS_SQLITE_FAILED;
+        }
+        position = next.columnInt(0);
     }
-    const int32_t position = next.columnInt(0);
-    next.reset();
+    // The body outlives the statement's step, so its texts are bound without copies.
     SqliteStatement insert(m_statements, m_db.get(),
                            "INSERT INTO " + quoted + "(" + kMessageColumns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?);");
-    insert.bind(1, position).bind(2, body.groupId).bind(3, body.seq).bind(4, body.content).bind(5, body.from);
-    insert.bind(6, body.time).bind(7, body.status).bind(8, body.type).bind(9, body.receiveId);
-    insert.bind(10, body.name).bind(11, body.msgId).bind(12, body.category).bind(13, body.external_info);
+    insert.bind(1, position).bindUnchanged(2, body.groupId).bind(3, body.seq).bindUnchanged(4, body.content);
+    insert.bindUnchanged(5, body.from).bindUnchanged(6, body.time).bind(7, body.status).bind(8, body.type);
+    insert.bindUnchanged(9, body.receiveId).bindUnchanged(10, body.name).bindUnchanged(11, body.msgId);
+    insert.bind(12, body.category).bindUnchanged(13, body.external_info);
     if (!insert.ok() || !insert.run()) {
+        m_batchNext.erase(table);
         ms_error("Error in insert %s: %s.\n", table.c_str(),
                  insert.ok() ? insert.errorMessage().c_str() : sqlite3_errmsg(m_db.get()));
         return HS_SQLITE_FAILED;
     }
+    m_batchNext[table] = position + 1;
     num = position;
     return HS_SQLITE_OK;
 }
@@ -347,6 +366,8 @@ void HSSqlite::writerLoop() {
             std::unique_lock<std::mutex> lock(m_queueMutex);
             m_queueChanged.wait(lock, [this] { return m_writerStop || !m_queue.empty(); });
             if (m_queue.empty()) return; // stopping, with nothing left
+            m_queueChanged.wait_for(lock, kGatherTime,
+                                    [this] { return m_writerStop || m_queue.size() >= kGatherCount; });
         }
         flush();
     }

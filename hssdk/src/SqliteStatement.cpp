@@ -61,6 +61,13 @@ SqliteStatement& SqliteStatement::bind(int position, const std::string& text) {
     return *this;
 }
 
+SqliteStatement& SqliteStatement::bindUnchanged(int position, const std::string& text) {
+    if (!m_statement) return *this;
+    int rc = sqlite3_bind_text64(m_statement, position, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK && m_bindError == SQLITE_OK) m_bindError = rc;
+    return *this;
+}
+
 SqliteStatement& SqliteStatement::bind(int position, int64_t value) {
     if (!m_statement) return *this;
     int rc = sqlite3_bind_int64(m_statement, position, value);
@@ -101,10 +108,9 @@ std::string_view SqliteStatement::columnView(int column) const {
 
 sqlite3_stmt* StatementCache::take(sqlite3* db, const std::string& sql) {
     auto found = m_statements.find(sql);
-    if (found != m_statements.end()) {
-        sqlite3_stmt* statement = found->second;
-        m_statements.erase(found); // back with giveBack; a statement is never lent twice
-        return statement;
+    if (found != m_statements.end() && !found->second.lent) {
+        found->second.lent = true;
+        return found->second.statement;
     }
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
@@ -113,6 +119,11 @@ sqlite3_stmt* StatementCache::take(sqlite3* db, const std::string& sql) {
         sqlite3_finalize(raw);
         return nullptr;
     }
+    // A second copy, while the first is lent, is not kept (giveBack finalizes it).
+    if (found == m_statements.end()) {
+        if (m_statements.size() >= kCapacity) clearIdle();
+        m_statements.emplace(sql, Entry{raw, true});
+    }
     return raw;
 }
 
@@ -120,18 +131,30 @@ void StatementCache::giveBack(sqlite3_stmt* statement, bool failed) {
     // Reset at once: a statement left mid-way would keep its read transaction open.
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    if (failed || m_statements.size() >= kCapacity) {
-        sqlite3_finalize(statement);
+    auto found = m_statements.find(sqlite3_sql(statement));
+    const bool kept = found != m_statements.end() && found->second.statement == statement;
+    if (kept && !failed) {
+        found->second.lent = false;
         return;
     }
-    // A second copy (the same text borrowed twice at once) is not kept.
-    if (!m_statements.emplace(sqlite3_sql(statement), statement).second) sqlite3_finalize(statement);
+    if (kept) m_statements.erase(found);
+    sqlite3_finalize(statement);
+}
+
+void StatementCache::clearIdle() {
+    for (auto entry = m_statements.begin(); entry != m_statements.end();) {
+        if (entry->second.lent) {
+            ++entry;
+            continue;
+        }
+        sqlite3_finalize(entry->second.statement);
+        entry = m_statements.erase(entry);
+    }
 }
 
 void StatementCache::clear() {
-    for (auto& [sql, statement] : m_statements)
-        sqlite3_finalize(statement);
-    m_statements.clear();
+    // Statements still lent are finalized when given back.
+    clearIdle();
 }
 
 std::string SqliteStatement::errorMessage() const {

@@ -35,6 +35,8 @@ public:
     sqlite3_stmt* get() const { return m_statement; }
     // Positions start at 1. A bind that fails makes the next step() fail with its code.
     SqliteStatement& bind(int position, const std::string& text);
+    // Binds text without copying it: it must stay unchanged until the statement is reset.
+    SqliteStatement& bindUnchanged(int position, const std::string& text);
     SqliteStatement& bind(int position, int64_t value);
     // SQLITE_ROW, SQLITE_DONE or the error code; the error text is then in errorMessage().
     int step();
@@ -62,7 +64,10 @@ private:
 // clear() before the connection closes, and after a table is dropped.
 class StatementCache {
 public:
+    StatementCache() = default;
     ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
     // The statement for sql, prepared now when new; null when it does not prepare.
     sqlite3_stmt* take(sqlite3* db, const std::string& sql);
     // Hands a statement back after use (reset, bindings cleared); a failed one is finalized.
@@ -71,8 +76,13 @@ public:
     size_t size() const { return m_statements.size(); }
 
 private:
+    struct Entry {
+        sqlite3_stmt* statement = nullptr;
+        bool lent = false;
+    };
+    void clearIdle();
     static constexpr size_t kCapacity = 256; // past it the cache starts over
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    std::unordered_map<std::string, Entry> m_statements;
 };
 
 // Runs statements without values (BEGIN, COMMIT, CREATE ...); the SQLite error text, or "" on
