@@ -157,6 +157,7 @@ bool HSSqlite::im_sqlite_open() {
     m_db = std::move(db);
     m_opened = true;
     m_indexedTables.clear();
+    m_dataVersion = -1; // data_version counts per connection
     indexMessageTablesLocked();
     startWriter();
     ms_message("%s() path: %s sqlite open ok", "im_sqlite_open", m_dbPath.c_str());

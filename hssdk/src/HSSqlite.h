@@ -188,7 +188,8 @@ private:
     void flush();
     void writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch);
     int applyLocked(Write& write);
-    int insertLocked(const std::string& table, const HSMessageBody& body, int32_t& num);
+    // lookFirst: a received message is looked for (and not stored again) first.
+    int insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num);
     int updateSendStatusLocked(const std::string& table, const std::string& msgId, int num, int seq,
                                int32_t status);
     // Creates the message table with its indexes when missing.
@@ -214,6 +215,8 @@ private:
     // The next row number per table while a batch is written: the batch holds the write lock,
     // so after its first row in a table the next is known without asking.
     std::unordered_map<std::string, int32_t> m_batchNext;
+    int64_t m_dataVersion = -1; // PRAGMA data_version in our last batch; -1: unknown
+    bool m_othersWrote = true;  // another connection wrote since our last batch
 
     std::mutex m_queueMutex; // guards the fields below
     std::condition_variable m_queueChanged;

@@ -66,6 +66,7 @@ struct HSSqlite::Write {
     std::string table;
     HSMessageBody body;    // insert
     bool received = false; // insert: checked for a stored copy when written
+    bool decided = false;  // insert: already checked against the file and the queue when queued
     std::string msgId;     // sendStatus
     int num = 0;
     int seq = 0;
@@ -101,6 +102,7 @@ int HSSqlite::im_queue_received_message(HSMessageBody body) {
     const bool ownTable = body.type == HS_MESSAGE_TYPE_PUBLIC && !body.groupId.empty();
     write->table = ownTable ? body.groupId : currentConversation();
     write->received = true;
+    write->decided = true;
     write->body = std::move(body);
     waitForRoom(); // not under m_mutex: the writer needs it to make room
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -199,12 +201,20 @@ void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
         ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
         return;
     }
+    // A received message checked when it was queued needs no second look unless another
+    // connection has written the file since our last batch (its data_version then differs).
+    SqliteStatement version(m_statements, m_db.get(), "PRAGMA data_version;");
+    const int64_t dataVersion = version.ok() && version.step() == SQLITE_ROW ? sqlite3_column_int64(version.get(), 0) : -1;
+    version.reset();
+    m_othersWrote = dataVersion == -1 || dataVersion != m_dataVersion;
+    m_dataVersion = dataVersion;
     m_batchNext.clear();
     for (const auto& write : batch)
         write->result = applyLocked(*write);
     m_batchNext.clear();
     if (transaction.commit()) return;
     ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
+    m_dataVersion = -1;
     // Rolled back: nothing of the batch was written, tables made in it included.
     for (const auto& write : batch) {
         write->result = HS_SQLITE_FAILED;
@@ -219,11 +229,12 @@ int HSSqlite::applyLocked(Write& write) {
         return HS_SQLITE_OK;
     }
     const bool known = m_indexedTables.count(write.table) != 0;
-    int result = insertLocked(write.table, write.body, write.storedNum);
+    const bool lookFirst = write.received && (!write.decided || m_othersWrote);
+    int result = insertLocked(write.table, write.body, lookFirst, write.storedNum);
     if (result == HS_SQLITE_FAILED && known) {
         // Perhaps another connection dropped the table since we made it: once more, from scratch.
         m_indexedTables.erase(write.table);
-        result = insertLocked(write.table, write.body, write.storedNum);
+        result = insertLocked(write.table, write.body, lookFirst, write.storedNum);
     }
     return result;
 }
@@ -236,13 +247,13 @@ bool HSSqlite::ensureMessageTableLocked(const std::string& table, std::string& e
     return created;
 }
 
-int HSSqlite::insertLocked(const std::string& table, const HSMessageBody& body, int32_t& num) {
+int HSSqlite::insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num) {
     std::string error;
     if (!ensureMessageTableLocked(table, error)) {
         ms_error("Error in insert %s: %s.\n", table.c_str(), error.c_str());
         return HS_SQLITE_FAILED;
     }
-    if (body.seq != 0 &&
+    if (lookFirst && body.seq != 0 &&
         existsMessageLocked(table, body.groupId, body.seq, body.receiveId, body.type, body.from))
         return HS_SQLITE_EXISTS;
     // Rows are only ever appended, so the highest rowid is the row count. Counted inside the
