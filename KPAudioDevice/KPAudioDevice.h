@@ -63,6 +63,15 @@ extern bool gStream_Output_IsActive;
 extern Float32 gVolume_Master_Value;         // linear gain, never applied
 extern std::atomic<bool> gMute_Master_Value; // also read by the IO path
 
+// The loopback's transfer state, shared by every client's IO thread without a lock.
+// The ring is tracked in blocks of kDevice_RingBlockFrames; a set bit marks a block that holds
+// writes a silent read must wipe (all clear: the ring is silent), so a wipe touches only them.
+inline constexpr UInt32 kDevice_RingBlockFrames = 256;
+inline constexpr UInt32 kDevice_RingBlocks = kDevice_RingFrames / kDevice_RingBlockFrames;
+inline constexpr UInt32 kDevice_RingBlockWords = kDevice_RingBlocks / 64;
+extern std::atomic<Float64> gDevice_LastOutputSampleTime; // output sample time of the latest write
+extern std::atomic<UInt64> gDevice_RingWrittenBlocks[kDevice_RingBlockWords];
+
 // 1 shows the device, anything else hides it. Exported under this name as a plain 32-bit
 // integer; the plug-in reads and writes it only atomically (isDeviceShown/setDeviceShown).
 extern "C" __attribute__((visibility("default"))) SInt32 gIsShow;

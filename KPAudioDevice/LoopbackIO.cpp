@@ -60,6 +60,39 @@ void transfer(Float32* ring, UInt32 offset, Float32* buffer, UInt32 frames, bool
     }
 }
 
+static_assert(kDevice_RingFrames % kDevice_RingBlockFrames == 0 && kDevice_RingBlocks % 64 == 0);
+
+// Marks the blocks that a write of `frames` frames from ring frame `offset` touched. Called after
+// the samples are in the ring, so a wipe that takes the marks also finds the samples.
+void markWritten(UInt32 offset, UInt32 frames) {
+    if (frames >= kDevice_RingFrames) {
+        for (auto& word : gDevice_RingWrittenBlocks)
+            word.store(~UInt64(0), std::memory_order_release);
+        return;
+    }
+    UInt32 first = offset / kDevice_RingBlockFrames;
+    UInt32 count = (offset % kDevice_RingBlockFrames + frames + kDevice_RingBlockFrames - 1) /
+                   kDevice_RingBlockFrames;
+    for (UInt32 i = 0; i < count; ++i) {
+        UInt32 block = (first + i) % kDevice_RingBlocks;
+        gDevice_RingWrittenBlocks[block / 64].fetch_or(UInt64(1) << (block % 64), std::memory_order_release);
+    }
+}
+
+// Zeroes every block written since the last wipe: the ring is then silent again, as if wiped
+// whole, at the cost of what was written (in a steady cycle, one write's frames).
+void wipeWritten(Float32* ring) {
+    for (UInt32 word = 0; word < kDevice_RingBlockWords; ++word) {
+        UInt64 bits = gDevice_RingWrittenBlocks[word].exchange(0, std::memory_order_acquire);
+        while (bits) {
+            UInt32 block = word * 64 + UInt32(__builtin_ctzll(bits));
+            bits &= bits - 1;
+            std::fill_n(ring + std::size_t(block) * kDevice_RingBlockFrames * kNumber_Of_Channels,
+                        std::size_t(kDevice_RingBlockFrames) * kNumber_Of_Channels, 0.0f);
+        }
+    }
+}
+
 } // namespace
 
 OSStatus KPAudioDevice_StartIO(AudioServerPlugInDriverRef driver, AudioObjectID device, UInt32) {
@@ -140,38 +173,36 @@ OSStatus KPAudioDevice_EndIOOperation(AudioServerPlugInDriverRef driver, AudioOb
 
 // Both streams share the one ring: writes fill it and reads empty it, whichever stream is named.
 // A read is silent while muted or when it runs ahead of what was written; the first silent read
-// after a write wipes the ring, so stale sound never comes back later. Without a ring (IO not
-// started) reads are silent and writes are dropped.
+// after a write wipes what was written, so stale sound never comes back later. Without a ring
+// (IO not started) reads are silent and writes are dropped. The state lives with the device, in
+// atomics, so clients doing IO on several threads at once share it safely.
 OSStatus KPAudioDevice_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID device,
                                      AudioObjectID stream, UInt32, UInt32 operation, UInt32 frameCount,
                                      const AudioServerPlugInIOCycleInfo* cycle, void* mainBuffer, void*) {
     if (OSStatus status = checkDevice(driver, device)) return status;
     if (stream != kObjectID_Stream_Input && stream != kObjectID_Stream_Output)
         return kAudioHardwareBadObjectError;
-    static Float64 lastOutputSampleTime = 0.0;
-    static bool isBufferClear = false; // true: the ring holds writes that a silent read must wipe
     if (!cycle || !mainBuffer) return 0;
     auto* buffer = static_cast<Float32*>(mainBuffer);
     Float32* ring = gRingBuffer.load(std::memory_order_acquire);
 
     if (operation == kAudioServerPlugInIOOperationWriteMix) {
         if (!ring) return 0;
-        lastOutputSampleTime = cycle->mOutputTime.mSampleTime;
-        isBufferClear = true;
-        transfer(ring, ringOffset(cycle->mOutputTime.mSampleTime), buffer, frameCount, true);
+        const Float64 outputTime = cycle->mOutputTime.mSampleTime;
+        gDevice_LastOutputSampleTime.store(outputTime, std::memory_order_relaxed);
+        const UInt32 offset = ringOffset(outputTime);
+        transfer(ring, offset, buffer, frameCount, true);
+        markWritten(offset, frameCount);
     } else if (operation == kAudioServerPlugInIOOperationReadInput) {
         Float64 inputTime = cycle->mInputTime.mSampleTime;
         bool silent = !ring || gMute_Master_Value.load(std::memory_order_relaxed) ||
-                      inputTime > lastOutputSampleTime - frameCount;
+                      inputTime > gDevice_LastOutputSampleTime.load(std::memory_order_relaxed) - frameCount;
         if (!silent) {
             transfer(ring, ringOffset(inputTime), buffer, frameCount, false);
             return 0;
         }
         std::fill_n(buffer, std::size_t(frameCount) * kNumber_Of_Channels, 0.0f);
-        if (ring && isBufferClear) {
-            std::fill_n(ring, kRingSamples, 0.0f);
-            isBufferClear = false;
-        }
+        if (ring) wipeWritten(ring);
     }
     return 0;
 }

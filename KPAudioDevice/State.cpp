@@ -18,6 +18,8 @@ bool gStream_Input_IsActive = true;
 bool gStream_Output_IsActive = true;
 Float32 gVolume_Master_Value = 1.0f;
 std::atomic<bool> gMute_Master_Value{false};
+std::atomic<Float64> gDevice_LastOutputSampleTime{0.0};
+std::atomic<UInt64> gDevice_RingWrittenBlocks[kDevice_RingBlockWords] = {};
 
 SInt32 gIsShow = 1; // declared extern "C" and exported in KPAudioDevice.h
 

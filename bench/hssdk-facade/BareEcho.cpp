@@ -1,5 +1,7 @@
-// A libwebsockets echo service and client over TLS on loopback.
+// A libwebsockets + jansson echo service and client over TLS on loopback.
 #include "BareEcho.h"
+
+#include <jansson.h>
 
 #include <chrono>
 #include <cstring>
@@ -16,8 +18,39 @@ const lws_extension kExtensions[] = {
     {nullptr, nullptr, nullptr},
 };
 
+// The acknowledgement of a publication: {"ctrl": {"id", "topic", "code", "text", "params": {"seq"}}},
+// or empty when the text is no publication with an id.
+std::string acknowledge(const std::string& text, uint64_t seq) {
+    json_error_t error;
+    json_t* root = json_loadb(text.data(), text.size(), 0, &error);
+    json_t* pub = root ? json_object_get(root, "pub") : nullptr;
+    const char* id = json_string_value(json_object_get(pub, "id"));
+    const char* topic = json_string_value(json_object_get(pub, "topic"));
+    std::string answer;
+    if (id && topic) {
+        json_t* reply = json_pack("{s:{s:s, s:s, s:i, s:s, s:{s:I}}}", "ctrl", "id", id, "topic", topic, "code", 202,
+                                  "text", "accepted", "params", "seq", static_cast<json_int_t>(seq));
+        char* dumped = reply ? json_dumps(reply, JSON_COMPACT) : nullptr;
+        if (dumped) answer = dumped;
+        free(dumped);
+        json_decref(reply);
+    }
+    json_decref(root);
+    return answer;
+}
+
+// Whether an answer parses and names a request.
+bool isAcknowledgement(const std::string& text) {
+    json_error_t error;
+    json_t* root = json_loadb(text.data(), text.size(), 0, &error);
+    const bool ok = root && json_string_value(json_object_get(json_object_get(root, "ctrl"), "id"));
+    json_decref(root);
+    return ok;
+}
+
 // One connection of the echo service.
 struct EchoSession {
+    uint64_t seq = 0;
     std::string receiving;
     std::deque<std::string> replies;
 };
@@ -32,7 +65,7 @@ int writeText(lws* wsi, const std::string& text) {
 
 } // namespace
 
-EchoServer::EchoServer(const std::string& certFile, const std::string& keyFile) {
+EchoServer::EchoServer(const std::string& certFile, const std::string& keyFile, bool deflate) {
     static const lws_protocols protocols[] = {
         {kProtocol, &EchoServer::callback, sizeof(EchoSession), 0, 0, nullptr, 0},
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},
@@ -41,7 +74,7 @@ EchoServer::EchoServer(const std::string& certFile, const std::string& keyFile) 
     info.port = 0;
     info.iface = "127.0.0.1";
     info.protocols = protocols;
-    info.extensions = kExtensions;
+    info.extensions = deflate ? kExtensions : nullptr;
     info.gid = -1;
     info.uid = -1;
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_IPV6;
@@ -75,8 +108,10 @@ int EchoServer::callback(lws* wsi, lws_callback_reasons reason, void* user, void
     case LWS_CALLBACK_RECEIVE:
         session->receiving.append(static_cast<const char*>(in), len);
         if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
-            session->replies.push_back(std::move(session->receiving));
+            std::string answer = acknowledge(session->receiving, ++session->seq);
             session->receiving.clear();
+            if (answer.empty()) return -1;
+            session->replies.push_back(std::move(answer));
             lws_callback_on_writable(wsi);
         }
         return 0;
@@ -94,7 +129,7 @@ int EchoServer::callback(lws* wsi, lws_callback_reasons reason, void* user, void
     }
 }
 
-EchoClient::EchoClient(int port, const std::string& caFile) {
+EchoClient::EchoClient(int port, const std::string& caFile, bool deflate) {
     static const lws_protocols protocols[] = {
         {kProtocol, &EchoClient::callback, 0, 0, 0, nullptr, 0},
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},
@@ -102,7 +137,7 @@ EchoClient::EchoClient(int port, const std::string& caFile) {
     lws_context_creation_info info{};
     info.port = CONTEXT_PORT_NO_LISTEN;
     info.protocols = protocols;
-    info.extensions = kExtensions;
+    info.extensions = deflate ? kExtensions : nullptr;
     info.gid = -1;
     info.uid = -1;
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
@@ -196,8 +231,8 @@ int EchoClient::onEvent(lws* wsi, lws_callback_reasons reason, void* in, size_t 
         std::lock_guard<std::mutex> lock(m_mutex);
         m_receiving.append(static_cast<const char*>(in), len);
         if (lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0) {
+            if (isAcknowledgement(m_receiving)) ++m_echoes;
             m_receiving.clear();
-            ++m_echoes;
             m_changed.notify_all();
         }
         return 0;

@@ -1,7 +1,9 @@
-// The yardstick of the facade benchmark: a libwebsockets echo service and a libwebsockets client,
-// over TLS on loopback with permessage-deflate, as the chat service and the library speak. Each
-// runs its own service thread; the client is driven from the benchmark thread, which queues a
-// text, wakes the client's thread and waits for the echo, as the library's callers do.
+// The yardstick of the facade benchmark: a libwebsockets + jansson echo service and client over
+// TLS on loopback, with or without permessage-deflate (libwebsockets' own extension, offered as
+// the library offers it). The service parses each text and answers with an acknowledgement of
+// its id, as the chat service answers a publication; the client parses the answer. Each runs its
+// own service thread; the client is driven from the benchmark thread, which queues a text, wakes
+// the client's thread and waits for the answer, as the library's callers do.
 #pragma once
 
 #include <libwebsockets.h>
@@ -17,7 +19,7 @@
 class EchoServer {
 public:
     // Listens on 127.0.0.1 at a free port with the certificate and key.
-    EchoServer(const std::string& certFile, const std::string& keyFile);
+    EchoServer(const std::string& certFile, const std::string& keyFile, bool deflate);
     ~EchoServer();
     int port() const { return m_port; }
 
@@ -33,7 +35,7 @@ private:
 class EchoClient {
 public:
     // Connects to localhost:port, trusting caFile; check isConnected().
-    EchoClient(int port, const std::string& caFile);
+    EchoClient(int port, const std::string& caFile, bool deflate);
     ~EchoClient();
     bool isConnected();
     // Queues text and returns at once (any thread).
@@ -52,7 +54,7 @@ private:
     std::condition_variable m_changed;
     std::deque<std::string> m_outbox;
     std::string m_receiving;
-    uint64_t m_echoes = 0;
+    uint64_t m_echoes = 0; // answers that parsed and carried an id
     bool m_connected = false;
     bool m_failed = false;
     bool m_stop = false;

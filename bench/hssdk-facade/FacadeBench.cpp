@@ -1,24 +1,30 @@
-// Publish round trip (send → the service's acknowledgement reaches the delegate) and sustained
-// publish throughput through the public facade against chatd over TLS on loopback, next to the
-// same measurements for a bare libwebsockets echo of a text of the same size over the same
-// loopback and TLS (both with permessage-deflate, as the library and chatd speak). The ratios of
-// the medians are printed at the end of the run.
+// Publish round trip (send -> the service's acknowledgement reaches the delegate, p50 and p99)
+// and sustained publish throughput with 100 in flight, through the public facade against chatd
+// over TLS on loopback with permessage-deflate (as the library and chatd speak), next to the
+// same measurements for a bare libwebsockets + jansson echo of the same JSON over the same
+// loopback and TLS, without deflate and with it. Goals: round trip <= 1.5x and throughput
+// >= 0.7x of the plain echo. After the run, nothing may be lost: every message id acknowledged
+// exactly once, every row of the history at status delivered, and the service holding every
+// publication. The ratios are printed after the table; the program exits non-zero on an error.
 #include "BareEcho.h"
+
+#include "bench/BenchReport.h"
 
 #include "hssdk/HSEngineObj.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 #include "tools/chatd/ChatServer.h"
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -31,7 +37,12 @@ class Counter : public HSEngineDelegate {
 public:
     void onLoginSucceed() override { bump(m_logins); }
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) override { bump(m_joins); }
-    void onMessageSendSucceed(std::shared_ptr<MessageState>) override { bump(m_acks); }
+    void onMessageSendSucceed(std::shared_ptr<MessageState> state) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_acks;
+        if (!m_acknowledged.insert(state->msgId).second) ++m_repeated;
+        m_changed.notify_all();
+    }
     void onHSError(std::shared_ptr<HSError> error) override {
         std::fprintf(stderr, "facade error: type %llu code %d %s\n",
                      static_cast<unsigned long long>(error->type), error->code, error->msg.c_str());
@@ -39,6 +50,15 @@ public:
     bool waitLogins(uint64_t n) { return wait(m_logins, n); }
     bool waitJoins(uint64_t n) { return wait(m_joins, n); }
     bool waitAcks(uint64_t n) { return wait(m_acks, n); }
+    // Message ids acknowledged more than once, and whether every id of `sent` was acknowledged.
+    uint64_t repeated() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_repeated;
+    }
+    bool acknowledgedAll(const std::vector<std::string>& sent) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::all_of(sent.begin(), sent.end(), [&](const std::string& id) { return m_acknowledged.count(id); });
+    }
 
 private:
     void bump(uint64_t& counter) {
@@ -55,20 +75,23 @@ private:
     uint64_t m_logins = 0; // m_mutex
     uint64_t m_joins = 0;  // m_mutex
     uint64_t m_acks = 0;   // m_mutex
+    std::set<std::string> m_acknowledged; // m_mutex
+    uint64_t m_repeated = 0;              // m_mutex
 };
 
 // Everything both sides need, made once for the run.
 struct Setup {
     chatd::test::TestCertificates certificates;
     chatd::ChatServer chat;
-    std::unique_ptr<EchoServer> echoServer;
-    std::unique_ptr<EchoClient> echoClient;
+    std::unique_ptr<EchoServer> echoServers[2]; // plain, deflate
+    std::unique_ptr<EchoClient> echoClients[2];
+    uint64_t echoes[2] = {0, 0};
+    std::vector<std::string> sent; // every message id the facade returned
     std::filesystem::path historyDir;
     std::shared_ptr<HSEngineObj> facade;
     std::shared_ptr<Counter> counter = std::make_shared<Counter>();
     std::string wireText; // what the facade's publication weighs on the wire
     uint64_t acks = 0;
-    uint64_t echoes = 0;
     std::string error;
 
     bool start();
@@ -90,10 +113,12 @@ bool Setup::start() {
     auto port = chat.start(config);
     if (!port.ok()) return error = port.error().message, false;
 
-    echoServer = std::make_unique<EchoServer>(certificates.certFile(), certificates.keyFile());
-    if (echoServer->port() == 0) return error = "the echo service did not start", false;
-    echoClient = std::make_unique<EchoClient>(echoServer->port(), certificates.caFile());
-    if (!echoClient->isConnected()) return error = "the echo client did not connect", false;
+    for (int deflate : {0, 1}) {
+        echoServers[deflate] = std::make_unique<EchoServer>(certificates.certFile(), certificates.keyFile(), deflate);
+        if (echoServers[deflate]->port() == 0) return error = "the echo service did not start", false;
+        echoClients[deflate] = std::make_unique<EchoClient>(echoServers[deflate]->port(), certificates.caFile(), deflate);
+        if (!echoClients[deflate]->isConnected()) return error = "the echo client did not connect", false;
+    }
 
     historyDir =
         std::filesystem::temp_directory_path() / ("hssdk_facade_bench_" + std::to_string(::getpid()));
@@ -120,92 +145,139 @@ bool Setup::start() {
 
 Setup* s_setup = nullptr;
 
-void BM_FacadePublishRoundTrip(benchmark::State& state) {
+// Times of single round trips, for the percentiles.
+class Samples {
+public:
+    void add(std::chrono::steady_clock::duration d) {
+        m_us.push_back(std::chrono::duration<double, std::micro>(d).count());
+    }
+    void report(benchmark::State& state) {
+        if (m_us.empty()) return;
+        std::sort(m_us.begin(), m_us.end());
+        state.counters["p50_us"] = m_us[m_us.size() / 2];
+        state.counters["p99_us"] = m_us[std::min(m_us.size() - 1, m_us.size() * 99 / 100)];
+    }
+
+private:
+    std::vector<double> m_us;
+};
+
+std::string send(Setup& setup) {
+    std::string id = setup.facade->sendMessage(0, kRoom, kText);
+    if (!id.empty()) setup.sent.push_back(id);
+    return id;
+}
+
+void BM_FacadeRoundTrip(benchmark::State& state) {
     Setup& setup = *s_setup;
+    Samples samples;
     for (auto _ : state) {
-        if (setup.facade->sendMessage(0, kRoom, kText).empty()) return state.SkipWithError("nothing sent");
+        auto started = std::chrono::steady_clock::now();
+        if (send(setup).empty()) return state.SkipWithError("nothing sent");
         if (!setup.counter->waitAcks(++setup.acks)) return state.SkipWithError("no acknowledgement");
+        samples.add(std::chrono::steady_clock::now() - started);
     }
+    samples.report(state);
 }
-BENCHMARK(BM_FacadePublishRoundTrip)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
-void BM_BareEchoRoundTrip(benchmark::State& state) {
+void BM_EchoRoundTrip(benchmark::State& state) {
     Setup& setup = *s_setup;
+    const auto deflate = static_cast<int>(state.range(0));
+    Samples samples;
     for (auto _ : state) {
-        setup.echoClient->send(setup.wireText);
-        if (!setup.echoClient->waitEchoes(++setup.echoes)) return state.SkipWithError("no echo");
+        auto started = std::chrono::steady_clock::now();
+        setup.echoClients[deflate]->send(setup.wireText);
+        if (!setup.echoClients[deflate]->waitEchoes(++setup.echoes[deflate])) return state.SkipWithError("no echo");
+        samples.add(std::chrono::steady_clock::now() - started);
     }
+    samples.report(state);
 }
-BENCHMARK(BM_BareEchoRoundTrip)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
-void BM_FacadePublishThroughput(benchmark::State& state) {
+void BM_FacadeThroughput(benchmark::State& state) {
     Setup& setup = *s_setup;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
-            if (setup.facade->sendMessage(0, kRoom, kText).empty())
-                return state.SkipWithError("nothing sent");
+            if (send(setup).empty()) return state.SkipWithError("nothing sent");
         setup.acks += kBatch;
         if (!setup.counter->waitAcks(setup.acks)) return state.SkipWithError("no acknowledgement");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_FacadePublishThroughput)
-    ->UseRealTime()
-    ->MinTime(1.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
 
-void BM_BareEchoThroughput(benchmark::State& state) {
+void BM_EchoThroughput(benchmark::State& state) {
     Setup& setup = *s_setup;
+    const auto deflate = static_cast<int>(state.range(0));
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
-            setup.echoClient->send(setup.wireText);
-        setup.echoes += kBatch;
-        if (!setup.echoClient->waitEchoes(setup.echoes)) return state.SkipWithError("no echo");
+            setup.echoClients[deflate]->send(setup.wireText);
+        setup.echoes[deflate] += kBatch;
+        if (!setup.echoClients[deflate]->waitEchoes(setup.echoes[deflate])) return state.SkipWithError("no echo");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_BareEchoThroughput)->UseRealTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's time per iteration, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    using ConsoleReporter::ConsoleReporter;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The median of the repetitions: the machine may be busy with other work meanwhile.
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                m_nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const char* label, const char* facade, const char* bare) {
-        auto f = m_nanoseconds.find(facade);
-        auto b = m_nanoseconds.find(bare);
-        if (f == m_nanoseconds.end() || b == m_nanoseconds.end() || b->second <= 0) return;
-        std::printf("%s: facade %.1f us, bare echo %.1f us, ratio %.2f\n", label, f->second / 1000.0,
-                    b->second / 1000.0, f->second / b->second);
-    }
+BENCHMARK(BM_EchoRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FacadeRoundTrip)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EchoThroughput)->Arg(0)->Arg(1)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FacadeThroughput)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 
-private:
-    std::map<std::string, double> m_nanoseconds; // median per iteration, in ns
-};
+// Nothing lost: every id acknowledged once, every row delivered, every publication at the service.
+bool checkNothingLost(Setup& setup, std::string& why) {
+    if (setup.counter->repeated() != 0) return why = "a message id was acknowledged twice", false;
+    if (!setup.counter->acknowledgedAll(setup.sent)) return why = "a message id was never acknowledged", false;
+    std::vector<std::shared_ptr<MessageBody>> rows;
+    setup.facade->getConversationMessage(kRoom, 0, 0, rows);
+    if (rows.size() != setup.sent.size())
+        return why = "the history holds " + std::to_string(rows.size()) + " rows for " +
+                     std::to_string(setup.sent.size()) + " messages", false;
+    for (const auto& row : rows)
+        if (row->status != 0) return why = "a row is not at status delivered", false;
+    size_t published = 0;
+    for (const auto& received : setup.chat.received())
+        published += received.text.find("\"pub\"") != std::string::npos ? 1 : 0;
+    if (published != setup.sent.size())
+        return why = "the service holds " + std::to_string(published) + " publications for " +
+                     std::to_string(setup.sent.size()) + " messages", false;
+    return true;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     auto setup = std::make_unique<Setup>();
     if (!setup->start()) {
         std::fprintf(stderr, "hssdk_facade_bench: %s\n", setup->error.c_str());
         return 1;
     }
     s_setup = setup.get();
-    RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("round trip", "BM_FacadePublishRoundTrip", "BM_BareEchoRoundTrip");
-    reporter.printRatio("100 in flight", "BM_FacadePublishThroughput", "BM_BareEchoThroughput");
+    bench::BenchReport report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    std::printf("\nFacade through chatd against a libwebsockets + jansson echo of the same JSON\n");
+    const auto p50 = [&](const char* name) { return report.counter(name, "p50_us"); };
+    const auto p99 = [&](const char* name) { return report.counter(name, "p99_us"); };
+    const auto rate = [&](const char* name) -> std::optional<double> {
+        auto ns = report.nanoseconds(name);
+        if (!ns) return std::nullopt;
+        return kBatch / (*ns / 1e9);
+    };
+    report.ratio("round trip p50, against the plain echo", p50("BM_FacadeRoundTrip"), p50("BM_EchoRoundTrip/0"), 1.5,
+                 bench::Better::lower, "us");
+    report.ratio("round trip p99, against the plain echo", p99("BM_FacadeRoundTrip"), p99("BM_EchoRoundTrip/0"), 1.5,
+                 bench::Better::lower, "us");
+    report.ratio("round trip p50, against the deflate echo", p50("BM_FacadeRoundTrip"), p50("BM_EchoRoundTrip/1"),
+                 1.5, bench::Better::lower, "us");
+    report.ratio("100 in flight, against the plain echo", rate("BM_FacadeThroughput"), rate("BM_EchoThroughput/0"),
+                 0.7, bench::Better::higher, "msg/s");
+    report.ratio("100 in flight, against the deflate echo", rate("BM_FacadeThroughput"), rate("BM_EchoThroughput/1"),
+                 0.7, bench::Better::higher, "msg/s");
+    std::string why;
+    const bool intact = checkNothingLost(*setup, why);
+    std::printf("nothing lost (%zu messages): %s\n", setup->sent.size(), intact ? "yes" : why.c_str());
+    const bool failed = report.failed() || !intact;
     s_setup = nullptr;
     setup.reset();
     benchmark::Shutdown();
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -1,22 +1,31 @@
-// The chat history store against plain SQLite on the same im.db, in one run. Goals: a stored
-// message within 2x of a raw prepared insert (each its own transaction, as the store commits
-// every message), and a page of 48 read in the same time at 10,000 and 1,000,000 rows. Each
-// table size is built once per process, in one transaction, in a folder under $TMPDIR (default
-// /tmp, so on a disk, as the history is) that is removed at exit. The raw page read with
-// LIMIT/OFFSET shows what a page costs when it walks every earlier row.
-#include <benchmark/benchmark.h>
+// The chat history store against plain SQLite on the same kind of im.db, in one run, at 10,000,
+// 100,000 and 1,000,000 stored rows. Yardsticks and goals:
+// - inserts: raw prepared inserts in transactions of 1000 on a WAL file; the store's queued
+//   inserts (the send and receive paths), 1000 per flush, at >= 0.7x the raw row rate;
+// - pages: 48 rows at random positions read from a connection opened for the benchmark (cold),
+//   against a raw rowid-range read of the same rows on a connection opened the same way, <= 2x;
+// - an acknowledgement of a message id that is not stored (every whiteboard publish) and the
+//   first received message after opening (open, store one, written): flat from 10k to 1M.
+// Each table size is built once per process in a folder under $TMPDIR (default /tmp, on disk as
+// the history is), removed at exit. The ratios are printed after the table; the program exits
+// non-zero when a benchmark fails or a figure is missing.
+#include "bench/BenchReport.h"
 
 #include "HSSqlite.h"
 #include "LogCore.h"
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +34,7 @@ using hs::engine::HSSqlite;
 
 constexpr const char* kTable = "grpBench";
 constexpr int kPage = 48;
+constexpr int kBatch = 1000;
 const std::string kContent =
     R"({"data": "a chat message of ordinary length", "data_version": 1, "type": "txt"})";
 
@@ -32,26 +42,25 @@ const std::string kContent =
 const char* kCreate =
     "CREATE TABLE IF NOT EXISTS \"grpBench\" (num                 INTEGER,groupId             TEXT NOT "
     "NULL,seq                 INTEGER,content             TEXT NOT NULL,userId              TEXT NOT "
-    "NULL,time "
-    "               TEXT NOT NULL,status              INTEGER,type                INTEGER,receiveId          "
-    " "
-    "TEXT NOT NULL,name                TEXT NOT NULL,msgId               TEXT NOT NULL,category            "
-    "INTEGER,externalInfo        TEXT NOT NULL);";
-const char* kInsert =
-    "INSERT INTO \"grpBench\"(num, groupId, seq, content, userId, time, status, type, receiveId, "
-    "name, msgId, category, externalInfo) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?);";
+    "NULL,time                TEXT NOT NULL,status              INTEGER,type                INTEGER,"
+    "receiveId           TEXT NOT NULL,name                TEXT NOT NULL,msgId               TEXT NOT "
+    "NULL,category            INTEGER,externalInfo        TEXT NOT NULL);";
+const char* kInsert = "INSERT INTO \"grpBench\"(num, groupId, seq, content, userId, time, status, type, receiveId, "
+                      "name, msgId, category, externalInfo) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?);";
 
 void check(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-// A plain connection with one prepared insert of the store's row layout.
+// A plain connection with the store's journal settings and one prepared insert of its layout.
 class RawHistory {
 public:
     explicit RawHistory(const std::string& path) {
-        check(sqlite3_open(path.c_str(), &m_db), m_db, "open");
-        // The journal settings the store opens its file with, so both sides pay the same syncs.
+        // The flags the store opens with: its own lock serialises the connection.
+        check(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                              nullptr),
+              m_db, "open");
         check(sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr),
               m_db, "journal");
         check(sqlite3_exec(m_db, kCreate, nullptr, nullptr, nullptr), m_db, "create");
@@ -61,10 +70,10 @@ public:
         sqlite3_finalize(m_insert);
         sqlite3_close(m_db);
     }
-    void insert(int num) {
+    void insert(int num, int seq) {
         sqlite3_bind_int(m_insert, 1, num);
         sqlite3_bind_text(m_insert, 2, kTable, -1, SQLITE_STATIC);
-        sqlite3_bind_int(m_insert, 3, num);
+        sqlite3_bind_int(m_insert, 3, seq);
         sqlite3_bind_text(m_insert, 4, kContent.c_str(), static_cast<int>(kContent.size()), SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 5, "usrSender", -1, SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 6, "2026-12-13T10:00:00Z", -1, SQLITE_STATIC);
@@ -86,7 +95,7 @@ private:
     sqlite3_stmt* m_insert = nullptr;
 };
 
-HSMessageBody benchMessage(int seq) {
+HSMessageBody benchMessage(int seq, const std::string& msgId = "0") {
     HSMessageBody message;
     message.groupId = kTable;
     message.seq = seq;
@@ -96,16 +105,16 @@ HSMessageBody benchMessage(int seq) {
     message.receiveId = kTable;
     message.status = seq == 0 ? 2 : 1;
     message.name = "Sender";
-    // Built, then moved in: g++ 12 warns falsely (-Wrestrict) on assigning these short literals.
-    message.msgId = std::string("0");
+    message.msgId = msgId;
     message.external_info = std::string("0");
     return message;
 }
 
-// One im.db per table size, filled once: the rows 1..size, every one read.
+// One im.db per table size, filled once (rows 1..size, seq = num, all read), then opened once by
+// the store so that its indexes exist before anything is timed.
 class BenchHistory {
 public:
-    explicit BenchHistory(int rows) {
+    explicit BenchHistory(int rows) : m_rows(rows) {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = (std::filesystem::path(base ? base : "/tmp") / "hssdk_bench_XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -114,20 +123,33 @@ public:
             RawHistory raw(path());
             raw.exec("BEGIN;");
             for (int num = 1; num <= rows; ++num)
-                raw.insert(num);
+                raw.insert(num, num);
             raw.exec("COMMIT;");
         }
-        m_store.im_storage_init(m_dir);
-        if (!m_store.im_sqlite_open()) throw std::runtime_error("open failed");
-        m_store.im_set_conversationId(kTable);
+        HSSqlite store(nullptr);
+        store.im_storage_init(m_dir);
+        if (!store.im_sqlite_open()) throw std::runtime_error("open failed");
+        store.im_sqlite_close();
     }
     ~BenchHistory() {
-        m_store.im_sqlite_close();
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
     std::string path() const { return m_dir + "/im.db"; }
-    HSSqlite& store() { return m_store; }
+    const std::string& dir() const { return m_dir; }
+    int rows() const { return m_rows; }
+    // The store on this file, opened on first use.
+    HSSqlite& store() {
+        if (!m_store) {
+            m_store = std::make_unique<HSSqlite>(nullptr);
+            m_store->im_storage_init(m_dir);
+            if (!m_store->im_sqlite_open()) throw std::runtime_error("open failed");
+            m_store->im_set_conversationId(kTable);
+        }
+        return *m_store;
+    }
+    // Every size shares one seq counter, so received messages stay new across benchmark runs.
+    int nextSeq() { return ++m_seq; }
 
     static BenchHistory& withRows(int rows) {
         static std::map<int, std::unique_ptr<BenchHistory>> s_histories;
@@ -138,120 +160,210 @@ public:
 
 private:
     std::string m_dir;
-    HSSqlite m_store{nullptr};
+    int m_rows = 0;
+    int m_seq = 100'000'000;
+    std::unique_ptr<HSSqlite> m_store;
 };
 
-void BM_RawPreparedInsert(benchmark::State& state) {
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Yardstick: raw prepared inserts, 1000 to a transaction.
+void BM_RawInsertBatch(benchmark::State& state) {
     BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
     RawHistory raw(history.path());
-    int num = 0;
-    for (auto _ : state)
-        raw.insert(++num); // autocommit: one transaction per row
-    state.SetItemsProcessed(state.iterations());
-}
-
-void BM_HistoryInsertSent(benchmark::State& state) {
-    BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
-    const HSMessageBody message = benchMessage(0);
+    int num = 500'000'000;
     for (auto _ : state) {
-        if (history.store().im_insert_message(message) != 0) state.SkipWithError("insert failed");
+        raw.exec("BEGIN;");
+        for (int i = 0; i < kBatch; ++i)
+            raw.insert(++num, 0);
+        raw.exec("COMMIT;");
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// A received message is first looked for by its seq among those the store keeps per table.
-void BM_HistoryInsertReceived(benchmark::State& state) {
-    BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
-    static int s_seq = 10'000'000; // the benchmark runs more than once; every seq must be new
-    history.store().im_insert_message(benchMessage(++s_seq)); // the first one reads the table's seqs
+// The send path: sent messages queued, then written by group commit; a batch ends written.
+void BM_HistoryQueueSent(benchmark::State& state) {
+    HSSqlite& store = BenchHistory::withRows(static_cast<int>(state.range(0))).store();
+    const HSMessageBody message = benchMessage(0, "7");
     for (auto _ : state) {
-        if (history.store().im_insert_message(benchMessage(++s_seq)) != 0)
-            state.SkipWithError("insert failed");
+        for (int i = 0; i < kBatch; ++i)
+            if (store.im_queue_sent_message(message) != 0) return state.SkipWithError("queue failed");
+        store.im_flush();
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// A sent message's whole road through the history: stored awaiting, given its request id,
-// acknowledged with its seq, and looked up by id for the report.
-void BM_HistorySendRoad(benchmark::State& state) {
+// The receive path: each message checked for a stored copy through the index, then queued.
+void BM_HistoryQueueReceived(benchmark::State& state) {
     BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
     HSSqlite& store = history.store();
-    const HSMessageBody message = benchMessage(0);
-    static int s_request = 0;                         // request ids stay unique over the benchmark's runs
     for (auto _ : state) {
-        int32_t num = 0;
-        const std::string msgId = std::to_string(++s_request);
-        store.im_insert_message(message, &num);
-        store.im_update_send_msg_status(msgId, num, 0, 2);
-        store.im_update_send_msg_status(msgId, 0, 20'000'000 + s_request, 0);
-        if (store.im_request_msg_uuid(msgId) != num) state.SkipWithError("acknowledged row not found");
+        for (int i = 0; i < kBatch; ++i)
+            if (store.im_queue_received_message(benchMessage(history.nextSeq())) != 0)
+                return state.SkipWithError("queue failed");
+        store.im_flush();
     }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// One message stored and waited for alone: what a lone message costs (its own transaction).
+void BM_HistoryInsertOneWritten(benchmark::State& state) {
+    BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
+    HSSqlite& store = history.store();
+    for (auto _ : state)
+        if (store.im_insert_message(benchMessage(history.nextSeq())) != 0) return state.SkipWithError("insert failed");
     state.SetItemsProcessed(state.iterations());
 }
 
-// The newest page of the rows built at start, as the chat window asks for it.
-void BM_HistoryPageRead(benchmark::State& state) {
-    const int rows = static_cast<int>(state.range(0));
-    BenchHistory& history = BenchHistory::withRows(rows);
-    std::vector<HSMessageBody> page;
-    history.store().im_get_request_grp_msg(kTable, rows, kPage, page); // learns the table is read
-    for (auto _ : state) {
-        history.store().im_get_request_grp_msg(kTable, rows, kPage, page);
-        if (page.size() != kPage) state.SkipWithError("short page");
-        benchmark::DoNotOptimize(page.data());
-    }
+// Random page positions, the same sequence for the store and the raw read.
+std::vector<int> pagePositions(int rows) {
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> position(kPage, rows);
+    std::vector<int> positions(4096);
+    for (int& p : positions)
+        p = position(random);
+    return positions;
 }
 
-// The oldest page: the same cost wherever the page lies.
-void BM_HistoryPageReadOldest(benchmark::State& state) {
+// Pages of 48 at random positions, from a store opened for this run.
+void BM_HistoryPageRandomCold(benchmark::State& state) {
     BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
+    const std::vector<int> positions = pagePositions(history.rows());
+    HSSqlite store(nullptr);
+    store.im_storage_init(history.dir());
+    if (!store.im_sqlite_open()) return state.SkipWithError("open failed");
+    store.im_set_conversationId(kTable);
     std::vector<HSMessageBody> page;
+    size_t next = 0;
     for (auto _ : state) {
-        history.store().im_get_request_grp_msg(kTable, kPage, kPage, page);
+        store.im_get_request_grp_msg(kTable, positions[next++ % positions.size()], kPage, page);
+        if (page.size() != kPage) return state.SkipWithError("short page");
         benchmark::DoNotOptimize(page.data());
     }
+    store.im_sqlite_close();
 }
 
-// The newest page fetched with LIMIT/OFFSET on a plain connection, rows only.
-void BM_RawOffsetPageRead(benchmark::State& state) {
-    const int rows = static_cast<int>(state.range(0));
-    BenchHistory& history = BenchHistory::withRows(rows);
+// Yardstick: the same rows by rowid range on a raw connection opened for this run, every column
+// fetched as text (not copied).
+void BM_RawPageRandomCold(benchmark::State& state) {
+    BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
+    const std::vector<int> positions = pagePositions(history.rows());
     RawHistory raw(history.path());
     sqlite3_stmt* statement = nullptr;
-    check(
-        sqlite3_prepare_v2(raw.db(), "SELECT * FROM \"grpBench\" LIMIT ? OFFSET ?;", -1, &statement, nullptr),
-        raw.db(), "prepare");
+    check(sqlite3_prepare_v2(raw.db(),
+                             "SELECT num, groupId, seq, content, userId, time, status, type, receiveId, name, "
+                             "msgId, category, externalInfo FROM \"grpBench\" WHERE rowid > ? AND rowid <= ? "
+                             "ORDER BY rowid;",
+                             -1, &statement, nullptr),
+          raw.db(), "prepare");
+    size_t next = 0;
     for (auto _ : state) {
-        sqlite3_bind_int(statement, 1, kPage);
-        sqlite3_bind_int(statement, 2, rows - kPage);
+        const int seq = positions[next++ % positions.size()];
+        sqlite3_bind_int(statement, 1, seq - kPage);
+        sqlite3_bind_int(statement, 2, seq);
         int read = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            // Every column fetched, as a reader of the rows would.
+            for (int column = 0; column < 13; ++column)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
             ++read;
+        }
         sqlite3_reset(statement);
-        if (read != kPage) state.SkipWithError("short page");
+        if (read != kPage) return state.SkipWithError("short page");
     }
     sqlite3_finalize(statement);
 }
 
-void sizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+// The acknowledgement of a message id that has no row: the update and the row number lookup.
+void BM_HistoryAckNotStored(benchmark::State& state) {
+    HSSqlite& store = BenchHistory::withRows(static_cast<int>(state.range(0))).store();
+    for (auto _ : state) {
+        store.im_update_send_msg_status("no-such-id", 0, 5, 0);
+        if (store.im_request_msg_uuid("no-such-id") != 0) return state.SkipWithError("found a row");
+    }
 }
 
-BENCHMARK(BM_HistoryPageRead)->Apply(sizes);
-BENCHMARK(BM_HistoryPageReadOldest)->Apply(sizes);
-BENCHMARK(BM_RawOffsetPageRead)->Apply(sizes);
-BENCHMARK(BM_RawPreparedInsert)->Apply(sizes)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_HistoryInsertSent)->Apply(sizes)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_HistoryInsertReceived)->Apply(sizes)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_HistorySendRoad)->Apply(sizes)->MinTime(1.0)->UseRealTime();
+// Opening the file and storing the first received message, written.
+void BM_HistoryFirstReceivedAfterOpen(benchmark::State& state) {
+    BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
+    long grown = 0;
+    for (auto _ : state) {
+        const long before = residentKiB();
+        HSSqlite store(nullptr);
+        store.im_storage_init(history.dir());
+        if (!store.im_sqlite_open()) return state.SkipWithError("open failed");
+        store.im_set_conversationId(kTable);
+        if (store.im_queue_received_message(benchMessage(history.nextSeq())) != 0)
+            return state.SkipWithError("not stored");
+        store.im_flush();
+        grown = std::max(grown, residentKiB() - before);
+        state.PauseTiming();
+        store.im_sqlite_close();
+        state.ResumeTiming();
+    }
+    state.counters["rss_growth_KiB"] = static_cast<double>(grown);
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+BENCHMARK(BM_RawInsertBatch)->Apply(sizes)->MinTime(0.5);
+BENCHMARK(BM_HistoryQueueSent)->Apply(sizes)->MinTime(0.5);
+BENCHMARK(BM_HistoryQueueReceived)->Apply(sizes)->MinTime(0.5);
+BENCHMARK(BM_HistoryInsertOneWritten)->Apply(sizes)->MinTime(0.5);
+BENCHMARK(BM_RawPageRandomCold)->Apply(sizes);
+BENCHMARK(BM_HistoryPageRandomCold)->Apply(sizes);
+BENCHMARK(BM_HistoryAckNotStored)->Apply(sizes);
+BENCHMARK(BM_HistoryFirstReceivedAfterOpen)->Apply(sizes)->Iterations(20);
 
 } // namespace
 
 int main(int argc, char** argv) {
     hs::engine::hs_set_log_level_mask(nullptr, 16); // errors only: the store logs every page read
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    bench::BenchReport report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    std::printf("\nHistory store against raw SQLite (rows/s: higher is better; us: lower is better)\n");
+    for (const char* rows : {"10000", "100000", "1000000"}) {
+        const std::string at = std::string("/") + rows;
+        auto rate = [&](const char* name) -> std::optional<double> {
+            auto ns = report.nanoseconds(name + at);
+            if (!ns) return std::nullopt;
+            return kBatch / (*ns / 1e9);
+        };
+        auto micros = [&](const char* name) -> std::optional<double> {
+            auto ns = report.nanoseconds(name + at);
+            if (!ns) return std::nullopt;
+            return *ns / 1e3;
+        };
+        const std::string label = std::string(" at ") + rows + " rows";
+        report.ratio("sent inserts" + label, rate("BM_HistoryQueueSent"), rate("BM_RawInsertBatch"), 0.7,
+                     bench::Better::higher, "rows/s");
+        report.ratio("received inserts" + label, rate("BM_HistoryQueueReceived"), rate("BM_RawInsertBatch"), 0.7,
+                     bench::Better::higher, "rows/s");
+        report.ratio("page of 48, random, cold" + label, micros("BM_HistoryPageRandomCold"),
+                     micros("BM_RawPageRandomCold"), 2.0, bench::Better::lower, "us");
+        report.figure("one message written alone" + label, micros("BM_HistoryInsertOneWritten"), "us");
+    }
+    auto flat = [&](const char* label, const char* name) {
+        report.ratio(std::string(label) + ", 1M rows against 10k", report.nanoseconds(std::string(name) + "/1000000"),
+                     report.nanoseconds(std::string(name) + "/10000"), 1.5, bench::Better::lower, "ns");
+    };
+    flat("acknowledgement of an id not stored", "BM_HistoryAckNotStored");
+    flat("first received message after opening", "BM_HistoryFirstReceivedAfterOpen");
+    for (const char* rows : {"10000", "1000000"})
+        report.figure(std::string("first received message: memory growth at ") + rows + " rows",
+                      report.counter(std::string("BM_HistoryFirstReceivedAfterOpen/") + rows,
+                                     "rss_growth_KiB"),
+                      "KiB");
     benchmark::Shutdown();
-    return 0;
+    return report.failed() ? 1 : 0;
 }

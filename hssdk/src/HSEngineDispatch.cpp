@@ -32,7 +32,7 @@ void HSEngine::dispatchRawMessage(std::shared_ptr<HSWebsocketMsg> message) {
 void HSEngine::routeCtrl(ServerMessage& reply) {
     // The request's handler runs before the topic hears that its data is complete.
     m_pending.completeReply(reply);
-    if (reply.ctrl.getStringParam("what") != "data") return;
+    if (reply.ctrl.optionalStringParam("what") != "data") return;
     if (std::shared_ptr<HSTopic> topic = getTopic(reply.ctrl.topic))
         topic->allMessagesReceived(static_cast<int32_t>(reply.ctrl.getIntParam("count")));
 }

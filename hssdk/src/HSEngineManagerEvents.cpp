@@ -82,9 +82,11 @@ void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     hs_message(kTag, "%s() ++++++memberInfo.name = %s", "onMessageReciveData", body.name.c_str());
     const std::string received = body.content;
 
-    // Stored once, whatever the number of handlers; a duplicate (result 1) is not supported.
+    // Stored once, whatever the number of handlers, in its own conversation's table; a
+    // duplicate (result 1) is not supported. The row is written by the next group commit, which
+    // every read of the history waits for.
     const bool supported = decodeReceivedText(body);
-    const bool stored = supported && m_sqlite->im_insert_message(body) == 0;
+    const bool stored = supported && m_sqlite->im_queue_received_message(body) == 0;
     if (stored) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_pSeq == 0) {

@@ -87,13 +87,15 @@ std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conve
         }
     }
     // Published first and then stored once, with the outcome: one write per message instead of
-    // two. The acknowledgement waits on m_sendMutex, so it always finds the row.
+    // two, queued for the next group commit. The acknowledgement passes m_sendMutex and its own
+    // write goes in behind this one, so it always finds the row, and is told only once both
+    // are written.
     const std::string msgId = m_engine->sendMessage(conversation, body.content);
     if (msgId.empty())
         body.status = HS_MESSAGE_STATUS_FAILED;
     else
         body.msgId = msgId;
-    storeSentMessage(body);
+    m_sqlite->im_queue_sent_message(body);
     return msgId;
 }
 

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace hs::engine {
 
@@ -24,6 +25,11 @@ std::string makeMessageContent(const std::string& data, const char* type);
 // integer), out.data the string "data" and hasData whether there was one. A "data" that is no
 // string counts as absent.
 bool readMessageContent(const std::string& text, HSTXTMessage& out, bool& hasData);
+
+// Reads content written exactly in this library's layout, {"data": "...", "data_version": N,
+// "type": "..."}, without building a JSON tree. False for any other text (other layouts,
+// invalid UTF-8, a NUL), which the caller then reads with the JSON library.
+bool readCanonicalContent(std::string_view text, std::string& data, int64_t& version, std::string& type);
 
 // UTC calendar time of seconds since 1970 as "%4d-%02d-%02dT%02d:%02d:%02dZ".
 std::string timestamp_to_rfc3339_string(time_t seconds);

@@ -3,17 +3,24 @@
 // one member table per conversation ("member" + id). Every value is bound, never spliced into
 // the statement; table names are quoted as identifiers, so any id is safe and maps to the same
 // table older files hold. Rows are never deleted one by one, which keeps a row's num equal to
-// its position (its rowid) in the table.
+// its position (its rowid) in the table. Message tables carry indexes on msgId, on (groupId,
+// seq) and on their unread rows, added with IF NOT EXISTS, so no path per message or page
+// grows with the table; older builds read such files as before.
 #pragma once
 
 #include "HSChatRecords.h"
 #include "HSMessageContent.h"
 
+#include "SqliteStatement.h"
+
+#include <condition_variable>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -44,8 +51,11 @@ enum : int {
     HS_SQLITE_FAILED = 5, // a create, insert or member query failed
 };
 
-// Thread-safe: every operation takes m_mutex for its whole run, and none holds it while calling
-// the owner. Reads return copies.
+// Thread-safe. Message writes (inserts and send results) are queued and written by group
+// commit: whoever writes next (the store's writer thread, or a caller waiting for its own
+// result) writes everything queued in one transaction. Every read first waits until what was
+// queued before it is written, so a caller always reads its own writes. No lock is held while
+// calling the owner. Reads return copies.
 class HSSqlite {
 public:
     // owner may be null: private rows are then filtered against an empty own user.
@@ -57,9 +67,11 @@ public:
     // Keeps dir (the file is dir + "/im.db") and initialises SQLite; returns sqlite3_initialize's
     // result. Does not open the file.
     virtual int im_storage_init(const std::string& dir);
-    // true only when this call opened the file; false when it is already open, when
+    // true only when this call opened the file (created 0600 with its journal files when new,
+    // indexes added to older message tables); false when it is already open, when
     // im_storage_init was never called, or when SQLite cannot open it (logged).
     virtual bool im_sqlite_open();
+    // Writes what is queued, then closes.
     virtual void im_sqlite_close();
 
     // num of the newest row of the current conversation carrying msgId; 0 when none.
@@ -69,13 +81,23 @@ public:
     // status (a _HS_MESSAGE_STATUS) 0: the row awaiting msgId is delivered with seq; 2: the row
     // num gets msgId; other: the row num (or, num 0, the row awaiting msgId) failed. "The row
     // awaiting msgId" is the newest row with that id still in status 2: request ids start again
-    // at "1" in every process, and older rows keep theirs. Always 0.
+    // at "1" in every process, and older rows keep theirs. Returns once written; always 0.
     virtual int im_update_send_msg_status(const std::string& msgId, int num, int seq, int32_t status);
     // Stores body in the current conversation's table under the next number, counted and
-    // written in one transaction. body.num is ignored; the number given is written to storedNum
-    // (when not null) on success. 0 stored, 1 a received message (seq not 0) already stored,
-    // 5 failed.
+    // written in one transaction; returns once written. body.num is ignored; the number given
+    // is written to storedNum (when not null) on success. 0 stored, 1 a received message (seq
+    // not 0) already stored, 5 failed.
     virtual int im_insert_message(HSMessageBody body, int32_t* storedNum = nullptr);
+    // A sent message for the current conversation's table, queued: returns at once, before the
+    // row is written. 0 queued, 5 when the file is not open. A failed write is logged.
+    virtual int im_queue_sent_message(HSMessageBody body);
+    // A received message, queued for its own conversation's table: a public message's group's,
+    // a private message's the current conversation's (where that conversation's private rows
+    // are kept). 0 queued, 1 already stored (or queued), 5 when the file is not open. Returns
+    // before the row is written.
+    virtual int im_queue_received_message(HSMessageBody body);
+    // Returns once everything queued so far is written.
+    virtual void im_flush();
     // 0 for 1..50, else 3 and the old length stays.
     virtual int im_set_page_num(int n);
     // Drops the conversation's message table (its member table stays). 0 or 4.
@@ -134,22 +156,15 @@ private:
         void operator()(sqlite3* db) const;
     };
     enum class MemberUpdate { none, renamed };
-    struct TableFacts {
-        bool exists = false;              // seen or created: an insert need not create it
-        int64_t unreadFrom = 1;           // no row below this rowid is unread; INT64_MAX: none is
-        bool seqsLoaded = false;          // seqs holds every seq of the table
-        std::unordered_set<int32_t> seqs; // a received message absent here is new
-    };
+    struct Write; // a queued message write (HSSqliteWrites.cpp)
 
     // Helpers ending in Locked need m_mutex held.
-    int insertMessageLocked(const HSMessageBody& body, int32_t* storedNum);
-    bool existsMessageLocked(const std::string& groupId, int seq, const std::string& receiveId, int type,
-                             const std::string& userId);
+    bool existsMessageLocked(const std::string& table, const std::string& groupId, int seq,
+                             const std::string& receiveId, int type, const std::string& userId);
     int countLocked(const std::string& sql);
     bool hasRowsLocked(const std::string& table);
+    bool hasUnreadLocked(const std::string& table);
     void markReadLocked(const std::string& table);
-    // The facts of table, first forgetting all of them if another connection wrote the file.
-    TableFacts& factsLocked(const std::string& table);
     std::string receiveNameLocked(const HSMessageBody& message);
     std::string memberNameLocked(const std::string& hsuserId, const std::string& kpuserId);
     std::string externalInfoLocked(const std::string& hsuserId);
@@ -161,20 +176,58 @@ private:
     void updateMemberInfoLocked(const HSGroupMemberInfo& member);
     void updateMessageNamesLocked(const HSGroupMemberInfo& member);
     HSUserInfo ownUser();
+    std::string currentConversation();
+
+    // Group commit (HSSqliteWrites.cpp).
+    // Queues write; false when the file is not open. The queue is bounded: with waitForSpace a
+    // full queue first waits for the writer (never so under m_mutex, which the writer needs).
+    bool enqueue(const std::shared_ptr<Write>& write, bool waitForSpace);
+    void waitForRoom();
+    // Writes everything queued, in one transaction, unless another thread is already doing so;
+    // returns once what was queued before the call is written.
+    void flush();
+    void writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch);
+    int applyLocked(Write& write);
+    // lookFirst: a received message is looked for (and not stored again) first.
+    int insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num);
+    int updateSendStatusLocked(const std::string& table, const std::string& msgId, int num, int seq,
+                               int32_t status);
+    // Creates the message table with its indexes when missing.
+    bool ensureMessageTableLocked(const std::string& table, std::string& error);
+    // Gives every message table of the file its indexes (older files have none).
+    void indexMessageTablesLocked();
+    bool pendingReceivedLocked(const std::string& table, const HSMessageBody& body);
+    void startWriter();
+    void stopWriter();
+    void writerLoop();
 
     HSSqliteOwner* m_owner = nullptr; // the engine manager owns us and outlives us
-    std::mutex m_mutex;               // guards every field below and the connection
+
+    // Lock order: m_mutex, then m_queueMutex.
+    std::mutex m_mutex; // guards the connection and the fields down to m_statements
     std::string m_dir;
     std::string m_dbPath;
-    std::string m_conversationId;
     int m_pageNum = 30; // kept for the owner; the reads take their page from their arguments
     bool m_opened = false;
     std::unique_ptr<sqlite3, Closer> m_db;
-    // What this connection knows of each message table, so that the paths taken per message
-    // skip whole-table scans. Valid while no other connection has written the file
-    // (m_dataVersion); forgotten on open, close and drop.
-    std::map<std::string, TableFacts> m_tables;
-    int64_t m_dataVersion = -1;
+    std::unordered_set<std::string> m_indexedTables; // exist here with their indexes
+    StatementCache m_statements;                     // of m_db; cleared before it closes
+    // The next row number per table while a batch is written: the batch holds the write lock,
+    // so after its first row in a table the next is known without asking.
+    std::unordered_map<std::string, int32_t> m_batchNext;
+    int64_t m_dataVersion = -1; // PRAGMA data_version in our last batch; -1: unknown
+    bool m_othersWrote = true;  // another connection wrote since our last batch
+
+    std::mutex m_queueMutex; // guards the fields below
+    std::condition_variable m_queueChanged;
+    std::string m_conversationId;
+    std::deque<std::shared_ptr<Write>> m_queue;
+    std::unordered_multiset<std::string> m_pendingReceived; // table/group/seq of queued received rows
+    uint64_t m_queuedTicket = 0;  // of the last write queued
+    uint64_t m_writtenTicket = 0; // every write up to this one is done (written or failed)
+    bool m_accepting = false;     // open: writes are taken
+    bool m_writerStop = false;
+    std::thread m_writer; // last: joined before the fields it uses go
 };
 
 } // namespace hs::engine

@@ -1,5 +1,7 @@
 // The history store's member tables ("member" + conversation id): storing and updating members,
-// the member lists, and the lookups the message reads use for names and external ids.
+// the member lists, and the lookups the message reads use for names and external ids. Member
+// writes are never queued, so member reads need not wait for the queued message writes; member
+// writes do, since a rename reaches the member's stored messages.
 #include "HSSqlite.h"
 
 #include "HSSqliteRows.h"
@@ -30,9 +32,9 @@ std::string createMemberTable(const std::string& conversationId) {
 // Appends the online members of conversationId that keep accepts, in storage order; false when
 // the member table cannot be read (logged under caller's name).
 template <typename Keep>
-bool readOnlineMembers(sqlite3* db, const char* caller, const std::string& conversationId, Keep keep,
-                       std::vector<HSGroupMemberInfo>& out) {
-    SqliteStatement statement(db, std::string("SELECT ") + kMemberColumns + " FROM " +
+bool readOnlineMembers(StatementCache& cache, sqlite3* db, const char* caller, const std::string& conversationId,
+                       Keep keep, std::vector<HSGroupMemberInfo>& out) {
+    SqliteStatement statement(cache, db, std::string("SELECT ") + kMemberColumns + " FROM " +
                                       memberTable(conversationId) + " WHERE online = 1 ORDER BY rowid;");
     if (!statement.ok()) {
         ms_error("%s() Error in request grp: %s.", caller, conversationId.c_str());
@@ -51,12 +53,14 @@ int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
     MemberUpdate update = MemberUpdate::none;
     int result = HS_SQLITE_OK;
     {
+        flush(); // the renames below must reach queued messages too
         std::lock_guard<std::mutex> lock(m_mutex);
+        const std::string conversation = currentConversation();
         // One transaction: two threads storing the same member add one row.
-        SqliteTransaction transaction(m_db.get());
+        SqliteTransaction transaction(m_db.get(), TransactionKind::write, &m_statements);
         bool created = false;
         std::string error = transaction.began()
-                                ? sqliteExec(m_db.get(), createMemberTable(m_conversationId), &created)
+                                ? sqliteExec(m_db.get(), createMemberTable(conversation), &created)
                                 : transaction.error();
         if (!created) {
             ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(),
@@ -68,7 +72,7 @@ int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
         } else {
             // Into the current conversation's table, the one just created and searched; the
             // record's own groupId is what the row says.
-            SqliteStatement insert(m_db.get(), "INSERT INTO " + memberTable(m_conversationId) + "(" +
+            SqliteStatement insert(m_statements, m_db.get(), "INSERT INTO " + memberTable(conversation) + "(" +
                                                    kMemberColumns + ") VALUES(?,?,?,?,?,?);");
             insert.bind(1, member.groupId).bind(2, member.name).bind(3, member.hsuserId);
             insert.bind(4, member.kpuserId).bind(5, member.imageUrl).bind(6, member.online);
@@ -91,6 +95,7 @@ int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
 bool HSSqlite::im_isexist_member(HSGroupMemberInfo member) {
     MemberUpdate update = MemberUpdate::none;
     bool exists;
+    flush();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         exists = existsMemberLocked(member, update);
@@ -100,7 +105,7 @@ bool HSSqlite::im_isexist_member(HSGroupMemberInfo member) {
 }
 
 bool HSSqlite::existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update) {
-    SqliteStatement statement(m_db.get(), "SELECT name FROM " + memberTable(m_conversationId) +
+    SqliteStatement statement(m_statements, m_db.get(), "SELECT name FROM " + memberTable(currentConversation()) +
                                               " WHERE hsuserId = ? ORDER BY rowid LIMIT 1;");
     // A table that cannot be read counts as holding the member, so no insert follows.
     if (!statement.ok()) return true;
@@ -113,12 +118,13 @@ bool HSSqlite::existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate&
 }
 
 void HSSqlite::im_update_member_info(HSGroupMemberInfo member) {
+    flush();
     std::lock_guard<std::mutex> lock(m_mutex);
     updateMemberInfoLocked(member);
 }
 
 void HSSqlite::updateMemberInfoLocked(const HSGroupMemberInfo& member) {
-    SqliteStatement statement(m_db.get(), "UPDATE " + memberTable(m_conversationId) +
+    SqliteStatement statement(m_statements, m_db.get(), "UPDATE " + memberTable(currentConversation()) +
                                               " SET name = ?,online = ? WHERE hsuserId = ?;");
     statement.bind(1, member.name).bind(2, member.online).bind(3, member.hsuserId);
     if (!statement.ok() || !statement.run())
@@ -126,6 +132,7 @@ void HSSqlite::updateMemberInfoLocked(const HSGroupMemberInfo& member) {
 }
 
 void HSSqlite::im_update_msg_info(HSGroupMemberInfo member) {
+    flush();
     std::lock_guard<std::mutex> lock(m_mutex);
     updateMessageNamesLocked(member);
 }
@@ -134,7 +141,7 @@ void HSSqlite::updateMessageNamesLocked(const HSGroupMemberInfo& member) {
     // A member without external id is known by its messaging id. Rows that already carry the
     // name are left alone, so a member list refresh rewrites nothing.
     const bool byUserId = member.kpuserId == "0";
-    SqliteStatement statement(m_db.get(), "UPDATE " + quoteIdentifier(m_conversationId) +
+    SqliteStatement statement(m_statements, m_db.get(), "UPDATE " + quoteIdentifier(currentConversation()) +
                                               " SET name = ? WHERE " +
                                               (byUserId ? "userId" : "externalInfo") + " = ? AND name <> ?;");
     statement.bind(1, member.name).bind(2, byUserId ? member.hsuserId : member.kpuserId).bind(3, member.name);
@@ -145,9 +152,9 @@ void HSSqlite::updateMessageNamesLocked(const HSGroupMemberInfo& member) {
 int HSSqlite::im_get_request_grp_member(const std::string& conversationId,
                                         std::vector<HSGroupMemberInfo>& out) {
     out.clear();
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     readOnlineMembers(
-        m_db.get(), "im_get_request_grp_member", conversationId,
+        m_statements, m_db.get(), "im_get_request_grp_member", conversationId,
         [](const HSGroupMemberInfo&) { return true; }, out);
     return HS_SQLITE_OK;
 }
@@ -156,19 +163,19 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
                                                    std::vector<HSGroupMemberInfo>& out) {
     out.clear();
     const HSUserInfo own = includeMe ? HSUserInfo{} : ownUser(); // asked before locking
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     readOnlineMembers(
-        m_db.get(), "im_get_request_grp_member_include_me", conversationId,
+        m_statements, m_db.get(), "im_get_request_grp_member_include_me", conversationId,
         [&](const HSGroupMemberInfo& member) { return includeMe || !isOwnMember(member, own); }, out);
     return HS_SQLITE_OK;
 }
 
 int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HSGroupMemberInfo& out) {
     const HSUserInfo own = ownUser();
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<HSGroupMemberInfo> mine;
     if (!readOnlineMembers(
-            m_db.get(), "im_get_request_grp_member_me", conversationId,
+            m_statements, m_db.get(), "im_get_request_grp_member_me", conversationId,
             [&](const HSGroupMemberInfo& member) { return isOwnMember(member, own); }, mine))
         return HS_SQLITE_FAILED;
     if (!mine.empty()) out = std::move(mine.back());
@@ -177,7 +184,7 @@ int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HS
 
 int HSSqlite::im_get_request_grp_member_name(const std::string& conversationId, const std::string& kpuserId,
                                              HSGroupMemberInfo& out) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     if (onlineMemberLocked(conversationId, "kpuserId", kpuserId, out)) return HS_SQLITE_OK;
     ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_name", conversationId.c_str());
     return HS_SQLITE_FAILED;
@@ -185,7 +192,7 @@ int HSSqlite::im_get_request_grp_member_name(const std::string& conversationId, 
 
 bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char* column,
                                   const std::string& value, HSGroupMemberInfo& out) {
-    SqliteStatement statement(m_db.get(), std::string("SELECT ") + kMemberColumns + " FROM " +
+    SqliteStatement statement(m_statements, m_db.get(), std::string("SELECT ") + kMemberColumns + " FROM " +
                                               memberTable(conversationId) + " WHERE online = 1 AND " +
                                               column + " = ? ORDER BY rowid DESC LIMIT 1;");
     if (!statement.ok()) return false;
@@ -195,12 +202,12 @@ bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char*
 }
 
 std::string HSSqlite::im_get_request_external_info(const std::string& hsuserId) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     return externalInfoLocked(hsuserId);
 }
 
 std::string HSSqlite::externalInfoLocked(const std::string& hsuserId) {
-    SqliteStatement statement(m_db.get(), "SELECT kpuserId FROM " + memberTable(m_conversationId) +
+    SqliteStatement statement(m_statements, m_db.get(), "SELECT kpuserId FROM " + memberTable(currentConversation()) +
                                               " WHERE hsuserId = ? ORDER BY rowid LIMIT 1;");
     if (!statement.ok()) {
         ms_error("%s()", "im_get_request_external_info");
@@ -216,7 +223,7 @@ std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
 }
 
 std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std::string& kpuserId) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
     return memberNameLocked(hsuserId, kpuserId);
 }
 
@@ -225,9 +232,9 @@ std::string HSSqlite::memberNameLocked(const std::string& hsuserId, const std::s
     // whichever member happens to have no external id.
     HSGroupMemberInfo member;
     if (kpuserId == "0")
-        onlineMemberLocked(m_conversationId, "hsuserId", hsuserId, member);
+        onlineMemberLocked(currentConversation(), "hsuserId", hsuserId, member);
     else
-        onlineMemberLocked(m_conversationId, "kpuserId", kpuserId, member);
+        onlineMemberLocked(currentConversation(), "kpuserId", kpuserId, member);
     return member.name;
 }
 

@@ -13,6 +13,9 @@ namespace hs::engine {
 
 class SqliteStatement;
 
+// The message table's columns in file order; the reads address them by position.
+inline constexpr const char* kMessageColumns =
+    "num, groupId, seq, content, userId, time, status, type, receiveId, name, msgId, category, externalInfo";
 // The member table's columns in file order.
 inline constexpr const char* kMemberColumns = "groupId, name, hsuserId, kpuserId, imageUrl, online";
 

@@ -8,6 +8,7 @@
 #include "HSThread.h"
 #include "HSUtils.h"
 #include "Portability.h"
+#include "tools/wsdeflate/PerMessageDeflate.h"
 
 #include <chrono>
 #include <cstring>
@@ -32,10 +33,11 @@ const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 6, 12, 0};
 
 thread_local const HSWebsocketClient* t_serviceClient = nullptr;
 
+// Our own deflate, with libwebsockets' negotiation and wire bytes: it resets its streams between
+// messages instead of freeing and making them again, and takes uncompressed messages as they are.
 const lws_extension kExtensions[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate,
-     "permessage-deflate; client_no_context_takeover"},
-    {"deflate-frame", lws_extension_callback_pm_deflate, "deflate_frame"},
+    {"permessage-deflate", wsdeflate::perMessageDeflate, "permessage-deflate; client_no_context_takeover"},
+    {"deflate-frame", wsdeflate::perMessageDeflate, "deflate_frame"},
     {nullptr, nullptr, nullptr},
 };
 
@@ -288,7 +290,7 @@ void HSWebsocketClient::serviceLoop() {
             // Writes happen only in the writable callback; ask for one while anything waits.
             if (m_state.load() == HS_WS_STATE_ESTABLISHED && m_wsi && queueSize() > 0)
                 lws_callback_on_writable(m_wsi);
-            lws_service(m_context, 0); // returns at the latest on the next 50 ms tick
+            lws_service(m_context.get(), 0); // returns at the latest on the next 50 ms tick
             continue;
         }
         std::unique_lock<std::mutex> lock(m_controlMutex);
@@ -373,17 +375,17 @@ int HSWebsocketClient::configure(const std::string& host, const std::string& pat
                  rootCA.c_str());
         return 1;
     }
-    m_context = context;
+    m_context.reset(context);
     {
         std::lock_guard<std::mutex> lock(m_controlMutex);
         m_wakeContext = context;
     }
-    lws_sul_schedule(m_context, 0, &m_tick.sul, &HSWebsocketClient::onTick, kTickMs * LWS_US_PER_MS);
+    lws_sul_schedule(m_context.get(), 0, &m_tick.sul, &HSWebsocketClient::onTick, kTickMs * LWS_US_PER_MS);
     hs_message("%s Creating libwebsocket m_context succeed. secure: %d, ca_path: %s", "connect", secure,
                rootCA.c_str());
 
     m_connectInfo = {};
-    m_connectInfo.context = m_context;
+    m_connectInfo.context = m_context.get();
     m_connectInfo.address = m_host.c_str();
     m_connectInfo.host = m_host.c_str();
     m_connectInfo.origin = m_host.c_str();
@@ -439,9 +441,8 @@ void HSWebsocketClient::clearNow() {
             std::lock_guard<std::mutex> lock(m_controlMutex);
             m_wakeContext = nullptr;
         }
-        lws_sul_schedule(m_context, 0, &m_tick.sul, nullptr, LWS_SET_TIMER_USEC_CANCEL);
-        lws_context_destroy(m_context); // closes the connection; its callbacks still arrive here
-        m_context = nullptr;
+        lws_sul_schedule(m_context.get(), 0, &m_tick.sul, nullptr, LWS_SET_TIMER_USEC_CANCEL);
+        m_context.reset(); // closes the connection; its callbacks still arrive here
     }
     m_sslContext.reset();
     m_contextInfo = {};
@@ -454,7 +455,7 @@ void HSWebsocketClient::clearNow() {
 
 void HSWebsocketClient::onTick(lws_sorted_usec_list_t* sul) noexcept {
     auto* tick = reinterpret_cast<Tick*>(sul); // the list entry is the tick's first member
-    lws_sul_schedule(tick->owner->m_context, 0, &tick->sul, &HSWebsocketClient::onTick,
+    lws_sul_schedule(tick->owner->m_context.get(), 0, &tick->sul, &HSWebsocketClient::onTick,
                      kTickMs * LWS_US_PER_MS);
 }
 

@@ -160,12 +160,16 @@ private:
     bool m_verifyWithRootCA = false; // the context was made with a root CA file
     lws_context_creation_info m_contextInfo{};
     lws_client_connect_info m_connectInfo{};
-    lws_context* m_context = nullptr;
-    // Our client SSL_CTX, handed to the context; freed after the context is destroyed.
+    // Our client SSL_CTX, handed to the context; freed after the context is destroyed (declared
+    // first, so it also outlives it as a member).
     struct SslContextFree {
         void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
     };
     std::unique_ptr<SSL_CTX, SslContextFree> m_sslContext;
+    struct ContextDestroy {
+        void operator()(lws_context* context) const { lws_context_destroy(context); }
+    };
+    std::unique_ptr<lws_context, ContextDestroy> m_context; // the one owner of the context
     lws* m_wsi = nullptr;
     Tick m_tick{}; // wakes lws_service every 50 ms
 

@@ -2,6 +2,7 @@
 #include "MsgServer.h"
 
 #include "HSRestApi.h"
+#include "JsonHelpers.h"
 #include "LogCore.h"
 
 namespace hs::engine {
@@ -14,6 +15,16 @@ std::string MsgServerCtrl::getStringParam(const std::string& key) const {
     std::string value;
     HSRestApi::extractStringParams(params, key, value);
     return value;
+}
+
+std::string MsgServerCtrl::optionalStringParam(const std::string& key) const {
+    // Most replies carry no params at all, and most params lack the key: look before parsing.
+    if (params.find('"' + key + '"') == std::string::npos) return {};
+    json_error_t error;
+    json::JsonPtr root = json::parse(params, error);
+    const json_t* member = root ? json_object_get(root.get(), key.c_str()) : nullptr;
+    return json_is_string(member) ? std::string(json_string_value(member), json_string_length(member))
+                                  : std::string();
 }
 
 uint64_t MsgServerCtrl::getIntParam(const std::string& key) const {

@@ -30,6 +30,9 @@ public:
 
     // The string under key of params; empty when missing (logged).
     std::string getStringParam(const std::string& key) const;
+    // The same for a key that most replies lack (a publish's acknowledgement has no "what"):
+    // empty when missing, and nothing logged.
+    std::string optionalStringParam(const std::string& key) const;
     // The integer under key of params; 0 when missing or not an integer.
     uint64_t getIntParam(const std::string& key) const;
     // The string members of the object under key of params; empty when missing.

@@ -161,6 +161,24 @@ TEST_F(Loopback, AReadAheadOfTheWritesIsSilentAndWipesTheRing) {
     EXPECT_EQ(read(2048, 512), numbered(512, 9000));
 }
 
+TEST_F(Loopback, ASilentReadWipesEveryWriteSinceTheLastWipeWhereverItLay) {
+    ASSERT_EQ(host().startIO(), 0);
+    struct Case {
+        Float64 outputTime;
+        UInt32 frames;
+    };
+    // Apart from each other, across the ring's end, and one sample frame off a block boundary.
+    const Case writes[] = {{65500, 100}, {1000, 300}, {30001, 1}, {40000, 4096}};
+    for (const Case& c : writes)
+        ASSERT_EQ(write(c.outputTime, numbered(c.frames, 1 + c.outputTime)), 0);
+    EXPECT_EQ(read(50000, 512), silence(512)); // ahead of the last write: wipes
+    ASSERT_EQ(write(1.0e6, numbered(1, 5)), 0); // the reads below are no longer ahead
+    for (const Case& c : writes) {
+        SCOPED_TRACE(c.outputTime);
+        EXPECT_EQ(read(c.outputTime, c.frames), silence(c.frames));
+    }
+}
+
 TEST_F(Loopback, MutedReadsAreSilentWhileWritesStillFillTheRing) {
     ASSERT_EQ(host().startIO(), 0);
     ASSERT_EQ(write(512, numbered(512, 1)), 0);

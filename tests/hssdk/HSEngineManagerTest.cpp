@@ -309,5 +309,43 @@ TEST_F(Manager, PrivateMessagesWaitForTheirOwnConversation) {
     EXPECT_EQ(m_first.errors[0].type, hs::common::HS_ERROR_SUBSCRIBE);
 }
 
+TEST_F(Manager, TwoRoomsJoinedOneAfterTheOtherEachKeepOnlyTheirOwnMessages) {
+    constexpr const char* kSecond = "grpSecondRoom";
+    m_manager.registerEventHandler(&m_first);
+    auto receive = [&](const char* room, int32_t seq) {
+        HSMessageBody message = incoming(seq, text(std::string(room) + " " + std::to_string(seq)));
+        message.groupId = room;
+        m_manager.onMessageReciveData(message);
+    };
+    for (int32_t seq : {1, 2, 3})
+        receive(kRoom, seq);
+    ASSERT_EQ(m_manager.joinNewConversation(kSecond), 0);
+    // The second room's messages, and the first room's replayed (and one new) behind them.
+    for (int32_t seq : {1, 2})
+        receive(kSecond, seq);
+    for (int32_t seq : {1, 2, 3, 4})
+        receive(kRoom, seq);
+    receive(kSecond, 3);
+
+    struct Case {
+        const char* room;
+        int count;
+    };
+    for (const Case& c : {Case{kRoom, 4}, Case{kSecond, 3}}) {
+        SCOPED_TRACE(c.room);
+        std::vector<HSMessageBody> page;
+        ASSERT_EQ(m_manager.getConversationMessage(c.room, 0, 0, page), 0);
+        ASSERT_EQ(static_cast<int>(page.size()), c.count);
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(page[i].num, i + 1);
+            EXPECT_EQ(page[i].seq, i + 1);
+            EXPECT_EQ(page[i].groupId, c.room);
+            EXPECT_EQ(page[i].content, std::string(c.room) + " " + std::to_string(i + 1));
+        }
+    }
+    EXPECT_EQ(m_first.received.size(), 7u);
+    EXPECT_EQ(m_first.unsupported.size(), 3u); // the replayed ones
+}
+
 } // namespace
 } // namespace hs::engine

@@ -80,5 +80,48 @@ TEST(MessageContent, TimeTextsAreUtcWhateverTheZone) {
     }
 }
 
+// The reader of our own layout must agree with the JSON library wherever it answers at all.
+TEST(MessageContent, TheLayoutReaderAgreesWithTheJsonLibraryOrDeclines) {
+    struct Case {
+        std::string text;
+        bool read; // false: declined, left to the JSON library
+    };
+    const Case cases[] = {
+        {R"({"data": "hi", "data_version": 1, "type": "txt"})", true},
+        {R"({"data": "", "data_version": 0, "type": "wb"})", true},
+        {R"({"data": "会议 😀 a/b \u00e9\ud83d\ude00 \"q\" \\ \/ \b\f\n\r\t", "data_version": -3, "type": "txt"})", true},
+        {R"({"data": "x", "data_version": 2, "type": "t\"xt"})", true},
+        {R"({"data": "x", "data_version": 12345678901234567890, "type": "txt"})", false}, // too long
+        {R"({"data": "x", "data_version": 01, "type": "txt"})", false},
+        {R"({"data": "x", "data_version": 1.0, "type": "txt"})", false},
+        {R"({"data": "a\u0000b", "data_version": 1, "type": "txt"})", false}, // NUL
+        {R"({"data": "\ud83d", "data_version": 1, "type": "txt"})", false},   // half a pair
+        {R"({"data": "\ude00", "data_version": 1, "type": "txt"})", false},
+        {R"({"data": "\q", "data_version": 1, "type": "txt"})", false},
+        {"{\"data\": \"tab\there\", \"data_version\": 1, \"type\": \"txt\"}", false}, // raw control
+        {"{\"data\": \"\xc3\x28\", \"data_version\": 1, \"type\": \"txt\"}", false},  // not UTF-8
+        {"{\"data\": \"\xed\xa0\x80\", \"data_version\": 1, \"type\": \"txt\"}", false}, // a surrogate
+        {R"({"data": "x", "data_version": 1, "type": "txt"} )", false},
+        {R"({"type": "txt", "data": "x", "data_version": 1})", false},
+        {R"({"data":"x","data_version":1,"type":"txt"})", false},
+        {R"({"data": "x", "data_version": 1, "type": "txt", "more": 1})", false},
+        {"plain text", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string data, type;
+        int64_t version = -99;
+        ASSERT_EQ(readCanonicalContent(c.text, data, version, type), c.read);
+        if (!c.read) continue;
+        HSTXTMessage expected;
+        bool hasData = false;
+        ASSERT_TRUE(readMessageContent(c.text, expected, hasData));
+        EXPECT_TRUE(hasData);
+        EXPECT_EQ(data, expected.data);
+        EXPECT_EQ(type, expected.type);
+        EXPECT_EQ(version, expected.data_version);
+    }
+}
+
 } // namespace
 } // namespace hs::engine

@@ -2,6 +2,7 @@
 #include "tools/chatd/ChatServer.h"
 
 #include "tools/chatd/ChatProtocol.h"
+#include "tools/wsdeflate/PerMessageDeflate.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,9 +24,10 @@ namespace {
 // Larger texts are refused with ctrl 400 rather than buffered without bound.
 constexpr size_t kMaxMessageBytes = 1 << 20;
 
-// Clients offer "permessage-deflate; client_no_context_takeover"; the server accepts it.
+// Clients offer "permessage-deflate; client_no_context_takeover"; the server accepts it, with our
+// own deflate (no allocation per message; uncompressed messages taken as they are).
 const lws_extension kExtensions[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate"},
+    {"permessage-deflate", wsdeflate::perMessageDeflate, "permessage-deflate"},
     {nullptr, nullptr, nullptr},
 };
 
@@ -141,7 +143,7 @@ Result<int> ChatServer::listen() {
     info.port = m_config.port;
     info.iface = "127.0.0.1"; // a service for tests and the local demo: loopback only
     info.protocols = protocols;
-    info.extensions = kExtensions;
+    info.extensions = m_config.acceptDeflate ? kExtensions : nullptr;
     info.gid = -1;
     info.uid = -1;
     info.user = this;

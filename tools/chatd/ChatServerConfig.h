@@ -26,6 +26,7 @@ struct ChatServerConfig {
     std::string apiKey = kDefaultApiKey;
     std::vector<ChatUser> users;
     bool recordReceived = true; // keep every received text for tests; the program turns it off
+    bool acceptDeflate = true;  // false: permessage-deflate offers are declined (tests)
 };
 
 } // namespace chatd

@@ -1,0 +1,387 @@
+// The history store's message writes, by group commit: inserts and send results are queued, and
+// whoever writes next (the store's writer thread, or a caller that waits for its own result)
+// takes everything queued and writes it in one transaction with cached statements. A received
+// message is checked against the file and the queue when it is queued, and again when written,
+// so neither another thread nor another process can make it a duplicate.
+#include "HSSqlite.h"
+
+#include "HSSqliteRows.h"
+#include "LogCore.h"
+#include "SqliteStatement.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace hs::engine {
+
+namespace {
+
+// Writes queued past this wait for the writer, so a burst cannot grow the queue without bound.
+constexpr size_t kQueueLimit = 4096;
+// The writer thread lets writes gather this long (or this many) before it writes them: nobody
+// waits for it (a caller that needs its write done writes the queue itself), so a short delay
+// costs nothing and turns many small transactions into one.
+constexpr auto kGatherTime = std::chrono::milliseconds(2);
+constexpr size_t kGatherCount = 512;
+
+std::string createMessageTable(const std::string& table) {
+    return "CREATE TABLE IF NOT EXISTS " + quoteIdentifier(table) + " (" +
+           columnDefinitions({{"num", "INTEGER"},
+                              {"groupId", "TEXT NOT NULL"},
+                              {"seq", "INTEGER"},
+                              {"content", "TEXT NOT NULL"},
+                              {"userId", "TEXT NOT NULL"},
+                              {"time", "TEXT NOT NULL"},
+                              {"status", "INTEGER"},
+                              {"type", "INTEGER"},
+                              {"receiveId", "TEXT NOT NULL"},
+                              {"name", "TEXT NOT NULL"},
+                              {"msgId", "TEXT NOT NULL"},
+                              {"category", "INTEGER"},
+                              {"externalInfo", "TEXT NOT NULL"}}) +
+           ");";
+}
+
+// The acknowledgement's lookup by message id, the duplicate test of received messages by group
+// and seq, and the unread rows that a page read marks. Older builds never see them, and the
+// table's columns stay as they were.
+std::string createMessageIndexes(const std::string& table) {
+    const std::string quoted = quoteIdentifier(table);
+    return "CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_msgId_" + table) + " ON " + quoted +
+           "(msgId);CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_groupId_seq_" + table) + " ON " + quoted +
+           "(groupId, seq);CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_unread_" + table) + " ON " +
+           quoted + "(status) WHERE status = 1;";
+}
+
+std::string pendingKey(const std::string& table, const HSMessageBody& body) {
+    return table + '\x1f' + body.groupId + '\x1f' + std::to_string(body.seq);
+}
+
+} // namespace
+
+struct HSSqlite::Write {
+    enum class Kind { insert, sendStatus };
+    Kind kind = Kind::insert;
+    std::string table;
+    HSMessageBody body;    // insert
+    bool received = false; // insert: checked for a stored copy when written
+    bool decided = false;  // insert: already checked against the file and the queue when queued
+    std::string msgId;     // sendStatus
+    int num = 0;
+    int seq = 0;
+    int32_t status = 0;
+    bool waited = false; // a caller waits for the result (and reports a failure itself)
+
+    uint64_t ticket = 0;
+    int result = HS_SQLITE_FAILED; // set when written
+    int32_t storedNum = 0;
+};
+
+int HSSqlite::im_insert_message(HSMessageBody body, int32_t* storedNum) {
+    auto write = std::make_shared<Write>();
+    write->table = currentConversation();
+    write->received = body.seq != 0;
+    write->body = std::move(body);
+    write->waited = true;
+    if (!enqueue(write, true)) return HS_SQLITE_FAILED;
+    flush();
+    if (write->result == HS_SQLITE_OK && storedNum) *storedNum = write->storedNum;
+    return write->result;
+}
+
+int HSSqlite::im_queue_sent_message(HSMessageBody body) {
+    auto write = std::make_shared<Write>();
+    write->table = currentConversation();
+    write->body = std::move(body);
+    return enqueue(write, true) ? HS_SQLITE_OK : HS_SQLITE_FAILED;
+}
+
+int HSSqlite::im_queue_received_message(HSMessageBody body) {
+    auto write = std::make_shared<Write>();
+    const bool ownTable = body.type == HS_MESSAGE_TYPE_PUBLIC && !body.groupId.empty();
+    write->table = ownTable ? body.groupId : currentConversation();
+    write->received = true;
+    write->decided = true;
+    write->body = std::move(body);
+    waitForRoom(); // not under m_mutex: the writer needs it to make room
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) return HS_SQLITE_FAILED;
+    const HSMessageBody& message = write->body;
+    if (existsMessageLocked(write->table, message.groupId, message.seq, message.receiveId, message.type,
+                            message.from) ||
+        pendingReceivedLocked(write->table, message))
+        return HS_SQLITE_EXISTS;
+    return enqueue(write, false) ? HS_SQLITE_OK : HS_SQLITE_FAILED;
+}
+
+int HSSqlite::im_update_send_msg_status(const std::string& msgId, int num, int seq, int32_t status) {
+    auto write = std::make_shared<Write>();
+    write->kind = Write::Kind::sendStatus;
+    write->table = currentConversation();
+    write->msgId = msgId;
+    write->num = num;
+    write->seq = seq;
+    write->status = status;
+    write->waited = true;
+    if (enqueue(write, true)) flush();
+    return 0;
+}
+
+void HSSqlite::im_flush() {
+    flush();
+}
+
+void HSSqlite::waitForRoom() {
+    std::unique_lock<std::mutex> lock(m_queueMutex);
+    m_queueChanged.wait(lock, [this] { return !m_accepting || m_queue.size() < kQueueLimit; });
+}
+
+bool HSSqlite::enqueue(const std::shared_ptr<Write>& write, bool waitForSpace) {
+    std::unique_lock<std::mutex> lock(m_queueMutex);
+    if (waitForSpace)
+        m_queueChanged.wait(lock, [this] { return !m_accepting || m_queue.size() < kQueueLimit; });
+    if (!m_accepting) return false;
+    write->ticket = ++m_queuedTicket;
+    if (write->kind == Write::Kind::insert && write->received)
+        m_pendingReceived.insert(pendingKey(write->table, write->body));
+    m_queue.push_back(write);
+    // The writer sleeps only on an empty queue, and gathers until kGatherCount.
+    if (m_queue.size() == 1 || m_queue.size() == kGatherCount) m_queueChanged.notify_all();
+    return true;
+}
+
+bool HSSqlite::pendingReceivedLocked(const std::string& table, const HSMessageBody& body) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (!m_pendingReceived.count(pendingKey(table, body))) return false;
+    if (body.type != HS_MESSAGE_TYPE_PRIVATE) return true;
+    // A private message is the same when its addressee or its sender matches.
+    for (const auto& write : m_queue) {
+        const HSMessageBody& queued = write->body;
+        if (write->kind == Write::Kind::insert && write->received && write->table == table &&
+            queued.groupId == body.groupId && queued.seq == body.seq &&
+            (queued.receiveId == body.receiveId || queued.from == body.from))
+            return true;
+    }
+    return false;
+}
+
+void HSSqlite::flush() {
+    uint64_t target = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        target = m_queuedTicket;
+        if (m_writtenTicket >= target) return;
+    }
+    // Whoever holds m_mutex while writes are queued writes them all: this thread, unless the
+    // writer (or another caller) got there first and has written ours meanwhile.
+    std::lock_guard<std::mutex> connection(m_mutex);
+    std::deque<std::shared_ptr<Write>> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_writtenTicket >= target) return;
+        batch.swap(m_queue);
+        m_queueChanged.notify_all(); // room again
+    }
+    writeBatchLocked(batch);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    for (const auto& write : batch)
+        if (write->kind == Write::Kind::insert && write->received) {
+            auto found = m_pendingReceived.find(pendingKey(write->table, write->body));
+            if (found != m_pendingReceived.end()) m_pendingReceived.erase(found);
+        }
+    m_writtenTicket = batch.back()->ticket;
+    m_queueChanged.notify_all();
+}
+
+void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
+    if (!m_db) return; // every write keeps its failed result
+    SqliteTransaction transaction(m_db.get(), TransactionKind::write, &m_statements);
+    if (!transaction.began()) {
+        ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
+        return;
+    }
+    // A received message checked when it was queued needs no second look unless another
+    // connection has written the file since our last batch (its data_version then differs).
+    SqliteStatement version(m_statements, m_db.get(), "PRAGMA data_version;");
+    const int64_t dataVersion = version.ok() && version.step() == SQLITE_ROW ? sqlite3_column_int64(version.get(), 0) : -1;
+    version.reset();
+    m_othersWrote = dataVersion == -1 || dataVersion != m_dataVersion;
+    m_dataVersion = dataVersion;
+    m_batchNext.clear();
+    for (const auto& write : batch)
+        write->result = applyLocked(*write);
+    m_batchNext.clear();
+    if (transaction.commit()) return;
+    ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
+    m_dataVersion = -1;
+    // Rolled back: nothing of the batch was written, tables made in it included.
+    for (const auto& write : batch) {
+        write->result = HS_SQLITE_FAILED;
+        write->storedNum = 0;
+    }
+    m_indexedTables.clear();
+}
+
+int HSSqlite::applyLocked(Write& write) {
+    if (write.kind == Write::Kind::sendStatus) {
+        updateSendStatusLocked(write.table, write.msgId, write.num, write.seq, write.status);
+        return HS_SQLITE_OK;
+    }
+    const bool known = m_indexedTables.count(write.table) != 0;
+    const bool lookFirst = write.received && (!write.decided || m_othersWrote);
+    int result = insertLocked(write.table, write.body, lookFirst, write.storedNum);
+    if (result == HS_SQLITE_FAILED && known) {
+        // Perhaps another connection dropped the table since we made it: once more, from scratch.
+        m_indexedTables.erase(write.table);
+        result = insertLocked(write.table, write.body, lookFirst, write.storedNum);
+    }
+    return result;
+}
+
+bool HSSqlite::ensureMessageTableLocked(const std::string& table, std::string& error) {
+    if (m_indexedTables.count(table)) return true;
+    bool created = false;
+    error = sqliteExec(m_db.get(), createMessageTable(table) + createMessageIndexes(table), &created);
+    if (created) m_indexedTables.insert(table);
+    return created;
+}
+
+int HSSqlite::insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num) {
+    std::string error;
+    if (!ensureMessageTableLocked(table, error)) {
+        ms_error("Error in insert %s: %s.\n", table.c_str(), error.c_str());
+        return HS_SQLITE_FAILED;
+    }
+    if (lookFirst && body.seq != 0 &&
+        existsMessageLocked(table, body.groupId, body.seq, body.receiveId, body.type, body.from))
+        return HS_SQLITE_EXISTS;
+    // Rows are only ever appended, so the highest rowid is the row count. Counted inside the
+    // write transaction: no other thread or process can take the same number.
+    const std::string quoted = quoteIdentifier(table);
+    auto known = m_batchNext.find(table);
+    int32_t position = 0;
+    if (known != m_batchNext.end()) {
+        position = known->second;
+    } else {
+        SqliteStatement next(m_statements, m_db.get(), "SELECT ifnull(max(rowid), 0) + 1 FROM " + quoted + ";");
+        if (!next.ok() || next.step() != SQLITE_ROW) {
+            ms_error("Error in insert %s: %s.\n", table.c_str(), next.errorMessage().c_str());
+            return HS_SQLITE_FAILED;
+        }
+        position = next.columnInt(0);
+    }
+    // The body outlives the statement's step, so its texts are bound without copies.
+    SqliteStatement insert(m_statements, m_db.get(),
+                           "INSERT INTO " + quoted + "(" + kMessageColumns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?);");
+    insert.bind(1, position).bindUnchanged(2, body.groupId).bind(3, body.seq).bindUnchanged(4, body.content);
+    insert.bindUnchanged(5, body.from).bindUnchanged(6, body.time).bind(7, body.status).bind(8, body.type);
+    insert.bindUnchanged(9, body.receiveId).bindUnchanged(10, body.name).bindUnchanged(11, body.msgId);
+    insert.bind(12, body.category).bindUnchanged(13, body.external_info);
+    if (!insert.ok() || !insert.run()) {
+        m_batchNext.erase(table);
+        ms_error("Error in insert %s: %s.\n", table.c_str(),
+                 insert.ok() ? insert.errorMessage().c_str() : sqlite3_errmsg(m_db.get()));
+        return HS_SQLITE_FAILED;
+    }
+    m_batchNext[table] = position + 1;
+    num = position;
+    return HS_SQLITE_OK;
+}
+
+int HSSqlite::updateSendStatusLocked(const std::string& table, const std::string& msgId, int num, int seq,
+                                     int32_t status) {
+    const std::string quoted = quoteIdentifier(table);
+    // By number: the row at that position, found through the rowid; num must agree as well.
+    // By message id: the newest row that still awaits its acknowledgement, found through the
+    // msgId index. Request ids start again at "1" in every process, so an older row with the
+    // same id is another message.
+    const std::string newestAwaiting = "rowid = (SELECT rowid FROM " + quoted +
+                                       " WHERE msgId = ? AND status = 2 ORDER BY rowid DESC LIMIT 1)";
+    const bool delivered = status == HS_MESSAGE_STATUS_READ;
+    const bool byNum = !delivered && (status == HS_MESSAGE_STATUS_SENDING || num != 0);
+    std::string sql;
+    if (delivered)
+        sql = "UPDATE " + quoted + " SET status = 0,seq = ? WHERE " + newestAwaiting + ";";
+    else if (status == HS_MESSAGE_STATUS_SENDING)
+        sql = "UPDATE " + quoted + " SET msgId = ? WHERE rowid = ? AND num = ?;";
+    else if (byNum)
+        sql = "UPDATE " + quoted + " SET status = 3 WHERE rowid = ? AND num = ?;";
+    else
+        sql = "UPDATE " + quoted + " SET status = 3 WHERE " + newestAwaiting + ";";
+    SqliteStatement statement(m_statements, m_db.get(), sql);
+    if (delivered)
+        statement.bind(1, seq).bind(2, msgId);
+    else if (status == HS_MESSAGE_STATUS_SENDING)
+        statement.bind(1, msgId).bind(2, num).bind(3, num);
+    else if (byNum)
+        statement.bind(1, num).bind(2, num);
+    else
+        statement.bind(1, msgId);
+    if (!statement.ok() || !statement.run())
+        ms_error("%s() error: %s", "im_update_send_msg_status",
+                 statement.ok() ? statement.errorMessage().c_str() : sqlite3_errmsg(m_db.get()));
+    return 0;
+}
+
+void HSSqlite::indexMessageTablesLocked() {
+    // The message tables are those with the message columns; member tables have none of them.
+    SqliteStatement tables(m_db.get(),
+                           "SELECT name FROM sqlite_master AS m WHERE type = 'table' AND "
+                           "(SELECT count(*) FROM pragma_table_info(m.name) WHERE name IN "
+                           "('msgId', 'groupId', 'seq', 'status')) = 4;");
+    std::vector<std::string> names;
+    while (tables.ok() && tables.step() == SQLITE_ROW)
+        names.push_back(tables.columnText(0));
+    tables.reset();
+    if (names.empty()) return;
+    SqliteTransaction transaction(m_db.get());
+    for (const std::string& name : names) {
+        bool indexed = false;
+        std::string error = sqliteExec(m_db.get(), createMessageIndexes(name), &indexed);
+        if (indexed)
+            m_indexedTables.insert(name);
+        else
+            ms_error("%s() cannot index %s: %s", "im_sqlite_open", name.c_str(), error.c_str());
+    }
+    if (!transaction.commit()) {
+        ms_error("%s() cannot index the message tables: %s", "im_sqlite_open", transaction.error().c_str());
+        m_indexedTables.clear();
+    }
+}
+
+void HSSqlite::startWriter() {
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_accepting = true;
+        m_writerStop = false;
+    }
+    m_writer = std::thread([this] { writerLoop(); });
+}
+
+void HSSqlite::stopWriter() {
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_accepting = false;
+        m_writerStop = true;
+        m_queueChanged.notify_all();
+    }
+    if (m_writer.joinable()) m_writer.join();
+    flush(); // anything the writer left is written here
+}
+
+void HSSqlite::writerLoop() {
+    // One transaction per wake: what queued while the last one was written goes in the next.
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return m_writerStop || !m_queue.empty(); });
+            if (m_queue.empty()) return; // stopping, with nothing left
+            m_queueChanged.wait_for(lock, kGatherTime,
+                                    [this] { return m_writerStop || m_queue.size() >= kGatherCount; });
+        }
+        flush();
+    }
+}
+
+} // namespace hs::engine
