@@ -506,12 +506,17 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
 }
 
 void HSWebsocketClient::checkQueue(bool immediate) {
-    const int64_t reference = immediate ? 0 : static_cast<int64_t>(hs_get_cur_time_ms());
-    const uint64_t limit = static_cast<uint64_t>(m_sendTimeoutMs.load());
+    const int64_t limit = m_sendTimeoutMs.load();
     std::deque<std::shared_ptr<HSWebsocketMsg>> expired;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
-        while (!m_queue.empty() && static_cast<uint64_t>(reference - m_queue.front()->queuedAt()) > limit) {
+        // Read under the lock, and compared signed: a message queued after an earlier reading
+        // would otherwise look older than any limit and expire the moment it was queued.
+        const int64_t reference = static_cast<int64_t>(hs_get_cur_time_ms());
+        auto isExpired = [&](const HSWebsocketMsg& message) {
+            return immediate || reference - message.queuedAt() > limit;
+        };
+        while (!m_queue.empty() && isExpired(*m_queue.front())) {
             expired.push_back(std::move(m_queue.front()));
             m_queue.pop_front();
         }
