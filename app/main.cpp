@@ -18,8 +18,10 @@
 #include <string>
 #include <system_error>
 
+#include "app/bridge/BridgeArea.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
+#include "app/core/CoreArea.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -122,6 +124,9 @@ int main(int argc, char** argv) {
     std::ostream display(&terminalBuffer);
 
     pf::RunLoop::main().bindToCurrentThread();
+    // Each area adds what it registers, in the areas' order, before the first window is made.
+    registerCoreArea();
+    registerBridgeArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/KPUtils.h"
 #include "app/core/LanguageTool.h"
@@ -28,8 +27,8 @@ constexpr const char* kContainerName = "kalpora"; // the application's data mode
 
 } // namespace
 
-std::shared_ptr<AppDelegate> AppDelegate::create(std::shared_ptr<kpsdk> sdk) {
-    std::shared_ptr<AppDelegate> delegate(new AppDelegate(std::move(sdk)));
+std::shared_ptr<AppDelegate> AppDelegate::create() {
+    std::shared_ptr<AppDelegate> delegate(new AppDelegate());
     windowCenter::shared().setMainWindowControllerHandler(
         [weak = std::weak_ptr<AppDelegate>(delegate)](std::shared_ptr<pf::ui::WindowController> controller) {
             if (auto self = weak.lock()) self->setMainWindowController(std::move(controller));
@@ -41,19 +40,13 @@ std::shared_ptr<AppDelegate> AppDelegate::current() {
     return std::dynamic_pointer_cast<AppDelegate>(pf::ui::Application::shared().delegate());
 }
 
-AppDelegate::AppDelegate(std::shared_ptr<kpsdk> sdk) : m_sdk(std::move(sdk)) {}
-
 AppDelegate::~AppDelegate() = default;
-
-kpsdk& AppDelegate::sdk() {
-    return m_sdk ? *m_sdk : kpsdk::shared();
-}
 
 void AppDelegate::applicationDidFinishLaunching() {
     WebLogTool::startWebLog();
     InstallSignalHandler();
     InstallUncaughtExceptionHandler();
-    KPUtils::redirectNSLogToDocumentFolder(sdk());
+    KPUtils::redirectNSLogToDocumentFolder();
     KPUtils::preventSystemSleep();
     if (initMessaging) initMessaging();
     languageLocalization();

@@ -14,7 +14,6 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/WindowController.h"
 
-class kpsdk;
 class PersistentContainer;
 
 // The in-call view's part in a quit request during a meeting (its content view controller).
@@ -34,9 +33,8 @@ public:
 
 class AppDelegate : public pf::ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
-    // A delegate driving `sdk`; null drives kpsdk::shared(). It becomes windowCenter's handler
-    // for the main window controller.
-    static std::shared_ptr<AppDelegate> create(std::shared_ptr<kpsdk> sdk = nullptr);
+    // A new delegate; it becomes windowCenter's handler for the main window controller.
+    static std::shared_ptr<AppDelegate> create();
     // The application object's delegate when it is an AppDelegate, else null.
     static std::shared_ptr<AppDelegate> current();
     ~AppDelegate() override;
@@ -84,12 +82,10 @@ public:
     std::function<void()> initMessaging;
 
 private:
-    explicit AppDelegate(std::shared_ptr<kpsdk> sdk);
-    kpsdk& sdk();
+    AppDelegate() = default;
     void showLeaveDialog();
     pf::ui::TerminateReply askAboutFailedSave(const pf::Error& error);
 
-    std::shared_ptr<kpsdk> m_sdk; // null: kpsdk::shared()
     std::shared_ptr<pf::ui::WindowController> m_mainWindowController;
     std::shared_ptr<pf::ui::WindowController> m_aboutWindow;
     std::shared_ptr<PersistentContainer> m_persistentContainer;

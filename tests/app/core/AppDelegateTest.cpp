@@ -29,7 +29,7 @@ class AppDelegateTest : public coretest::StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
-        m_delegate = AppDelegate::create(m_sdk);
+        m_delegate = AppDelegate::create();
         Application::shared().setDelegate(m_delegate);
         m_delegate->loadMainMenu();
     }
@@ -206,7 +206,7 @@ TEST_F(AppDelegateTest, ReopenBringsTheMainWindowForwardUnlessSharingInAMeeting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         windowCenter::shared().resetForTesting();
-        auto delegate = AppDelegate::create(m_sdk); // a fresh main window controller each case
+        auto delegate = AppDelegate::create(); // a fresh main window controller each case
         Application::shared().setDelegate(delegate);
         auto home = pf::ui::WindowController::create(pf::ui::Window::create());
         ASSERT_TRUE(windowCenter::shared()
