@@ -46,7 +46,7 @@ bool decideAutomaticSignIn(kpsdk& sdk) {
         KPUtils::getCloudServerOnly().value_or("") == "true")
         return false;
     auto listener = sdk.delegate();
-    if (listener && listener->respondsTo("kp_autoLogin"))
+    if (listener && listener->respondsTo(kpsdkNames::kp_autoLogin))
         listener->kp_autoLogin(Parameter::getParameterWithBool(Parameter::enableAutoLogin));
     return true;
 }
