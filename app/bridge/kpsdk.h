@@ -161,7 +161,10 @@ public:
 #undef KPSDK_DECLARE_CALLBACK0
 
     // ---- The application's reactions (kpsdkReactions.cpp), main thread, called by the
-    // dispatch with the event's value: ui_on<Stem> for every event whose route reacts. ----
+    // dispatch with the event's value: ui_on<Stem> for every event whose route reacts. The
+    // in-meeting ones hand the event to the in-call view (InCallViewSeam); the layout, site
+    // and page events then to the small-video window (SmallVideoWindowSeam). Each reaches a
+    // window only through its seam. ----
 #define KPSDK_DECLARE_REACTION(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, ...) \
     KPSDK_IF_REACTION_##Route(virtual void ui_on##Stem(Value value);)
 #define KPSDK_DECLARE_REACTION0(Stem, sdkCallback, DelegateArg, Route, ...) \

@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "app/core/DDlogWrapper.h"
+#include "app/core/InCallViewSeam.h"
 #include "app/core/KPUtils.h"
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/PersistentContainer.h"
+#include "app/core/Seam.h"
 #include "app/core/SignalHandler.h"
 #include "app/core/StateHolders.h"
 #include "app/core/UncaughtExceptionHandler.h"
@@ -119,12 +121,8 @@ pf::ui::TerminateReply AppDelegate::applicationShouldTerminate() {
 }
 
 void AppDelegate::showLeaveDialog() {
-    auto view = windowCenter::shared().getContentAs<ClickCloseInDock>(windowCenter::Window::videoHomeWindow);
-    if (!view) {
-        DDlogWrapper::info("applicationShouldTerminate: no leave dialog: " + view.error().message);
-        return;
-    }
-    view.value()->clickCloseInDockNtf();
+    if (auto view = seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "applicationShouldTerminate"))
+        view->clickCloseInDockNtf();
 }
 
 pf::ui::TerminateReply AppDelegate::askAboutFailedSave(const pf::Error& error) {

@@ -16,14 +16,6 @@
 
 class PersistentContainer;
 
-// The in-call view's part in a quit request during a meeting (its content view controller).
-class ClickCloseInDock {
-public:
-    virtual ~ClickCloseInDock() = default;
-    // Shows the leave dialog: end-or-leave for the host, the leave prompt for others.
-    virtual void clickCloseInDockNtf() = 0;
-};
-
 // The feedback window's part in the send-log menu item (its window controller).
 class FeedbackForm {
 public:
@@ -47,7 +39,8 @@ public:
     // A Dock click: the main window comes forward unless the user shares a screen in a
     // meeting. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
-    // Cancel during a meeting (after asking the in-call view for its leave dialog), or when the
+    // Cancel during a meeting (after asking the in-call view, InCallViewSeam, for its leave
+    // dialog), or when the
     // data container cannot be committed or saved and the user keeps the application.
     pf::ui::TerminateReply applicationShouldTerminate() override;
 

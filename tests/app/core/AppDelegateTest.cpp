@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/app/core/FakeInCallView.h"
 #include "tests/app/core/LoopbackServer.h"
 #include "tests/app/core/StartupFixture.h"
 
@@ -94,18 +95,9 @@ TEST_F(AppDelegateTest, LaunchRunsTheRoutineThenMessagingThenTitlesTheMenu) {
     EXPECT_EQ(m_delegate->appName()->title(), "Quorvane");
 }
 
-// The in-call view's content, as far as the quit request is concerned.
-class LeaveDialogView : public pf::ui::ViewController, public ClickCloseInDock {
-public:
-    static std::shared_ptr<LeaveDialogView> create() {
-        return std::shared_ptr<LeaveDialogView>(new LeaveDialogView());
-    }
-    void clickCloseInDockNtf() override { ++asked; }
-    int asked = 0;
-};
-
 TEST_F(AppDelegateTest, QuitIsRefusedDuringAMeetingAndAllowedOtherwise) {
-    auto view = LeaveDialogView::create();
+    auto steps = std::make_shared<coretest::StepLog>();
+    auto view = coretest::FakeInCallView::create(steps);
     auto registered = windowCenter::shared().registerFactory(windowCenter::Window::videoHomeWindow, [view] {
         auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
         controller->setContentViewController(view);
@@ -113,18 +105,24 @@ TEST_F(AppDelegateTest, QuitIsRefusedDuringAMeetingAndAllowedOtherwise) {
     });
     ASSERT_TRUE(registered.ok());
 
+    auto asked = [&steps] {
+        auto taken = steps->take();
+        for (const auto& step : taken)
+            if (step.method != "clickCloseInDockNtf") ADD_FAILURE() << step.method;
+        return taken.size();
+    };
     BoolClass::isInMeeting = true;
     choose(m_delegate->exitAppBtn());
     EXPECT_FALSE(Application::shared().isTerminated());
-    EXPECT_EQ(view->asked, 1);         // the leave dialog instead
+    EXPECT_EQ(asked(), 1u);            // the leave dialog instead
     Application::shared().terminate(); // the keyboard or the Dock menu: the same answer
     EXPECT_FALSE(Application::shared().isTerminated());
-    EXPECT_EQ(view->asked, 2);
+    EXPECT_EQ(asked(), 1u);
 
     BoolClass::isInMeeting = false;
     choose(m_delegate->exitAppBtn());
     EXPECT_TRUE(Application::shared().isTerminated());
-    EXPECT_EQ(view->asked, 2);
+    EXPECT_EQ(asked(), 0u);
     EXPECT_TRUE(Application::shared().modalAlerts().empty()); // no question asked
 }
 
