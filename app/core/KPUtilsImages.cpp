@@ -9,6 +9,7 @@
 
 #include "app/core/DDlogWrapper.h"
 #include "app/core/EngineHooks.h"
+#include "app/core/FreeFileName.h"
 #include "app/core/Parameter.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Paths.h"
@@ -23,13 +24,6 @@ namespace {
 
 constexpr std::size_t kMaxDisplays = 10;
 constexpr int kMaxSameSecondCaptures = 1000; // beyond this the Downloads folder is not sane
-
-// `file` with " (n)" before its extension; n = 1 leaves it as it is.
-fs::path numbered(const fs::path& file, int n) {
-    if (n == 1) return file;
-    return file.parent_path() /
-           (file.stem().string() + " (" + std::to_string(n) + ")" + file.extension().string());
-}
 
 // The picture `bitmap` holds, `w` x `h` points; see imageFromCGImageRef.
 std::shared_ptr<pf::ui::Image> thumbnailImage(const KPBitmap& bitmap, std::int32_t w, std::int32_t h) {
@@ -91,7 +85,7 @@ bool KPUtils::saveShareContentImg() {
     // Whole or not at all, and a capture of the same second never replaces an earlier one.
     const pf::Data& bytes = png.value();
     auto written =
-        pf::writeNewFileAtomically([&file](int n) { return numbered(file, n); }, kMaxSameSecondCaptures,
+        pf::writeNewFileAtomically([&file](int n) { return FreeFileName::numbered(file, n); }, kMaxSameSecondCaptures,
                                    {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     if (!written) {
         DDlogWrapper::info("saveShareContentImg: " + written.error().message);

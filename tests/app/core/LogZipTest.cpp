@@ -88,6 +88,10 @@ TEST_F(LogZipTest, PacksOnlyTheApplicationsOwnFilesAndCleansUpOnlyItsOwn) {
     ASSERT_TRUE(toolsFile::copyFeedbackPicture(attached.string()));
     EXPECT_FALSE(toolsFile::copyFeedbackPicture(sameName.string())); // the user's file stays as it is
     EXPECT_FALSE(toolsFile::copyFeedbackPicture(m_attachments.write("notes.txt", "x").string()));
+    // Pictures chosen from Documents itself are packed where they lie, neither copied nor removed.
+    ASSERT_TRUE(toolsFile::copyFeedbackPicture((documents() / "Photos/holiday.png").string()));
+    ASSERT_TRUE(toolsFile::copyFeedbackPicture((documents() / "taken.jpg").string()));
+    EXPECT_FALSE(fs::exists(documents() / "holiday.png"));
 
     toolsFile::createLogZip();
     ASSERT_EQ(m_posted.size(), 1u);
@@ -97,9 +101,10 @@ TEST_F(LogZipTest, PacksOnlyTheApplicationsOwnFilesAndCleansUpOnlyItsOwn) {
     std::set<std::string> names;
     for (const auto& [name, bytes] : entries)
         names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"Log/KPLOG.log", "Log/kpsdk/kpsdk_1.log",
-                                            "Log/UncaughtException.log", "UILog/KPUILOG.log",
-                                            "parameter.plist", "computerinfo.plist", "screen.png"}));
+    EXPECT_EQ(names, (std::set<std::string>{"Log/KPLOG.log", "Log/kpsdk/kpsdk_1.log", "Log/UncaughtException.log",
+                                            "UILog/KPUILOG.log", "parameter.plist", "computerinfo.plist",
+                                            "screen.png", "Photos/holiday.png", "taken.jpg"}));
+    EXPECT_EQ(entries["taken.jpg"], "the user's own taken.jpg");
     EXPECT_EQ(entries["Log/KPLOG.log"], "process log");
     EXPECT_EQ(entries["screen.png"], "attached picture");
     EXPECT_NE(entries["parameter.plist"].find("10.0.0.9"), std::string::npos);
