@@ -199,4 +199,5 @@ private:
 
     std::shared_ptr<KPEngineObj> m_engine;  // kp_engine: never replaced
     std::weak_ptr<kpsdk_delegate> m_delegate; // the event proxy, once a window subscribed
+    KPSize m_lastFrameSize{-1, -1};           // main thread: the last delivered frame's size
 };

@@ -48,9 +48,16 @@ void keepCallNumber(const std::shared_ptr<KPCallInfo>& info) {
         Parameter::saveHistoryCallNumber(textOf(info->conference_number));
 }
 
-// The delivered frame's size goes to standard output. Main thread.
-void noteFrameSize(const std::shared_ptr<KPFrame>& frame) {
-    if (frame) std::printf("vsize: %d, %d\n", frame->vsize.width, frame->vsize.height);
+// The delivered frame's size goes to standard output when it differs from `last`, the size of
+// the facade's previous frame (none when the facade is gone), so a running camera does not write
+// a line per frame. Main thread.
+void noteFrameSize(const std::shared_ptr<KPFrame>& frame, KPSize* last) {
+    if (!frame) return;
+    if (last) {
+        if (frame->vsize.width == last->width && frame->vsize.height == last->height) return;
+        *last = frame->vsize;
+    }
+    std::printf("vsize: %d, %d\n", frame->vsize.width, frame->vsize.height);
 }
 
 } // namespace
@@ -103,7 +110,7 @@ void kpsdk::deliver(Value value, const char* signature, Logged logged, React rea
             tellNow();
             sdk->resumeWebLinkJoin(value);
         } else if constexpr (route == kpsdkRoute::frame) {
-            noteFrameSize(value);
+            noteFrameSize(value, sdk ? &sdk->m_lastFrameSize : nullptr);
             tellNow();
             // The engine that handed the frame out takes it back, even when the facade is gone.
             if (std::shared_ptr<KPEngineObj> owner = engine.lock()) owner->releaseFrame(value);

@@ -305,8 +305,14 @@ TEST_F(AppDelegateTest, UpdateCheckIsSilentAtLaunchAndShownWhenAsked) {
                     .ok());
 
     asLaunched([] { Application::shared().finishLaunching(); });
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.requestCount() == 1; }, 10000));
-    pf::RunLoop::main().runUntil([] { return false; }, 200); // the reply reaches the main loop
+    coretest::LogCapture log; // the launch's loggers are gone; the reply is handled from here on
+    auto replyHandled = [&log] {
+        for (const std::string& line : log.messages())
+            if (line == "checkVersion VERSION:1.0.0 local VERSION: 1.0.0") return true;
+        return false;
+    };
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(replyHandled, 10000));
+    EXPECT_EQ(server.requestCount(), 1);
     EXPECT_TRUE(update->offers.empty()); // nothing newer: the launch's check shows nothing
 
     choose(m_delegate->checkVersionBtn());
