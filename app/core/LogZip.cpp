@@ -83,6 +83,9 @@ std::vector<Entry> collectEntries(const fs::path& documents) {
     std::vector<Entry> entries;
     addLogs(documents, documents / "Log", entries);
     addLogs(documents, documents / "UILog", entries);
+    // The messaging library's logs; on a volume that ignores case this is the Log folder again.
+    std::error_code ec;
+    if (!fs::equivalent(documents / "log", documents / "Log", ec)) addLogs(documents, documents / "log", entries);
     if (auto settings = cleanedSettings(documents / "parameter.plist"))
         entries.push_back({"parameter.plist", {}, std::move(*settings)});
     if (isRegularFile(documents / "computerinfo.plist"))

@@ -1,7 +1,8 @@
 // The feedback archive Documents/KPINFO-<yyyy-MM-dd-HH-mm-ss>.zip and its clean-up. The archive
-// holds only the application's own files: every ".log" file below Documents/Log and
-// Documents/UILog, parameter.plist (without the sign-in token) and computerinfo.plist, and the
-// pictures the feedback window attached through copyFeedbackPicture. The clean-up removes only the archives (KPINFO-*.zip in Documents) and
+// holds only the application's own files: every ".log" file below Documents/Log,
+// Documents/UILog and Documents/log (the messaging library's), parameter.plist (without the
+// sign-in token) and computerinfo.plist, and the pictures the feedback window attached through
+// copyFeedbackPicture. The clean-up removes only the archives (KPINFO-*.zip in Documents) and
 // the copies it made; every other file of the user's Documents stays, archived or deleted by
 // nobody. Entries are named by their path below Documents. Any thread; the picture list has
 // its own lock.
