@@ -28,5 +28,6 @@ public:
 
     // A new prompt window of `category`; `extra` is the category's extra text (the attendance
     // id of a roll call), empty for the others.
-    virtual std::shared_ptr<pf::ui::WindowController> makePrompt(PromptCategory category, const std::string& extra) = 0;
+    virtual std::shared_ptr<pf::ui::WindowController> makePrompt(PromptCategory category,
+                                                                 const std::string& extra) = 0;
 };

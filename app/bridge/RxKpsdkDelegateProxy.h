@@ -27,7 +27,7 @@ public:
 
     // One method per delegate method of the event table: forwards, then publishes its argument
     // on the stream named after the method.
-#define KPSDK_PROXY_EVENT(Stem, sdkCallback, SdkArg, Value, DelegateArg, ...) \
+#define KPSDK_PROXY_EVENT(Stem, sdkCallback, SdkArg, Value, DelegateArg, ...)                                \
     void kp_on##Stem(DelegateArg value) override;
 #define KPSDK_PROXY_EVENT0(Stem, sdkCallback, DelegateArg, ...) void kp_on##Stem(DelegateArg value) override;
 #define KPSDK_PROXY_NOTICE(method, Arg) void method(Arg value) override;
@@ -37,7 +37,9 @@ public:
 #undef KPSDK_PROXY_NOTICE
 
 protected:
-    std::shared_ptr<kpsdk_delegate> currentDelegate(kpsdk& sdk) const override { return sdk.delegate(); }
+    std::shared_ptr<kpsdk_delegate> currentDelegate(kpsdk& sdk) const override {
+        return sdk.delegate();
+    }
     void setCurrentDelegate(kpsdk& sdk, const std::shared_ptr<kpsdk_delegate>& delegate) override {
         sdk.setDelegate(delegate);
     }
@@ -72,7 +74,8 @@ public:
 private:
     // The stream of delegate method `method` (named `name`), typed by the method's parameter.
     template <class Param>
-    pf::rx::Observable<std::decay_t<Param>> stream(const char* name, void (kpsdk_delegate::*method)(Param)) const {
+    pf::rx::Observable<std::decay_t<Param>> stream(const char* name,
+                                                   void (kpsdk_delegate::*method)(Param)) const {
         (void)method;
         return RxKpsdkDelegateProxy::installed(m_sdk)->methodInvoked<std::decay_t<Param>>(name);
     }

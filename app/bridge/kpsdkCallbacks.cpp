@@ -18,9 +18,12 @@ namespace {
 
 using kpsdklog::text;
 
-std::string textOf(const KPText& value) { return value.value_or(""); }
+std::string textOf(const KPText& value) {
+    return value.value_or("");
+}
 
-template <class Object, class Field> std::string fieldOf(const std::shared_ptr<Object>& object, Field Object::*field) {
+template <class Object, class Field>
+std::string fieldOf(const std::shared_ptr<Object>& object, Field Object::*field) {
     return object ? textOf((*object).*field) : std::string();
 }
 
@@ -33,9 +36,14 @@ std::string shortest(float value) {
 
 // The value the main thread carries for an argument of the SDK: the argument itself, the empty
 // text for a missing one, the chat option's value rather than the option object.
-template <class T> T eventValue(T argument, std::type_identity<T>) { return argument; }
-std::string eventValue(KPText argument, std::type_identity<std::string>) { return textOf(argument); }
-KPChatOptionsType eventValue(const std::shared_ptr<KPConfChatOption>& option, std::type_identity<KPChatOptionsType>) {
+template <class T> T eventValue(T argument, std::type_identity<T>) {
+    return argument;
+}
+std::string eventValue(KPText argument, std::type_identity<std::string>) {
+    return textOf(argument);
+}
+KPChatOptionsType eventValue(const std::shared_ptr<KPConfChatOption>& option,
+                             std::type_identity<KPChatOptionsType>) {
     return option ? option->chatOption : KPChatOptionsType::publicAndPrivate;
 }
 
@@ -120,30 +128,30 @@ void kpsdk::deliver(Value value, const char* signature, Logged logged, React rea
 
 // One callback per event of the table. The reaction and the delegate call are lambdas made from
 // the entry's own names; a route without a reaction passes none.
-#define KPSDK_DEFINE_CALLBACK(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, signature, logged)        \
-    void kpsdk::sdkCallback(SdkArg argument) {                                                            \
-        deliver<kpsdkRoute::Route>(                                                                       \
-            eventValue(std::move(argument), std::type_identity<Value>{}), signature,                       \
-            [](const Value& value) -> std::string {                                                        \
-                (void)value;                                                                              \
-                return logged;                                                                            \
-            },                                                                                            \
-            KPSDK_IF_REACTION_##Route(([](kpsdk& sdk, const Value& value) { sdk.ui_on##Stem(value); }))    \
-                KPSDK_IF_NO_REACTION_##Route(nullptr),                                                    \
-            [](kpsdk& sdk, const Value& value) {                                                          \
-                sdk.tellDelegate(kpsdkNames::kp_on##Stem, &kpsdk_delegate::kp_on##Stem, value);            \
-            });                                                                                           \
+#define KPSDK_DEFINE_CALLBACK(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, signature, logged)       \
+    void kpsdk::sdkCallback(SdkArg argument) {                                                               \
+        deliver<kpsdkRoute::Route>(                                                                          \
+            eventValue(std::move(argument), std::type_identity<Value>{}), signature,                         \
+            [](const Value& value) -> std::string {                                                          \
+                (void)value;                                                                                 \
+                return logged;                                                                               \
+            },                                                                                               \
+            KPSDK_IF_REACTION_##Route(([](kpsdk& sdk, const Value& value) { sdk.ui_on##Stem(value); }))      \
+                KPSDK_IF_NO_REACTION_##Route(nullptr),                                                       \
+            [](kpsdk& sdk, const Value& value) {                                                             \
+                sdk.tellDelegate(kpsdkNames::kp_on##Stem, &kpsdk_delegate::kp_on##Stem, value);              \
+            });                                                                                              \
     }
-#define KPSDK_DEFINE_CALLBACK0(Stem, sdkCallback, DelegateArg, Route, signature)                              \
-    void kpsdk::sdkCallback() {                                                                           \
-        deliver<kpsdkRoute::Route>(                                                                       \
-            NoValue{}, signature, [](const NoValue&) { return std::string(); },                           \
-            KPSDK_IF_REACTION_##Route(([](kpsdk& sdk, const NoValue&) { sdk.ui_on##Stem(); }))             \
-                KPSDK_IF_NO_REACTION_##Route(nullptr),                                                    \
-            [](kpsdk& sdk, const NoValue&) {                                                              \
-                /* The protocol's methods all take one argument; this event has none to give. */          \
-                sdk.tellDelegate(kpsdkNames::kp_on##Stem, &kpsdk_delegate::kp_on##Stem, DelegateArg{});    \
-            });                                                                                           \
+#define KPSDK_DEFINE_CALLBACK0(Stem, sdkCallback, DelegateArg, Route, signature)                             \
+    void kpsdk::sdkCallback() {                                                                              \
+        deliver<kpsdkRoute::Route>(                                                                          \
+            NoValue{}, signature, [](const NoValue&) { return std::string(); },                              \
+            KPSDK_IF_REACTION_##Route(([](kpsdk& sdk, const NoValue&) { sdk.ui_on##Stem(); }))               \
+                KPSDK_IF_NO_REACTION_##Route(nullptr),                                                       \
+            [](kpsdk& sdk, const NoValue&) {                                                                 \
+                /* The protocol's methods all take one argument; this event has none to give. */             \
+                sdk.tellDelegate(kpsdkNames::kp_on##Stem, &kpsdk_delegate::kp_on##Stem, DelegateArg{});      \
+            });                                                                                              \
     }
 KPSDK_EVENTS(KPSDK_DEFINE_CALLBACK, KPSDK_DEFINE_CALLBACK0, KPSDK_SKIP_NOTICE)
 #undef KPSDK_DEFINE_CALLBACK

@@ -33,7 +33,8 @@ void applyEngineSettings(kpsdk& sdk) {
     sdk.kp_enableSecure(Parameter::getParameterWithBool(Parameter::enableSecure));
     sdk.kp_setBandwidth(kStartupBandwidth);
     auto logFolder = LogFolders::logFolder();
-    sdk.kp_setLog(KPLogLevel::info, logFolder ? logFolder->string() : std::string(), "kpsdk", kSdkLogMaxBytes);
+    sdk.kp_setLog(KPLogLevel::info, logFolder ? logFolder->string() : std::string(), "kpsdk",
+                  kSdkLogMaxBytes);
     sdk.kp_enableLog(true);
 }
 
@@ -64,8 +65,9 @@ void installEngineHooks(const std::shared_ptr<kpsdk>& sdk) {
     EngineHooks& hooks = EngineHooks::shared();
     hooks.setUpEngine = step([](kpsdk& facade) { facade.init_kp_sdk(toolsFile::getDocumentsFailePath()); });
     hooks.setLayoutCapacities = step([](kpsdk& facade) { setLayoutCapacities(*facade.getKPEngine()); });
-    hooks.applyHighFrameRate = step(
-        [](kpsdk& facade) { facade.kp_enableHighFPS(Parameter::getParameterWithBool(Parameter::enableHFR)); });
+    hooks.applyHighFrameRate = step([](kpsdk& facade) {
+        facade.kp_enableHighFPS(Parameter::getParameterWithBool(Parameter::enableHFR));
+    });
     hooks.applyDeviceSettings = step([](kpsdk& facade) {
         facade.kp_enableCamera(Parameter::getParameterWithBool(Parameter::enableCamera));
         facade.kp_enableMic(Parameter::getParameterWithBool(Parameter::enableMicphone));

@@ -133,5 +133,6 @@ KPSDK_EVENTS(KPSDK_NAME_EVENT, KPSDK_NAME_EVENT, KPSDK_NAME_NOTICE)
 
 // The number of engine events in the table.
 #define KPSDK_COUNT_EVENT(...) +1
-inline constexpr int kpsdkEventCount = 0 KPSDK_EVENTS(KPSDK_COUNT_EVENT, KPSDK_COUNT_EVENT, KPSDK_SKIP_NOTICE);
+inline constexpr int kpsdkEventCount =
+    0 KPSDK_EVENTS(KPSDK_COUNT_EVENT, KPSDK_COUNT_EVENT, KPSDK_SKIP_NOTICE);
 #undef KPSDK_COUNT_EVENT

@@ -15,7 +15,9 @@
 
 namespace kpsdklog {
 
-inline std::string text(bool value) { return value ? "true" : "false"; }
+inline std::string text(bool value) {
+    return value ? "true" : "false";
+}
 
 // Writes `signature` + `suffix` ("kp_leaveConference()" + "begin").
 inline void line(std::string_view signature, std::string_view suffix) {
@@ -45,7 +47,8 @@ struct PlainEnd {};
 
 namespace detail {
 
-template <class Call, class Last> auto run(const char* signature, const Begin* begin, Call& call, const Last& last) {
+template <class Call, class Last>
+auto run(const char* signature, const Begin* begin, Call& call, const Last& last) {
     if (begin)
         labelled(begin->label, begin->value, signature);
     else
@@ -66,7 +69,8 @@ template <class Call, class Last> auto run(const char* signature, const Begin* b
 } // namespace detail
 
 // Runs `call` between the operation's two lines (see above) and answers what it answers.
-template <class Call, class Last = PlainEnd> auto operation(const char* signature, Call call, Last last = {}) {
+template <class Call, class Last = PlainEnd>
+auto operation(const char* signature, Call call, Last last = {}) {
     return detail::run(signature, nullptr, call, last);
 }
 

@@ -27,12 +27,12 @@ std::shared_ptr<SmallVideoWindowSeam> smallVideoWindow(const char* reaction) {
 } // namespace
 
 // The in-meeting events that only the in-call view hears, each under its own name.
-#define KPSDK_DEFINE_FORWARDER(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, ...)                      \
-    KPSDK_IF_FORWARD_##Route(void kpsdk::ui_on##Stem(Value value) {                                         \
-        if (auto view = inCallView("ui_on" #Stem)) view->on##Stem(std::move(value));                        \
+#define KPSDK_DEFINE_FORWARDER(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, ...)                    \
+    KPSDK_IF_FORWARD_##Route(void kpsdk::ui_on##Stem(Value value) {                                          \
+        if (auto view = inCallView("ui_on" #Stem)) view->on##Stem(std::move(value));                         \
     })
-#define KPSDK_DEFINE_FORWARDER0(Stem, sdkCallback, DelegateArg, Route, ...)                                    \
-    KPSDK_IF_FORWARD_##Route(void kpsdk::ui_on##Stem() {                                                    \
+#define KPSDK_DEFINE_FORWARDER0(Stem, sdkCallback, DelegateArg, Route, ...)                                  \
+    KPSDK_IF_FORWARD_##Route(void kpsdk::ui_on##Stem() {                                                     \
         if (auto view = inCallView("ui_on" #Stem)) view->on##Stem();                                         \
     })
 KPSDK_EVENTS(KPSDK_DEFINE_FORWARDER, KPSDK_DEFINE_FORWARDER0, KPSDK_SKIP_NOTICE)

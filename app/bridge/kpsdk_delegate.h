@@ -19,10 +19,12 @@ public:
     // Whether the method named `name` ("kp_onRegister") is handled by this listener.
     virtual bool respondsTo(const std::string& /*name*/) const { return true; }
 
-#define KPSDK_DELEGATE_EVENT(Stem, sdkCallback, SdkArg, Value, DelegateArg, ...) \
+#define KPSDK_DELEGATE_EVENT(Stem, sdkCallback, SdkArg, Value, DelegateArg, ...)                             \
     virtual void kp_on##Stem(DelegateArg) {}
-#define KPSDK_DELEGATE_EVENT0(Stem, sdkCallback, DelegateArg, ...) virtual void kp_on##Stem(DelegateArg) {}
-#define KPSDK_DELEGATE_NOTICE(method, Arg) virtual void method(Arg) {}
+#define KPSDK_DELEGATE_EVENT0(Stem, sdkCallback, DelegateArg, ...)                                           \
+    virtual void kp_on##Stem(DelegateArg) {}
+#define KPSDK_DELEGATE_NOTICE(method, Arg)                                                                   \
+    virtual void method(Arg) {}
     KPSDK_EVENTS(KPSDK_DELEGATE_EVENT, KPSDK_DELEGATE_EVENT0, KPSDK_DELEGATE_NOTICE)
 #undef KPSDK_DELEGATE_EVENT
 #undef KPSDK_DELEGATE_EVENT0

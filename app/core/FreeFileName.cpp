@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 
 fs::path FreeFileName::numbered(const fs::path& file, int n) {
     if (n == 1) return file;
-    return file.parent_path() / (file.stem().string() + " (" + std::to_string(n) + ")" + file.extension().string());
+    return file.parent_path() /
+           (file.stem().string() + " (" + std::to_string(n) + ")" + file.extension().string());
 }
 
 pf::Result<fs::path> FreeFileName::pick(const fs::path& file, int attempts) {
@@ -19,6 +20,6 @@ pf::Result<fs::path> FreeFileName::pick(const fs::path& file, int attempts) {
         // symlink_status: a dangling link takes its name too.
         if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) return candidate;
     }
-    return pf::Error{EEXIST, file.string() + ": every name up to \"" + numbered(file, attempts).filename().string() +
-                                 "\" is taken"};
+    return pf::Error{EEXIST, file.string() + ": every name up to \"" +
+                                 numbered(file, attempts).filename().string() + "\" is taken"};
 }

@@ -64,7 +64,8 @@ template <class Interface> std::shared_ptr<Interface> handler(std::string_view c
 
 // The controller of `window` as `Interface`, or null after one log line saying why (the window's
 // area is not in this build, or the controller does not implement the seam).
-template <class Interface> std::shared_ptr<Interface> controller(windowCenter::Window window, std::string_view caller) {
+template <class Interface>
+std::shared_ptr<Interface> controller(windowCenter::Window window, std::string_view caller) {
     auto found = windowCenter::shared().getAs<Interface>(window);
     if (found) return found.value();
     detail::logMissing(caller, Interface::kSeamName, found.error().message);
@@ -73,7 +74,8 @@ template <class Interface> std::shared_ptr<Interface> controller(windowCenter::W
 
 // The content view controller of `window` as `Interface` (the window is loaded first), or null
 // after one log line saying why.
-template <class Interface> std::shared_ptr<Interface> content(windowCenter::Window window, std::string_view caller) {
+template <class Interface>
+std::shared_ptr<Interface> content(windowCenter::Window window, std::string_view caller) {
     auto found = windowCenter::shared().getContentAs<Interface>(window);
     if (found) return found.value();
     detail::logMissing(caller, Interface::kSeamName, found.error().message);
@@ -82,7 +84,8 @@ template <class Interface> std::shared_ptr<Interface> content(windowCenter::Wind
 
 // Tests: forgets every registered handler.
 inline void forgetHandlersForTesting() {
-    for (const auto& forget : detail::forgetters()) forget();
+    for (const auto& forget : detail::forgetters())
+        forget();
 }
 
 } // namespace seam

@@ -31,7 +31,8 @@ TEST_F(EngineHooksTest, ThumbnailsGoBackToTheEngineThatFilledThemOnEveryPath) {
     ASSERT_FALSE(sources.empty());
     auto thumbnail = [&] {
         auto bitmap = std::make_shared<KPBitmap>();
-        EXPECT_EQ(m_sdk->kp_getContentSourceBitmap(sources[0], KPBitmapType::windowThumbnail, 160, 100, bitmap), 0);
+        EXPECT_EQ(
+            m_sdk->kp_getContentSourceBitmap(sources[0], KPBitmapType::windowThumbnail, 160, 100, bitmap), 0);
         return bitmap;
     };
     auto emptied = thumbnail();

@@ -49,9 +49,15 @@ template <> struct Sample<bool> {
     static bool make() { return true; }
 };
 
-template <class T> std::string expectedText(const T& raw) { return argumentText(raw); }
-inline std::string expectedText(const KPText& raw) { return raw.value_or(""); }
-inline std::string expectedText(const std::shared_ptr<KPConfChatOption>& raw) { return argumentText(raw->chatOption); }
+template <class T> std::string expectedText(const T& raw) {
+    return argumentText(raw);
+}
+inline std::string expectedText(const KPText& raw) {
+    return raw.value_or("");
+}
+inline std::string expectedText(const std::shared_ptr<KPConfChatOption>& raw) {
+    return argumentText(raw->chatOption);
+}
 
 // What a delegate of parameter type D notes for a value noted as `text` (widened integers
 // carry their own mark).
@@ -61,33 +67,34 @@ template <class D> std::string asDelegateArgument(const std::string& text) {
 }
 
 struct Raised {
-    std::string name;                             // the delegate method
-    std::function<void(kpsdk&)> raise;            // the SDK callback, as the engine calls it
-    std::function<std::string()> delegateText;    // what the delegate must note
+    std::string name;                          // the delegate method
+    std::function<void(kpsdk&)> raise;         // the SDK callback, as the engine calls it
+    std::function<std::string()> delegateText; // what the delegate must note
     std::function<pf::rx::Disposable(kpsdk&, std::vector<std::string>&)> watchStream;
 };
 
 // Every event of the table.
 std::vector<Raised> everyEvent() {
     std::vector<Raised> all;
-#define RAISE_EVENT(Stem, sdkCallback, SdkArg, Value, DelegateArg, ...)                                          \
-    {                                                                                                           \
-        auto raw = std::make_shared<SdkArg>(Sample<SdkArg>::make());                                            \
-        all.push_back({kpsdkNames::kp_on##Stem, [raw](kpsdk& sdk) { sdk.sdkCallback(*raw); },                  \
-                       [raw] { return asDelegateArgument<DelegateArg>(expectedText(*raw)); },                   \
-                       [](kpsdk& sdk, std::vector<std::string>& seen) {                                         \
-                           return RxKpsdkDelegateProxy::installed(sdk.shared_from_this())                       \
-                               ->methodInvoked<std::decay_t<DelegateArg>>(kpsdkNames::kp_on##Stem)              \
-                               .subscribe([&seen](const auto&) { seen.push_back(kpsdkNames::kp_on##Stem); });   \
-                       }});                                                                                     \
+#define RAISE_EVENT(Stem, sdkCallback, SdkArg, Value, DelegateArg, ...)                                      \
+    {                                                                                                        \
+        auto raw = std::make_shared<SdkArg>(Sample<SdkArg>::make());                                         \
+        all.push_back({kpsdkNames::kp_on##Stem, [raw](kpsdk& sdk) { sdk.sdkCallback(*raw); },                \
+                       [raw] { return asDelegateArgument<DelegateArg>(expectedText(*raw)); },                \
+                       [](kpsdk& sdk, std::vector<std::string>& seen) {                                      \
+                           return RxKpsdkDelegateProxy::installed(sdk.shared_from_this())                    \
+                               ->methodInvoked<std::decay_t<DelegateArg>>(kpsdkNames::kp_on##Stem)           \
+                               .subscribe(                                                                   \
+                                   [&seen](const auto&) { seen.push_back(kpsdkNames::kp_on##Stem); });       \
+                       }});                                                                                  \
     }
-#define RAISE_EVENT0(Stem, sdkCallback, DelegateArg, ...)                                                        \
-    all.push_back({kpsdkNames::kp_on##Stem, [](kpsdk& sdk) { sdk.sdkCallback(); },                              \
-                   [] { return argumentText(DelegateArg{}); },                                                  \
-                   [](kpsdk& sdk, std::vector<std::string>& seen) {                                             \
-                       return RxKpsdkDelegateProxy::installed(sdk.shared_from_this())                           \
-                           ->methodInvoked<DelegateArg>(kpsdkNames::kp_on##Stem)                                \
-                           .subscribe([&seen](const auto&) { seen.push_back(kpsdkNames::kp_on##Stem); });       \
+#define RAISE_EVENT0(Stem, sdkCallback, DelegateArg, ...)                                                    \
+    all.push_back({kpsdkNames::kp_on##Stem, [](kpsdk& sdk) { sdk.sdkCallback(); },                           \
+                   [] { return argumentText(DelegateArg{}); },                                               \
+                   [](kpsdk& sdk, std::vector<std::string>& seen) {                                          \
+                       return RxKpsdkDelegateProxy::installed(sdk.shared_from_this())                        \
+                           ->methodInvoked<DelegateArg>(kpsdkNames::kp_on##Stem)                             \
+                           .subscribe([&seen](const auto&) { seen.push_back(kpsdkNames::kp_on##Stem); });    \
                    }});
     KPSDK_EVENTS(RAISE_EVENT, RAISE_EVENT0, KPSDK_SKIP_NOTICE)
 #undef RAISE_EVENT
@@ -103,8 +110,12 @@ public:
         made->m_log = std::move(log);
         return made;
     }
-    void onLayoutIndication(std::shared_ptr<KPLayoutIndication> v) override { m_log->note("small onLayoutIndication", v); }
-    void onLayoutSiteIndication(std::shared_ptr<KPSite> v) override { m_log->note("small onLayoutSiteIndication", v); }
+    void onLayoutIndication(std::shared_ptr<KPLayoutIndication> v) override {
+        m_log->note("small onLayoutIndication", v);
+    }
+    void onLayoutSiteIndication(std::shared_ptr<KPSite> v) override {
+        m_log->note("small onLayoutSiteIndication", v);
+    }
     void onPageInfo(std::shared_ptr<KPPageInfo> v) override { m_log->note("small onPageInfo", v); }
     void setLocalVideo() override { m_log->note("small setLocalVideo"); }
     void setLocalName(const std::string& name) override { m_log->note("small setLocalName", name); }
@@ -170,12 +181,15 @@ TEST_F(EventTable, InMeetingEventsReachTheInCallViewThenTheSmallVideoWindow) {
     ASSERT_TRUE(windowCenter::shared()
                     .registerFactory(windowCenter::Window::videoHomeWindow,
                                      [view] {
-                                         auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
+                                         auto controller =
+                                             pf::ui::WindowController::create(pf::ui::Window::create());
                                          controller->setContentViewController(view);
                                          return controller;
                                      })
                     .ok());
-    ASSERT_TRUE(windowCenter::shared().registerFactory(windowCenter::Window::localWC, [small] { return small; }).ok());
+    ASSERT_TRUE(windowCenter::shared()
+                    .registerFactory(windowCenter::Window::localWC, [small] { return small; })
+                    .ok());
     BoolClass::isInMeeting = true;
 
     struct Expected {
@@ -184,12 +198,12 @@ TEST_F(EventTable, InMeetingEventsReachTheInCallViewThenTheSmallVideoWindow) {
         std::string argument;
     };
     std::vector<Expected> cases;
-#define EXPECT_FORWARD(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, ...)                                  \
-    KPSDK_IF_FORWARD_##Route({                                                                                  \
-        auto raw = std::make_shared<SdkArg>(Sample<SdkArg>::make());                                            \
-        cases.push_back({[raw](kpsdk& sdk) { sdk.sdkCallback(*raw); }, {"on" #Stem}, expectedText(*raw)});      \
+#define EXPECT_FORWARD(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, ...)                            \
+    KPSDK_IF_FORWARD_##Route({                                                                               \
+        auto raw = std::make_shared<SdkArg>(Sample<SdkArg>::make());                                         \
+        cases.push_back({[raw](kpsdk& sdk) { sdk.sdkCallback(*raw); }, {"on" #Stem}, expectedText(*raw)});   \
     })
-#define EXPECT_FORWARD0(Stem, sdkCallback, DelegateArg, Route, ...)                                               \
+#define EXPECT_FORWARD0(Stem, sdkCallback, DelegateArg, Route, ...)                                          \
     KPSDK_IF_FORWARD_##Route(cases.push_back({[](kpsdk& sdk) { sdk.sdkCallback(); }, {"on" #Stem}, ""});)
     KPSDK_EVENTS(EXPECT_FORWARD, EXPECT_FORWARD0, KPSDK_SKIP_NOTICE)
 #undef EXPECT_FORWARD
@@ -199,10 +213,13 @@ TEST_F(EventTable, InMeetingEventsReachTheInCallViewThenTheSmallVideoWindow) {
     auto site = std::make_shared<KPSite>();
     auto page = std::make_shared<KPPageInfo>();
     cases.push_back({[layout](kpsdk& sdk) { sdk.onLayoutIndication(layout); },
-                     {"onLayoutIndication", "small onLayoutIndication"}, argumentText(layout)});
+                     {"onLayoutIndication", "small onLayoutIndication"},
+                     argumentText(layout)});
     cases.push_back({[site](kpsdk& sdk) { sdk.onLayoutSiteIndication(site); },
-                     {"onLayoutSiteIndication", "small onLayoutSiteIndication"}, argumentText(site)});
-    cases.push_back({[page](kpsdk& sdk) { sdk.onPageInfo(page); }, {"onPageInfo", "small onPageInfo"},
+                     {"onLayoutSiteIndication", "small onLayoutSiteIndication"},
+                     argumentText(site)});
+    cases.push_back({[page](kpsdk& sdk) { sdk.onPageInfo(page); },
+                     {"onPageInfo", "small onPageInfo"},
                      argumentText(page)});
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.methods[0]);
@@ -237,11 +254,12 @@ TEST_F(EventTable, InMeetingEventWithoutTheCallWindowsLogsWhyAndGoesOn) {
     raiseElsewhere([](kpsdk& sdk) { sdk.onLayoutIndication(std::make_shared<KPLayoutIndication>()); });
     ASSERT_TRUE(waitForSteps(1));
     EXPECT_EQ(m_steps->take()[0].method, "kp_onLayoutIndication"); // the delegate still hears it
-    EXPECT_EQ(newLogLines(),
-              (std::vector<std::string>{
-                  "onLayoutIndication(_:)",
-                  "ui_onLayoutIndication: no in-call view: window videoHomeWindow is not available in this build",
-                  "ui_onLayoutIndication: no small-video window: window localWC is not available in this build"}));
+    EXPECT_EQ(
+        newLogLines(),
+        (std::vector<std::string>{
+            "onLayoutIndication(_:)",
+            "ui_onLayoutIndication: no in-call view: window videoHomeWindow is not available in this build",
+            "ui_onLayoutIndication: no small-video window: window localWC is not available in this build"}));
 }
 
 } // namespace

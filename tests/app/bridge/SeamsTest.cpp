@@ -95,13 +95,16 @@ public:
 };
 class FakeOverlay : public StatusOverlaySeam {
 public:
-    void showNotice(const std::string& text, StatusNoticeMode) override { g_calls.push_back("notice " + text); }
+    void showNotice(const std::string& text, StatusNoticeMode) override {
+        g_calls.push_back("notice " + text);
+    }
     void show(const std::string&) override {}
     void hide() override {}
 };
 class FakePromptMaker : public PromptWindowMaker {
 public:
-    std::shared_ptr<pf::ui::WindowController> makePrompt(PromptCategory category, const std::string&) override {
+    std::shared_ptr<pf::ui::WindowController> makePrompt(PromptCategory category,
+                                                         const std::string&) override {
         g_calls.push_back("makePrompt " + std::to_string(static_cast<int>(category)));
         return nullptr;
     }
@@ -145,11 +148,14 @@ std::vector<SeamCase> allSeams() {
         return [which, make] { ASSERT_TRUE(windowCenter::shared().registerFactory(which, make).ok()); };
     };
     return {
-        {"InCallViewSeam", window(Window::videoHomeWindow, [] {
-             auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
-             controller->setContentViewController(coretest::FakeInCallView::create(std::make_shared<coretest::StepLog>()));
-             return controller;
-         }),
+        {"InCallViewSeam",
+         window(Window::videoHomeWindow,
+                [] {
+                    auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
+                    controller->setContentViewController(
+                        coretest::FakeInCallView::create(std::make_shared<coretest::StepLog>()));
+                    return controller;
+                }),
          [] {
              if (auto view = seam::content<InCallViewSeam>(Window::videoHomeWindow, "caller"))
                  g_calls.push_back(view->audioViewBg() == nullptr ? "in-call view" : "?");
@@ -172,7 +178,8 @@ std::vector<SeamCase> allSeams() {
              if (auto guest = seam::controller<GuestJoinWindowSeam>(Window::anonymousJoinWindow, "caller"))
                  guest->setInfo({{"confid", "42"}});
          },
-         "caller: no guest-join window: window anonymousJoinWindow is not available in this build", "setInfo 42"},
+         "caller: no guest-join window: window anonymousJoinWindow is not available in this build",
+         "setInfo 42"},
         {"ConnectingWindowSeam", window(Window::connectingWindow, controllerOf<FakeConnecting>),
          [] {
              if (auto connecting = seam::controller<ConnectingWindowSeam>(Window::connectingWindow, "caller"))
@@ -185,14 +192,16 @@ std::vector<SeamCase> allSeams() {
              if (auto p2p = seam::controller<P2pConnectingWindowSeam>(Window::p2pConnectingWindow, "caller"))
                  (void)p2p->musicPlayer();
          },
-         "caller: no point-to-point connecting window: window p2pConnectingWindow is not available in this build",
+         "caller: no point-to-point connecting window: window p2pConnectingWindow is not available in this "
+         "build",
          "p2p musicPlayer"},
         {"IncomingCallWindowSeam", window(Window::indicationWindow, controllerOf<FakeIncomingCall>),
          [] {
              if (auto incoming = seam::controller<IncomingCallWindowSeam>(Window::indicationWindow, "caller"))
                  incoming->setCallInfo(std::make_shared<KPCallInfo>());
          },
-         "caller: no incoming-call window: window indicationWindow is not available in this build", "setCallInfo"},
+         "caller: no incoming-call window: window indicationWindow is not available in this build",
+         "setCallInfo"},
         {"SmallVideoWindowSeam", window(Window::localWC, controllerOf<FakeSmallVideo>),
          [] {
              if (auto small = seam::controller<SmallVideoWindowSeam>(Window::localWC, "caller"))
@@ -213,13 +222,15 @@ std::vector<SeamCase> allSeams() {
          },
          "caller: no meeting-password prompt: window needPasswordWindow is not available in this build",
          "setConfInfo 1001 Ann"},
-        {"StatusOverlaySeam", [] { seam::registerHandler<StatusOverlaySeam>(std::make_shared<FakeOverlay>()); },
+        {"StatusOverlaySeam",
+         [] { seam::registerHandler<StatusOverlaySeam>(std::make_shared<FakeOverlay>()); },
          [] {
              if (auto overlay = seam::handler<StatusOverlaySeam>("caller"))
                  overlay->showNotice("hello", StatusNoticeMode::text);
          },
          "caller: no status overlay: nothing registered", "notice hello"},
-        {"PromptWindowMaker", [] { seam::registerHandler<PromptWindowMaker>(std::make_shared<FakePromptMaker>()); },
+        {"PromptWindowMaker",
+         [] { seam::registerHandler<PromptWindowMaker>(std::make_shared<FakePromptMaker>()); },
          [] {
              if (auto maker = seam::handler<PromptWindowMaker>("caller"))
                  (void)maker->makePrompt(PromptCategory::networkUnavailable, "");
@@ -273,15 +284,17 @@ TEST_F(Seams, ARegisteredWindowOrHandlerIsReached) {
 }
 
 TEST_F(Seams, AWindowOfAnotherClassIsRefusedWithOneLine) {
-    ASSERT_TRUE(windowCenter::shared()
-                    .registerFactory(Window::connectingWindow,
-                                     [] { return pf::ui::WindowController::create(pf::ui::Window::create()); })
-                    .ok());
+    ASSERT_TRUE(
+        windowCenter::shared()
+            .registerFactory(Window::connectingWindow,
+                             [] { return pf::ui::WindowController::create(pf::ui::Window::create()); })
+            .ok());
     (void)newLogLines();
     if (auto connecting = seam::controller<ConnectingWindowSeam>(Window::connectingWindow, "ui_onError"))
         connecting->startMusic(false, std::nullopt);
-    EXPECT_EQ(newLogLines(),
-              Lines{"ui_onError: no connecting window: window connectingWindow is not of the expected class"});
+    EXPECT_EQ(
+        newLogLines(),
+        Lines{"ui_onError: no connecting window: window connectingWindow is not of the expected class"});
 }
 
 TEST_F(Seams, ANoticeStaysForItsLengthWithinTwoToFiveSeconds) {
@@ -290,8 +303,13 @@ TEST_F(Seams, ANoticeStaysForItsLengthWithinTwoToFiveSeconds) {
         pf::Millis ms;
     };
     const Case cases[] = {
-        {"", 2000}, {std::string(25, 'a'), 2000}, {std::string(26, 'a'), 2060}, {"会议已结束", 2000},
-        {std::string(74, 'a'), 4940}, {std::string(75, 'a'), 5000}, {std::string(500, 'a'), 5000},
+        {"", 2000},
+        {std::string(25, 'a'), 2000},
+        {std::string(26, 'a'), 2060},
+        {"会议已结束", 2000},
+        {std::string(74, 'a'), 4940},
+        {std::string(75, 'a'), 5000},
+        {std::string(500, 'a'), 5000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

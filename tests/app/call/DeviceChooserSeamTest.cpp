@@ -40,13 +40,15 @@ protected:
 
 TEST_F(DeviceChooserSeamTest, NobodyRegisteredThenARegisteredSettingsView) {
     choose(true);
-    EXPECT_EQ(m_log.messages(), std::vector<std::string>{"chooseAction: no settings view: window settingWindow is "
-                                                         "not available in this build"});
+    EXPECT_EQ(m_log.messages(),
+              std::vector<std::string>{"chooseAction: no settings view: window settingWindow is "
+                                       "not available in this build"});
     auto view = std::make_shared<FakeSettingsView>();
     ASSERT_TRUE(windowCenter::shared()
                     .registerFactory(windowCenter::Window::settingWindow,
                                      [view] {
-                                         auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
+                                         auto controller =
+                                             pf::ui::WindowController::create(pf::ui::Window::create());
                                          controller->setContentViewController(view);
                                          return controller;
                                      })

@@ -32,13 +32,21 @@ public:
     void onContent(std::shared_ptr<KPContentInfo> v) override { m_log->note("onContent", v); }
     void onNetworkQuality(float v) override { m_log->note("onNetworkQuality", v); }
     void onWarn(std::shared_ptr<KPWarn> v) override { m_log->note("onWarn", v); }
-    void onLayoutIndication(std::shared_ptr<KPLayoutIndication> v) override { m_log->note("onLayoutIndication", v); }
+    void onLayoutIndication(std::shared_ptr<KPLayoutIndication> v) override {
+        m_log->note("onLayoutIndication", v);
+    }
     void onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> v) override {
         m_log->note("onLayoutSpeakerIndication", v);
     }
-    void onLayoutSiteIndication(std::shared_ptr<KPSite> v) override { m_log->note("onLayoutSiteIndication", v); }
-    void onMessageOverlay(std::shared_ptr<KPMessageOverlay> v) override { m_log->note("onMessageOverlay", v); }
-    void onRecordingIndication(std::shared_ptr<KPRecordingInfo> v) override { m_log->note("onRecordingIndication", v); }
+    void onLayoutSiteIndication(std::shared_ptr<KPSite> v) override {
+        m_log->note("onLayoutSiteIndication", v);
+    }
+    void onMessageOverlay(std::shared_ptr<KPMessageOverlay> v) override {
+        m_log->note("onMessageOverlay", v);
+    }
+    void onRecordingIndication(std::shared_ptr<KPRecordingInfo> v) override {
+        m_log->note("onRecordingIndication", v);
+    }
     void onParticipant(std::int32_t v) override { m_log->note("onParticipant", v); }
     void onMuteSpeakingDetected() override { m_log->note("onMuteSpeakingDetected"); }
     void onMicMutedShow(std::int32_t v) override { m_log->note("onMicMutedShow", v); }
@@ -50,7 +58,9 @@ public:
     void onAttendenceCheck(std::string v) override { m_log->note("onAttendenceCheck", v); }
     void onInConfChatOptions(KPChatOptionsType v) override { m_log->note("onInConfChatOptions", v); }
     void onParticipantHold(std::int32_t v) override { m_log->note("onParticipantHold", v); }
-    void onConferenceInfo(std::shared_ptr<KPConferenceInfo> v) override { m_log->note("onConferenceInfo", v); }
+    void onConferenceInfo(std::shared_ptr<KPConferenceInfo> v) override {
+        m_log->note("onConferenceInfo", v);
+    }
     void onTransferConference(std::string v) override { m_log->note("onTransferConference", v); }
     void onTransferInfo(std::shared_ptr<KPTransferInfo> v) override { m_log->note("onTransferInfo", v); }
     void onHosterInfo(std::shared_ptr<KPHosterInfo> v) override { m_log->note("onHosterInfo", v); }

@@ -41,7 +41,8 @@ TEST_F(FreeNamesTest, PickTakesTheFirstNameNothingHolds) {
     const fs::path shot = documents() / "shot.png";
     EXPECT_EQ(FreeFileName::pick(shot, 3).value(), shot);
     m_home.write("shot.png", "first");
-    fs::create_symlink(documents() / "gone.png", documents() / "shot (2).png"); // a dangling link holds it too
+    fs::create_symlink(documents() / "gone.png",
+                       documents() / "shot (2).png"); // a dangling link holds it too
     EXPECT_EQ(FreeFileName::pick(shot, 3).value(), documents() / "shot (3).png");
     m_home.write("shot (3).png", "third");
     auto full = FreeFileName::pick(shot, 3);

@@ -57,8 +57,9 @@ protected:
     pf::Result<HTTPReply> raw(const std::string& url, const std::vector<std::string>& headers = {},
                               const std::string& method = "GET", long timeoutMs = 10000) {
         std::optional<pf::Result<HTTPReply>> outcome;
-        HTTPManager::sharedInstance().rawRequest(url, method, headers, {}, timeoutMs,
-                                                 [&](pf::Result<HTTPReply> result) { outcome = std::move(result); });
+        HTTPManager::sharedInstance().rawRequest(
+            url, method, headers, {}, timeoutMs,
+            [&](pf::Result<HTTPReply> result) { outcome = std::move(result); });
         EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, kWaitMs));
         if (!outcome) return pf::Error{-1, "no answer"};
         return std::move(*outcome);
@@ -72,7 +73,8 @@ TEST_F(HTTPRawRequestTest, SendsItsHeadersAndGivesTheRepliesBytesWhateverTheStat
     ASSERT_TRUE(reply.ok()) << reply.error().message;
     EXPECT_EQ(reply.value().status, 200);
     EXPECT_EQ(reply.value().body, std::string("\x89PNG\0\x01", 6));
-    EXPECT_NE(server.lastRequest().find("\r\nAccept: image/png\r\n"), std::string::npos) << server.lastRequest();
+    EXPECT_NE(server.lastRequest().find("\r\nAccept: image/png\r\n"), std::string::npos)
+        << server.lastRequest();
     EXPECT_NE(server.lastRequest().find("\r\nX-Trace: 7\r\n"), std::string::npos);
 
     auto missing = raw(server.url("/nothing"));
@@ -83,7 +85,8 @@ TEST_F(HTTPRawRequestTest, SendsItsHeadersAndGivesTheRepliesBytesWhateverTheStat
 TEST_F(HTTPRawRequestTest, OnlyWebAddressesAreFetched) {
     std::string secret = (documents() / "secret.txt").string();
     m_home.write("secret.txt", "not for the network");
-    for (const std::string& url : {"file://" + secret, std::string("ftp://127.0.0.1/x"), std::string("no address")}) {
+    for (const std::string& url :
+         {"file://" + secret, std::string("ftp://127.0.0.1/x"), std::string("no address")}) {
         SCOPED_TRACE(url);
         auto reply = raw(url);
         EXPECT_FALSE(reply.ok());
@@ -101,9 +104,9 @@ TEST_F(HTTPRawRequestTest, ASlowServerEndsWithATimeOutNotAHang) {
 TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer) {
     chatd::test::TestCertificates certificates;
     ASSERT_TRUE(certificates.ok());
-    coretest::TlsLoopbackServer server(
-        certificates.certFile(), certificates.keyFile(),
-        "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n\r\n{\"VERSION\":\"9\"}\n");
+    coretest::TlsLoopbackServer server(certificates.certFile(), certificates.keyFile(),
+                                       "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                       "16\r\n\r\n{\"VERSION\":\"9\"}\n");
     ASSERT_TRUE(server.ready());
     struct Case {
         const char* name;
@@ -139,8 +142,8 @@ TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer
         std::optional<bool> downloaded;
         std::filesystem::remove(documents() / "update.pkg");
         HTTPManager::sharedInstance().downLoadFile(
-            server.url("/update.pkg"), [&](const std::string&) { downloaded = true; }, [&](long) { downloaded = false; },
-            nullptr);
+            server.url("/update.pkg"), [&](const std::string&) { downloaded = true; },
+            [&](long) { downloaded = false; }, nullptr);
         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return downloaded.has_value(); }, kWaitMs));
         EXPECT_EQ(*downloaded, c.trusted);
     }

@@ -21,16 +21,26 @@ struct Step {
     bool onMain = false;
 };
 
-inline std::string argumentText(const std::string& value) { return value; }
-inline std::string argumentText(bool value) { return value ? "true" : "false"; }
+inline std::string argumentText(const std::string& value) {
+    return value;
+}
+inline std::string argumentText(bool value) {
+    return value ? "true" : "false";
+}
 inline std::string argumentText(float value) {
     std::ostringstream out;
     out << value;
     return out.str();
 }
-inline std::string argumentText(std::int32_t value) { return std::to_string(value); }
-inline std::string argumentText(std::int64_t value) { return "i64:" + std::to_string(value); }
-inline std::string argumentText(KPChatOptionsType value) { return kpDescribe(value); }
+inline std::string argumentText(std::int32_t value) {
+    return std::to_string(value);
+}
+inline std::string argumentText(std::int64_t value) {
+    return "i64:" + std::to_string(value);
+}
+inline std::string argumentText(KPChatOptionsType value) {
+    return kpDescribe(value);
+}
 template <class T> std::string argumentText(const std::shared_ptr<T>& value) {
     std::ostringstream out;
     out << "@" << static_cast<const void*>(value.get());

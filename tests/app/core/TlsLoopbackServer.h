@@ -41,7 +41,9 @@ public:
     }
     bool ready() const { return m_ready; }
     // The certificate names "localhost" (and 127.0.0.1).
-    std::string url(const std::string& path) const { return "https://localhost:" + std::to_string(m_port) + path; }
+    std::string url(const std::string& path) const {
+        return "https://localhost:" + std::to_string(m_port) + path;
+    }
     int served() const { return m_served; }
 
 private:

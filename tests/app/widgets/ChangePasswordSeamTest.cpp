@@ -33,7 +33,8 @@ protected:
     }
     // What the alert's change button does to the window.
     static void openFromAlert() {
-        if (auto window = seam::controller<ChangePasswordSeam>(windowCenter::Window::changePasswordWindow, "sureBtn")) {
+        if (auto window =
+                seam::controller<ChangePasswordSeam>(windowCenter::Window::changePasswordWindow, "sureBtn")) {
             window->changeLanguage();
             window->clearInfo();
         }
@@ -43,8 +44,9 @@ protected:
 
 TEST_F(ChangePasswordSeamTest, NobodyRegisteredThenARegisteredWindow) {
     openFromAlert();
-    EXPECT_EQ(m_log.messages(), std::vector<std::string>{"sureBtn: no change-password window: window "
-                                                         "changePasswordWindow is not available in this build"});
+    EXPECT_EQ(m_log.messages(),
+              std::vector<std::string>{"sureBtn: no change-password window: window "
+                                       "changePasswordWindow is not available in this build"});
     auto window = std::make_shared<FakeChangePassword>();
     window->setWindow(pf::ui::Window::create());
     ASSERT_TRUE(windowCenter::shared()
