@@ -19,8 +19,10 @@
 #include <system_error>
 #include <vector>
 
+#include "app/bridge/BridgeArea.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
+#include "app/core/CoreArea.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -150,8 +152,11 @@ int main(int argc, char** argv) {
 
     pf::RunLoop::main().bindToCurrentThread();
     pf::ui::Screen::configure(options->screens);
-    // Start-up registration, before the first window: each layer's and area's register function.
+    // Start-up registration, before the first window: each layer's and then each area's
+    // register function, in the areas' order.
     pf::web::registerConsoleCommands();
+    registerCoreArea();
+    registerBridgeArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

@@ -16,13 +16,32 @@ function(qv_add_folders_under root)
     endforeach()
 endfunction()
 
+# Lets the users of `target` include the headers of `folders` (paths below the project root) as
+# "<folder>/File.h", and nothing else of the tree: the target gets an include root of its own in
+# the build tree that holds links to just those folders. A user sees the folders of the targets
+# it links, so an include of a folder it does not link (a higher application area) does not build.
+#   qv_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> <folders...>)
+function(qv_include_root target scope)
+    set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+    foreach(folder IN LISTS ARGN)
+        get_filename_component(parent ${root}/${folder} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        if(NOT IS_SYMLINK ${root}/${folder})
+            file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+        endif()
+    endforeach()
+    target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # One GoogleTest program made of every .cpp of the calling folder, run by ctest.
 #   qv_test_folder(<name> LIBS <targets...> [LABELS <labels...>])
-# A folder with its own main.cpp supplies main(); otherwise gtest_main does.
+# A folder with its own main.cpp supplies main(); otherwise gtest_main does. Tests include their
+# shared helpers as "tests/..."; the code under test comes with the targets they link.
 function(qv_test_folder name)
     cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
+    qv_include_root(${name} PRIVATE tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} project_warnings GTest::gtest GTest::gmock
                                           Threads::Threads)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
@@ -33,10 +52,11 @@ function(qv_test_folder name)
 endfunction()
 
 # A static library made of every .cpp of the calling folder, included as "<folder>/<File>.h"
-# from the project root.
+# (the folder's path below the project root).
 function(qv_static_folder name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    qv_include_root(${name} PUBLIC ${folder})
     target_link_libraries(${name} PRIVATE project_warnings)
 endfunction()

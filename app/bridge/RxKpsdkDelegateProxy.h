@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "app/bridge/kpsdk.h"
 #include "platform/rx/DelegateProxy.h"
@@ -24,50 +25,21 @@ public:
     // The delegate found in the slot before the proxy is always kept strongly.
     void setForwardToDelegate(std::shared_ptr<kpsdk_delegate> delegate, pf::rx::RetainDelegate) override;
 
-    void kp_onRegister(bool value) override;
-    void kp_onLoginSucceed(std::shared_ptr<KPUserInfo> value) override;
-    void kp_onError(std::shared_ptr<KPError> value) override;
-    void kp_onDownloadUserImageComplete(std::string value) override;
-    void kp_onUploadUserImageComplete(std::string value) override;
-    void kp_onCallConnected(std::shared_ptr<KPCallInfo> value) override;
-    void kp_onPeerImageUrl(std::string value) override;
-    void kp_onCallPeerConnected(std::shared_ptr<KPCallInfo> value) override;
-    void kp_onCallEnd(std::shared_ptr<KPCallInfo> value) override;
-    void kp_onJoinConferenceIndication(std::shared_ptr<KPCallInfo> value) override;
-    void kp_onContent(std::shared_ptr<KPContentInfo> value) override;
-    void kp_onNetworkQuality(float value) override;
-    void kp_onWarn(std::shared_ptr<KPWarn> value) override;
-    void kp_onLayoutIndication(std::shared_ptr<KPLayoutIndication> value) override;
-    void kp_onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> value) override;
-    void kp_onLayoutSiteIndication(std::shared_ptr<KPSite> value) override;
-    void kp_onMessageOverlay(std::shared_ptr<KPMessageOverlay> value) override;
-    void kp_onRecordingIndication(std::shared_ptr<KPRecordingInfo> value) override;
-    void kp_onParticipant(std::int32_t value) override;
-    void kp_onMuteSpeakingDetected(std::int64_t value) override;
-    void kp_onMicMutedShow(std::int32_t value) override;
-    void kp_onUploadFeedback(std::int32_t value) override;
-    void kp_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo> value) override;
-    void kp_onVoteInvitation(std::string value) override;
-    void kp_onPageInfo(std::shared_ptr<KPPageInfo> value) override;
-    void kp_onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> value) override;
-    void kp_onAttendenceCheck(std::string value) override;
-    void kp_onInConfChatOptions(KPChatOptionsType value) override;
-    void kp_onParticipantHold(std::int64_t value) override;
-    void kp_onConferenceInfo(std::shared_ptr<KPConferenceInfo> value) override;
-    void kp_onTransferConference(std::string value) override;
-    void kp_onTransferInfo(std::shared_ptr<KPTransferInfo> value) override;
-    void kp_onHosterInfo(std::shared_ptr<KPHosterInfo> value) override;
-    void kp_onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> value) override;
-    void kp_onCommonInfo(std::shared_ptr<KPCommonInfo> value) override;
-    void kp_onDeliver(std::shared_ptr<KPFrame> value) override;
-    void kp_autoLogin(bool value) override;
-    void ui_hideDeviceView(bool value) override;
-    void ui_enablePreview(bool value) override;
-    void ui_deleteHistory(std::string value) override;
-    void ui_downloadUserImageFailed(std::string value) override;
+    // One method per delegate method of the event table: forwards, then publishes its argument
+    // on the stream named after the method.
+#define KPSDK_PROXY_EVENT(Stem, sdkCallback, SdkArg, Value, DelegateArg, ...)                                \
+    void kp_on##Stem(DelegateArg value) override;
+#define KPSDK_PROXY_EVENT0(Stem, sdkCallback, DelegateArg, ...) void kp_on##Stem(DelegateArg value) override;
+#define KPSDK_PROXY_NOTICE(method, Arg) void method(Arg value) override;
+    KPSDK_EVENTS(KPSDK_PROXY_EVENT, KPSDK_PROXY_EVENT0, KPSDK_PROXY_NOTICE)
+#undef KPSDK_PROXY_EVENT
+#undef KPSDK_PROXY_EVENT0
+#undef KPSDK_PROXY_NOTICE
 
 protected:
-    std::shared_ptr<kpsdk_delegate> currentDelegate(kpsdk& sdk) const override { return sdk.delegate(); }
+    std::shared_ptr<kpsdk_delegate> currentDelegate(kpsdk& sdk) const override {
+        return sdk.delegate();
+    }
     void setCurrentDelegate(kpsdk& sdk, const std::shared_ptr<kpsdk_delegate>& delegate) override {
         sdk.setDelegate(delegate);
     }
@@ -100,8 +72,12 @@ public:
     pf::rx::Observable<std::string> downloadUserImageFailed() const;
 
 private:
-    template <class T> pf::rx::Observable<T> stream(const char* method) const {
-        return RxKpsdkDelegateProxy::installed(m_sdk)->methodInvoked<T>(method);
+    // The stream of delegate method `method` (named `name`), typed by the method's parameter.
+    template <class Param>
+    pf::rx::Observable<std::decay_t<Param>> stream(const char* name,
+                                                   void (kpsdk_delegate::*method)(Param)) const {
+        (void)method;
+        return RxKpsdkDelegateProxy::installed(m_sdk)->methodInvoked<std::decay_t<Param>>(name);
     }
 
     std::shared_ptr<kpsdk> m_sdk;

@@ -151,76 +151,27 @@ public:
     // The event streams of this facade's proxy (RxKpsdkDelegateProxy.h); main thread only.
     kpsdkReactive rx();
 
-    // ---- SDK callbacks (kpsdkCallbacks.cpp): any thread; each is re-posted to the main run
-    // loop, logged there, then handed to the reaction below and to the delegate. ----
-    void onRegister(bool registered) override;
-    void onLoginSucceed(std::shared_ptr<KPUserInfo> info) override;
-    void onError(std::shared_ptr<KPError> error) override;
-    void onDownloadUserImageComplete(KPText path) override;
-    void onUploadUserImageComplete(KPText path) override;
-    void onCallConnected(std::shared_ptr<KPCallInfo> info) override;
-    void onPeerImageUrl(KPText url) override;
-    void onCallPeerConnected(std::shared_ptr<KPCallInfo> info) override;
-    void onCallEnd(std::shared_ptr<KPCallInfo> info) override;
-    void onJoinConferenceIndication(std::shared_ptr<KPCallInfo> info) override;
-    void onContent(std::shared_ptr<KPContentInfo> info) override;
-    void onNetworkQuality(float quality) override;
-    void onWarn(std::shared_ptr<KPWarn> warn) override;
-    void onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) override;
-    void onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> indication) override;
-    void onLayoutSiteIndication(std::shared_ptr<KPSite> site) override;
-    void onMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay) override;
-    void onRecordingIndication(std::shared_ptr<KPRecordingInfo> info) override;
-    void onParticipant(std::int32_t count) override;
-    void onMuteSpeakingDetected() override;
-    void onMicMutedShow(std::int32_t muted) override;
-    void onUploadFeedback(std::int32_t progress) override;
-    void onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo> info) override;
-    void onVoteInvitation(KPText voteId) override;
-    void onPageInfo(std::shared_ptr<KPPageInfo> info) override;
-    void onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options) override;
-    void onAttendenceCheck(KPText attendanceId) override;
-    void onInConfChatOptions(std::shared_ptr<KPConfChatOption> option) override;
-    void onParticipantHold(std::int32_t waiting) override;
-    void onConferenceInfo(std::shared_ptr<KPConferenceInfo> info) override;
-    void onTransferConference(KPText info) override;
-    void onTransferInfo(std::shared_ptr<KPTransferInfo> info) override;
-    void onHosterInfo(std::shared_ptr<KPHosterInfo> info) override;
-    void onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status) override;
-    void onCommonInfo(std::shared_ptr<KPCommonInfo> info) override;
-    void onDeliverFrame(std::shared_ptr<KPFrame> frame) override;
+    // ---- SDK callbacks (kpsdkCallbacks.cpp), one per event of the table (kpsdkEvents.h): any
+    // thread; each is re-posted to the main run loop, logged there, then handed to its reaction
+    // and to the delegate in the order its route gives. ----
+#define KPSDK_DECLARE_CALLBACK(Stem, sdkCallback, SdkArg, ...) void sdkCallback(SdkArg value) override;
+#define KPSDK_DECLARE_CALLBACK0(Stem, sdkCallback, ...) void sdkCallback() override;
+    KPSDK_EVENTS(KPSDK_DECLARE_CALLBACK, KPSDK_DECLARE_CALLBACK0, KPSDK_SKIP_NOTICE)
+#undef KPSDK_DECLARE_CALLBACK
+#undef KPSDK_DECLARE_CALLBACK0
 
     // ---- The application's reactions (kpsdkReactions.cpp), main thread, called by the
-    // dispatch with the event's argument. ----
-    virtual void ui_onError(std::shared_ptr<KPError> error); // after the delegate heard it
-    virtual void ui_onCallConnected(std::shared_ptr<KPCallInfo> info);
-    virtual void ui_onPeerImageUrl(std::string url);
-    virtual void ui_onCallPeerConnected(std::shared_ptr<KPCallInfo> info);
-    virtual void ui_onCallEnd(std::shared_ptr<KPCallInfo> info); // after the delegate heard it
-    virtual void ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo> info);
-    virtual void ui_onContent(std::shared_ptr<KPContentInfo> info);
-    virtual void ui_onNetworkQuality(float quality);
-    virtual void ui_onWarn(std::shared_ptr<KPWarn> warn);
-    virtual void ui_onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication);
-    virtual void ui_onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> indication);
-    virtual void ui_onLayoutSiteIndication(std::shared_ptr<KPSite> site);
-    virtual void ui_onMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay);
-    virtual void ui_onRecordingIndication(std::shared_ptr<KPRecordingInfo> info);
-    virtual void ui_onParticipant(std::int32_t count);
-    virtual void ui_onMuteSpeakingDetected();
-    virtual void ui_onMicMutedShow(std::int32_t muted);
-    virtual void ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo> info);
-    virtual void ui_onVoteInvitation(std::string voteId);
-    virtual void ui_onPageInfo(std::shared_ptr<KPPageInfo> info);
-    virtual void ui_onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options);
-    virtual void ui_onAttendenceCheck(std::string attendanceId);
-    virtual void ui_onInConfChatOptions(KPChatOptionsType option);
-    virtual void ui_onParticipantHold(std::int32_t waiting);
-    virtual void ui_onConferenceInfo(std::shared_ptr<KPConferenceInfo> info);
-    virtual void ui_onTransferConference(std::string info);
-    virtual void ui_onTransferInfo(std::shared_ptr<KPTransferInfo> info);
-    virtual void ui_onHosterInfo(std::shared_ptr<KPHosterInfo> info);
-    virtual void ui_onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status);
+    // dispatch with the event's value: ui_on<Stem> for every event whose route reacts. The
+    // in-meeting ones hand the event to the in-call view (InCallViewSeam); the layout, site
+    // and page events then to the small-video window (SmallVideoWindowSeam). Each reaches a
+    // window only through its seam. ----
+#define KPSDK_DECLARE_REACTION(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, ...) \
+    KPSDK_IF_REACTION_##Route(virtual void ui_on##Stem(Value value);)
+#define KPSDK_DECLARE_REACTION0(Stem, sdkCallback, DelegateArg, Route, ...) \
+    KPSDK_IF_REACTION_##Route(virtual void ui_on##Stem();)
+    KPSDK_EVENTS(KPSDK_DECLARE_REACTION, KPSDK_DECLARE_REACTION0, KPSDK_SKIP_NOTICE)
+#undef KPSDK_DECLARE_REACTION
+#undef KPSDK_DECLARE_REACTION0
 
 protected:
     explicit kpsdk(std::shared_ptr<KPEngineObj> engine);
@@ -234,6 +185,11 @@ private:
     // Posts `work` to the main run loop; it runs there with this facade, or with null when the
     // facade is gone by then. Any thread.
     void post(std::function<void(kpsdk*)> work);
+    // Posts one event: on the main thread, its log line (`logged` of the value after
+    // `signature`; none without a signature), `react` and `tell` in the order of `route`
+    // (kpsdkCallbacks.cpp, where every instance is made).
+    template <kpsdkRoute route, class Value, class Logged, class React, class Tell>
+    void deliver(Value value, const char* signature, Logged logged, React react, Tell tell);
     // Calls `method` of the delegate with `argument` when a delegate is set and responds to `name`.
     template <class Param, class Arg>
     void tellDelegate(const char* name, void (kpsdk_delegate::*method)(Param), Arg&& argument) {
@@ -243,4 +199,5 @@ private:
 
     std::shared_ptr<KPEngineObj> m_engine;  // kp_engine: never replaced
     std::weak_ptr<kpsdk_delegate> m_delegate; // the event proxy, once a window subscribed
+    KPSize m_lastFrameSize{-1, -1};           // main thread: the last delivered frame's size
 };

@@ -14,19 +14,24 @@
 
 namespace {
 
+using kpsdklog::End;
 using kpsdklog::labelled;
 using kpsdklog::line;
+using kpsdklog::operation;
 
 constexpr const char* kEncryptSignature = "kp_encryptPassword(_:_:)";
 
-bool isPrivateServer() { return enumClass::loginType == LoginTypes::privateServer; }
+bool isPrivateServer() {
+    return enumClass::loginType == LoginTypes::privateServer;
+}
 
 std::string singleSignOnAddress() {
     return Parameter::getParameterWithString(isPrivateServer() ? Parameter::privatessoAddress
                                                                : Parameter::cloudssoAddress);
 }
 
-// Decimal signed 32-bit, the whole text (an optional sign); anything else (empty, letters, out of range) is 0.
+// Decimal signed 32-bit, the whole text (an optional sign); anything else (empty, letters, out of range) is
+// 0.
 std::int32_t serverListPort(const std::string& text) {
     std::int32_t value = 0;
     const char* begin = text.data();
@@ -51,9 +56,10 @@ void kpsdk::kp_loginWithLocation(const std::string& server, std::uint32_t port, 
     else
         kp_enableSecure(InfoDictionary::cloudServerHttps() == "true");
     if (enumClass::loginMethod == LoginMethod::account) {
-        toolsFile::saveParameterTokeychain(name, isPrivateServer() ? Parameter::privateAccout : Parameter::cloudAccout);
-        toolsFile::saveParameterTokeychain(password,
-                                           isPrivateServer() ? Parameter::privatePassword : Parameter::cloudPassword);
+        toolsFile::saveParameterTokeychain(name, isPrivateServer() ? Parameter::privateAccout
+                                                                   : Parameter::cloudAccout);
+        toolsFile::saveParameterTokeychain(password, isPrivateServer() ? Parameter::privatePassword
+                                                                       : Parameter::cloudPassword);
     }
     Parameter::saveParameterWithString(isPrivateServer() ? "private" : "cloud", Parameter::lastMeetingType);
     if (!singleSignOnAddress().empty() && InfoDictionary::enableSSOLogin() != "false") {
@@ -61,79 +67,64 @@ void kpsdk::kp_loginWithLocation(const std::string& server, std::uint32_t port, 
         m_engine->loginWithDomain(server, port, name, encrypted, singleSignOnAddress());
         return;
     }
-    constexpr const char* signature = "kp_loginWithLocation(_:_:_:_:)";
-    line(signature, "begin");
-    std::string encrypted = kp_encryptPassword(KPEncryptType::ordinary, password);
-    m_engine->loginWithLocation(server, port, name, encrypted);
-    line(signature, "end");
+    operation("kp_loginWithLocation(_:_:_:_:)", [&] {
+        std::string encrypted = kp_encryptPassword(KPEncryptType::ordinary, password);
+        m_engine->loginWithLocation(server, port, name, encrypted);
+    });
 }
 
 std::int64_t kpsdk::kp_getTwoFactorAuthCode() {
-    constexpr const char* signature = "kp_getTwoFactorAuthCode()";
-    line(signature, "begin");
-    std::int32_t result = m_engine->getTwoFactorAuthCode("cellphone", 1);
-    labelled("end ret = ", std::to_string(result), signature);
-    return result;
+    return operation(
+        "kp_getTwoFactorAuthCode()", [&] { return m_engine->getTwoFactorAuthCode("cellphone", 1); },
+        End{"end ret = ", [](const std::int32_t& result) { return std::to_string(result); }});
 }
 
 std::int64_t kpsdk::kp_loginWithTwoFactorAuthCode(const std::string& code) {
-    constexpr const char* signature = "kp_loginWithTwoFactorAuthCode(_:)";
-    line(signature, "begin");
-    std::int32_t result = m_engine->loginWithTwoFactorAuthCode(code, "cellphone", 1);
-    labelled("end ret = ", std::to_string(result), signature);
-    return result;
+    return operation(
+        "kp_loginWithTwoFactorAuthCode(_:)",
+        [&] { return m_engine->loginWithTwoFactorAuthCode(code, "cellphone", 1); },
+        End{"end ret = ", [](const std::int32_t& result) { return std::to_string(result); }});
 }
 
 void kpsdk::kp_joinConference(const std::string& number, const std::string& displayName,
                               const std::string& password, KPSvcCallType type) {
-    constexpr const char* signature = "kp_joinConference(_:_:_:_:)";
-    line(signature, "begin");
-    m_engine->joinConference(number, displayName, password, type);
-    line(signature, "end");
+    operation("kp_joinConference(_:_:_:_:)",
+              [&] { m_engine->joinConference(number, displayName, password, type); });
 }
 
-void kpsdk::kp_joinConferenceWithLocation(const std::string& server, std::uint32_t port, const std::string& number,
-                                          const std::string& displayName, const std::string& password) {
-    constexpr const char* signature = "kp_joinConferenceWithLocation(_:_:_:_:_:)";
-    line(signature, "begin");
-    m_engine->joinConferenceWithLocation(server, port, number, displayName, password);
-    line(signature, "end");
+void kpsdk::kp_joinConferenceWithLocation(const std::string& server, std::uint32_t port,
+                                          const std::string& number, const std::string& displayName,
+                                          const std::string& password) {
+    operation("kp_joinConferenceWithLocation(_:_:_:_:_:)",
+              [&] { m_engine->joinConferenceWithLocation(server, port, number, displayName, password); });
 }
 
 void kpsdk::kp_downloadUserImage(const std::string& path) {
-    constexpr const char* signature = "kp_downloadUserImage(_:)";
-    line(signature, "begin");
-    m_engine->downloadUserImage(path);
-    line(signature, "end");
+    operation("kp_downloadUserImage(_:)", [&] { m_engine->downloadUserImage(path); });
 }
 
 std::int64_t kpsdk::kp_logOut() {
-    constexpr const char* signature = "kp_logOut()";
-    line(signature, "begin");
-    std::int32_t result = m_engine->logout();
-    line(signature, "end");
-    return result;
+    return operation("kp_logOut()", [&] { return m_engine->logout(); });
 }
 
 std::shared_ptr<KPUserInfo> kpsdk::kp_getUserInfo() {
-    constexpr const char* signature = "kp_getUserInfo()";
-    line(signature, "begin");
-    std::shared_ptr<KPUserInfo> info = m_engine->getUserInfo();
-    line(signature, "end");
-    return info;
+    return operation("kp_getUserInfo()", [&] { return m_engine->getUserInfo(); });
 }
 
 std::int64_t kpsdk::kp_changePassword(const std::string& oldPassword, const std::string& newPassword) {
-    constexpr const char* signature = "kp_changePassword(_:_:)";
-    line(signature, "begin");
     auto strengthKind = [] {
-        return Parameter::getParameterWithBool(Parameter::passwordStrengthCheckEnabled) ? KPEncryptType::singleSignOn
-                                                                                         : KPEncryptType::ordinary;
+        return Parameter::getParameterWithBool(Parameter::passwordStrengthCheckEnabled)
+                   ? KPEncryptType::singleSignOn
+                   : KPEncryptType::ordinary;
     };
-    std::string encryptedOld = kp_encryptPassword(strengthKind(), oldPassword);
-    std::string encryptedNew = kp_encryptPassword(strengthKind(), newPassword);
-    std::int32_t result = m_engine->changePassword(encryptedOld, encryptedNew);
-    labelled("end result:", std::to_string(result), signature);
+    std::int32_t result = operation(
+        "kp_changePassword(_:_:)",
+        [&] {
+            std::string encryptedOld = kp_encryptPassword(strengthKind(), oldPassword);
+            std::string encryptedNew = kp_encryptPassword(strengthKind(), newPassword);
+            return m_engine->changePassword(encryptedOld, encryptedNew);
+        },
+        End{"end result:", [](std::int32_t code) { return std::to_string(code); }});
     if (result != 0) return result;
     if (enumClass::loginMethod != LoginMethod::account) return 0;
     if (!singleSignOnAddress().empty()) {
@@ -145,83 +136,58 @@ std::int64_t kpsdk::kp_changePassword(const std::string& oldPassword, const std:
 }
 
 std::int64_t kpsdk::kp_updateLoginPassword(const std::string& encryptedPassword) {
-    constexpr const char* signature = "kp_updateLoginPassword(_:)";
-    line(signature, "begin");
-    std::int32_t result = m_engine->updateLoginPassword(encryptedPassword);
-    labelled("end result: ", std::to_string(result), signature);
-    return result;
+    return operation(
+        "kp_updateLoginPassword(_:)", [&] { return m_engine->updateLoginPassword(encryptedPassword); },
+        End{"end result: ", [](const std::int32_t& result) { return std::to_string(result); }});
 }
 
 std::int64_t kpsdk::kp_changeDisplayName(const std::string& name) {
-    constexpr const char* signature = "kp_changeDisplayName(_:)";
-    line(signature, "begin");
-    std::int32_t result = m_engine->changeDisplayName(name);
-    line(signature, "end");
-    return result;
+    return operation("kp_changeDisplayName(_:)", [&] { return m_engine->changeDisplayName(name); });
 }
 
 std::int64_t kpsdk::kp_uploadUserImage(const std::string& path) {
-    constexpr const char* signature = "kp_uploadUserImage(_:)";
-    labelled("start path: ", path, signature);
-    std::int32_t result = m_engine->uploadUserImage(path);
-    line(signature, "end");
-    return result;
+    return operation("kp_uploadUserImage(_:)", {"start path: ", path},
+                     [&] { return m_engine->uploadUserImage(path); });
 }
 
 std::int64_t kpsdk::kp_setUserImage(const std::string& videoMuteImage, const std::string& userImage) {
-    constexpr const char* signature = "kp_setUserImage(_:_:)";
-    line(signature, "begin");
-    std::int32_t result = m_engine->setUserImage(videoMuteImage, userImage);
-    line(signature, "end");
-    return result;
+    return operation("kp_setUserImage(_:_:)",
+                     [&] { return m_engine->setUserImage(videoMuteImage, userImage); });
 }
 
 std::int64_t kpsdk::kp_setCustomizedImage(const std::string& path, KPCustomizedImageType type) {
-    constexpr const char* signature = "kp_setCustomizedImage(_:_:)";
-    line(signature, "begin");
-    std::int32_t result = m_engine->setCustomizedImage(path, type);
-    line(signature, "end");
-    return result;
+    return operation("kp_setCustomizedImage(_:_:)", [&] { return m_engine->setCustomizedImage(path, type); });
 }
 
 std::shared_ptr<KPConferenceInfo> kpsdk::kp_getConferenceInfo() {
-    constexpr const char* signature = "kp_getConferenceInfo()";
-    line(signature, "begin");
-    std::shared_ptr<KPConferenceInfo> info = m_engine->getConferenceInfo();
-    labelled("end confname:", info && info->confName ? *info->confName : "", signature);
-    return info;
+    return operation(
+        "kp_getConferenceInfo()", [&] { return m_engine->getConferenceInfo(); },
+        End{"end confname:", [](const std::shared_ptr<KPConferenceInfo>& info) {
+                return info && info->confName ? *info->confName : "";
+            }});
 }
 
 void kpsdk::kp_logout() {
-    constexpr const char* signature = "kp_logout()";
-    line(signature, "begin");
-    (void)m_engine->logout();
-    line(signature, "end");
+    operation("kp_logout()", [&] { (void)m_engine->logout(); });
 }
 
 std::int64_t kpsdk::kp_uploadFeedbackFiles(const std::string& path, const std::string& contact,
                                            const std::string& description, const std::string& address,
                                            const std::string& version) {
-    constexpr const char* signature = "kp_uploadFeedbackFiles(_:_:_:_:_:)";
-    line(signature, "begin");
-    std::int32_t result = m_engine->uploadFeedbackFilesWithVersion(path, contact, description, address, version);
-    line(signature, "end");
-    return result;
+    return operation("kp_uploadFeedbackFiles(_:_:_:_:_:)", [&] {
+        return m_engine->uploadFeedbackFilesWithVersion(path, contact, description, address, version);
+    });
 }
 
 void kpsdk::kp_setInConfDisplayName(const std::string& name) {
-    constexpr const char* signature = "kp_setInConfDisplayName(_:)";
-    labelled("begin name:", name, signature);
-    m_engine->setInConfDisplayName(name);
-    line(signature, "end");
+    operation("kp_setInConfDisplayName(_:)", {"begin name:", name},
+              [&] { m_engine->setInConfDisplayName(name); });
 }
 
 std::string kpsdk::kp_getDisplayName() {
-    constexpr const char* signature = "kp_getDisplayName()";
-    line(signature, "begin");
-    std::string name = m_engine->getDisplayName().value_or("");
-    labelled("end displayName:", name, signature);
-    return name;
+    return operation(
+        "kp_getDisplayName()", [&] { return m_engine->getDisplayName().value_or(""); },
+        End{"end displayName:", [](const std::string& name) { return name; }});
 }
 
 std::int64_t kpsdk::kp_loginWithThirdParty(const std::string& server, std::uint32_t port,
@@ -233,11 +199,10 @@ std::int64_t kpsdk::kp_loginWithThirdParty(const std::string& server, std::uint3
 
 std::string kpsdk::kp_getThirdPartyAuthorizationUrl(const std::string& server, std::uint32_t port,
                                                     const std::string& thirdPartyName) {
-    constexpr const char* signature = "kp_getThirdPartyAuthorizationUrl(_:_:_:)";
-    labelled("begin server:", server, signature);
-    std::string url = m_engine->getThirdPartyAuthorizationUrl(server, port, thirdPartyName).value_or("");
-    labelled("end url:", url, signature);
-    return url;
+    return operation(
+        "kp_getThirdPartyAuthorizationUrl(_:_:_:)", {"begin server:", server},
+        [&] { return m_engine->getThirdPartyAuthorizationUrl(server, port, thirdPartyName).value_or(""); },
+        End{"end url:", [](const std::string& url) { return url; }});
 }
 
 std::int64_t kpsdk::kp_thirdPartyAccountRelevance(const std::string& thirdPartyName, const std::string& appId,
@@ -257,59 +222,55 @@ bool kpsdk::kp_isThirdPartyAccountRelevanced(const std::string& thirdPartyName) 
 }
 
 bool kpsdk::kp_isThirdPartySupported(const std::string& server, const std::string& thirdPartyName) {
-    constexpr const char* signature = "kp_isThirdPartySupported(_:_:)";
-    line(signature, "begin");
-    bool supported = m_engine->isThirdPartySupported(server, thirdPartyName);
-    labelled("end isThirdPartySupported:", kpsdklog::text(supported), signature);
-    return supported;
+    return operation(
+        "kp_isThirdPartySupported(_:_:)",
+        [&] { return m_engine->isThirdPartySupported(server, thirdPartyName); },
+        End{"end isThirdPartySupported:", [](const bool& supported) { return kpsdklog::text(supported); }});
 }
 
 std::string kpsdk::kp_getVerificationCode(const std::string& server, std::uint32_t port,
                                           const std::string& phoneNumber) {
-    constexpr const char* signature = "kp_getVerificationCode(_:_:_:)";
-    labelled("begin server:", server + " port:" + std::to_string(port), signature);
-    std::string requestId = m_engine->getVerificationCode(server, port, phoneNumber).value_or("");
     // The request id is the token that completes the mobile sign-in: never logged.
-    labelled("end verificationCode:", "***", signature);
-    return requestId;
+    return operation(
+        "kp_getVerificationCode(_:_:_:)", {"begin server:", server + " port:" + std::to_string(port)},
+        [&] { return m_engine->getVerificationCode(server, port, phoneNumber).value_or(""); },
+        End{"end verificationCode:", [](const std::string&) { return std::string("***"); }});
 }
 
 std::int64_t kpsdk::kp_loginWithPhoneNumber(const std::string& server, std::uint32_t port,
-                                            const std::string& phoneNumber, const std::string& verificationCode,
+                                            const std::string& phoneNumber,
+                                            const std::string& verificationCode,
                                             const std::string& requestId) {
-    labelled("begin server:", server + " port:" + std::to_string(port), "kp_loginWithPhoneNumber(_:_:_:_:_:)");
+    labelled("begin server:", server + " port:" + std::to_string(port),
+             "kp_loginWithPhoneNumber(_:_:_:_:_:)");
     return m_engine->loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
 }
 
 std::int64_t kpsdk::kp_launchConference(const std::string& name, KPSvcConferenceNameType nameType,
                                         const std::string& displayName, const std::string& universalId,
-                                        const std::string& password, KPSvcCallType type, const std::string& title) {
+                                        const std::string& password, KPSvcCallType type,
+                                        const std::string& title) {
     labelled("begin conferenceName:", name, "kp_launchConference(_:_:_:_:_:_:_:)");
     return m_engine->launchConference(name, nameType, displayName, universalId, password, type, title);
 }
 
-std::vector<std::shared_ptr<KPServerInfo>> kpsdk::kp_getServerList(const std::string& server,
-                                                                   const std::string& port, KPServerType type) {
-    constexpr const char* signature = "kp_getServerList(_:_:_:)";
-    labelled("begin server:", server + " port:" + port, signature);
-    auto list = m_engine->getServerList(server, serverListPort(port), type).value_or(
-        std::vector<std::shared_ptr<KPServerInfo>>{});
-    labelled("end server list count:", std::to_string(list.size()), signature);
-    return list;
+std::vector<std::shared_ptr<KPServerInfo>>
+kpsdk::kp_getServerList(const std::string& server, const std::string& port, KPServerType type) {
+    return operation(
+        "kp_getServerList(_:_:_:)", {"begin server:", server + " port:" + port},
+        [&] {
+            return m_engine->getServerList(server, serverListPort(port), type)
+                .value_or(std::vector<std::shared_ptr<KPServerInfo>>{});
+        },
+        End{"end server list count:", [](const auto& list) { return std::to_string(list.size()); }});
 }
 
 std::shared_ptr<KPPasswordPolicyInfo> kpsdk::kp_getPasswordPolicy() {
-    constexpr const char* signature = "kp_getPasswordPolicy()";
-    line(signature, "begin");
-    std::shared_ptr<KPPasswordPolicyInfo> policy = m_engine->getPasswordPolicy();
-    line(signature, "end");
-    return policy;
+    return operation("kp_getPasswordPolicy()", [&] { return m_engine->getPasswordPolicy(); });
 }
 
 KPPasswordValidationResult kpsdk::kp_validationResult(const std::string& password) {
-    constexpr const char* signature = "kp_validationResult(_:)";
-    line(signature, "begin");
-    KPPasswordValidationResult result = m_engine->validatePassword(password);
-    labelled("end ret:", kpDescribe(result), signature);
-    return result;
+    return operation(
+        "kp_validationResult(_:)", [&] { return m_engine->validatePassword(password); },
+        End{"end ret:", [](const KPPasswordValidationResult& result) { return kpDescribe(result); }});
 }

@@ -1,6 +1,7 @@
 // The facade's wrappers of media, device, layout, content and network-test operations: each
-// writes its log lines around exactly one engine call and returns the engine's answer in the
-// application's types (integers widened to 64 bits, absent texts and lists empty).
+// writes its log lines around exactly one engine call (kpsdklog::operation) and returns the
+// engine's answer in the application's types (integers widened to 64 bits, absent texts and
+// lists empty).
 #include "app/bridge/kpsdk.h"
 
 #include <type_traits>
@@ -9,87 +10,70 @@
 
 namespace {
 
+using kpsdklog::End;
 using kpsdklog::labelled;
 using kpsdklog::line;
+using kpsdklog::operation;
 using kpsdklog::text;
 
 template <class T> std::vector<std::shared_ptr<T>> listOrEmpty(KPEngineObj::List<T> list) {
     return list ? std::move(*list) : std::vector<std::shared_ptr<T>>{};
 }
 
-// Wraps a switch operation logged as "begin enable:" + the switch + S, then E.
-template <class Call> void enableWrapper(const char* signature, bool enable, Call call) {
-    labelled("begin enable:", text(enable), signature);
-    call();
-    line(signature, "end");
-}
-
-// Wraps an operation logged as B and E.
-template <class Call> auto plainWrapper(const char* signature, Call call) {
-    line(signature, "begin");
-    if constexpr (std::is_void_v<decltype(call())>) {
-        call();
-        line(signature, "end");
-    } else {
-        auto result = call();
-        line(signature, "end");
-        return result;
-    }
-}
-
 } // namespace
 
 void kpsdk::kp_setLog(KPLogLevel level, const std::string& path, const std::string& file, LogSizeLabel,
                       std::uint32_t size) {
-    plainWrapper("kp_setLog(_:_:_:size:)", [&] { m_engine->setLog(level, path, file, size); });
+    operation("kp_setLog(_:_:_:size:)", [&] { m_engine->setLog(level, path, file, size); });
 }
 
-void kpsdk::kp_setLog(KPLogLevel level, const std::string& path, const std::string& file, std::uint32_t size) {
-    plainWrapper("kp_setLog(_:_:_:_:)", [&] { m_engine->setLog(level, path, file, size); });
+void kpsdk::kp_setLog(KPLogLevel level, const std::string& path, const std::string& file,
+                      std::uint32_t size) {
+    operation("kp_setLog(_:_:_:_:)", [&] { m_engine->setLog(level, path, file, size); });
 }
 
 void kpsdk::kp_setConsoleLog(KPLogLevel level) {
-    plainWrapper("kp_setConsoleLog(_:)", [&] { m_engine->setConsoleLog(level); });
+    operation("kp_setConsoleLog(_:)", [&] { m_engine->setConsoleLog(level); });
 }
 
 void kpsdk::kp_enableLog(bool enable) {
-    enableWrapper("kp_enableLog(_:)", enable, [&] { m_engine->enableLog(enable); });
+    operation("kp_enableLog(_:)", {"begin enable:", text(enable)}, [&] { m_engine->enableLog(enable); });
 }
 
 void kpsdk::kp_enablePreview(bool enable) {
-    enableWrapper("kp_enablePreview(_:)", enable, [&] { m_engine->enablePreview(enable); });
+    operation("kp_enablePreview(_:)", {"begin enable:", text(enable)},
+              [&] { m_engine->enablePreview(enable); });
 }
 
 void kpsdk::kp_enableHD(bool enable) {
-    enableWrapper("kp_enableHD(_:)", enable, [&] { m_engine->enableHD(enable); });
+    operation("kp_enableHD(_:)", {"begin enable:", text(enable)}, [&] { m_engine->enableHD(enable); });
 }
 
 void kpsdk::kp_enableMicMeter(bool enable) {
-    enableWrapper("kp_enableMicMeter(_:)", enable, [&] { m_engine->enableMicMeter(enable); });
+    operation("kp_enableMicMeter(_:)", {"begin enable:", text(enable)},
+              [&] { m_engine->enableMicMeter(enable); });
 }
 
 void kpsdk::kp_enableContentHighFPS(bool enable) {
-    enableWrapper("kp_enableContentHighFPS(_:)", enable, [&] { m_engine->enableContentHighFPS(enable); });
+    operation("kp_enableContentHighFPS(_:)", {"begin enable:", text(enable)},
+              [&] { m_engine->enableContentHighFPS(enable); });
 }
 
 void kpsdk::kp_enableContentAudio(bool enable) {
-    enableWrapper("kp_enableContentAudio(_:)", enable, [&] { m_engine->enableContentAudio(enable); });
+    operation("kp_enableContentAudio(_:)", {"begin enable:", text(enable)},
+              [&] { m_engine->enableContentAudio(enable); });
 }
 
 bool kpsdk::kp_remoteMuted() {
-    constexpr const char* signature = "kp_remoteMuted()";
-    line(signature, "begin");
-    bool muted = m_engine->remoteMuted();
-    labelled("end remoteMuted:", text(muted), signature);
-    return muted;
+    return operation(
+        "kp_remoteMuted()", [&] { return m_engine->remoteMuted(); },
+        End{"end remoteMuted:", [](const bool& muted) { return text(muted); }});
 }
 
 bool kpsdk::kp_micEnabled() {
-    constexpr const char* signature = "kp_micEnabled()";
-    line(signature, "begin");
-    bool enabled = m_engine->micEnabled();
-    labelled("end micEnabled:", text(enabled), signature);
-    return enabled;
+    return operation(
+        "kp_micEnabled()", [&] { return m_engine->micEnabled(); },
+        End{"end micEnabled:", [](const bool& enabled) { return text(enabled); }});
 }
 
 std::int64_t kpsdk::kp_enableMic(bool enable) {
@@ -98,120 +82,111 @@ std::int64_t kpsdk::kp_enableMic(bool enable) {
 }
 
 void kpsdk::kp_enableHighFPS(bool enable) {
-    enableWrapper("kp_enableHighFPS(_:)", enable, [&] { m_engine->enableHighFPS(enable); });
+    operation("kp_enableHighFPS(_:)", {"begin enable:", text(enable)},
+              [&] { m_engine->enableHighFPS(enable); });
 }
 
 bool kpsdk::kp_cameraEnabled() {
-    constexpr const char* signature = "kp_cameraEnabled()";
-    line(signature, "begin");
-    bool enabled = m_engine->cameraEnabled();
-    labelled("end cameraEnabled:", text(enabled), signature);
-    return enabled;
+    return operation(
+        "kp_cameraEnabled()", [&] { return m_engine->cameraEnabled(); },
+        End{"end cameraEnabled:", [](const bool& enabled) { return text(enabled); }});
 }
 
 std::int64_t kpsdk::kp_enableCamera(bool enable) {
-    constexpr const char* signature = "kp_enableCamera(_:)";
-    labelled("begin enable:", text(enable), signature);
-    std::int32_t result = m_engine->enableCamera(enable);
-    line(signature, "end");
-    return result;
+    return operation("kp_enableCamera(_:)", {"begin enable:", text(enable)},
+                     [&] { return m_engine->enableCamera(enable); });
 }
 
 void kpsdk::kp_enableSecure(bool enable) {
-    enableWrapper("kp_enableSecure(_:)", enable, [&] { m_engine->enableSecure(enable); });
+    operation("kp_enableSecure(_:)", {"begin enable:", text(enable)},
+              [&] { m_engine->enableSecure(enable); });
 }
 
 void kpsdk::kp_setBandwidth(std::uint32_t bandwidth) {
-    constexpr const char* signature = "kp_setBandwidth(_:)";
-    labelled("begin width:", std::to_string(bandwidth), signature);
-    m_engine->setBandwidth(bandwidth);
-    line(signature, "end");
+    operation("kp_setBandwidth(_:)", {"begin width:", std::to_string(bandwidth)},
+              [&] { m_engine->setBandwidth(bandwidth); });
 }
 
 std::shared_ptr<KPDevice> kpsdk::kp_getDevice(KPDeviceType type) {
-    constexpr const char* signature = "kp_getDevice(_:)";
-    labelled("begin KPDeviceType:", kpDescribe(type), signature);
-    std::shared_ptr<KPDevice> device = m_engine->getDevice(type);
-    labelled("end device name:", device && device->name ? *device->name : "", signature);
-    return device;
+    return operation(
+        "kp_getDevice(_:)", {"begin KPDeviceType:", kpDescribe(type)},
+        [&] { return m_engine->getDevice(type); },
+        End{"end device name:", [](const std::shared_ptr<KPDevice>& device) {
+                return device && device->name ? *device->name : "";
+            }});
 }
 
 std::vector<std::shared_ptr<KPDevice>> kpsdk::kp_getDevices(KPDeviceType type) {
-    constexpr const char* signature = "kp_getDevices(_:)";
-    labelled("begin KPDeviceType:", kpDescribe(type), signature);
-    auto devices = listOrEmpty(m_engine->getDevices(type));
-    labelled("end devices count:", std::to_string(devices.size()), signature);
-    return devices;
+    return operation(
+        "kp_getDevices(_:)", {"begin KPDeviceType:", kpDescribe(type)},
+        [&] { return listOrEmpty(m_engine->getDevices(type)); },
+        End{"end devices count:", [](const auto& devices) { return std::to_string(devices.size()); }});
 }
 
 void kpsdk::kp_setDevice(KPDeviceType type, std::int64_t id) {
-    constexpr const char* signature = "kp_setDevice(_:_:)";
-    labelled("begin type:", kpDescribe(type) + " id:" + std::to_string(id), signature);
     // Ids come from KPDevice (unsigned 32-bit); a value outside wraps rather than stopping.
-    m_engine->setDevice(type, static_cast<std::uint32_t>(id));
-    line(signature, "end");
+    operation("kp_setDevice(_:_:)", {"begin type:", kpDescribe(type) + " id:" + std::to_string(id)},
+              [&] { m_engine->setDevice(type, static_cast<std::uint32_t>(id)); });
 }
 
 void kpsdk::kp_setLocalVideoWindow(void* view) {
-    plainWrapper("kp_setLocalVideoWindow(_:)", [&] { m_engine->setLocalVideoWindow(view); });
+    operation("kp_setLocalVideoWindow(_:)", [&] { m_engine->setLocalVideoWindow(view); });
 }
 
 void kpsdk::kp_setLocalContentWindow(void* view, KPContentMode mode) {
-    plainWrapper("kp_setLocalContentWindow(_:_:)", [&] { m_engine->setLocalContentWindow(view, mode); });
+    operation("kp_setLocalContentWindow(_:_:)", [&] { m_engine->setLocalContentWindow(view, mode); });
 }
 
 void kpsdk::kp_setLocalContentSourceInfo(std::shared_ptr<KPContentSourceInfo> info) {
-    plainWrapper("kp_setLocalContentSourceInfo(_:)", [&] { m_engine->setLocalContentSourceInfo(std::move(info)); });
+    operation("kp_setLocalContentSourceInfo(_:)",
+              [&] { m_engine->setLocalContentSourceInfo(std::move(info)); });
 }
 
 std::vector<std::shared_ptr<KPContentSourceInfo>> kpsdk::kp_getContentSourceList() {
-    constexpr const char* signature = "kp_getContentSourceList()";
-    line(signature, "begin");
-    auto sources = listOrEmpty(m_engine->getContentSourceList());
-    labelled("end contentList count: ", std::to_string(sources.size()), signature);
-    return sources;
+    return operation(
+        "kp_getContentSourceList()", [&] { return listOrEmpty(m_engine->getContentSourceList()); },
+        End{"end contentList count: ", [](const auto& sources) { return std::to_string(sources.size()); }});
 }
 
 std::int64_t kpsdk::kp_getContentSourceBitmap(std::shared_ptr<KPContentSourceInfo> info, KPBitmapType type,
                                               std::int64_t maxWidth, std::int64_t maxHeight,
                                               std::shared_ptr<KPBitmap> bitmap) {
-    constexpr const char* signature = "kp_getContentSourceBitmap(_:_:_:_:_:)";
-    line(signature, "begin");
-    std::int32_t result = m_engine->getContentSourceBitmap(std::move(info), type, static_cast<std::int32_t>(maxWidth),
-                                                           static_cast<std::int32_t>(maxHeight), std::move(bitmap));
-    labelled("end ret:", std::to_string(result), signature);
-    return result;
+    return operation(
+        "kp_getContentSourceBitmap(_:_:_:_:_:)",
+        [&] {
+            return m_engine->getContentSourceBitmap(std::move(info), type,
+                                                    static_cast<std::int32_t>(maxWidth),
+                                                    static_cast<std::int32_t>(maxHeight), std::move(bitmap));
+        },
+        End{"end ret:", [](const std::int32_t& result) { return std::to_string(result); }});
 }
 
 void kpsdk::kp_releaseContentSourceBitmap(std::shared_ptr<KPBitmap> bitmap) {
-    plainWrapper("kp_releaseContentSourceBitmap(_:)", [&] { m_engine->releaseContentSourceBitmap(std::move(bitmap)); });
+    operation("kp_releaseContentSourceBitmap(_:)",
+              [&] { m_engine->releaseContentSourceBitmap(std::move(bitmap)); });
 }
 
 void kpsdk::kp_setRemoteContentWindow(void* view) {
-    plainWrapper("kp_setRemoteContentWindow(_:)", [&] { m_engine->setRemoteContentWindow(view); });
+    operation("kp_setRemoteContentWindow(_:)", [&] { m_engine->setRemoteContentWindow(view); });
 }
 
 void kpsdk::kp_setRemoteVideoWindow(void* view) {
-    plainWrapper("kp_setRemoteVideoWindow(_:)", [&] { m_engine->setRemoteVideoWindow(view); });
+    operation("kp_setRemoteVideoWindow(_:)", [&] { m_engine->setRemoteVideoWindow(view); });
 }
 
 void kpsdk::kp_setRemoteVideoWindows(void* const* views, std::int64_t /*count*/) {
     // The in-call view always has nine remote tiles; the engine is told so whatever the count.
-    plainWrapper("kp_setRemoteVideoWindows(_:_:)", [&] { m_engine->setRemoteVideoWindow(views, 9); });
+    operation("kp_setRemoteVideoWindows(_:_:)", [&] { m_engine->setRemoteVideoWindow(views, 9); });
 }
 
 void kpsdk::kp_setLayout(std::shared_ptr<KPLayoutRequest> request) {
-    constexpr const char* signature = "kp_setLayout(_:)";
-    labelled("begin layout:", request ? request->description() : "", signature);
-    m_engine->setLayout(std::move(request));
-    line(signature, "end");
+    operation("kp_setLayout(_:)", {"begin layout:", request ? request->description() : ""},
+              [&] { m_engine->setLayout(std::move(request)); });
 }
 
 void kpsdk::kp_setPageSetting(std::shared_ptr<KPPageSetting> setting) {
-    constexpr const char* signature = "kp_setPageSetting(_:)";
-    labelled("begin pageSetting:", setting ? setting->description() : "", signature);
-    m_engine->setPageSetting(std::move(setting));
-    line(signature, "end");
+    operation("kp_setPageSetting(_:)", {"begin pageSetting:", setting ? setting->description() : ""},
+              [&] { m_engine->setPageSetting(std::move(setting)); });
 }
 
 std::int64_t kpsdk::kp_setPage(std::int64_t page) {
@@ -220,20 +195,18 @@ std::int64_t kpsdk::kp_setPage(std::int64_t page) {
 }
 
 std::shared_ptr<KPPageInfo> kpsdk::kp_getPageInfo() {
-    constexpr const char* signature = "kp_getPageInfo()";
-    line(signature, "begin");
-    std::shared_ptr<KPPageInfo> info = m_engine->getPageInfo();
-    std::string numbers = info ? std::to_string(info->currentPage) + " pagesNumber:" + std::to_string(info->pagesNumber)
-                               : std::string("0 pagesNumber:0");
-    labelled("end info currentPage:", numbers, signature);
-    return info;
+    return operation(
+        "kp_getPageInfo()", [&] { return m_engine->getPageInfo(); },
+        End{"end info currentPage:", [](const std::shared_ptr<KPPageInfo>& info) {
+                return info ? std::to_string(info->currentPage) +
+                                  " pagesNumber:" + std::to_string(info->pagesNumber)
+                            : std::string("0 pagesNumber:0");
+            }});
 }
 
 void kpsdk::kp_requestRemoteUnmute(bool request) {
-    constexpr const char* signature = "kp_requestRemoteUnmute(_:)";
-    labelled("begin flag:", text(request), signature);
-    m_engine->requestRemoteUnmute(request);
-    line(signature, "end");
+    operation("kp_requestRemoteUnmute(_:)", {"begin flag:", text(request)},
+              [&] { m_engine->requestRemoteUnmute(request); });
 }
 
 std::int64_t kpsdk::kp_setVideoActive(std::int32_t active) {
@@ -242,46 +215,42 @@ std::int64_t kpsdk::kp_setVideoActive(std::int32_t active) {
 }
 
 void kpsdk::kp_leaveConference() {
-    plainWrapper("kp_leaveConference()", [&] { m_engine->leaveConference(); });
+    operation("kp_leaveConference()", [&] { m_engine->leaveConference(); });
 }
 
 void kpsdk::kp_terminateConference() {
-    plainWrapper("kp_terminateConference()", [&] { m_engine->terminateConference(); });
+    operation("kp_terminateConference()", [&] { m_engine->terminateConference(); });
 }
 
 void kpsdk::kp_declineIncommingCall(const std::string& number) {
-    constexpr const char* signature = "kp_declineIncommingCall(_:)";
-    labelled("begin number:", number, signature);
-    m_engine->declineIncommingCall(number);
-    line(signature, "end");
+    operation("kp_declineIncommingCall(_:)", {"begin number:", number},
+              [&] { m_engine->declineIncommingCall(number); });
 }
 
 std::vector<std::shared_ptr<KPStreamStats>> kpsdk::kp_getStats() {
-    constexpr const char* signature = "kp_getStats()";
-    line(signature, "begin");
-    auto stats = listOrEmpty(m_engine->getStats());
-    labelled("end stats count:", std::to_string(stats.size()), signature);
-    return stats;
+    return operation(
+        "kp_getStats()", [&] { return listOrEmpty(m_engine->getStats()); },
+        End{"end stats count:", [](const auto& stats) { return std::to_string(stats.size()); }});
 }
 
 void kpsdk::kp_stopContent() {
-    plainWrapper("kp_stopContent()", [&] { m_engine->stopContent(); });
+    operation("kp_stopContent()", [&] { m_engine->stopContent(); });
 }
 
 void kpsdk::kp_sendContent() {
-    plainWrapper("kp_sendContent()", [&] { m_engine->sendContent(); });
+    operation("kp_sendContent()", [&] { m_engine->sendContent(); });
 }
 
 void kpsdk::kp_pauseContent() {
-    plainWrapper("kp_pauseContent()", [&] { m_engine->pauseContent(); });
+    operation("kp_pauseContent()", [&] { m_engine->pauseContent(); });
 }
 
 void kpsdk::kp_resumeContent() {
-    plainWrapper("kp_resumeContent()", [&] { m_engine->resumeContent(); });
+    operation("kp_resumeContent()", [&] { m_engine->resumeContent(); });
 }
 
 void kpsdk::kp_hangUp() {
-    plainWrapper("kp_hangUp()", [&] { m_engine->hangUp(); });
+    operation("kp_hangUp()", [&] { m_engine->hangUp(); });
 }
 
 std::int64_t kpsdk::kp_setAttendanceCheck(const std::string& attendanceId) {
@@ -295,19 +264,15 @@ std::int64_t kpsdk::kp_setInConfChatOptions(KPChatOptionsType type) {
 }
 
 KPChatOptionsType kpsdk::kp_getInConfChatOptions() {
-    constexpr const char* signature = "kp_getInConfChatOptions()";
-    line(signature, "begin");
-    KPChatOptionsType type = m_engine->getInConfChatOptions();
-    labelled("end type:", kpDescribe(type), signature);
-    return type;
+    return operation(
+        "kp_getInConfChatOptions()", [&] { return m_engine->getInConfChatOptions(); },
+        End{"end type:", [](const KPChatOptionsType& type) { return kpDescribe(type); }});
 }
 
 bool kpsdk::kp_isConferenceHoster() {
-    constexpr const char* signature = "kp_isConferenceHoster()";
-    line(signature, "begin");
-    bool hoster = m_engine->isConferenceHoster();
-    labelled("end isConferenceHoster:", text(hoster), signature);
-    return hoster;
+    return operation(
+        "kp_isConferenceHoster()", [&] { return m_engine->isConferenceHoster(); },
+        End{"end isConferenceHoster:", [](const bool& hoster) { return text(hoster); }});
 }
 
 std::int64_t kpsdk::kp_nettoolInit(const std::string& host, std::int32_t port) {
@@ -326,11 +291,9 @@ std::int64_t kpsdk::kp_nettoolTestStart() {
 }
 
 std::string kpsdk::kp_nettoolGetReport() {
-    constexpr const char* signature = "kp_nettoolGetReport()";
-    line(signature, "begin");
-    std::string report = m_engine->nettoolGetReport().value_or("");
-    labelled("end report:", report, signature);
-    return report;
+    return operation(
+        "kp_nettoolGetReport()", [&] { return m_engine->nettoolGetReport().value_or(""); },
+        End{"end report:", [](const std::string& report) { return report; }});
 }
 
 std::int64_t kpsdk::kp_nettoolunInit() {
@@ -339,9 +302,8 @@ std::int64_t kpsdk::kp_nettoolunInit() {
 }
 
 std::int64_t kpsdk::kp_saveContentScreenShot(const std::string& path) {
-    constexpr const char* signature = "kp_saveContentScreenShot(_:)";
-    labelled("begin fileWithPath: ", path + ".", signature);
-    std::int32_t result = m_engine->saveContentScreenShot(path);
-    labelled("end ret: ", std::to_string(result) + ".", signature);
-    return result;
+    return operation(
+        "kp_saveContentScreenShot(_:)", {"begin fileWithPath: ", path + "."},
+        [&] { return m_engine->saveContentScreenShot(path); },
+        End{"end ret: ", [](const std::int32_t& result) { return std::to_string(result) + "."; }});
 }

@@ -1,49 +1,84 @@
-// The application's reactions to SDK events, called by the dispatch on the main thread. Each
-// takes the event's argument as the SDK gave it. Their work (window switching, stored state,
-// the chat sign-in, forwarding to the in-call view) arrives with the windows it drives.
+// The application's reactions to SDK events, called by the dispatch on the main thread with
+// the event's value. They reach windows only through seams, so a window whose area is not in
+// this build, or not made yet, costs one log line and nothing else. The in-meeting events go
+// unchanged to the in-call view (made from the event table), the layout, site and page events
+// also to the small-video window; the reactions that switch windows and keep state arrive with
+// their own logic.
 #include "app/bridge/kpsdk.h"
 
-// FIXME: the error texts, prompts and forced sign-out of the error handling.
+#include <utility>
+
+#include "app/bridge/SmallVideoWindowSeam.h"
+#include "app/core/InCallViewSeam.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+
+namespace {
+
+// The in-call view, found anew for every event.
+std::shared_ptr<InCallViewSeam> inCallView(const char* reaction) {
+    return seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, reaction);
+}
+
+std::shared_ptr<SmallVideoWindowSeam> smallVideoWindow(const char* reaction) {
+    return seam::controller<SmallVideoWindowSeam>(windowCenter::Window::localWC, reaction);
+}
+
+} // namespace
+
+// The in-meeting events that only the in-call view hears, each under its own name.
+#define KPSDK_DEFINE_FORWARDER(Stem, sdkCallback, SdkArg, Value, DelegateArg, Route, ...)                    \
+    KPSDK_IF_FORWARD_##Route(void kpsdk::ui_on##Stem(Value value) {                                          \
+        if (auto view = inCallView("ui_on" #Stem)) view->on##Stem(std::move(value));                         \
+    })
+#define KPSDK_DEFINE_FORWARDER0(Stem, sdkCallback, DelegateArg, Route, ...)                                  \
+    KPSDK_IF_FORWARD_##Route(void kpsdk::ui_on##Stem() {                                                     \
+        if (auto view = inCallView("ui_on" #Stem)) view->on##Stem();                                         \
+    })
+KPSDK_EVENTS(KPSDK_DEFINE_FORWARDER, KPSDK_DEFINE_FORWARDER0, KPSDK_SKIP_NOTICE)
+#undef KPSDK_DEFINE_FORWARDER
+#undef KPSDK_DEFINE_FORWARDER0
+
+// The layout, site and page events reach the in-call view first, then the small-video window.
+void kpsdk::ui_onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) {
+    if (auto view = inCallView("ui_onLayoutIndication")) view->onLayoutIndication(indication);
+    if (auto window = smallVideoWindow("ui_onLayoutIndication")) window->onLayoutIndication(indication);
+}
+
+void kpsdk::ui_onLayoutSiteIndication(std::shared_ptr<KPSite> site) {
+    if (auto view = inCallView("ui_onLayoutSiteIndication")) view->onLayoutSiteIndication(site);
+    if (auto window = smallVideoWindow("ui_onLayoutSiteIndication")) window->onLayoutSiteIndication(site);
+}
+
+// Paging means nothing outside a meeting.
+void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
+    if (!BoolClass::isInMeeting) return;
+    if (auto view = inCallView("ui_onPageInfo")) view->onPageInfo(info);
+    if (auto window = smallVideoWindow("ui_onPageInfo")) window->onPageInfo(info);
+}
+
+// FIXME: the error texts (StatusOverlaySeam), the ringing connecting window
+// (ConnectingWindowSeam), the prompts (PromptWindowSeam, PromptWindowMaker), the in-call view's
+// re-login and check-in end (InCallViewSeam) and the forced sign-out of the error handling.
 void kpsdk::ui_onError(std::shared_ptr<KPError>) {}
-// FIXME: the windows of a connected call (the dispatch already keeps the call-number history).
+// FIXME: the windows of a connected call (ConnectingWindowSeam, P2pConnectingWindowSeam,
+// IncomingCallWindowSeam, InCallViewSeam); the dispatch already keeps the call-number history.
 void kpsdk::ui_onCallConnected(std::shared_ptr<KPCallInfo>) {}
-// FIXME: the inviting peer's picture in the incoming-call window.
+// FIXME: the inviting peer's picture in the incoming-call window (IncomingCallWindowSeam).
 void kpsdk::ui_onPeerImageUrl(std::string) {}
-// FIXME: the in-call window of an established point-to-point call.
+// FIXME: the in-call window of an established point-to-point call (InCallViewSeam,
+// SmallVideoWindowSeam, IncomingCallWindowSeam, P2pConnectingWindowSeam).
 void kpsdk::ui_onCallPeerConnected(std::shared_ptr<KPCallInfo>) {}
-// FIXME: the call tear-down (in-call view, chat listeners, password prompt).
+// FIXME: the call tear-down (InCallViewSeam::onCallEnd, ChatServicesSeam::notifyCallEnd, the
+// connecting windows, MeetingPasswordSeam) and the call-end text (StatusOverlaySeam).
 void kpsdk::ui_onCallEnd(std::shared_ptr<KPCallInfo>) {}
-// FIXME: presenting or declining an invitation.
+// FIXME: presenting (IncomingCallWindowSeam) or declining an invitation (StatusOverlaySeam).
 void kpsdk::ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo>) {}
-// FIXME: the in-meeting events below are handed on to the in-call view (and the layout, site
-// and page events to the small-video window) once those windows exist.
-void kpsdk::ui_onContent(std::shared_ptr<KPContentInfo>) {}
-void kpsdk::ui_onNetworkQuality(float) {}
-void kpsdk::ui_onWarn(std::shared_ptr<KPWarn>) {}
-void kpsdk::ui_onLayoutIndication(std::shared_ptr<KPLayoutIndication>) {}
-void kpsdk::ui_onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication>) {}
-void kpsdk::ui_onLayoutSiteIndication(std::shared_ptr<KPSite>) {}
-void kpsdk::ui_onMessageOverlay(std::shared_ptr<KPMessageOverlay>) {}
-void kpsdk::ui_onRecordingIndication(std::shared_ptr<KPRecordingInfo>) {}
-void kpsdk::ui_onParticipant(std::int32_t) {}
-void kpsdk::ui_onMuteSpeakingDetected() {}
-void kpsdk::ui_onMicMutedShow(std::int32_t) {}
-// FIXME: the meeting-chat sign-in through the messaging library.
+// FIXME: the meeting-chat sign-in through the messaging library (ChatServicesSeam).
 void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo>) {}
-void kpsdk::ui_onVoteInvitation(std::string) {}
-void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo>) {}
-void kpsdk::ui_onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions>) {}
-void kpsdk::ui_onAttendenceCheck(std::string) {}
-void kpsdk::ui_onInConfChatOptions(KPChatOptionsType) {}
-void kpsdk::ui_onParticipantHold(std::int32_t) {}
-void kpsdk::ui_onConferenceInfo(std::shared_ptr<KPConferenceInfo>) {}
-void kpsdk::ui_onTransferConference(std::string) {}
-void kpsdk::ui_onTransferInfo(std::shared_ptr<KPTransferInfo>) {}
-void kpsdk::ui_onHosterInfo(std::shared_ptr<KPHosterInfo>) {}
-void kpsdk::ui_onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus>) {}
 
 // FIXME: storing the profile, token and feature switches, clearing web data after a platform
-// change and emptying the chat stores.
+// change and emptying the chat stores (ChatServicesSeam).
 void kpsdk::storeSignedInProfile(std::shared_ptr<KPUserInfo>) {}
-// FIXME: taking up a join that a web link left pending.
+// FIXME: taking up a join that a web link left pending (JoinDialogSeam, HomeWindowSeam).
 void kpsdk::resumeWebLinkJoin(std::shared_ptr<KPUserInfo>) {}

@@ -4,12 +4,13 @@
 
 #include <cstdio>
 
-#include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
+#include "app/core/InCallViewSeam.h"
 #include "app/core/KPUtils.h"
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/PersistentContainer.h"
+#include "app/core/Seam.h"
 #include "app/core/SignalHandler.h"
 #include "app/core/StateHolders.h"
 #include "app/core/UncaughtExceptionHandler.h"
@@ -28,8 +29,8 @@ constexpr const char* kContainerName = "kalpora"; // the application's data mode
 
 } // namespace
 
-std::shared_ptr<AppDelegate> AppDelegate::create(std::shared_ptr<kpsdk> sdk) {
-    std::shared_ptr<AppDelegate> delegate(new AppDelegate(std::move(sdk)));
+std::shared_ptr<AppDelegate> AppDelegate::create() {
+    std::shared_ptr<AppDelegate> delegate(new AppDelegate());
     windowCenter::shared().setMainWindowControllerHandler(
         [weak = std::weak_ptr<AppDelegate>(delegate)](std::shared_ptr<pf::ui::WindowController> controller) {
             if (auto self = weak.lock()) self->setMainWindowController(std::move(controller));
@@ -41,19 +42,13 @@ std::shared_ptr<AppDelegate> AppDelegate::current() {
     return std::dynamic_pointer_cast<AppDelegate>(pf::ui::Application::shared().delegate());
 }
 
-AppDelegate::AppDelegate(std::shared_ptr<kpsdk> sdk) : m_sdk(std::move(sdk)) {}
-
 AppDelegate::~AppDelegate() = default;
-
-kpsdk& AppDelegate::sdk() {
-    return m_sdk ? *m_sdk : kpsdk::shared();
-}
 
 void AppDelegate::applicationDidFinishLaunching() {
     WebLogTool::startWebLog();
     InstallSignalHandler();
     InstallUncaughtExceptionHandler();
-    KPUtils::redirectNSLogToDocumentFolder(sdk());
+    KPUtils::redirectNSLogToDocumentFolder();
     KPUtils::preventSystemSleep();
     if (initMessaging) initMessaging();
     languageLocalization();
@@ -126,12 +121,8 @@ pf::ui::TerminateReply AppDelegate::applicationShouldTerminate() {
 }
 
 void AppDelegate::showLeaveDialog() {
-    auto view = windowCenter::shared().getContentAs<ClickCloseInDock>(windowCenter::Window::videoHomeWindow);
-    if (!view) {
-        DDlogWrapper::info("applicationShouldTerminate: no leave dialog: " + view.error().message);
-        return;
-    }
-    view.value()->clickCloseInDockNtf();
+    if (auto view = seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "applicationShouldTerminate"))
+        view->clickCloseInDockNtf();
 }
 
 pf::ui::TerminateReply AppDelegate::askAboutFailedSave(const pf::Error& error) {

@@ -14,16 +14,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/WindowController.h"
 
-class kpsdk;
 class PersistentContainer;
-
-// The in-call view's part in a quit request during a meeting (its content view controller).
-class ClickCloseInDock {
-public:
-    virtual ~ClickCloseInDock() = default;
-    // Shows the leave dialog: end-or-leave for the host, the leave prompt for others.
-    virtual void clickCloseInDockNtf() = 0;
-};
 
 // The feedback window's part in the send-log menu item (its window controller).
 class FeedbackForm {
@@ -34,9 +25,8 @@ public:
 
 class AppDelegate : public pf::ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
-    // A delegate driving `sdk`; null drives kpsdk::shared(). It becomes windowCenter's handler
-    // for the main window controller.
-    static std::shared_ptr<AppDelegate> create(std::shared_ptr<kpsdk> sdk = nullptr);
+    // A new delegate; it becomes windowCenter's handler for the main window controller.
+    static std::shared_ptr<AppDelegate> create();
     // The application object's delegate when it is an AppDelegate, else null.
     static std::shared_ptr<AppDelegate> current();
     ~AppDelegate() override;
@@ -49,7 +39,8 @@ public:
     // A Dock click: the main window comes forward unless the user shares a screen in a
     // meeting. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
-    // Cancel during a meeting (after asking the in-call view for its leave dialog), or when the
+    // Cancel during a meeting (after asking the in-call view, InCallViewSeam, for its leave
+    // dialog), or when the
     // data container cannot be committed or saved and the user keeps the application.
     pf::ui::TerminateReply applicationShouldTerminate() override;
 
@@ -84,12 +75,10 @@ public:
     std::function<void()> initMessaging;
 
 private:
-    explicit AppDelegate(std::shared_ptr<kpsdk> sdk);
-    kpsdk& sdk();
+    AppDelegate() = default;
     void showLeaveDialog();
     pf::ui::TerminateReply askAboutFailedSave(const pf::Error& error);
 
-    std::shared_ptr<kpsdk> m_sdk; // null: kpsdk::shared()
     std::shared_ptr<pf::ui::WindowController> m_mainWindowController;
     std::shared_ptr<pf::ui::WindowController> m_aboutWindow;
     std::shared_ptr<PersistentContainer> m_persistentContainer;

@@ -31,7 +31,6 @@ std::shared_ptr<pf::ui::MenuItem> addActionItem(pf::ui::Menu& menu,
 } // namespace
 
 void AppDelegate::loadMainMenu() {
-    AboutWindowController::registerScene();
     auto weak = std::weak_ptr<AppDelegate>(shared_from_this());
     auto bar = pf::ui::Menu::create();
     // The application-name menu: titled at launch; its items get their texts from the language.

@@ -2,12 +2,17 @@
 #include "app/core/HTTPManager.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "app/core/toolsFile.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -81,6 +86,31 @@ std::string safeFileName(std::string_view suggested) {
     return name;
 }
 
+// Adds the request's extra authority file (`user`, a std::string; empty: none) to the system's
+// roots that libcurl loaded into the connection's store.
+CURLcode addTrustedFile(CURL*, void* sslContext, void* user) noexcept {
+    const auto* file = static_cast<const std::string*>(user);
+    if (file->empty()) return CURLE_OK;
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (store == nullptr || X509_STORE_load_file(store, file->c_str()) != 1) {
+        ERR_clear_error();
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+}
+
+// Makes https requests of `curl` trust `caFile` (which must outlive the transfer) besides the
+// system's roots.
+void applyTrust(CURL* curl, const std::string& caFile) {
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addTrustedFile);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
+}
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
 struct Progress {
     std::function<void(double)> callback;
     double lastReported = -1;
@@ -105,11 +135,26 @@ HTTPManager& HTTPManager::sharedInstance() {
 
 HTTPManager::HTTPManager() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
+void HTTPManager::setCAFile(std::optional<fs::path> caFile) {
+    std::lock_guard lock(m_mutex);
+    m_caFile = std::move(caFile);
+}
+
+std::string HTTPManager::trustedCAFile() const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_caFile) return m_caFile->string();
+    }
+    return toolsFile::bundleFile("rootca.pem");
+}
+
 void HTTPManager::exchangeData(const std::string& url, const std::string& type,
                                const std::optional<pf::Dictionary>& params,
                                std::function<void(const pf::Value&)> success, std::function<void(long)> failure) {
-    pf::dispatchGlobal([url, type, params, success = std::move(success), failure = std::move(failure)] {
+    pf::dispatchGlobal([url, type, params, caFile = trustedCAFile(), success = std::move(success),
+                        failure = std::move(failure)] {
         CurlHandle curl(curl_easy_init());
+        applyTrust(curl.get(), caFile);
         std::string body;
         std::string address = url;
         std::string form = params ? formEncode(*params) : std::string();
@@ -144,7 +189,7 @@ void HTTPManager::exchangeData(const std::string& url, const std::string& type,
 
 void HTTPManager::downLoadFile(const std::string& url, std::function<void(const std::string&)> success,
                                std::function<void(long)> failure, std::function<void(double)> progress) {
-    pf::dispatchGlobal([url, success = std::move(success), failure = std::move(failure),
+    pf::dispatchGlobal([url, caFile = trustedCAFile(), success = std::move(success), failure = std::move(failure),
                         progress = std::move(progress)] {
         auto fail = [&failure] { pf::dispatchMain([failure] { if (failure) failure(0); }); };
         auto documents = pf::Paths::documents();
@@ -155,6 +200,7 @@ void HTTPManager::downLoadFile(const std::string& url, std::function<void(const 
         if (file == nullptr) return fail();
 
         CurlHandle curl(curl_easy_init());
+        applyTrust(curl.get(), caFile);
         std::string suggested;
         Progress reporter{progress};
         curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
@@ -184,5 +230,59 @@ void HTTPManager::downLoadFile(const std::string& url, std::function<void(const 
             return fail();
         }
         pf::dispatchMain([success, path = target.string()] { if (success) success(path); });
+    });
+}
+
+void HTTPManager::rawRequest(const std::string& url, const std::string& method, const std::vector<std::string>& headers,
+                             const std::string& body, long timeoutMs,
+                             std::function<void(pf::Result<HTTPReply>)> completion) {
+    pf::dispatchGlobal([url, method, headers, body, timeoutMs, caFile = trustedCAFile(),
+                        completion = std::move(completion)] {
+        auto finish = [&completion](pf::Result<HTTPReply> result) {
+            pf::dispatchMain([completion, result = std::move(result)]() mutable {
+                if (completion) completion(std::move(result));
+            });
+        };
+        CurlHandle curl(curl_easy_init());
+        if (!curl) return finish(pf::Error{ENOMEM, url + ": no HTTP transfer could be made"});
+        HeaderList headerList;
+        for (const std::string& header : headers) {
+            curl_slist* grown = curl_slist_append(headerList.get(), header.c_str());
+            if (grown == nullptr) return finish(pf::Error{ENOMEM, url + ": the request headers do not fit"});
+            (void)headerList.release();
+            headerList.reset(grown);
+        }
+        HTTPReply reply;
+        char reason[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+        // Only web addresses: a file:// or other scheme (also after a redirect) is refused.
+        curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method == "HEAD") curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+        if (!body.empty()) {
+            curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+            curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
+        }
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headerList.get());
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
+        curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, reason);
+        curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, timeoutMs > 0 ? timeoutMs : 0L);
+        curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+        applyTrust(curl.get(), caFile);
+        const CURLcode result = curl_easy_perform(curl.get());
+        if (result != CURLE_OK) {
+            std::string why = curl_easy_strerror(result);
+            if (reason[0] != '\0') why += std::string(": ") + reason;
+            return finish(pf::Error{static_cast<int>(result), url + ": " + why});
+        }
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+        const char* type = nullptr;
+        if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+            reply.contentType = type;
+        finish(std::move(reply));
     });
 }

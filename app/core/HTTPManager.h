@@ -1,13 +1,27 @@
-// HTTPManager: the application's own HTTP exchanges (the update description and the installer
-// download) on libcurl. Each request runs on a worker; every callback comes on the main run
-// loop, and exactly one of success and failure is called per request. Start on any thread.
+// HTTPManager: the application's own HTTP exchanges (the update description, the installer
+// download, raw requests for pictures and pages) on libcurl. Each request runs on a worker;
+// every callback comes on the main run loop, and exactly one of success and failure (or one
+// completion) is called per request. An https request trusts the system's certificate
+// authorities plus one more file: the bundle's "rootca.pem", or the one given to setCAFile.
+// Start on any thread.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
+
+// The reply of a raw request: its status, its Content-Type (empty without one) and its bytes.
+struct HTTPReply {
+    long status = 0;
+    std::string contentType;
+    std::string body;
+};
 
 class HTTPManager {
 public:
@@ -26,6 +40,22 @@ public:
     void downLoadFile(const std::string& url, std::function<void(const std::string& path)> success,
                       std::function<void(long status)> failure, std::function<void(double fraction)> progress);
 
+    // Sends `method` to `url`, http or https only, with `headers` ("Name: value" each) and
+    // `body` (sent when not empty), and ends it once it has taken `timeoutMs` in all (0: no
+    // limit). `completion` gets the reply whatever its status, or an error saying why none came
+    // (a refused certificate, the time-out, no connection, another scheme).
+    void rawRequest(const std::string& url, const std::string& method, const std::vector<std::string>& headers,
+                    const std::string& body, long timeoutMs, std::function<void(pf::Result<HTTPReply>)> completion);
+
+    // The authority file https requests trust besides the system's: `caFile`, or the bundle's
+    // "rootca.pem" again after nothing. For requests started afterwards. Any thread.
+    void setCAFile(std::optional<std::filesystem::path> caFile);
+
 private:
     HTTPManager();
+    // The extra authority file for a request starting now; empty when there is none.
+    std::string trustedCAFile() const;
+
+    mutable std::mutex m_mutex;                 // guards m_caFile
+    std::optional<std::filesystem::path> m_caFile; // nothing: the bundle's "rootca.pem"
 };

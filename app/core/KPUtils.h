@@ -20,16 +20,13 @@
 
 struct KPBitmap;
 
-class kpsdk;
-
 class KPUtils {
 public:
     // The start-up routine, once per process on the main thread (KPUtilsStartup.cpp): log
     // folders, loggers and rotations, the media SDK's initialisation and settings, first-launch
-    // defaults, migration, "SHOWLOGINWINDOW" and the automatic-sign-in decision. It drives
-    // kpsdk::shared(); the overload drives `sdk` (tests: a facade over a recording engine).
+    // defaults, migration, "SHOWLOGINWINDOW" and the automatic-sign-in decision. The engine's
+    // steps are the registered EngineHooks.
     static void redirectNSLogToDocumentFolder();
-    static void redirectNSLogToDocumentFolder(kpsdk& sdk);
     // Holds a display-sleep assertion for the rest of the process; the result is ignored.
     static void preventSystemSleep();
 
@@ -78,8 +75,9 @@ public:
     // PNG data of each active display (at most 10); nothing when there is none.
     static std::optional<std::vector<pf::Data>> getscreenCapture();
     // The thumbnail an SDK bitmap holds, `w` x `h` points: an empty picture for an empty
-    // buffer, null when the buffer does not hold the pixels its resolution names. A picture
-    // made gives the bitmap back to the SDK (kpsdk::kp_releaseContentSourceBitmap).
+    // buffer, null when the buffer does not hold the pixels its resolution names. The bitmap
+    // goes back to the engine that filled it (EngineHooks::releaseThumbnail) exactly once,
+    // whatever the answer; the picture keeps its own copy of the pixels.
     static std::shared_ptr<pf::ui::Image> imageFromCGImageRef(const std::shared_ptr<KPBitmap>& bitmap,
                                                               std::int32_t w, std::int32_t h);
 

@@ -1,6 +1,5 @@
 // KPUtils: resizing pictures, screen captures saved or handed out as PNG, and the SDK's
-// window thumbnails as pictures. The thumbnails go back to the SDK through the bridge's facade,
-// so this source (never a core header) includes the bridge.
+// window thumbnails as pictures (given back to the engine through its registered hook).
 #include "app/core/KPUtils.h"
 
 #include <cmath>
@@ -8,8 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
+#include "app/core/EngineHooks.h"
+#include "app/core/FreeFileName.h"
 #include "app/core/Parameter.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Paths.h"
@@ -25,11 +25,19 @@ namespace {
 constexpr std::size_t kMaxDisplays = 10;
 constexpr int kMaxSameSecondCaptures = 1000; // beyond this the Downloads folder is not sane
 
-// `file` with " (n)" before its extension; n = 1 leaves it as it is.
-fs::path numbered(const fs::path& file, int n) {
-    if (n == 1) return file;
-    return file.parent_path() /
-           (file.stem().string() + " (" + std::to_string(n) + ")" + file.extension().string());
+// The picture `bitmap` holds, `w` x `h` points; see imageFromCGImageRef.
+std::shared_ptr<pf::ui::Image> thumbnailImage(const KPBitmap& bitmap, std::int32_t w, std::int32_t h) {
+    if (bitmap.buffer.empty()) return pf::ui::Image::create(pf::ui::Bitmap());
+    const auto width = static_cast<std::uint32_t>(bitmap.resolution & 0xffffffffu);
+    const auto height = static_cast<std::uint32_t>(bitmap.resolution >> 32);
+    const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+    if (width == 0 || height == 0 || bytes != bitmap.buffer.size() || width > INT32_MAX || height > INT32_MAX)
+        return nullptr; // the buffer does not hold the picture it names
+    pf::ui::Bitmap pixels(static_cast<int>(width), static_cast<int>(height));
+    pixels.data() = bitmap.buffer;
+    const pf::ui::Size points =
+        w > 0 && h > 0 ? pf::ui::Size{double(w), double(h)} : pf::ui::Size{}; // none: one per pixel
+    return pf::ui::Image::create(std::move(pixels), points);
 }
 
 } // namespace
@@ -77,7 +85,7 @@ bool KPUtils::saveShareContentImg() {
     // Whole or not at all, and a capture of the same second never replaces an earlier one.
     const pf::Data& bytes = png.value();
     auto written =
-        pf::writeNewFileAtomically([&file](int n) { return numbered(file, n); }, kMaxSameSecondCaptures,
+        pf::writeNewFileAtomically([&file](int n) { return FreeFileName::numbered(file, n); }, kMaxSameSecondCaptures,
                                    {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     if (!written) {
         DDlogWrapper::info("saveShareContentImg: " + written.error().message);
@@ -105,18 +113,12 @@ std::optional<std::vector<pf::Data>> KPUtils::getscreenCapture() {
 
 std::shared_ptr<pf::ui::Image> KPUtils::imageFromCGImageRef(const std::shared_ptr<KPBitmap>& bitmap,
                                                             std::int32_t w, std::int32_t h) {
-    if (!bitmap || bitmap->buffer.empty()) return pf::ui::Image::create(pf::ui::Bitmap());
-    const auto width = static_cast<std::uint32_t>(bitmap->resolution & 0xffffffffu);
-    const auto height = static_cast<std::uint32_t>(bitmap->resolution >> 32);
-    const std::uint64_t bytes = std::uint64_t{width} * height * 4;
-    if (width == 0 || height == 0 || bytes != bitmap->buffer.size() || width > INT32_MAX ||
-        height > INT32_MAX)
-        return nullptr; // the buffer does not hold the picture it names
-    pf::ui::Bitmap pixels(static_cast<int>(width), static_cast<int>(height));
-    pixels.data() = bitmap->buffer;
-    const pf::ui::Size points =
-        w > 0 && h > 0 ? pf::ui::Size{double(w), double(h)} : pf::ui::Size{}; // none: one per pixel
-    auto image = pf::ui::Image::create(std::move(pixels), points);
-    kpsdk::shared().kp_releaseContentSourceBitmap(bitmap);
+    if (!bitmap) return pf::ui::Image::create(pf::ui::Bitmap());
+    auto image = thumbnailImage(*bitmap, w, h);
+    // Whatever the bitmap held, the engine gets it back once: it keeps its buffer until then.
+    if (const auto& release = EngineHooks::shared().releaseThumbnail)
+        release(bitmap);
+    else
+        DDlogWrapper::info("imageFromCGImageRef: no engine to give the thumbnail back to");
     return image;
 }

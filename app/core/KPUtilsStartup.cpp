@@ -1,19 +1,22 @@
-// KPUtils: the start-up routine and the display-sleep assertion. The routine's order matters:
-// the loggers exist before anything logs, the settings the engine receives are read after the
-// first-launch defaults and the migration have been written, and the login window is told to
-// show itself only once the engine is fully set up. The routine drives the media SDK through
-// the bridge's facade, so this source (never a core header) includes the bridge.
+// KPUtils: the start-up routine and the display-sleep assertion. The routine, in order: the log
+// folders, loggers and rotations and "canClickBackBtn" set; the hidden in-call web-page windows;
+// the engine's set-up and its layout capacities; the copy of the deployment keys; high frame
+// rate; the first-launch defaults; the migration of legacy settings; the camera and microphone
+// settings; the screen-recording prompt; encryption, bandwidth and the engine's log;
+// "SHOWLOGINWINDOW"; the automatic-sign-in request; the hidden small-video window. The order
+// matters: the loggers exist before anything logs, the settings the engine receives are read
+// after the defaults and the migration have been written, and the login window is told to show
+// itself only once the engine is fully set up. The engine's steps are the hooks its area
+// registered (EngineHooks); without them the routine runs the rest.
 #include "app/core/KPUtils.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <utility>
 
-#include "app/bridge/kpsdk.h"
 #include "app/core/AppLog.h"
 #include "app/core/DDlogWrapper.h"
+#include "app/core/EngineHooks.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/LogFolders.h"
 #include "app/core/Notifications.h"
@@ -29,13 +32,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSdkLogMaxBytes = 41'943'040; // 40 MiB
-constexpr std::uint32_t kStartupBandwidth = 2048;
-
-// Layout types per capacity, in the order the engine expects them.
-constexpr std::int32_t kCapacity0Types[] = {101, 202, 301, 404, 503};
-constexpr std::int32_t kCapacity2Types[] = {101, 202, 301, 404, 503};
-constexpr std::int32_t kCapacity1Types[] = {101, 201, 401, 602, 604, 901};
+constexpr const char* kRoutine = "redirectNSLogToDocumentFolder";
 
 // Makes the shared window controller's window and keeps it hidden. A window whose area has not
 // registered its factory is absent: the step is skipped until that area exists.
@@ -45,10 +42,10 @@ void createHidden(windowCenter::Window window) {
     if (auto shown = controller.value()->window()) shown->orderOut();
 }
 
-void setLayoutCapacities(KPEngineObj& engine) {
-    engine.setLayoutCapacity(0, kCapacity0Types, static_cast<std::int32_t>(std::size(kCapacity0Types)));
-    engine.setLayoutCapacity(2, kCapacity2Types, static_cast<std::int32_t>(std::size(kCapacity2Types)));
-    engine.setLayoutCapacity(1, kCapacity1Types, static_cast<std::int32_t>(std::size(kCapacity1Types)));
+// Runs one engine step of the routine, then marks it done.
+void engineStep(const std::function<void()>& hook, const char* step) {
+    EngineHooks::run(hook, kRoutine, step);
+    StartupTrace::step(step);
 }
 
 // Written once per settings file, in this order; "isFirstLaunchApp" first marks the file.
@@ -70,7 +67,7 @@ void writeFirstLaunchDefaults() {
     }
 }
 
-// Steps 1 to 9: folders, loggers, rotations, the hidden in-call web pages, the start line.
+// Folders, loggers, rotations, the hidden in-call web pages, the start line.
 void prepareLogs() {
     // The routine goes on without a Documents folder: every later step reports its own failure.
     auto uiLogFolder = LogFolders::uiLogFolder();
@@ -90,62 +87,46 @@ void prepareLogs() {
     DDlogWrapper::info("[Info] ++++++++++++++++++++++++++++++ app start ++++++++++++++++++++++++++++++");
 }
 
-// Steps 10 to 13: the engine, its layout capacities, the copy of the deployment keys, and high
-// frame rate (read before the first-launch defaults, so a fresh install sends "true").
-void prepareEngine(kpsdk& sdk) {
-    sdk.init_kp_sdk(toolsFile::getDocumentsFailePath());
-    StartupTrace::step("init_kp_sdk");
-    setLayoutCapacities(*sdk.getKPEngine());
-    StartupTrace::step("layout capacities");
+// The engine, its layout capacities, the copy of the deployment keys, and high frame rate
+// (read before the first-launch defaults, so a fresh install sends "true").
+void prepareEngine() {
+    const EngineHooks& hooks = EngineHooks::shared();
+    engineStep(hooks.setUpEngine, "engine set-up");
+    engineStep(hooks.setLayoutCapacities, "layout capacities");
     PlistUtils::saveUserInfoPlistFile(pf::Bundle::main()->infoDictionary(), "computerinfo");
     StartupTrace::step("computerinfo");
-    sdk.kp_enableHighFPS(Parameter::getParameterWithBool(Parameter::enableHFR));
-    StartupTrace::step("kp_enableHighFPS");
+    engineStep(hooks.applyHighFrameRate, "high frame rate");
 }
 
-// Steps 16 to 21: the settings as they stand after the defaults and the migration.
-void applySettings(kpsdk& sdk) {
-    sdk.kp_enableCamera(Parameter::getParameterWithBool(Parameter::enableCamera));
-    sdk.kp_enableMic(Parameter::getParameterWithBool(Parameter::enableMicphone));
+// The settings as they stand after the defaults and the migration.
+void applySettings() {
+    const EngineHooks& hooks = EngineHooks::shared();
+    EngineHooks::run(hooks.applyDeviceSettings, kRoutine, "device settings");
     KPUtils::showScreenRecordingPrompt(); // the system asks while the permission is undecided
-    sdk.kp_enableSecure(Parameter::getParameterWithBool(Parameter::enableSecure));
-    sdk.kp_setBandwidth(kStartupBandwidth);
-    auto logFolder = LogFolders::logFolder();
-    sdk.kp_setLog(KPLogLevel::info, logFolder ? logFolder->string() : std::string(), "kpsdk",
-                  kSdkLogMaxBytes);
-    sdk.kp_enableLog(true);
+    EngineHooks::run(hooks.applyEngineSettings, kRoutine, "engine settings");
     StartupTrace::step("settings to the engine");
 }
 
-// Step 23: whether the login window is asked to sign in with the stored credentials. False
-// when the routine ends here (a cloud-only deployment whose last sign-in was not to the cloud).
-bool decideAutomaticSignIn(kpsdk& sdk) {
-    if (Parameter::getParameterWithBool(Parameter::launchWithWeb)) return true; // a web link waits
-    if (Parameter::getParameterWithString(Parameter::lastMeetingType) != "cloud" &&
-        KPUtils::getCloudServerOnly().value_or("") == "true")
-        return false;
-    auto listener = sdk.delegate();
-    if (listener && listener->respondsTo("kp_autoLogin"))
-        listener->kp_autoLogin(Parameter::getParameterWithBool(Parameter::enableAutoLogin));
+// Whether the routine goes on to its last step after the automatic-sign-in request.
+bool automaticSignIn() {
+    const EngineHooks& hooks = EngineHooks::shared();
+    if (hooks.automaticSignIn) return hooks.automaticSignIn();
+    EngineHooks::run(nullptr, kRoutine, "automatic sign-in");
     return true;
 }
 
 } // namespace
 
 void KPUtils::redirectNSLogToDocumentFolder() {
-    redirectNSLogToDocumentFolder(kpsdk::shared());
-}
-
-void KPUtils::redirectNSLogToDocumentFolder(kpsdk& sdk) {
     prepareLogs();
-    prepareEngine(sdk);
+    prepareEngine();
     if (Parameter::getParameterWithString(Parameter::isFirstLaunchApp).empty()) writeFirstLaunchDefaults();
     TransferData::transfer();
     StartupTrace::step("TransferData");
-    applySettings(sdk);
+    applySettings();
     pf::NotificationCenter::defaultCenter().post(kShowLoginWindowNotification);
     StartupTrace::step(kShowLoginWindowNotification);
-    if (!decideAutomaticSignIn(sdk)) return;
+    if (!automaticSignIn()) return;
     StartupTrace::step("automatic sign-in");
     createHidden(windowCenter::Window::localWC);
 }

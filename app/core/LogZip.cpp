@@ -33,12 +33,24 @@ struct Entry {
     std::string bytes;
 };
 
+// A picture attached for the archive.
+struct Attached {
+    fs::path path;
+    bool copied = false; // made by copyFeedbackPicture: the clean-up removes it
+};
+
 std::mutex s_picturesMutex;       // guards s_pictures
-std::vector<fs::path> s_pictures; // copies made by copyFeedbackPicture
+std::vector<Attached> s_pictures; // attached by copyFeedbackPicture, oldest first
 
 bool isPicture(const fs::path& file) {
     std::string extension = file.extension().string();
     return extension == ".png" || extension == ".jpeg" || extension == ".jpg";
+}
+
+// Whether `path` lies below `folder` (both absolute and normal).
+bool isInside(const fs::path& path, const fs::path& folder) {
+    auto [end, at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end() && at != path.end();
 }
 
 bool isRegularFile(const fs::path& file) {
@@ -71,6 +83,9 @@ std::vector<Entry> collectEntries(const fs::path& documents) {
     std::vector<Entry> entries;
     addLogs(documents, documents / "Log", entries);
     addLogs(documents, documents / "UILog", entries);
+    // The messaging library's logs; on a volume that ignores case this is the Log folder again.
+    std::error_code ec;
+    if (!fs::equivalent(documents / "log", documents / "Log", ec)) addLogs(documents, documents / "log", entries);
     if (auto settings = cleanedSettings(documents / "parameter.plist"))
         entries.push_back({"parameter.plist", {}, std::move(*settings)});
     if (isRegularFile(documents / "computerinfo.plist"))
@@ -126,7 +141,10 @@ pf::Result<fs::path> LogZip::create() {
     if (!documents) return documents.error();
     fs::path archive =
         *documents / ("KPINFO-" + pf::formatDate(pf::currentDate(), "yyyy-MM-dd-HH-mm-ss") + ".zip");
-    std::vector<Entry> entries = collectEntries(*documents);
+    // Entries are named below the folder's real path, which attached pictures use too.
+    std::error_code unresolved;
+    fs::path home = fs::weakly_canonical(*documents, unresolved);
+    std::vector<Entry> entries = collectEntries(unresolved ? *documents : home);
 
     std::size_t added = 0;
     {
@@ -160,14 +178,14 @@ void LogZip::removeArchivesAndPictures() {
             }
         }
     }
-    std::vector<fs::path> pictures;
+    std::vector<Attached> pictures;
     {
         std::lock_guard lock(s_picturesMutex);
         pictures.swap(s_pictures);
     }
-    for (const fs::path& picture : pictures) {
+    for (const Attached& picture : pictures) {
         std::error_code ec;
-        if (isRegularFile(picture)) fs::remove(picture, ec);
+        if (picture.copied && isRegularFile(picture.path)) fs::remove(picture.path, ec);
     }
 }
 
@@ -175,16 +193,30 @@ bool LogZip::copyFeedbackPicture(const fs::path& source) {
     if (!isPicture(source) || !source.has_filename()) return false;
     auto documents = UtilsClass::documentsFolder();
     if (!documents) return false;
-    fs::path copy = *documents / source.filename();
     std::error_code ec;
+    // A picture already in Documents is the user's own file: copying it over itself, or next to
+    // itself, and then deleting it would lose it.
+    const fs::path where = fs::weakly_canonical(source, ec);
+    const fs::path home = fs::weakly_canonical(*documents, ec);
+    if (!ec && isInside(where, home)) {
+        if (!isRegularFile(where)) return false;
+        std::lock_guard lock(s_picturesMutex);
+        if (std::none_of(s_pictures.begin(), s_pictures.end(), [&](const Attached& a) { return a.path == where; }))
+            s_pictures.push_back({where, false});
+        return true;
+    }
+    fs::path copy = *documents / source.filename();
     if (!fs::copy_file(source, copy, fs::copy_options::none, ec) || ec)
         return false; // a taken name stays the user's
     std::lock_guard lock(s_picturesMutex);
-    s_pictures.push_back(copy);
+    s_pictures.push_back({copy, true});
     return true;
 }
 
 std::vector<fs::path> LogZip::copiedPictures() {
     std::lock_guard lock(s_picturesMutex);
-    return s_pictures;
+    std::vector<fs::path> paths;
+    for (const Attached& picture : s_pictures)
+        paths.push_back(picture.path);
+    return paths;
 }

@@ -1,10 +1,11 @@
 // The feedback archive Documents/KPINFO-<yyyy-MM-dd-HH-mm-ss>.zip and its clean-up. The archive
-// holds only the application's own files: every ".log" file below Documents/Log and
-// Documents/UILog, parameter.plist (without the sign-in token) and computerinfo.plist, and the
-// pictures the feedback window copied into Documents through copyFeedbackPicture. The clean-up
-// removes only the archives (KPINFO-*.zip in Documents) and those copies; every other file of
-// the user's Documents stays, archived or deleted by nobody. Entries are named by their path
-// below Documents. Any thread; the copied-picture list has its own lock.
+// holds only the application's own files: every ".log" file below Documents/Log,
+// Documents/UILog and Documents/log (the messaging library's), parameter.plist (without the
+// sign-in token) and computerinfo.plist, and the pictures the feedback window attached through
+// copyFeedbackPicture. The clean-up removes only the archives (KPINFO-*.zip in Documents) and
+// the copies it made; every other file of the user's Documents stays, archived or deleted by
+// nobody. Entries are named by their path below Documents. Any thread; the picture list has
+// its own lock.
 #pragma once
 
 #include <filesystem>
@@ -20,14 +21,16 @@ public:
     // A file that cannot be read is left out of the archive.
     static pf::Result<std::filesystem::path> create();
 
-    // Removes the archives and the copied pictures; failures are skipped one by one.
+    // Removes the archives and the copied pictures; failures are skipped one by one. Pictures
+    // that were attached where they lay in Documents stay.
     static void removeArchivesAndPictures();
 
-    // Copies a picture (".png", ".jpeg" or ".jpg") into Documents under its file name and
-    // remembers the copy for the archive and the clean-up. False, copying nothing, when the
-    // name is taken or the copy fails.
+    // Attaches a picture (".png", ".jpeg" or ".jpg") for the archive. One that already lies in
+    // Documents is packed from where it is, never copied nor removed; any other is copied into
+    // Documents under its file name and the copy is removed by the clean-up. False, attaching
+    // nothing, when the picture is missing, the name is taken or the copy fails.
     static bool copyFeedbackPicture(const std::filesystem::path& source);
 
-    // The copies made and not yet cleaned up, oldest first.
+    // The attached pictures not yet cleaned up (copies and pictures in place), oldest first.
     static std::vector<std::filesystem::path> copiedPictures();
 };

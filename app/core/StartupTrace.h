@@ -1,5 +1,5 @@
 // A seam of the start-up routine: when set, `onStep` hears the name of each step just after it
-// ran ("canClickBackBtn", "init_kp_sdk", "isFirstLaunchApp", ...), so a test can see what the
+// ran ("canClickBackBtn", "engine set-up", "isFirstLaunchApp", ...), so a test can see what the
 // routine had done by then (settings written, engine calls made). Nothing listens in the
 // program. Main thread only.
 #pragma once

@@ -1,7 +1,8 @@
 // Process-wide state of the application: flags (BoolClass), the login choices (enumClass) and
 // two optional values (StringClass), plus the small value enumerations shared by the windows
-// and the bridge. Nothing here is saved: every process starts from the initial values.
-// Main thread only (the bridges re-post every callback there), so there is no lock.
+// and the areas above. Nothing here is saved: every process starts from the initial values.
+// Main thread only (the media engine's and the messaging library's callbacks are re-posted
+// there), so there is no lock.
 #pragma once
 
 #include <cstdint>

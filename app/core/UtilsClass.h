@@ -1,6 +1,7 @@
-// The user's Documents and Downloads folders for the application. The checked forms answer an
-// absolute folder or an error, never the filesystem root or an empty path, so no file of the
-// application is ever placed at "/parameter.plist" when the home cannot be found.
+// The user's Documents and Downloads folders for the application, and the user's login name.
+// The checked forms answer an absolute folder or an error, never the filesystem root or an
+// empty path, so no file of the application is ever placed at "/parameter.plist" when the home
+// cannot be found.
 #pragma once
 
 #include <filesystem>
@@ -19,4 +20,8 @@ public:
     // The same folders, checked: an error says why there is none.
     static pf::Result<std::filesystem::path> documentsFolder();
     static pf::Result<std::filesystem::path> downloadsFolder();
+
+    // The short login name of the person running the program, from the system's user
+    // database (not the environment); the empty text when the user has no entry there.
+    static std::string loginName();
 };

@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kNewLogText = "文件";
 
 void createLog(const fs::path& log) {
-    (void)pf::writeFileAtomically(log, kNewLogText); // a missing Documents/Log: no log this run
+    (void)pf::writeFileAtomically(log, kNewLogText); // a failure: no log this run
 }
 
 } // namespace
@@ -37,7 +37,9 @@ void WebLogTool::startWebLog() {
     fs::path backup = log.parent_path() / "weblog2.log";
     std::error_code ec;
     if (!fs::exists(log, ec)) {
-        createLog(log);
+        // A fresh installation has no Documents/Log yet: it is made here, so the pages' lines of
+        // the first run are kept too.
+        if (LogFolders::ensureLogFolder()) createLog(log);
         return;
     }
     if (FileManager::getFileSize(path) <= LogFolders::kRotationBytes) return;

@@ -9,8 +9,7 @@
 
 class WebLogTool {
 public:
-    // Rotates or creates the log (see above). Documents/Log must exist to create it; nothing
-    // happens otherwise.
+    // Rotates or creates the log (see above), making Documents/Log when it is missing.
     static void startWebLog();
     // Appends one entry; writes nothing when the log does not exist.
     static void saveLog(std::string_view message);

@@ -2,6 +2,8 @@
 #include "app/core/windowCenter.h"
 
 #include <cerrno>
+#include <iterator>
+#include <string_view>
 
 #include "app/core/KPUtils.h"
 #include "platform/ui/Window.h"
@@ -31,14 +33,24 @@ windowCenter& windowCenter::shared() {
     return *center;
 }
 
+namespace {
+
+// Each window's name, at the index of its enumerator.
+#define WINDOW_CENTER_NAME(name) #name,
+constexpr const char* kWindowNames[] = {WINDOW_CENTER_WINDOWS(WINDOW_CENTER_NAME)};
+#undef WINDOW_CENTER_NAME
+#define WINDOW_CENTER_COUNT(name) +1
+static_assert(std::size(kWindowNames) == 0 WINDOW_CENTER_WINDOWS(WINDOW_CENTER_COUNT),
+              "every window has exactly one name");
+#undef WINDOW_CENTER_COUNT
+static_assert(std::string_view(kWindowNames[static_cast<std::size_t>(windowCenter::Window::checkVersionWin)]) ==
+                  "checkVersionWin",
+              "the names follow the enumeration");
+
+} // namespace
+
 const char* windowCenter::name(Window window) {
-    static const char* const kNames[] = {
-        "settingWindow", "homeWindow", "changePasswordWindow", "userInfoWindow", "needPasswordWindow", "headWindow",
-        "videoHomeWindow", "localWC", "videoWindow", "joinMeetingWindow", "webInviteWindow", "webGroupWindow",
-        "webConfControlWindow", "webVoteWindow", "signalWindow", "shareContentWindow", "shareApplicationWindow",
-        "connectingWindow", "p2pConnectingWindow", "indicationWindow", "anonymousJoinWindow",
-        "shareContentManagerWindow", "callendPromptWindow", "feedBackWin", "checkVersionWin"};
-    return kNames[static_cast<std::size_t>(window)];
+    return kWindowNames[static_cast<std::size_t>(window)];
 }
 
 pf::Result<void> windowCenter::registerFactory(Window window, Factory factory) {

@@ -23,15 +23,21 @@ public:
     virtual void setDataForClass(bool isNewer, const std::optional<pf::Dictionary>& reply) = 0;
 };
 
+// The shared windows, in the order of windowCenter::Window; the enumeration and the names of
+// name() are both made from this one list.
+#define WINDOW_CENTER_WINDOWS(X)                                                                           \
+    X(settingWindow) X(homeWindow) X(changePasswordWindow) X(userInfoWindow) X(needPasswordWindow)        \
+    X(headWindow) X(videoHomeWindow) X(localWC) X(videoWindow) X(joinMeetingWindow) X(webInviteWindow)     \
+    X(webGroupWindow) X(webConfControlWindow) X(webVoteWindow) X(signalWindow) X(shareContentWindow)      \
+    X(shareApplicationWindow) X(connectingWindow) X(p2pConnectingWindow) X(indicationWindow)              \
+    X(anonymousJoinWindow) X(shareContentManagerWindow) X(callendPromptWindow) X(feedBackWin)             \
+    X(checkVersionWin)
+
 class windowCenter {
 public:
-    enum class Window {
-        settingWindow, homeWindow, changePasswordWindow, userInfoWindow, needPasswordWindow, headWindow,
-        videoHomeWindow, localWC, videoWindow, joinMeetingWindow, webInviteWindow, webGroupWindow,
-        webConfControlWindow, webVoteWindow, signalWindow, shareContentWindow, shareApplicationWindow,
-        connectingWindow, p2pConnectingWindow, indicationWindow, anonymousJoinWindow,
-        shareContentManagerWindow, callendPromptWindow, feedBackWin, checkVersionWin,
-    };
+#define WINDOW_CENTER_CASE(name) name,
+    enum class Window { WINDOW_CENTER_WINDOWS(WINDOW_CENTER_CASE) };
+#undef WINDOW_CENTER_CASE
     using Controller = std::shared_ptr<pf::ui::WindowController>;
     using Factory = std::function<Controller()>;
     template <class T>

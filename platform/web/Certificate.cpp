@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include "platform/web/OpenSslReason.h"
+
 namespace pf::web {
 namespace {
 
@@ -15,14 +17,6 @@ struct BioFree {
 
 std::shared_ptr<X509> own(X509* x509) {
     return std::shared_ptr<X509>(x509, X509_free);
-}
-
-std::string opensslReason() {
-    unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return code ? text : "no reason given";
 }
 
 } // namespace

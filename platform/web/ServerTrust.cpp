@@ -7,6 +7,8 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "platform/web/OpenSslReason.h"
+
 namespace pf::web {
 namespace {
 
@@ -21,14 +23,6 @@ struct StoreContextFree {
 struct StackFree {
     void operator()(STACK_OF(X509) * stack) const { sk_X509_free(stack); } // certificates not owned
 };
-
-std::string opensslReason() {
-    unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return code ? text : "no reason given";
-}
 
 Result<std::unique_ptr<X509_STORE, StoreFree>> makeStore(const TrustPolicy& policy) {
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());

@@ -252,16 +252,19 @@ TEST_F(Dispatch, CallbackAfterTheFacadeIsGoneIsDroppedButLoggedAndTheFrameReturn
     EXPECT_EQ(probe().refusedFrameReleases(), 0u);
 }
 
-TEST_F(Dispatch, DeliveredFrameSizeGoesToStandardOutput) {
+TEST_F(Dispatch, DeliveredFrameSizeGoesToStandardOutputWhenItChanges) {
     coretest::StandardStreamsGuard guard;
     std::filesystem::path file = documents() / "stdout.txt";
     ASSERT_NE(std::freopen(file.c_str(), "w", stdout), nullptr);
-    auto frame = std::make_shared<KPFrame>();
-    frame->vsize = {640, 360};
-    probe().emitOnDeliverFrame(frame);
-    ASSERT_TRUE(waitForSteps(1));
+    // A running camera delivers frame after frame of one size: one line, not one per frame.
+    for (KPSize size : {KPSize{640, 360}, KPSize{640, 360}, KPSize{640, 360}, KPSize{1280, 720}}) {
+        auto frame = std::make_shared<KPFrame>();
+        frame->vsize = size;
+        probe().emitOnDeliverFrame(frame);
+    }
+    ASSERT_TRUE(waitForSteps(4));
     std::fflush(stdout);
-    EXPECT_EQ(coretest::readFile(file), "vsize: 640, 360\n");
+    EXPECT_EQ(coretest::readFile(file), "vsize: 640, 360\nvsize: 1280, 720\n");
     EXPECT_TRUE(newLogLines().empty());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
@@ -15,15 +16,26 @@ namespace {
 using bridgetest::BridgeTest;
 using Lines = std::vector<std::string>;
 
-// What the stand-in's encryption makes of `password` with `type`.
-std::string encrypted(KPEncryptType type, const std::string& password) {
-    static const char* kHex = "0123456789abcdef";
-    std::string out = "kpenc" + std::to_string(static_cast<int>(type)) + ":";
-    for (unsigned char ch : password) {
-        out += kHex[ch >> 4];
-        out += kHex[ch & 15];
-    }
-    return out;
+// What the stand-in's encryption makes of the test passwords, as the engine must receive them.
+std::string encrypted(KPEncryptType type, std::string_view password) {
+    struct Known {
+        KPEncryptType type;
+        std::string_view password;
+        const char* text;
+    };
+    static const Known kKnown[] = {
+        {KPEncryptType::ordinary, "s3cret!", "kpenc0:73336372657421"},
+        {KPEncryptType::singleSignOn, "s3cret!", "kpenc1:73336372657421"},
+        {KPEncryptType::ordinary, "pw", "kpenc0:7077"},
+        {KPEncryptType::ordinary, "old-pw", "kpenc0:6f6c642d7077"},
+        {KPEncryptType::singleSignOn, "old-pw", "kpenc1:6f6c642d7077"},
+        {KPEncryptType::ordinary, "new-pw", "kpenc0:6e65772d7077"},
+        {KPEncryptType::singleSignOn, "new-pw", "kpenc1:6e65772d7077"},
+    };
+    for (const Known& known : kKnown)
+        if (known.type == type && known.password == password) return known.text;
+    ADD_FAILURE() << "no expected encryption of " << password;
+    return {};
 }
 
 class SignIn : public BridgeTest {

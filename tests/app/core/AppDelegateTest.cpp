@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/app/core/FakeInCallView.h"
 #include "tests/app/core/LoopbackServer.h"
 #include "tests/app/core/StartupFixture.h"
 
@@ -29,7 +30,7 @@ class AppDelegateTest : public coretest::StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
-        m_delegate = AppDelegate::create(m_sdk);
+        m_delegate = AppDelegate::create();
         Application::shared().setDelegate(m_delegate);
         m_delegate->loadMainMenu();
     }
@@ -94,18 +95,9 @@ TEST_F(AppDelegateTest, LaunchRunsTheRoutineThenMessagingThenTitlesTheMenu) {
     EXPECT_EQ(m_delegate->appName()->title(), "Quorvane");
 }
 
-// The in-call view's content, as far as the quit request is concerned.
-class LeaveDialogView : public pf::ui::ViewController, public ClickCloseInDock {
-public:
-    static std::shared_ptr<LeaveDialogView> create() {
-        return std::shared_ptr<LeaveDialogView>(new LeaveDialogView());
-    }
-    void clickCloseInDockNtf() override { ++asked; }
-    int asked = 0;
-};
-
 TEST_F(AppDelegateTest, QuitIsRefusedDuringAMeetingAndAllowedOtherwise) {
-    auto view = LeaveDialogView::create();
+    auto steps = std::make_shared<coretest::StepLog>();
+    auto view = coretest::FakeInCallView::create(steps);
     auto registered = windowCenter::shared().registerFactory(windowCenter::Window::videoHomeWindow, [view] {
         auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
         controller->setContentViewController(view);
@@ -113,18 +105,24 @@ TEST_F(AppDelegateTest, QuitIsRefusedDuringAMeetingAndAllowedOtherwise) {
     });
     ASSERT_TRUE(registered.ok());
 
+    auto asked = [&steps] {
+        auto taken = steps->take();
+        for (const auto& step : taken)
+            if (step.method != "clickCloseInDockNtf") ADD_FAILURE() << step.method;
+        return taken.size();
+    };
     BoolClass::isInMeeting = true;
     choose(m_delegate->exitAppBtn());
     EXPECT_FALSE(Application::shared().isTerminated());
-    EXPECT_EQ(view->asked, 1);         // the leave dialog instead
+    EXPECT_EQ(asked(), 1u);            // the leave dialog instead
     Application::shared().terminate(); // the keyboard or the Dock menu: the same answer
     EXPECT_FALSE(Application::shared().isTerminated());
-    EXPECT_EQ(view->asked, 2);
+    EXPECT_EQ(asked(), 1u);
 
     BoolClass::isInMeeting = false;
     choose(m_delegate->exitAppBtn());
     EXPECT_TRUE(Application::shared().isTerminated());
-    EXPECT_EQ(view->asked, 2);
+    EXPECT_EQ(asked(), 0u);
     EXPECT_TRUE(Application::shared().modalAlerts().empty()); // no question asked
 }
 
@@ -206,7 +204,7 @@ TEST_F(AppDelegateTest, ReopenBringsTheMainWindowForwardUnlessSharingInAMeeting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         windowCenter::shared().resetForTesting();
-        auto delegate = AppDelegate::create(m_sdk); // a fresh main window controller each case
+        auto delegate = AppDelegate::create(); // a fresh main window controller each case
         Application::shared().setDelegate(delegate);
         auto home = pf::ui::WindowController::create(pf::ui::Window::create());
         ASSERT_TRUE(windowCenter::shared()
@@ -307,8 +305,14 @@ TEST_F(AppDelegateTest, UpdateCheckIsSilentAtLaunchAndShownWhenAsked) {
                     .ok());
 
     asLaunched([] { Application::shared().finishLaunching(); });
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.requestCount() == 1; }, 10000));
-    pf::RunLoop::main().runUntil([] { return false; }, 200); // the reply reaches the main loop
+    coretest::LogCapture log; // the launch's loggers are gone; the reply is handled from here on
+    auto replyHandled = [&log] {
+        for (const std::string& line : log.messages())
+            if (line == "checkVersion VERSION:1.0.0 local VERSION: 1.0.0") return true;
+        return false;
+    };
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(replyHandled, 10000));
+    EXPECT_EQ(server.requestCount(), 1);
     EXPECT_TRUE(update->offers.empty()); // nothing newer: the launch's check shows nothing
 
     choose(m_delegate->checkVersionBtn());

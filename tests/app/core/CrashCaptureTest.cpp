@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 
@@ -18,9 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 using coretest::ScopedEnv;
 
+// The address of the invalid store, read at run time: a store through a pointer the compiler
+// can see is null is undefined behaviour an optimiser may drop or turn into a trap.
+volatile std::uintptr_t g_nowhere = 0;
+
 // A real invalid store, hidden from the sanitizers so the signal handler sees the fault.
 __attribute__((noinline, no_sanitize("address", "undefined"))) void writeToNull() {
-    *static_cast<volatile int*>(nullptr) = 1;
+    *reinterpret_cast<volatile int*>(g_nowhere) = 1;
 }
 
 // The parent makes the temporary Documents folder and names it in the environment; a death

@@ -130,14 +130,15 @@ TEST_F(LogFilesTest, UiLogRotatesAboveTheLimitAndIsRemovedOnlyWhenCopied) {
 
 TEST_F(LogFilesTest, WebLogStartsWithItsMarkerAndRotatesAboveTheLimit) {
     fs::path log = documents() / "Log/weblog.log";
-    WebLogTool::startWebLog(); // no Documents/Log yet: nothing is made
+    WebLogTool::saveLog("dropped"); // before the launch prepared it, an entry has nowhere to go
     EXPECT_FALSE(fs::exists(log));
-    WebLogTool::saveLog("dropped");
-    EXPECT_FALSE(fs::exists(log));
-
-    fs::create_directories(documents() / "Log");
+    // A fresh installation: no Documents/Log yet. The folder is made, so the first run's page
+    // lines are kept.
+    ASSERT_FALSE(fs::exists(documents() / "Log"));
     WebLogTool::startWebLog();
     EXPECT_EQ(coretest::readFile(log), "文件");
+    WebLogTool::saveLog("first run");
+    EXPECT_TRUE(coretest::readFile(log).ends_with("  first run"));
 
     struct Case {
         std::uintmax_t size;

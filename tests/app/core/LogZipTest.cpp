@@ -72,7 +72,8 @@ TEST_F(LogZipTest, PacksOnlyTheApplicationsOwnFilesAndCleansUpOnlyItsOwn) {
     m_home.write("Log/kpsdk/kpsdk_1.log", "sdk log");
     m_home.write("Log/UncaughtException.log", "crash");
     m_home.write("UILog/KPUILOG.log", "ui log");
-    m_home.write("log/hssdk.log", "messaging log, other folder");
+    m_home.write("log/hssdk1.log", "messaging log");
+    m_home.write("log/im.db", "messaging history");
     Parameter::saveParameterWithString("10.0.0.9", Parameter::privateAddress);
     Parameter::saveParameterWithString("secret-token", Parameter::token);
     m_home.write("computerinfo.plist", "<plist><dict/></plist>");
@@ -88,6 +89,10 @@ TEST_F(LogZipTest, PacksOnlyTheApplicationsOwnFilesAndCleansUpOnlyItsOwn) {
     ASSERT_TRUE(toolsFile::copyFeedbackPicture(attached.string()));
     EXPECT_FALSE(toolsFile::copyFeedbackPicture(sameName.string())); // the user's file stays as it is
     EXPECT_FALSE(toolsFile::copyFeedbackPicture(m_attachments.write("notes.txt", "x").string()));
+    // Pictures chosen from Documents itself are packed where they lie, neither copied nor removed.
+    ASSERT_TRUE(toolsFile::copyFeedbackPicture((documents() / "Photos/holiday.png").string()));
+    ASSERT_TRUE(toolsFile::copyFeedbackPicture((documents() / "taken.jpg").string()));
+    EXPECT_FALSE(fs::exists(documents() / "holiday.png"));
 
     toolsFile::createLogZip();
     ASSERT_EQ(m_posted.size(), 1u);
@@ -97,9 +102,12 @@ TEST_F(LogZipTest, PacksOnlyTheApplicationsOwnFilesAndCleansUpOnlyItsOwn) {
     std::set<std::string> names;
     for (const auto& [name, bytes] : entries)
         names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"Log/KPLOG.log", "Log/kpsdk/kpsdk_1.log",
-                                            "Log/UncaughtException.log", "UILog/KPUILOG.log",
-                                            "parameter.plist", "computerinfo.plist", "screen.png"}));
+    EXPECT_EQ(names, (std::set<std::string>{"Log/KPLOG.log", "Log/kpsdk/kpsdk_1.log", "Log/UncaughtException.log",
+                                            "UILog/KPUILOG.log", "log/hssdk1.log", "parameter.plist",
+                                            "computerinfo.plist", "screen.png", "Photos/holiday.png",
+                                            "taken.jpg"}));
+    EXPECT_EQ(entries["log/hssdk1.log"], "messaging log");
+    EXPECT_EQ(entries["taken.jpg"], "the user's own taken.jpg");
     EXPECT_EQ(entries["Log/KPLOG.log"], "process log");
     EXPECT_EQ(entries["screen.png"], "attached picture");
     EXPECT_NE(entries["parameter.plist"].find("10.0.0.9"), std::string::npos);
@@ -112,7 +120,7 @@ TEST_F(LogZipTest, PacksOnlyTheApplicationsOwnFilesAndCleansUpOnlyItsOwn) {
     EXPECT_FALSE(fs::exists(documents() / "screen.png"));
     for (const char* kept :
          {"Photos/holiday.png", "Photos/notes.plist", "header.jpg", "SHOT.PNG", "taken.jpg", "im.db",
-          "Log/KPLOG.log", "UILog/KPUILOG.log", "parameter.plist", "computerinfo.plist"})
+          "Log/KPLOG.log", "UILog/KPUILOG.log", "log/hssdk1.log", "parameter.plist", "computerinfo.plist"})
         EXPECT_TRUE(fs::exists(documents() / kept)) << kept;
     EXPECT_EQ(coretest::readFile(documents() / "taken.jpg"), "the user's own taken.jpg");
 }

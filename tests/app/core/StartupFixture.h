@@ -1,8 +1,8 @@
 // The fixture of the start-up tests: the core fixture (temporary Documents, memory keychain,
-// manual clock) with a facade over a recording engine whose simulated service is off, a main
-// bundle made from the real resources with chosen deployment keys, fresh window registry and
-// application object. `timeline()` lists, in order, the engine calls,
-// the settings written and the notices posted by the routine.
+// manual clock) with the core's registration, a main bundle made from the real resources with
+// chosen deployment keys, fresh window registry, engine hooks and application object.
+// `timeline()` lists, in order, what a fixture of an area above adds (the engine calls, through
+// newEngineCalls), the settings written and the notices posted by the routine.
 #pragma once
 
 #include <filesystem>
@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/bridge/kpsdk.h"
 #include "app/core/AppLog.h"
+#include "app/core/CoreArea.h"
+#include "app/core/EngineHooks.h"
 #include "app/core/KPUtils.h"
 #include "app/core/Notifications.h"
 #include "app/core/StartupTrace.h"
@@ -21,7 +22,6 @@
 #include "platform/av/PowerAssertions.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/kpsdk/KPEngineProbe.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenRecording.h"
 #include "platform/ui/Storyboard.h"
@@ -35,12 +35,11 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         windowCenter::shared().resetForTesting();
+        EngineHooks::resetForTesting();
         pf::ui::Application::shared().reset();
         pf::av::PowerAssertions::shared().reset();
         pf::ui::ScreenRecording::reset();
-        m_engine = std::make_shared<KPEngineObj>(KPServiceConfig::defaults());
-        m_engine->probe().setServiceEnabled(false);
-        m_sdk = kpsdk::create(m_engine);
+        registerCoreArea();
         useBundle({{"defaultValueCamera", "true"}, {"cloudServerOnly", "false"}});
     }
     void TearDown() override {
@@ -53,16 +52,13 @@ protected:
         pf::ui::Application::shared().reset();
         pf::ui::ScreenRecording::reset();
         pf::ui::Storyboard::unregisterAll();
-        m_sdk.reset();
-        m_engine.reset();
+        EngineHooks::resetForTesting();
         CoreTest::TearDown();
     }
 
-    KPEngineProbe& probe() { return m_engine->probe(); }
-
-    // Runs the start-up routine over the recording facade (see asLaunched).
+    // Runs the start-up routine (see asLaunched).
     void startUp() {
-        asLaunched([this] { KPUtils::redirectNSLogToDocumentFolder(*m_sdk); });
+        asLaunched([] { KPUtils::redirectNSLogToDocumentFolder(); });
     }
     // Runs `launch`, then writes out and removes the loggers it added and gives the test its
     // standard output and standard error back (the routine points them at KPLOG.log).
@@ -105,16 +101,16 @@ protected:
         ASSERT_TRUE(pf::PropertyList::writeFile(documents() / "parameter.plist", pf::Value(all)).ok());
     }
 
-    // Starts recording the timeline: "sdk <selector> <arguments>", "set <key>=<value>" and
-    // "post <notice>". The engine's own initialisation shows as the one entry "sdk init_kp_sdk".
+    // Starts recording the timeline: what newEngineCalls gives, "set <key>=<value>" and
+    // "post <notice>".
     void recordTimeline() {
         m_timeline.clear();
-        m_seenCalls = probe().calls().size();
+        (void)newEngineCalls(std::string_view());
         m_seenSettings = settings();
-        StartupTrace::onStep = [this](std::string_view step) { catchUp(step == "init_kp_sdk"); };
+        StartupTrace::onStep = [this](std::string_view step) { catchUp(step); };
         m_showLoginObserver = pf::NotificationCenter::defaultCenter().addObserver(
             kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) {
-                catchUp(false);
+                catchUp(kShowLoginWindowNotification);
                 m_timeline.push_back(std::string("post ") + kShowLoginWindowNotification);
             });
     }
@@ -126,24 +122,22 @@ protected:
         return "<other>";
     }
 
+    // The timeline's entries for what the engine was told since the last call, `step` being the
+    // routine's step just done (empty: only forget what came before). None without an engine.
+    virtual std::vector<std::string> newEngineCalls(std::string_view step) {
+        (void)step;
+        return {};
+    }
+
     TempFolder m_bundle;
     int m_bundles = 0;
-    std::shared_ptr<KPEngineObj> m_engine;
-    std::shared_ptr<kpsdk> m_sdk;
 
 private:
     // Adds what happened since the last step: its engine calls, then the settings that appeared
     // or changed (each step of the routine does one or the other).
-    void catchUp(bool collapseCalls) {
-        auto calls = probe().calls();
-        if (collapseCalls && calls.size() > m_seenCalls) m_timeline.push_back("sdk init_kp_sdk");
-        for (std::size_t i = m_seenCalls; i < calls.size() && !collapseCalls; ++i) {
-            std::string entry = "sdk " + calls[i].selector;
-            for (const auto& argument : calls[i].arguments)
-                entry += " " + argument;
-            m_timeline.push_back(entry);
-        }
-        m_seenCalls = calls.size();
+    void catchUp(std::string_view step) {
+        for (std::string& entry : newEngineCalls(step))
+            m_timeline.push_back(std::move(entry));
         // Settings changed within one step are listed by name.
         pf::Dictionary now = settings();
         std::map<std::string, std::string> changed;
@@ -157,7 +151,6 @@ private:
     }
 
     std::vector<std::string> m_timeline;
-    std::size_t m_seenCalls = 0;
     pf::Dictionary m_seenSettings;
     std::unique_ptr<pf::ObserverToken> m_showLoginObserver;
 };

@@ -8,13 +8,12 @@
 
 #include "CoreFixture.h"
 #include "LogCapture.h"
-#include "app/bridge/kpsdk.h"
+#include "app/core/EngineHooks.h"
 #include "app/core/KPUtils.h"
 #include "app/core/Parameter.h"
 #include "platform/av/CaptureDevice.h"
 #include "platform/av/SoundManager.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/kpsdk/KPEngineProbe.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -145,16 +144,16 @@ TEST_F(ToolboxMediaTest, ScreenCapturesOfAtMostTenDisplays) {
     }
 }
 
-TEST_F(ToolboxMediaTest, ThumbnailsBecomePicturesAndGoBackToTheSdk) {
-    KPEngineProbe& sdk = kpsdk::shared().getKPEngine()->probe();
-    auto sources = kpsdk::shared().kp_getContentSourceList();
-    ASSERT_FALSE(sources.empty());
-    // A thumbnail the SDK filled and holds until it is given back.
-    auto thumbnail = [&] {
+TEST_F(ToolboxMediaTest, ThumbnailsBecomePicturesAndGoBackOnceWhateverTheyHold) {
+    std::vector<const KPBitmap*> released;
+    EngineHooks::shared().releaseThumbnail = [&](const std::shared_ptr<KPBitmap>& bitmap) {
+        released.push_back(bitmap.get());
+    };
+    // A 160 x 100 thumbnail as the engine fills one.
+    auto thumbnail = [] {
         auto bitmap = std::make_shared<KPBitmap>();
-        EXPECT_EQ(kpsdk::shared().kp_getContentSourceBitmap(sources[0], KPBitmapType::windowThumbnail, 160,
-                                                            100, bitmap),
-                  0);
+        bitmap->resolution = 160 | (std::uint64_t{100} << 32);
+        bitmap->buffer.assign(160 * 100 * 4, 0x7f);
         return bitmap;
     };
     auto damaged = thumbnail();
@@ -166,21 +165,20 @@ TEST_F(ToolboxMediaTest, ThumbnailsBecomePicturesAndGoBackToTheSdk) {
         std::shared_ptr<KPBitmap> bitmap;
         bool image;     // a picture at all
         int pixelsWide; // 0: the empty picture
-        bool released;
     };
     const Case cases[] = {
-        {"empty buffer", std::make_shared<KPBitmap>(), true, 0, false},
-        {"buffer short of its size", damaged, false, 0, false},
-        {"no size", unsized, false, 0, false},
-        {"whole thumbnail", thumbnail(), true, 160, true},
+        {"empty buffer", std::make_shared<KPBitmap>(), true, 0},
+        {"buffer short of its size", damaged, false, 0},
+        {"no size", unsized, false, 0},
+        {"whole thumbnail", thumbnail(), true, 160},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::size_t held = sdk.outstandingBitmaps();
+        released.clear();
         const auto pixels = c.bitmap->buffer; // a bitmap given back is emptied by the SDK
         auto image = KPUtils::imageFromCGImageRef(c.bitmap, 80, 50);
         ASSERT_EQ(image != nullptr, c.image);
-        EXPECT_EQ(sdk.outstandingBitmaps(), held - (c.released ? 1 : 0));
+        EXPECT_EQ(released, std::vector<const KPBitmap*>{c.bitmap.get()}); // back once, on every path
         if (!image) continue;
         EXPECT_EQ(image->pixelsWide(), c.pixelsWide);
         if (c.pixelsWide == 0) continue;
@@ -189,9 +187,7 @@ TEST_F(ToolboxMediaTest, ThumbnailsBecomePicturesAndGoBackToTheSdk) {
         EXPECT_EQ(image->size().height, 50);
         EXPECT_EQ(image->bitmap().data(), pixels);
     }
-    EXPECT_EQ(sdk.refusedBitmapReleases(), 0u);
-    for (const auto& kept : {damaged, unsized})
-        kpsdk::shared().kp_releaseContentSourceBitmap(kept);
+    EngineHooks::resetForTesting();
 }
 
 TEST_F(ToolboxMediaTest, PermissionChecksAnswerAndLog) {

@@ -11,11 +11,12 @@
 #include "app/core/Parameter.h"
 #include "platform/ui/ScreenRecording.h"
 #include "platform/ui/Window.h"
-#include "tests/app/core/StartupFixture.h"
+#include "tests/app/bridge/StartupEngineFixture.h"
 
 namespace {
 
-using coretest::StartupTest;
+// The routine with the bridge registered: what the core does and what the engine is told.
+using StartupTest = bridgetest::StartupEngineTest;
 
 // The engine calls after the first-launch defaults and the migration, which read the settings.
 std::vector<std::string> settingsToEngine(const std::string& camera, const std::string& mic,

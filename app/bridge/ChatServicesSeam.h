@@ -1,0 +1,47 @@
+// ChatServicesSeam: the meeting chat's services as the bridge and the in-call view use them:
+// the messaging library's facade that the chat sign-in drives, the local chat stores that a
+// sign-in empties, the chat listeners told of a call end, and the chat window that the in-call
+// view opens, refreshes and resets. The meeting chat's area registers its services with
+// seam::registerHandler; callers find them with seam::handler. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class HSEngineObj;
+class MessageBody;
+
+// A listener of received chat messages (the in-call view's unread count).
+class ChatMessageListener {
+public:
+    virtual ~ChatMessageListener() = default;
+    virtual void onMessageReciveData(const MessageBody& message) = 0;
+};
+
+class ChatServicesSeam {
+public:
+    static constexpr const char* kSeamName = "meeting chat";
+    virtual ~ChatServicesSeam() = default;
+
+    // The messaging library's facade (the wrapper's hs_engine).
+    virtual HSEngineObj& getHSEngine() = 0;
+    // Empties both local chat stores (messages and member mappings); a store that cannot be
+    // read stays as it is.
+    virtual void clearLocalStores() = 0;
+    // Tells every chat listener that the call ended (the chat window closes).
+    virtual void notifyCallEnd() = 0;
+
+    // Received messages go to `listener` (held weakly) until it is removed.
+    virtual void addListener(std::weak_ptr<ChatMessageListener> listener) = 0;
+    virtual void removeListener(const std::shared_ptr<ChatMessageListener>& listener) = 0;
+
+    // Shows the chat window of conversation `groupId`, made on first use; `onHidden` runs when
+    // it is about to close.
+    virtual void showChatWindow(const std::string& groupId, std::function<void()> onHidden) = 0;
+    // Re-reads the meeting's chat option and host flag and reloads the history, when the window
+    // was made.
+    virtual void refreshChatWindow() = 0;
+    // The call ended: private chat goes back to everyone, when the window was made.
+    virtual void resetChatWindow() = 0;
+};

@@ -1,0 +1,23 @@
+// ConnectingWindowSeam: the outgoing-call window (the controller of
+// windowCenter::Window::connectingWindow) as the join flows, the error reporting and the call
+// reactions call it: its ring and its text. Callers show and hide its window themselves. The
+// connecting window implements it; callers find it with seam::controller. Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/av/AudioPlayer.h"
+
+class ConnectingWindowSeam {
+public:
+    static constexpr const char* kSeamName = "connecting window";
+    virtual ~ConnectingWindowSeam() = default;
+
+    // true: loops the ringtone and shows `text`, or the stored "joinMeetingNumber" without one;
+    // false: stops the ringtone.
+    virtual void startMusic(bool start, const std::optional<std::string>& text) = 0;
+    // The ringtone's player; null when its sound could not be opened.
+    virtual std::shared_ptr<pf::av::AudioPlayer> musicPlayer() const = 0;
+};
