@@ -21,6 +21,7 @@
 
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
+#include "app/widgets/WidgetsArea.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     pf::ui::Screen::configure(options->screens);
     // Start-up registration, before the first window: each layer's and area's register function.
     pf::web::registerConsoleCommands();
+    registerWidgetsArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);
