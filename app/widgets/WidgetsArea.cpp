@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "app/core/modifiedTextFieldBorderColor.h"
+#include "app/widgets/AnimationButton.h"
+#include "app/widgets/LoadingCircle.h"
 #include "app/widgets/QNSTAnswerButton.h"
+#include "app/widgets/VideoCircle.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -32,4 +35,7 @@ std::shared_ptr<pf::ui::Button> makeClearButton(pf::ui::Rect frame, std::functio
 
 void registerWidgetsArea() {
     modifiedTextFieldBorderColor::setClearButtonMaker(makeClearButton);
+    AnimationButton::registerNib();
+    LoadingCircle::registerNib();
+    VideoCircle::registerNib();
 }
