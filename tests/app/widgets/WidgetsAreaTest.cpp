@@ -1,7 +1,9 @@
 // What the widgets area's registration changes: the bordered field's clear button becomes the
 // state-coloured button with the delete pictures, and without the registration the core's
-// plain button stays.
+// plain button stays. The pictures the widgets name ship in the resources' picture folder.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "WidgetsFixture.h"
 #include "app/core/modifiedTextFieldBorderColor.h"
@@ -70,6 +72,25 @@ TEST_F(WidgetsAreaTest, WithoutTheRegistrationTheFieldKeepsItsPlainButton) {
     EXPECT_EQ(field->button()->className(), "Button");
     EXPECT_EQ(field->button()->frame(), (Rect{172, 7, 16, 16}));
     EXPECT_EQ(field->button()->image()->name(), "delete");
+}
+
+TEST_F(WidgetsAreaTest, ShippedPicturesAreFoundByName) {
+    ::setenv("QUORVANE_BUNDLE", QV_RESOURCES_DIR, 1); // the fixture restores the variable afterwards
+    pf::ui::Image::resetNamed();
+    pf::ui::Image::addMainBundleSearchDirectory();
+    struct Case {
+        const char* name;
+        pf::ui::Size size;
+        int frames;
+    };
+    for (const Case& c :
+         {Case{"delete", {16, 16}, 0}, Case{"delete_hover", {16, 16}, 0}, Case{"loading", {32, 32}, 12}}) {
+        SCOPED_TRACE(c.name);
+        auto image = pf::ui::Image::named(c.name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size(), c.size);
+        EXPECT_EQ(image->frameCount(), c.frames);
+    }
 }
 
 } // namespace
