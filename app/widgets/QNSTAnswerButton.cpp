@@ -11,7 +11,7 @@ using State = QNSTAnswerButtonState;
 
 const char* const kStateNames[] = {"normal", "hover", "highlight", "selected", "disabled"};
 
-unsigned index(State state) {
+unsigned stateIndex(State state) {
     return static_cast<unsigned>(state);
 }
 
@@ -39,7 +39,7 @@ void QNSTAnswerButton::commonInitialize() {
 }
 
 const QNSTAnswerButton::Look& QNSTAnswerButton::look(State state) const {
-    return index(state) < m_looks.size() ? m_looks[index(state)] : m_looks[0];
+    return stateIndex(state) < m_looks.size() ? m_looks[stateIndex(state)] : m_looks[0];
 }
 
 void QNSTAnswerButton::setButtonState(State state) {
@@ -165,14 +165,14 @@ bool QNSTAnswerButton::isAutomationEnabled() const {
 std::string QNSTAnswerButton::automationState() const {
     // The normal look says nothing, as a plain button in its resting state does.
     if (m_buttonState == State::normal) return {};
-    return index(m_buttonState) < m_looks.size() ? kStateNames[index(m_buttonState)]
-                                                 : "state=" + std::to_string(index(m_buttonState));
+    return stateIndex(m_buttonState) < m_looks.size() ? kStateNames[stateIndex(m_buttonState)]
+                                                      : "state=" + std::to_string(stateIndex(m_buttonState));
 }
 
 pf::ui::AutomationProperties QNSTAnswerButton::automationProperties() const {
     using pf::ui::AutomationProperties;
     auto p = Button::automationProperties();
-    const unsigned shown = index(m_buttonState);
+    const unsigned shown = stateIndex(m_buttonState);
     p.add("look state",
           std::to_string(shown) + (shown < m_looks.size() ? std::string(" ") + kStateNames[shown] : ""));
     p.add("can selected", m_canSelected);
