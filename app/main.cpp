@@ -23,6 +23,7 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
+#include "app/widgets/WidgetsArea.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
     pf::web::registerConsoleCommands();
     registerCoreArea();
     registerBridgeArea();
+    registerWidgetsArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

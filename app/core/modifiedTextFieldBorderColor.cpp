@@ -17,6 +17,23 @@ constexpr double kClearButtonSize = 16;
 constexpr double kClearButtonInset = 28;         // from the right edge
 constexpr double kClearButtonInsetNeedLeft = 52; // when another control sits at the right edge
 
+modifiedTextFieldBorderColor::ClearButtonMaker& clearButtonMaker() {
+    static modifiedTextFieldBorderColor::ClearButtonMaker maker; // main thread only
+    return maker;
+}
+
+// The core's own clear button, for when no area registered a maker.
+std::shared_ptr<pf::ui::Button> makePlainClearButton(pf::ui::Rect frame, std::function<void()> clear) {
+    auto button = pf::ui::Button::create(frame);
+    button->setImage(pf::ui::Image::named("delete"));
+    button->setAlternateImage(pf::ui::Image::named("delete_hover")); // hover, highlight, selected
+    button->setButtonType(pf::ui::ButtonType::momentaryPushIn);
+    button->setBordered(false);
+    button->setState(0);
+    button->onClick = std::move(clear);
+    return button;
+}
+
 void applyBorderShape(pf::ui::View& field) {
     pf::ui::Layer& layer = field.ensureLayer();
     layer.setBorderWidth(1);
@@ -34,6 +51,10 @@ bool modifiedTextFieldBorderColor::isEditedInActiveApplication(const pf::ui::Tex
     return first == field.currentEditor().get() && pf::ui::Application::shared().isActive();
 }
 
+void modifiedTextFieldBorderColor::setClearButtonMaker(ClearButtonMaker maker) {
+    clearButtonMaker() = std::move(maker);
+}
+
 std::shared_ptr<modifiedTextFieldBorderColor> modifiedTextFieldBorderColor::create(pf::ui::Rect frame) {
     return std::shared_ptr<modifiedTextFieldBorderColor>(new modifiedTextFieldBorderColor(frame));
 }
@@ -48,7 +69,10 @@ void modifiedTextFieldBorderColor::draw(pf::ui::Rect dirtyRect) {
         layer()->setBorderColor(inputStyle::kIdleBorder);
         m_button->setHidden(true);
     }
-    setTextColor(inputStyle::kFieldText);
+    // Set only when it differs: setting the colour marks the field for display, and marked from
+    // its own draw the field would be drawn again at every later event, each time replacing the
+    // clear button under the pointer.
+    if (textColor() != inputStyle::kFieldText) setTextColor(inputStyle::kFieldText);
     TextField::draw(dirtyRect);
 }
 
@@ -56,17 +80,14 @@ void modifiedTextFieldBorderColor::makeClearButton() {
     if (m_button) m_button->removeFromSuperview();
     const double inset = m_isNeedLeft ? kClearButtonInsetNeedLeft : kClearButtonInset;
     const pf::ui::Rect bounds = this->bounds();
-    m_button = pf::ui::Button::create({bounds.width() - inset, (bounds.height() - kClearButtonSize) / 2,
-                                       kClearButtonSize, kClearButtonSize});
-    m_button->setIdentifier("clear");
-    m_button->setImage(pf::ui::Image::named("delete"));
-    m_button->setAlternateImage(pf::ui::Image::named("delete_hover")); // hover, highlight, selected
-    m_button->setButtonType(pf::ui::ButtonType::momentaryPushIn);
-    m_button->setBordered(false);
-    m_button->setState(0);
-    m_button->onClick = [weak = pf::weakSelf(this)] {
+    const pf::ui::Rect frame{bounds.width() - inset, (bounds.height() - kClearButtonSize) / 2,
+                             kClearButtonSize, kClearButtonSize};
+    auto clear = [weak = pf::weakSelf(this)] {
         if (auto self = weak.lock()) self->clearButtonAction();
     };
+    const ClearButtonMaker& maker = clearButtonMaker();
+    m_button = maker ? maker(frame, clear) : makePlainClearButton(frame, clear);
+    m_button->setIdentifier("clear");
     addSubview(m_button);
 }
 

@@ -4,6 +4,7 @@
 // application's editing key equivalents (Command-A, C, V, X). Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Button.h"
@@ -14,7 +15,8 @@ class modifiedTextFieldBorderColor : public pf::ui::TextField {
 public:
     static std::shared_ptr<modifiedTextFieldBorderColor> create(pf::ui::Rect frame = {});
 
-    // The clear button, made anew at every draw; null before the first draw.
+    // The clear button, made anew at every draw (by the registered maker, see below); null
+    // before the first draw.
     std::shared_ptr<pf::ui::Button> button() const { return m_button; }
     // Leaves room for another control at the field's right edge (the clear button moves left).
     bool isNeedLeft() const { return m_isNeedLeft; }
@@ -31,6 +33,14 @@ public:
     // Whether the field is being edited in the active application: its window's first
     // responder is the field's editor.
     static bool isEditedInActiveApplication(const pf::ui::TextField& field);
+
+    // Makes the clear button: given its frame and what its click does, a button with its
+    // images and look, ready to be added. The widgets area registers its state-coloured button
+    // at start-up; with none registered (null) the field makes a plain button. Fields made
+    // afterwards, and every later draw, use the maker registered then.
+    using ClearButtonMaker =
+        std::function<std::shared_ptr<pf::ui::Button>(pf::ui::Rect frame, std::function<void()> clear)>;
+    static void setClearButtonMaker(ClearButtonMaker maker);
 
 protected:
     explicit modifiedTextFieldBorderColor(pf::ui::Rect frame) : TextField(frame) {}
