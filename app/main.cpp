@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/bridge/BridgeArea.h"
+#include "app/call/CallArea.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     registerCoreArea();
     registerBridgeArea();
     registerWidgetsArea();
+    registerCallArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

@@ -1,0 +1,4 @@
+// The call windows' registration.
+#include "app/call/CallArea.h"
+
+void registerCallArea() {}
