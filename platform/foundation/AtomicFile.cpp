@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -49,8 +50,9 @@ bool writeAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-Result<std::string> readWholeFile(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    // Non-blocking, so a FIFO in the file's place cannot hold the caller until a writer comes.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         if (errno == ENOENT) return Error{ENOENT, file.string() + ": no such file"};
         return systemError(file, "open");
@@ -58,13 +60,20 @@ Result<std::string> readWholeFile(const std::filesystem::path& file) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return systemError(file, "read");
     if (S_ISDIR(info.st_mode)) return Error{EISDIR, file.string() + ": is a folder, not a file"};
+    if (!S_ISREG(info.st_mode)) return Error{EINVAL, file.string() + ": not a regular file, not read"};
+    auto tooLarge = [&] {
+        return Error{EFBIG, file.string() + ": larger than " + std::to_string(maxBytes) + " bytes, not read"};
+    };
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge();
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return systemError(file, "read");
         if (got == 0) break;
+        if (static_cast<std::size_t>(got) > maxBytes - bytes.size()) return tooLarge();
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;

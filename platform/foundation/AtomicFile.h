@@ -2,6 +2,7 @@
 // strings-table readers. Errors name the file and quote the system's reason.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,8 +12,14 @@
 
 namespace pf {
 
-// The bytes of `file`. A missing file gives an error with code ENOENT.
-Result<std::string> readWholeFile(const std::filesystem::path& file);
+// The largest file readWholeFile reads unless told otherwise.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
+
+// The bytes of `file`. A missing file gives an error with code ENOENT. Only a regular file is
+// read (after following symbolic links): a folder, FIFO, socket or device is refused (EISDIR
+// for a folder, else EINVAL) without waiting for a writer, and so is a file of more than
+// `maxBytes` bytes (EFBIG), also one that grows past it while being read.
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxReadBytes);
 
 // Writes `bytes` to a fresh temporary file in the folder of `file` (mode 0600), syncs it and
 // renames it over `file`. The folder must exist; on failure `file` is untouched and the

@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/PropertyList.h"
+#include "tests/platform/foundation/HostilePlists.h"
 #include "tests/platform/foundation/TempFolder.h"
 
 namespace {
@@ -95,6 +98,41 @@ TEST_F(ProgramTest, ConsoleFedByAPipeQuits) {
     result = run(homeArgument(), "");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("the input ended"), std::string::npos) << result.out;
+}
+
+// Settings files that crashed every launch inside libplist (200,000 levels of XML, 100,000 of
+// binary): the start-up keeps each aside like any corrupt settings file and runs on a new one.
+TEST_F(ProgramTest, DeeplyNestedSettingsFileIsKeptAsideAndTheProgramRuns) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"XML", pftest::deepXmlPlist(200'000)},
+                          {"binary", pftest::deepBinaryPlist(100'000)}};
+    const auto script = m_files.write("quit.script", "windows\nquit\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(m_home.path()))
+            std::filesystem::remove_all(entry.path());
+        m_home.write("parameter.plist", c.bytes);
+        Outcome result = run("--script '" + script.string() + "' " + homeArgument());
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("> quit"), std::string::npos) << result.out;
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(m_home.path()))
+            if (entry.path().filename().string().starts_with("parameter.plist.corrupt-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), c.bytes);
+        auto settings = pf::PropertyList::readFile(m_home.path() / "parameter.plist");
+        ASSERT_TRUE(settings.ok()) << settings.error().message;
+        EXPECT_EQ((*settings)["isFirstLaunchApp"], pf::Value("1"));
+        // Reported before the start-up sends standard error to the process log.
+        EXPECT_NE(result.err.find("nested deeper than 512 levels; kept it as " + aside[0].string()),
+                  std::string::npos)
+            << result.err;
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // Documents folder that cannot be resolved.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -197,6 +199,35 @@ TEST_F(SettingsStoreTest, CorruptFileIsKeptAsideAndReportedBeforeAFreshOneIsWrit
     // A list whose root is not a dictionary is no settings file either.
     ASSERT_TRUE(pf::PropertyList::writeFile(file(), pf::Value(pf::Array{pf::Value("x")})).ok());
     EXPECT_FALSE(toolsFile::getPlistParameter("x"));
+}
+
+// What may lie in the file's place instead of a settings file: a FIFO (reading would wait for a
+// writer for ever), a link to a device without end (read without end), a folder. Reads answer
+// nothing at once, and the next save keeps the thing aside and starts a new file.
+TEST_F(SettingsStoreTest, NoRegularFileInItsPlaceIsRefusedAtOnceAndKeptAside) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+        {"folder", [](const fs::path& file) { fs::create_directory(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(documents()))
+            fs::remove_all(entry.path());
+        c.make(file());
+        EXPECT_FALSE(toolsFile::getPlistParameter(Parameter::port));
+        EXPECT_TRUE(Parameter::getParameterWithBool(Parameter::enableHD));
+
+        testing::internal::CaptureStderr();
+        Parameter::saveParameterWithString("9000", Parameter::port);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("kept it as " + file().string() + ".corrupt-"), std::string::npos) << log;
+        EXPECT_EQ(onDisk(), (pf::Dictionary{{Parameter::port, pf::Value("9000")}}));
+    }
 }
 
 TEST_F(SettingsStoreTest, TokenLivesInTheKeychainNeverInTheFile) {
