@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "app/core/UtilsClass.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DateFormat.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Text.h"
 #include "platform/security/Keychain.h"
@@ -108,23 +108,6 @@ pf::Result<std::shared_ptr<const pf::Dictionary>> readSettings(const fs::path& f
     return settings;
 }
 
-// Renames a settings file that cannot be read to "<name>.corrupt-<time>" (with a counter when
-// that name is taken), so a fresh file can be written without losing the old one.
-pf::Result<fs::path> keepAside(const fs::path& file) {
-    std::string stamp = pf::formatDate(pf::currentDate(), "yyyyMMdd-HHmmss");
-    fs::path aside = file;
-    aside += ".corrupt-" + stamp;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec) || ec; ++n) {
-        if (ec) return pf::Error{ec.value(), aside.string() + ": " + ec.message()};
-        aside = file;
-        aside += ".corrupt-" + stamp + "-" + std::to_string(n);
-    }
-    fs::rename(file, aside, ec);
-    if (ec) return pf::Error{ec.value(), "cannot keep " + file.string() + " aside: " + ec.message()};
-    return aside;
-}
-
 // A token found in the file (written before the keychain held it) moves to the keychain; it
 // leaves the file only once the keychain has it.
 void moveStrayToken(pf::Dictionary& settings) {
@@ -180,7 +163,7 @@ pf::Result<void> toolsFile::writePlistParameter(pf::Value value, std::string_vie
     pf::Dictionary settings;
     auto read = readSettings(*file);
     if (!read) {
-        auto aside = keepAside(*file);
+        auto aside = pf::keepFileAside(*file);
         if (!aside) return aside.error(); // the unreadable file stays; nothing is overwritten
         report(read.error().message + "; kept it as " + aside->string() + " and started a new settings file");
     } else if (*read) {

@@ -1,5 +1,7 @@
-// POSIX calls behind readWholeFile, writeFileAtomically and writeNewFileAtomically.
+// POSIX calls behind readWholeFile, keepFileAside, writeFileAtomically and writeNewFileAtomically.
 #include "platform/foundation/AtomicFile.h"
+
+#include "platform/foundation/DateFormat.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace pf {
@@ -77,6 +80,21 @@ Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
+}
+
+Result<std::filesystem::path> keepFileAside(const std::filesystem::path& file) {
+    const std::string stamp = formatDate(currentDate(), "yyyyMMdd-HHmmss");
+    std::filesystem::path aside = file;
+    aside += ".corrupt-" + stamp;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(aside, ec) || ec; ++n) {
+        if (ec) return Error{ec.value(), aside.string() + ": " + ec.message()};
+        aside = file;
+        aside += ".corrupt-" + stamp + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return Error{ec.value(), "cannot keep " + file.string() + " aside: " + ec.message()};
+    return aside;
 }
 
 namespace {
