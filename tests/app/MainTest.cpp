@@ -100,6 +100,42 @@ TEST_F(ProgramTest, ConsoleFedByAPipeQuits) {
     EXPECT_NE(result.out.find("the input ended"), std::string::npos) << result.out;
 }
 
+// Each of these ended with status 0 and no error, or never ended: a script that is no regular
+// file, a line without end, an empty home and a home where no setting can be saved. Each is now
+// refused at start with status 2 and a message naming the problem.
+TEST_F(ProgramTest, UnusableScriptsAndHomesAreRefusedWithStatusTwo) {
+    const auto folder = m_files.path() / "a-folder";
+    std::filesystem::create_directory(folder);
+    const auto longLine = m_files.write("long.script", std::string(70'000, 'x') + "\nquit\n");
+    const auto quit = m_files.write("quit.script", "quit\n");
+    const auto plainFile = m_files.write("plain-file", "x");
+    struct Case {
+        const char* name;
+        std::string arguments;
+        std::optional<std::string> homeVariable; // QUORVANE_HOME, when the case sets it
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--script DIR", "--script '" + folder.string() + "' " + homeArgument(), std::nullopt, "is a folder"},
+        {"--script /dev/null", "--script /dev/null " + homeArgument(), std::nullopt, "not a regular file"},
+        {"--script /dev/zero", "--script /dev/zero " + homeArgument(), std::nullopt, "not a regular file"},
+        {"a line without end", "--script '" + longLine.string() + "' " + homeArgument(), std::nullopt,
+         "line 1 is longer than"},
+        {"--home \"\"", "--script '" + quit.string() + "' --home ''", std::nullopt, "--home needs a DIR"},
+        {"QUORVANE_HOME=/", "--script '" + quit.string() + "'", "/", "filesystem root"},
+        {"QUORVANE_HOME=a file", "--script '" + quit.string() + "'", plainFile.string(), "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ScopedEnv> home;
+        if (c.homeVariable) home.emplace("QUORVANE_HOME", *c.homeVariable);
+        Outcome result = run(c.arguments);
+        EXPECT_EQ(result.status, 2) << result.out << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(m_home.path())); // no case started the program
+}
+
 // Settings files that crashed every launch inside libplist (200,000 levels of XML, 100,000 of
 // binary): the start-up keeps each aside like any corrupt settings file and runs on a new one.
 TEST_F(ProgramTest, DeeplyNestedSettingsFileIsKeptAsideAndTheProgramRuns) {
