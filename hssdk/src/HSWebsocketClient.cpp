@@ -448,6 +448,8 @@ void HSWebsocketClient::clearNow() {
     m_connectInfo = {};
     m_wsi = nullptr;
     m_receiving.reset();
+    m_droppingMessage = false;
+    m_messageTooLarge = false;
     m_configured.store(false);
     setState("clear", HS_WS_STATE_NOT_CONFIGURED);
 }

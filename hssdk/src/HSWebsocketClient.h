@@ -4,8 +4,9 @@
 // (context, connection, writes, callbacks), connects and retries every connect-retry period while
 // a connection is due, sends the queue in order, drops messages queued too long, and posts the
 // connection events and every whole received text to one listener thread (the engine). It never
-// interprets the text it carries. TLS peers are verified against the root CA file given with
-// setRootCA, else the system store, host name included.
+// interprets the text it carries, but takes none longer than HSSettings' message limit: a longer
+// one ends the connection (reported as lost). TLS peers are verified against the root CA file
+// given with setRootCA, else the system store, host name included.
 #pragma once
 
 #include "HSBase.h"
@@ -63,7 +64,9 @@ public:
     // Forgets the endpoint and destroys the context (closing the connection); state 0. The send
     // queue, secure flag and root CA stay.
     virtual void clear();
-    // Service thread: one received fragment; a whole message goes to the listener.
+    // Service thread: one received fragment; a whole message goes to the listener. A message
+    // growing past HSSettings::maxIncomingMessageBytes() is dropped with its remaining fragments,
+    // and the connection that brought it is closed.
     virtual void onReceive(const char* text, size_t length, bool final);
     // 0 when the service thread was started; 1 when one runs or creation failed.
     virtual int start();
@@ -105,6 +108,7 @@ private:
     int didFail(const void* in);
     int didOpen(lws* wsi);
     int didClose(lws* wsi, const void* in, size_t len);
+    int didReceive(lws* wsi, const void* in, size_t len);
     int didBecomeWritable(lws* wsi);
     int didDestroy(lws* wsi);
     int loadSystemCertificates(void* sslContext);
@@ -154,6 +158,8 @@ private:
     int64_t m_lastConnectAttempt = 0; // ms
     int64_t m_lastQueueCheck = 0;     // ms
     std::shared_ptr<HSWebsocketMsg> m_receiving;
+    bool m_droppingMessage = false; // the rest of a message over the limit is being dropped
+    bool m_messageTooLarge = false; // a message over the limit arrived: the connection must end
     std::string m_host;
     std::string m_path;
     int m_port = 0;

@@ -1,9 +1,11 @@
 // The websocket client's side of libwebsockets: the callback trampoline and its flat switch,
-// one method per reason, reassembly of received fragments, and the system certificate store for
-// TLS peers when no root CA file was given. Everything here runs on the service thread.
+// one method per reason, reassembly of received fragments within the message limit, and the
+// system certificate store for TLS peers when no root CA file was given. Everything here runs on
+// the service thread.
 #include "HSWebsocketClient.h"
 
 #include "HSLog.h"
+#include "HSSettings.h"
 #include "HSThread.h"
 
 #include <openssl/ssl.h>
@@ -24,6 +26,22 @@ void HSWebsocketClient::onReceive(const char* text, size_t length, bool final) {
                static_cast<int>(length));
     HSThread* listener = m_listener.load();
     if (!listener) return;
+    if (m_droppingMessage) {
+        // The rest of a message already refused: dropped up to its last fragment.
+        if (final) m_droppingMessage = false;
+        return;
+    }
+    const size_t limit = HSSettings::maxIncomingMessageBytes();
+    const size_t held = m_receiving ? m_receiving->bufferLength() : 0;
+    if (length > limit || held > limit - length) {
+        hs_warning("%s: a message from the service is longer than %lu bytes; it is dropped and the "
+                   "connection closed",
+                   "onReceive", static_cast<unsigned long>(limit));
+        m_receiving.reset();
+        m_droppingMessage = !final;
+        m_messageTooLarge = true;
+        return;
+    }
     if (!m_receiving) {
         m_receiving = std::make_shared<HSWebsocketMsg>();
         m_receiving->copyToBuffer(text, static_cast<uint32_t>(length), false);
@@ -60,8 +78,7 @@ int HSWebsocketClient::onEvent(lws* wsi, lws_callback_reasons reason, void* user
     case LWS_CALLBACK_CLOSED:
         return didClose(wsi, in, len);
     case LWS_CALLBACK_CLIENT_RECEIVE:
-        onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
-        return 0;
+        return didReceive(wsi, in, len);
     case LWS_CALLBACK_CLIENT_WRITEABLE:
         return didBecomeWritable(wsi); // the only writer
     case LWS_CALLBACK_ESTABLISHED_CLIENT_HTTP:
@@ -96,6 +113,7 @@ int HSWebsocketClient::didFail(const void* in) {
 int HSWebsocketClient::didOpen(lws* wsi) {
     hs_message("%s: LWS_CALLBACK_CLIENT_ESTABLISHED", "callback_hssdk");
     m_wsi = wsi;
+    m_droppingMessage = false;
     setState("callback_hssdk", HS_WS_STATE_ESTABLISHED);
     lws_callback_on_writable(wsi);
     return 0;
@@ -107,8 +125,18 @@ int HSWebsocketClient::didClose(lws* wsi, const void* in, size_t len) {
     if (wsi == m_wsi) m_wsi = nullptr;
     // A message cut off by the close must not be joined to the next connection's first one.
     m_receiving.reset();
+    m_droppingMessage = false;
     setState("callback_hssdk", HS_WS_STATE_DISCONNECTED);
     return 0;
+}
+
+int HSWebsocketClient::didReceive(lws* wsi, const void* in, size_t len) {
+    onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
+    if (!m_messageTooLarge) return 0;
+    m_messageTooLarge = false;
+    // Closed at once, without a closing handshake: libwebsockets 4.1 would go on reading the
+    // rest of the message into a buffer it no longer empties while it waits for the answer.
+    return -1;
 }
 
 int HSWebsocketClient::didBecomeWritable(lws* wsi) {
