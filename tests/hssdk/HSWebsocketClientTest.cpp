@@ -295,7 +295,9 @@ TEST(WebsocketClientQueue, QueuedMessagesExpireAfterTheSendTimeOut) {
     ASSERT_TRUE(engine.waitFor(HS_MSG_WS_SEND_MSG_TIMEOUT, 2));
     EXPECT_GE(std::chrono::steady_clock::now() - queuedAt, 300ms);
     EXPECT_EQ(client.queueSize(), 0U);
-    auto events = engine.events();
+    std::vector<EventRecorder::Event> events; // besides the reports of the failed attempts
+    for (const auto& event : engine.events())
+        if (event.id == HS_MSG_WS_SEND_MSG_TIMEOUT) events.push_back(event);
     ASSERT_EQ(events.size(), 2U);
     EXPECT_EQ(std::dynamic_pointer_cast<HSWebsocketMsg>(events[0].payload)->getMsgId(), "1");
     EXPECT_EQ(std::dynamic_pointer_cast<HSWebsocketMsg>(events[1].payload)->getMsgId(), "2");

@@ -1,6 +1,8 @@
-// The messaging library against a peer that misbehaves: a message far over the size limit, whole
-// or in pieces, compressed or not, relayed into a real session with the chat service. What
-// reaches the application through the facade's delegate is checked, on a shortened retry period.
+// The messaging library against peers that misbehave: a message far over the size limit, whole or
+// in pieces, compressed or not, relayed into a real session with the chat service; and endpoints
+// where no connection can be made (nothing listening, closed, wrongly answered or unanswered
+// upgrades, a certificate nobody vouches for). What reaches the application through the
+// facade's delegate is checked, on shortened retry periods.
 #include "FacadeDelegate.h"
 #include "HSEngineManager.h"
 #include "HSEngineObjAccess.h"
@@ -12,6 +14,9 @@
 #include "SharedChatService.h"
 #include "hssdk/HSEngineObj.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace hs::engine {
@@ -33,10 +39,12 @@ constexpr int64_t kRetryMs = 200;
 // One facade as the application holds it, with its delegate and history folder, retrying
 // connections every kRetryMs.
 struct Participant {
-    Participant() {
+    explicit Participant(int failureReportEvery = 12) {
         HSWebsocketClient::Timing timing;
         timing.connectRetryMs = kRetryMs;
         timing.queueCheckMs = 100;
+        timing.networkTimeoutSeconds = 1;
+        timing.failureReportEvery = failureReportEvery;
         HSEngineObjAccess::manager(*facade).websocketClient().setTiming(timing);
         EXPECT_EQ(facade->initialize(dir.path(), "hsconfig"), 0);
         facade->setDelegate(delegate);
@@ -134,6 +142,86 @@ TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAg
         EXPECT_TRUE(inHistory(*ann.facade, room, "before"));
         EXPECT_TRUE(inHistory(*ann.facade, room, "after"));
         EXPECT_FALSE(before.empty());
+    }
+}
+
+// A port nobody listens on: bound, read back and released.
+int closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// These failed silently, attempt after attempt, for ever. Each failed attempt now reaches the
+// delegate (the first of a run, then every Nth: here every 2nd) as a connection error whose code
+// tells the step and whose reason says what happened in words, and the attempts go on at the
+// retry period (5 s unless shortened, as here).
+TEST(HostileEndpoints, EachFailureReachesTheDelegateNamedAndRetriesGoOn) {
+    ASSERT_EQ(HSWebsocketClient::Timing{}.connectRetryMs, 5000);
+    test::SharedService& tlsService = test::sharedService(true);
+    ASSERT_NE(tlsService.port, 0) << tlsService.error;
+    struct Case {
+        const char* name;
+        std::optional<HostilePeer::Mode> peer; // nothing: no hostile peer
+        int32_t code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"nothing listens", std::nullopt, hs::common::HS_CONNECT_UNREACHABLE, "cannot connect to 127.0.0.1:"},
+        {"closed during the upgrade", HostilePeer::Mode::closeAtOnce, hs::common::HS_CONNECT_CLOSED,
+         "closed the connection before answering the websocket upgrade"},
+        {"wrong accept key", HostilePeer::Mode::wrongAcceptKey, hs::common::HS_CONNECT_UPGRADE,
+         "holds a wrong Sec-WebSocket-Accept"},
+        {"upgrade refused", HostilePeer::Mode::forbidden, hs::common::HS_CONNECT_UPGRADE, "with HTTP 403"},
+        {"upgrade never answered", HostilePeer::Mode::neverAnswer, hs::common::HS_CONNECT_TIMEOUT,
+         "did not answer within 1 s"},
+        {"certificate of an unknown authority", std::nullopt, hs::common::HS_CONNECT_TLS,
+         "was refused: unable to get local issuer certificate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        const bool tls = c.code == hs::common::HS_CONNECT_TLS;
+        std::optional<HostilePeer> peer;
+        if (c.peer) peer.emplace(*c.peer);
+        const int port = tls ? tlsService.port : peer ? peer->port() : closedPort();
+        Participant ann(2);
+        if (tls) {
+            ASSERT_EQ(ann.facade->enableSecure(true), 0);
+            ASSERT_EQ(ann.facade->setRootCA(tlsService.certificates.otherCaFile()), 0);
+        }
+        tlsService.server.clearReceived();
+        ASSERT_EQ(
+            ann.facade->anonymousLogin(tls ? "localhost" : "127.0.0.1", port, "Ann", "1001", 2, freshRoom()),
+            0);
+
+        // Attempts 1, 2 and 4 are reported.
+        ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_CONNECT, 3));
+        auto errors = ann.errorsOfType(hs::common::HS_ERROR_CONNECT);
+        const char* attempts[] = {"connection attempt 1 failed", "connection attempt 2 failed",
+                                  "connection attempt 4 failed"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(errors[i]->code, c.code);
+            EXPECT_NE(errors[i]->reason.find(c.reason), std::string::npos) << errors[i]->reason;
+            EXPECT_EQ(errors[i]->reason.find("lib("), std::string::npos) << errors[i]->reason;
+            EXPECT_EQ(errors[i]->msg, attempts[i]);
+        }
+        EXPECT_EQ(ann.delegate->seen().logins, 0);
+        if (tls) {
+            EXPECT_TRUE(tlsService.server.received().empty());
+        }
+        if (peer) {
+            auto accepted = peer->accepted();
+            ASSERT_GE(accepted.size(), 4u);
+            for (size_t i = 1; i < accepted.size(); ++i)
+                EXPECT_GE(accepted[i] - accepted[i - 1], std::chrono::milliseconds(kRetryMs - 50));
+        }
     }
 }
 
