@@ -15,8 +15,15 @@ constexpr std::string_view kBinaryMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
 constexpr unsigned kArray = 0xA, kSet = 0xC, kDictionary = 0xD; // marker nibbles of containers
 
+// Integer objects are 1, 2, 4 or 8 bytes wide.
 bool isPlainWidth(std::uint64_t width) {
     return width == 1 || width == 2 || width == 4 || width == 8;
+}
+
+// Offsets and references take as many bytes as they need: libplist writes 3-byte offsets into a
+// list of more than 64 KiB.
+bool isTableWidth(std::uint64_t width) {
+    return width >= 1 && width <= 8;
 }
 
 class BinaryCheck {
@@ -31,7 +38,7 @@ public:
         m_objectCount = bigEndian(trailer + 8, 8);
         std::uint64_t root = bigEndian(trailer + 16, 8);
         std::uint64_t table = bigEndian(trailer + 24, 8);
-        if (!isPlainWidth(m_offsetSize) || !isPlainWidth(m_refSize) || table > trailer ||
+        if (!isTableWidth(m_offsetSize) || !isTableWidth(m_refSize) || table > trailer ||
             m_objectCount > (trailer - table) / m_offsetSize || root >= m_objectCount)
             return PlistShape::malformed;
         m_table = static_cast<std::size_t>(table);

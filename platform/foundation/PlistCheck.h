@@ -19,8 +19,8 @@ enum class PlistShape {
 };
 
 // A binary list ("bplist00"): its dictionary keys, the nesting of the values reachable from its
-// root (the root counts as level 1) and the number of values they unfold into. Integer widths
-// other than 1, 2, 4 or 8, offsets past the objects, references to missing objects, a
+// root (the root counts as level 1) and the number of values they unfold into. Integer objects
+// wider than 8 bytes, offsets past the objects, references to missing objects, a
 // container that holds itself and dictionaries that overlap to multiply the work are malformed.
 // Any other bytes are safe here.
 PlistShape checkBinaryPlist(std::string_view bytes, std::size_t maxDepth);

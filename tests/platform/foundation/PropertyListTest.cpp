@@ -59,6 +59,20 @@ TEST(PropertyList, RoundTripKeepsTypesValuesAndOrderInBothFormats) {
     }
 }
 
+// Past 64 KiB of objects libplist writes 3-byte offsets, which the check before reading must take.
+TEST(PropertyList, ReadsBackALargeBinaryListItWrote) {
+    pf::Array texts;
+    for (int i = 0; i < 8000; ++i)
+        texts.push_back(Value("setting " + std::to_string(i)));
+    auto bytes = PropertyList::serialize(Value(texts), PlistFormat::binary);
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    ASSERT_GT(bytes->size(), 65536u);
+    EXPECT_EQ(static_cast<unsigned char>((*bytes)[bytes->size() - 26]), 3u); // the offsets' width
+    auto back = PropertyList::parse(*bytes);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, Value(texts));
+}
+
 TEST(PropertyList, BinaryKeepsFractionsOfSecondsAndXmlKeepsWholeSeconds) {
     Value date = pf::Date{1'600'000'000.25};
     auto binary = PropertyList::parse(PropertyList::serialize(date, PlistFormat::binary).value());
