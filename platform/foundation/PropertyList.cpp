@@ -56,11 +56,17 @@ Result<Value> fromDict(plist_t node, const std::string& where, int depth) {
 
 Result<Value> fromArray(plist_t node, const std::string& where, int depth) {
     Array array;
-    std::uint32_t size = plist_array_get_size(node);
-    array.reserve(size);
-    for (std::uint32_t i = 0; i < size; ++i) {
-        auto value =
-            fromNode(plist_array_get_item(node, i), where + "[" + std::to_string(i) + "]", depth + 1);
+    array.reserve(plist_array_get_size(node));
+    // Walked with an iterator: an array libplist parsed has no index, so asking for item n
+    // walks n items, and a list of 125,000 entries took minutes.
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(node, &iterator);
+    std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
+    for (std::size_t i = 0;; ++i) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, iterator, &item);
+        if (!item) break;
+        auto value = fromNode(item, where + "[" + std::to_string(i) + "]", depth + 1);
         if (!value) return value.error();
         array.push_back(std::move(value).value());
     }
