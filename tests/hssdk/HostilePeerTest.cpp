@@ -122,7 +122,9 @@ TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAg
         ASSERT_EQ(relay.deflateAccepted(), c.deflate == Deflate::offered);
 
         relay.inject(HostilePeer::textFrames(std::string(2u << 20, 'x'), c.pieceBytes, c.compressed));
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.registers.size() >= 2; }));
+        // Generous: libwebsockets 4.1 inflates a compressed message one 4 KiB piece per pass of
+        // its service loop, which takes long under the sanitizers.
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.registers.size() >= 2; }, 120s));
         EXPECT_EQ(ann.delegate->seen().registers[1], false); // reported as a lost connection
         EXPECT_EQ(
             test::LogCapture::count("longer than 1048576 bytes; it is dropped and the connection closed"),
