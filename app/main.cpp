@@ -7,14 +7,17 @@
 // so the console writes to a copy of the terminal's standard output taken before the launch.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
 #include "app/widgets/WidgetsArea.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -47,7 +51,8 @@ struct Options {
 void printUsage(std::ostream& out, const char* program) {
     out << "usage: " << program << " [--console | --script FILE] [--home DIR] [--screens LIST]\n"
         << "  --console      show the console display and take commands from the terminal (the default)\n"
-        << "  --script FILE  run the console commands of FILE; the status is 1 when one of them failed\n"
+        << "  --script FILE  run the console commands of FILE (a regular file); the status is 1 when one\n"
+        << "                 of them failed\n"
         << "  --home DIR     keep settings, logs and working files in DIR instead of ~/Documents\n"
         << "  --screens LIST the screens, side by side, as WIDTHxHEIGHT in points: 1440x900,1920x1080\n"
         << "                 (also from QUORVANE_SCREENS; one 1440x900 screen by default)\n"
@@ -77,7 +82,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.help = true;
         } else if (option == "--console") {
             console = true;
-        } else if ((option == "--script" || option == "--home") && hasValue) {
+        } else if ((option == "--script" || option == "--home") && hasValue && *argv[i + 1] != '\0') {
             (option == "--script" ? options.script : options.home) = argv[++i];
         } else if (option == "--screens" && !hasValue) {
             std::cerr << argv[0] << ": --screens needs a LIST such as 1440x900,1920x1080\n";
@@ -110,15 +115,48 @@ void useResourcesBesideProgram() {
     if (!ec) pf::Bundle::setMainPath(program.parent_path() / "resources");
 }
 
-// Makes `dir` the home of the program's files; false after printing why it cannot be.
-bool useHome(const std::string& dir, const char* program) {
-    ::setenv("QUORVANE_HOME", dir.c_str(), 1);
+// Makes `dir` (when given) the home of the program's files and checks that the home, given or
+// from the environment, is a folder the program can write; false after printing why not. A
+// home that refuses every save would otherwise lose each setting without a word.
+bool useHome(const std::optional<std::string>& dir, const char* program) {
+    if (dir) ::setenv("QUORVANE_HOME", dir->c_str(), 1);
+    const std::string source = dir ? "--home " + *dir : "the home folder";
     auto documents = pf::Paths::documents();
     if (!documents) {
-        std::cerr << program << ": --home " << dir << ": " << documents.error().message << "\n";
+        std::cerr << program << ": " << source << ": " << documents.error().message << "\n";
+        return false;
+    }
+    if (::access(documents->c_str(), W_OK | X_OK) != 0) {
+        std::cerr << program << ": " << source << ": " << documents->string() << ": " << std::strerror(errno)
+                  << "; the program keeps its settings there\n";
         return false;
     }
     return true;
+}
+
+// The commands of a script file; nothing after printing why it cannot be run. Only a regular
+// file is read (a folder, /dev/null or a FIFO is refused without waiting), and neither the file
+// nor one of its lines may be longer than a script can sensibly be (/dev/zero is one line
+// without end).
+std::optional<std::string> readScript(const std::string& file, const char* program) {
+    constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+    constexpr std::size_t kMaxLineBytes = 65536;
+    auto bytes = pf::readWholeFile(file, kMaxScriptBytes);
+    if (!bytes) {
+        std::cerr << program << ": --script " << bytes.error().message << "\n";
+        return std::nullopt;
+    }
+    std::size_t line = 1;
+    for (std::size_t start = 0; start < bytes->size(); ++line) {
+        std::size_t end = std::min(bytes->find('\n', start), bytes->size());
+        if (end - start > kMaxLineBytes) {
+            std::cerr << program << ": --script " << file << ": line " << line << " is longer than "
+                      << kMaxLineBytes << " bytes\n";
+            return std::nullopt;
+        }
+        start = end + 1;
+    }
+    return std::move(bytes).value();
 }
 
 } // namespace
@@ -135,14 +173,12 @@ int main(int argc, char** argv) {
     }
     useResourcesBesideProgram();
     pf::ui::Image::addMainBundleSearchDirectory(); // Image::named finds the bundle's pictures
-    if (options->home && !useHome(*options->home, argv[0])) return 2;
-    std::ifstream script;
+    if (!useHome(options->home, argv[0])) return 2;
+    std::optional<std::istringstream> script;
     if (options->script) {
-        script.open(*options->script);
-        if (!script) {
-            std::cerr << argv[0] << ": " << *options->script << ": cannot be opened for reading\n";
-            return 2;
-        }
+        auto commands = readScript(*options->script, argv[0]);
+        if (!commands) return 2;
+        script.emplace(std::move(*commands));
     }
     const int terminal = ::dup(STDOUT_FILENO);
     if (terminal < 0) {
@@ -172,8 +208,8 @@ int main(int argc, char** argv) {
         initialController = made.value();
     application.finishLaunching();
 
-    auto mode = script.is_open() ? pf::ui::Console::Mode::script : pf::ui::Console::Mode::interactive;
-    pf::ui::Console console(script.is_open() ? static_cast<std::istream&>(script) : std::cin, display, mode);
+    auto mode = script ? pf::ui::Console::Mode::script : pf::ui::Console::Mode::interactive;
+    pf::ui::Console console(script ? static_cast<std::istream&>(*script) : std::cin, display, mode);
     console.onQuit = [&application] {
         application.terminate();
         return application.isTerminated();

@@ -2,13 +2,16 @@
 #include "app/core/HTTPManager.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -194,10 +197,18 @@ void HTTPManager::downLoadFile(const std::string& url, std::function<void(const 
         auto fail = [&failure] { pf::dispatchMain([failure] { if (failure) failure(0); }); };
         auto documents = pf::Paths::documents();
         if (!documents || !fs::is_directory(*documents)) return fail();
-        static std::atomic<unsigned> downloads{0};
-        const fs::path partial = *documents / (".download-" + std::to_string(++downloads));
-        std::FILE* file = std::fopen(partial.c_str(), "wb");
-        if (file == nullptr) return fail();
+        // A fresh, unpredictable name (mode 0600) that no other program can have made for us.
+        std::string pattern = (*documents / ".download-XXXXXX").string();
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return fail();
+        const fs::path partial = pattern;
+        std::FILE* file = ::fdopen(fd, "wb");
+        if (file == nullptr) {
+            ::close(fd);
+            std::error_code ec;
+            fs::remove(partial, ec);
+            return fail();
+        }
 
         CurlHandle curl(curl_easy_init());
         applyTrust(curl.get(), caFile);

@@ -1,7 +1,9 @@
 // The UI log's rolling file sink.
 #include "app/core/RollingFileSink.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -71,6 +73,8 @@ void RollingFileSink::startNewFile(TimePoint now) {
         fs::permissions(m_folder, fs::perms::owner_all, ec); // private logs
     fs::path next = firstFreeName();
     m_current.clear();
+    // Made owner-only before spdlog opens it, since the UI log names the people in a meeting.
+    if (int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
     m_file.open(next.string()); // throws on failure; spdlog reports it
     m_current = next;
     m_currentSince = now;

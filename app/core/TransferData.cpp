@@ -1,6 +1,8 @@
 // The legacy migration, in its fixed order.
 #include "app/core/TransferData.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "app/core/Parameter.h"
 #include "app/core/UtilsClass.h"
 #include "app/core/toolsFile.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -88,14 +91,29 @@ const SettingRule kSettingRules[] = {
     {"iscloudLogin", Parameter::lastMeetingType, meetingType},
 };
 
+// A setInfo.plist that does not load as a dictionary is kept aside as
+// "setInfo.plist.corrupt-<time>" with a line in the process log, as the settings file would be,
+// instead of being deleted unread. False when it could not be moved, so it stays for now.
+bool keepUnreadable(const std::filesystem::path& file, const std::string& reason) {
+    auto aside = pf::keepFileAside(file);
+    if (!aside) {
+        std::fprintf(stderr, "%s; %s\n", reason.c_str(), aside.error().message.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "%s; kept it as %s and migrated nothing from it\n", reason.c_str(), aside->c_str());
+    return true;
+}
+
 // Legacy values are texts; a key holding anything else is skipped, keeping today's setting.
-// A file that does not load as a dictionary holds nothing to move. False when a value could
-// not be written, so the file is kept for the next launch.
+// False when the file must stay for the next launch: a value could not be written, or an
+// unreadable file could not be kept aside.
 bool migrateSettings(const std::filesystem::path& file) {
     auto loaded = pf::PropertyList::readFile(file);
-    if (!loaded) return true;
+    if (!loaded) return loaded.error().code == ENOENT || keepUnreadable(file, loaded.error().message);
     const pf::Dictionary* settings = loaded->asDictionary();
-    if (!settings) return true;
+    if (!settings)
+        return keepUnreadable(file, file.string() + ": the root is a " + pf::typeName(loaded->type()) +
+                                        ", expected a dictionary");
     bool written = true;
     for (const SettingRule& rule : kSettingRules) {
         const pf::Value* value = settings->find(rule.legacyKey);

@@ -1,13 +1,18 @@
 // The settings file and the keychain credentials of toolsFile.
 #include "app/core/toolsFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "app/core/UtilsClass.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DateFormat.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Text.h"
 #include "platform/security/Keychain.h"
@@ -27,36 +32,80 @@ pf::security::GenericPasswordQuery queryFor(const std::string& account) {
     return {pf::Bundle::main()->bundleIdentifier(), account};
 }
 
-// The file's dictionary: nothing when the file is missing; an error when it exists but is not
-// a readable property list with a dictionary at its root.
-pf::Result<std::optional<pf::Dictionary>> readSettings(const fs::path& file) {
+// What identifies one version of the settings file on disk: replacing the file changes its
+// inode, and writing into it changes its size or its modification time.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+// Whether a file last changed at `modified` is old enough, at `now`, to be known by its stamp:
+// the file system stamps changes from a coarse clock, so a second change within the same tick
+// as the one read, by a writer reusing the inode and the size, would keep the stamp. Such a
+// file is parsed again at every read until it has settled.
+bool hasSettled(const timespec& modified, const timespec& now) {
+    constexpr time_t kSettleSeconds = 3;
+    return now.tv_sec - modified.tv_sec >= kSettleSeconds;
+}
+
+// The last settings dictionary read, kept while the file keeps its stamp, so a window reading a
+// dozen keys parses the file once, and another writer's change is still seen at the next read.
+struct SettingsCache {
+    std::mutex mutex; // guards the fields below
+    fs::path file;
+    FileStamp stamp;
+    std::shared_ptr<const pf::Dictionary> settings; // null: nothing kept
+};
+
+SettingsCache& settingsCache() {
+    static SettingsCache* cache = new SettingsCache; // never destroyed: read until the process ends
+    return *cache;
+}
+
+void forgetSettings() {
+    SettingsCache& cache = settingsCache();
+    std::lock_guard lock(cache.mutex);
+    cache.settings.reset();
+}
+
+// The file's dictionary: null when the file is missing; an error when it exists but is not a
+// readable property list with a dictionary at its root. Parsed again only when the file changed.
+pf::Result<std::shared_ptr<const pf::Dictionary>> readSettings(const fs::path& file) {
+    // Stamped before reading: a change made meanwhile gives a newer file than its stamp, so the
+    // next read parses again rather than keeping an old dictionary under a new stamp.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat info {};
+    const bool stamped = ::stat(file.c_str(), &info) == 0;
+    if (!stamped && errno == ENOENT) return std::shared_ptr<const pf::Dictionary>();
+    const FileStamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    SettingsCache& cache = settingsCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (stamped && cache.settings && cache.file == file && cache.stamp == stamp) return cache.settings;
+    }
     auto parsed = pf::PropertyList::readFile(file);
     if (!parsed) {
-        if (parsed.error().code == ENOENT) return std::optional<pf::Dictionary>();
+        if (parsed.error().code == ENOENT) return std::shared_ptr<const pf::Dictionary>();
         return parsed.error();
     }
     const pf::Dictionary* root = parsed->asDictionary();
     if (!root)
         return pf::Error{EINVAL, file.string() + ": the root is a " + pf::typeName(parsed->type()) +
                                      ", expected a dictionary"};
-    return std::optional<pf::Dictionary>(*root);
-}
-
-// Renames a settings file that cannot be read to "<name>.corrupt-<time>" (with a counter when
-// that name is taken), so a fresh file can be written without losing the old one.
-pf::Result<fs::path> keepAside(const fs::path& file) {
-    std::string stamp = pf::formatDate(pf::currentDate(), "yyyyMMdd-HHmmss");
-    fs::path aside = file;
-    aside += ".corrupt-" + stamp;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec) || ec; ++n) {
-        if (ec) return pf::Error{ec.value(), aside.string() + ": " + ec.message()};
-        aside = file;
-        aside += ".corrupt-" + stamp + "-" + std::to_string(n);
-    }
-    fs::rename(file, aside, ec);
-    if (ec) return pf::Error{ec.value(), "cannot keep " + file.string() + " aside: " + ec.message()};
-    return aside;
+    auto settings = std::make_shared<const pf::Dictionary>(std::move(*parsed->asDictionary()));
+    if (!stamped || !hasSettled(stamp.modified, now)) return settings;
+    std::lock_guard lock(cache.mutex);
+    cache.file = file;
+    cache.stamp = stamp;
+    cache.settings = settings;
+    return settings;
 }
 
 // A token found in the file (written before the keychain held it) moves to the keychain; it
@@ -90,7 +139,7 @@ std::optional<pf::Value> toolsFile::getPlistParameter(std::string_view key) {
     auto file = parameterFile();
     if (!file) return std::nullopt;
     auto settings = readSettings(*file);
-    if (!settings || !settings->has_value()) return std::nullopt;
+    if (!settings || !*settings) return std::nullopt;
     const pf::Value* value = (*settings)->find(key);
     if (!value) return std::nullopt;
     return *value;
@@ -114,14 +163,15 @@ pf::Result<void> toolsFile::writePlistParameter(pf::Value value, std::string_vie
     pf::Dictionary settings;
     auto read = readSettings(*file);
     if (!read) {
-        auto aside = keepAside(*file);
+        auto aside = pf::keepFileAside(*file);
         if (!aside) return aside.error(); // the unreadable file stays; nothing is overwritten
         report(read.error().message + "; kept it as " + aside->string() + " and started a new settings file");
-    } else if (read->has_value()) {
-        settings = std::move(**read);
+    } else if (*read) {
+        settings = **read;
     }
     moveStrayToken(settings);
     settings.set(std::string(key), std::move(value));
+    forgetSettings(); // the next read parses what this write leaves, whoever wins a race
     return pf::PropertyList::writeFile(*file, pf::Value(std::move(settings)));
 }
 

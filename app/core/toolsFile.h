@@ -4,8 +4,9 @@
 //
 // The sign-in token is a credential: under the key "token" the settings operations read and
 // write the keychain item of account "token", never the file. The file is written owner-only
-// and atomically; a file that does not parse is kept aside as "parameter.plist.corrupt-<time>"
-// before a fresh one is written.
+// and atomically; a file that does not parse (or is no regular file, or is larger than a
+// property list may be) is kept aside as "parameter.plist.corrupt-<time>" before a fresh one
+// is written.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,10 @@ class Timer;
 class toolsFile {
 public:
     // ---- Settings file ----
-    // The value under `key`, parsed afresh from the file; nothing when the file, the key or
-    // the Documents folder is missing, or the file does not parse.
+    // The value under `key` as the file holds it now; nothing when the file, the key or the
+    // Documents folder is missing, or the file does not parse. The file is parsed again only
+    // when it changed since the last read (another inode, size or modification time), so
+    // another program's write is seen at once and a dozen reads in a row parse it once.
     static std::optional<pf::Value> getPlistParameter(std::string_view key);
     // Sets `key` to `value` and rewrites the whole file; failures are logged, not returned.
     static void savePlistFile(pf::Value value, std::string_view key);

@@ -1,5 +1,6 @@
 // The one record in which every failure reaches the library's user: the engine's lost
-// connection, failed requests (filled from the failed reply) and account-client failures.
+// connection, failed connection attempts, failed requests (filled from the failed reply) and
+// account-client failures.
 // A plain copyable value; a new record has every field empty or zero.
 #pragma once
 
@@ -24,6 +25,16 @@ enum _HS_ERROR_TYPE : int32_t {
     HS_ERROR_DEL_TOPIC = 11,
     // 12 is not used.
     HS_ERROR_SET_SUB = 13,
+    HS_ERROR_CONNECT = 14, // an attempt to connect failed: code from below, reason in words
+};
+
+// The code of an HS_ERROR_CONNECT error: at which step the attempt failed.
+enum _HS_CONNECT_FAILURE : int32_t {
+    HS_CONNECT_UNREACHABLE = 1, // no connection: refused, unreachable, a name that does not resolve
+    HS_CONNECT_TLS = 2,         // the TLS handshake failed: the certificate refused, no common protocol
+    HS_CONNECT_UPGRADE = 3,     // the websocket upgrade was refused or answered wrongly
+    HS_CONNECT_CLOSED = 4,      // the service closed the connection before the upgrade was answered
+    HS_CONNECT_TIMEOUT = 5,     // no answer in time
 };
 
 } // namespace hs::common

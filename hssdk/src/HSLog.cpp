@@ -5,6 +5,8 @@
 
 #include "StrPrintf.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -69,11 +71,21 @@ std::string halfFileLocked(int half) {
     return pathLocked() + "/" + prefixLocked() + std::to_string(half) + ".log";
 }
 
+// Opens `file` for appending, creating it readable by the owner only: the log holds chat
+// contents and identities, whatever the process's umask.
+FilePtr openOwnerOnlyForAppending(const std::string& file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, "a");
+    if (!stream) ::close(fd);
+    return FilePtr(stream);
+}
+
 // Opens the first half that still has room, or starts a new newer half when both are full.
 void openCollectionFileLocked() {
     const int64_t maximum = s_maxFileSize.load();
     for (int half : {1, 2}) {
-        FilePtr file(std::fopen(halfFileLocked(half).c_str(), "a"));
+        FilePtr file = openOwnerOnlyForAppending(halfFileLocked(half));
         if (!file) continue;
         if (std::fseek(file.get(), 0, SEEK_END) != 0) continue;
         long size = std::ftell(file.get());
@@ -85,7 +97,7 @@ void openCollectionFileLocked() {
     }
     std::remove(halfFileLocked(1).c_str());
     std::rename(halfFileLocked(2).c_str(), halfFileLocked(1).c_str());
-    s_file.reset(std::fopen(halfFileLocked(2).c_str(), "a"));
+    s_file = openOwnerOnlyForAppending(halfFileLocked(2));
     s_fileSize = 0;
 }
 
@@ -241,8 +253,14 @@ int64_t HSLog::prepare_log_collection_file_to_upload(const char* name) {
     if (!name) return 0;
     std::lock_guard<std::mutex> lock(s_collectionMutex);
     std::string target = pathLocked() + "/" + name;
-    gzFile gz = gzopen(target.c_str(), "wb");
-    if (!gz) return 0;
+    // Created owner-only, like the logs it packs.
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return 0;
+    gzFile gz = gzdopen(fd, "wb");
+    if (!gz) {
+        ::close(fd);
+        return 0;
+    }
     // The newer half counts only when the older one held lines; together they are the upload.
     PackResult older = packFile(gz, halfFileLocked(1));
     PackResult newer;

@@ -1,6 +1,7 @@
-// Process-wide library settings, guarded by one mutex.
+// Process-wide library settings: the texts guarded by one mutex, the size limit atomic.
 #include "HSSettings.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace hs::engine {
@@ -11,6 +12,7 @@ std::mutex s_mutex;
 std::string s_passwordAesKey = HSSettings::kDefaultPasswordAesKey; // s_mutex
 std::string s_passwordAesIv = HSSettings::kDefaultPasswordAesIv;   // s_mutex
 std::string s_apiKey = HSSettings::kDefaultApiKey;                 // s_mutex
+std::atomic<std::size_t> s_maxIncomingMessageBytes{HSSettings::kDefaultMaxIncomingMessageBytes};
 
 } // namespace
 
@@ -38,6 +40,14 @@ std::string HSSettings::apiKey() {
 void HSSettings::setApiKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(s_mutex);
     s_apiKey = key.empty() ? kDefaultApiKey : key;
+}
+
+std::size_t HSSettings::maxIncomingMessageBytes() {
+    return s_maxIncomingMessageBytes.load();
+}
+
+void HSSettings::setMaxIncomingMessageBytes(std::size_t bytes) {
+    s_maxIncomingMessageBytes.store(bytes == 0 ? kDefaultMaxIncomingMessageBytes : bytes);
 }
 
 } // namespace hs::engine

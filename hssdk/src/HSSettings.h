@@ -1,8 +1,10 @@
 // Settings of the library that used to be built in: the AES key and initialisation vector with
-// which a password of encryption type 1 is sent to the chat service. The defaults are the values
-// the service expects; a deployment can change them before signing in. Any thread.
+// which a password of encryption type 1 is sent to the chat service, the API key of the
+// websocket path, and the largest message accepted from the service. The defaults are the
+// values the service expects; a deployment can change them before signing in. Any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace hs::engine {
@@ -22,6 +24,13 @@ public:
     static std::string apiKey();
     // An empty text restores the default.
     static void setApiKey(const std::string& key);
+
+    // The largest message, in bytes, taken from the chat service (the service's own limit): a
+    // longer one, whole or in pieces, ends the connection, which is then made again.
+    static constexpr std::size_t kDefaultMaxIncomingMessageBytes = std::size_t{1} << 20;
+    static std::size_t maxIncomingMessageBytes();
+    // 0 restores the default.
+    static void setMaxIncomingMessageBytes(std::size_t bytes);
 };
 
 } // namespace hs::engine

@@ -4,6 +4,7 @@
 // thread), and apart from commands run on a caller's thread while no service thread exists.
 #include "HSWebsocketClient.h"
 
+#include "HSError.h"
 #include "HSLog.h"
 #include "HSThread.h"
 #include "HSUtils.h"
@@ -28,7 +29,6 @@ constexpr int64_t kTickMs = 50;
 constexpr int kKeepAliveSeconds = 90;
 constexpr int kKeepAliveProbes = 10;
 constexpr int kKeepAliveIntervalSeconds = 10;
-constexpr unsigned kNetworkTimeoutSeconds = 10;
 const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 6, 12, 0};
 
 thread_local const HSWebsocketClient* t_serviceClient = nullptr;
@@ -91,6 +91,8 @@ void HSWebsocketClient::setTiming(const Timing& timing) {
     m_connectRetryMs.store(timing.connectRetryMs);
     m_queueCheckMs.store(timing.queueCheckMs);
     m_sendTimeoutMs.store(timing.sendTimeoutMs);
+    m_networkTimeoutSeconds.store(timing.networkTimeoutSeconds);
+    m_failureReportEvery.store(timing.failureReportEvery);
 }
 
 size_t HSWebsocketClient::queueSize() {
@@ -284,6 +286,7 @@ void HSWebsocketClient::serviceLoop() {
         }
         if (m_state.load() == HS_WS_STATE_CLOSING) clearNow();
         if (m_state.load() != HS_WS_STATE_NOT_CONFIGURED && m_context) {
+            if (m_state.load() == HS_WS_STATE_CONNECTING) abandonSlowAttempt(now);
             if (m_state.load() == HS_WS_STATE_DISCONNECTED &&
                 now - m_lastConnectAttempt > m_connectRetryMs.load())
                 attemptConnection(now);
@@ -321,15 +324,35 @@ void HSWebsocketClient::serviceLoop() {
 
 void HSWebsocketClient::attemptConnection(int64_t now) {
     m_lastConnectAttempt = now;
+    const int ended = m_attemptsEnded;
     // Connecting is entered before the call: a failure reported inside it (the connection-error
     // callback, or a null handle) then stands, and the next attempt follows the retry period.
     setState("runloop", HS_WS_STATE_CONNECTING);
     lws* wsi = lws_client_connect_via_info(&m_connectInfo);
+    if (!wsi && m_attemptsEnded == ended)
+        failAttempt(hs::common::HS_CONNECT_UNREACHABLE,
+                    "cannot connect to " + m_host + ":" + std::to_string(m_connectInfo.port));
     if (!wsi && m_state.load() == HS_WS_STATE_CONNECTING) setState("runloop", HS_WS_STATE_DISCONNECTED);
+}
+
+void HSWebsocketClient::abandonSlowAttempt(int64_t now) {
+    // libwebsockets 4.1 waits for an upgrade answer without end, whatever its own time-out says.
+    const int64_t timeoutMs = static_cast<int64_t>(m_networkTimeoutSeconds.load()) * 1000;
+    if (now - m_lastConnectAttempt <= timeoutMs) return;
+    if (m_wsi) {
+        m_abandonedWsi = m_wsi; // what libwebsockets then says of it is no news
+        lws_set_timeout(m_wsi, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, LWS_TO_KILL_ASYNC);
+        m_wsi = nullptr;
+    }
+    failAttempt(hs::common::HS_CONNECT_TIMEOUT, m_host + ":" + std::to_string(m_connectInfo.port) +
+                                                    " did not answer within " +
+                                                    std::to_string(timeoutMs / 1000) + " s");
+    setState("runloop", HS_WS_STATE_DISCONNECTED);
 }
 
 int HSWebsocketClient::configure(const std::string& host, const std::string& path, int port) {
     clearNow();
+    m_failedAttempts = 0;
     m_configured.store(true);
     m_host = host;
     m_path = path;
@@ -358,7 +381,7 @@ int HSWebsocketClient::configure(const std::string& host, const std::string& pat
     m_contextInfo.ka_time = kKeepAliveSeconds;
     m_contextInfo.ka_probes = kKeepAliveProbes;
     m_contextInfo.ka_interval = kKeepAliveIntervalSeconds;
-    m_contextInfo.timeout_secs = kNetworkTimeoutSeconds;
+    m_contextInfo.timeout_secs = m_networkTimeoutSeconds.load();
     m_contextInfo.retry_and_idle_policy = &kIdlePolicy;
     m_contextInfo.user = this;
     if (m_verifyWithRootCA) m_contextInfo.client_ssl_ca_filepath = rootCA.c_str();
@@ -442,13 +465,18 @@ void HSWebsocketClient::clearNow() {
             m_wakeContext = nullptr;
         }
         lws_sul_schedule(m_context.get(), 0, &m_tick.sul, nullptr, LWS_SET_TIMER_USEC_CANCEL);
+        m_clearing = true;
         m_context.reset(); // closes the connection; its callbacks still arrive here
+        m_clearing = false;
     }
     m_sslContext.reset();
     m_contextInfo = {};
     m_connectInfo = {};
     m_wsi = nullptr;
+    m_abandonedWsi = nullptr;
     m_receiving.reset();
+    m_droppingMessage = false;
+    m_messageTooLarge = false;
     m_configured.store(false);
     setState("clear", HS_WS_STATE_NOT_CONFIGURED);
 }

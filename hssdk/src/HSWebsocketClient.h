@@ -4,8 +4,11 @@
 // (context, connection, writes, callbacks), connects and retries every connect-retry period while
 // a connection is due, sends the queue in order, drops messages queued too long, and posts the
 // connection events and every whole received text to one listener thread (the engine). It never
-// interprets the text it carries. TLS peers are verified against the root CA file given with
-// setRootCA, else the system store, host name included.
+// interprets the text it carries, but takes none longer than HSSettings' message limit: a longer
+// one ends the connection (reported as lost). A failed connection attempt is reported to the
+// listener as an HS_ERROR_CONNECT error saying why (the first of a run of failures, then every
+// Nth). TLS peers are verified against the root CA file given with setRootCA, else the system
+// store, host name included.
 #pragma once
 
 #include "HSBase.h"
@@ -17,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,11 +42,13 @@ enum _HSWebsocketClientState : int {
 
 class HSWebsocketClient : public HSBase {
 public:
-    // Periods of the service loop, in ms. The defaults are the service's; tests shorten them.
+    // Periods and limits of the service loop. The defaults are the service's; tests shorten them.
     struct Timing {
-        int64_t connectRetryMs = 5000; // least spacing of connection attempts
-        int64_t queueCheckMs = 5000;   // spacing of the send-queue expiry check
-        int64_t sendTimeoutMs = 15000; // age at which a queued message is dropped as timed out
+        int64_t connectRetryMs = 5000;       // least spacing of connection attempts
+        int64_t queueCheckMs = 5000;         // spacing of the send-queue expiry check
+        int64_t sendTimeoutMs = 15000;       // age at which a queued message is dropped as timed out
+        unsigned networkTimeoutSeconds = 10; // for network answers, and for a connection attempt as a whole
+        int failureReportEvery = 12;         // failed attempts in a row: the 1st, then every Nth is reported
     };
 
     static HSWebsocketClient& getInstance();
@@ -63,7 +69,9 @@ public:
     // Forgets the endpoint and destroys the context (closing the connection); state 0. The send
     // queue, secure flag and root CA stay.
     virtual void clear();
-    // Service thread: one received fragment; a whole message goes to the listener.
+    // Service thread: one received fragment; a whole message goes to the listener. A message
+    // growing past HSSettings::maxIncomingMessageBytes() is dropped with its remaining fragments,
+    // and the connection that brought it is closed.
     virtual void onReceive(const char* text, size_t length, bool final);
     // 0 when the service thread was started; 1 when one runs or creation failed.
     virtual int start();
@@ -102,9 +110,11 @@ private:
     static void hs_websocket_log(int level, const char* line);
 
     int onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
-    int didFail(const void* in);
+    int didFail(lws* wsi, const void* in);
     int didOpen(lws* wsi);
     int didClose(lws* wsi, const void* in, size_t len);
+    int didReceive(lws* wsi, const void* in, size_t len);
+    int didCheckCertificate(lws* wsi, void* storeContext, size_t preverified);
     int didBecomeWritable(lws* wsi);
     int didDestroy(lws* wsi);
     int loadSystemCertificates(void* sslContext);
@@ -120,9 +130,14 @@ private:
     // The client SSL_CTX of the next context; false when OpenSSL could not make one.
     bool makeSslContext(const std::string& rootCA);
     void attemptConnection(int64_t now);
+    // Gives up an attempt that has waited longer than the network time-out, as failed.
+    void abandonSlowAttempt(int64_t now);
     int sendQueue(lws* wsi);
     void checkQueue(bool immediate);
     void setState(const char* caller, int state);
+    // Counts a failed connection attempt, logs it and reports it when it is the first of a run
+    // of failures or every Nth; nothing while clearing cuts attempts short.
+    void failAttempt(int32_t code, const std::string& reason);
 
     std::mutex m_queueMutex;                             // guards m_queue
     std::deque<std::shared_ptr<HSWebsocketMsg>> m_queue; // m_queueMutex
@@ -149,11 +164,20 @@ private:
     std::atomic<int64_t> m_connectRetryMs{5000};
     std::atomic<int64_t> m_queueCheckMs{5000};
     std::atomic<int64_t> m_sendTimeoutMs{15000};
+    std::atomic<unsigned> m_networkTimeoutSeconds{10};
+    std::atomic<int> m_failureReportEvery{12};
 
     // Service thread only (or the caller while no service thread runs).
     int64_t m_lastConnectAttempt = 0; // ms
     int64_t m_lastQueueCheck = 0;     // ms
     std::shared_ptr<HSWebsocketMsg> m_receiving;
+    bool m_droppingMessage = false;   // the rest of a message over the limit is being dropped
+    bool m_messageTooLarge = false;   // a message over the limit arrived: the connection must end
+    bool m_clearing = false;          // the context is being destroyed
+    int m_failedAttempts = 0;         // in a row, since configuring or the last connection
+    int m_attemptsEnded = 0;          // failed attempts ever, to tell whether a connect call ended one
+    lws* m_certificateWsi = nullptr;  // the connection whose peer certificate was refused
+    std::string m_certificateProblem; // why, in words
     std::string m_host;
     std::string m_path;
     int m_port = 0;
@@ -171,7 +195,8 @@ private:
     };
     std::unique_ptr<lws_context, ContextDestroy> m_context; // the one owner of the context
     lws* m_wsi = nullptr;
-    Tick m_tick{}; // wakes lws_service every 50 ms
+    lws* m_abandonedWsi = nullptr; // an attempt given up on, closing
+    Tick m_tick{};                 // wakes lws_service every 50 ms
 
     static std::atomic<bool> m_debug;
 };

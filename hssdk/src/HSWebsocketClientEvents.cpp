@@ -1,21 +1,63 @@
 // The websocket client's side of libwebsockets: the callback trampoline and its flat switch,
-// one method per reason, reassembly of received fragments, and the system certificate store for
-// TLS peers when no root CA file was given. Everything here runs on the service thread.
+// one method per reason, reassembly of received fragments within the message limit, the reasons
+// of failed connection attempts, and the system certificate store for TLS peers when no root CA
+// file was given. Everything here runs on the service thread.
 #include "HSWebsocketClient.h"
 
+#include "HSError.h"
 #include "HSLog.h"
+#include "HSSettings.h"
 #include "HSThread.h"
+#include "IHSEventHandler.h"
 
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace hs::engine {
 
 namespace {
 
 constexpr const char* kTag = "[hssdk::HSWebsocketClient]";
+
+// What libwebsockets says of a failed attempt, in a person's words, with the failure's code.
+struct Failure {
+    int32_t code;
+    std::string reason;
+};
+
+Failure describeFailure(std::string_view said, int httpStatus, const std::string& certificateProblem,
+                        const std::string& endpoint) {
+    using namespace hs::common;
+    const std::string text(said.empty() ? "no reason given" : said);
+    if (!certificateProblem.empty())
+        return {HS_CONNECT_TLS,
+                "TLS: the certificate of " + endpoint + " was refused: " + certificateProblem};
+    if (said.starts_with("HS: ")) {
+        if (said.find("Accept hash") != std::string_view::npos)
+            return {HS_CONNECT_UPGRADE,
+                    "the websocket upgrade answer of " + endpoint + " holds a wrong Sec-WebSocket-Accept"};
+        if (httpStatus > 0 && httpStatus != 101)
+            return {HS_CONNECT_UPGRADE, "the websocket upgrade was refused by " + endpoint + " with HTTP " +
+                                            std::to_string(httpStatus)};
+        return {HS_CONNECT_UPGRADE,
+                "the websocket upgrade answer of " + endpoint + " is wrong: " + text.substr(4)};
+    }
+    if (said.find("closed before") != std::string_view::npos || said == "read failed")
+        return {HS_CONNECT_CLOSED,
+                endpoint + " closed the connection before answering the websocket upgrade"};
+    if (said.find("timeout") != std::string_view::npos || said.find("timed out") != std::string_view::npos ||
+        said.find("too long") != std::string_view::npos)
+        return {HS_CONNECT_TIMEOUT, endpoint + " did not answer in time (" + text + ")"};
+    if (said.find("tls") != std::string_view::npos || said.find("ssl") != std::string_view::npos ||
+        said.find("SSL") != std::string_view::npos || said.find("TLS") != std::string_view::npos)
+        return {HS_CONNECT_TLS, "TLS with " + endpoint + " failed: " + text};
+    return {HS_CONNECT_UNREACHABLE, "cannot connect to " + endpoint + ": " + text};
+}
 
 } // namespace
 
@@ -24,6 +66,22 @@ void HSWebsocketClient::onReceive(const char* text, size_t length, bool final) {
                static_cast<int>(length));
     HSThread* listener = m_listener.load();
     if (!listener) return;
+    if (m_droppingMessage) {
+        // The rest of a message already refused: dropped up to its last fragment.
+        if (final) m_droppingMessage = false;
+        return;
+    }
+    const size_t limit = HSSettings::maxIncomingMessageBytes();
+    const size_t held = m_receiving ? m_receiving->bufferLength() : 0;
+    if (length > limit || held > limit - length) {
+        hs_warning("%s: a message from the service is longer than %lu bytes; it is dropped and the "
+                   "connection closed",
+                   "onReceive", static_cast<unsigned long>(limit));
+        m_receiving.reset();
+        m_droppingMessage = !final;
+        m_messageTooLarge = true;
+        return;
+    }
     if (!m_receiving) {
         m_receiving = std::make_shared<HSWebsocketMsg>();
         m_receiving->copyToBuffer(text, static_cast<uint32_t>(length), false);
@@ -52,7 +110,7 @@ int HSWebsocketClient::callback(lws* wsi, lws_callback_reasons reason, void* use
 int HSWebsocketClient::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
     switch (reason) {
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-        return didFail(in); // `in` may be null
+        return didFail(wsi, in); // `in` may be null
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
         return didOpen(wsi);
     case LWS_CALLBACK_CLIENT_CLOSED:
@@ -60,8 +118,7 @@ int HSWebsocketClient::onEvent(lws* wsi, lws_callback_reasons reason, void* user
     case LWS_CALLBACK_CLOSED:
         return didClose(wsi, in, len);
     case LWS_CALLBACK_CLIENT_RECEIVE:
-        onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
-        return 0;
+        return didReceive(wsi, in, len);
     case LWS_CALLBACK_CLIENT_WRITEABLE:
         return didBecomeWritable(wsi); // the only writer
     case LWS_CALLBACK_ESTABLISHED_CLIENT_HTTP:
@@ -77,6 +134,8 @@ int HSWebsocketClient::onEvent(lws* wsi, lws_callback_reasons reason, void* user
         return 0;
     case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS:
         return loadSystemCertificates(user); // the SSL_CTX
+    case LWS_CALLBACK_OPENSSL_PERFORM_SERVER_CERT_VERIFICATION:
+        return didCheckCertificate(wsi, user, len); // the X509_STORE_CTX, OpenSSL's verdict
     case LWS_CALLBACK_WSI_DESTROY:
         return didDestroy(wsi);
     default:
@@ -84,18 +143,45 @@ int HSWebsocketClient::onEvent(lws* wsi, lws_callback_reasons reason, void* user
     }
 }
 
-int HSWebsocketClient::didFail(const void* in) {
-    hs_message("%s: LWS_CALLBACK_CLIENT_CONNECTION_ERROR reason: %s", "callback_hssdk",
-               in ? static_cast<const char*>(in) : "null");
+int HSWebsocketClient::didFail(lws* wsi, const void* in) {
+    const char* said = in ? static_cast<const char*>(in) : "null";
+    hs_message("%s: LWS_CALLBACK_CLIENT_CONNECTION_ERROR reason: %s", "callback_hssdk", said);
+    if (wsi && wsi == m_abandonedWsi) return 0; // reported when it was given up
+    const int status = wsi ? static_cast<int>(lws_http_client_http_response(wsi)) : 0;
+    Failure failure =
+        describeFailure(in ? said : "", status, wsi == m_certificateWsi ? m_certificateProblem : "",
+                        m_host + ":" + std::to_string(m_connectInfo.port));
+    failAttempt(failure.code, failure.reason);
     m_wsi = nullptr;
     m_receiving.reset();
     setState("callback_hssdk", HS_WS_STATE_DISCONNECTED);
     return 0;
 }
 
+int HSWebsocketClient::didReceive(lws* wsi, const void* in, size_t len) {
+    onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
+    if (!m_messageTooLarge) return 0;
+    m_messageTooLarge = false;
+    // Closed at once, without a closing handshake: libwebsockets 4.1 would go on reading the
+    // rest of the message into a buffer it no longer empties while it waits for the answer.
+    return -1;
+}
+
+int HSWebsocketClient::didCheckCertificate(lws* wsi, void* storeContext, size_t preverified) {
+    if (preverified || !storeContext) return 0;
+    const int error = X509_STORE_CTX_get_error(static_cast<X509_STORE_CTX*>(storeContext));
+    if (error == X509_V_OK) return 0;
+    // OpenSSL's own words; the error libwebsockets then reports may only name codes.
+    m_certificateWsi = wsi;
+    m_certificateProblem = X509_verify_cert_error_string(error);
+    return 0; // OpenSSL's verdict stands
+}
+
 int HSWebsocketClient::didOpen(lws* wsi) {
     hs_message("%s: LWS_CALLBACK_CLIENT_ESTABLISHED", "callback_hssdk");
     m_wsi = wsi;
+    m_failedAttempts = 0;
+    m_droppingMessage = false;
     setState("callback_hssdk", HS_WS_STATE_ESTABLISHED);
     lws_callback_on_writable(wsi);
     return 0;
@@ -104,9 +190,15 @@ int HSWebsocketClient::didOpen(lws* wsi) {
 int HSWebsocketClient::didClose(lws* wsi, const void* in, size_t len) {
     std::string reason = in && len ? std::string(static_cast<const char*>(in), len) : "null";
     hs_message("%s: LWS_CALLBACK_CLOSED, reason: %s", "callback_hssdk", reason.c_str());
+    if (wsi && wsi == m_abandonedWsi) return 0; // reported when it was given up
     if (wsi == m_wsi) m_wsi = nullptr;
     // A message cut off by the close must not be joined to the next connection's first one.
     m_receiving.reset();
+    m_droppingMessage = false;
+    if (m_state.load() == HS_WS_STATE_CONNECTING)
+        failAttempt(hs::common::HS_CONNECT_CLOSED,
+                    m_host + ":" + std::to_string(m_connectInfo.port) +
+                        " closed the connection before answering the websocket upgrade");
     setState("callback_hssdk", HS_WS_STATE_DISCONNECTED);
     return 0;
 }
@@ -121,6 +213,8 @@ int HSWebsocketClient::didBecomeWritable(lws* wsi) {
 
 int HSWebsocketClient::didDestroy(lws* wsi) {
     if (wsi == m_wsi) m_wsi = nullptr;
+    if (wsi == m_abandonedWsi) m_abandonedWsi = nullptr;
+    if (wsi == m_certificateWsi) m_certificateWsi = nullptr;
     return 0;
 }
 
@@ -130,6 +224,22 @@ int HSWebsocketClient::loadSystemCertificates(void* sslContext) {
     if (SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(sslContext)) != 1)
         hs_warning("%s: the system certificate store could not be loaded", "callback_hssdk");
     return 0;
+}
+
+void HSWebsocketClient::failAttempt(int32_t code, const std::string& reason) {
+    if (m_clearing) return; // attempts cut short by clearing are no failures to report
+    ++m_attemptsEnded;
+    ++m_failedAttempts;
+    hs_warning("%s: connection attempt %d failed: %s", "connect", m_failedAttempts, reason.c_str());
+    const int every = std::max(1, m_failureReportEvery.load());
+    HSThread* listener = m_listener.load();
+    if (!listener || (m_failedAttempts != 1 && m_failedAttempts % every != 0)) return;
+    HSError error;
+    error.type = hs::common::HS_ERROR_CONNECT;
+    error.code = code;
+    error.reason = reason;
+    error.msg = "connection attempt " + std::to_string(m_failedAttempts) + " failed";
+    listener->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
 }
 
 } // namespace hs::engine

@@ -1,12 +1,16 @@
-// POSIX calls behind readWholeFile, writeFileAtomically and writeNewFileAtomically.
+// POSIX calls behind readWholeFile, keepFileAside, writeFileAtomically and writeNewFileAtomically.
 #include "platform/foundation/AtomicFile.h"
+
+#include "platform/foundation/DateFormat.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace pf {
@@ -49,8 +53,9 @@ bool writeAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-Result<std::string> readWholeFile(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    // Non-blocking, so a FIFO in the file's place cannot hold the caller until a writer comes.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         if (errno == ENOENT) return Error{ENOENT, file.string() + ": no such file"};
         return systemError(file, "open");
@@ -58,16 +63,38 @@ Result<std::string> readWholeFile(const std::filesystem::path& file) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return systemError(file, "read");
     if (S_ISDIR(info.st_mode)) return Error{EISDIR, file.string() + ": is a folder, not a file"};
+    if (!S_ISREG(info.st_mode)) return Error{EINVAL, file.string() + ": not a regular file, not read"};
+    auto tooLarge = [&] {
+        return Error{EFBIG, file.string() + ": larger than " + std::to_string(maxBytes) + " bytes, not read"};
+    };
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge();
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return systemError(file, "read");
         if (got == 0) break;
+        if (static_cast<std::size_t>(got) > maxBytes - bytes.size()) return tooLarge();
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
+}
+
+Result<std::filesystem::path> keepFileAside(const std::filesystem::path& file) {
+    const std::string stamp = formatDate(currentDate(), "yyyyMMdd-HHmmss");
+    std::filesystem::path aside = file;
+    aside += ".corrupt-" + stamp;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(aside, ec) || ec; ++n) {
+        if (ec) return Error{ec.value(), aside.string() + ": " + ec.message()};
+        aside = file;
+        aside += ".corrupt-" + stamp + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return Error{ec.value(), "cannot keep " + file.string() + " aside: " + ec.message()};
+    return aside;
 }
 
 namespace {

@@ -1,7 +1,9 @@
-// Whole-file reads and atomic whole-file writes, shared by the property-list, JSON and
-// strings-table readers. Errors name the file and quote the system's reason.
+// Whole-file reads, atomic whole-file writes and the keeping aside of unreadable files, shared
+// by the property-list, JSON and strings-table readers and the settings stores. Errors name the
+// file and quote the system's reason.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,8 +13,20 @@
 
 namespace pf {
 
-// The bytes of `file`. A missing file gives an error with code ENOENT.
-Result<std::string> readWholeFile(const std::filesystem::path& file);
+// The largest file readWholeFile reads unless told otherwise.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
+
+// The bytes of `file`. A missing file gives an error with code ENOENT. Only a regular file is
+// read (after following symbolic links): a folder, FIFO, socket or device is refused (EISDIR
+// for a folder, else EINVAL) without waiting for a writer, and so is a file of more than
+// `maxBytes` bytes (EFBIG), also one that grows past it while being read.
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxReadBytes);
+
+// Renames `file`, which cannot be read as what it should hold, to
+// "<name>.corrupt-<yyyyMMdd-HHmmss>" (the run loop's current date; "-2", "-3" ... appended when
+// that name is taken), so a fresh file can take its place without the old one being lost.
+// The new path, or an error naming the file, which then stays where it was.
+Result<std::filesystem::path> keepFileAside(const std::filesystem::path& file);
 
 // Writes `bytes` to a fresh temporary file in the folder of `file` (mode 0600), syncs it and
 // renames it over `file`. The folder must exist; on failure `file` is untouched and the

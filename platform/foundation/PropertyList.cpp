@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/PlistKeyCheck.h"
+#include "platform/foundation/PlistCheck.h"
 #include "platform/foundation/Text.h"
 
 namespace pf {
@@ -56,11 +56,17 @@ Result<Value> fromDict(plist_t node, const std::string& where, int depth) {
 
 Result<Value> fromArray(plist_t node, const std::string& where, int depth) {
     Array array;
-    std::uint32_t size = plist_array_get_size(node);
-    array.reserve(size);
-    for (std::uint32_t i = 0; i < size; ++i) {
-        auto value =
-            fromNode(plist_array_get_item(node, i), where + "[" + std::to_string(i) + "]", depth + 1);
+    array.reserve(plist_array_get_size(node));
+    // Walked with an iterator: an array libplist parsed has no index, so asking for item n
+    // walks n items, and a list of 125,000 entries took minutes.
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(node, &iterator);
+    std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
+    for (std::size_t i = 0;; ++i) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, iterator, &item);
+        if (!item) break;
+        auto value = fromNode(item, where + "[" + std::to_string(i) + "]", depth + 1);
         if (!value) return value.error();
         array.push_back(std::move(value).value());
     }
@@ -198,12 +204,25 @@ Result<PlistPtr> toNode(const Value& value, const std::string& where) {
 Result<Value> PropertyList::parse(std::string_view bytes, std::string_view source) {
     std::string name(source);
     if (bytes.empty()) return Error{EINVAL, name + ": empty, not a property list"};
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
-        return Error{EFBIG, name + ": too large for a property list"};
+    if (bytes.size() > kMaxBytes)
+        return Error{EFBIG, name + ": larger than " + std::to_string(kMaxBytes >> 20) +
+                                " MiB, too large for a property list"};
     bool binary = bytes.substr(0, 8) == "bplist00";
-    if (!plistKeysAreSafe(bytes))
+    // libplist recurses once per level when it frees a list, and unfolds shared binary
+    // containers, so the shape is checked first, with room for the <plist> element and a leaf.
+    PlistShape shape = binary ? checkBinaryPlist(bytes, kMaxDepth + 1) : checkXmlPlist(bytes, kMaxDepth + 2);
+    switch (shape) {
+    case PlistShape::safe:
+        break;
+    case PlistShape::malformed:
         return Error{EINVAL, name + ": malformed binary property list (a key holds a NUL character, "
                                     "or the object table is broken)"};
+    case PlistShape::tooDeep:
+        return Error{EINVAL, name + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+    case PlistShape::tooLarge:
+        return Error{EINVAL, name + ": malformed binary property list (its containers are shared so "
+                                    "that it unfolds into more values than it has bytes)"};
+    }
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);
@@ -228,7 +247,7 @@ Result<std::string> PropertyList::serialize(const Value& value, PlistFormat form
 }
 
 Result<Value> PropertyList::readFile(const std::filesystem::path& file) {
-    auto bytes = readWholeFile(file);
+    auto bytes = readWholeFile(file, kMaxBytes);
     if (!bytes) return bytes.error();
     return parse(*bytes, file.string());
 }

@@ -6,6 +6,7 @@
 // stores a date as 32-bit seconds, so only dates between 1932 and 2069 can be written.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,8 +20,15 @@ enum class PlistFormat { xml, binary };
 
 class PropertyList {
 public:
+    // The largest list read or parsed: far above any real settings file, and small enough that
+    // a hostile one cannot exhaust memory through libplist.
+    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+
     // Parses XML or binary bytes (told apart by the "bplist00" header). `source` names the
-    // input in error messages. A malformed list or an unsupported node (a UID) is an error.
+    // input in error messages. A malformed list, an unsupported node (a UID), nesting deeper
+    // than 512 levels, a binary list whose shared containers unfold into more values than it has
+    // bytes, and more than kMaxBytes are errors (EFBIG for the size, else EINVAL); the shape is
+    // checked before libplist sees the bytes.
     static Result<Value> parse(std::string_view bytes, std::string_view source = "property list");
 
     // The bytes of `value` in `format`; an error names the place of a value that cannot be
@@ -28,7 +36,9 @@ public:
     static Result<std::string> serialize(const Value& value, PlistFormat format = PlistFormat::xml);
 
     // Reads and parses a file. A missing file is an error with code ENOENT, so callers can tell
-    // "nothing saved yet" from a broken file (EINVAL) or an unreadable one (its errno).
+    // "nothing saved yet" from a broken file (EINVAL), one that is no regular file (EINVAL),
+    // one larger than kMaxBytes (EFBIG) or an unreadable one (its errno). Never blocks on a
+    // FIFO or reads a device.
     static Result<Value> readFile(const std::filesystem::path& file);
 
     // Writes `value` to a temporary file beside `file` (owner read/write only), flushes it to

@@ -2,8 +2,10 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -41,13 +43,21 @@ Result<std::filesystem::path> UserDefaults::file() const {
 
 void UserDefaults::reload() {
     Dictionary values;
+    std::optional<Error> unreadable;
     auto path = file();
     if (path) {
         auto read = PropertyList::readFile(*path);
-        if (read && read->isDictionary()) values = *read->asDictionary();
+        if (read && read->isDictionary())
+            values = std::move(*read->asDictionary());
+        else if (read)
+            unreadable = Error{EINVAL, path->string() + ": the root is a " + typeName(read->type()) +
+                                           ", expected a dictionary"};
+        else if (read.error().code != ENOENT)
+            unreadable = read.error();
     }
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
+    m_unreadable = std::move(unreadable);
     m_dirty = false;
     m_refused.reset();
 }
@@ -119,6 +129,17 @@ Result<void> UserDefaults::synchronize() {
 
 Result<void> UserDefaults::writeLocked() {
     auto path = file();
+    if (path && m_unreadable) {
+        // What the unreadable file held (legacy sign-in entries, say) stays on disk to recover.
+        auto aside = keepFileAside(*path);
+        if (!aside) {
+            m_dirty = true;
+            return aside.error();
+        }
+        std::fprintf(stderr, "%s; kept it as %s and started a new settings file\n",
+                     m_unreadable->message.c_str(), aside->c_str());
+        m_unreadable.reset();
+    }
     Result<void> written =
         path ? PropertyList::writeFile(*path, Value(m_values)) : Result<void>(path.error());
     m_dirty = !written.ok();

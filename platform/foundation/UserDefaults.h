@@ -1,6 +1,8 @@
 // User defaults: a dictionary of settings kept in "<bundle identifier>.plist" under the home's
 // Library/Preferences (see Paths). The file is read when the object is made (or reload()ed)
-// and written whole, atomically, after every change. A missing or broken file starts empty.
+// and written whole, atomically, after every change. A missing or broken file starts empty; a
+// broken one is kept aside as "<file>.corrupt-<time>" (with a line on standard error) before
+// the first write, so nothing it held is overwritten.
 // Thread-safe: one mutex guards the dictionary and the write.
 #pragma once
 
@@ -62,8 +64,9 @@ private:
     const std::string m_bundleIdentifier;
     mutable std::mutex m_mutex; // guards everything below
     Dictionary m_values;
-    bool m_dirty = false;           // the last write failed
-    std::optional<Error> m_refused; // the last value refused since synchronize()
+    bool m_dirty = false;              // the last write failed
+    std::optional<Error> m_refused;    // the last value refused since synchronize()
+    std::optional<Error> m_unreadable; // why the file read last could not be used; kept aside on writing
 };
 
 } // namespace pf

@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/PropertyList.h"
+#include "tests/platform/foundation/HostilePlists.h"
 #include "tests/platform/foundation/TempFolder.h"
 
 namespace {
@@ -109,6 +112,77 @@ TEST_F(ProgramTest, ConsoleFedByAPipeQuits) {
     result = run(homeArgument(), "");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("the input ended"), std::string::npos) << result.out;
+}
+
+// Each of these ended with status 0 and no error, or never ended: a script that is no regular
+// file, a line without end, an empty home and a home where no setting can be saved. Each is now
+// refused at start with status 2 and a message naming the problem.
+TEST_F(ProgramTest, UnusableScriptsAndHomesAreRefusedWithStatusTwo) {
+    const auto folder = m_files.path() / "a-folder";
+    std::filesystem::create_directory(folder);
+    const auto longLine = m_files.write("long.script", std::string(70'000, 'x') + "\nquit\n");
+    const auto quit = m_files.write("quit.script", "quit\n");
+    const auto plainFile = m_files.write("plain-file", "x");
+    struct Case {
+        const char* name;
+        std::string arguments;
+        std::optional<std::string> homeVariable; // QUORVANE_HOME, when the case sets it
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--script DIR", "--script '" + folder.string() + "' " + homeArgument(), std::nullopt, "is a folder"},
+        {"--script /dev/null", "--script /dev/null " + homeArgument(), std::nullopt, "not a regular file"},
+        {"--script /dev/zero", "--script /dev/zero " + homeArgument(), std::nullopt, "not a regular file"},
+        {"a line without end", "--script '" + longLine.string() + "' " + homeArgument(), std::nullopt,
+         "line 1 is longer than"},
+        {"--home \"\"", "--script '" + quit.string() + "' --home ''", std::nullopt, "--home needs a DIR"},
+        {"QUORVANE_HOME=/", "--script '" + quit.string() + "'", "/", "filesystem root"},
+        {"QUORVANE_HOME=a file", "--script '" + quit.string() + "'", plainFile.string(), "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ScopedEnv> home;
+        if (c.homeVariable) home.emplace("QUORVANE_HOME", *c.homeVariable);
+        Outcome result = run(c.arguments);
+        EXPECT_EQ(result.status, 2) << result.out << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(m_home.path())); // no case started the program
+}
+
+// Settings files that crashed every launch inside libplist (200,000 levels of XML, 100,000 of
+// binary): the start-up keeps each aside like any corrupt settings file and runs on a new one.
+TEST_F(ProgramTest, DeeplyNestedSettingsFileIsKeptAsideAndTheProgramRuns) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"XML", pftest::deepXmlPlist(200'000)},
+                          {"binary", pftest::deepBinaryPlist(100'000)}};
+    const auto script = m_files.write("quit.script", "windows\nquit\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(m_home.path()))
+            std::filesystem::remove_all(entry.path());
+        m_home.write("parameter.plist", c.bytes);
+        Outcome result = run("--script '" + script.string() + "' " + homeArgument());
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("> quit"), std::string::npos) << result.out;
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(m_home.path()))
+            if (entry.path().filename().string().starts_with("parameter.plist.corrupt-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), c.bytes);
+        auto settings = pf::PropertyList::readFile(m_home.path() / "parameter.plist");
+        ASSERT_TRUE(settings.ok()) << settings.error().message;
+        EXPECT_EQ((*settings)["isFirstLaunchApp"], pf::Value("1"));
+        // Reported before the start-up sends standard error to the process log.
+        EXPECT_NE(result.err.find("nested deeper than 512 levels; kept it as " + aside[0].string()),
+                  std::string::npos)
+            << result.err;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -195,6 +196,26 @@ TEST_F(HSLogCollection, PacksBothHalvesIntoOneGzipFile) {
     ASSERT_NE(packed, nullptr);
     EXPECT_EQ(gunzip(packed), readText(file("hssdk1.log")) + readText(file("hssdk2.log")));
     hs_free(packed);
+}
+
+// The logs hold chat contents and identities: both halves and the packed file are the owner's
+// alone, whatever umask the process runs with.
+TEST_F(HSLogCollection, FilesAreCreatedOwnerOnly) {
+    const mode_t previous = ::umask(022);
+    HSLog::set_log_collection_max_file_size(1024);
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    for (int i = 0; i < 40; ++i)
+        hs_message("[t]", "line %d %s", i, std::string(60, '.').c_str());
+    char* packed = HSLog::compress_log_collection();
+    ::umask(previous);
+    ASSERT_NE(packed, nullptr);
+    hs_free(packed);
+    for (const char* name : {"hssdk1.log", "hssdk2.log", "hssdk_log.gz"}) {
+        SCOPED_TRACE(name);
+        struct stat info {};
+        ASSERT_EQ(::stat(file(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
 }
 
 TEST_F(HSLogCollection, FileNamesFollowThePrefix) {

@@ -1,10 +1,12 @@
 // The websocket client against the loopback chat service, over ws and wss: connecting, sending,
-// receiving whole texts however they were cut, queue expiry (on shortened periods), reconnection
-// after the service drops the connection, certificate checks, and the connection settings.
+// receiving whole texts however they were cut and within the size limit, queue expiry (on
+// shortened periods), reconnection after the service drops the connection, certificate checks,
+// and the connection settings.
 #include "HSWebsocketClient.h"
 
 #include "EventRecorder.h"
 #include "HSConcurrentFuturesMap.h"
+#include "HSSettings.h"
 #include "IHSEventHandler.h"
 #include "LogCapture.h"
 #include "SharedChatService.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace hs::engine {
 namespace {
@@ -292,7 +295,9 @@ TEST(WebsocketClientQueue, QueuedMessagesExpireAfterTheSendTimeOut) {
     ASSERT_TRUE(engine.waitFor(HS_MSG_WS_SEND_MSG_TIMEOUT, 2));
     EXPECT_GE(std::chrono::steady_clock::now() - queuedAt, 300ms);
     EXPECT_EQ(client.queueSize(), 0U);
-    auto events = engine.events();
+    std::vector<EventRecorder::Event> events; // besides the reports of the failed attempts
+    for (const auto& event : engine.events())
+        if (event.id == HS_MSG_WS_SEND_MSG_TIMEOUT) events.push_back(event);
     ASSERT_EQ(events.size(), 2U);
     EXPECT_EQ(std::dynamic_pointer_cast<HSWebsocketMsg>(events[0].payload)->getMsgId(), "1");
     EXPECT_EQ(std::dynamic_pointer_cast<HSWebsocketMsg>(events[1].payload)->getMsgId(), "2");
@@ -372,6 +377,48 @@ TEST(WebsocketClientReceive, FragmentsReachTheListenerAsOneMessage) {
     EXPECT_EQ(receivedText(events[0]), "{\"ctrl\":{\"code\":200}}");
     EXPECT_EQ(receivedText(events[1]), "{}");
     client.setListener(nullptr);
+}
+
+// A message is taken up to the size limit, whole or in pieces; one byte more and it is dropped
+// with the rest of its pieces, and the message after it arrives as usual.
+TEST(WebsocketClientReceive, MessagesOverTheLimitAreDroppedWithTheirPieces) {
+    struct Case {
+        const char* name;
+        std::vector<size_t> pieces; // sizes; the last piece is final
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"the limit, whole", {16}, true},
+        {"one byte over, whole", {17}, false},
+        {"the limit in pieces", {10, 6}, true},
+        {"over the limit in pieces", {10, 7, 5}, false},
+        {"over the limit at the first piece", {20, 1}, false},
+    };
+    HSSettings::setMaxIncomingMessageBytes(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventRecorder engine;
+        ASSERT_EQ(engine.start(), 0);
+        HSWebsocketClient client;
+        client.stop(); // the test plays the service thread
+        client.setListener(&engine);
+        for (size_t i = 0; i < c.pieces.size(); ++i)
+            client.onReceive(std::string(c.pieces[i], 'x').c_str(), c.pieces[i], i + 1 == c.pieces.size());
+        client.onReceive("{}", 2, true);
+        ASSERT_TRUE(engine.waitFor(HS_MSG_WS_RECV_MSG, c.delivered ? 2 : 1));
+        auto events = engine.events();
+        ASSERT_EQ(events.size(), c.delivered ? 2U : 1U);
+        if (c.delivered) {
+            size_t total = 0;
+            for (size_t piece : c.pieces)
+                total += piece;
+            EXPECT_EQ(receivedText(events[0]), std::string(total, 'x'));
+        }
+        EXPECT_EQ(receivedText(events.back()), "{}");
+        client.setListener(nullptr);
+    }
+    HSSettings::setMaxIncomingMessageBytes(0);
+    EXPECT_EQ(HSSettings::maxIncomingMessageBytes(), HSSettings::kDefaultMaxIncomingMessageBytes);
 }
 
 TEST(WebsocketClientSend, NothingIsQueuedWhileTheServiceThreadIsStopped) {

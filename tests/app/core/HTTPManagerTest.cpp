@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -86,8 +87,21 @@ TEST_F(HTTPManagerTest, DownloadsIntoDocumentsWithProgress) {
             });
         return pf::RunLoop::main().runUntil([&] { return saved || failed; }, 10000);
     };
+    // Partial downloads once went to the predictable ".download-1", ".download-2" ... opened for
+    // writing through whatever stood there: links planted under those names must lead nowhere.
+    const auto victim = m_downloads.write("victim.txt", "precious");
+    for (int n = 1; n <= 20; ++n)
+        std::filesystem::create_symlink(victim, documents() / (".download-" + std::to_string(n)));
     ASSERT_TRUE(download());
     ASSERT_TRUE(saved) << failed.value_or(-1);
+    EXPECT_EQ(coretest::readFile(victim), "precious");
+    struct stat info {};
+    ASSERT_EQ(::stat(saved->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    int partials = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        partials += entry.path().filename().string().starts_with(".download-") ? 1 : 0;
+    EXPECT_EQ(partials, 20); // the planted links alone: the partial file became evil.pkg
     // The suggested "../../evil.pkg" lands in Documents under its last component.
     EXPECT_EQ(*saved, (documents() / "evil.pkg").string());
     EXPECT_EQ(std::filesystem::file_size(*saved), 200000u);

@@ -53,6 +53,18 @@ TEST_F(RollingLogTest, LogCallWritesLiteralTextWithTheLoopClocksTime) {
               "2021/03/02 09:05:03:007  value %d of %s\n2021/03/02 09:05:03:007  {} braces\n");
 }
 
+// The UI log names the people of a meeting: its file is the owner's alone, whatever the umask.
+TEST_F(RollingLogTest, LogFileIsCreatedOwnerOnly) {
+    const mode_t previous = ::umask(022);
+    AppLog::addRollingFileLogger(folder());
+    DDlogWrapper::info("who joined");
+    AppLog::flush();
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder() / "KPUILOG.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST_F(RollingLogTest, MessagesFromManyThreadsAllArrive) {
     coretest::LogCapture capture;
     std::vector<std::thread> threads;

@@ -1,7 +1,12 @@
 // The settings file: typed reads, the meeting-number history, re-reading on every call, the
 // owner-only atomic file, a corrupt file kept aside, the token kept in the keychain, and a
 // Documents folder that cannot be resolved.
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
+#include <fstream>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -197,6 +202,68 @@ TEST_F(SettingsStoreTest, CorruptFileIsKeptAsideAndReportedBeforeAFreshOneIsWrit
     // A list whose root is not a dictionary is no settings file either.
     ASSERT_TRUE(pf::PropertyList::writeFile(file(), pf::Value(pf::Array{pf::Value("x")})).ok());
     EXPECT_FALSE(toolsFile::getPlistParameter("x"));
+}
+
+// What may lie in the file's place instead of a settings file: a FIFO (reading would wait for a
+// writer for ever), a link to a device without end (read without end), a folder. Reads answer
+// nothing at once, and the next save keeps the thing aside and starts a new file.
+TEST_F(SettingsStoreTest, NoRegularFileInItsPlaceIsRefusedAtOnceAndKeptAside) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+        {"folder", [](const fs::path& file) { fs::create_directory(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(documents()))
+            fs::remove_all(entry.path());
+        c.make(file());
+        EXPECT_FALSE(toolsFile::getPlistParameter(Parameter::port));
+        EXPECT_TRUE(Parameter::getParameterWithBool(Parameter::enableHD));
+
+        testing::internal::CaptureStderr();
+        Parameter::saveParameterWithString("9000", Parameter::port);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("kept it as " + file().string() + ".corrupt-"), std::string::npos) << log;
+        EXPECT_EQ(onDisk(), (pf::Dictionary{{Parameter::port, pf::Value("9000")}}));
+    }
+}
+
+// A window reads a dozen keys in a row; a large file (300 MB took a minute) is parsed once as
+// long as it stays the same file, while another writer's change is still seen at once.
+TEST_F(SettingsStoreTest, ReadingTwiceParsesAnUnchangedFileOnce) {
+    auto settingsOf = [](const char* port) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>port</key><string>" +
+               std::string(port) + "</string><key>padding</key><string>" + std::string(30'000'000, 'x') +
+               "</string></dict></plist>";
+    };
+    auto writeInPlace = [&](const char* port) {
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << settingsOf(port);
+    };
+    const std::time_t hourAgo = ::time(nullptr) - 3600;
+    auto setModified = [&](std::time_t when) {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file().c_str(), times, 0), 0);
+    };
+    writeInPlace("8443");
+    setModified(hourAgo); // a settings file written long ago
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "8443");
+
+    // Bytes changed behind the file's stamp (same inode, size and time) are not parsed again:
+    // the second read answers from the first parse.
+    writeInPlace("9443");
+    setModified(hourAgo);
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "8443");
+
+    // Any change of the stamp is seen: a new modification time, a new size, a new file.
+    setModified(hourAgo + 1800);
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "9443");
+    writeRaw({{Parameter::port, pf::Value("10443")}});
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "10443");
 }
 
 TEST_F(SettingsStoreTest, TokenLivesInTheKeychainNeverInTheFile) {

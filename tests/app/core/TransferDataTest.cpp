@@ -129,4 +129,38 @@ TEST_F(TransferDataTest, SetInfoAloneIsMovedAndDeleted) {
     EXPECT_FALSE(fs::exists(documents() / "setInfo.plist"));
 }
 
+// An unreadable setInfo.plist holds settings nobody has moved yet: it is kept aside, as a
+// broken settings file is, instead of being deleted unmigrated.
+TEST_F(TransferDataTest, UnreadableSetInfoIsKeptAsideNotDeleted) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cut short", "<plist><dict><key>port</key><string>7000", "malformed XML"},
+        {"a list", "<plist><array><string>port</string></array></plist>", "expected a dictionary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(documents()))
+            fs::remove_all(entry.path());
+        m_home.write("setInfo.plist", c.bytes);
+        testing::internal::CaptureStderr();
+        TransferData::transfer();
+        std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(fs::exists(documents() / "setInfo.plist"));
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(documents()))
+            if (entry.path().filename().string().starts_with("setInfo.plist.corrupt-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(coretest::readFile(aside[0]), c.bytes);
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_NE(log.find("kept it as " + aside[0].string()), std::string::npos) << log;
+        EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), ""); // nothing half-moved
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/foundation/PropertyList.h"
+#include "HostilePlists.h"
 #include "TempFolder.h"
 
 namespace {
@@ -56,6 +57,20 @@ TEST(PropertyList, RoundTripKeepsTypesValuesAndOrderInBothFormats) {
         EXPECT_TRUE((*back)["realOne"].isReal());
         EXPECT_TRUE((*back)["one"].isInteger());
     }
+}
+
+// Past 64 KiB of objects libplist writes 3-byte offsets, which the check before reading must take.
+TEST(PropertyList, ReadsBackALargeBinaryListItWrote) {
+    pf::Array texts;
+    for (int i = 0; i < 8000; ++i)
+        texts.push_back(Value("setting " + std::to_string(i)));
+    auto bytes = PropertyList::serialize(Value(texts), PlistFormat::binary);
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    ASSERT_GT(bytes->size(), 65536u);
+    EXPECT_EQ(static_cast<unsigned char>((*bytes)[bytes->size() - 26]), 3u); // the offsets' width
+    auto back = PropertyList::parse(*bytes);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, Value(texts));
 }
 
 TEST(PropertyList, BinaryKeepsFractionsOfSecondsAndXmlKeepsWholeSeconds) {
@@ -157,19 +172,59 @@ TEST(PropertyList, RefusesKeysHoldingNulInsteadOfAborting) {
     }
 }
 
-TEST(PropertyList, RefusesNestingPastTheLimitInsteadOfOverflowing) {
-    auto nested = [](int depth) {
+// libplist recurses once per level when it frees a list (200,000 levels of XML overflow the
+// stack there) and unfolds shared binary containers into copies, so the shape is measured
+// before it reads anything. Markup that a reader might take for tags, hidden in comments,
+// quotes and the like, can only make the measure deeper.
+TEST(PropertyList, RefusesHostileShapesBeforeLibplistReadsThem) {
+    using pftest::binaryArray;
+    using pftest::binaryPlist;
+    auto repeated = [](std::string_view piece, int times, std::string_view tail = "") {
         std::string text = "<plist>";
-        for (int i = 0; i < depth; ++i)
-            text += "<array>";
-        for (int i = 0; i < depth; ++i)
-            text += "</array>";
-        return text + "</plist>";
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text + std::string(tail) + "</plist>";
     };
-    EXPECT_TRUE(PropertyList::parse(nested(500)));
-    auto deep = PropertyList::parse(nested(100'000), "deep.plist");
-    ASSERT_FALSE(deep);
-    EXPECT_NE(deep.error().message.find("nested deeper than 512 levels"), std::string::npos);
+    constexpr const char* kDeep = "nested deeper than 512 levels";
+    constexpr const char* kUnfolds = "unfolds into more values than it has bytes";
+    constexpr const char* kBroken = "malformed binary property list";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refusal; // nullptr: parsed
+    };
+    const Case cases[] = {
+        {"XML, 511 levels", pftest::deepXmlPlist(511), nullptr},
+        {"XML, 200,000 levels", pftest::deepXmlPlist(200'000), kDeep},
+        {"XML, 10,000 empty arrays side by side", repeated("<array/>", 10'000), nullptr},
+        {"XML, a comment between levels", repeated("<array><!-- a > b --><array></array></array>", 3),
+         nullptr},
+        {"XML, closings hidden in comments", repeated("<array><!-- </array> -->", 1000), kDeep},
+        {"XML, closings hidden in comments that hold '>'", repeated("<array><!-- > </array> -->", 1000),
+         kDeep},
+        {"XML, closings hidden in attributes", repeated("<array a=\"</array>\">", 1000), kDeep},
+        {"XML, closings hidden in processing instructions", repeated("<array><?x </array>?>", 1000), kDeep},
+        {"XML, closings hidden in CDATA", repeated("<array><![CDATA[</array>]]>", 1000), kDeep},
+        {"XML, starts hidden in attributes", repeated("<plist a='<array>'>", 1000), kDeep},
+        {"XML, self-closing forms a reader may open", repeated("<array x=\"1\"/>", 1000), kDeep},
+        {"binary, 30 levels", pftest::deepBinaryPlist(30), nullptr},
+        {"binary, 100,000 levels", pftest::deepBinaryPlist(100'000), kDeep},
+        {"binary, 64 levels each holding the next twice", pftest::deepBinaryPlist(64, 2), kUnfolds},
+        {"binary, an array holding itself", binaryPlist({binaryArray({0})}), kBroken},
+        {"binary, a reference past the objects", binaryPlist({binaryArray({1})}), kBroken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = PropertyList::parse(c.bytes, "hostile.plist");
+        ASSERT_EQ(value.ok(), c.refusal == nullptr) << (value ? "" : value.error().message);
+        if (value) continue;
+        EXPECT_EQ(value.error().code, EINVAL);
+        EXPECT_EQ(value.error().message.rfind("hostile.plist: ", 0), 0u) << value.error().message;
+        EXPECT_NE(value.error().message.find(c.refusal), std::string::npos) << value.error().message;
+    }
+    auto big = PropertyList::parse(std::string(PropertyList::kMaxBytes + 1, ' '), "big.plist");
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error().code, EFBIG);
 }
 
 TEST(PropertyList, RefusesValuesItCannotStoreAndNamesWhere) {

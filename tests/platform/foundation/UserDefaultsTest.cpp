@@ -77,12 +77,40 @@ TEST_F(UserDefaultsTest, ReloadReadsChangesMadeByAnotherWriter) {
     EXPECT_EQ(defaults.string("other"), "x");
 }
 
-TEST_F(UserDefaultsTest, ABrokenFileStartsEmptyAndIsReplacedByTheNextChange) {
-    m_home.write("Library/Preferences/com.example.quorvane.plist", "<plist><dict><key>a</key>");
-    UserDefaults defaults("com.example.quorvane");
-    EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
-    defaults.setBoolean("flag", true);
-    EXPECT_EQ(pf::PropertyList::readFile(file()).value(), Value(pf::Dictionary{{"flag", true}}));
+// A broken file may still hold the sign-in entries of an earlier release: it starts the
+// defaults empty and is kept aside, never overwritten, when the first change is written.
+TEST_F(UserDefaultsTest, ABrokenFileIsKeptAsideWhenTheNextChangeIsWritten) {
+    const std::string cut = "<plist><dict><key>Ylogin</key><dict><key>accout</key><string>alice";
+    const std::string list = "<plist><array><string>x</string></array></plist>";
+    struct Case {
+        const char* name;
+        const std::string* bytes;
+        const char* reason;
+    };
+    const Case cases[] = {{"cut short", &cut, "malformed XML"}, {"a list", &list, "expected a dictionary"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_home / "Library");
+        m_home.write("Library/Preferences/com.example.quorvane.plist", *c.bytes);
+        UserDefaults defaults("com.example.quorvane");
+        EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+
+        testing::internal::CaptureStderr();
+        defaults.setBoolean("flag", true);
+        std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(pf::PropertyList::readFile(file()).value(), Value(pf::Dictionary{{"flag", true}}));
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
+            if (entry.path().filename().string().starts_with("com.example.quorvane.plist.corrupt-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(pftest::readFile(aside[0]), *c.bytes);
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_NE(log.find("kept it as " + aside[0].string()), std::string::npos) << log;
+        defaults.setBoolean("flag", false); // kept aside once
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file().parent_path()), {}), 2);
+    }
 }
 
 TEST_F(UserDefaultsTest, RefusesUnstorableValuesWithoutLosingOthers) {
