@@ -11,6 +11,7 @@
 #include "app/widgets/VideoCircle.h"
 #include "app/core/Seam.h"
 #include "app/widgets/ProgressHUDStatusOverlay.h"
+#include "app/widgets/macHUD.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -40,6 +41,7 @@ void registerWidgetsArea() {
     AnimationButton::registerNib();
     LoadingCircle::registerNib();
     VideoCircle::registerNib();
-    // The status overlay behind the lower areas' notices.
+    // The status overlay behind the lower areas' notices, and the toast's nib.
     seam::registerHandler<StatusOverlaySeam>(std::make_shared<ProgressHUDStatusOverlay>());
+    macHUD::registerNib();
 }
