@@ -7,5 +7,6 @@
 
 pf::Millis StatusOverlaySeam::noticeDuration(std::string_view text) {
     const auto characters = static_cast<pf::Millis>(pf::characterCount(text));
-    return std::clamp<pf::Millis>(60 * characters + 500, 2000, 5000);
+    const pf::Millis displayTime = std::clamp<pf::Millis>(60 * characters + 500, 2000, 5000);
+    return std::min<pf::Millis>(displayTime, 3000); // the second dismissal's time
 }

@@ -19,13 +19,15 @@ public:
     virtual ~StatusOverlaySeam() = default;
 
     // Shows `text` in the dark style over a clear mask, centred, dismissed by a click, and hides
-    // it after noticeDuration(text).
+    // it after noticeDuration(text). A notice shown while another is up replaces it, but the
+    // earlier one's hide still comes at its own time.
     virtual void showNotice(const std::string& text, StatusNoticeMode mode) = 0;
     // Shows `status` with a spinner until hide().
     virtual void show(const std::string& status) = 0;
     virtual void hide() = 0;
 
-    // How long a notice stays: 60 ms per character (as a person counts them) plus 500 ms,
-    // from 2 to 5 seconds.
+    // How long a notice stays: 60 ms per character (as a person counts them) plus 500 ms, from
+    // 2 to 3 seconds. The overlay's display time of a text runs up to 5 seconds, but a notice
+    // also gets a dismissal after 3 seconds, and the first of the two hides it.
     static pf::Millis noticeDuration(std::string_view text);
 };

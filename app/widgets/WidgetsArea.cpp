@@ -9,6 +9,9 @@
 #include "app/widgets/LoadingCircle.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "app/widgets/VideoCircle.h"
+#include "app/core/Seam.h"
+#include "app/widgets/ProgressHUDStatusOverlay.h"
+#include "app/widgets/macHUD.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -38,4 +41,7 @@ void registerWidgetsArea() {
     AnimationButton::registerNib();
     LoadingCircle::registerNib();
     VideoCircle::registerNib();
+    // The status overlay behind the lower areas' notices, and the toast's nib.
+    seam::registerHandler<StatusOverlaySeam>(std::make_shared<ProgressHUDStatusOverlay>());
+    macHUD::registerNib();
 }

@@ -297,7 +297,7 @@ TEST_F(Seams, AWindowOfAnotherClassIsRefusedWithOneLine) {
         Lines{"ui_onError: no connecting window: window connectingWindow is not of the expected class"});
 }
 
-TEST_F(Seams, ANoticeStaysForItsLengthWithinTwoToFiveSeconds) {
+TEST_F(Seams, ANoticeStaysForItsLengthWithinTwoToThreeSeconds) {
     struct Case {
         std::string text;
         pf::Millis ms;
@@ -307,9 +307,12 @@ TEST_F(Seams, ANoticeStaysForItsLengthWithinTwoToFiveSeconds) {
         {std::string(25, 'a'), 2000},
         {std::string(26, 'a'), 2060},
         {"会议已结束", 2000},
-        {std::string(74, 'a'), 4940},
-        {std::string(75, 'a'), 5000},
-        {std::string(500, 'a'), 5000},
+        // An emoji with its modifier, and one with its joiners, count once each.
+        {"👍🏽👨‍👩‍👧" + std::string(24, 'a'), 2060},
+        {std::string(30, 'a'), 2300},
+        {std::string(41, 'a'), 2960},
+        {std::string(42, 'a'), 3000},
+        {std::string(500, 'a'), 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
