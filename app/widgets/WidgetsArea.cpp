@@ -6,6 +6,9 @@
 
 #include "app/core/modifiedTextFieldBorderColor.h"
 #include "app/widgets/AnimationButton.h"
+#include "app/widgets/GeneralCell.h"
+#include "app/widgets/GeneralTableView.h"
+#include "app/widgets/LanguageTableView.h"
 #include "app/widgets/LoadingCircle.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "app/widgets/VideoCircle.h"
@@ -38,4 +41,8 @@ void registerWidgetsArea() {
     AnimationButton::registerNib();
     LoadingCircle::registerNib();
     VideoCircle::registerNib();
+    // The drop-down lists and their rows.
+    GeneralCell::registerNib();
+    GeneralTableView::registerNib();
+    LanguageTableView::registerNib();
 }
