@@ -4,13 +4,16 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/Seam.h"
 #include "app/core/modifiedTextFieldBorderColor.h"
 #include "app/widgets/AnimationButton.h"
+#include "app/widgets/GeneralCell.h"
+#include "app/widgets/GeneralTableView.h"
+#include "app/widgets/LanguageTableView.h"
 #include "app/widgets/LoadingCircle.h"
+#include "app/widgets/ProgressHUDStatusOverlay.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "app/widgets/VideoCircle.h"
-#include "app/core/Seam.h"
-#include "app/widgets/ProgressHUDStatusOverlay.h"
 #include "app/widgets/macHUD.h"
 #include "platform/ui/Image.h"
 
@@ -44,4 +47,8 @@ void registerWidgetsArea() {
     // The status overlay behind the lower areas' notices, and the toast's nib.
     seam::registerHandler<StatusOverlaySeam>(std::make_shared<ProgressHUDStatusOverlay>());
     macHUD::registerNib();
+    // The drop-down lists and their rows.
+    GeneralCell::registerNib();
+    GeneralTableView::registerNib();
+    LanguageTableView::registerNib();
 }

@@ -1,4 +1,4 @@
-// Document view and scroll position.
+// Document view, scroll position and border.
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
@@ -22,6 +22,20 @@ void ScrollView::scrollTo(Point point) {
     m_position = point;
     setBoundsOrigin(point);
     didScroll();
+}
+
+void ScrollView::setBorderType(BorderType type) {
+    PF_UI_MAIN_THREAD();
+    if (type == m_borderType) return;
+    m_borderType = type;
+    setNeedsDisplay();
+}
+
+AutomationProperties ScrollView::automationProperties() const {
+    auto p = View::automationProperties();
+    static const char* const kBorderNames[] = {"none", "line", "bezel", "groove"};
+    p.add("border", kBorderNames[static_cast<int>(m_borderType)]);
+    return p;
 }
 
 void ScrollView::scrollToTop() {

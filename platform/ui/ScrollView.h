@@ -1,6 +1,6 @@
-// A scroll view: a document view seen through the scroll view's bounds, and the scroll
-// position. scrollToTop() shows the document's top: (0, 0) for a flipped document, else the
-// larger of the document's and the scroll view's heights. Main thread only.
+// A scroll view: a document view seen through the scroll view's bounds, the scroll position and
+// the border drawn around it. scrollToTop() shows the document's top: (0, 0) for a flipped
+// document, else the larger of the document's and the scroll view's heights. Main thread only.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,9 @@
 #include "platform/ui/View.h"
 
 namespace pf::ui {
+
+// The border around a scroll view, with the platform's raw values.
+enum class BorderType { noBorder = 0, lineBorder = 1, bezelBorder = 2, grooveBorder = 3 };
 
 class ScrollView : public View {
 public:
@@ -25,6 +28,12 @@ public:
     void setHasHorizontalScroller(bool h) { m_horizontalScroller = h; }
     bool drawsBackground() const { return m_drawsBackground; }
     void setDrawsBackground(bool d) { m_drawsBackground = d; }
+    // A scroll view placed in a layout comes with the sunken bezel; lists that should sit flat
+    // in their panel set noBorder.
+    BorderType borderType() const { return m_borderType; }
+    void setBorderType(BorderType type);
+
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit ScrollView(Rect frame) : View(frame) {}
@@ -37,6 +46,7 @@ private:
     bool m_verticalScroller = true;
     bool m_horizontalScroller = false;
     bool m_drawsBackground = true;
+    BorderType m_borderType = BorderType::bezelBorder;
 };
 
 } // namespace pf::ui

@@ -130,6 +130,29 @@ void TableView::scrollTo(double offset) {
     fillVisibleRows();
 }
 
+void TableView::sizeToFit() {
+    PF_UI_MAIN_THREAD();
+    if (!m_columns.empty()) {
+        double others = 0;
+        for (std::size_t c = 0; c + 1 < m_columns.size(); ++c)
+            others += m_columns[c].width;
+        m_columns.back().width = std::max(0.0, frame().width() - others);
+    }
+    double total = m_rowCount > 0 ? rectOfRow(m_rowCount - 1).maxY() : 0;
+    m_scrollOffset = 0;
+    setBoundsOrigin({0, 0});
+    setFrameSize({frame().width(), total});
+    for (auto& [row, cells] : m_rows) {
+        Rect rect = rectOfRow(row);
+        double x = 0;
+        for (std::size_t c = 0; c < cells.size() && c < m_columns.size(); ++c) {
+            if (cells[c]) cells[c]->setFrame({x, rect.minY(), m_columns[c].width, rect.height()});
+            x += m_columns[c].width;
+        }
+    }
+    fillVisibleRows();
+}
+
 void TableView::scrollRowToVisible(int row) {
     if (row < 0 || row >= m_rowCount) return;
     Rect r = rectOfRow(row);

@@ -81,6 +81,11 @@ public:
     void scrollTo(double offset);
     void scrollRowToVisible(int row);
     Rect rectOfRow(int row) const;
+    // Fits the table to its content and its width: the last column takes the width the others
+    // leave (0 when they fill it), and the table becomes as tall as its rows, scrolled to the
+    // top, so every row shows; the rows' views are placed again and rows that come into view get
+    // theirs. Lists in panels sized by their content call it after reloading.
+    void sizeToFit();
 
     int selectedRow() const { return m_selection.empty() ? -1 : *m_selection.begin(); }
     const std::set<int>& selectedRowIndexes() const { return m_selection; }

@@ -83,8 +83,8 @@ TEST_F(WidgetsAreaTest, ShippedPicturesAreFoundByName) {
         pf::ui::Size size;
         int frames;
     };
-    for (const Case& c :
-         {Case{"delete", {16, 16}, 0}, Case{"delete_hover", {16, 16}, 0}, Case{"loading", {32, 32}, 12}}) {
+    for (const Case& c : {Case{"delete", {16, 16}, 0}, Case{"delete_hover", {16, 16}, 0},
+                          Case{"loading", {32, 32}, 12}, Case{"deviceChoose", {16, 16}, 0}}) {
         SCOPED_TRACE(c.name);
         auto image = pf::ui::Image::named(c.name);
         ASSERT_NE(image, nullptr);

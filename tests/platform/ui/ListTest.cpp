@@ -1,9 +1,11 @@
 // Tables and collections: views made only for visible rows, reused by identifier after
-// scrolling and reloading, selection by a person versus by the program.
+// scrolling and reloading, selection by a person versus by the program, a table sized to its
+// rows, and the border of the scroll view around a list.
 #include <string>
 #include <vector>
 
 #include "Fixture.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
@@ -103,6 +105,61 @@ TEST_F(ListTest, PersonSelectsAndTheProgramSelectsQuietly) {
     EXPECT_EQ(table->selectedRow(), -1) << "a selection past the end is dropped";
     table->setHidden(true);
     EXPECT_FALSE(table->clickRow(1));
+}
+
+TEST_F(ListTest, SizeToFitShowsEveryRowAcrossTheWidthFromTheTop) {
+    struct Case {
+        int rows;
+        double width;  // given to the table before fitting, kept
+        double height; // of the table afterwards
+    };
+    for (const Case& c : {Case{12, 260, 288}, Case{2, 150, 48}, Case{0, 200, 0}}) {
+        SCOPED_TRACE(c.rows);
+        names->names.resize(static_cast<std::size_t>(c.rows));
+        table->setFrame({0, 0, 200, 120});
+        table->reloadData();
+        table->scrollTo(48);
+        table->setFrameSize({c.width, 120});
+        table->sizeToFit();
+        EXPECT_EQ(table->frame(), (Rect{0, 0, c.width, c.height}));
+        EXPECT_EQ(table->tableColumns().back().width, c.width);
+        EXPECT_EQ(table->scrollOffset(), 0);
+        EXPECT_EQ(table->visibleRows().size(), static_cast<std::size_t>(c.rows));
+        for (int row = 0; row < c.rows; ++row) {
+            auto cell = table->view(0, row);
+            ASSERT_NE(cell, nullptr) << "row " << row << " has its view";
+            EXPECT_EQ(cell->frame(), (Rect{0, row * 24.0, c.width, 24}));
+        }
+    }
+}
+
+TEST_F(ListTest, SizeToFitGivesTheLastColumnWhatTheOthersLeave) {
+    auto wide = TableView::create({0, 0, 300, 100});
+    wide->addTableColumn({"name", 120, "Name"});
+    wide->addTableColumn({"state", 50, "State"});
+    wide->sizeToFit();
+    EXPECT_EQ(wide->tableColumns()[0].width, 120);
+    EXPECT_EQ(wide->tableColumns()[1].width, 180);
+    wide->setFrameSize({100, 0});
+    wide->sizeToFit();
+    EXPECT_EQ(wide->tableColumns()[1].width, 0) << "the others fill it already";
+}
+
+TEST_F(ListTest, ScrollViewBorderIsTheBezelUntilChanged) {
+    auto scroll = ScrollView::create({0, 0, 200, 120});
+    window->contentView()->addSubview(scroll);
+    EXPECT_EQ(scroll->borderType(), BorderType::bezelBorder);
+    struct Case {
+        BorderType type;
+        const char* shown;
+    };
+    for (const Case& c : {Case{BorderType::noBorder, "none"}, Case{BorderType::lineBorder, "line"},
+                          Case{BorderType::grooveBorder, "groove"}, Case{BorderType::bezelBorder, "bezel"}}) {
+        SCOPED_TRACE(c.shown);
+        scroll->setBorderType(c.type);
+        EXPECT_EQ(scroll->borderType(), c.type);
+        EXPECT_EQ(scroll->automationProperties().value("border"), c.shown);
+    }
 }
 
 struct Tiles : CollectionViewDataSource, CollectionViewDelegate {
