@@ -11,6 +11,11 @@
 #include "app/widgets/VideoCircle.h"
 #include "platform/ui/Image.h"
 
+#include "app/bridge/PromptWindowSeam.h"
+#include "app/core/Seam.h"
+#include "app/core/windowCenter.h"
+#include "app/widgets/GeneralPromptWC.h"
+
 namespace {
 
 // The bordered field's clear button: the state-coloured button with the delete pictures, no
@@ -38,4 +43,12 @@ void registerWidgetsArea() {
     AnimationButton::registerNib();
     LoadingCircle::registerNib();
     VideoCircle::registerNib();
+
+    // The prompts: the registry's call-ended prompt (category 0, no extra text) and the maker
+    // of the bridge's new prompts. Once the call-ended prompt exists its factory is kept, so a
+    // second registration changes nothing.
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::callendPromptWindow, [] {
+        return GeneralPromptWC::create(PromptCategory::callEndByHost, std::string());
+    });
+    seam::registerHandler<PromptWindowMaker>(std::make_shared<GeneralPromptMaker>());
 }
