@@ -15,6 +15,7 @@
 #include "app/core/Seam.h"
 #include "app/core/windowCenter.h"
 #include "app/widgets/GeneralPromptWC.h"
+#include "app/widgets/HoldView.h"
 
 namespace {
 
@@ -45,10 +46,11 @@ void registerWidgetsArea() {
     VideoCircle::registerNib();
 
     // The prompts: the registry's call-ended prompt (category 0, no extra text) and the maker
-    // of the bridge's new prompts. Once the call-ended prompt exists its factory is kept, so a
-    // second registration changes nothing.
+    // of the bridge's new prompts (once the call-ended prompt exists its factory is kept, so a
+    // second registration changes nothing); the hold banner's nib.
     (void)windowCenter::shared().registerFactory(windowCenter::Window::callendPromptWindow, [] {
         return GeneralPromptWC::create(PromptCategory::callEndByHost, std::string());
     });
     seam::registerHandler<PromptWindowMaker>(std::make_shared<GeneralPromptMaker>());
+    HoldView::registerNib();
 }
