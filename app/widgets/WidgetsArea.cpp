@@ -14,8 +14,10 @@
 #include "app/bridge/PromptWindowSeam.h"
 #include "app/core/Seam.h"
 #include "app/core/windowCenter.h"
+#include "app/widgets/CustomChooseView.h"
 #include "app/widgets/GeneralPromptWC.h"
 #include "app/widgets/HoldView.h"
+#include "app/widgets/UserInfoButton.h"
 
 namespace {
 
@@ -47,10 +49,12 @@ void registerWidgetsArea() {
 
     // The prompts: the registry's call-ended prompt (category 0, no extra text) and the maker
     // of the bridge's new prompts (once the call-ended prompt exists its factory is kept, so a
-    // second registration changes nothing); the hold banner's nib.
+    // second registration changes nothing); the nibs of the hold banner and the hover controls.
     (void)windowCenter::shared().registerFactory(windowCenter::Window::callendPromptWindow, [] {
         return GeneralPromptWC::create(PromptCategory::callEndByHost, std::string());
     });
     seam::registerHandler<PromptWindowMaker>(std::make_shared<GeneralPromptMaker>());
     HoldView::registerNib();
+    UserInfoButton::registerNib();
+    CustomChooseView::registerNib();
 }
