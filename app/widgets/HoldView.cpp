@@ -100,3 +100,9 @@ void HoldView::draw(pf::ui::Rect dirtyRect) {
     NibView::draw(dirtyRect);
     if (auto button = hangUpBtn()) button->setButtonState(QNSTAnswerButtonState::normal);
 }
+
+pf::ui::AutomationProperties HoldView::automationProperties() const {
+    auto properties = NibView::automationProperties();
+    properties.add("hold type", m_holdType == HoldTypes::transfer ? "transfer" : "hold");
+    return properties;
+}

@@ -40,6 +40,8 @@ public:
 
     // After the base view's drawing, the hang-up button back in its normal look.
     void draw(pf::ui::Rect dirtyRect) override;
+    // Inspection adds the kind ("hold" or "transfer").
+    pf::ui::AutomationProperties automationProperties() const override;
 
     // Outlets, set by the nib.
     std::shared_ptr<pf::ui::TextField> holdTitle() const { return m_holdTitle.lock(); }

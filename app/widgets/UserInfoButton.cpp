@@ -73,3 +73,10 @@ std::shared_ptr<pf::ui::View> UserInfoButton::hitTest(pf::ui::Point point) {
     if (isHidden() || !frame().contains(point)) return nullptr;
     return std::static_pointer_cast<pf::ui::View>(shared_from_this());
 }
+
+pf::ui::AutomationProperties UserInfoButton::automationProperties() const {
+    auto properties = NibView::automationProperties();
+    const char* const names[] = {"selfServer", "changePassword", "logOut"};
+    properties.add("type", type ? names[static_cast<int>(*type)] : "none");
+    return properties;
+}

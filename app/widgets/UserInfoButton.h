@@ -39,6 +39,8 @@ public:
     void updateTrackingAreas() override;
     // The whole entry takes a click, its title and picture included.
     std::shared_ptr<pf::ui::View> hitTest(pf::ui::Point point) override;
+    // Inspection adds the entry's type ("none" without one).
+    pf::ui::AutomationProperties automationProperties() const override;
 
 protected:
     explicit UserInfoButton(pf::ui::Rect frame) : NibView(frame) {}

@@ -63,6 +63,9 @@ TEST_F(HoldViewTest, KindsSetTheLineAndTheHangUpButton) {
         EXPECT_EQ(m_banner->holdTitle()->stringValue(), c.line);
         auto button = m_banner->hangUpBtn();
         EXPECT_EQ(button->isHidden() ? std::nullopt : std::optional(button->title()), c.button);
+        EXPECT_NE(automation::inspect(*m_banner).find(c.kind == HoldTypes::hold ? "hold type: hold"
+                                                                                : "hold type: transfer"),
+                  std::string::npos);
     }
     EXPECT_EQ(transfer, "You are being moved to meeting ");
 }

@@ -77,6 +77,7 @@ TEST_F(HoverControlsTest, MenuEntryClickTogglesTheSelectionAndCallsChooseBlock) 
         EXPECT_EQ(background(*entry), step.look);
     }
     EXPECT_EQ(chosen, 3);
+    EXPECT_NE(automation::inspect(*entry).find("state: selected"), std::string::npos);
     leave();
     EXPECT_EQ(background(*entry), kHighlight) << "selected";
 
@@ -122,6 +123,8 @@ TEST_F(HoverControlsTest, ProfileEntryHighlightsAndOnlySelfServiceRecoloursItsTi
         SCOPED_TRACE(c.name);
         auto entry = add(UserInfoButton::create({20, 100, 240, 40}));
         entry->type = c.type;
+        EXPECT_NE(automation::inspect(*entry).find(std::string("type: ") + (c.type ? c.name : "none")),
+                  std::string::npos);
         EXPECT_EQ(entry->title()->textColor(), kTextDark);
         ASSERT_TRUE(automation::hover(*entry).ok());
         EXPECT_EQ(background(*entry), kHighlight);
