@@ -1,7 +1,7 @@
 // CustomChooseView: the border that follows the pointer.
 #include "app/widgets/CustomChooseView.h"
 
-#include "app/widgets/HoverColours.h"
+#include "app/widgets/HoverStyle.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Storyboard.h"
 
@@ -18,7 +18,7 @@ void CustomChooseView::registerNib() {
         if (box) {
             pf::ui::Layer& layer = box->ensureLayer();
             layer.setBorderWidth(1);
-            layer.setBorderColor(hoverColours::kBorderGrey);
+            layer.setBorderColor(hoverStyle::kBorderGrey);
         }
         return std::vector<std::shared_ptr<pf::ui::Responder>>{content};
     });
@@ -26,16 +26,14 @@ void CustomChooseView::registerNib() {
 
 void CustomChooseView::mouseEntered(const pf::ui::Event& event) {
     NibView::mouseEntered(event);
-    if (auto own = layer()) own->setBorderColor(hoverColours::kLinkBlue);
+    if (auto own = layer()) own->setBorderColor(hoverStyle::kLinkBlue);
 }
 
 void CustomChooseView::mouseExited(const pf::ui::Event& event) {
     NibView::mouseExited(event);
-    if (auto own = layer()) own->setBorderColor(hoverColours::kBorderGrey);
+    if (auto own = layer()) own->setBorderColor(hoverStyle::kBorderGrey);
 }
 
 void CustomChooseView::updateTrackingAreas() {
-    if (m_area) removeTrackingArea(m_area);
-    m_area = pf::ui::TrackingArea::create(bounds(), hoverColours::kTrackingOptions);
-    addTrackingArea(m_area);
+    hoverStyle::replaceTrackingArea(*this, m_area, bounds());
 }

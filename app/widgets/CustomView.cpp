@@ -1,7 +1,7 @@
 // CustomView: a tracking area per drawing.
 #include "app/widgets/CustomView.h"
 
-#include "app/widgets/HoverColours.h"
+#include "app/widgets/HoverStyle.h"
 
 std::shared_ptr<CustomView> CustomView::create(pf::ui::Rect frame) {
     return std::shared_ptr<CustomView>(new CustomView(frame));
@@ -9,7 +9,5 @@ std::shared_ptr<CustomView> CustomView::create(pf::ui::Rect frame) {
 
 void CustomView::draw(pf::ui::Rect dirtyRect) {
     View::draw(dirtyRect);
-    if (m_area) removeTrackingArea(m_area);
-    m_area = pf::ui::TrackingArea::create(dirtyRect, hoverColours::kTrackingOptions);
-    addTrackingArea(m_area);
+    hoverStyle::replaceTrackingArea(*this, m_area, dirtyRect);
 }

@@ -1,15 +1,18 @@
 // The dialog windows' labels and buttons.
 #include "app/widgets/DialogParts.h"
 
+#include "app/widgets/HoverStyle.h"
+
 namespace dialogParts {
 
 namespace {
 
-const pf::ui::Color kAccent = pf::ui::Color::rgb255(67, 129, 255);
+// The application's accent and text colours, as the pointer-following controls use them.
+const pf::ui::Color kAccent = hoverStyle::kLinkBlue;
 const pf::ui::Color kAccentPressed = pf::ui::Color::rgb255(47, 104, 220);
-const pf::ui::Color kTextDark = pf::ui::Color::rgb255(49, 49, 49);
-const pf::ui::Color kBorderGrey = pf::ui::Color::rgb255(217, 217, 217);
-const pf::ui::Color kWhite = pf::ui::Color::whiteColor();
+using hoverStyle::kBorderGrey;
+using hoverStyle::kTextDark;
+using hoverStyle::kWhite;
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // MenuStackView: selection, hover and the one tracking area.
 #include "app/widgets/MenuStackView.h"
 
-#include "app/widgets/HoverColours.h"
+#include "app/widgets/HoverStyle.h"
 #include "platform/ui/Layer.h"
 
 std::shared_ptr<MenuStackView> MenuStackView::create(pf::ui::Rect frame, pf::ui::Orientation orientation) {
@@ -14,7 +14,7 @@ void MenuStackView::setIsSelect(bool select) {
 }
 
 void MenuStackView::showBackground(bool highlighted) {
-    ensureLayer().setBackgroundColor(highlighted ? hoverColours::kHighlight : hoverColours::kMenuRest);
+    ensureLayer().setBackgroundColor(highlighted ? hoverStyle::kHighlight : hoverStyle::kMenuRest);
 }
 
 void MenuStackView::draw(pf::ui::Rect dirtyRect) {
@@ -40,12 +40,9 @@ void MenuStackView::mouseUp(const pf::ui::Event& event) {
 }
 
 void MenuStackView::updateTrackingAreas() {
-    if (m_area) removeTrackingArea(m_area);
-    m_area = pf::ui::TrackingArea::create(bounds(), hoverColours::kTrackingOptions);
-    addTrackingArea(m_area);
+    hoverStyle::replaceTrackingArea(*this, m_area, bounds());
 }
 
 std::shared_ptr<pf::ui::View> MenuStackView::hitTest(pf::ui::Point point) {
-    if (isHidden() || !frame().contains(point)) return nullptr;
-    return std::static_pointer_cast<pf::ui::View>(shared_from_this());
+    return hoverStyle::hitWhole(*this, point);
 }

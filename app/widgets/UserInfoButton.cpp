@@ -5,7 +5,7 @@
 
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
-#include "app/widgets/HoverColours.h"
+#include "app/widgets/HoverStyle.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Storyboard.h"
 
@@ -33,7 +33,7 @@ void UserInfoButton::registerNib() {
         if (entry) {
             entry->m_title = title;
             entry->m_rightImg = picture;
-            setBackgroundColor(*entry, hoverColours::kWhite);
+            setBackgroundColor(*entry, hoverStyle::kWhite);
         }
         return std::vector<std::shared_ptr<pf::ui::Responder>>{content};
     });
@@ -49,29 +49,26 @@ void UserInfoButton::draw(pf::ui::Rect dirtyRect) {
 }
 
 void UserInfoButton::mouseEntered(const pf::ui::Event&) {
-    ensureLayer().setBackgroundColor(hoverColours::kHighlight);
-    if (type == UserInfoButonTypes::selfServer) setTitleColour(hoverColours::kLinkBlue);
+    ensureLayer().setBackgroundColor(hoverStyle::kHighlight);
+    if (type == UserInfoButonTypes::selfServer) setTitleColour(hoverStyle::kLinkBlue);
 }
 
 void UserInfoButton::mouseExited(const pf::ui::Event&) {
-    ensureLayer().setBackgroundColor(hoverColours::kWhite);
-    if (type == UserInfoButonTypes::selfServer) setTitleColour(hoverColours::kTextDark);
+    ensureLayer().setBackgroundColor(hoverStyle::kWhite);
+    if (type == UserInfoButonTypes::selfServer) setTitleColour(hoverStyle::kTextDark);
 }
 
 void UserInfoButton::mouseUp(const pf::ui::Event&) {
-    ensureLayer().setBackgroundColor(hoverColours::kWhite);
+    ensureLayer().setBackgroundColor(hoverStyle::kWhite);
     if (auto choose = chooseBlock) choose(); // a copy: the owner may replace it
 }
 
 void UserInfoButton::updateTrackingAreas() {
-    if (m_area) removeTrackingArea(m_area);
-    m_area = pf::ui::TrackingArea::create(bounds(), hoverColours::kTrackingOptions);
-    addTrackingArea(m_area);
+    hoverStyle::replaceTrackingArea(*this, m_area, bounds());
 }
 
 std::shared_ptr<pf::ui::View> UserInfoButton::hitTest(pf::ui::Point point) {
-    if (isHidden() || !frame().contains(point)) return nullptr;
-    return std::static_pointer_cast<pf::ui::View>(shared_from_this());
+    return hoverStyle::hitWhole(*this, point);
 }
 
 pf::ui::AutomationProperties UserInfoButton::automationProperties() const {
