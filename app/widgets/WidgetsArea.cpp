@@ -4,15 +4,21 @@
 #include <functional>
 #include <memory>
 
+#include "app/bridge/PromptWindowSeam.h"
 #include "app/core/Seam.h"
 #include "app/core/modifiedTextFieldBorderColor.h"
+#include "app/core/windowCenter.h"
 #include "app/widgets/AnimationButton.h"
+#include "app/widgets/CustomChooseView.h"
 #include "app/widgets/GeneralCell.h"
+#include "app/widgets/GeneralPromptWC.h"
 #include "app/widgets/GeneralTableView.h"
+#include "app/widgets/HoldView.h"
 #include "app/widgets/LanguageTableView.h"
 #include "app/widgets/LoadingCircle.h"
 #include "app/widgets/ProgressHUDStatusOverlay.h"
 #include "app/widgets/QNSTAnswerButton.h"
+#include "app/widgets/UserInfoButton.h"
 #include "app/widgets/VideoCircle.h"
 #include "app/widgets/macHUD.h"
 #include "platform/ui/Image.h"
@@ -51,4 +57,15 @@ void registerWidgetsArea() {
     GeneralCell::registerNib();
     GeneralTableView::registerNib();
     LanguageTableView::registerNib();
+
+    // The prompts: the registry's call-ended prompt (category 0, no extra text) and the maker
+    // of the bridge's new prompts (once the call-ended prompt exists its factory is kept, so a
+    // second registration changes nothing); the nibs of the hold banner and the hover controls.
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::callendPromptWindow, [] {
+        return GeneralPromptWC::create(PromptCategory::callEndByHost, std::string());
+    });
+    seam::registerHandler<PromptWindowMaker>(std::make_shared<GeneralPromptMaker>());
+    HoldView::registerNib();
+    UserInfoButton::registerNib();
+    CustomChooseView::registerNib();
 }

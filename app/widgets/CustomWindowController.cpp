@@ -1,0 +1,17 @@
+// CustomWindowController: centring over the main window.
+#include "app/widgets/CustomWindowController.h"
+
+#include "app/core/AppDelegate.h"
+#include "platform/ui/Window.h"
+
+void CustomWindowController::centerWindow() {
+    auto delegate = AppDelegate::current();
+    auto main = delegate ? delegate->mainWindowController() : nullptr;
+    if (!main) return;
+    pf::ui::Point centre{0, 0};
+    if (auto mainWindow = main->window()) centre = {mainWindow->frame().midX(), mainWindow->frame().midY()};
+    auto own = window();
+    if (!own) return;
+    const pf::ui::Size size = own->frame().size;
+    own->setFrame({{centre.x - size.width / 2, centre.y - size.height / 2}, size});
+}
