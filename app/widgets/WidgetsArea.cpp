@@ -9,6 +9,7 @@
 #include "app/widgets/LoadingCircle.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "app/widgets/VideoCircle.h"
+#include "app/widgets/WebKitPage.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -38,4 +39,6 @@ void registerWidgetsArea() {
     AnimationButton::registerNib();
     LoadingCircle::registerNib();
     VideoCircle::registerNib();
+    // The service's web pages.
+    WebKitPage::registerNib();
 }
