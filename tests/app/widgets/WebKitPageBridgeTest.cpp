@@ -5,12 +5,15 @@
 // point-to-point. Messages that cannot be read are dropped with a log line.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "WebPageFixture.h"
 #include "app/core/toolsFile.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/Console.h"
+#include "platform/web/PageCommands.h"
 #include "platform/web/WebsiteDataStore.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/JavaScriptLiteral.h"
@@ -257,6 +260,15 @@ TEST_F(WebPageBridgeTest, MessagesThatCannotBeReadAreDroppedWithALogLine) {
     post("joinConf");
     EXPECT_EQ(logLines().back(),
               "joinConf: no join dialog: window joinMeetingWindow is not available in this build");
+}
+
+TEST_F(WebPageBridgeTest, AtTheConsoleAMeetingsPageMessageOpensTheJoinDialog) {
+    pf::web::registerConsoleCommands();
+    load(WebTypes::myMeetings);
+    std::istringstream in("page webPage post callbackObj \"joinConf$123&456\"\n");
+    std::ostringstream out;
+    EXPECT_EQ(pf::ui::Console(in, out, pf::ui::Console::Mode::script).run(), 0) << out.str();
+    EXPECT_NE(out.str().find("opened:\nWindow \"Join 1 123*456\" key main"), std::string::npos) << out.str();
 }
 
 } // namespace
