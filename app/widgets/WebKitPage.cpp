@@ -172,6 +172,10 @@ void WebKitPage::layout() {
 }
 
 void WebKitPage::loadWebPage(WebTypes type) {
+    // A page loaded before it was first drawn (its window still hidden) is set up now, so its
+    // load already has its delegate, its bridge and its call-end subscription.
+    setUpOnce();
+    if (m_disposeBag.size() == 0) subscribeToCallEnd();
     m_webType = type;
     std::string meetingConfId;
     if (type == WebTypes::confControl) {

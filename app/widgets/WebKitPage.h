@@ -8,7 +8,8 @@
 // Only servers that the service's trust policy (ServiceTrust) accepts are loaded, the token
 // never reaches the application log ("***" stands for it), and the token goes into a script as
 // a proper string literal. The view sets itself up as the web view's navigation delegate,
-// script handler and title observer on its first draw. Main thread only.
+// script handler and title observer on its first draw, or its first load when that comes
+// first. Main thread only.
 #pragma once
 
 #include <memory>

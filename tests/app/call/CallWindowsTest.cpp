@@ -123,6 +123,19 @@ TEST_F(CallWindowsTest, TheConferenceIdGoesIntoTheAddressAndAHiddenWindowKeepsIt
     EXPECT_TRUE(invite->webPage()->loadFailView()->isHidden());
 }
 
+TEST_F(CallWindowsTest, APageLoadedWhileItsWindowIsHiddenIsSetUpForItsLoad) {
+    auto control = webWindow(Window::webConfControlWindow);
+    control->setConfID("C42");
+    control->loadWebPage(WebTypes::confControl);
+    drain();
+    EXPECT_FALSE(control->window()->isVisible());
+    auto webView = control->webPage()->webPage();
+    EXPECT_EQ(webView->navigationDelegate(), control->webPage());
+    EXPECT_TRUE(webView->configuration().userContentController->hasHandler("callbackObj"));
+    EXPECT_FALSE(control->webPage()->loadFailView()->isHidden()); // the loading look
+    EXPECT_FALSE(control->webPage()->gift()->isHidden());
+}
+
 TEST_F(CallWindowsTest, TheConsoleReachesTheGroupingPage) {
     pf::web::registerConsoleCommands();
     auto group = webWindow(Window::webGroupWindow);
