@@ -79,20 +79,14 @@ inline std::optional<std::string> decodeJavaScriptString(std::string_view litera
         case '0':
             out += '\0';
             break;
-        case 'x': {
-            std::string_view digits = body.substr(i + 1, 2);
-            auto value = digits.size() == 2 ? hexValue(digits) : std::nullopt;
-            if (!value) return std::nullopt;
-            appendUtf8(out, *value);
-            i += 2;
-            break;
-        }
+        case 'x':
         case 'u': {
-            std::string_view digits = body.substr(i + 1, 4);
-            auto value = digits.size() == 4 ? hexValue(digits) : std::nullopt;
+            const std::size_t count = body[i] == 'x' ? 2 : 4; // \xHH or \uHHHH
+            std::string_view digits = body.substr(i + 1, count);
+            auto value = digits.size() == count ? hexValue(digits) : std::nullopt;
             if (!value) return std::nullopt;
             appendUtf8(out, *value);
-            i += 4;
+            i += count;
             break;
         }
         default:
