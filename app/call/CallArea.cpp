@@ -5,6 +5,10 @@
 #include "app/call/DevicesButtonView.h"
 #include "app/call/DevicesCell.h"
 #include "app/call/DevicesView.h"
+#include "app/call/VideoWC.h"
+#include "app/call/WebWindow.h"
+#include "app/core/windowCenter.h"
+#include "platform/ui/Storyboard.h"
 
 void registerCallArea() {
     // The in-call device pickers and their rows.
@@ -12,4 +16,17 @@ void registerCallArea() {
     DevicesButtonView::registerNib();
     DevicesView::registerNib();
     CameraDevicesView::registerNib();
+
+    // The in-call window and the in-call web pages. A factory is refused once its window exists,
+    // so a second registration changes nothing.
+    VideoWC::registerScene();
+    WebWindow::registerNib();
+    auto& center = windowCenter::shared();
+    (void)center.registerFactory(windowCenter::Window::videoHomeWindow, [] {
+        return pf::ui::Storyboard::named(VideoWC::kStoryboard).instantiate<VideoWC>(VideoWC::kIdentifier);
+    });
+    for (auto window : {windowCenter::Window::webInviteWindow, windowCenter::Window::webGroupWindow,
+                        windowCenter::Window::webConfControlWindow, windowCenter::Window::webVoteWindow})
+        (void)center.registerFactory(window,
+                                     [window] { return WebWindow::create(windowCenter::name(window)); });
 }

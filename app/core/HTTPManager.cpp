@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/core/toolsFile.h"
+#include "app/core/ServiceTrust.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -89,24 +89,27 @@ std::string safeFileName(std::string_view suggested) {
     return name;
 }
 
-// Adds the request's extra authority file (`user`, a std::string; empty: none) to the system's
-// roots that libcurl loaded into the connection's store.
-CURLcode addTrustedFile(CURL*, void* sslContext, void* user) noexcept {
-    const auto* file = static_cast<const std::string*>(user);
-    if (file->empty()) return CURLE_OK;
+// Adds the policy's authority files (`user`, a pf::web::TrustPolicy) to the system's roots that
+// libcurl loaded into the connection's store.
+CURLcode addTrustedFiles(CURL*, void* sslContext, void* user) noexcept {
+    const auto* trust = static_cast<const pf::web::TrustPolicy*>(user);
+    if (trust->caFiles.empty()) return CURLE_OK;
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (store == nullptr || X509_STORE_load_file(store, file->c_str()) != 1) {
-        ERR_clear_error();
-        return CURLE_SSL_CACERT_BADFILE;
+    if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+    for (const fs::path& file : trust->caFiles) {
+        if (X509_STORE_load_file(store, file.c_str()) != 1) {
+            ERR_clear_error();
+            return CURLE_SSL_CACERT_BADFILE;
+        }
     }
     return CURLE_OK;
 }
 
-// Makes https requests of `curl` trust `caFile` (which must outlive the transfer) besides the
-// system's roots.
-void applyTrust(CURL* curl, const std::string& caFile) {
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addTrustedFile);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
+// Makes https requests of `curl` trust what `trust` (which must outlive the transfer) trusts;
+// libcurl loads the system's roots itself.
+void applyTrust(CURL* curl, const pf::web::TrustPolicy& trust) {
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addTrustedFiles);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &trust);
 }
 
 struct SlistFree {
@@ -139,25 +142,16 @@ HTTPManager& HTTPManager::sharedInstance() {
 HTTPManager::HTTPManager() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 void HTTPManager::setCAFile(std::optional<fs::path> caFile) {
-    std::lock_guard lock(m_mutex);
-    m_caFile = std::move(caFile);
-}
-
-std::string HTTPManager::trustedCAFile() const {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_caFile) return m_caFile->string();
-    }
-    return toolsFile::bundleFile("rootca.pem");
+    ServiceTrust::setCAFile(std::move(caFile));
 }
 
 void HTTPManager::exchangeData(const std::string& url, const std::string& type,
                                const std::optional<pf::Dictionary>& params,
                                std::function<void(const pf::Value&)> success, std::function<void(long)> failure) {
-    pf::dispatchGlobal([url, type, params, caFile = trustedCAFile(), success = std::move(success),
+    pf::dispatchGlobal([url, type, params, trust = ServiceTrust::policy(), success = std::move(success),
                         failure = std::move(failure)] {
         CurlHandle curl(curl_easy_init());
-        applyTrust(curl.get(), caFile);
+        applyTrust(curl.get(), trust);
         std::string body;
         std::string address = url;
         std::string form = params ? formEncode(*params) : std::string();
@@ -192,7 +186,7 @@ void HTTPManager::exchangeData(const std::string& url, const std::string& type,
 
 void HTTPManager::downLoadFile(const std::string& url, std::function<void(const std::string&)> success,
                                std::function<void(long)> failure, std::function<void(double)> progress) {
-    pf::dispatchGlobal([url, caFile = trustedCAFile(), success = std::move(success), failure = std::move(failure),
+    pf::dispatchGlobal([url, trust = ServiceTrust::policy(), success = std::move(success), failure = std::move(failure),
                         progress = std::move(progress)] {
         auto fail = [&failure] { pf::dispatchMain([failure] { if (failure) failure(0); }); };
         auto documents = pf::Paths::documents();
@@ -211,7 +205,7 @@ void HTTPManager::downLoadFile(const std::string& url, std::function<void(const 
         }
 
         CurlHandle curl(curl_easy_init());
-        applyTrust(curl.get(), caFile);
+        applyTrust(curl.get(), trust);
         std::string suggested;
         Progress reporter{progress};
         curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
@@ -247,7 +241,7 @@ void HTTPManager::downLoadFile(const std::string& url, std::function<void(const 
 void HTTPManager::rawRequest(const std::string& url, const std::string& method, const std::vector<std::string>& headers,
                              const std::string& body, long timeoutMs,
                              std::function<void(pf::Result<HTTPReply>)> completion) {
-    pf::dispatchGlobal([url, method, headers, body, timeoutMs, caFile = trustedCAFile(),
+    pf::dispatchGlobal([url, method, headers, body, timeoutMs, trust = ServiceTrust::policy(),
                         completion = std::move(completion)] {
         auto finish = [&completion](pf::Result<HTTPReply> result) {
             pf::dispatchMain([completion, result = std::move(result)]() mutable {
@@ -283,7 +277,7 @@ void HTTPManager::rawRequest(const std::string& url, const std::string& method, 
         curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
         curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, timeoutMs > 0 ? timeoutMs : 0L);
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-        applyTrust(curl.get(), caFile);
+        applyTrust(curl.get(), trust);
         const CURLcode result = curl_easy_perform(curl.get());
         if (result != CURLE_OK) {
             std::string why = curl_easy_strerror(result);

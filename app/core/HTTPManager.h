@@ -1,14 +1,13 @@
 // HTTPManager: the application's own HTTP exchanges (the update description, the installer
 // download, raw requests for pictures and pages) on libcurl. Each request runs on a worker;
 // every callback comes on the main run loop, and exactly one of success and failure (or one
-// completion) is called per request. An https request trusts the system's certificate
-// authorities plus one more file: the bundle's "rootca.pem", or the one given to setCAFile.
-// Start on any thread.
+// completion) is called per request. An https request trusts what ServiceTrust::policy() trusts:
+// the system's certificate authorities plus the bundle's "rootca.pem", or the file given to
+// setCAFile. Start on any thread.
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,14 +47,10 @@ public:
                     const std::string& body, long timeoutMs, std::function<void(pf::Result<HTTPReply>)> completion);
 
     // The authority file https requests trust besides the system's: `caFile`, or the bundle's
-    // "rootca.pem" again after nothing. For requests started afterwards. Any thread.
+    // "rootca.pem" again after nothing (ServiceTrust::setCAFile: the service's web pages trust
+    // the same). For requests started afterwards. Any thread.
     void setCAFile(std::optional<std::filesystem::path> caFile);
 
 private:
     HTTPManager();
-    // The extra authority file for a request starting now; empty when there is none.
-    std::string trustedCAFile() const;
-
-    mutable std::mutex m_mutex;                 // guards m_caFile
-    std::optional<std::filesystem::path> m_caFile; // nothing: the bundle's "rootca.pem"
 };

@@ -20,6 +20,7 @@
 #include "app/widgets/QNSTAnswerButton.h"
 #include "app/widgets/UserInfoButton.h"
 #include "app/widgets/VideoCircle.h"
+#include "app/widgets/WebKitPage.h"
 #include "app/widgets/macHUD.h"
 #include "platform/ui/Image.h"
 
@@ -68,4 +69,6 @@ void registerWidgetsArea() {
     HoldView::registerNib();
     UserInfoButton::registerNib();
     CustomChooseView::registerNib();
+    // The service's web pages.
+    WebKitPage::registerNib();
 }

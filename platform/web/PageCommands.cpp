@@ -33,10 +33,23 @@ Result<std::string> fail(PageDriver& page, const ui::ConsoleArguments& arguments
     return std::string();
 }
 
+// The web view named `identifier` inside `view`: a page's host view may carry the same name as
+// the web view it holds.
+std::shared_ptr<WebView> webViewIn(const ui::View& view, const std::string& identifier) {
+    for (const auto& child : view.subviews()) {
+        auto webView = std::dynamic_pointer_cast<WebView>(child);
+        if (webView && webView->identifier() == identifier) return webView;
+        if (auto inner = webViewIn(*child, identifier)) return inner;
+    }
+    return nullptr;
+}
+
 Result<std::string> handlePage(const ui::ConsoleArguments& arguments) {
     const auto& words = arguments.words;
     if (words.size() < 3) return Error{1, std::string("usage: ") + kUsage};
-    auto webView = std::dynamic_pointer_cast<WebView>(ui::automation::find(words[1]));
+    auto found = ui::automation::find(words[1]);
+    auto webView = std::dynamic_pointer_cast<WebView>(found);
+    if (!webView && found) webView = webViewIn(*found, found->identifier());
     if (!webView) return Error{1, "no web view \"" + words[1] + "\" on screen"};
     PageDriver page(webView);
     const std::string& action = words[2];

@@ -1,7 +1,7 @@
 // Raw HTTP requests (headers out, bytes and content type back, a total time-out, web schemes
 // only) and the trust every request of HTTPManager puts in an https server: a loopback server
-// whose certificate a throw-away authority signed is trusted when that authority is given, and
-// refused, with the reason, when it is not.
+// whose certificate a throw-away authority signed is trusted when that authority is given or is
+// the bundle's "rootca.pem", and refused, with the reason, when it is not.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "LoopbackServer.h"
 #include "TlsLoopbackServer.h"
 #include "app/core/HTTPManager.h"
+#include "platform/foundation/Bundle.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace {
@@ -110,17 +112,23 @@ TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer
     ASSERT_TRUE(server.ready());
     struct Case {
         const char* name;
-        std::optional<std::string> caFile; // nothing: the default (system roots and the bundle's)
+        std::optional<std::string> caFile;  // nothing: the default (system roots and the bundle's)
+        std::optional<std::string> bundled; // the bundle's "rootca.pem"; nothing: the bundle has none
         bool trusted;
     };
     const Case cases[] = {
-        {"the throw-away authority given", certificates.caFile(), true},
-        {"the default authorities", std::nullopt, false},
-        {"an unrelated authority", certificates.otherCaFile(), false},
+        {"the throw-away authority given", certificates.caFile(), std::nullopt, true},
+        {"the default authorities", std::nullopt, std::nullopt, false},
+        {"an unrelated authority", certificates.otherCaFile(), std::nullopt, false},
+        {"the authority as the bundle's rootca.pem", std::nullopt, certificates.caFile(), true},
     };
+    coretest::TempFolder bundle;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HTTPManager::sharedInstance().setCAFile(c.caFile);
+        std::filesystem::remove(bundle.path() / "rootca.pem");
+        if (c.bundled) std::filesystem::copy_file(*c.bundled, bundle.path() / "rootca.pem");
+        pf::Bundle::setMainPath(c.bundled ? bundle.path() : std::filesystem::path(QV_RESOURCES_DIR));
 
         auto reply = raw(server.url("/raw"));
         ASSERT_EQ(reply.ok(), c.trusted) << (reply.ok() ? std::string() : reply.error().message);

@@ -78,6 +78,16 @@ TEST_F(PageCommandsTest, PostsMessagesFinishesAndFailsLoads) {
               std::vector<std::string>{"fail provisional https://meet.test/room -1004"});
 }
 
+TEST_F(PageCommandsTest, FindsTheWebViewInsideAHostOfTheSameName) {
+    auto host = ui::View::create({0, 0, 300, 200});
+    host->setIdentifier("meeting");
+    m_webView->removeFromSuperview();
+    host->addSubview(m_webView);
+    m_window->contentView()->addSubview(host);
+    run("page meeting post callbackObj \"pageCreated\"\n");
+    EXPECT_EQ(m_messages->bodies, std::vector<std::string>{"callbackObj \"pageCreated\""});
+}
+
 TEST_F(PageCommandsTest, RefusesWhatCannotApplyWithClearErrors) {
     struct Case {
         const char* line;
