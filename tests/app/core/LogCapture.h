@@ -36,7 +36,11 @@ private:
 // Adds a MessageSink; removes every logger again at the end.
 class LogCapture {
 public:
-    LogCapture() : m_sink(std::make_shared<MessageSink>()) { AppLog::addLogger(m_sink); }
+    // Lines logged before the capture starts are written out first, so they never reach it.
+    LogCapture() : m_sink(std::make_shared<MessageSink>()) {
+        AppLog::flush();
+        AppLog::addLogger(m_sink);
+    }
     ~LogCapture() { AppLog::removeAllLoggers(); }
     std::vector<std::string> messages() {
         AppLog::flush();
