@@ -1,7 +1,9 @@
 // The drop-down lists' shared panel and table.
 #include "app/widgets/DropDownListContent.h"
 
+#include "app/widgets/GeneralCell.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Storyboard.h"
 
 namespace {
 
@@ -44,4 +46,25 @@ void styleDropDownList(pf::ui::View* panel, pf::ui::TableView* table, double row
 void placeDropDownTable(pf::ui::View& panel, pf::ui::TableView& table) {
     table.setFrame({0, kTopInset, panel.bounds().width(), table.frame().height()});
     table.sizeToFit();
+}
+
+void registerDropDownListNib(const std::string& name, double rowHeight,
+                             std::function<std::weak_ptr<pf::ui::TableView>*(pf::ui::Responder&)> tableSlot) {
+    pf::ui::Nib::registerNib(name, [rowHeight, tableSlot](pf::ui::Responder& owner) {
+        auto* slot = tableSlot(owner);
+        auto* list = slot ? dynamic_cast<pf::ui::View*>(&owner) : nullptr;
+        auto other = list ? nullptr : pf::ui::View::create(); // not a list: a panel without data
+        auto content = makeDropDownListContent(list ? *list : *other, rowHeight);
+        if (list) {
+            *slot = content.table;
+            content.table->registerNib(GeneralCell::kIdentifier, GeneralCell::kIdentifier);
+            // A click on a row is a click on its choose button.
+            content.table->onClick = [weak = std::weak_ptr<pf::ui::TableView>(content.table)](int row) {
+                auto table = weak.lock();
+                if (auto cell = table ? std::dynamic_pointer_cast<GeneralCell>(table->view(0, row)) : nullptr)
+                    cell->chooseBtnAction();
+            };
+        }
+        return std::vector<std::shared_ptr<pf::ui::Responder>>{content.panel};
+    });
 }

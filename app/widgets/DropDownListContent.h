@@ -4,7 +4,9 @@
 // one. Internal to the widgets area. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
@@ -23,3 +25,9 @@ void styleDropDownList(pf::ui::View* panel, pf::ui::TableView* table, double row
 
 // Makes the table as wide as the panel and as tall as its rows, 4 points below the top.
 void placeDropDownTable(pf::ui::View& panel, pf::ui::TableView& table);
+
+// Registers a list's nib. `tableSlot` answers where an owner of the list's class keeps its table
+// (null for any other owner, which gets a panel without data); the list's rows are GeneralCells
+// and a click on a row is a click on its choose button.
+void registerDropDownListNib(const std::string& name, double rowHeight,
+                             std::function<std::weak_ptr<pf::ui::TableView>*(pf::ui::Responder&)> tableSlot);

@@ -13,22 +13,9 @@ std::shared_ptr<LanguageTableView> LanguageTableView::create(pf::ui::Rect frame)
 }
 
 void LanguageTableView::registerNib() {
-    pf::ui::Nib::registerNib("LanguageTableView", [](pf::ui::Responder& owner) {
+    registerDropDownListNib("LanguageTableView", kRowHeight, [](pf::ui::Responder& owner) {
         auto* list = dynamic_cast<LanguageTableView*>(&owner);
-        auto other = list ? nullptr : pf::ui::View::create(); // not a list: a panel without data
-        auto content = makeDropDownListContent(list ? static_cast<pf::ui::View&>(*list) : *other, kRowHeight);
-        if (list) {
-            list->m_tabView = content.table;
-            content.table->registerNib(GeneralCell::kIdentifier, GeneralCell::kIdentifier);
-            // A click on a row is a click on its choose button.
-            content.table->onClick = [weak = pf::weakSelf(list)](int row) {
-                auto self = weak.lock();
-                auto table = self ? self->tabView() : nullptr;
-                if (auto cell = table ? std::dynamic_pointer_cast<GeneralCell>(table->view(0, row)) : nullptr)
-                    cell->chooseBtnAction();
-            };
-        }
-        return std::vector<std::shared_ptr<pf::ui::Responder>>{content.panel};
+        return list ? &list->m_tabView : nullptr;
     });
 }
 

@@ -330,17 +330,7 @@ void ProgressHUD::appear(bool animated) {
         post(didAppear, this);
         return;
     }
-    auto weak = pf::weakSelf(this);
-    pf::ui::AnimationContext::runAnimationGroup(
-        [weak](pf::ui::AnimationContext& context) {
-            context.setDuration(kFadeSeconds);
-            context.animate([weak] {
-                if (auto self = weak.lock()) self->setAlphaValue(1);
-            });
-        },
-        [weak] {
-            if (auto self = weak.lock()) post(didAppear, self.get());
-        });
+    fade(1, [](ProgressHUD& self) { post(didAppear, &self); });
 }
 
 void ProgressHUD::hide(bool animated) {
@@ -352,16 +342,20 @@ void ProgressHUD::hide(bool animated) {
         finish();
         return;
     }
+    fade(0, [](ProgressHUD& self) { self.finish(); });
+}
+
+void ProgressHUD::fade(double alpha, std::function<void(ProgressHUD&)> done) {
     auto weak = pf::weakSelf(this);
     pf::ui::AnimationContext::runAnimationGroup(
-        [weak](pf::ui::AnimationContext& context) {
+        [weak, alpha](pf::ui::AnimationContext& context) {
             context.setDuration(kFadeSeconds);
-            context.animate([weak] {
-                if (auto self = weak.lock()) self->setAlphaValue(0);
+            context.animate([weak, alpha] {
+                if (auto self = weak.lock()) self->setAlphaValue(alpha);
             });
         },
-        [weak] {
-            if (auto self = weak.lock()) self->finish();
+        [weak, done = std::move(done)] {
+            if (auto self = weak.lock()) done(*self);
         });
 }
 

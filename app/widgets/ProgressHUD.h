@@ -139,6 +139,8 @@ private:
     void appear(bool animated);
     void hide(bool animated);
     void finish();
+    // Animates the alpha value to `alpha`, then calls `done` if the overlay still exists.
+    void fade(double alpha, std::function<void(ProgressHUD&)> done);
     void dismissAfter(pf::Millis delayMs); // one delayed dismissal
     void runProgress(const std::string& status);
     double verticalOffset() const; // how far the box moves down from the centre
