@@ -27,6 +27,7 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
+#include "app/login/LoginArea.h"
 #include "app/widgets/WidgetsArea.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
     registerBridgeArea();
     registerWidgetsArea();
     registerCallArea();
+    registerLoginArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

@@ -320,18 +320,24 @@ void WebKitPage::didFailProvisionalNavigation(pf::web::WebView&, const pf::web::
 void WebKitPage::didReceiveAuthenticationChallenge(pf::web::WebView&,
                                                    const pf::web::AuthenticationChallenge& challenge,
                                                    ChallengeHandler completionHandler) {
+    if (auto refused = answerServiceChallenge(challenge, completionHandler))
+        log(m_webUrl + ": server not trusted: " + *refused);
+}
+
+std::optional<std::string> WebKitPage::answerServiceChallenge(const pf::web::AuthenticationChallenge& challenge,
+                                                              const ChallengeHandler& completionHandler) {
     const auto& space = challenge.protectionSpace;
     const bool isServerTrust = space.authenticationMethod == pf::web::NSURLAuthenticationMethodServerTrust;
     if (!isServerTrust || challenge.previousFailureCount != 0 || !space.serverTrust) {
         completionHandler(pf::web::AuthChallengeDisposition::cancelAuthenticationChallenge, nullptr);
-        return;
+        return std::nullopt;
     }
     // Only a server the service's trust policy accepts, for the host it was reached as.
     if (auto trusted = space.serverTrust->evaluate(ServiceTrust::policy()); !trusted) {
-        log(m_webUrl + ": server not trusted: " + trusted.error().message);
         completionHandler(pf::web::AuthChallengeDisposition::cancelAuthenticationChallenge, nullptr);
-        return;
+        return trusted.error().message;
     }
     completionHandler(pf::web::AuthChallengeDisposition::useCredential,
                       pf::web::URLCredential::forTrust(space.serverTrust));
+    return std::nullopt;
 }

@@ -86,6 +86,13 @@ public:
                                            const pf::web::AuthenticationChallenge& challenge,
                                            ChallengeHandler completionHandler) override;
 
+    // The service's trust policy for a web view's challenge: a first server-trust challenge
+    // whose chain ServiceTrust accepts for the host gets the trust as credential; any other
+    // challenge (a password, a repeated or refused one) is cancelled. Answers why a chain was
+    // refused, or nothing. For every web view that shows the service's pages.
+    static std::optional<std::string> answerServiceChallenge(const pf::web::AuthenticationChallenge& challenge,
+                                                             const ChallengeHandler& completionHandler);
+
     // The script bridge (WebKitPageBridge.cpp).
     void userContentController(pf::web::UserContentController& controller,
                                const pf::web::ScriptMessage& message) override;

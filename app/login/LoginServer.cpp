@@ -1,0 +1,29 @@
+// The server and port of the current login type.
+#include "app/login/LoginServer.h"
+
+#include <charconv>
+
+#include "app/core/DDlogWrapper.h"
+#include "app/core/InfoDictionary.h"
+#include "app/core/Parameter.h"
+#include "app/core/StateHolders.h"
+
+LoginServer LoginServer::current() {
+    if (enumClass::loginType == LoginTypes::privateServer)
+        return {Parameter::getParameterWithString(Parameter::privateAddress),
+                parsePort(Parameter::getParameterWithString(Parameter::port)).value_or(0)};
+    const std::string& portText = InfoDictionary::cloudServerPort();
+    auto port = parsePort(portText);
+    if (!port && !portText.empty())
+        DDlogWrapper::info("cloudServerPort \"" + portText + "\" is not a port number; using port 0");
+    return {InfoDictionary::cloudLocationServerAddress(), port.value_or(0)};
+}
+
+std::optional<std::uint32_t> LoginServer::parsePort(std::string_view text) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [rest, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || rest != end) return std::nullopt;
+    return value;
+}
