@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -276,8 +278,12 @@ TEST(HSLogLevels, LevelsWidenIntoMasks) {
 
 TEST(HSLogDeathTest, FatalLineIsCollectedThenEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child re-runs this body, so the folder must have the same name in both processes.
-    const std::string dir = ::testing::TempDir() + "hssdk_fatal_collection";
+    // The child re-runs this body, so the folder must have the same name in both processes: the
+    // parent names it after itself and the child inherits the name through the environment.
+    // Another run of the suite at the same time gets its own folder.
+    const std::string own = ::testing::TempDir() + "hssdk_fatal_collection_" + std::to_string(::getpid());
+    ::setenv("HSSDK_TEST_FATAL_DIR", own.c_str(), 0);
+    const std::string dir = ::getenv("HSSDK_TEST_FATAL_DIR");
     fs::remove_all(dir);
     fs::create_directories(dir);
     EXPECT_DEATH(
