@@ -44,7 +44,7 @@ void WebWindow::setConfID(const std::string& confID) {
 }
 
 void WebWindow::windowDidLoad() {
-    WindowController::windowDidLoad();
+    CustomWindowController::windowDidLoad();
     auto shown = window();
     if (!shown) return;
     shown->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);

@@ -9,13 +9,11 @@
 #include <string>
 
 #include "app/core/StateHolders.h"
-#include "platform/ui/WindowController.h"
+#include "app/widgets/CustomWindowController.h"
 
 class WebKitPage;
 
-// FIXME: derive from CustomWindowController, the base of the dialog windows, once it is in the
-// build; its window load is the platform's, so nothing here changes.
-class WebWindow : public pf::ui::WindowController {
+class WebWindow : public CustomWindowController {
 public:
     static constexpr const char* kNibName = "WebWindow";
 
@@ -38,7 +36,7 @@ public:
 
 protected:
     explicit WebWindow(std::string identifier)
-        : WindowController(kNibName), m_identifier(std::move(identifier)) {}
+        : CustomWindowController(kNibName), m_identifier(std::move(identifier)) {}
 
 private:
     std::string m_identifier;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/widgets/GeneralPromptWC.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Console.h"
 #include "platform/ui/UiNotifications.h"
 
 namespace {
@@ -262,6 +264,17 @@ TEST_F(GeneralPromptWCTest, CallEndBringsTheRegistrysPromptForwardAndRetitlesIt)
     EXPECT_EQ(automation::windows().front(), prompt->window());
     EXPECT_EQ(prompt->mainTitleLb()->stringValue(), "提示");
     EXPECT_EQ(prompt->subTitleLb()->stringValue(), "主持人已结束会议。");
+}
+
+TEST_F(GeneralPromptWCTest, AtTheConsoleAShownRollCallIsReadAndAnswered) {
+    auto prompt = show(GeneralPromptWC::create(PromptCategory::attendenceCheck, "att-5"));
+    std::istringstream in("inspect subTitleLb\nclick thirdBtn\n");
+    std::ostringstream out;
+    EXPECT_EQ(pf::ui::Console(in, out, pf::ui::Console::Mode::script).run(), 0) << out.str();
+    EXPECT_NE(out.str().find(text("attendenceCheck", "video")), std::string::npos) << out.str();
+    EXPECT_EQ(engineCalls(), std::vector<std::string>{"setAttendanceCheck:"});
+    EXPECT_EQ(probe().lastCall("setAttendanceCheck:")->arguments, std::vector<std::string>{"att-5"});
+    EXPECT_FALSE(prompt->window()->isVisible());
 }
 
 } // namespace

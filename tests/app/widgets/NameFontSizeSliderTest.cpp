@@ -5,11 +5,13 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "WindowsFixture.h"
 #include "app/widgets/NameFontSizeSliderCell.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Console.h"
 #include "platform/ui/Slider.h"
 
 namespace {
@@ -62,6 +64,15 @@ TEST_F(NameFontSizeSliderTest, BandRuleTreatsNoNumberAndNoWidthAsTheLeftEnd) {
     m_slider->cell().stopTracking({0, 12}, {30, 12}, *m_slider, true);
     EXPECT_EQ(m_slider->stringValue(), "0");
     EXPECT_EQ(*setting("nameFontSize")->asString(), "0");
+}
+
+TEST_F(NameFontSizeSliderTest, AtTheConsoleADragSnapsAndStoresTheStep) {
+    std::istringstream in("drag nameFontSizeSlider 100 170\ninspect nameFontSizeSlider\n");
+    std::ostringstream out;
+    EXPECT_EQ(pf::ui::Console(in, out, pf::ui::Console::Mode::script).run(), 0) << out.str();
+    EXPECT_EQ(m_slider->stringValue(), "1");
+    EXPECT_EQ(*setting("nameFontSize")->asString(), "1");
+    EXPECT_NE(out.str().find("nameFontSizeSlider"), std::string::npos) << out.str();
 }
 
 } // namespace

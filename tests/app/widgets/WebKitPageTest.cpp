@@ -215,6 +215,8 @@ TEST_F(WebPageTest, OnlyServersTheServicesTrustAcceptsAreLoaded) {
         {"self-signed, no rootca.pem", selfSigned, nullptr, 0, pf::web::ChallengeOutcome::rejected},
         {"self-signed, rootca.pem of the deployment", selfSigned, &authority, 0,
          pf::web::ChallengeOutcome::rejected},
+        {"self-signed and itself the rootca.pem", selfSigned, &selfSigned, 0,
+         pf::web::ChallengeOutcome::accepted},
         {"issued by the deployment's rootca.pem", server, &authority, 0, pf::web::ChallengeOutcome::accepted},
         {"issued by another authority", server, &otherAuthority, 0, pf::web::ChallengeOutcome::rejected},
         {"issued for another host", misnamed, &authority, 0, pf::web::ChallengeOutcome::rejected},
