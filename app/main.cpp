@@ -24,6 +24,7 @@
 
 #include "app/bridge/BridgeArea.h"
 #include "app/call/CallArea.h"
+#include "app/video/VideoArea.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
     registerBridgeArea();
     registerWidgetsArea();
     registerCallArea();
+    registerVideoArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);
