@@ -36,7 +36,7 @@ public:
     // The one manager, made (and the table filled) on first use, from any thread.
     static std::shared_ptr<KPLayoutManager> getInstance();
 
-    std::int32_t localWidth = 0;  // kept as declared; nothing reads them
+    std::int32_t localWidth = 0; // kept as declared; nothing reads them
     std::int32_t localHeight = 0;
 
 private:

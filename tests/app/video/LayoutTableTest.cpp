@@ -51,7 +51,8 @@ TEST(LayoutTableTest, TheManagerFillsTheFiveRecordsOnceAndRefillingChangesNothin
         EXPECT_EQ(record.count, c.count);
         for (int i = 0; i < 9; ++i) {
             SCOPED_TRACE(i);
-            const SvcLayoutRect expected = i < static_cast<int>(c.rects.size()) ? c.rects[i] : SvcLayoutRect{};
+            const SvcLayoutRect expected =
+                i < static_cast<int>(c.rects.size()) ? c.rects[i] : SvcLayoutRect{};
             EXPECT_EQ(record.rects[i], expected); // exact single-precision literals
         }
     }

@@ -50,8 +50,8 @@ TEST_F(VideoControllerTest, TheStoredNameSizeAppliesOnAppearanceAndAnEmptyOneKee
         double size;
     };
     const double nibSize = nameSize(*tile());
-    const Case cases[] = {{std::nullopt, nibSize}, {"", nibSize}, {"0", 10}, {"0.5", 14}, {"1", 18}, {"2", 18},
-                          {"large", 18}};
+    const Case cases[] = {
+        {std::nullopt, nibSize}, {"", nibSize}, {"0", 10}, {"0.5", 14}, {"1", 18}, {"2", 18}, {"large", 18}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting.value_or("(missing)"));
         if (c.setting) Parameter::saveParameterWithString(*c.setting, Parameter::nameFontSize);
@@ -68,9 +68,15 @@ TEST_F(VideoControllerTest, TheNameSizeNoticeReadsItsObjectAsText) {
         double size;
     };
     const Case cases[] = {
-        {"0", pf::Value("0"), 10},    {"0.5", pf::Value("0.5"), 14},  {"1", pf::Value("1"), 18},
-        {"empty text", pf::Value(""), 18}, {"nothing", pf::Value(), 18}, {"number 0", pf::Value(0), 10},
-        {"number 0.5", pf::Value(0.5), 14}, {"number 1", pf::Value(1), 18}, {"a list", pf::Value(pf::Array{}), 18},
+        {"0", pf::Value("0"), 10},
+        {"0.5", pf::Value("0.5"), 14},
+        {"1", pf::Value("1"), 18},
+        {"empty text", pf::Value(""), 18},
+        {"nothing", pf::Value(), 18},
+        {"number 0", pf::Value(0), 10},
+        {"number 0.5", pf::Value(0.5), 14},
+        {"number 1", pf::Value(1), 18},
+        {"a list", pf::Value(pf::Array{}), 18},
     };
     auto shown = tile();
     for (const Case& c : cases) {
@@ -78,7 +84,8 @@ TEST_F(VideoControllerTest, TheNameSizeNoticeReadsItsObjectAsText) {
         shown->userName()->setFont(pf::ui::Font::systemFont(12));
         pf::Dictionary info;
         info.set(kChangeNameFontSizeObjectKey, c.object);
-        pf::NotificationCenter::defaultCenter().post(kChangeNameFontSizeNotification, nullptr, pf::Value(info));
+        pf::NotificationCenter::defaultCenter().post(kChangeNameFontSizeNotification, nullptr,
+                                                     pf::Value(info));
         EXPECT_EQ(nameSize(*shown), c.size);
     }
 }
@@ -104,7 +111,8 @@ TEST_F(VideoControllerTest, TheHideActionRunsItsBlockFirst) {
     auto hidden = tile();
     bool wasShownWhenCalled = false;
     auto* raw = hidden.get();
-    hidden->setHiddenLocaVideoBlock([&wasShownWhenCalled, raw] { wasShownWhenCalled = !raw->view()->isHidden(); });
+    hidden->setHiddenLocaVideoBlock(
+        [&wasShownWhenCalled, raw] { wasShownWhenCalled = !raw->view()->isHidden(); });
     hidden->hiddenViewAction();
     EXPECT_TRUE(wasShownWhenCalled);
     EXPECT_TRUE(hidden->view()->isHidden());
