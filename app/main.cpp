@@ -28,6 +28,7 @@
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
 #include "app/login/LoginArea.h"
+#include "app/video/VideoArea.h"
 #include "app/widgets/WidgetsArea.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     registerWidgetsArea();
     registerCallArea();
     registerLoginArea();
+    registerVideoArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

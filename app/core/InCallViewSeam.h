@@ -59,4 +59,14 @@ public:
     virtual void onTransferInfo(std::shared_ptr<KPTransferInfo> info) = 0;
     virtual void onHosterInfo(std::shared_ptr<KPHosterInfo> info) = 0;
     virtual void onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status) = 0;
+
+    // The user's own share and the tool bar's device state, as the share picker and the share
+    // control window drive them: share a display (by its number) or one application window,
+    // stop the share, and refresh the microphone and camera buttons from the engine.
+    virtual void shareScreen(std::int32_t displayNumber) = 0;
+    virtual void shareApplication(std::shared_ptr<KPContentSourceInfo> source) = 0;
+    virtual void localContentClose() = 0;
+    virtual void getUserSet() = 0;
+    // The meeting's chat conversation was joined: the chat button and its unread count.
+    virtual void hsjoinSuccess() = 0;
 };

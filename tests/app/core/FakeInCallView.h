@@ -67,6 +67,11 @@ public:
     void onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> v) override {
         m_log->note("onContentSourceStatusChange", v);
     }
+    void shareScreen(std::int32_t v) override { m_log->note("shareScreen", v); }
+    void shareApplication(std::shared_ptr<KPContentSourceInfo> v) override { m_log->note("shareApplication", v); }
+    void localContentClose() override { m_log->note("localContentClose"); }
+    void getUserSet() override { m_log->note("getUserSet"); }
+    void hsjoinSuccess() override { m_log->note("hsjoinSuccess"); }
 
     std::shared_ptr<pf::ui::View> audioBackground;
 

@@ -1,0 +1,198 @@
+// VideoHomeViewController: the methods that the call start, commands, events, layouts and chat
+// fill in as they come. Until then each writes one "not yet" line and changes nothing.
+#include "app/video/VideoHomeViewController.h"
+
+// Tile geometry.
+void VideoHomeViewController::viewDidLayout() {
+    notYet("viewDidLayout");
+}
+void VideoHomeViewController::setLayoutMode(const std::vector<std::shared_ptr<KPSite>>&) {
+    notYet("setLayoutMode:");
+}
+
+// Tool-bar commands.
+void VideoHomeViewController::buttonMethod(pf::ui::Responder*) {
+    notYet("buttonMethod:");
+}
+void VideoHomeViewController::showConfDetailWindowAction(pf::ui::Responder*) {
+    notYet("showConfDetailWindowAction:");
+}
+void VideoHomeViewController::openSignlWindowAction(pf::ui::Responder*) {
+    notYet("openSignlWindowAction:");
+}
+void VideoHomeViewController::getAlertViewWidth(const std::string&) {
+    notYet("getAlertViewWidth:");
+}
+
+// Call start and modes.
+void VideoHomeViewController::languageLocalization() {
+    notYet("languageLocalization");
+}
+void VideoHomeViewController::changeLanguage(const pf::Notification&) {
+    notYet("changeLanguage:");
+}
+void VideoHomeViewController::getUserSet() {
+    notYet("getUserSet");
+}
+void VideoHomeViewController::setTimer() {
+    notYet("setTimer");
+}
+void VideoHomeViewController::enterAudioMode() {
+    notYet("enterAudioMode");
+}
+void VideoHomeViewController::enterVideoMode() {
+    notYet("enterVideoMode");
+}
+
+// Own share, leaving, re-login, full screen.
+void VideoHomeViewController::hiddenLocal() {
+    notYet("hiddenLocal");
+}
+void VideoHomeViewController::localContentClose() {
+    notYet("localContentClose");
+}
+void VideoHomeViewController::shareScreen(std::int32_t) {
+    notYet("shareScreen:");
+}
+void VideoHomeViewController::shareApplication(std::shared_ptr<KPContentSourceInfo>) {
+    notYet("shareApplication:");
+}
+void VideoHomeViewController::needReLogin() {
+    notYet("needReLogin");
+}
+void VideoHomeViewController::clickCloseInDockNtf() {
+    notYet("clickCloseInDockNtf");
+}
+void VideoHomeViewController::hsjoinSuccess() {
+    notYet("hsjoinSuccess");
+}
+void VideoHomeViewController::windowEnterFullScreen() {
+    notYet("windowEnterFullScreen");
+}
+void VideoHomeViewController::windowExitFullScreen() {
+    notYet("windowExitFullScreen");
+}
+void VideoHomeViewController::windowDidEnterFullScreen() {
+    notYet("windowDidEnterFullScreen");
+}
+void VideoHomeViewController::windowDidExitFullScreen() {
+    notYet("windowDidExitFullScreen");
+}
+
+// Network, warnings, mute, call end.
+void VideoHomeViewController::onNetworkQuality(float) {
+    notYet("onNetworkQuality:");
+}
+void VideoHomeViewController::onMuteSpeakingDetected() {
+    notYet("onMuteSpeakingDetected");
+}
+void VideoHomeViewController::onWarn(std::shared_ptr<KPWarn>) {
+    notYet("onWarn:");
+}
+void VideoHomeViewController::onCallEnd(std::shared_ptr<KPCallInfo>) {
+    notYet("onCallEnd:");
+}
+void VideoHomeViewController::onCallConnected(std::shared_ptr<KPCallInfo>) {
+    notYet("onCallConnected:");
+}
+void VideoHomeViewController::onCallIncoming(std::shared_ptr<KPCallInfo>) {
+    notYet("onCallIncoming:");
+}
+void VideoHomeViewController::onMicMutedShow(std::int32_t) {
+    notYet("onMicMutedShow:");
+}
+
+// Content and layout indications.
+void VideoHomeViewController::onContent(std::shared_ptr<KPContentInfo>) {
+    notYet("onContent:");
+}
+void VideoHomeViewController::onLayoutIndication(std::shared_ptr<KPLayoutIndication>) {
+    notYet("onLayoutIndication:");
+}
+void VideoHomeViewController::onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication>) {
+    notYet("onLayoutSpeakerIndication:");
+}
+void VideoHomeViewController::onLayoutSiteIndication(std::shared_ptr<KPSite>) {
+    notYet("onLayoutSiteIndication:");
+}
+void VideoHomeViewController::onPageInfo(std::shared_ptr<KPPageInfo>) {
+    notYet("onPageInfo:");
+}
+void VideoHomeViewController::changePageInfo() {
+    notYet("changePageInfo");
+}
+
+// Captions, recording, votes, hold, transfer, host.
+void VideoHomeViewController::onParticipant(std::int32_t) {
+    notYet("onParticipant:");
+}
+void VideoHomeViewController::onMessageOverlay(std::shared_ptr<KPMessageOverlay>) {
+    notYet("onMessageOverlay:");
+}
+void VideoHomeViewController::onRecordingIndication(std::shared_ptr<KPRecordingInfo>) {
+    notYet("onRecordingIndication:");
+}
+void VideoHomeViewController::onVoteInvitation(std::string) {
+    notYet("onVoteInvitation:");
+}
+void VideoHomeViewController::onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions>) {
+    notYet("onPeopleWatermarkOptions:");
+}
+void VideoHomeViewController::onAttendenceCheck(std::string) {
+    notYet("onAttendenceCheck:");
+}
+void VideoHomeViewController::onInConfChatOptions(KPChatOptionsType) {
+    notYet("onInConfChatOptions:");
+}
+void VideoHomeViewController::onParticipantHold(std::int32_t) {
+    notYet("onParticipantHold:");
+}
+void VideoHomeViewController::onConferenceInfo(std::shared_ptr<KPConferenceInfo>) {
+    notYet("onConferenceInfo:");
+}
+void VideoHomeViewController::onTransferConference(std::string) {
+    notYet("onTransferConference:");
+}
+void VideoHomeViewController::onTransferInfo(std::shared_ptr<KPTransferInfo>) {
+    notYet("onTransferInfo:");
+}
+void VideoHomeViewController::onHosterInfo(std::shared_ptr<KPHosterInfo>) {
+    notYet("onHosterInfo:");
+}
+void VideoHomeViewController::onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus>) {
+    notYet("onContentSourceStatusChange:");
+}
+void VideoHomeViewController::checkInEnd() {
+    notYet("checkInEnd");
+}
+void VideoHomeViewController::setAnimation(pf::ui::TextField&, double) {
+    notYet("setAnimation:withDuration:");
+}
+void VideoHomeViewController::animationDidStop(const pf::ui::Animation&, bool) {
+    notYet("animationDidStop:finished:");
+}
+
+// Chat badge, popovers.
+void VideoHomeViewController::onMessageReciveData(const MessageBody&) {
+    notYet("onMessageReciveData:");
+}
+pf::ui::Rect VideoHomeViewController::getLabelHeightWithText(const std::string&, double, double) const {
+    notYet("getLabelHeightWithText:width:font:");
+    return {};
+}
+double VideoHomeViewController::getWidthWithText(const std::string&, double, double) const {
+    notYet("getWidthWithText:height:font:");
+    return 0;
+}
+void VideoHomeViewController::persendMethod(std::int64_t) {
+    notYet("persendMethod:");
+}
+void VideoHomeViewController::hiddenPopover() {
+    notYet("hiddenPopover");
+}
+void VideoHomeViewController::hiddenHUD() {
+    notYet("hiddenHUD");
+}
+void VideoHomeViewController::showNotwordAlert() {
+    notYet("showNotwordAlert");
+}
