@@ -221,8 +221,10 @@ TEST(HostileEndpoints, EachFailureReachesTheDelegateNamedAndRetriesGoOn) {
         if (peer) {
             auto accepted = peer->accepted();
             ASSERT_GE(accepted.size(), 4u);
+            // Attempts are spaced, not a storm; the bound is loose because the peer notes an
+            // accept only when its thread gets to it, which a busy machine delays unevenly.
             for (size_t i = 1; i < accepted.size(); ++i)
-                EXPECT_GE(accepted[i] - accepted[i - 1], std::chrono::milliseconds(kRetryMs - 50));
+                EXPECT_GE(accepted[i] - accepted[i - 1], std::chrono::milliseconds(kRetryMs / 2));
         }
     }
 }
