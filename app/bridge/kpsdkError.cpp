@@ -32,12 +32,26 @@ constexpr const char* kJoinWithLocation = "joinConferenceWithLocation";
 constexpr std::int32_t kPeerCallEnded = KPCallCode::kEndedPromptFirst + 1;
 
 // The engine's own errors (type sdk), by code 1 to 19; null: no text of its own.
-constexpr std::array<const char*, 20> kSdkKeys = {
-    nullptr,           "err.ng",          "err.uninitialized", "err.badFormat",     "err.notInConf",
-    "err.badParam",    "err.registerFailed", "err.internalError", "err.serverUnreachable",
-    "err.serverInvalid", "err.callDeclined", "err.callBusy",    "err.callIOError",   "err.notLogin",
-    "err.callTimeout", nullptr,           "err.couldNotResolveHost", "err.serverActionNotSupported",
-    "err.reLoginNeeded", "err.authCodeRequired"};
+constexpr std::array<const char*, 20> kSdkKeys = {nullptr,
+                                                  "err.ng",
+                                                  "err.uninitialized",
+                                                  "err.badFormat",
+                                                  "err.notInConf",
+                                                  "err.badParam",
+                                                  "err.registerFailed",
+                                                  "err.internalError",
+                                                  "err.serverUnreachable",
+                                                  "err.serverInvalid",
+                                                  "err.callDeclined",
+                                                  "err.callBusy",
+                                                  "err.callIOError",
+                                                  "err.notLogin",
+                                                  "err.callTimeout",
+                                                  nullptr,
+                                                  "err.couldNotResolveHost",
+                                                  "err.serverActionNotSupported",
+                                                  "err.reLoginNeeded",
+                                                  "err.authCodeRequired"};
 
 // Inclusive ranges of codes that have a text "<prefix><code>".
 struct CodeRange {

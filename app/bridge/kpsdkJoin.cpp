@@ -101,7 +101,8 @@ void kpsdk::ui_joinConference(const std::string& number, const std::string& name
     if (displayName.empty()) {
         // Nobody to name in the meeting: the engine would join a nameless participant.
         DDlogWrapper::info("ui_joinConference: no display name and no signed-in account's name; not joined");
-        kpsdkwindows::showNotice("ui_joinConference", ::localized("alert.nodisplayname"), StatusNoticeMode::info);
+        kpsdkwindows::showNotice("ui_joinConference", ::localized("alert.nodisplayname"),
+                                 StatusNoticeMode::info);
         return;
     }
     store(displayName, Parameter::userNameInMeeting);

@@ -33,5 +33,6 @@ void registerCallArea() {
 
     // The connecting window, which rings while a join or a call is placed.
     ConnectingWindow::registerNib();
-    (void)center.registerFactory(windowCenter::Window::connectingWindow, [] { return ConnectingWindow::create(); });
+    (void)center.registerFactory(windowCenter::Window::connectingWindow,
+                                 [] { return ConnectingWindow::create(); });
 }

@@ -12,13 +12,15 @@ void CallSetupWindow::windowDidLoad() {
     auto own = window();
     if (!own) return;
     own->contentView()->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
-    for (auto button : {pf::ui::WindowButton::zoom, pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::close})
+    for (auto button :
+         {pf::ui::WindowButton::zoom, pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::close})
         own->setStandardButtonHidden(button, true);
     own->setLevel(pf::ui::levelFloating); // above ordinary windows
 
     auto sound = pf::Bundle::main()->pathForResource("ringtone", "wav");
     if (!sound) {
-        DDlogWrapper::info(windowNibName() + ": the bundle has no \"ringtone.wav\"; the window does not ring");
+        DDlogWrapper::info(windowNibName() +
+                           ": the bundle has no \"ringtone.wav\"; the window does not ring");
         return;
     }
     auto player = pf::av::AudioPlayer::createWithContentsOfFile(*sound);

@@ -26,7 +26,8 @@ struct Piece {
 constexpr Piece kPattern[] = {{true, 400}, {false, 200}, {true, 400}, {false, 1500}};
 
 void putLe(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
 std::vector<std::int16_t> samples() {
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     putLe(out, 16, 2);              // bits per sample
     out += "data";
     putLe(out, dataBytes, 4);
-    for (std::int16_t sample : pcm) putLe(out, static_cast<std::uint16_t>(sample), 2);
+    for (std::int16_t sample : pcm)
+        putLe(out, static_cast<std::uint16_t>(sample), 2);
 
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file.write(out.data(), static_cast<std::streamsize>(out.size()));

@@ -52,7 +52,8 @@ private:
 class FakePromptMaker : public PromptWindowMaker {
 public:
     explicit FakePromptMaker(std::shared_ptr<coretest::StepLog> log) : m_log(std::move(log)) {}
-    std::shared_ptr<pf::ui::WindowController> makePrompt(PromptCategory category, const std::string& extra) override {
+    std::shared_ptr<pf::ui::WindowController> makePrompt(PromptCategory category,
+                                                         const std::string& extra) override {
         m_log->note("makePrompt", std::to_string(rawValue(category)) + " " + extra);
         made = pf::ui::WindowController::create(pf::ui::Window::create());
         return made;
@@ -87,25 +88,30 @@ protected:
         windowCenter::shared().resetForTesting();
         seam::forgetHandlersForTesting();
         auto& center = windowCenter::shared();
-        (void)center.registerFactory(Window::connectingWindow,
-                                     [log = m_steps] { return withWindow(std::make_shared<FakeConnectingWindow>(log)); });
-        (void)center.registerFactory(Window::callendPromptWindow,
-                                     [log = m_steps] { return withWindow(std::make_shared<FakeCallEndPrompt>(log)); });
+        (void)center.registerFactory(Window::connectingWindow, [log = m_steps] {
+            return withWindow(std::make_shared<FakeConnectingWindow>(log));
+        });
+        (void)center.registerFactory(Window::callendPromptWindow, [log = m_steps] {
+            return withWindow(std::make_shared<FakeCallEndPrompt>(log));
+        });
         (void)center.registerFactory(Window::videoHomeWindow, [this] {
             auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
             m_inCallView = coretest::FakeInCallView::create(m_steps);
             controller->setContentViewController(m_inCallView);
             return controller;
         });
-        for (Window plain : {Window::homeWindow, Window::headWindow, Window::needPasswordWindow,
-                             Window::indicationWindow, Window::changePasswordWindow, Window::joinMeetingWindow})
-            (void)center.registerFactory(plain, [] { return pf::ui::WindowController::create(pf::ui::Window::create()); });
+        for (Window plain :
+             {Window::homeWindow, Window::headWindow, Window::needPasswordWindow, Window::indicationWindow,
+              Window::changePasswordWindow, Window::joinMeetingWindow})
+            (void)center.registerFactory(
+                plain, [] { return pf::ui::WindowController::create(pf::ui::Window::create()); });
         m_overlay = std::make_shared<FakeOverlay>(m_steps);
         seam::registerHandler<StatusOverlaySeam>(m_overlay);
         m_promptMaker = std::make_shared<FakePromptMaker>(m_steps);
         seam::registerHandler<PromptWindowMaker>(m_promptMaker);
         m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
-            kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) { m_steps->note("SHOWLOGINWINDOW"); });
+            kShowLoginWindowNotification, nullptr,
+            [this](const pf::Notification&) { m_steps->note("SHOWLOGINWINDOW"); });
     }
     void TearDown() override {
         m_loginObserver.reset();

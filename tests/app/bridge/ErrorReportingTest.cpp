@@ -28,7 +28,9 @@ std::string errorText(const std::string& key) {
 class AvatarListener : public kpsdk_delegate {
 public:
     explicit AvatarListener(std::shared_ptr<coretest::StepLog> log) : m_log(std::move(log)) {}
-    void ui_downloadUserImageFailed(std::string text) override { m_log->note("ui_downloadUserImageFailed", text); }
+    void ui_downloadUserImageFailed(std::string text) override {
+        m_log->note("ui_downloadUserImageFailed", text);
+    }
 
 private:
     std::shared_ptr<coretest::StepLog> m_log;
@@ -85,27 +87,34 @@ const std::vector<Case>& cases() {
          [] { return notice(errorText("err.badParam") + " (5)"); }},
         {"sdk 15 has no text: the general one", T::sdk, 15, "", false, false,
          [] { return notice(errorText("err.ng") + " (15)"); }},
-        {"sdk 1 is the general text", T::sdk, 1, "", false, false, [] { return notice(errorText("err.ng") + " (1)"); }},
-        {"sdk negative code", T::sdk, -3, "", false, false, [] { return notice(errorText("err.ng") + " (-3)"); }},
+        {"sdk 1 is the general text", T::sdk, 1, "", false, false,
+         [] { return notice(errorText("err.ng") + " (1)"); }},
+        {"sdk negative code", T::sdk, -3, "", false, false,
+         [] { return notice(errorText("err.ng") + " (-3)"); }},
         {"sdk 17 in general", T::sdk, 17, "login", false, false,
          [] { return notice(errorText("err.serverActionNotSupported") + " (17)"); }},
         {"sdk 17 of setVideoActive", T::sdk, 17, "setVideoActive", false, false,
          [] { return notice(errorText("err.9")); }},
         {"sdk 19", T::sdk, 19, "", false, false, [] { return notice(errorText("err.19")); }},
         {"sdk 14", T::sdk, 14, "", false, false, [] { return notice(localized("error.14")); }},
-        {"server 1400", T::server, 1400, "", false, false, [] { return notice(errorText("serverErr.1400")); }},
-        {"server 1401", T::server, 1401, "", false, false, [] { return notice(errorText("serverErr.1401")); }},
+        {"server 1400", T::server, 1400, "", false, false,
+         [] { return notice(errorText("serverErr.1400")); }},
+        {"server 1401", T::server, 1401, "", false, false,
+         [] { return notice(errorText("serverErr.1401")); }},
         {"server 1411 has no text", T::server, 1411, "", false, false,
          [] { return notice(errorText("err.ng") + " (1411)"); }},
-        {"server 3203", T::server, 3203, "", false, false, [] { return notice(errorText("serverErr.3203")); }},
+        {"server 3203", T::server, 3203, "", false, false,
+         [] { return notice(errorText("serverErr.3203")); }},
         {"location 10010 shows server 3203", T::location, 10010, "", false, false,
          [] { return notice(errorText("serverErr.3203")); }},
-        {"location 10007", T::location, 10007, "", false, false, [] { return notice(errorText("locationErr.10007")); }},
+        {"location 10007", T::location, 10007, "", false, false,
+         [] { return notice(errorText("locationErr.10007")); }},
         {"server 3700 shows call 2005", T::server, 3700, "", false, false,
          [] { return notice(errorText("callErr.2005")); }},
         {"location 13700 shows call 2005", T::location, 13700, "", false, false,
          [] { return notice(errorText("callErr.2005")); }},
-        {"call 13700 shows call 2005", T::call, 13700, "", false, false, [] { return notice(errorText("callErr.2005")); }},
+        {"call 13700 shows call 2005", T::call, 13700, "", false, false,
+         [] { return notice(errorText("callErr.2005")); }},
         {"call 2005", T::call, 2005, "", false, false, [] { return notice(errorText("callErr.2005")); }},
         {"server 1005 brings the home window forward", T::server, 1005, "", false, false,
          [] {
@@ -115,38 +124,56 @@ const std::vector<Case>& cases() {
         {"server 1002 is silent", T::server, 1002, "", false, false, [] { return Lines{}; }},
         {"server 1127 is silent", T::server, 1127, "", false, false, [] { return Lines{}; }},
         {"server 2015 is silent", T::server, 2015, "", false, false, [] { return Lines{}; }},
-        {"server 3212 outside a meeting is silent", T::server, 3212, "", false, false, [] { return Lines{}; }},
+        {"server 3212 outside a meeting is silent", T::server, 3212, "", false, false,
+         [] { return Lines{}; }},
         {"server 3212 in a meeting ends check-in", T::server, 3212, "", false, true,
          [] { return Lines{"checkInEnd"}; }},
         {"sdk 10 in a conference ends quietly", T::sdk, 10, "", false, false, [] { return Lines{}; }},
-        {"sdk 10 in a point-to-point call", T::sdk, 10, "", true, false, [] { return notice(localized("error.10")); }},
+        {"sdk 10 in a point-to-point call", T::sdk, 10, "", true, false,
+         [] { return notice(localized("error.10")); }},
         {"101 outside a point-to-point call is silent", T::call, 101, "", false, false,
          [] { return Lines{"prompt changeLanguage"}; }},
-        {"101 in a point-to-point call", T::sdk, 101, "", true, false, [] { return notice(localized("error.101")); }},
+        {"101 in a point-to-point call", T::sdk, 101, "", true, false,
+         [] { return notice(localized("error.101")); }},
         {"sdk 8 of an avatar download keeps its text", T::sdk, 8, "downloadUserImage", false, false,
          [] { return notice(errorText("err.serverUnreachable") + " (8)"); }},
-        {"sdk 8 of anything else", T::sdk, 8, "joinConference", false, false, [] { return notice(errorText("err.8")); }},
+        {"sdk 8 of anything else", T::sdk, 8, "joinConference", false, false,
+         [] { return notice(errorText("err.8")); }},
         {"sdk 9 of an avatar download tells the avatar window", T::sdk, 9, "downloadUserImage", false, false,
          [] { return Lines{"ui_downloadUserImageFailed"}; }},
         {"sdk 9 of anything else", T::sdk, 9, "", false, false, [] { return notice(errorText("err.9")); }},
-        {"sdk 18 in a meeting asks the in-call view", T::sdk, 18, "", false, true, [] { return Lines{"needReLogin"}; }},
-        {"sdk 18 outside a meeting signs out", T::sdk, 18, "", false, false, [] { return Lines{"SHOWLOGINWINDOW"}; },
-         After::signedOutWithAvatar},
+        {"sdk 18 in a meeting asks the in-call view", T::sdk, 18, "", false, true,
+         [] { return Lines{"needReLogin"}; }},
+        {"sdk 18 outside a meeting signs out", T::sdk, 18, "", false, false,
+         [] { return Lines{"SHOWLOGINWINDOW"}; }, After::signedOutWithAvatar},
         {"server 10006 signs out and says so", T::server, 10006, "", false, false,
-         [] { return Lines{"SHOWLOGINWINDOW", "notice text " + errorText("err.10006")}; }, After::signedOutKeepingAvatar},
-        {"server 1101 signs the engine out silently", T::server, 1101, "", false, false, [] { return Lines{}; },
-         After::engineSignedOut},
-        {"server 1124 signs the engine out silently", T::server, 1124, "", false, false, [] { return Lines{}; },
-         After::engineSignedOut},
-        {"server 1104 shows 1100", T::server, 1104, "", false, false, [] { return notice(errorText("err.1100")); }},
+         [] {
+             return Lines{"SHOWLOGINWINDOW", "notice text " + errorText("err.10006")};
+         },
+         After::signedOutKeepingAvatar},
+        {"server 1101 signs the engine out silently", T::server, 1101, "", false, false,
+         [] { return Lines{}; }, After::engineSignedOut},
+        {"server 1124 signs the engine out silently", T::server, 1124, "", false, false,
+         [] { return Lines{}; }, After::engineSignedOut},
+        {"server 1104 shows 1100", T::server, 1104, "", false, false,
+         [] { return notice(errorText("err.1100")); }},
         {"server 1830 rings off", T::server, 1830, "", false, false,
-         [] { return Lines{"startMusic false -", "notice text " + errorText("err.1830")}; }},
+         [] {
+             return Lines{"startMusic false -", "notice text " + errorText("err.1830")};
+         }},
         {"call 11 opens the network prompt", T::call, 11, "", false, false,
-         [] { return Lines{"makePrompt 1 ", "notice text " + errorText("err.ng") + " (11)"}; }},
+         [] {
+             return Lines{"makePrompt 1 ", "notice text " + errorText("err.ng") + " (11)"};
+         }},
         {"call 100 brings the call-ended prompt", T::call, 100, "", false, false,
-         [] { return Lines{"prompt changeLanguage", "notice text " + errorText("err.ng") + " (100)"}; }},
-        {"a failed guest join brings the login window back", T::call, 2001, "joinConferenceWithLocation", false, false,
-         [] { return Lines{"notice text " + errorText("callErr.2001"), "SHOWLOGINWINDOW"}; }},
+         [] {
+             return Lines{"prompt changeLanguage", "notice text " + errorText("err.ng") + " (100)"};
+         }},
+        {"a failed guest join brings the login window back", T::call, 2001, "joinConferenceWithLocation",
+         false, false,
+         [] {
+             return Lines{"notice text " + errorText("callErr.2001"), "SHOWLOGINWINDOW"};
+         }},
         {"an unknown type shows the general text", static_cast<KPErrorType>(7), 5, "", false, false,
          [] { return notice(errorText("err.ng") + " (5)"); }},
     };
@@ -154,14 +181,15 @@ const std::vector<Case>& cases() {
 }
 
 TEST_F(ErrorReporting, EachTypeAndCodeShowsItsTextOrActsInstead) {
-    const Window others[] = {Window::needPasswordWindow, Window::indicationWindow, Window::changePasswordWindow,
-                             Window::joinMeetingWindow};
+    const Window others[] = {Window::needPasswordWindow, Window::indicationWindow,
+                             Window::changePasswordWindow, Window::joinMeetingWindow};
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         Parameter::saveParameterWithString(c.pointToPoint ? "p2p" : "", Parameter::meetingType);
         BoolClass::isInMeeting = c.inMeeting;
         BoolClass::isLogin = true;
-        for (Window window : others) show(window);
+        for (Window window : others)
+            show(window);
         show(Window::headWindow);
         show(Window::homeWindow);
         show(Window::connectingWindow); // ringing
@@ -172,14 +200,16 @@ TEST_F(ErrorReporting, EachTypeAndCodeShowsItsTextOrActsInstead) {
         report(c.type, c.code, c.action);
 
         Lines expected{"startMusic false -"};
-        for (const std::string& step : c.steps()) expected.push_back(step);
+        for (const std::string& step : c.steps())
+            expected.push_back(step);
         EXPECT_EQ(steps(), expected);
         for (const std::string& line : expected) {
             EXPECT_EQ(line.find(" err."), std::string::npos) << "missing key";
         }
         EXPECT_FALSE(isVisible(Window::connectingWindow));
 
-        const bool signedOut = c.after == After::signedOutWithAvatar || c.after == After::signedOutKeepingAvatar;
+        const bool signedOut =
+            c.after == After::signedOutWithAvatar || c.after == After::signedOutKeepingAvatar;
         const bool engineOut = signedOut || c.after == After::engineSignedOut;
         EXPECT_EQ(probe().callCount("logout"), engineOut ? 1u : 0u);
         if (engineOut) {
@@ -228,24 +258,62 @@ TEST_F(ErrorReporting, WithoutALanguageBundleOnlyTheCodeShows) {
 }
 
 TEST_F(ErrorReporting, EveryKeyTheReportingNamesHasATextInBothLanguages) {
-    const char* errorKeys[] = {"err.ng", "err.uninitialized", "err.badFormat", "err.notInConf", "err.badParam",
-                               "err.registerFailed", "err.internalError", "err.serverUnreachable",
-                               "err.serverInvalid", "err.callDeclined", "err.callBusy", "err.callIOError",
-                               "err.notLogin", "err.callTimeout", "err.couldNotResolveHost",
-                               "err.serverActionNotSupported", "err.reLoginNeeded", "err.authCodeRequired",
-                               "err.8", "err.9", "err.19", "err.1005", "err.1100", "err.1102", "err.1112",
-                               "err.1115", "err.1121", "err.1830", "err.2003", "err.3103", "err.4057",
-                               "err.10006", "serverErr.1000", "serverErr.1463", "serverErr.3212",
-                               "locationErr.10007", "locationErr.10008", "callErr.103", "callErr.2005",
+    const char* errorKeys[] = {"err.ng",
+                               "err.uninitialized",
+                               "err.badFormat",
+                               "err.notInConf",
+                               "err.badParam",
+                               "err.registerFailed",
+                               "err.internalError",
+                               "err.serverUnreachable",
+                               "err.serverInvalid",
+                               "err.callDeclined",
+                               "err.callBusy",
+                               "err.callIOError",
+                               "err.notLogin",
+                               "err.callTimeout",
+                               "err.couldNotResolveHost",
+                               "err.serverActionNotSupported",
+                               "err.reLoginNeeded",
+                               "err.authCodeRequired",
+                               "err.8",
+                               "err.9",
+                               "err.19",
+                               "err.1005",
+                               "err.1100",
+                               "err.1102",
+                               "err.1112",
+                               "err.1115",
+                               "err.1121",
+                               "err.1830",
+                               "err.2003",
+                               "err.3103",
+                               "err.4057",
+                               "err.10006",
+                               "serverErr.1000",
+                               "serverErr.1463",
+                               "serverErr.3212",
+                               "locationErr.10007",
+                               "locationErr.10008",
+                               "callErr.103",
+                               "callErr.2005",
                                "callErr.4082"};
-    const char* localizationKeys[] = {"error.10", "error.14", "error.101", "alert.notusecamera1",
-                                      "alert.notusecamera2", "alert.notusemic1", "alert.notusemic2",
-                                      "CFBundleDisplayName", "alert.nodisplayname"};
+    const char* localizationKeys[] = {"error.10",
+                                      "error.14",
+                                      "error.101",
+                                      "alert.notusecamera1",
+                                      "alert.notusecamera2",
+                                      "alert.notusemic1",
+                                      "alert.notusemic2",
+                                      "CFBundleDisplayName",
+                                      "alert.nodisplayname"};
     for (const char* language : {"en", "zh-Hans"}) {
         SCOPED_TRACE(language);
         LanguageTool::setUserlanguage(language);
-        for (const char* key : errorKeys) EXPECT_NE(errorText(key), key);
-        for (const char* key : localizationKeys) EXPECT_NE(localized(key), key);
+        for (const char* key : errorKeys)
+            EXPECT_NE(errorText(key), key);
+        for (const char* key : localizationKeys)
+            EXPECT_NE(localized(key), key);
         EXPECT_NE(LanguageTool::localizedString("launchConference", "home"), "launchConference");
     }
 }

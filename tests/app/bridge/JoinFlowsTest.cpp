@@ -28,7 +28,8 @@ using pf::av::MediaType;
 
 constexpr const char* kJoin = "joinConference:display_name:password:svcCallType:";
 constexpr const char* kGuestJoin = "joinConferenceWithLocation:port:conference_number:display_name:password:";
-constexpr const char* kLaunch = "launchConference:name_type:display_name:universal_id:password:type:conference_title:";
+constexpr const char* kLaunch =
+    "launchConference:name_type:display_name:universal_id:password:type:conference_title:";
 constexpr const char* kSetUserImage = "setUserImage:filename:";
 
 class JoinFlows : public bridgetest::CallWindowsTest {
@@ -51,7 +52,9 @@ protected:
         return call ? call->arguments : std::vector<std::string>{"(not called)"};
     }
     static std::string setting(const char* key) { return Parameter::getParameterWithString(key); }
-    static std::string bundlePicture(const char* name) { return KPUtils::bundleFile(name).value_or("(missing)"); }
+    static std::string bundlePicture(const char* name) {
+        return KPUtils::bundleFile(name).value_or("(missing)");
+    }
 
     // Signs "demo" in on the simulated service, so the engine has the account's profile.
     void signIn() {
@@ -71,8 +74,11 @@ TEST_F(JoinFlows, TheJoinNumberCarriesTheMeetingPasswordAfterAStar) {
         const char* number;
         const char* password;
     };
-    const Case cases[] = {{"123 456*789", "123456", "789"}, {"1*2*3", "1", "3"}, {"123*", "123", ""},
-                          {"*789", "", "789"},              {" 1001 ", "1001", ""}};
+    const Case cases[] = {{"123 456*789", "123456", "789"},
+                          {"1*2*3", "1", "3"},
+                          {"123*", "123", ""},
+                          {"*789", "", "789"},
+                          {" 1001 ", "1001", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         show(Window::homeWindow);
@@ -127,7 +133,8 @@ TEST_F(JoinFlows, AGuestWithoutANameIsCalledByTheScreenedLoginName) {
     const std::string login = UtilsClass::loginName();
     m_sdk->ui_anonymousJoin("srv.example", 443, "1001 *4321", "", "pw");
     // The number goes on as typed; the login name as the display name check makes it.
-    EXPECT_EQ(lastArguments(kGuestJoin), (Lines{"srv.example", "443", "1001 *4321", KPUtils::judgeString(login), "pw"}));
+    EXPECT_EQ(lastArguments(kGuestJoin),
+              (Lines{"srv.example", "443", "1001 *4321", KPUtils::judgeString(login), "pw"}));
     EXPECT_EQ(setting(Parameter::joinMeetingNumber), "1001 *4321");
     EXPECT_EQ(setting(Parameter::userNameInMeeting), KPUtils::judgeString(login));
     EXPECT_EQ(steps(), Lines{"startMusic true -"});

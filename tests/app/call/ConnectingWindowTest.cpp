@@ -98,9 +98,12 @@ protected:
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
         ASSERT_TRUE(m_sdk->init_kp_sdk(documents().string()));
-        m_sdk->rx().callEnd().subscribe([this](const std::shared_ptr<KPCallInfo>& info) {
-            m_callEndCode = info && info->err ? info->err->code : -1;
-        }).disposed(m_bag);
+        m_sdk->rx()
+            .callEnd()
+            .subscribe([this](const std::shared_ptr<KPCallInfo>& info) {
+                m_callEndCode = info && info->err ? info->err->code : -1;
+            })
+            .disposed(m_bag);
     }
 
     int m_loginWindowCalls = 0;
@@ -116,7 +119,8 @@ TEST_F(ConnectingWindowTest, IsAWhiteFloatingWindowWithoutTitleBarButtonsThatDoe
     auto window = controller->window();
     EXPECT_EQ(window->identifier(), "ConnectingWindow");
     EXPECT_EQ(window->level(), pf::ui::levelFloating);
-    for (auto button : {pf::ui::WindowButton::close, pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::zoom})
+    for (auto button :
+         {pf::ui::WindowButton::close, pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::zoom})
         EXPECT_TRUE(window->isStandardButtonHidden(button));
     ASSERT_TRUE(window->contentView()->wantsLayer());
     EXPECT_EQ(window->contentView()->ensureLayer().backgroundColor(), pf::ui::Color::whiteColor());
