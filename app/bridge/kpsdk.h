@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/bridge/kpsdk_delegate.h"
+#include "app/core/StateHolders.h"
 
 class kpsdkReactive;
 #include "platform/kpsdk/KPEngineDelegate.h"
@@ -173,6 +175,19 @@ public:
 #undef KPSDK_DECLARE_REACTION
 #undef KPSDK_DECLARE_REACTION0
 
+    // ---- The join flows (kpsdkJoin.cpp), main thread. Both first need camera and then
+    // microphone access: a refusal shows why, opens that privacy pane and changes nothing else.
+    // Whether a join works is learned later from the engine's events. ----
+    // As the signed-in user: joins meeting `number` (blanks dropped; a password may follow a
+    // '*') or, with type initiate, starts one's own meeting (the number is not used). An empty
+    // `name` takes the account's display name; without one nothing is joined and a notice says
+    // so. Shows the ringing connecting window and orders the home window out.
+    void ui_joinConference(const std::string& number, const std::string& name, joinMeetingTypes type);
+    // As a guest of `server`:`port`: an empty `name` takes the system login name. Shows the
+    // ringing connecting window; the home window is not touched.
+    void ui_anonymousJoin(const std::string& server, std::uint32_t port, const std::string& number,
+                          const std::string& name, const std::string& password);
+
 protected:
     explicit kpsdk(std::shared_ptr<KPEngineObj> engine);
 
@@ -182,6 +197,16 @@ protected:
     virtual void resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info);
 
 private:
+    // The text of `key` in the table "errorCode" of the UI-language bundle: the key itself when
+    // the table lacks it, the empty text without a bundle (kpsdkError.cpp). Main thread.
+    static std::string localized(std::string_view key);
+    // The join flows' common first step: false after showing why camera or microphone access is
+    // refused (kpsdkJoin.cpp).
+    static bool mayUseCameraAndMicrophone();
+    // The forced sign-out of the error reporting (kpsdkError.cpp).
+    enum class AvatarWindow { keep, orderOut };
+    void forceSignOut(AvatarWindow avatarWindow);
+
     // Posts `work` to the main run loop; it runs there with this facade, or with null when the
     // facade is gone by then. Any thread.
     void post(std::function<void(kpsdk*)> work);

@@ -57,10 +57,7 @@ void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
     if (auto window = smallVideoWindow("ui_onPageInfo")) window->onPageInfo(info);
 }
 
-// FIXME: the error texts (StatusOverlaySeam), the ringing connecting window
-// (ConnectingWindowSeam), the prompts (PromptWindowSeam, PromptWindowMaker), the in-call view's
-// re-login and check-in end (InCallViewSeam) and the forced sign-out of the error handling.
-void kpsdk::ui_onError(std::shared_ptr<KPError>) {}
+// ui_onError, the error reporting, is in kpsdkError.cpp.
 // FIXME: the windows of a connected call (ConnectingWindowSeam, P2pConnectingWindowSeam,
 // IncomingCallWindowSeam, InCallViewSeam); the dispatch already keeps the call-number history.
 void kpsdk::ui_onCallConnected(std::shared_ptr<KPCallInfo>) {}

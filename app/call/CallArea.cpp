@@ -2,6 +2,7 @@
 #include "app/call/CallArea.h"
 
 #include "app/call/CameraDevicesView.h"
+#include "app/call/ConnectingWindow.h"
 #include "app/call/DevicesButtonView.h"
 #include "app/call/DevicesCell.h"
 #include "app/call/DevicesView.h"
@@ -29,4 +30,9 @@ void registerCallArea() {
                         windowCenter::Window::webConfControlWindow, windowCenter::Window::webVoteWindow})
         (void)center.registerFactory(window,
                                      [window] { return WebWindow::create(windowCenter::name(window)); });
+
+    // The connecting window, which rings while a join or a call is placed.
+    ConnectingWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::connectingWindow,
+                                 [] { return ConnectingWindow::create(); });
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/core/InfoDictionary.h"
+#include "app/core/toolsFile.h"
 #include "tests/app/bridge/BridgeFixture.h"
 
 namespace {
@@ -41,7 +42,8 @@ TEST_F(BridgeTest, InitSendsTheSetUpInOrderAndReportsSuccess) {
         {"getDevice:", {"2"}},
         {"getDevice:", {"0"}},
         {"setUserAgent:version:", {InfoDictionary::userAgent(), InfoDictionary::bundleVersion()}},
-        {"setUserImage:filename:", {"", ""}},
+        {"setUserImage:filename:",
+         {toolsFile::bundleFile("bg_videomute.png"), toolsFile::bundleFile("image_defaultuser.png")}},
         {"setCustomizedImage:type:", {"", "1"}},
         {"setCustomizedImage:type:", {"", "0"}},
         {"enableCDRReport:", {"https://127.0.0.1/cdr"}},
