@@ -145,7 +145,7 @@ int Console::run() {
         if (m_mode == Mode::interactive) m_out << "> " << std::flush;
         if (!nextLine(line)) break;
         execute(line);
-        automation::settle(); // the application's reactions to what was typed
+        settleAndReport(); // the application's reactions to what was typed
     }
     return m_mode == Mode::script && m_failures > 0 ? 1 : 0;
 }
@@ -202,11 +202,19 @@ bool Console::runTypedLines(Snapshot& last) {
     for (auto& line : lines) {
         if (m_quit) break;
         execute(line); // reports its own changes
-        automation::settle();
-        last = snapshot();
+        last = settleAndReport();
         if (!m_quit) m_out << "> " << std::flush;
     }
     return ended && lines.empty();
+}
+
+Console::Snapshot Console::settleAndReport() {
+    // What the command printed ends with the state as it left it; tasks it posted may change more.
+    auto left = snapshot();
+    automation::settle();
+    auto now = snapshot();
+    if (!(now == left)) printChanges(left, now);
+    return now;
 }
 
 void Console::reportChangesSince(Snapshot& last) {

@@ -79,6 +79,8 @@ private:
     Result<std::string> act(const ConsoleArguments& arguments);
     Result<std::string> answer(int response);
     bool nextLine(std::string& line); // the next input line, from the reader thread when live
+    // Lets the run loop settle after a command and prints what that changed; answers the state.
+    Snapshot settleAndReport();
     void reportChangesSince(Snapshot& last);
     struct LiveInput;
     static void readLines(std::shared_ptr<LiveInput> live, std::istream& in); // reader thread

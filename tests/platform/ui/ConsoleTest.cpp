@@ -303,6 +303,33 @@ void showNotice(const std::string& text) {
     pf::RunLoop::main().schedule(2000, [notice] { notice->close(); });
 }
 
+// A command whose effect comes from a task it posts: the change shows after the command, not at
+// the next one.
+TEST_F(ConsoleTest, AChangeMadeByATaskACommandPostedIsPrinted) {
+    ConsoleCommands::add({"later", "later TEXT", "set the status from a posted task",
+                          [this](const ConsoleArguments& arguments) -> pf::Result<std::string> {
+                              auto text = arguments.rest(1);
+                              pf::RunLoop::main().post([this, text] {
+                                  std::dynamic_pointer_cast<TextField>(controller->window()->contentView()->viewWithIdentifier("status"))
+                                      ->setStringValue(text);
+                              });
+                              return std::string();
+                          }});
+    auto out = runScript("later Posted\n"
+                         "show 1\n");
+    EXPECT_EQ(out, "> later Posted\n"
+                   "(no change on screen)\n"
+                   "changed: Window \"Sign in\" key main\n"
+                   "-   TextField #status\n"
+                   "+   TextField #status \"Posted\"\n"
+                   "> show 1\n"
+                   "Window \"Sign in\" key main\n"
+                   "  TextField #account \"(Account)\"\n"
+                   "  SecureTextField #password \"(Password)\"\n"
+                   "  Button #signIn \"Sign In\" disabled\n"
+                   "  TextField #status \"Posted\"\n");
+}
+
 TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAndGoesWithinAWait) {
     ConsoleCommands::add({"notify", "notify MS TEXT", "show a notice after MS milliseconds",
                           [](const ConsoleArguments& arguments) -> pf::Result<std::string> {
