@@ -35,6 +35,9 @@ using Seen = test::FacadeDelegate::Seen;
 using test::HostilePeer;
 
 constexpr int64_t kRetryMs = 200;
+// Waits that pass return at once; a busy machine under the sanitizers can need this long for the
+// relayed 2 MiB message and the sign-in that follows it.
+constexpr std::chrono::seconds kPatience{120};
 
 // One facade as the application holds it, with its delegate and history folder, retrying
 // connections every kRetryMs.
@@ -59,13 +62,16 @@ struct Participant {
             if (error->type == type) found.push_back(error);
         return found;
     }
-    bool waitForErrors(uint64_t type, size_t count) {
-        return delegate->waitFor([&](const Seen& seen) {
-            size_t n = 0;
-            for (const auto& error : seen.errors)
-                n += error->type == type ? 1 : 0;
-            return n >= count;
-        });
+    bool waitForErrors(uint64_t type, size_t count,
+                       std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+        return delegate->waitFor(
+            [&](const Seen& seen) {
+                size_t n = 0;
+                for (const auto& error : seen.errors)
+                    n += error->type == type ? 1 : 0;
+                return n >= count;
+            },
+            patience);
     }
 
     std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
@@ -114,33 +120,35 @@ TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAg
         Participant ann;
         const std::string room = freshRoom();
         ASSERT_EQ(ann.facade->anonymousLogin("127.0.0.1", relay.port(), "Ann", "1001", 2, room), 0);
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }, kPatience));
         ann.facade->joinNewConversation(room);
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }, kPatience));
         const std::string before = ann.facade->sendMessage(0, room, "before");
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.sent.empty(); }));
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.sent.empty(); }, kPatience));
         ASSERT_EQ(relay.deflateAccepted(), c.deflate == Deflate::offered);
 
         relay.inject(HostilePeer::textFrames(std::string(2u << 20, 'x'), c.pieceBytes, c.compressed));
         // Generous: libwebsockets 4.1 inflates a compressed message one 4 KiB piece per pass of
         // its service loop, which takes long under the sanitizers.
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.registers.size() >= 2; }, 120s));
+        ASSERT_TRUE(
+            ann.delegate->waitFor([](const Seen& seen) { return seen.registers.size() >= 2; }, kPatience));
         EXPECT_EQ(ann.delegate->seen().registers[1], false); // reported as a lost connection
         EXPECT_EQ(
             test::LogCapture::count("longer than 1048576 bytes; it is dropped and the connection closed"),
             1u);
-        ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_DISCONNECTED, 1));
+        ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_DISCONNECTED, 1, kPatience));
         auto lost = ann.errorsOfType(hs::common::HS_ERROR_DISCONNECTED);
         EXPECT_EQ(lost[0]->reason, "disconnected");
 
         // Signed in again by itself; nothing stored was lost, and the chat goes on.
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }));
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }, kPatience));
         EXPECT_EQ(ann.delegate->seen().received.size(), 0u); // the oversized text reached nobody
         EXPECT_TRUE(inHistory(*ann.facade, room, "before"));
         ann.facade->joinNewConversation(room);
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.joined.size() >= 2; }));
+        ASSERT_TRUE(
+            ann.delegate->waitFor([](const Seen& seen) { return seen.joined.size() >= 2; }, kPatience));
         ASSERT_FALSE(ann.facade->sendMessage(0, room, "after").empty());
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.sent.size() >= 2; }));
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.sent.size() >= 2; }, kPatience));
         EXPECT_TRUE(inHistory(*ann.facade, room, "before"));
         EXPECT_TRUE(inHistory(*ann.facade, room, "after"));
         EXPECT_FALSE(before.empty());
