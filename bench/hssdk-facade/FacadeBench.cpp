@@ -195,13 +195,20 @@ void BM_EchoRoundTrip(benchmark::State& state) {
 
 void BM_FacadeThroughput(benchmark::State& state) {
     Setup& setup = *s_setup;
+    std::chrono::steady_clock::duration sending{};
     for (auto _ : state) {
+        auto started = std::chrono::steady_clock::now();
         for (int i = 0; i < kBatch; ++i)
             if (send(setup).empty()) return state.SkipWithError("nothing sent");
+        sending += std::chrono::steady_clock::now() - started;
         setup.acks += kBatch;
         if (!setup.counter->waitAcks(setup.acks)) return state.SkipWithError("no acknowledgement");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+    // How long the caller spent handing the messages over, per message.
+    if (state.iterations() > 0)
+        state.counters["send_us"] =
+            std::chrono::duration<double, std::micro>(sending).count() / (state.iterations() * kBatch);
 }
 
 void BM_EchoThroughput(benchmark::State& state) {

@@ -110,6 +110,9 @@ public:
     void onMessageReciveData(HSMessageBody& message) override;
     void onAllMessagesReceived(HSMessagesReceived& received) override;
     void onMessageSendSucceed(HSMessageSendBlock& block) override;
+    // Delivers every row in one commit, then tells the handlers in order: a success for each
+    // row written, a publish failure (code 500, reason "storage") for each that could not be.
+    void onMessagesSendSucceed(std::vector<HSMessageSendBlock>& blocks) override;
     void onGroupMemberInfo(HSGroupMemberInfo& member) override;
     void onConversationMemberUpdateSuccessed() override;
     void onJoinConversationSucceed(HSConversationInfo& info) override;

@@ -16,6 +16,7 @@ namespace hs::engine {
 namespace {
 
 constexpr int32_t kConflictCode = 409; // the service's member list changed under a request
+constexpr int32_t kStorageFailedCode = 500; // an acknowledged message whose row could not be written
 
 } // namespace
 
@@ -146,17 +147,49 @@ void HSEngineManager::onAllMessagesReceived(HSMessagesReceived& received) {
 }
 
 void HSEngineManager::onMessageSendSucceed(HSMessageSendBlock& block) {
-    hs_message(kTag, "%s()", "onMessageSendSucceed");
+    std::vector<HSMessageSendBlock> one{block};
+    onMessagesSendSucceed(one);
+    block = one.front();
+}
+
+void HSEngineManager::onMessagesSendSucceed(std::vector<HSMessageSendBlock>& blocks) {
+    for (size_t i = 0; i < blocks.size(); ++i)
+        hs_message(kTag, "%s()", "onMessageSendSucceed");
     waitForSendsInProgress();
-    m_sqlite->im_update_send_msg_status(block.msgId.c_str(), 0, block.seq, HS_MESSAGE_STATUS_READ);
-    block.uuId = m_sqlite->im_request_msg_uuid(block.msgId.c_str());
-    for (IHSEventHandler* handler : eventHandlers()) {
-        HSMessageSendBlock copy = block;
-        handler->onMessageSendSucceed(copy);
-    }
-    for (IHSWBEventHandler* handler : whiteboardHandlers()) {
-        HSMessageSendBlock copy = block;
-        handler->onMessageSendSucceed(copy);
+    // Every row delivered in one commit, and only then is any handler told: nothing reaches a
+    // handler as delivered before its row is durable.
+    std::vector<HSSentDelivery> deliveries;
+    deliveries.reserve(blocks.size());
+    for (const HSMessageSendBlock& block : blocks)
+        deliveries.push_back(HSSentDelivery{block.msgId, block.seq});
+    m_sqlite->im_deliver_sent_messages(deliveries);
+    const auto handlers = eventHandlers();
+    const auto whiteboards = whiteboardHandlers();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        HSMessageSendBlock& block = blocks[i];
+        if (deliveries[i].outcome == HSSentDelivery::Outcome::failed) {
+            // The service has the message but the history could not record it: reported as a
+            // failed send, never as a success the history does not show.
+            hs_error(kTag, "%s() the delivery of %s could not be stored", "onMessageSendSucceed",
+                     block.msgId.c_str());
+            HSError error;
+            error.type = hs::common::HS_ERROR_PUBLISH;
+            error.msgId = block.msgId;
+            error.code = kStorageFailedCode;
+            error.reason = "storage";
+            error.msg = "the message was sent but could not be stored";
+            onHSError(error);
+            continue;
+        }
+        block.uuId = deliveries[i].num;
+        for (IHSEventHandler* handler : handlers) {
+            HSMessageSendBlock copy = block;
+            handler->onMessageSendSucceed(copy);
+        }
+        for (IHSWBEventHandler* handler : whiteboards) {
+            HSMessageSendBlock copy = block;
+            handler->onMessageSendSucceed(copy);
+        }
     }
 }
 

@@ -13,6 +13,10 @@ namespace hs::engine {
 
 namespace {
 
+// Acknowledgements delivered together at most: enough to cover 100 in flight, few enough that
+// the first of them is not held back long.
+constexpr size_t kMaxAckRun = 256;
+
 // The service's own administrator account is never reported as a member.
 constexpr const char* kAdminName = "Tharnex IM Admin";
 
@@ -151,14 +155,24 @@ void HSEventNotifier::notifyAllReceived(const HSThreadMsg& message, int64_t star
 }
 
 void HSEventNotifier::notifyPublished(const HSThreadMsg& message, int64_t start) {
-    auto info = message.firstPayloadAs<HSEventPubInfo>();
-    HSMessageSendBlock block;
+    // Acknowledgements queued right behind this one are delivered with it, so a handler can
+    // store them together; every handler still receives each one, in order.
+    std::vector<std::shared_ptr<HSThreadMsg>> run = takeLeading(HS_MSG_NOTIFIER_TOPIC_PUB_OK, kMaxAckRun - 1);
+    std::vector<std::shared_ptr<HSEventPubInfo>> infos;
+    infos.reserve(run.size() + 1);
+    infos.push_back(message.firstPayloadAs<HSEventPubInfo>());
+    for (const auto& next : run)
+        infos.push_back(next->firstPayloadAs<HSEventPubInfo>());
+    std::vector<HSMessageSendBlock> blocks(infos.size());
     forEachHandler([&](IHSEventHandler& handler) {
-        block.msgId = info ? info->msgId : std::string();
-        block.seq = info ? static_cast<int32_t>(info->seq) : 0;
-        handler.onMessageSendSucceed(block);
+        for (size_t i = 0; i < infos.size(); ++i) {
+            blocks[i].msgId = infos[i] ? infos[i]->msgId : std::string();
+            blocks[i].seq = infos[i] ? static_cast<int32_t>(infos[i]->seq) : 0;
+        }
+        handler.onMessagesSendSucceed(blocks);
     });
-    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_PUB_OK", "process", costSince(start));
+    for (size_t i = 0; i < infos.size(); ++i)
+        hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_PUB_OK", "process", costSince(start));
 }
 
 void HSEventNotifier::notifyJoined(const HSThreadMsg& message) {

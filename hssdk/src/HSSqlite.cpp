@@ -159,9 +159,28 @@ bool HSSqlite::im_sqlite_open() {
     m_indexedTables.clear();
     m_dataVersion = -1; // data_version counts per connection
     indexMessageTablesLocked();
+    {
+        std::lock_guard<std::mutex> check(m_checkMutex);
+        openCheckConnection();
+    }
     startWriter();
     ms_message("%s() path: %s sqlite open ok", "im_sqlite_open", m_dbPath.c_str());
     return true;
+}
+
+void HSSqlite::openCheckConnection() {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(m_dbPath.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, Closer> db(raw);
+    if (rc != SQLITE_OK) {
+        // The checks then run on the writing connection, as they can.
+        ms_message("%s() no second connection for the checks: %s", "im_sqlite_open",
+                   raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        return;
+    }
+    sqlite3_busy_timeout(db.get(), 5000);
+    m_checkStatements.clear();
+    m_checkDb = std::move(db);
 }
 
 void HSSqlite::im_sqlite_close() {
@@ -173,6 +192,11 @@ void HSSqlite::im_sqlite_close() {
         }
     }
     stopWriter(); // writes what is queued first
+    {
+        std::lock_guard<std::mutex> check(m_checkMutex);
+        m_checkStatements.clear();
+        m_checkDb.reset();
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_statements.clear();
     int rc = sqlite3_close_v2(m_db.release());
@@ -205,10 +229,16 @@ bool HSSqlite::im_isexist_msg(const std::string& groupId, int seq, const std::st
 
 bool HSSqlite::existsMessageLocked(const std::string& table, const std::string& groupId, int seq,
                                    const std::string& receiveId, int type, const std::string& userId) {
+    return existsMessage(m_statements, m_db.get(), table, groupId, seq, receiveId, type, userId);
+}
+
+bool HSSqlite::existsMessage(StatementCache& statements, sqlite3* db, const std::string& table,
+                             const std::string& groupId, int seq, const std::string& receiveId, int type,
+                             const std::string& userId) {
     const bool isPrivate = type == HS_MESSAGE_TYPE_PRIVATE;
     // Through the (groupId, seq) index. A private message is the same when its addressee or its
     // sender matches.
-    SqliteStatement statement(m_statements, m_db.get(),
+    SqliteStatement statement(statements, db,
                               "SELECT 1 FROM " + quoteIdentifier(table) + " WHERE groupId = ? AND seq = ?" +
                                   (isPrivate ? " AND (receiveId = ? OR userId = ?)" : "") + " LIMIT 1;");
     statement.bind(1, groupId).bind(2, seq);

@@ -13,6 +13,7 @@
 
 #include "SqliteStatement.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,6 +52,20 @@ enum : int {
     HS_SQLITE_FAILED = 5, // a create, insert or member query failed
 };
 
+// One acknowledged publication for im_deliver_sent_messages: its message id and the seq the
+// service gave it; filled in: what became of its row, and the newest row carrying the id.
+struct HSSentDelivery {
+    enum class Outcome {
+        written,   // the row (if the id has one) is delivered, durably
+        notStored, // the file is not open: nothing is kept, nothing failed
+        failed,    // the write or its transaction failed: the row is not delivered
+    };
+    std::string msgId;
+    int32_t seq = 0;
+    Outcome outcome = Outcome::failed;
+    int32_t num = 0; // as im_request_msg_uuid answers once the write is done; 0 when none
+};
+
 // Thread-safe. Message writes (inserts and send results) are queued and written by group
 // commit: whoever writes next (the store's writer thread, or a caller waiting for its own
 // result) writes everything queued in one transaction. Every read first waits until what was
@@ -83,6 +98,11 @@ public:
     // awaiting msgId" is the newest row with that id still in status 2: request ids start again
     // at "1" in every process, and older rows keep theirs. Returns once written; always 0.
     virtual int im_update_send_msg_status(const std::string& msgId, int num, int seq, int32_t status);
+    // Acknowledgements that arrived together: each row awaiting its msgId is delivered with its
+    // seq (as im_update_send_msg_status with status 0), all in one transaction, and each row
+    // number looked up inside it. Returns once that transaction has ended; a failed write, or a
+    // transaction that did not commit, leaves every delivery it carried failed.
+    virtual void im_deliver_sent_messages(std::vector<HSSentDelivery>& deliveries);
     // Stores body in the current conversation's table under the next number, counted and
     // written in one transaction; returns once written. body.num is ignored; the number given
     // is written to storedNum (when not null) on success. 0 stored, 1 a received message (seq
@@ -158,6 +178,10 @@ private:
     enum class MemberUpdate { none, renamed };
     struct Write; // a queued message write (HSSqliteWrites.cpp)
 
+    // Whether table on db holds the message (see im_isexist_msg); false without the table.
+    static bool existsMessage(StatementCache& statements, sqlite3* db, const std::string& table,
+                              const std::string& groupId, int seq, const std::string& receiveId, int type,
+                              const std::string& userId);
     // Helpers ending in Locked need m_mutex held.
     bool existsMessageLocked(const std::string& table, const std::string& groupId, int seq,
                              const std::string& receiveId, int type, const std::string& userId);
@@ -168,6 +192,10 @@ private:
     std::string receiveNameLocked(const HSMessageBody& message);
     std::string memberNameLocked(const std::string& hsuserId, const std::string& kpuserId);
     std::string externalInfoLocked(const std::string& hsuserId);
+    std::string externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId);
+    // Runs read(statements, db) on the read-only connection, or on the writing one (after the
+    // batch being written) when there is none. For reads that need no queued message write.
+    template <typename Read> auto readBesideWrites(Read read);
     // The last online member of conversationId whose column equals value; false when the query
     // fails, out unchanged when no row matches.
     bool onlineMemberLocked(const std::string& conversationId, const char* column, const std::string& value,
@@ -196,14 +224,27 @@ private:
     bool ensureMessageTableLocked(const std::string& table, std::string& error);
     // Gives every message table of the file its indexes (older files have none).
     void indexMessageTablesLocked();
-    bool pendingReceivedLocked(const std::string& table, const HSMessageBody& body);
+    // Whether a received message like body is queued, or in the batch being written; takes
+    // m_queueMutex.
+    bool pendingReceived(const std::string& table, const HSMessageBody& body);
+    // Opens the read-only connection of the duplicate checks; m_checkMutex held.
+    void openCheckConnection();
     void startWriter();
     void stopWriter();
     void writerLoop();
 
     HSSqliteOwner* m_owner = nullptr; // the engine manager owns us and outlives us
 
-    // Lock order: m_mutex, then m_queueMutex.
+    // Lock order: m_mutex, then m_checkMutex, then m_queueMutex.
+    // A received message is checked for a stored copy on a second, read-only connection: in
+    // WAL mode it reads the last commit while a batch is being written, so checks overlap
+    // writes instead of queueing behind them. m_checkMutex also makes check-and-queue one step.
+    std::mutex m_checkMutex;
+    std::unique_ptr<sqlite3, Closer> m_checkDb; // m_checkMutex
+    StatementCache m_checkStatements;           // m_checkMutex; of m_checkDb
+
+    std::atomic<uint64_t> m_versionReads{0}; // batches that read data_version so far
+
     std::mutex m_mutex; // guards the connection and the fields down to m_statements
     std::string m_dir;
     std::string m_dbPath;
@@ -217,11 +258,13 @@ private:
     std::unordered_map<std::string, int32_t> m_batchNext;
     int64_t m_dataVersion = -1; // PRAGMA data_version in our last batch; -1: unknown
     bool m_othersWrote = true;  // another connection wrote since our last batch
+    uint64_t m_writingRead = 0;   // m_versionReads once the batch being written read data_version
 
     std::mutex m_queueMutex; // guards the fields below
     std::condition_variable m_queueChanged;
     std::string m_conversationId;
     std::deque<std::shared_ptr<Write>> m_queue;
+    std::deque<std::shared_ptr<Write>> m_inFlight; // taken from m_queue, written but not yet done
     std::unordered_multiset<std::string> m_pendingReceived; // table/group/seq of queued received rows
     uint64_t m_queuedTicket = 0;  // of the last write queued
     uint64_t m_writtenTicket = 0; // every write up to this one is done (written or failed)

@@ -170,14 +170,24 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
     return HS_SQLITE_OK;
 }
 
+template <typename Read> auto HSSqlite::readBesideWrites(Read read) {
+    std::unique_lock<std::mutex> check(m_checkMutex);
+    if (m_checkDb) return read(m_checkStatements, m_checkDb.get());
+    check.unlock(); // m_mutex comes first in the lock order
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return read(m_statements, m_db.get());
+}
+
 int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HSGroupMemberInfo& out) {
     const HSUserInfo own = ownUser();
-        std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<HSGroupMemberInfo> mine;
-    if (!readOnlineMembers(
-            m_statements, m_db.get(), "im_get_request_grp_member_me", conversationId,
-            [&](const HSGroupMemberInfo& member) { return isOwnMember(member, own); }, mine))
-        return HS_SQLITE_FAILED;
+    // Every send asks: read beside a batch being written rather than after it.
+    const bool read = readBesideWrites([&](StatementCache& statements, sqlite3* db) {
+        return readOnlineMembers(
+            statements, db, "im_get_request_grp_member_me", conversationId,
+            [&](const HSGroupMemberInfo& member) { return isOwnMember(member, own); }, mine);
+    });
+    if (!read) return HS_SQLITE_FAILED;
     if (!mine.empty()) out = std::move(mine.back());
     return HS_SQLITE_OK;
 }
@@ -202,12 +212,17 @@ bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char*
 }
 
 std::string HSSqlite::im_get_request_external_info(const std::string& hsuserId) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-    return externalInfoLocked(hsuserId);
+    // Every send asks: read beside a batch being written rather than after it.
+    return readBesideWrites(
+        [&](StatementCache& statements, sqlite3* db) { return externalInfo(statements, db, hsuserId); });
 }
 
 std::string HSSqlite::externalInfoLocked(const std::string& hsuserId) {
-    SqliteStatement statement(m_statements, m_db.get(), "SELECT kpuserId FROM " + memberTable(currentConversation()) +
+    return externalInfo(m_statements, m_db.get(), hsuserId);
+}
+
+std::string HSSqlite::externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId) {
+    SqliteStatement statement(statements, db, "SELECT kpuserId FROM " + memberTable(currentConversation()) +
                                               " WHERE hsuserId = ? ORDER BY rowid LIMIT 1;");
     if (!statement.ok()) {
         ms_error("%s()", "im_get_request_external_info");

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace hs::engine {
@@ -67,11 +68,13 @@ struct HSSqlite::Write {
     HSMessageBody body;    // insert
     bool received = false; // insert: checked for a stored copy when written
     bool decided = false;  // insert: already checked against the file and the queue when queued
+    uint64_t checkedAfter = 0; // decided: m_versionReads before the check
     std::string msgId;     // sendStatus
     int num = 0;
     int seq = 0;
     int32_t status = 0;
     bool waited = false; // a caller waits for the result (and reports a failure itself)
+    bool findNum = false; // sendStatus: the newest row carrying msgId goes to storedNum
 
     uint64_t ticket = 0;
     int result = HS_SQLITE_FAILED; // set when written
@@ -104,13 +107,27 @@ int HSSqlite::im_queue_received_message(HSMessageBody body) {
     write->received = true;
     write->decided = true;
     write->body = std::move(body);
-    waitForRoom(); // not under m_mutex: the writer needs it to make room
+    waitForRoom(); // not under a lock the writer needs to make room
+    const HSMessageBody& message = write->body;
+    // Checked and queued as one step against other received messages. The queue (and the batch
+    // being written) is looked at first: what leaves it was committed before, so the file then
+    // shows it.
+    std::unique_lock<std::mutex> check(m_checkMutex);
+    write->checkedAfter = m_versionReads.load();
+    if (m_checkDb) {
+        if (pendingReceived(write->table, message) ||
+            existsMessage(m_checkStatements, m_checkDb.get(), write->table, message.groupId, message.seq,
+                          message.receiveId, message.type, message.from))
+            return HS_SQLITE_EXISTS;
+        return enqueue(write, false) ? HS_SQLITE_OK : HS_SQLITE_FAILED;
+    }
+    // No second connection: checked and queued on the writing one, after the batch being written.
+    check.unlock();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) return HS_SQLITE_FAILED;
-    const HSMessageBody& message = write->body;
     if (existsMessageLocked(write->table, message.groupId, message.seq, message.receiveId, message.type,
                             message.from) ||
-        pendingReceivedLocked(write->table, message))
+        pendingReceived(write->table, message))
         return HS_SQLITE_EXISTS;
     return enqueue(write, false) ? HS_SQLITE_OK : HS_SQLITE_FAILED;
 }
@@ -126,6 +143,35 @@ int HSSqlite::im_update_send_msg_status(const std::string& msgId, int num, int s
     write->waited = true;
     if (enqueue(write, true)) flush();
     return 0;
+}
+
+void HSSqlite::im_deliver_sent_messages(std::vector<HSSentDelivery>& deliveries) {
+    const std::string table = currentConversation();
+    std::vector<std::shared_ptr<Write>> writes;
+    writes.reserve(deliveries.size());
+    for (HSSentDelivery& delivery : deliveries) {
+        auto write = std::make_shared<Write>();
+        write->kind = Write::Kind::sendStatus;
+        write->table = table;
+        write->msgId = delivery.msgId;
+        write->seq = delivery.seq;
+        write->status = HS_MESSAGE_STATUS_READ;
+        write->waited = true;
+        write->findNum = true;
+        if (!enqueue(write, true)) {
+            delivery.outcome = HSSentDelivery::Outcome::notStored;
+            delivery.num = 0;
+            write.reset();
+        }
+        writes.push_back(std::move(write));
+    }
+    flush(); // one commit for the whole group
+    for (size_t i = 0; i < deliveries.size(); ++i) {
+        if (!writes[i]) continue;
+        const bool written = writes[i]->result == HS_SQLITE_OK;
+        deliveries[i].outcome = written ? HSSentDelivery::Outcome::written : HSSentDelivery::Outcome::failed;
+        deliveries[i].num = written ? writes[i]->storedNum : 0;
+    }
 }
 
 void HSSqlite::im_flush() {
@@ -151,19 +197,19 @@ bool HSSqlite::enqueue(const std::shared_ptr<Write>& write, bool waitForSpace) {
     return true;
 }
 
-bool HSSqlite::pendingReceivedLocked(const std::string& table, const HSMessageBody& body) {
+bool HSSqlite::pendingReceived(const std::string& table, const HSMessageBody& body) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     if (!m_pendingReceived.count(pendingKey(table, body))) return false;
     if (body.type != HS_MESSAGE_TYPE_PRIVATE) return true;
     // A private message is the same when its addressee or its sender matches.
-    for (const auto& write : m_queue) {
+    const auto same = [&](const std::shared_ptr<Write>& write) {
         const HSMessageBody& queued = write->body;
-        if (write->kind == Write::Kind::insert && write->received && write->table == table &&
-            queued.groupId == body.groupId && queued.seq == body.seq &&
-            (queued.receiveId == body.receiveId || queued.from == body.from))
-            return true;
-    }
-    return false;
+        return write->kind == Write::Kind::insert && write->received && write->table == table &&
+               queued.groupId == body.groupId && queued.seq == body.seq &&
+               (queued.receiveId == body.receiveId || queued.from == body.from);
+    };
+    return std::any_of(m_queue.begin(), m_queue.end(), same) ||
+           std::any_of(m_inFlight.begin(), m_inFlight.end(), same);
 }
 
 void HSSqlite::flush() {
@@ -181,10 +227,12 @@ void HSSqlite::flush() {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_writtenTicket >= target) return;
         batch.swap(m_queue);
+        m_inFlight = batch; // still seen by the duplicate checks until committed
         m_queueChanged.notify_all(); // room again
     }
     writeBatchLocked(batch);
     std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_inFlight.clear();
     for (const auto& write : batch)
         if (write->kind == Write::Kind::insert && write->received) {
             auto found = m_pendingReceived.find(pendingKey(write->table, write->body));
@@ -207,12 +255,21 @@ void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
     const int64_t dataVersion = version.ok() && version.step() == SQLITE_ROW ? sqlite3_column_int64(version.get(), 0) : -1;
     version.reset();
     m_othersWrote = dataVersion == -1 || dataVersion != m_dataVersion;
+    m_writingRead = ++m_versionReads;
     m_dataVersion = dataVersion;
     m_batchNext.clear();
-    for (const auto& write : batch)
+    bool rolledBack = false;
+    for (const auto& write : batch) {
         write->result = applyLocked(*write);
+        // Some failures (a full disk, an I/O error) end the transaction at once; what followed
+        // would be written one statement at a time, outside it. The batch fails as a whole.
+        if (sqlite3_get_autocommit(m_db.get())) {
+            rolledBack = true;
+            break;
+        }
+    }
     m_batchNext.clear();
-    if (transaction.commit()) return;
+    if (!rolledBack && transaction.commit()) return;
     ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
     m_dataVersion = -1;
     // Rolled back: nothing of the batch was written, tables made in it included.
@@ -225,11 +282,22 @@ void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
 
 int HSSqlite::applyLocked(Write& write) {
     if (write.kind == Write::Kind::sendStatus) {
-        updateSendStatusLocked(write.table, write.msgId, write.num, write.seq, write.status);
-        return HS_SQLITE_OK;
+        const int result = updateSendStatusLocked(write.table, write.msgId, write.num, write.seq, write.status);
+        if (result == HS_SQLITE_OK && write.findNum) {
+            // The newest row with the id, through the msgId index (no table: none).
+            SqliteStatement newest(m_statements, m_db.get(),
+                                   "SELECT num FROM " + quoteIdentifier(write.table) +
+                                       " WHERE msgId = ? ORDER BY rowid DESC LIMIT 1;");
+            if (newest.ok()) newest.bind(1, write.msgId);
+            write.storedNum = newest.ok() && newest.step() == SQLITE_ROW ? newest.columnInt(0) : 0;
+        }
+        return result;
     }
     const bool known = m_indexedTables.count(write.table) != 0;
-    const bool lookFirst = write.received && (!write.decided || m_othersWrote);
+    // Another process's commit is noticed by the first batch that reads data_version after it.
+    // When another batch read it since the check, that one may have noticed it: look again.
+    const bool lookFirst = write.received && (!write.decided || m_othersWrote ||
+                                              write.checkedAfter + 1 != m_writingRead);
     int result = insertLocked(write.table, write.body, lookFirst, write.storedNum);
     if (result == HS_SQLITE_FAILED && known) {
         // Perhaps another connection dropped the table since we made it: once more, from scratch.
@@ -318,10 +386,17 @@ int HSSqlite::updateSendStatusLocked(const std::string& table, const std::string
         statement.bind(1, num).bind(2, num);
     else
         statement.bind(1, msgId);
-    if (!statement.ok() || !statement.run())
-        ms_error("%s() error: %s", "im_update_send_msg_status",
-                 statement.ok() ? statement.errorMessage().c_str() : sqlite3_errmsg(m_db.get()));
-    return 0;
+    // A table that is not there has no row to update (a whiteboard publication is never
+    // stored); a statement that fails to run leaves its row as it was.
+    if (!statement.ok()) {
+        ms_error("%s() error: %s", "im_update_send_msg_status", sqlite3_errmsg(m_db.get()));
+        return HS_SQLITE_OK;
+    }
+    if (!statement.run()) {
+        ms_error("%s() error: %s", "im_update_send_msg_status", statement.errorMessage().c_str());
+        return HS_SQLITE_FAILED;
+    }
+    return HS_SQLITE_OK;
 }
 
 void HSSqlite::indexMessageTablesLocked() {

@@ -156,6 +156,16 @@ std::shared_ptr<HSThreadMsg> HSThread::takeFront(size_t& size) {
     return front;
 }
 
+std::vector<std::shared_ptr<HSThreadMsg>> HSThread::takeLeading(int32_t id, size_t max) {
+    std::vector<std::shared_ptr<HSThreadMsg>> taken;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (taken.size() < max && !m_queue.empty() && m_queue.front() && m_queue.front()->id() == id) {
+        taken.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+    }
+    return taken;
+}
+
 void HSThread::fireTimerIfDue(int64_t now) {
     unsigned period = getTimer();
     if (period == 0 || now - m_lastTimerTick < static_cast<int64_t>(period)) return;

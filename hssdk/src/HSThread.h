@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace hs::engine {
 
@@ -59,6 +60,11 @@ public:
     unsigned getTimer() const { return m_timerMs.load(); }
     // Messages waiting in the queue.
     size_t queueSize();
+
+protected:
+    // Worker's thread: takes the messages with id at the front of the queue, up to max, so that
+    // process() can handle a run of like messages together. Messages behind them stay queued.
+    std::vector<std::shared_ptr<HSThreadMsg>> takeLeading(int32_t id, size_t max);
 
 private:
     static void* threadEntry(void* self);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hs::engine {
 
@@ -23,6 +24,12 @@ public:
     virtual void onMessageNotSupported(HSMessageBody&) {} // never raised by the notifier
     virtual void onAllMessagesReceived(HSMessagesReceived&) {}
     virtual void onMessageSendSucceed(HSMessageSendBlock&) {}
+    // Acknowledgements that arrived together, oldest first. Each goes to onMessageSendSucceed in
+    // turn, unless the handler takes them together (the engine manager stores them in one write).
+    virtual void onMessagesSendSucceed(std::vector<HSMessageSendBlock>& blocks) {
+        for (HSMessageSendBlock& block : blocks)
+            onMessageSendSucceed(block);
+    }
     virtual void onGroupMemberInfo(HSGroupMemberInfo&) {}
     virtual void onConversationIndication(HSConversationInfo&) {}
     virtual void onConversationSubsInfo(HSGroupMemberInfo&) {}

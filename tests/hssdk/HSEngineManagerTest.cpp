@@ -3,6 +3,7 @@
 // send results on their rows, a lost connection reported as lost, and private messages that wait,
 // per conversation, for their conversation's subscription.
 #include "HSEngineManager.h"
+#include "HistoryFixture.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,70 @@ TEST_F(Manager, SentMessageRowFollowsAcknowledgementAndFailure) {
     m_manager.onHSError(error);
     EXPECT_EQ(statusDuringError, HS_MESSAGE_STATUS_FAILED);
     EXPECT_EQ(row(1).status, HS_MESSAGE_STATUS_READ);
+}
+
+// Acknowledgements that arrive together are written in one transaction: each handler hears of
+// them in order, and only once the rows are committed (a second connection already sees them).
+TEST_F(Manager, AcknowledgementsArrivingTogetherReachHandlersInOrderOnceDurable) {
+    std::vector<std::string> ids;
+    for (const char* content : {"one", "two", "three"})
+        ids.push_back(m_manager.sendMessage(HS_MESSAGE_CATEGORY_TEXT, kRoom, content));
+    test::RawDb raw(m_dir.path() + "/im.db");
+    struct Seen {
+        std::string msgId;
+        int32_t uuId;
+        std::vector<std::string> committed; // status and seq of the row, read on another connection
+    };
+    std::vector<Seen> seen;
+    struct Recorder : IHSEventHandler {
+        std::function<void(HSMessageSendBlock&)> onSent;
+        void onMessageSendSucceed(HSMessageSendBlock& block) override { onSent(block); }
+    } recorder;
+    recorder.onSent = [&](HSMessageSendBlock& block) {
+        seen.push_back({block.msgId, block.uuId,
+                        raw.column("SELECT status || '/' || seq FROM \"grpRoom\" WHERE msgId = '" + block.msgId +
+                                   "';")});
+    };
+    m_manager.registerEventHandler(&recorder);
+    std::vector<HSMessageSendBlock> blocks;
+    for (size_t i = 0; i < ids.size(); ++i)
+        blocks.push_back(HSMessageSendBlock{ids[i], 0, static_cast<int32_t>(51 + i)});
+    m_manager.onMessagesSendSucceed(blocks);
+
+    ASSERT_EQ(seen.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].msgId, ids[i]);
+        EXPECT_EQ(seen[i].uuId, static_cast<int32_t>(i + 1));
+        EXPECT_EQ(seen[i].committed, std::vector<std::string>{"0/" + std::to_string(51 + i)});
+    }
+}
+
+// When the transaction carrying a group of acknowledgements does not commit, no handler is told
+// of a delivery the history does not hold: every message of the group is reported failed.
+TEST_F(Manager, AcknowledgementsWhoseWriteFailsAreReportedAsFailedSends) {
+    m_manager.registerEventHandler(&m_first);
+    const std::string first = m_manager.sendMessage(HS_MESSAGE_CATEGORY_TEXT, kRoom, "first");
+    const std::string second = m_manager.sendMessage(HS_MESSAGE_CATEGORY_TEXT, kRoom, "second");
+    ASSERT_EQ(row(2).status, HS_MESSAGE_STATUS_SENDING); // both rows written
+    test::RawDb raw(m_dir.path() + "/im.db");
+    // As a full disk would: the statement fails and takes the whole transaction with it.
+    raw.exec("CREATE TRIGGER refuse BEFORE UPDATE OF status ON \"grpRoom\" "
+             "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;");
+    std::vector<HSMessageSendBlock> blocks{{first, 0, 61}, {second, 0, 62}};
+    m_manager.onMessagesSendSucceed(blocks);
+
+    EXPECT_TRUE(m_first.sent.empty());
+    ASSERT_EQ(m_first.errors.size(), 2u);
+    const std::string expected[] = {first, second};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_first.errors[i].type, hs::common::HS_ERROR_PUBLISH);
+        EXPECT_EQ(m_first.errors[i].msgId, expected[i]);
+        EXPECT_EQ(m_first.errors[i].code, 500);
+        EXPECT_EQ(m_first.errors[i].reason, "storage");
+        EXPECT_EQ(row(static_cast<int>(i) + 1).status, HS_MESSAGE_STATUS_SENDING);
+    }
 }
 
 TEST_F(Manager, MessagesThatCannotBeSentAreNeitherStoredNorSent) {
