@@ -11,6 +11,7 @@
 #include "Portability.h"
 #include "tools/wsdeflate/PerMessageDeflate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -25,11 +26,10 @@ constexpr const char* kProtocolName = "hssdk-protocol";
 constexpr size_t kMaxText = 1023; // host, path and root CA buffers of the original settings
 constexpr int64_t kTickMs = 50;
 
-// Keep-alive 90 s, 10 probes 10 s apart; a ping after 6 s without traffic.
+// Keep-alive 90 s, 10 probes 10 s apart; a ping after half the idle hang-up time (6 s) without traffic.
 constexpr int kKeepAliveSeconds = 90;
 constexpr int kKeepAliveProbes = 10;
 constexpr int kKeepAliveIntervalSeconds = 10;
-const lws_retry_bo_t kIdlePolicy = {nullptr, 0, 0, 6, 12, 0};
 
 thread_local const HSWebsocketClient* t_serviceClient = nullptr;
 
@@ -93,6 +93,7 @@ void HSWebsocketClient::setTiming(const Timing& timing) {
     m_sendTimeoutMs.store(timing.sendTimeoutMs);
     m_networkTimeoutSeconds.store(timing.networkTimeoutSeconds);
     m_failureReportEvery.store(timing.failureReportEvery);
+    m_idleHangupSeconds.store(timing.idleHangupSeconds);
 }
 
 size_t HSWebsocketClient::queueSize() {
@@ -382,7 +383,9 @@ int HSWebsocketClient::configure(const std::string& host, const std::string& pat
     m_contextInfo.ka_probes = kKeepAliveProbes;
     m_contextInfo.ka_interval = kKeepAliveIntervalSeconds;
     m_contextInfo.timeout_secs = m_networkTimeoutSeconds.load();
-    m_contextInfo.retry_and_idle_policy = &kIdlePolicy;
+    const auto hangup = static_cast<uint16_t>(std::min(m_idleHangupSeconds.load(), 65535u));
+    m_idlePolicy = {nullptr, 0, 0, static_cast<uint16_t>(hangup / 2), hangup, 0};
+    m_contextInfo.retry_and_idle_policy = &m_idlePolicy;
     m_contextInfo.user = this;
     if (m_verifyWithRootCA) m_contextInfo.client_ssl_ca_filepath = rootCA.c_str();
     // Only a secure connection needs one: loading the trusted store is wasted on a plain one.

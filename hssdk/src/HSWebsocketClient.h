@@ -49,6 +49,7 @@ public:
         int64_t sendTimeoutMs = 15000;       // age at which a queued message is dropped as timed out
         unsigned networkTimeoutSeconds = 10; // for network answers, and for a connection attempt as a whole
         int failureReportEvery = 12;         // failed attempts in a row: the 1st, then every Nth is reported
+        unsigned idleHangupSeconds = 12;     // silence before a hang-up; a ping goes at half of it
     };
 
     static HSWebsocketClient& getInstance();
@@ -183,6 +184,8 @@ private:
     int m_port = 0;
     bool m_verifyWithRootCA = false; // the context was made with a root CA file
     lws_context_creation_info m_contextInfo{};
+    lws_retry_bo_t m_idlePolicy{}; // the context points at it
+    std::atomic<unsigned> m_idleHangupSeconds{12};
     lws_client_connect_info m_connectInfo{};
     // Our client SSL_CTX, handed to the context; freed after the context is destroyed (declared
     // first, so it also outlives it as a member).

@@ -42,11 +42,16 @@ constexpr std::chrono::seconds kPatience{120};
 // One facade as the application holds it, with its delegate and history folder, retrying
 // connections every kRetryMs.
 struct Participant {
-    explicit Participant(int failureReportEvery = 12) {
+    // networkTimeoutSeconds: 1 for the attempts that are never answered. A relayed message of many
+    // pieces needs more on a busy machine, and a longer idle hang-up: the relay passes nothing
+    // else (not the service's pong) while the client reads the message.
+    explicit Participant(int failureReportEvery = 12, unsigned networkTimeoutSeconds = 1,
+                         unsigned idleHangupSeconds = 12) {
         HSWebsocketClient::Timing timing;
         timing.connectRetryMs = kRetryMs;
         timing.queueCheckMs = 100;
-        timing.networkTimeoutSeconds = 1;
+        timing.networkTimeoutSeconds = networkTimeoutSeconds;
+        timing.idleHangupSeconds = idleHangupSeconds;
         timing.failureReportEvery = failureReportEvery;
         HSEngineObjAccess::manager(*facade).websocketClient().setTiming(timing);
         EXPECT_EQ(facade->initialize(dir.path(), "hsconfig"), 0);
@@ -117,7 +122,7 @@ TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAg
         SCOPED_TRACE(c.name);
         test::LogCapture log;
         HostilePeer relay(HostilePeer::Mode::relay, service.port, c.deflate);
-        Participant ann;
+        Participant ann(12, 10, 240);
         const std::string room = freshRoom();
         ASSERT_EQ(ann.facade->anonymousLogin("127.0.0.1", relay.port(), "Ann", "1001", 2, room), 0);
         ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }, kPatience));
