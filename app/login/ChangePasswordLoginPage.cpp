@@ -80,9 +80,10 @@ void ChangePasswordLoginPage::registerNib() {
         auto newField = loginParts::secureField("newPsdTF", {kMargin, 176, fieldWidth, kFieldHeight});
         auto confirm = loginParts::secureField("confirmPsdTF", {kMargin, 224, fieldWidth, kFieldHeight});
         auto rules = dialogParts::label("rulesPromptLb", {kMargin, 268, fieldWidth, 48});
-        auto save = dialogParts::button("saveBtn", {kMargin, 328, fieldWidth, 40}, dialogParts::ButtonRole::primary);
-        for (const auto& part : std::initializer_list<std::shared_ptr<pf::ui::View>>{title, prompt, oldField,
-                                                                                     newField, confirm, rules, save})
+        auto save =
+            dialogParts::button("saveBtn", {kMargin, 328, fieldWidth, 40}, dialogParts::ButtonRole::primary);
+        for (const auto& part : std::initializer_list<std::shared_ptr<pf::ui::View>>{
+                 title, prompt, oldField, newField, confirm, rules, save})
             content->addSubview(part);
         if (page) {
             page->m_changePsdTitleLb = title;
@@ -151,7 +152,8 @@ void ChangePasswordLoginPage::save() {
     const std::string oldPassword = oldField->stringValue();
     const std::string newPassword = newField->stringValue();
     const std::string stored = toolsFile::getParameterTokeychain(
-        enumClass::loginType == LoginTypes::privateServer ? Parameter::privatePassword : Parameter::cloudPassword);
+        enumClass::loginType == LoginTypes::privateServer ? Parameter::privatePassword
+                                                          : Parameter::cloudPassword);
     // With nothing remembered there is nothing to compare: the engine still checks the old
     // password, and the user, whose back button may be locked here, is not stuck on the page.
     if (!stored.empty() && oldPassword != stored) return showNotice(homeText("cp_passwordErr"));

@@ -37,7 +37,8 @@ std::shared_ptr<pf::ui::Button> checkBox(const std::string& id, pf::ui::Rect fra
 std::shared_ptr<pf::ui::StackView> serverRow(double width, std::shared_ptr<pf::ui::TextField>& label,
                                              std::shared_ptr<pf::ui::TextField>& value,
                                              std::shared_ptr<QNSTAnswerButton>& button) {
-    auto row = pf::ui::StackView::create({kMargin, kNameFieldTop + kFieldHeight + 12, width - 2 * kMargin, 24});
+    auto row =
+        pf::ui::StackView::create({kMargin, kNameFieldTop + kFieldHeight + 12, width - 2 * kMargin, 24});
     row->setIdentifier("serverStackView");
     label = dialogParts::label("serverLb", {0, 0, 90, 24});
     value = dialogParts::label("serverValue", {0, 0, width - 2 * kMargin - 190, 24});
@@ -66,9 +67,10 @@ void JoinPage::registerNib() {
         auto title = dialogParts::label("titleLb", {kMargin, 40, fieldWidth, 28});
         auto number = modifiedTextFieldBorderColor::create({kMargin, 92, fieldWidth, kFieldHeight});
         number->setIdentifier("confNumTf");
-        auto showHistory = dialogParts::button("showHistoryBtn", {w - kMargin - kHistoryButtonWidth, 96,
-                                                                  kHistoryButtonWidth - 4, kFieldHeight - 8},
-                                               dialogParts::ButtonRole::secondary, "▾");
+        auto showHistory = dialogParts::button(
+            "showHistoryBtn",
+            {w - kMargin - kHistoryButtonWidth, 96, kHistoryButtonWidth - 4, kFieldHeight - 8},
+            dialogParts::ButtonRole::secondary, "▾");
         auto name = loginParts::field("userTf", {kMargin, kNameFieldTop, fieldWidth, kFieldHeight});
         std::shared_ptr<pf::ui::TextField> serverLabel, serverAddress;
         std::shared_ptr<QNSTAnswerButton> serverButton;
@@ -83,10 +85,11 @@ void JoinPage::registerNib() {
         auto joinOption = dialogParts::label("joinOptionLb", {kMargin, 54, fieldWidth, 20});
         auto video = dialogParts::button("videoBtn", {kMargin, 80, fieldWidth / 2 - 6, 40},
                                          dialogParts::ButtonRole::primary);
-        auto audio = dialogParts::button("audioBtn", {kMargin + fieldWidth / 2 + 6, 80, fieldWidth / 2 - 6, 40},
-                                         dialogParts::ButtonRole::secondary);
-        for (const auto& part : std::initializer_list<std::shared_ptr<pf::ui::View>>{memberOption, camera, mic,
-                                                                                     joinOption, video, audio})
+        auto audio =
+            dialogParts::button("audioBtn", {kMargin + fieldWidth / 2 + 6, 80, fieldWidth / 2 - 6, 40},
+                                dialogParts::ButtonRole::secondary);
+        for (const auto& part : std::initializer_list<std::shared_ptr<pf::ui::View>>{
+                 memberOption, camera, mic, joinOption, video, audio})
             options->addSubview(part);
 
         // The history list drops down over everything below the number field.
@@ -137,16 +140,19 @@ void JoinPage::changeLanguage(LoginTypes type) {
     const double distance = privateServer ? kPrivateOptionsDistance : kCloudOptionsDistance;
     if (auto options = optionsConstraint()) options->setConstant(distance);
     if (auto label = memberOptionLb())
-        if (auto options = label->superview()) options->setFrameOrigin({0, kNameFieldTop + kFieldHeight + distance});
+        if (auto options = label->superview())
+            options->setFrameOrigin({0, kNameFieldTop + kFieldHeight + distance});
 
     // Filled for both kinds, so the row is ready when the kind changes.
     const std::string address = Parameter::getParameterWithString(Parameter::privateAddress);
-    if (auto label = serverLb()) label->setStringValue(loginTexts::text(address.empty() ? "noServer" : "server"));
+    if (auto label = serverLb())
+        label->setStringValue(loginTexts::text(address.empty() ? "noServer" : "server"));
     if (auto value = serverValue()) {
         value->setStringValue(address);
         value->setHidden(address.empty());
     }
-    if (auto button = serverBtn()) button->setTitle(loginTexts::text(address.empty() ? "goToSet" : "goToModify"));
+    if (auto button = serverBtn())
+        button->setTitle(loginTexts::text(address.empty() ? "goToSet" : "goToModify"));
 
     auto camera = cameraBtn();
     auto mic = micBtn();
@@ -238,6 +244,7 @@ void JoinPage::mouseUp(const pf::ui::Event&) {}
 pf::ui::AutomationProperties JoinPage::automationProperties() const {
     auto properties = NibView::automationProperties();
     if (auto constraint = optionsConstraint()) properties.add("optionsConstraint", constraint->constant());
-    if (auto constraint = historyViewConstraint()) properties.add("historyViewConstraint", constraint->constant());
+    if (auto constraint = historyViewConstraint())
+        properties.add("historyViewConstraint", constraint->constant());
     return properties;
 }

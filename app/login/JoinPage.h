@@ -73,7 +73,9 @@ public:
     std::shared_ptr<QNSTAnswerButton> audioBtn() const { return m_audioBtn.lock(); }
     std::shared_ptr<QNSTAnswerButton> showHistoryBtn() const { return m_showHistoryBtn.lock(); }
     std::shared_ptr<GeneralTableView> historyView() const { return m_historyView.lock(); }
-    std::shared_ptr<pf::ui::LayoutConstraint> historyViewConstraint() const { return m_historyViewConstraint.lock(); }
+    std::shared_ptr<pf::ui::LayoutConstraint> historyViewConstraint() const {
+        return m_historyViewConstraint.lock();
+    }
     std::shared_ptr<pf::ui::TextField> joinOptionLb() const { return m_joinOptionLb.lock(); }
     std::shared_ptr<pf::ui::LayoutConstraint> optionsConstraint() const { return m_optionsConstraint.lock(); }
     std::shared_ptr<pf::ui::TextField> memberOptionLb() const { return m_memberOptionLb.lock(); }

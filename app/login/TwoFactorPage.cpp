@@ -44,7 +44,8 @@ void TwoFactorPage::registerNib() {
                                         dialogParts::ButtonRole::secondary);
         auto signIn = AnimationButton::create({kMargin, 236, fieldWidth, 40});
         signIn->setIdentifier("loginBtn");
-        for (const auto& part : std::initializer_list<std::shared_ptr<pf::ui::View>>{title, prompt, code, send, signIn})
+        for (const auto& part :
+             std::initializer_list<std::shared_ptr<pf::ui::View>>{title, prompt, code, send, signIn})
             content->addSubview(part);
         if (page) {
             page->m_twoFactorTitle = title;
@@ -62,12 +63,14 @@ void TwoFactorPage::setInfo(const std::string& sessionCode, const std::string& p
     m_sessionCode = sessionCode;
     m_phoneNumberList = phoneNumberList;
     m_emailList = emailList;
-    if (auto prompt = twoFactorPrompt()) prompt->setStringValue(toolsFile::twoFactorPrompt(m_phoneNumberList));
+    if (auto prompt = twoFactorPrompt())
+        prompt->setStringValue(toolsFile::twoFactorPrompt(m_phoneNumberList));
 }
 
 void TwoFactorPage::changeLanguage() {
     if (auto title = twoFactorTitle()) title->setStringValue(loginTexts::text("twoFactor"));
-    if (auto prompt = twoFactorPrompt()) prompt->setStringValue(toolsFile::twoFactorPrompt(m_phoneNumberList));
+    if (auto prompt = twoFactorPrompt())
+        prompt->setStringValue(toolsFile::twoFactorPrompt(m_phoneNumberList));
     if (auto field = verificationTf()) field->setPlaceholderString(loginTexts::text("enterCode"));
     if (auto button = sendBtn()) button->setTitle(loginTexts::text("getCode"));
     if (auto signIn = loginBtn())

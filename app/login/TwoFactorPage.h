@@ -30,7 +30,8 @@ public:
 
     // Keeps the three texts of the engine's error (session code, the phone numbers the code
     // goes to, the e-mail addresses) and shows the prompt naming the phone text.
-    void setInfo(const std::string& sessionCode, const std::string& phoneNumberList, const std::string& emailList);
+    void setInfo(const std::string& sessionCode, const std::string& phoneNumberList,
+                 const std::string& emailList);
     // Title, prompt (rebuilt from the kept phone text), placeholder and button titles. A
     // running countdown keeps its own title on the send button until its next second.
     void changeLanguage();
@@ -67,8 +68,8 @@ private:
     std::weak_ptr<pf::ui::TextField> m_verificationTf;
     std::weak_ptr<QNSTAnswerButton> m_sendBtn;
     std::weak_ptr<AnimationButton> m_loginBtn;
-    std::string m_sessionCode;     // kept, not read
-    std::string m_phoneNumberList; // as the service writes it
-    std::string m_emailList;       // kept, not read
+    std::string m_sessionCode;       // kept, not read
+    std::string m_phoneNumberList;   // as the service writes it
+    std::string m_emailList;         // kept, not read
     pf::rx::DisposeBag m_disposeBag; // the buttons' bindings and the countdowns
 };

@@ -56,16 +56,18 @@ protected:
             config.passwordPolicy.maxLength = 1024;
         });
         auto engine = kpsdk::shared().getKPEngine();
-        ASSERT_EQ(engine->changePassword(engine->encryptPassword(KPEncryptType::ordinary, changed).value_or(""),
-                                         engine->encryptPassword(KPEncryptType::ordinary, kPassword).value_or("")),
-                  0);
+        ASSERT_EQ(
+            engine->changePassword(engine->encryptPassword(KPEncryptType::ordinary, changed).value_or(""),
+                                   engine->encryptPassword(KPEncryptType::ordinary, kPassword).value_or("")),
+            0);
     }
     // The service's policy from a service file's "password_policy" section.
     static void usePolicyFile(const std::filesystem::path& file, const std::string& policyJson) {
         std::ofstream(file) << "{\"password_policy\": " << policyJson << "}";
         auto loaded = KPServiceConfig::loadFile(file.string());
         ASSERT_TRUE(loaded.config) << loaded.error;
-        probe().configure([&](KPServiceConfig& config) { config.passwordPolicy = loaded.config->passwordPolicy; });
+        probe().configure(
+            [&](KPServiceConfig& config) { config.passwordPolicy = loaded.config->passwordPolicy; });
     }
 
     void fill(const std::string& old, const std::string& fresh, const std::string& again) {
@@ -134,18 +136,19 @@ TEST_F(ChangePasswordLoginPageTest, SaveStepsStopAtTheFirstFailingCheck) {
         const char* old;
         const char* fresh;
         const char* again;
-        std::string notice;  // expected on screen
-        bool engineAsked;    // changePassword reached the engine
-        bool changed;        // the callback ran
+        std::string notice; // expected on screen
+        bool engineAsked;   // changePassword reached the engine
+        bool changed;       // the callback ran
     };
-    const std::string rejected = "Incorrect password. Password length 8-32 bits, must contain lowercase letter, digit.";
+    const std::string rejected =
+        "Incorrect password. Password length 8-32 bits, must contain lowercase letter, digit.";
     const Case cases[] = {
         {"wrong old password, confirmation also differs", kPassword, true, Refusal::none, "nope", "abcdefg12",
          "other", homeText("cp_passwordErr"), false, false},
         {"unequal confirmation", kPassword, true, Refusal::none, kPassword, "abcdefg12", "abcdefg13",
          homeText("cp_notmatch"), false, false},
-        {"policy rejects the new password", kPassword, true, Refusal::none, kPassword, "short1", "short1", rejected,
-         false, false},
+        {"policy rejects the new password", kPassword, true, Refusal::none, kPassword, "short1", "short1",
+         rejected, false, false},
         {"engine refuses", kPassword, true, Refusal::engine, kPassword, "abcdefg12", "abcdefg12",
          homeText("cp_failed"), true, false},
         {"strength check off: the engine's own policy decides", kPassword, false, Refusal::none, kPassword,
@@ -178,8 +181,9 @@ TEST_F(ChangePasswordLoginPageTest, SaveStepsStopAtTheFirstFailingCheck) {
     EXPECT_EQ(probe().lastCall("changePassword:newpassword:")->selector, "changePassword:newpassword:");
     bool refusedOld = false;
     for (const std::string& line : m_log.messages())
-        refusedOld = refusedOld || line.find("end result:" + std::to_string(KPServerCode::kWrongOldPassword)) !=
-                                       std::string::npos;
+        refusedOld =
+            refusedOld ||
+            line.find("end result:" + std::to_string(KPServerCode::kWrongOldPassword)) != std::string::npos;
     EXPECT_TRUE(refusedOld);
 }
 

@@ -15,7 +15,8 @@ protected:
     std::shared_ptr<JoinPage> show() { return showPage("JoinPage").joinPage(); }
     static void storeHistory(const std::vector<std::string>& numbers) {
         pf::Array list;
-        for (const auto& number : numbers) list.emplace_back(number);
+        for (const auto& number : numbers)
+            list.emplace_back(number);
         (void)toolsFile::writePlistParameter(pf::Value(std::move(list)), "historyCallNumber");
     }
     static double constant(const std::shared_ptr<pf::ui::LayoutConstraint>& constraint) {
@@ -166,7 +167,8 @@ TEST_F(JoinPageTest, ABackgroundClickClosesTheList) {
     auto window = page->window();
     ASSERT_TRUE(window);
     // Low on the page, below every control.
-    ASSERT_TRUE(pf::ui::automation::clickAt({window->frame().minX() + 210, window->frame().minY() + 520}).ok());
+    ASSERT_TRUE(
+        pf::ui::automation::clickAt({window->frame().minX() + 210, window->frame().minY() + 520}).ok());
     drain();
     EXPECT_TRUE(page->historyView()->isHidden());
     EXPECT_EQ(page->showHistoryBtn()->buttonState(), QNSTAnswerButtonState::normal);
