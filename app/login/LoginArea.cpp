@@ -2,12 +2,15 @@
 #include "app/login/LoginArea.h"
 
 #include "app/login/BindingPage.h"
+#include "app/login/ChangePasswordLoginPage.h"
 #include "app/login/JoinModes.h"
+#include "app/login/JoinPage.h"
 #include "app/login/LoginModes.h"
 #include "app/login/LoginPage.h"
 #include "app/login/LoginPagesHost.h"
 #include "app/login/SSOPage.h"
 #include "app/login/SetPage.h"
+#include "app/login/TwoFactorPage.h"
 #include "app/login/WxWebPage.h"
 
 void registerLoginArea() {
@@ -20,4 +23,8 @@ void registerLoginArea() {
     SetPage::registerNib();
     SSOPage::registerNib();
     LoginPagesHost::registerConsoleCommand();
+    // The guest-join page and the two overlays: change an expired password, second factor.
+    JoinPage::registerNib();
+    ChangePasswordLoginPage::registerNib();
+    TwoFactorPage::registerNib();
 }

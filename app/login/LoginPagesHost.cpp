@@ -3,19 +3,24 @@
 
 #include <algorithm>
 
+#include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
 #include "app/login/BindingPage.h"
+#include "app/login/ChangePasswordLoginPage.h"
 #include "app/login/JoinModes.h"
+#include "app/login/JoinPage.h"
 #include "app/login/LoginModes.h"
 #include "app/login/LoginPage.h"
 #include "app/login/SSOPage.h"
 #include "app/login/SetPage.h"
+#include "app/login/TwoFactorPage.h"
 
 namespace {
 
 const pf::ui::Rect kFrame{0, 0, 420, 560};
 constexpr const char* kUsage = "loginpage NAME [cloud|private] [account|mobile] [domain|email]";
-constexpr const char* kPageNames = "LoginModes, JoinModes, LoginPage, WxWebPage, SetPage, SSOPage or BindingPage";
+constexpr const char* kPageNames = "LoginModes, JoinModes, LoginPage, WxWebPage, SetPage, SSOPage, BindingPage, "
+                                   "JoinPage, ChangePasswordLoginPage or TwoFactorPage";
 
 // Sets the shared value a command word names; false for a word that names none.
 bool applyChoice(const std::string& word) {
@@ -56,29 +61,51 @@ void LoginPagesHost::make() {
     m_setPage->setIdentifier("setPage");
     m_ssoPage = SSOPage::create(kFrame);
     m_ssoPage->setIdentifier("ssoPage");
+    m_joinPage = JoinPage::create(kFrame);
+    m_joinPage->setIdentifier("joinPage");
+    m_passwordPage = ChangePasswordLoginPage::create(kFrame);
+    m_passwordPage->setIdentifier("passwordPage");
+    m_twoFactorPage = TwoFactorPage::create(kFrame);
+    m_twoFactorPage->setIdentifier("twoFactorPage");
     for (const auto& page : std::initializer_list<std::shared_ptr<pf::ui::View>>{
-             m_loginModes, m_joinModes, m_loginPage, m_bindingPage, m_setPage, m_ssoPage})
+             m_loginModes, m_joinModes, m_loginPage, m_joinPage, m_bindingPage, m_setPage, m_ssoPage,
+             m_passwordPage, m_twoFactorPage})
         content->addSubview(page);
 }
 
 pf::Result<void> LoginPagesHost::show(const std::string& name) {
-    const std::vector<std::string> names{"LoginModes", "JoinModes", "LoginPage", "WxWebPage",
-                                         "SetPage",    "SSOPage",   "BindingPage"};
+    const std::vector<std::string> names{"LoginModes", "JoinModes",  "LoginPage", "WxWebPage",
+                                         "SetPage",    "SSOPage",    "BindingPage", "JoinPage",
+                                         "ChangePasswordLoginPage", "TwoFactorPage"};
     if (std::find(names.begin(), names.end(), name) == names.end())
         return pf::Error{1, "no login page \"" + name + "\"; the pages are " + kPageNames};
     if (!m_window) make();
     // The page in front and the ones below it that it covers; the bottom page always shows.
     m_joinModes->setHidden(name != "JoinModes");
-    m_loginPage->setHidden(name != "LoginPage" && name != "WxWebPage");
+    const bool overlay = name == "ChangePasswordLoginPage" || name == "TwoFactorPage";
+    m_loginPage->setHidden(name != "LoginPage" && name != "WxWebPage" && !overlay);
+    m_joinPage->setHidden(name != "JoinPage");
+    m_passwordPage->setHidden(name != "ChangePasswordLoginPage");
+    m_twoFactorPage->setHidden(name != "TwoFactorPage");
     m_bindingPage->setHidden(name != "BindingPage");
     m_setPage->setHidden(name != "SetPage");
     m_ssoPage->setHidden(name != "SSOPage");
     if (auto overlay = m_loginPage->webPage()) overlay->setHidden(name != "WxWebPage");
     if (name == "LoginModes") m_loginModes->changeLanguage();
     if (name == "JoinModes") m_joinModes->changeLanguage(enumClass::loginType);
-    if (name == "LoginPage" || name == "WxWebPage") m_loginPage->changeLanguage(enumClass::loginMethod);
+    if (name == "LoginPage" || name == "WxWebPage" || overlay) m_loginPage->changeLanguage(enumClass::loginMethod);
     if (name == "SetPage") m_setPage->changeLanguage();
     if (name == "SSOPage") m_ssoPage->changeLanguage(enumClass::ssoType);
+    if (name == "JoinPage") m_joinPage->changeLanguage(enumClass::loginType);
+    if (name == "ChangePasswordLoginPage") {
+        // As the login window opens it: texts, empty fields, the rules unless the check is off.
+        m_passwordPage->changeLanguage();
+        m_passwordPage->clearInfo();
+        const bool rules = Parameter::getParameterWithBool(Parameter::passwordStrengthCheckEnabled);
+        if (auto label = m_passwordPage->rulesPromptLb()) label->setHidden(!rules);
+        if (rules) m_passwordPage->getPasswordPolicy();
+    }
+    if (name == "TwoFactorPage") m_twoFactorPage->changeLanguage();
     m_window->makeKeyAndOrderFront();
     return {};
 }

@@ -16,11 +16,14 @@
 #include "platform/ui/Window.h"
 
 class BindingPage;
+class ChangePasswordLoginPage;
+class JoinPage;
 class JoinModes;
 class LoginModes;
 class LoginPage;
 class SSOPage;
 class SetPage;
+class TwoFactorPage;
 
 class LoginPagesHost {
 public:
@@ -31,13 +34,17 @@ public:
     static void registerConsoleCommand();
 
     // Shows page `name` (a class name: LoginModes, JoinModes, LoginPage, WxWebPage, SetPage,
-    // SSOPage, BindingPage) in front, laid out with the current shared values; the other pages
+    // SSOPage, BindingPage, JoinPage, ChangePasswordLoginPage, TwoFactorPage) in front, laid
+    // out with the current shared values (the two overlays over the sign-in page); the other pages
     // are hidden. An error names the pages when `name` is none of them.
     pf::Result<void> show(const std::string& name);
 
     std::shared_ptr<pf::ui::Window> window() const { return m_window; }
     std::shared_ptr<LoginPage> loginPage() const { return m_loginPage; }
     std::shared_ptr<SetPage> setPage() const { return m_setPage; }
+    std::shared_ptr<JoinPage> joinPage() const { return m_joinPage; }
+    std::shared_ptr<ChangePasswordLoginPage> passwordPage() const { return m_passwordPage; }
+    std::shared_ptr<TwoFactorPage> twoFactorPage() const { return m_twoFactorPage; }
 
 private:
     void make();
@@ -50,4 +57,7 @@ private:
     std::shared_ptr<SetPage> m_setPage;
     std::shared_ptr<SSOPage> m_ssoPage;
     std::shared_ptr<BindingPage> m_bindingPage;
+    std::shared_ptr<JoinPage> m_joinPage;
+    std::shared_ptr<ChangePasswordLoginPage> m_passwordPage;
+    std::shared_ptr<TwoFactorPage> m_twoFactorPage;
 };

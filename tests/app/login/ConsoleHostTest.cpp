@@ -37,6 +37,28 @@ TEST_F(ConsoleHostTest, TheCommandShowsAPageLaidOutForTheChosenValues) {
     EXPECT_FALSE(run({"loginpage"}).ok());
 }
 
+TEST_F(ConsoleHostTest, TheOverlaysShowOverTheSignInPageAndTheGuestPageOnItsOwn) {
+    struct Case {
+        const char* page;
+        const char* id;
+        bool signInShown;
+    };
+    const Case cases[] = {{"ChangePasswordLoginPage", "passwordPage", true},
+                          {"TwoFactorPage", "twoFactorPage", true},
+                          {"JoinPage", "joinPage", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_TRUE(run({"loginpage", c.page, "private"}).ok());
+        drain();
+        // Found only while it shows.
+        for (const char* id : {"passwordPage", "twoFactorPage", "joinPage"})
+            EXPECT_EQ(pf::ui::automation::find(id) != nullptr, std::string(id) == c.id) << id;
+        EXPECT_EQ(pf::ui::automation::find("loginPage") != nullptr, c.signInShown);
+    }
+    // The guest page was laid out for the private server.
+    EXPECT_TRUE(pf::ui::automation::find("serverStackView"));
+}
+
 TEST(LoginServer, PortsAreUnsigned32BitDecimalNumbers) {
     struct Case {
         const char* text;

@@ -1,0 +1,175 @@
+// ChangePasswordLoginPage: its nib, texts, the form binding and the save steps.
+#include "app/login/ChangePasswordLoginPage.h"
+
+#include "app/bridge/kpsdk.h"
+#include "app/core/DispatchQueue.h"
+#include "app/core/Parameter.h"
+#include "app/core/StateHolders.h"
+#include "app/core/toolsFile.h"
+#include "app/login/LoginPageParts.h"
+#include "app/login/LoginTexts.h"
+#include "app/widgets/DialogParts.h"
+#include "app/widgets/ProgressHUD.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/kpsdk/KPAccountObjects.h"
+#include "platform/kpsdk/KPEnums.h"
+#include "platform/rx/CombineLatest.h"
+#include "platform/rx/ControlBindings.h"
+#include "platform/ui/Storyboard.h"
+
+namespace {
+
+constexpr double kMargin = 40;
+constexpr double kFieldHeight = 36;
+
+std::string homeText(std::string_view key) {
+    return loginTexts::text(key, "home");
+}
+
+void showNotice(const std::string& text) {
+    ProgressHUD::show(text, "", ProgressHUDMode::text, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
+                      ProgressHUDPosition::center, true);
+}
+
+// The engine's current policy; an engine that answers none counts as one without rules.
+KPPasswordPolicyInfo currentPolicy() {
+    auto policy = kpsdk::shared().kp_getPasswordPolicy();
+    return policy ? *policy : KPPasswordPolicyInfo{};
+}
+
+std::string ruleText(const KPPasswordPolicyInfo& policy) {
+    return toolsFile::translationPasswordRequired(
+        std::to_string(policy.minLength), std::to_string(policy.maxLength), policy.specialChars.value_or(""),
+        policy.lowercaseLettersRequired, policy.uppercaseLettersRequired, policy.numeralsRequired,
+        policy.specialCharactersRequired);
+}
+
+std::string rejectionText(const KPPasswordPolicyInfo& policy) {
+    return toolsFile::passwordErr(std::to_string(policy.minLength), std::to_string(policy.maxLength),
+                                  policy.specialChars.value_or(""), policy.lowercaseLettersRequired,
+                                  policy.uppercaseLettersRequired, policy.numeralsRequired,
+                                  policy.specialCharactersRequired);
+}
+
+bool strengthCheckEnabled() {
+    return Parameter::getParameterWithBool(Parameter::passwordStrengthCheckEnabled);
+}
+
+} // namespace
+
+std::shared_ptr<ChangePasswordLoginPage> ChangePasswordLoginPage::create(pf::ui::Rect frame) {
+    std::shared_ptr<ChangePasswordLoginPage> page(new ChangePasswordLoginPage(frame));
+    page->loadContent();
+    return page;
+}
+
+ChangePasswordLoginPage::~ChangePasswordLoginPage() {
+    m_disposeBag = pf::rx::DisposeBag(); // the bindings end before the outlets' views go
+}
+
+void ChangePasswordLoginPage::registerNib() {
+    pf::ui::Nib::registerNib("ChangePasswordLoginPage", [](pf::ui::Responder& owner) {
+        auto* page = dynamic_cast<ChangePasswordLoginPage*>(&owner);
+        const pf::ui::Rect bounds = page ? page->bounds() : pf::ui::Rect{0, 0, 420, 560};
+        const double w = bounds.width();
+        const double fieldWidth = w - 2 * kMargin;
+        auto content = pf::ui::View::create({0, 0, w, bounds.height()});
+        auto title = dialogParts::label("changePsdTitleLb", {kMargin, 40, fieldWidth, 28});
+        auto prompt = dialogParts::label("promptLb", {kMargin, 76, fieldWidth, 40});
+        auto oldField = loginParts::secureField("oldPsdTF", {kMargin, 128, fieldWidth, kFieldHeight});
+        auto newField = loginParts::secureField("newPsdTF", {kMargin, 176, fieldWidth, kFieldHeight});
+        auto confirm = loginParts::secureField("confirmPsdTF", {kMargin, 224, fieldWidth, kFieldHeight});
+        auto rules = dialogParts::label("rulesPromptLb", {kMargin, 268, fieldWidth, 48});
+        auto save =
+            dialogParts::button("saveBtn", {kMargin, 328, fieldWidth, 40}, dialogParts::ButtonRole::primary);
+        for (const auto& part : std::initializer_list<std::shared_ptr<pf::ui::View>>{
+                 title, prompt, oldField, newField, confirm, rules, save})
+            content->addSubview(part);
+        if (page) {
+            page->m_changePsdTitleLb = title;
+            page->m_promptLb = prompt;
+            page->m_oldPsdTF = oldField;
+            page->m_newPsdTF = newField;
+            page->m_confirmPsdTF = confirm;
+            page->m_rulesPromptLb = rules;
+            page->m_saveBtn = save;
+        }
+        return std::vector<std::shared_ptr<pf::ui::Responder>>{content};
+    });
+}
+
+void ChangePasswordLoginPage::changeLanguage() {
+    if (auto label = changePsdTitleLb()) label->setStringValue(homeText("cp_wintitle"));
+    if (auto label = promptLb()) label->setStringValue(homeText("cp_alert"));
+    if (auto field = oldPsdTF()) field->setPlaceholderString(homeText("cp_oldpsdplaceholder"));
+    if (auto field = newPsdTF()) field->setPlaceholderString(homeText("cp_newpsdplaceholder"));
+    if (auto field = confirmPsdTF()) field->setPlaceholderString(homeText("cp_confirmpsd"));
+    if (strengthCheckEnabled()) getPasswordPolicy();
+    if (auto button = saveBtn()) button->setTitle(homeText("cp_save"));
+}
+
+void ChangePasswordLoginPage::getPasswordPolicy() {
+    const std::string rules = ruleText(currentPolicy());
+    if (auto label = rulesPromptLb()) label->setStringValue(rules);
+}
+
+void ChangePasswordLoginPage::clearInfo() {
+    for (const auto& field : {oldPsdTF(), newPsdTF(), confirmPsdTF()})
+        if (field) field->setStringValue("");
+}
+
+void ChangePasswordLoginPage::draw(pf::ui::Rect dirtyRect) {
+    NibView::draw(dirtyRect);
+    DispatchQueue::once(kOnceToken, [this] { setUpOnce(); });
+}
+
+void ChangePasswordLoginPage::setUpOnce() {
+    loginParts::whiteBackground(view());
+    changeLanguage();
+    auto oldField = oldPsdTF();
+    auto newField = newPsdTF();
+    auto confirm = confirmPsdTF();
+    auto save = saveBtn();
+    if (!oldField || !newField || !confirm || !save) return;
+    auto holdsText = [](const std::string& text) { return !text.empty(); };
+    pf::rx::combineLatest(pf::rx::text(*oldField).map(holdsText), pf::rx::text(*newField).map(holdsText),
+                          pf::rx::text(*confirm).map(holdsText),
+                          [](bool old, bool typed, bool again) { return old && typed && again; })
+        .bind(save->ex_validState())
+        .disposed(m_disposeBag);
+    pf::rx::tap(*save)
+        .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
+            if (auto self = weak.lock()) self->save();
+        })
+        .disposed(m_disposeBag);
+}
+
+void ChangePasswordLoginPage::save() {
+    auto oldField = oldPsdTF();
+    auto newField = newPsdTF();
+    auto confirm = confirmPsdTF();
+    if (!oldField || !newField || !confirm) return;
+    const std::string oldPassword = oldField->stringValue();
+    const std::string newPassword = newField->stringValue();
+    const std::string stored = toolsFile::getParameterTokeychain(
+        enumClass::loginType == LoginTypes::privateServer ? Parameter::privatePassword
+                                                          : Parameter::cloudPassword);
+    // With nothing remembered there is nothing to compare: the engine still checks the old
+    // password, and the user, whose back button may be locked here, is not stuck on the page.
+    if (!stored.empty() && oldPassword != stored) return showNotice(homeText("cp_passwordErr"));
+    if (confirm->stringValue() != newPassword) return showNotice(homeText("cp_notmatch"));
+    if (strengthCheckEnabled() &&
+        kpsdk::shared().kp_validationResult(newPassword) != KPPasswordValidationResult::acceptable)
+        return showNotice(rejectionText(currentPolicy()));
+    // The engine's refusal is reported by its code alone.
+    if (kpsdk::shared().kp_changePassword(oldPassword, newPassword) != KPSdkCode::kSuccess)
+        return showNotice(homeText("cp_failed"));
+    auto self = shared_from_this(); // the callback may hide the page
+    if (auto told = changePasswordSuccess) told(newPassword);
+    showNotice(homeText("cp_successed"));
+    clearInfo();
+}
+
+void ChangePasswordLoginPage::mouseDown(const pf::ui::Event&) {}
+
+void ChangePasswordLoginPage::mouseUp(const pf::ui::Event&) {}
