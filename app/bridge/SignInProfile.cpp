@@ -1,6 +1,8 @@
 // SignInProfile: the rows of a named sign-in, in the order they are written.
 #include "app/bridge/SignInProfile.h"
 
+#include <optional>
+
 #include "app/core/Parameter.h"
 #include "app/core/toolsFile.h"
 #include "platform/kpsdk/KPAccountObjects.h"
@@ -15,6 +17,15 @@ Row text(const char* key, const std::optional<std::string>& value) {
 
 Row flag(const char* key, bool value) {
     return Row{key, pf::Value(value), false};
+}
+
+bool holdsFalse(const std::optional<pf::Value>& value) {
+    return value && value->asBool() == std::optional<bool>(false);
+}
+
+std::optional<bool>& notedKeep() {
+    static std::optional<bool> keep;
+    return keep;
 }
 
 } // namespace
@@ -37,6 +48,18 @@ std::vector<Row> profileRows(const KPUserInfo& info) {
     };
 }
 
+std::vector<Row> pageProfileRows(const KPUserInfo& info) {
+    return {
+        Row{Parameter::userPhoneAccout, pf::Value(info.cellphone.value_or("")), true},
+        text(Parameter::username, info.username),
+        text(Parameter::userDisplayName, info.displayName),
+        text(Parameter::userOrg, info.org),
+        text(Parameter::userCellphone, info.cellphone),
+        text(Parameter::userEmail, info.email),
+        text(Parameter::userTelephone, info.telephone),
+    };
+}
+
 std::vector<Row> switchRows(const KPUserInfo& info) {
     const KPFeatureSupport features = info.featureSupport ? *info.featureSupport : KPFeatureSupport{};
     return {
@@ -55,6 +78,15 @@ std::vector<Row> switchRows(const KPUserInfo& info) {
         flag(Parameter::confManagementWeb, features.confManagementWeb),
         flag(Parameter::visitSelfServicePortal, features.visitSelfServicePortal),
     };
+}
+
+void noteChatSwitchBeforeSignIn() {
+    notedKeep() = holdsFalse(toolsFile::getPlistParameter(Parameter::chatInConference));
+}
+
+bool keepsChatStores() {
+    if (notedKeep()) return *notedKeep();
+    return holdsFalse(toolsFile::getPlistParameter(Parameter::chatInConference));
 }
 
 void write(const std::vector<Row>& rows) {

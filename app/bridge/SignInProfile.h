@@ -23,9 +23,18 @@ struct Row {
 // "launchWithWeb" false, the keychain's "userPhoneAccout", the eleven profile texts and the
 // device id as decimal text, in writing order. A missing text is stored as the empty text.
 std::vector<Row> profileRows(const KPUserInfo& info);
+// The sign-in page's own copy: the keychain's "userPhoneAccout", then "username",
+// "userDisplayName", "userOrg", "userCellphone", "userEmail" and "userTelephone".
+std::vector<Row> pageProfileRows(const KPUserInfo& info);
 // "oskeliGeneration" as decimal text, then the thirteen Booleans, in writing order. Without a
 // feature record the generation is 0 and the switches are false.
 std::vector<Row> switchRows(const KPUserInfo& info);
+// The chat-store decision of the sign-in being handled: the stores are kept only when
+// "chatInConference" held the Boolean false before this sign-in. The bridge notes the stored
+// value before its switch rows overwrite it; the sign-in page, told afterwards, decides by that
+// note (by the stored value when no sign-in was noted).
+void noteChatSwitchBeforeSignIn();
+bool keepsChatStores();
 // Writes `rows` in order.
 void write(const std::vector<Row>& rows);
 

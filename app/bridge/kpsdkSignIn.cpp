@@ -55,9 +55,8 @@ void kpsdk::storeSignedInProfile(std::shared_ptr<KPUserInfo> info) {
 
     // Decided by the previous sign-in's switch, which the rows below overwrite: only a stored
     // false keeps the stores.
-    const auto chatBefore = toolsFile::getPlistParameter(Parameter::chatInConference);
-    const bool keepChatStores = chatBefore && chatBefore->asBool() == std::optional<bool>(false);
-    if (!keepChatStores)
+    signInProfile::noteChatSwitchBeforeSignIn();
+    if (!signInProfile::keepsChatStores())
         if (auto chat = seam::handler<ChatServicesSeam>("onLoginSucceed(_:)")) chat->clearLocalStores();
 
     const std::uint64_t generation = info->featureSupport ? info->featureSupport->oskeliGeneration : 0;
