@@ -175,6 +175,20 @@ TEST_F(HomeWindowTest, TheAvatarOpensTheProfileWindowBesideTheHomeWindowsTop) {
     EXPECT_EQ(shown->frame().minX(), homeWindow->frame().minX() + 96);
     EXPECT_EQ(shown->frame().maxY(), homeWindow->frame().maxY()); // the tops level
     EXPECT_EQ(shown->parentWindow(), homeWindow);
+
+    // A click on the home view's background puts the profile window away.
+    ASSERT_TRUE(pf::ui::automation::click("meetingView").ok());
+    EXPECT_FALSE(shown->isVisible());
+}
+
+TEST_F(HomeWindowTest, ThePointerOverTheHomeViewBringsTheHomeWindowForward) {
+    auto home = showHome();
+    EXPECT_TRUE(home->window()->isMovableByWindowBackground());
+    auto other = pf::ui::Window::create({1000, 600, 200, 100});
+    other->makeKeyAndOrderFront();
+    ASSERT_FALSE(home->window()->isKeyWindow());
+    ASSERT_TRUE(pf::ui::automation::hover("meetingView").ok());
+    EXPECT_TRUE(home->window()->isKeyWindow());
 }
 
 TEST_F(HomeWindowTest, LogOutSignsOutShowsTheLoginWindowAndHidesItsWindowsEachTime) {
