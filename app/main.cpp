@@ -27,6 +27,7 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
+#include "app/home/HomeArea.h"
 #include "app/login/LoginArea.h"
 #include "app/video/VideoArea.h"
 #include "app/widgets/WidgetsArea.h"
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
     registerCallArea();
     registerLoginArea();
     registerVideoArea();
+    registerHomeArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

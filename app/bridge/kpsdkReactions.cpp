@@ -73,9 +73,3 @@ void kpsdk::ui_onCallEnd(std::shared_ptr<KPCallInfo>) {}
 void kpsdk::ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo>) {}
 // FIXME: the meeting-chat sign-in through the messaging library (ChatServicesSeam).
 void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo>) {}
-
-// FIXME: storing the profile, token and feature switches, clearing web data after a platform
-// change and emptying the chat stores (ChatServicesSeam).
-void kpsdk::storeSignedInProfile(std::shared_ptr<KPUserInfo>) {}
-// FIXME: taking up a join that a web link left pending (JoinDialogSeam, HomeWindowSeam).
-void kpsdk::resumeWebLinkJoin(std::shared_ptr<KPUserInfo>) {}

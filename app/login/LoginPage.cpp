@@ -179,12 +179,6 @@ void LoginPage::handleError(const std::shared_ptr<KPError>& error) {
     warning->setStringValue(toolsFile::loginPasswordErr(attempts));
 }
 
-void LoginPage::handleLoginSucceed(const std::shared_ptr<KPUserInfo>&) {
-    // FIXME: the successful sign-in (profile and switches stored, chat stores cleared, expiry
-    // alerts, hand-over to the home window) arrives with its own change; until then the
-    // subscription is kept and does nothing.
-}
-
 void LoginPage::draw(pf::ui::Rect dirtyRect) {
     NibView::draw(dirtyRect);
     if (auto button = serverBtn()) button->setButtonState(QNSTAnswerButtonState::normal);

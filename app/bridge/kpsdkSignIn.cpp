@@ -1,0 +1,97 @@
+// The sign-in event's own steps around telling the delegate (the dispatch keeps the order):
+// before, the signed-in profile, token and feature switches are stored for every window, web
+// data is cleared after a change of the server platform and the local chat stores are emptied;
+// after, a join that a web link left pending is taken up.
+#include "app/bridge/kpsdk.h"
+
+#include "app/bridge/ChatServicesSeam.h"
+#include "app/bridge/SignInProfile.h"
+#include "app/core/DDlogWrapper.h"
+#include "app/core/HomeWindowSeam.h"
+#include "app/core/InfoDictionary.h"
+#include "app/core/JoinDialogSeam.h"
+#include "app/core/KPUtils.h"
+#include "app/core/Parameter.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+#include "app/core/URLParameterText.h"
+#include "app/core/toolsFile.h"
+#include "app/core/windowCenter.h"
+#include "platform/kpsdk/KPAccountObjects.h"
+#include "platform/ui/Window.h"
+#include "platform/web/UrlParts.h"
+
+namespace {
+
+// The stored text of `key`; empty when absent or not a text.
+std::string storedText(const char* key) {
+    auto value = toolsFile::getPlistParameter(key);
+    const std::string* text = value ? value->asString() : nullptr;
+    return text ? *text : std::string();
+}
+
+void orderOut(windowCenter::Window which) {
+    auto controller = windowCenter::shared().get(which);
+    if (!controller) return;
+    if (auto window = controller.value()->window()) window->orderOut();
+}
+
+} // namespace
+
+void kpsdk::storeSignedInProfile(std::shared_ptr<KPUserInfo> info) {
+    if (!info) return;
+    signInProfile::write(signInProfile::profileRows(*info));
+
+    // A new server platform may serve pages that the cached ones would break.
+    const std::string stored = storedText(Parameter::lastLoginVantrelVersion);
+    const std::string now = info->vantrelVersion.value_or("");
+    if (stored != now) {
+        KPUtils::deleteWebCache();
+        DDlogWrapper::info("delete webcache lastLoginVantrelVersion: " + stored + " now: " + now);
+        toolsFile::savePlistFile(pf::Value(now), Parameter::lastLoginVantrelVersion);
+    }
+
+    orderOut(windowCenter::Window::anonymousJoinWindow);
+
+    // Decided by the previous sign-in's switch, which the rows below overwrite: only a stored
+    // false keeps the stores.
+    signInProfile::noteChatSwitchBeforeSignIn();
+    if (!signInProfile::keepsChatStores())
+        if (auto chat = seam::handler<ChatServicesSeam>("onLoginSucceed(_:)")) chat->clearLocalStores();
+
+    const std::uint64_t generation = info->featureSupport ? info->featureSupport->oskeliGeneration : 0;
+    DDlogWrapper::info("featureSupport.oskeliGeneration = " + std::to_string(generation));
+    signInProfile::write(signInProfile::switchRows(*info));
+}
+
+void kpsdk::resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info) {
+    if (!info) return;
+    // A guest's sign-in is not the one the link waits for.
+    if (info->displayName.value_or("").find("anonymous") != std::string::npos) return;
+    const std::optional<std::string> link = StringClass::getWebJoinUrl();
+    if (!link || link->empty()) return;
+    const auto parameters = KPUtils::getURLParameters(*link);
+    if (!parameters || !parameters->contains("confid")) return; // stays pending
+
+    const std::string server = enumClass::isLoginCloudType()
+                                   ? InfoDictionary::cloudLocationServerAddress()
+                                   : Parameter::getParameterWithString(Parameter::privateAddress);
+    StringClass::saveWebJoinUrl(std::nullopt);
+    const auto parts = pf::web::parseUrl(*link);
+    if (!parts || parts->host.empty() || parts->host != server) {
+        // The link belongs to another server: the user signs in there instead.
+        if (auto home = seam::content<HomeWindowSeam>(windowCenter::Window::homeWindow, "onLoginSucceed(_:)"))
+            home->logOut();
+        return;
+    }
+
+    const std::string confid = urlParameters::firstText(*parameters, "confid").value_or("");
+    if (confid.empty()) return;
+    const std::string password = urlParameters::firstText(*parameters, "password").value_or("");
+    const std::string number = password.empty() ? confid : confid + "*" + password;
+    auto dialog = windowCenter::shared().get(windowCenter::Window::joinMeetingWindow);
+    if (dialog)
+        if (auto window = dialog.value()->window()) window->makeKeyAndOrderFront();
+    if (auto mode = seam::controller<JoinDialogSeam>(windowCenter::Window::joinMeetingWindow, "onLoginSucceed(_:)"))
+        mode->setJoinMeetingMode(joinMeetingTypes::join, number);
+}
