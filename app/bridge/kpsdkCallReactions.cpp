@@ -149,9 +149,14 @@ void kpsdk::ui_onCallConnected(std::shared_ptr<KPCallInfo> info) {
     orderOutIfMade(Window::callendPromptWindow);
     // The raw type may be neither kind; such a call only gets the common hiding below.
     switch (static_cast<std::int32_t>(info->svcCallType)) {
-    case static_cast<std::int32_t>(KPSvcCallType::pointToPoint): ringPeer(*this); break;
-    case static_cast<std::int32_t>(KPSvcCallType::conference): openConference(*info); break;
-    default: break;
+    case static_cast<std::int32_t>(KPSvcCallType::pointToPoint):
+        ringPeer(*this);
+        break;
+    case static_cast<std::int32_t>(KPSvcCallType::conference):
+        openConference(*info);
+        break;
+    default:
+        break;
     }
     orderOutIfMade(Window::homeWindow);
     if (auto connecting = kpsdkwindows::connectingWindowIfMade("ui_onCallConnected"))
@@ -188,7 +193,8 @@ void kpsdk::ui_onCallPeerConnected(std::shared_ptr<KPCallInfo>) {
 void kpsdk::ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo> info) {
     // During a meeting an invitation is dropped: neither declined nor shown.
     if (BoolClass::getIsInMeeting() || !info) return;
-    Parameter::saveParameterWithString(info->svcCallType == KPSvcCallType::pointToPoint ? kPointToPoint : kConference,
+    Parameter::saveParameterWithString(info->svcCallType == KPSvcCallType::pointToPoint ? kPointToPoint
+                                                                                        : kConference,
                                        Parameter::meetingType);
     if (info->svcCallAction == KPSvcCallAction::present) {
         auto incoming = seam::controller<IncomingCallWindowSeam>(Window::indicationWindow,
@@ -201,7 +207,8 @@ void kpsdk::ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo> info) {
     kp_declineIncommingCall(info->conference_number.value_or(""));
     silenceAndHideIncomingCall("ui_onJoinConferenceIndication");
     kpsdkwindows::showNotice("ui_onJoinConferenceIndication",
-                             LanguageTool::localizedString("error.101", "localization"), StatusNoticeMode::text);
+                             LanguageTool::localizedString("error.101", "localization"),
+                             StatusNoticeMode::text);
 }
 
 void kpsdk::ui_onPeerImageUrl(std::string address) {

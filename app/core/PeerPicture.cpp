@@ -50,8 +50,9 @@ void PeerPicture::load(const std::string& address, std::weak_ptr<pf::ui::ImageVi
         address, "GET", {}, {}, timeoutMs,
         [target = std::move(target), fit, done = std::move(done)](pf::Result<HTTPReply> reply) mutable {
             if (!reply.ok() || reply.value().status < 200 || reply.value().status > 299) {
-                DDlogWrapper::info("peer picture: " + (reply.ok() ? "HTTP status " + std::to_string(reply.value().status)
-                                                                  : reply.error().message));
+                DDlogWrapper::info("peer picture: " +
+                                   (reply.ok() ? "HTTP status " + std::to_string(reply.value().status)
+                                               : reply.error().message));
                 return finish(done, false);
             }
             // Decoding a large picture takes a while: a worker does it, touching no view.
@@ -59,11 +60,11 @@ void PeerPicture::load(const std::string& address, std::weak_ptr<pf::ui::ImageVi
                                 done = std::move(done)]() mutable {
                 auto decoded = pf::ui::Image::fromData(pf::Data(body.begin(), body.end()));
                 std::shared_ptr<pf::ui::Image> picture = decoded.ok() ? decoded.value() : nullptr;
-                pf::dispatchMain([picture = std::move(picture), target = std::move(target), fit,
-                                  done = std::move(done)] {
-                    if (!picture) DDlogWrapper::info("peer picture: the reply is no picture");
-                    apply(picture, target, fit, done);
-                });
+                pf::dispatchMain(
+                    [picture = std::move(picture), target = std::move(target), fit, done = std::move(done)] {
+                        if (!picture) DDlogWrapper::info("peer picture: the reply is no picture");
+                        apply(picture, target, fit, done);
+                    });
             });
         });
 }

@@ -171,7 +171,8 @@ void VideoHomeViewController::getUserSet() {
 
 void VideoHomeViewController::languageLocalization() {
     m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
-        kChangeLanguageNotification, nullptr, [weak = pf::weakSelf(this)](const pf::Notification& notification) {
+        kChangeLanguageNotification, nullptr,
+        [weak = pf::weakSelf(this)](const pf::Notification& notification) {
             if (auto self = weak.lock()) self->changeLanguage(notification);
         });
     if (auto cancel = cancelVideo()) cancel->ensureLayer().setCornerRadius(4.0);
@@ -219,7 +220,8 @@ void VideoHomeViewController::titleCommonControls() {
     titleOf(moreBtn(), "video.more");
     setText(exitAudioTitle(), "video.exitAudioTitle");
     if (auto rename = changeNameViewBg()) {
-        setText(std::dynamic_pointer_cast<pf::ui::TextField>(rename->viewWithIdentifier("renameLb")), "video.rename");
+        setText(std::dynamic_pointer_cast<pf::ui::TextField>(rename->viewWithIdentifier("renameLb")),
+                "video.rename");
         if (auto field = std::dynamic_pointer_cast<pf::ui::TextField>(rename->viewWithIdentifier("renameTf")))
             field->setPlaceholderString(localized("video.inputNewName"));
     }

@@ -101,8 +101,9 @@ void VideoHomeViewController::showPreview(const MessageBody& message) {
             constraint->setConstant(std::min(kPreviewTextLimit, width) - nameWidth);
     }
     if (!popover) return;
-    popover->setContentSize(width > kPreviewTextLimit ? pf::ui::Size{kPreviewTextLimit + kPreviewMargin, kPreviewHeight}
-                                                      : pf::ui::Size{width + kPreviewMargin, kPreviewHeight});
+    popover->setContentSize(width > kPreviewTextLimit
+                                ? pf::ui::Size{kPreviewTextLimit + kPreviewMargin, kPreviewHeight}
+                                : pf::ui::Size{width + kPreviewMargin, kPreviewHeight});
     auto anchor = moreBtn();
     if (!anchor || !anchor->window() || !popover->contentViewController()) {
         DDlogWrapper::info(std::string(kLogTag) + ": no shown \"more\" button to preview the message under");

@@ -253,8 +253,8 @@ private:
     void scheduleHiddenTool();
     void showToolBars();
     void observeFullScreen();
-    void titleCommonControls();                     // VideoHomeCallStart.cpp
-    void showPreview(const MessageBody& message);  // VideoHomeHelpers.cpp
+    void titleCommonControls();                                    // VideoHomeCallStart.cpp
+    void showPreview(const MessageBody& message);                  // VideoHomeHelpers.cpp
     std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover(); // VideoHomeHelpers.cpp
 
 #define VIDEO_HOME_OUTLET_MEMBER(Type, name, Name) std::weak_ptr<Type> m_##name;

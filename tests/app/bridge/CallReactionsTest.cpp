@@ -95,8 +95,9 @@ protected:
         (void)center.registerFactory(Window::localWC, [this] {
             return bridgetest::withWindow(std::make_shared<FakeSmallVideo>(m_steps));
         });
-        (void)center.registerFactory(Window::userInfoWindow,
-                                     [] { return pf::ui::WindowController::create(pf::ui::Window::create()); });
+        (void)center.registerFactory(Window::userInfoWindow, [] {
+            return pf::ui::WindowController::create(pf::ui::Window::create());
+        });
         m_closeLogin = pf::NotificationCenter::defaultCenter().addObserver(
             kCloseLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_closeLoginPosts; });
     }
@@ -107,8 +108,9 @@ protected:
         CallWindowsTest::TearDown();
     }
     // The windows a connected call hides, shown beforehand.
-    static constexpr Window kHidden[] = {Window::joinMeetingWindow, Window::callendPromptWindow, Window::homeWindow,
-                                         Window::connectingWindow,  Window::indicationWindow,    Window::userInfoWindow,
+    static constexpr Window kHidden[] = {Window::joinMeetingWindow,  Window::callendPromptWindow,
+                                         Window::homeWindow,         Window::connectingWindow,
+                                         Window::indicationWindow,   Window::userInfoWindow,
                                          Window::needPasswordWindow, Window::changePasswordWindow};
     void showAll() {
         for (Window which : kHidden)
@@ -133,15 +135,35 @@ TEST_F(CallReactions, AConnectedConferenceChoosesTheModeTheUserAndTheCallAskFor)
         Lines expected;
     };
     const Case cases[] = {
-        {"audio background wins over the setting", true, Setting::yes, false,
+        {"audio background wins over the setting",
+         true,
+         Setting::yes,
+         false,
          {"setTimer", "enterAudioMode", "setOnHoldMode false"}},
-        {"missing setting: video", false, Setting::missing, false,
+        {"missing setting: video",
+         false,
+         Setting::missing,
+         false,
          {"setTimer", "enterVideoMode", "setOnHoldMode false"}},
-        {"stored true: video", false, Setting::yes, false, {"setTimer", "enterVideoMode", "setOnHoldMode false"}},
-        {"stored false: audio", false, Setting::no, false, {"setTimer", "enterAudioMode", "setOnHoldMode false"}},
-        {"audio-only call ends in audio", false, Setting::yes, true,
+        {"stored true: video",
+         false,
+         Setting::yes,
+         false,
+         {"setTimer", "enterVideoMode", "setOnHoldMode false"}},
+        {"stored false: audio",
+         false,
+         Setting::no,
+         false,
+         {"setTimer", "enterAudioMode", "setOnHoldMode false"}},
+        {"audio-only call ends in audio",
+         false,
+         Setting::yes,
+         true,
          {"setTimer", "enterVideoMode", "setOnHoldMode false", "enterAudioMode"}},
-        {"audio-only call with audio set: audio twice", false, Setting::no, true,
+        {"audio-only call with audio set: audio twice",
+         false,
+         Setting::no,
+         true,
          {"setTimer", "enterAudioMode", "setOnHoldMode false", "enterAudioMode"}},
     };
     for (const Case& c : cases) {
@@ -177,7 +199,8 @@ TEST_F(CallReactions, AConnectedConferenceLeavesTheInCallWindowInFrontAndTheOthe
     EXPECT_EQ(m_closeLoginPosts, 1);
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::meetingType), "normal");
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::joinMeetingNumber), "1002");
-    EXPECT_EQ(Parameter::getHistoryCallNumberList(), (std::vector<std::string>{"1002"})); // kept once, by the dispatch
+    EXPECT_EQ(Parameter::getHistoryCallNumberList(),
+              (std::vector<std::string>{"1002"})); // kept once, by the dispatch
 }
 
 TEST_F(CallReactions, AConnectedCallOfAnotherTypeOnlyHidesAndStoresTheNumber) {
@@ -227,17 +250,19 @@ TEST_F(CallReactions, APointToPointCallRingsTheCalleeWithTheStoredNameAndServedP
     EXPECT_EQ(probe().lastCall("enableCamera:")->arguments, Lines{"true"});
     EXPECT_EQ(probe().lastCall("enableMic:")->arguments, Lines{"false"});
     const std::string name = m_sdk->kp_getDisplayName();
-    EXPECT_EQ(steps(), (Lines{"small setLocalVideo", name.empty() ? "small setLocalName" : "small setLocalName " + name,
-                              "setTimer"}));
+    EXPECT_EQ(steps(),
+              (Lines{"small setLocalVideo",
+                     name.empty() ? "small setLocalName" : "small setLocalName " + name, "setTimer"}));
     EXPECT_EQ(m_closeLoginPosts, 1);
     EXPECT_TRUE(BoolClass::getIsInMeeting());
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::meetingType), "p2p");
 }
 
 TEST_F(CallReactions, APointToPointCallWithoutAStoredRequestRingsWithNoNameAndTheDefaultPicture) {
-    for (const pf::Value& stored : {pf::Value(), pf::Value("text"),
-                                    pf::Value(pf::Dictionary{{"displayName", pf::Value(5)},
-                                                             {"imageUrl", pf::Value("file:///etc/passwd")}})}) {
+    for (const pf::Value& stored :
+         {pf::Value(), pf::Value("text"),
+          pf::Value(pf::Dictionary{{"displayName", pf::Value(5)},
+                                   {"imageUrl", pf::Value("file:///etc/passwd")}})}) {
         if (stored.isNull())
             toolsFile::savePlistFile(pf::Value(pf::Dictionary{}), "unused");
         else
@@ -284,7 +309,8 @@ TEST_F(CallReactions, TheInvitingPeersPictureComesFromItsAddressOnly) {
     pf::RunLoop::main().runUntilIdle();
     EXPECT_EQ(m_incoming->picture->image(), nullptr);
     m_sdk->ui_onPeerImageUrl(server.url("/bob.png"));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_incoming->picture->image() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return m_incoming->picture->image() != nullptr; }, kWaitMs));
     EXPECT_EQ(server.requestCount(), 1);
 }
 

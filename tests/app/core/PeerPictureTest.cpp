@@ -59,13 +59,15 @@ protected:
         m_view = pf::ui::ImageView::create({0, 0, 40, 30});
         m_default = pf::ui::Image::create(pf::ui::Bitmap(2, 2));
         m_view->setImage(m_default);
-        m_server.route("/head.png", fileBytes(std::filesystem::path(QV_RESOURCES_DIR) / "images/share_content.png"));
+        m_server.route("/head.png",
+                       fileBytes(std::filesystem::path(QV_RESOURCES_DIR) / "images/share_content.png"));
         m_server.route("/not-a-picture", "<html>hello</html>");
     }
     // Loads `address` and waits (on the real clock: the exchange is real) until it is over.
     std::optional<bool> load(const std::string& address, PeerPicture::Fit fit, long timeoutMs = 10000) {
         std::optional<bool> outcome;
-        PeerPicture::load(address, m_view, fit, [&](bool set) { outcome = set; }, timeoutMs);
+        PeerPicture::load(
+            address, m_view, fit, [&](bool set) { outcome = set; }, timeoutMs);
         EXPECT_FALSE(outcome.has_value()); // never decided while the caller waits
         EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, kWaitMs));
         return outcome;
@@ -92,13 +94,9 @@ TEST_F(PeerPictureTest, OnlyWebAddressesAreReadAndFailuresKeepTheDefaultPicture)
     const std::filesystem::path secret = documents() / "secret.png";
     std::ofstream(secret, std::ios::binary)
         << fileBytes(std::filesystem::path(QV_RESOURCES_DIR) / "images/share_content.png");
-    const std::string addresses[] = {"file://" + secret.string(),
-                                     "ftp://127.0.0.1/head.png",
-                                     "not an address",
-                                     "",
-                                     "http://",
-                                     m_server.url("/missing"),
-                                     m_server.url("/not-a-picture")};
+    const std::string addresses[] = {
+        "file://" + secret.string(), "ftp://127.0.0.1/head.png",    "not an address", "", "http://",
+        m_server.url("/missing"),    m_server.url("/not-a-picture")};
     for (const std::string& address : addresses) {
         SCOPED_TRACE(address);
         EXPECT_EQ(load(address, PeerPicture::Fit::toView), false);
@@ -115,7 +113,8 @@ TEST_F(PeerPictureTest, ASlowServerTimesOutWithoutHoldingTheMainThread) {
 
 TEST_F(PeerPictureTest, AViewGoneBeforeTheReplyIsLeftAlone) {
     std::optional<bool> outcome;
-    PeerPicture::load(m_server.url("/head.png"), m_view, PeerPicture::Fit::toView, [&](bool set) { outcome = set; });
+    PeerPicture::load(m_server.url("/head.png"), m_view, PeerPicture::Fit::toView,
+                      [&](bool set) { outcome = set; });
     m_view.reset();
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, kWaitMs));
     EXPECT_EQ(outcome, false);

@@ -51,8 +51,10 @@ public:
     std::shared_ptr<pf::ui::LayoutConstraint> msgConstraint() const override { return textWidth; }
     std::shared_ptr<pf::ui::TextField> name = pf::ui::TextField::create({0, 0, 100, 20});
     std::shared_ptr<pf::ui::TextField> text = pf::ui::TextField::create({0, 0, 100, 20});
-    std::shared_ptr<pf::ui::LayoutConstraint> nameWidth = pf::ui::LayoutConstraint::create(0, "nameConstraint");
-    std::shared_ptr<pf::ui::LayoutConstraint> textWidth = pf::ui::LayoutConstraint::create(0, "msgConstraint");
+    std::shared_ptr<pf::ui::LayoutConstraint> nameWidth =
+        pf::ui::LayoutConstraint::create(0, "nameConstraint");
+    std::shared_ptr<pf::ui::LayoutConstraint> textWidth =
+        pf::ui::LayoutConstraint::create(0, "msgConstraint");
 };
 
 class FakeChat : public ChatServicesSeam {
@@ -134,7 +136,9 @@ protected:
         m_view->setTimer();
     }
     static bool shown(const std::shared_ptr<pf::ui::View>& view) { return view && !view->isHidden(); }
-    static std::string localized(const char* key) { return LanguageTool::localizedString(key, "localization"); }
+    static std::string localized(const char* key) {
+        return LanguageTool::localizedString(key, "localization");
+    }
 
     std::shared_ptr<FakeChat> m_chat;
     std::shared_ptr<FakeSmallVideo> m_small;
@@ -145,7 +149,9 @@ TEST_F(CallStartTest, CallStartShowsTheControlsTheSettingsAllowAndNothingWhileOn
     struct Case {
         bool audioSwitch, rename, management, camera;
     };
-    const Case cases[] = {{true, true, true, true}, {false, false, false, false}, {true, false, true, false},
+    const Case cases[] = {{true, true, true, true},
+                          {false, false, false, false},
+                          {true, false, true, false},
                           {false, true, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.audioSwitch) + std::to_string(c.rename) + std::to_string(c.management) +
@@ -274,7 +280,8 @@ TEST_F(CallStartTest, DeviceStateShowsTheHostsMuteOverTheMicrophonesSwitch) {
         EXPECT_EQ(m_view->muteBtn()->image(), pf::ui::Image::named(c.muteImage));
         EXPECT_EQ(m_view->cameraBtn()->title(), localized(c.cameraTitle));
         EXPECT_EQ(m_view->cameraBtn()->image(), pf::ui::Image::named(c.cameraImage));
-        EXPECT_EQ(m_small->calls, Lines{std::string("localMute ") + (c.muteTitle == std::string("video.unmute") ? "true" : "false")});
+        EXPECT_EQ(m_small->calls, Lines{std::string("localMute ") +
+                                        (c.muteTitle == std::string("video.unmute") ? "true" : "false")});
     }
 }
 
@@ -290,7 +297,7 @@ TEST_F(CallStartTest, ALanguageChangeRetitlesWithTheDeviceStatesAndAPlainChatTit
     EXPECT_EQ(m_view->chatBtn()->title(), "聊天");
     EXPECT_EQ(m_view->muteBtn()->title(), "解除静音");
     EXPECT_EQ(m_view->cameraBtn()->title(), "开启视频");
-    EXPECT_EQ(m_view->shareBtn()->title(), "共享") ;
+    EXPECT_EQ(m_view->shareBtn()->title(), "共享");
 }
 
 TEST_F(CallStartTest, NoticeHidesAreNeverCancelledSoTheFirstOneHidesALaterNotice) {
