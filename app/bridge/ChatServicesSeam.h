@@ -5,9 +5,12 @@
 // seam::registerHandler; callers find them with seam::handler. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/ui/Forward.h"
 
 class HSEngineObj;
 class MessageBody;
@@ -44,4 +47,20 @@ public:
     virtual void refreshChatWindow() = 0;
     // The call ended: private chat goes back to everyone, when the window was made.
     virtual void resetChatWindow() = 0;
+
+    // The in-call view's chat badge and message preview: the number of unread stored messages
+    // of conversation `conversationId` (the messaging facade's count), and a new preview
+    // content (MsgCountPopover) whose controller implements MessagePreviewContent.
+    virtual std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) = 0;
+    virtual std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() = 0;
+};
+
+// The message preview's outlets: the sender's name and the text, and their width constraints.
+class MessagePreviewContent {
+public:
+    virtual ~MessagePreviewContent() = default;
+    virtual std::shared_ptr<pf::ui::TextField> nameTitle() const = 0;
+    virtual std::shared_ptr<pf::ui::TextField> msgTitle() const = 0;
+    virtual std::shared_ptr<pf::ui::LayoutConstraint> nameConstraint() const = 0;
+    virtual std::shared_ptr<pf::ui::LayoutConstraint> msgConstraint() const = 0;
 };

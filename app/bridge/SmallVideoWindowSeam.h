@@ -22,4 +22,7 @@ public:
     virtual void setLocalVideo() = 0;
     // The local tile's name.
     virtual void setLocalName(const std::string& name) = 0;
+    // The local tile's microphone mark (the in-call view's device state). A window without that
+    // mark ignores it.
+    virtual void localMute(bool muted) { (void)muted; }
 };

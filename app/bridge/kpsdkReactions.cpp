@@ -57,19 +57,10 @@ void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
     if (auto window = smallVideoWindow("ui_onPageInfo")) window->onPageInfo(info);
 }
 
-// ui_onError, the error reporting, is in kpsdkError.cpp.
-// FIXME: the windows of a connected call (ConnectingWindowSeam, P2pConnectingWindowSeam,
-// IncomingCallWindowSeam, InCallViewSeam); the dispatch already keeps the call-number history.
-void kpsdk::ui_onCallConnected(std::shared_ptr<KPCallInfo>) {}
-// FIXME: the inviting peer's picture in the incoming-call window (IncomingCallWindowSeam).
-void kpsdk::ui_onPeerImageUrl(std::string) {}
-// FIXME: the in-call window of an established point-to-point call (InCallViewSeam,
-// SmallVideoWindowSeam, IncomingCallWindowSeam, P2pConnectingWindowSeam).
-void kpsdk::ui_onCallPeerConnected(std::shared_ptr<KPCallInfo>) {}
+// ui_onError, the error reporting, is in kpsdkError.cpp; the reactions that open or offer a
+// call (connected, peer connected, invitation, peer picture) in kpsdkCallReactions.cpp.
 // FIXME: the call tear-down (InCallViewSeam::onCallEnd, ChatServicesSeam::notifyCallEnd, the
 // connecting windows, MeetingPasswordSeam) and the call-end text (StatusOverlaySeam).
 void kpsdk::ui_onCallEnd(std::shared_ptr<KPCallInfo>) {}
-// FIXME: presenting (IncomingCallWindowSeam) or declining an invitation (StatusOverlaySeam).
-void kpsdk::ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo>) {}
 // FIXME: the meeting-chat sign-in through the messaging library (ChatServicesSeam).
 void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo>) {}

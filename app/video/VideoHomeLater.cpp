@@ -24,26 +24,6 @@ void VideoHomeViewController::getAlertViewWidth(const std::string&) {
     notYet("getAlertViewWidth:");
 }
 
-// Call start and modes.
-void VideoHomeViewController::languageLocalization() {
-    notYet("languageLocalization");
-}
-void VideoHomeViewController::changeLanguage(const pf::Notification&) {
-    notYet("changeLanguage:");
-}
-void VideoHomeViewController::getUserSet() {
-    notYet("getUserSet");
-}
-void VideoHomeViewController::setTimer() {
-    notYet("setTimer");
-}
-void VideoHomeViewController::enterAudioMode() {
-    notYet("enterAudioMode");
-}
-void VideoHomeViewController::enterVideoMode() {
-    notYet("enterVideoMode");
-}
-
 // Own share, leaving, re-login, full screen.
 void VideoHomeViewController::hiddenLocal() {
     notYet("hiddenLocal");
@@ -170,29 +150,4 @@ void VideoHomeViewController::setAnimation(pf::ui::TextField&, double) {
 }
 void VideoHomeViewController::animationDidStop(const pf::ui::Animation&, bool) {
     notYet("animationDidStop:finished:");
-}
-
-// Chat badge, popovers.
-void VideoHomeViewController::onMessageReciveData(const MessageBody&) {
-    notYet("onMessageReciveData:");
-}
-pf::ui::Rect VideoHomeViewController::getLabelHeightWithText(const std::string&, double, double) const {
-    notYet("getLabelHeightWithText:width:font:");
-    return {};
-}
-double VideoHomeViewController::getWidthWithText(const std::string&, double, double) const {
-    notYet("getWidthWithText:height:font:");
-    return 0;
-}
-void VideoHomeViewController::persendMethod(std::int64_t) {
-    notYet("persendMethod:");
-}
-void VideoHomeViewController::hiddenPopover() {
-    notYet("hiddenPopover");
-}
-void VideoHomeViewController::hiddenHUD() {
-    notYet("hiddenHUD");
-}
-void VideoHomeViewController::showNotwordAlert() {
-    notYet("showNotwordAlert");
 }

@@ -88,7 +88,7 @@ void VideoHomeViewController::viewDidLoad() {
         target->addTrackingArea(area);
         m_trackingAreas.push_back(area);
     }
-    msgPopover = pf::ui::ViewController::create();
+    msgPopover = makeMsgCountPopover();
     popover = pf::ui::Popover::create();
     popover->setContentViewController(msgPopover);
     popover->setAnimates(false);

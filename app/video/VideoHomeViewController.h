@@ -253,6 +253,9 @@ private:
     void scheduleHiddenTool();
     void showToolBars();
     void observeFullScreen();
+    void titleCommonControls();                                    // VideoHomeCallStart.cpp
+    void showPreview(const MessageBody& message);                  // VideoHomeHelpers.cpp
+    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover(); // VideoHomeHelpers.cpp
 
 #define VIDEO_HOME_OUTLET_MEMBER(Type, name, Name) std::weak_ptr<Type> m_##name;
     VIDEO_HOME_OUTLETS(VIDEO_HOME_OUTLET_MEMBER)
@@ -267,4 +270,5 @@ private:
     std::vector<std::shared_ptr<pf::ui::LayoutConstraint>> m_titleButtonConstraints;
     std::vector<std::shared_ptr<pf::ui::TrackingArea>> m_trackingAreas;
     std::vector<std::unique_ptr<pf::ObserverToken>> m_fullScreenObservers;
+    std::unique_ptr<pf::ObserverToken> m_languageObserver; // "changeLanguage"
 };

@@ -119,6 +119,8 @@ public:
     void showChatWindow(const std::string&, std::function<void()>) override {}
     void refreshChatWindow() override {}
     void resetChatWindow() override {}
+    std::int32_t getConversationUnreadMessageCount(const std::string&) override { return 0; }
+    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override { return nullptr; }
 };
 
 // A window controller of `T` with a plain window.

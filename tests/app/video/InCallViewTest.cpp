@@ -199,7 +199,7 @@ TEST_F(InCallViewTest, TheQuitQuestionDuringAMeetingReachesTheView) {
     BoolClass::setIsInMeeting(true);
     auto delegate = AppDelegate::create();
     EXPECT_EQ(delegate->applicationShouldTerminate(), pf::ui::TerminateReply::terminateCancel);
-    EXPECT_EQ(notYetLines(), (std::vector<std::string>{"languageLocalization", "clickCloseInDockNtf"}));
+    EXPECT_EQ(notYetLines(), (std::vector<std::string>{"clickCloseInDockNtf"}));
 }
 
 TEST_F(InCallViewTest, SetUpGivesTheControlsTheirStartingState) {

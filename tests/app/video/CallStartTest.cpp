@@ -1,0 +1,399 @@
+// The in-call view's call start, modes, device state and titles, and its helpers (notice hides,
+// chat badge and message preview, tool-bar hiding), with the program's SDK facade over the
+// recording stand-in, a fake small-video window and a fake meeting chat, on the manual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/bridge/ChatServicesSeam.h"
+#include "app/bridge/SmallVideoWindowSeam.h"
+#include "app/bridge/kpsdk.h"
+#include "app/call/CallArea.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/Notifications.h"
+#include "app/core/Parameter.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+#include "app/core/toolsFile.h"
+#include "app/core/windowCenter.h"
+#include "app/video/VideoArea.h"
+#include "app/video/VideoHomeViewController.h"
+#include "hssdk/HSModels.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kpsdk/KPMediaObjects.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+#include "tests/app/core/LogCapture.h"
+#include "tests/app/widgets/ListsFixture.h"
+
+namespace {
+
+using Window = windowCenter::Window;
+using Lines = std::vector<std::string>;
+
+class FakeSmallVideo : public pf::ui::WindowController, public SmallVideoWindowSeam {
+public:
+    void onLayoutIndication(std::shared_ptr<KPLayoutIndication>) override {}
+    void onLayoutSiteIndication(std::shared_ptr<KPSite>) override {}
+    void onPageInfo(std::shared_ptr<KPPageInfo>) override {}
+    void setLocalVideo() override { calls.push_back("setLocalVideo"); }
+    void setLocalName(const std::string& name) override { calls.push_back("setLocalName " + name); }
+    void localMute(bool muted) override { calls.push_back(muted ? "localMute true" : "localMute false"); }
+    Lines calls;
+};
+
+class FakePreview : public pf::ui::ViewController, public MessagePreviewContent {
+public:
+    std::shared_ptr<pf::ui::TextField> nameTitle() const override { return name; }
+    std::shared_ptr<pf::ui::TextField> msgTitle() const override { return text; }
+    std::shared_ptr<pf::ui::LayoutConstraint> nameConstraint() const override { return nameWidth; }
+    std::shared_ptr<pf::ui::LayoutConstraint> msgConstraint() const override { return textWidth; }
+    std::shared_ptr<pf::ui::TextField> name = pf::ui::TextField::create({0, 0, 100, 20});
+    std::shared_ptr<pf::ui::TextField> text = pf::ui::TextField::create({0, 0, 100, 20});
+    std::shared_ptr<pf::ui::LayoutConstraint> nameWidth =
+        pf::ui::LayoutConstraint::create(0, "nameConstraint");
+    std::shared_ptr<pf::ui::LayoutConstraint> textWidth =
+        pf::ui::LayoutConstraint::create(0, "msgConstraint");
+};
+
+class FakeChat : public ChatServicesSeam {
+public:
+    HSEngineObj& getHSEngine() override { std::abort(); }
+    void clearLocalStores() override {}
+    void notifyCallEnd() override {}
+    void addListener(std::weak_ptr<ChatMessageListener> listener) override { listeners.push_back(listener); }
+    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {}
+    void showChatWindow(const std::string&, std::function<void()>) override {}
+    void refreshChatWindow() override {}
+    void resetChatWindow() override {}
+    std::int32_t getConversationUnreadMessageCount(const std::string& id) override {
+        askedFor = id;
+        return unread;
+    }
+    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override {
+        preview = std::make_shared<FakePreview>();
+        return preview;
+    }
+    std::vector<std::weak_ptr<ChatMessageListener>> listeners;
+    std::int32_t unread = 0;
+    std::string askedFor;
+    std::shared_ptr<FakePreview> preview;
+};
+
+MessageBody message(const std::string& name, const std::string& content) {
+    MessageBody body;
+    body.name = name;
+    body.content = content;
+    return body;
+}
+
+class CallStartTest : public liststest::ListsTest {
+protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        windowCenter::shared().resetForTesting();
+        seam::forgetHandlersForTesting();
+        VideoHomeViewController::forgetInstanceForTesting();
+        BoolClass::resetForTesting();
+        m_chat = std::make_shared<FakeChat>();
+        seam::registerHandler<ChatServicesSeam>(m_chat);
+        registerCallArea();
+        registerVideoArea();
+        (void)windowCenter::shared().registerFactory(Window::localWC, [this] {
+            m_small = std::make_shared<FakeSmallVideo>();
+            m_small->setWindow(pf::ui::Window::create({900, 500, 240, 135}));
+            return m_small;
+        });
+        probe().clearCalls();
+        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
+        BoolClass::setIsInMeeting(true);
+        windowCenter::shared().getVideoHomeWindow().value()->window()->makeKeyAndOrderFront();
+        pf::RunLoop::main().runUntilIdle();
+        (void)windowCenter::shared().getLocalWC();
+        m_small->calls.clear();
+        probe().clearCalls();
+    }
+    void TearDown() override {
+        toolsFile::stopTimer();
+        toolsFile::timerBlock = nullptr;
+        m_view.reset();
+        kpsdk::shared().setDelegate(nullptr);
+        VideoHomeViewController::forgetInstanceForTesting();
+        windowCenter::shared().resetForTesting();
+        seam::forgetHandlersForTesting();
+        BoolClass::resetForTesting();
+        ListsTest::TearDown();
+    }
+    static void advance(pf::Millis ms) {
+        pf::RunLoop::main().advance(ms);
+        pf::RunLoop::main().runUntilIdle();
+    }
+    // The call start rotates the process log and points the standard streams at it: the test's
+    // own output comes back afterwards.
+    void startCall() {
+        coretest::StandardStreamsGuard streams;
+        m_view->setTimer();
+    }
+    static bool shown(const std::shared_ptr<pf::ui::View>& view) { return view && !view->isHidden(); }
+    static std::string localized(const char* key) {
+        return LanguageTool::localizedString(key, "localization");
+    }
+
+    std::shared_ptr<FakeChat> m_chat;
+    std::shared_ptr<FakeSmallVideo> m_small;
+    std::shared_ptr<VideoHomeViewController> m_view;
+};
+
+TEST_F(CallStartTest, CallStartShowsTheControlsTheSettingsAllowAndNothingWhileOnHold) {
+    struct Case {
+        bool audioSwitch, rename, management, camera;
+    };
+    const Case cases[] = {{true, true, true, true},
+                          {false, false, false, false},
+                          {true, false, true, false},
+                          {false, true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.audioSwitch) + std::to_string(c.rename) + std::to_string(c.management) +
+                     std::to_string(c.camera));
+        Parameter::saveParameterWithBool(c.audioSwitch, Parameter::switchingToAudioConference);
+        Parameter::saveParameterWithBool(c.rename, Parameter::sitenameIsChangeable);
+        Parameter::saveParameterWithBool(c.management, Parameter::confManagementWeb);
+        Parameter::saveParameterWithBool(c.camera, Parameter::cameraEnabled);
+        probe().clearCalls();
+        startCall();
+        EXPECT_EQ(shown(m_view->switchAudioBtn()), c.audioSwitch);
+        EXPECT_EQ(shown(m_view->changeNameBtn()), c.rename);
+        EXPECT_EQ(shown(m_view->meetingBtn()), c.management);
+        EXPECT_EQ(shown(m_view->cameraBtn()), c.camera);
+        EXPECT_EQ(shown(m_view->cameraDevicesBtn()), c.camera);
+        EXPECT_EQ(probe().lastCall("enableCamera:").has_value(), !c.camera);
+    }
+    // On hold the call start does nothing at all.
+    m_view->isOnHold = true;
+    probe().clearCalls();
+    Parameter::saveParameterWithBool(false, Parameter::cameraEnabled);
+    startCall();
+    EXPECT_TRUE(shown(m_view->cameraBtn()));
+    EXPECT_FALSE(probe().lastCall("enableCamera:").has_value());
+    EXPECT_FALSE(probe().lastCall("setLayout:").has_value());
+}
+
+TEST_F(CallStartTest, CallStartListensToTheChatAsksTheFirstLayoutAndCountsTheDuration) {
+    coretest::LogCapture logs;
+    toolsFile::stopTimer();
+    m_view->recordView()->setHidden(false);
+    m_view->recordImg()->setHidden(false);
+    startCall();
+    ASSERT_EQ(m_chat->listeners.size(), 1u);
+    EXPECT_EQ(m_chat->listeners[0].lock().get(), static_cast<ChatMessageListener*>(m_view.get()));
+    auto layout = probe().lastCall("setLayout:");
+    ASSERT_TRUE(layout.has_value());
+    auto expected = std::make_shared<KPLayoutRequest>();
+    expected->max_type = 502;
+    EXPECT_EQ(layout->arguments, Lines{expected->description()});
+    EXPECT_EQ(m_small->calls.back(), "setLocalName " + kpsdk::shared().kp_getDisplayName());
+    auto lines = logs.messages();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Info] 10016 Timer start"), lines.end());
+
+    // The timer ticked once before the label's block was set: the label first reads 2 seconds.
+    EXPECT_EQ(m_view->timerLb()->stringValue(), "");
+    advance(999);
+    EXPECT_EQ(m_view->timerLb()->stringValue(), "");
+    advance(1);
+    EXPECT_EQ(m_view->timerLb()->stringValue(), "00:00:02");
+    EXPECT_TRUE(m_view->recordImg()->isHidden()); // the dot blinks while the badge shows
+    advance(1000);
+    EXPECT_EQ(m_view->timerLb()->stringValue(), "00:00:03");
+    EXPECT_FALSE(m_view->recordImg()->isHidden());
+    m_view->recordView()->setHidden(true);
+    advance(1000);
+    EXPECT_FALSE(m_view->recordImg()->isHidden());
+    advance(3600 * 1000);
+    EXPECT_EQ(m_view->timerLb()->stringValue(), "01:00:04");
+}
+
+TEST_F(CallStartTest, ModesSwitchTheControlsTheSmallVideoAndTheRememberedChoice) {
+    Parameter::saveParameterWithBool(true, Parameter::cameraEnabled);
+    Parameter::saveParameterWithBool(false, Parameter::screenShareEnabled);
+    m_view->isJoinHS = false;
+    m_view->enterAudioMode();
+    EXPECT_TRUE(shown(m_view->audioViewBg()));
+    EXPECT_FALSE(Parameter::getParameterWithBool(Parameter::joinConferenceWithVideo));
+    EXPECT_EQ(probe().lastCall("setVideoActive:")->arguments, Lines{"0"});
+    for (const auto& hidden : {m_view->cameraBtn(), m_view->cameraDevicesBtn(), m_view->shareBtn(),
+                               m_view->videoLayoutBtn(), m_view->chatBtn()})
+        EXPECT_FALSE(shown(hidden)) << hidden->identifier();
+    EXPECT_EQ(m_view->switchAudioBtn()->title(), localized("video.exitAudioTitle"));
+    EXPECT_FALSE(m_small->window()->isVisible());
+
+    m_view->isJoinHS = true;
+    m_view->enterVideoMode();
+    EXPECT_FALSE(shown(m_view->audioViewBg()));
+    EXPECT_TRUE(Parameter::getParameterWithBool(Parameter::joinConferenceWithVideo));
+    EXPECT_TRUE(shown(m_view->cameraBtn()));
+    EXPECT_FALSE(shown(m_view->shareBtn()));
+    EXPECT_TRUE(shown(m_view->videoLayoutBtn()));
+    EXPECT_TRUE(shown(m_view->chatBtn()));
+    EXPECT_FALSE(shown(m_view->showLocalBtn()));
+    EXPECT_EQ(m_view->switchAudioBtn()->title(), localized("video.changeMode"));
+    EXPECT_TRUE(m_small->window()->isVisible());
+    EXPECT_EQ(m_small->calls.back(), "setLocalVideo");
+
+    // A minimised small video stays out.
+    m_view->isHideLocal = true;
+    m_view->enterVideoMode();
+    EXPECT_FALSE(m_small->window()->isVisible());
+    EXPECT_TRUE(shown(m_view->showLocalBtn()));
+
+    // A refused video mode stops half way: no audio background, no video controls.
+    m_view->isHideLocal = false;
+    m_view->enterAudioMode();
+    m_small->calls.clear();
+    probe().programResult("setVideoActive:", 5);
+    m_view->enterVideoMode();
+    EXPECT_FALSE(shown(m_view->audioViewBg()));
+    EXPECT_FALSE(shown(m_view->cameraBtn()));
+    EXPECT_FALSE(shown(m_view->videoLayoutBtn()));
+    EXPECT_FALSE(m_small->window()->isVisible());
+    EXPECT_EQ(m_small->calls, Lines{});
+}
+
+TEST_F(CallStartTest, DeviceStateShowsTheHostsMuteOverTheMicrophonesSwitch) {
+    struct Case {
+        bool remoteMuted, micOn, cameraOn;
+        const char *muteTitle, *muteImage, *cameraTitle, *cameraImage;
+    };
+    const Case cases[] = {
+        {true, true, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
+        {false, true, false, "video.mute", "share_mic_n", "video.openvideo", "share_camera_s"},
+        {false, false, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.muteTitle + std::string(" ") + c.cameraTitle);
+        probe().programResult("remoteMuted", c.remoteMuted);
+        probe().programResult("micEnabled", c.micOn);
+        probe().programResult("cameraEnabled", c.cameraOn);
+        m_small->calls.clear();
+        m_view->getUserSet();
+        EXPECT_EQ(m_view->muteBtn()->title(), localized(c.muteTitle));
+        EXPECT_EQ(m_view->muteBtn()->image(), pf::ui::Image::named(c.muteImage));
+        EXPECT_EQ(m_view->cameraBtn()->title(), localized(c.cameraTitle));
+        EXPECT_EQ(m_view->cameraBtn()->image(), pf::ui::Image::named(c.cameraImage));
+        EXPECT_EQ(m_small->calls, Lines{std::string("localMute ") +
+                                        (c.muteTitle == std::string("video.unmute") ? "true" : "false")});
+    }
+}
+
+TEST_F(CallStartTest, ALanguageChangeRetitlesWithTheDeviceStatesAndAPlainChatTitle) {
+    m_chat->unread = 3;
+    m_view->onMessageReciveData(message("Ann", "hi"));
+    EXPECT_EQ(m_view->chatBtn()->title(), localized("video.chat") + "（3）");
+    probe().programResult("micEnabled", 0);
+    probe().programResult("cameraEnabled", 0);
+    LanguageTool::setUserlanguage("zh-Hans");
+    pf::NotificationCenter::defaultCenter().post(kChangeLanguageNotification);
+    EXPECT_EQ(m_view->chatBtn()->title(), localized("video.chat"));
+    EXPECT_EQ(m_view->chatBtn()->title(), "聊天");
+    EXPECT_EQ(m_view->muteBtn()->title(), "解除静音");
+    EXPECT_EQ(m_view->cameraBtn()->title(), "开启视频");
+    EXPECT_EQ(m_view->shareBtn()->title(), "共享");
+}
+
+TEST_F(CallStartTest, NoticeHidesAreNeverCancelledSoTheFirstOneHidesALaterNotice) {
+    m_view->hud()->setHidden(false);
+    m_view->persendMethod(10);
+    advance(5000);
+    m_view->hud()->setHidden(false); // a second notice for 10 s
+    m_view->persendMethod(10);
+    advance(4999);
+    EXPECT_TRUE(shown(m_view->hud()));
+    advance(1);
+    EXPECT_FALSE(shown(m_view->hud())); // at t = 10, by the first
+}
+
+TEST_F(CallStartTest, AMessageShowsTheUnreadCountAndAThreeSecondPreview) {
+    StringClass::saveGroupID("grp-1");
+    m_view->buttomViewBg()->setHidden(true);
+    m_view->topViewBg()->setHidden(true);
+    m_chat->unread = 3;
+    m_view->onMessageReciveData(message("Ann", "hello"));
+    EXPECT_EQ(m_chat->askedFor, "grp-1");
+    EXPECT_TRUE(shown(m_view->buttomViewBg()));
+    EXPECT_TRUE(shown(m_view->topViewBg()));
+    EXPECT_TRUE(shown(m_view->msgCount()));
+    auto runs = m_view->chatBtn()->attributedTitle().runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].attributes.foregroundColor, pf::ui::Color::rgb(1, 1, 1, 1));
+    EXPECT_EQ(runs[1].attributes.foregroundColor, pf::ui::Color::rgb(1, 149.0 / 255, 0, 1));
+    EXPECT_EQ(m_view->chatBtn()->title(), localized("video.chat") + "（3）");
+    ASSERT_NE(m_chat->preview, nullptr);
+    EXPECT_EQ(m_chat->preview->name->stringValue(), "Ann：");
+    EXPECT_EQ(m_chat->preview->text->stringValue(), "hello");
+    EXPECT_TRUE(m_view->popover->isShown());
+    EXPECT_EQ(m_view->popover->positioningView(), m_view->moreBtn());
+
+    // A second message 2 s later re-opens it; the first one's timer closes it at t = 3.
+    advance(2000);
+    m_chat->unread = 0;
+    m_view->onMessageReciveData(message("Bob", "again"));
+    EXPECT_FALSE(shown(m_view->msgCount()));
+    EXPECT_EQ(m_view->chatBtn()->title(), localized("video.chat"));
+    EXPECT_TRUE(m_view->popover->isShown());
+    advance(999);
+    EXPECT_TRUE(m_view->popover->isShown());
+    advance(1);
+    EXPECT_FALSE(m_view->popover->isShown());
+}
+
+TEST_F(CallStartTest, ThePreviewIsSizedByTheMeasuredTextUpToItsLimit) {
+    // The display's metric at 14 points: 7 points per character.
+    struct Case {
+        std::size_t characters; // name, full-width colon and text together
+        double width, textConstraint;
+    };
+    const Case cases[] = {{17, 144, 119 - 28}, {28, 221, 196 - 28}, {29, 225, 200 - 28}, {43, 225, 200 - 28}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.characters);
+        m_view->onMessageReciveData(message("Ann", std::string(c.characters - 4, 'x')));
+        EXPECT_EQ(m_view->popover->contentSize(), (pf::ui::Size{c.width, 44}));
+        EXPECT_DOUBLE_EQ(m_chat->preview->nameWidth->constant(), 28); // "Ann："
+        EXPECT_DOUBLE_EQ(m_chat->preview->textWidth->constant(), c.textConstraint);
+    }
+    EXPECT_EQ(m_view->getLabelHeightWithText("", 100, 14), pf::ui::Rect());
+    EXPECT_EQ(m_view->getLabelHeightWithText("abcd efgh", 40, 10), (pf::ui::Rect{0, 0, 20, 24}));
+}
+
+TEST_F(CallStartTest, WhileTheChatWindowIsOpenAMessageChangesNothing) {
+    m_view->setIsVisible(true);
+    m_chat->unread = 4;
+    const std::string before = m_view->chatBtn()->title();
+    const bool badge = shown(m_view->msgCount());
+    m_view->onMessageReciveData(message("Ann", "hello"));
+    EXPECT_EQ(m_view->chatBtn()->title(), before);
+    EXPECT_EQ(shown(m_view->msgCount()), badge);
+    EXPECT_FALSE(m_view->popover->isShown());
+    EXPECT_EQ(m_chat->askedFor, "");
+}
+
+TEST_F(CallStartTest, HidingTheToolBarsWaitsForAnOpenDeviceListOrAMovingPointer) {
+    m_view->onMessageReciveData(message("Ann", "hello"));
+    ASSERT_TRUE(m_view->popover->isShown());
+    for (int blocker = 0; blocker < 3; ++blocker) {
+        SCOPED_TRACE(blocker);
+        m_view->buttomViewBg()->setHidden(false);
+        m_view->micDevicesView()->setHidden(blocker != 0);
+        m_view->cameraDevicesView()->setHidden(blocker != 1);
+        m_view->isCanMove = blocker == 2;
+        m_view->hiddenTool();
+        EXPECT_TRUE(shown(m_view->buttomViewBg()));
+        EXPECT_TRUE(m_view->popover->isShown());
+    }
+    m_view->isCanMove = false;
+    m_view->cameraDevicesView()->setHidden(true);
+    m_view->hiddenTool();
+    EXPECT_FALSE(shown(m_view->buttomViewBg()));
+    EXPECT_FALSE(m_view->popover->isShown());
+}
+
+} // namespace
