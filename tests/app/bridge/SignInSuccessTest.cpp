@@ -49,6 +49,8 @@ public:
     void notifyCallEnd() override {}
     void addListener(std::weak_ptr<ChatMessageListener>) override {}
     void removeListener(const std::shared_ptr<ChatMessageListener>&) override {}
+    std::int32_t getConversationUnreadMessageCount(const std::string&) override { return 0; }
+    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override { return nullptr; }
     void showChatWindow(const std::string&, std::function<void()>) override {}
     void refreshChatWindow() override {}
     void resetChatWindow() override {}
