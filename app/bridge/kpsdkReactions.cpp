@@ -9,14 +9,26 @@
 #include <utility>
 
 #include "app/bridge/SmallVideoWindowSeam.h"
+#include "app/core/DDlogWrapper.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 
 namespace {
 
-// The in-call view, found anew for every event.
+// Whether the in-call window exists. Looking the view up would make the window, so an event
+// before any call is dropped here with one line instead.
+bool inCallWindowMade(const char* reaction) {
+    if (windowCenter::shared().isCreated(windowCenter::Window::videoHomeWindow)) return true;
+    DDlogWrapper::info(std::string(reaction) + ": no " + InCallViewSeam::kSeamName +
+                       ": the in-call window was never made");
+    return false;
+}
+
+// The in-call view, found anew for every event; null (after one line) when its window was never
+// made or its content is not the in-call view.
 std::shared_ptr<InCallViewSeam> inCallView(const char* reaction) {
+    if (!inCallWindowMade(reaction)) return nullptr;
     return seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, reaction);
 }
 
@@ -39,13 +51,16 @@ KPSDK_EVENTS(KPSDK_DEFINE_FORWARDER, KPSDK_DEFINE_FORWARDER0, KPSDK_SKIP_NOTICE)
 #undef KPSDK_DEFINE_FORWARDER
 #undef KPSDK_DEFINE_FORWARDER0
 
-// The layout, site and page events reach the in-call view first, then the small-video window.
+// The layout, site and page events reach the in-call view first, then the small-video window;
+// before any call (no in-call window) neither.
 void kpsdk::ui_onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) {
+    if (!inCallWindowMade("ui_onLayoutIndication")) return;
     if (auto view = inCallView("ui_onLayoutIndication")) view->onLayoutIndication(indication);
     if (auto window = smallVideoWindow("ui_onLayoutIndication")) window->onLayoutIndication(indication);
 }
 
 void kpsdk::ui_onLayoutSiteIndication(std::shared_ptr<KPSite> site) {
+    if (!inCallWindowMade("ui_onLayoutSiteIndication")) return;
     if (auto view = inCallView("ui_onLayoutSiteIndication")) view->onLayoutSiteIndication(site);
     if (auto window = smallVideoWindow("ui_onLayoutSiteIndication")) window->onLayoutSiteIndication(site);
 }
@@ -53,6 +68,7 @@ void kpsdk::ui_onLayoutSiteIndication(std::shared_ptr<KPSite> site) {
 // Paging means nothing outside a meeting.
 void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
     if (!BoolClass::isInMeeting) return;
+    if (!inCallWindowMade("ui_onPageInfo")) return;
     if (auto view = inCallView("ui_onPageInfo")) view->onPageInfo(info);
     if (auto window = smallVideoWindow("ui_onPageInfo")) window->onPageInfo(info);
 }

@@ -1,6 +1,8 @@
 // The in-call view's registration.
 #include "app/video/VideoArea.h"
 
+#include "app/core/windowCenter.h"
+#include "app/video/LocalVideoWC.h"
 #include "app/video/VideoController.h"
 #include "app/video/VideoHomeViewController.h"
 
@@ -8,4 +10,9 @@ void registerVideoArea() {
     // The in-call view, content of the in-call window's scene, and its tiles.
     VideoController::registerNib();
     VideoHomeViewController::registerScene();
+
+    // The floating small-video window, made once by the registry and kept.
+    LocalVideoWC::registerNib();
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::localWC,
+                                                 [] { return LocalVideoWC::create(); });
 }

@@ -2,14 +2,6 @@
 // fill in as they come. Until then each writes one "not yet" line and changes nothing.
 #include "app/video/VideoHomeViewController.h"
 
-// Tile geometry.
-void VideoHomeViewController::viewDidLayout() {
-    notYet("viewDidLayout");
-}
-void VideoHomeViewController::setLayoutMode(const std::vector<std::shared_ptr<KPSite>>&) {
-    notYet("setLayoutMode:");
-}
-
 // Tool-bar commands.
 void VideoHomeViewController::buttonMethod(pf::ui::Responder*) {
     notYet("buttonMethod:");
@@ -80,26 +72,6 @@ void VideoHomeViewController::onCallIncoming(std::shared_ptr<KPCallInfo>) {
 }
 void VideoHomeViewController::onMicMutedShow(std::int32_t) {
     notYet("onMicMutedShow:");
-}
-
-// Content and layout indications.
-void VideoHomeViewController::onContent(std::shared_ptr<KPContentInfo>) {
-    notYet("onContent:");
-}
-void VideoHomeViewController::onLayoutIndication(std::shared_ptr<KPLayoutIndication>) {
-    notYet("onLayoutIndication:");
-}
-void VideoHomeViewController::onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication>) {
-    notYet("onLayoutSpeakerIndication:");
-}
-void VideoHomeViewController::onLayoutSiteIndication(std::shared_ptr<KPSite>) {
-    notYet("onLayoutSiteIndication:");
-}
-void VideoHomeViewController::onPageInfo(std::shared_ptr<KPPageInfo>) {
-    notYet("onPageInfo:");
-}
-void VideoHomeViewController::changePageInfo() {
-    notYet("changePageInfo");
 }
 
 // Captions, recording, votes, hold, transfer, host.

@@ -191,6 +191,7 @@ TEST_F(EventTable, InMeetingEventsReachTheInCallViewThenTheSmallVideoWindow) {
                     .registerFactory(windowCenter::Window::localWC, [small] { return small; })
                     .ok());
     BoolClass::isInMeeting = true;
+    ASSERT_TRUE(windowCenter::shared().get(windowCenter::Window::videoHomeWindow).ok()); // a call was shown
 
     struct Expected {
         std::function<void(kpsdk&)> raise;
@@ -254,12 +255,42 @@ TEST_F(EventTable, InMeetingEventWithoutTheCallWindowsLogsWhyAndGoesOn) {
     raiseElsewhere([](kpsdk& sdk) { sdk.onLayoutIndication(std::make_shared<KPLayoutIndication>()); });
     ASSERT_TRUE(waitForSteps(1));
     EXPECT_EQ(m_steps->take()[0].method, "kp_onLayoutIndication"); // the delegate still hears it
-    EXPECT_EQ(
-        newLogLines(),
-        (std::vector<std::string>{
-            "onLayoutIndication(_:)",
-            "ui_onLayoutIndication: no in-call view: window videoHomeWindow is not available in this build",
-            "ui_onLayoutIndication: no small-video window: window localWC is not available in this build"}));
+    EXPECT_EQ(newLogLines(),
+              (std::vector<std::string>{
+                  "onLayoutIndication(_:)",
+                  "ui_onLayoutIndication: no in-call view: the in-call window was never made"}));
+}
+
+// Before any call the in-call window does not exist; an event must not make it (nor the
+// small-video window) just to be dropped there.
+TEST_F(EventTable, InMeetingEventBeforeAnyCallMakesNoWindow) {
+    auto view = coretest::FakeInCallView::create(m_steps);
+    auto small = FakeSmallVideoWindow::create(m_steps);
+    ASSERT_TRUE(windowCenter::shared()
+                    .registerFactory(windowCenter::Window::videoHomeWindow,
+                                     [view] {
+                                         auto controller =
+                                             pf::ui::WindowController::create(pf::ui::Window::create());
+                                         controller->setContentViewController(view);
+                                         return controller;
+                                     })
+                    .ok());
+    ASSERT_TRUE(windowCenter::shared()
+                    .registerFactory(windowCenter::Window::localWC, [small] { return small; })
+                    .ok());
+    BoolClass::isInMeeting = true;
+    (void)newLogLines();
+    raiseElsewhere([](kpsdk& sdk) { sdk.onLayoutIndication(std::make_shared<KPLayoutIndication>()); });
+    raiseElsewhere([](kpsdk& sdk) { sdk.onParticipant(3); });
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(m_steps->take().empty());
+    EXPECT_FALSE(windowCenter::shared().isCreated(windowCenter::Window::videoHomeWindow));
+    EXPECT_FALSE(windowCenter::shared().isCreated(windowCenter::Window::localWC));
+    EXPECT_EQ(newLogLines(), (std::vector<std::string>{
+                                 "onLayoutIndication(_:)",
+                                 "ui_onLayoutIndication: no in-call view: the in-call window was never made",
+                                 "onParticipant(_:) info:3",
+                                 "ui_onParticipant: no in-call view: the in-call window was never made"}));
 }
 
 } // namespace
