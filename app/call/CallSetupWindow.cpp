@@ -2,6 +2,7 @@
 #include "app/call/CallSetupWindow.h"
 
 #include "app/core/DDlogWrapper.h"
+#include "app/widgets/CustomWindowController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
@@ -12,10 +13,7 @@ void CallSetupWindow::windowDidLoad() {
     auto own = window();
     if (!own) return;
     own->contentView()->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
-    for (auto button :
-         {pf::ui::WindowButton::zoom, pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::close})
-        own->setStandardButtonHidden(button, true);
-    own->setLevel(pf::ui::levelFloating); // above ordinary windows
+    CustomWindowController::floatWithoutTitleButtons(*own);
 
     auto sound = pf::Bundle::main()->pathForResource("ringtone", "wav");
     if (!sound) {

@@ -31,13 +31,8 @@ void RemoteVideo::registerNib() {
         info->setAutoresizingMask(pf::ui::autoresizeWidth);
         auto mic = pf::ui::ImageView::create({4, 3, 14, 14});
         mic->setIdentifier("micImg");
-        auto name = pf::ui::TextField::create({22, 1, bounds.width() - 26, kInfoHeight - 2});
+        auto name = pf::ui::TextField::label("", {22, 1, bounds.width() - 26, kInfoHeight - 2});
         name->setIdentifier("userName");
-        name->setEditable(false);
-        name->setSelectable(false);
-        name->setBordered(false);
-        name->setBezeled(false);
-        name->setDrawsBackground(false);
         name->setTextColor(pf::ui::Color::whiteColor());
         name->setFont(pf::ui::Font::systemFont(11));
         info->addSubview(mic);

@@ -65,13 +65,8 @@ void VideoController::registerNib() {
         mute->setHidden(true);
         auto background = pf::ui::View::create({0, 0, 160, kNameHeight + 2});
         background->setIdentifier("userBg");
-        auto name = pf::ui::TextField::create({5, 1, 150, kNameHeight});
+        auto name = pf::ui::TextField::label("", {5, 1, 150, kNameHeight});
         name->setIdentifier("userName");
-        name->setEditable(false);
-        name->setSelectable(false);
-        name->setBordered(false);
-        name->setBezeled(false);
-        name->setDrawsBackground(false);
         name->setTextColor(pf::ui::Color::whiteColor());
         name->setFont(pf::ui::Font::systemFont(12));
         auto position = pf::ui::LayoutConstraint::create(5, "nameConstraint");

@@ -24,12 +24,7 @@ std::shared_ptr<V> place(pf::ui::View& parent, std::shared_ptr<V> view, const ch
 }
 
 std::shared_ptr<pf::ui::TextField> label(Rect frame) {
-    auto field = pf::ui::TextField::create(frame);
-    field->setEditable(false);
-    field->setSelectable(false);
-    field->setBordered(false);
-    field->setBezeled(false);
-    field->setDrawsBackground(false);
+    auto field = pf::ui::TextField::label("", frame);
     field->setTextColor(pf::ui::Color::whiteColor());
     return field;
 }

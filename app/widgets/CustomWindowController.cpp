@@ -15,3 +15,9 @@ void CustomWindowController::centerWindow() {
     const pf::ui::Size size = own->frame().size;
     own->setFrame({{centre.x - size.width / 2, centre.y - size.height / 2}, size});
 }
+
+void CustomWindowController::floatWithoutTitleButtons(pf::ui::Window& window) {
+    window.setLevel(pf::ui::levelFloating);
+    for (auto button : {pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::zoom, pf::ui::WindowButton::close})
+        window.setStandardButtonHidden(button, true);
+}

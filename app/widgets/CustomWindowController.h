@@ -15,6 +15,9 @@ public:
     // the window stays where it is; a main window controller without a window counts as a
     // window centred on the point (0, 0). A controller without a window does nothing.
     void centerWindow();
+    // Floats `window` above ordinary windows with its three title-bar buttons hidden, as the
+    // application's dialogs and call set-up windows are.
+    static void floatWithoutTitleButtons(pf::ui::Window& window);
 
 protected:
     explicit CustomWindowController(std::string windowNibName = {})

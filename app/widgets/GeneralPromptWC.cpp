@@ -74,10 +74,7 @@ std::shared_ptr<pf::ui::Window> GeneralPromptWC::makeWindow() {
 void GeneralPromptWC::windowDidLoad() {
     CustomWindowController::windowDidLoad();
     auto own = window();
-    own->setLevel(pf::ui::levelFloating);
-    for (auto button :
-         {pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::zoom, pf::ui::WindowButton::close})
-        own->setStandardButtonHidden(button, true);
+    floatWithoutTitleButtons(*own);
     for (const auto& button : {firstBtn(), secondBtn(), thirdBtn()})
         if (button) button->setButtonState(QNSTAnswerButtonState::normal);
 

@@ -46,10 +46,7 @@ std::shared_ptr<pf::ui::Window> LeaveWC::makeWindow() {
 void LeaveWC::windowDidLoad() {
     CustomWindowController::windowDidLoad();
     auto own = window();
-    own->setLevel(pf::ui::levelFloating);
-    for (auto button :
-         {pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::zoom, pf::ui::WindowButton::close})
-        own->setStandardButtonHidden(button, true);
+    floatWithoutTitleButtons(*own);
 
     auto weak = pf::weakSelf(this);
     m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
