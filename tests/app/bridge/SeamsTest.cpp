@@ -26,6 +26,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/app/bridge/BridgeFixture.h"
+#include "tests/app/bridge/NullChatServices.h"
 #include "tests/app/core/FakeInCallView.h"
 
 namespace {
@@ -109,18 +110,9 @@ public:
         return nullptr;
     }
 };
-class FakeChat : public ChatServicesSeam {
+class FakeChat : public bridgetest::NullChatServices {
 public:
-    HSEngineObj& getHSEngine() override { std::abort(); }
-    void clearLocalStores() override {}
     void notifyCallEnd() override { g_calls.push_back("notifyCallEnd"); }
-    void addListener(std::weak_ptr<ChatMessageListener>) override {}
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {}
-    void showChatWindow(const std::string&, std::function<void()>) override {}
-    void refreshChatWindow() override {}
-    void resetChatWindow() override {}
-    std::int32_t getConversationUnreadMessageCount(const std::string&) override { return 0; }
-    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override { return nullptr; }
 };
 
 // A window controller of `T` with a plain window.

@@ -28,6 +28,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebsiteDataStore.h"
 #include "tests/app/bridge/BridgeFixture.h"
+#include "tests/app/bridge/NullChatServices.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ using Window = windowCenter::Window;
 
 std::vector<std::string> g_calls;
 
-class FakeChat : public ChatServicesSeam {
+class FakeChat : public bridgetest::NullChatServices {
 public:
-    HSEngineObj& getHSEngine() override { std::abort(); }
     void clearLocalStores() override {
         // What is stored when the purge runs shows where it sits among the writes.
         auto generation = toolsFile::getPlistParameter(Parameter::oskeliGeneration);
@@ -46,14 +46,6 @@ public:
                           (toolsFile::getPlistParameter(Parameter::deviceId) ? "stored" : "missing") +
                           ", oskeliGeneration " + (generation ? "stored" : "missing"));
     }
-    void notifyCallEnd() override {}
-    void addListener(std::weak_ptr<ChatMessageListener>) override {}
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {}
-    std::int32_t getConversationUnreadMessageCount(const std::string&) override { return 0; }
-    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override { return nullptr; }
-    void showChatWindow(const std::string&, std::function<void()>) override {}
-    void refreshChatWindow() override {}
-    void resetChatWindow() override {}
 };
 
 class FakeJoinDialog : public pf::ui::WindowController, public JoinDialogSeam {

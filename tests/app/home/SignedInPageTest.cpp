@@ -16,24 +16,16 @@
 #include "platform/kpsdk/KPAccountObjects.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Window.h"
+#include "tests/app/bridge/NullChatServices.h"
 
 namespace hometest {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class FakeChat : public ChatServicesSeam {
+class FakeChat : public bridgetest::NullChatServices {
 public:
-    HSEngineObj& getHSEngine() override { std::abort(); }
     void clearLocalStores() override { calls().push_back("clearLocalStores"); }
-    void notifyCallEnd() override {}
-    void addListener(std::weak_ptr<ChatMessageListener>) override {}
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {}
-    std::int32_t getConversationUnreadMessageCount(const std::string&) override { return 0; }
-    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override { return nullptr; }
-    void showChatWindow(const std::string&, std::function<void()>) override {}
-    void refreshChatWindow() override {}
-    void resetChatWindow() override {}
 };
 
 std::shared_ptr<KPUserInfo> user(std::int32_t days, const std::string& displayName = "Demo User") {

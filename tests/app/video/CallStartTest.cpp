@@ -24,6 +24,7 @@
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
+#include "tests/app/bridge/NullChatServices.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ListsFixture.h"
 
@@ -57,16 +58,9 @@ public:
         pf::ui::LayoutConstraint::create(0, "msgConstraint");
 };
 
-class FakeChat : public ChatServicesSeam {
+class FakeChat : public bridgetest::NullChatServices {
 public:
-    HSEngineObj& getHSEngine() override { std::abort(); }
-    void clearLocalStores() override {}
-    void notifyCallEnd() override {}
     void addListener(std::weak_ptr<ChatMessageListener> listener) override { listeners.push_back(listener); }
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {}
-    void showChatWindow(const std::string&, std::function<void()>) override {}
-    void refreshChatWindow() override {}
-    void resetChatWindow() override {}
     std::int32_t getConversationUnreadMessageCount(const std::string& id) override {
         askedFor = id;
         return unread;
