@@ -25,3 +25,15 @@ std::string substring(std::string_view text, std::optional<std::int64_t> from,
         result += characters[static_cast<std::size_t>(i)];
     return result;
 }
+
+std::string cleanDisplayName(std::string_view typed) {
+    std::string cleaned;
+    cleaned.reserve(typed.size());
+    for (char c : typed) {
+        if (c != '<' && c != '>' && c != '%' && c != '"') cleaned.push_back(c);
+    }
+    // The length is judged before the removal, so a long name with a few removed marks still
+    // gets cut (33 typed with two "%" leaves 31).
+    if (pf::characterCount(typed) >= 32) return substring(cleaned, 0, 31);
+    return cleaned;
+}

@@ -18,3 +18,8 @@ std::string localized(std::string_view key);
 // Display names are limited to 31 characters with (0, 30).
 std::string substring(std::string_view text, std::optional<std::int64_t> from,
                       std::optional<std::int64_t> to);
+
+// A typed display name as the application keeps it: "<", ">", "%" and '"' are removed from the
+// whole text, and a text that had 32 or more characters as typed keeps the first 32 characters
+// of what remains. Shared by every field where a person types their display name.
+std::string cleanDisplayName(std::string_view typed);

@@ -49,6 +49,29 @@ TEST(StringExtensions, SubstringCutsUserPerceivedCharactersWithAnInclusiveEnd) {
     }
 }
 
+TEST(StringExtensions, DisplayNameCleaning) {
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    struct Case {
+        std::string typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"<a>%\"b", "ab"},
+        {std::string(40, 'x'), std::string(32, 'x')},
+        {std::string(32, 'x'), std::string(32, 'x')},
+        {std::string(31, 'x'), std::string(31, 'x')},
+        // Judged on the typed length: 33 with two "%" leaves 31.
+        {"%" + std::string(31, 'x') + "%", std::string(31, 'x')},
+        // An emoji sequence counts as one character.
+        {family + std::string(40, 'y'), family + std::string(31, 'y')},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(cleanDisplayName(c.typed), c.expected);
+    }
+}
+
 TEST(FileManagerExtensions, SizeAndRemovalSwallowErrors) {
     coretest::TempFolder folder;
     auto empty = folder.write("empty.log", "");
