@@ -47,6 +47,10 @@ function(qv_test_folder name)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
+    # The test framework and the standard headers every test file uses, parsed once per program
+    # rather than once per file: most of a test file's compile time otherwise.
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <optional>
+                              <functional> <filesystem> <fstream> <sstream> <chrono> <thread> <mutex>)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
 endfunction()
