@@ -125,5 +125,30 @@ TEST_F(WebLinkEndToEnd, FromAFreshHomeTheLinkOpensTheGuestJoinWindowAndTheGuestJ
     EXPECT_TRUE(Parameter::getParameterWithBool(Parameter::launchWithWeb));
 }
 
+// Before any sign-in, with demo's cloud sign-in stored: the link waits, and the sign-in that
+// follows opens the join dialog with its number.
+TEST_F(WebLinkEndToEnd, APendingLinkIsJoinedAfterTheNextSignIn) {
+    Parameter::saveParameterWithString("cloud", Parameter::lastMeetingType);
+    const std::string shown = runScript(std::string("open ") + kLink + "&password=4321\n");
+    EXPECT_EQ(shown.find("opened:"), std::string::npos) << shown;
+    EXPECT_FALSE(Parameter::getParameterWithBool(Parameter::launchWithWeb));
+
+    auto page = LoginPage::create({0, 0, 420, 560});
+    m_loginWindow->contentView()->addSubview(page);
+    page->changeLanguage(LoginMethod::account);
+    kpsdk::shared().kp_loginWithLocation("cloud.example.com", 443, "demo", "demo123");
+    settle();
+
+    auto dialog = pf::ui::automation::findWindow("JoinMeetingWindow");
+    ASSERT_TRUE(dialog) << pf::ui::automation::listWindows();
+    EXPECT_TRUE(dialog->isVisible());
+    auto number =
+        std::dynamic_pointer_cast<pf::ui::TextField>(pf::ui::automation::find("confNumTf", dialog.get()));
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->stringValue(), "1001*4321");
+    EXPECT_FALSE(number->isEditable());
+    EXPECT_EQ(StringClass::getWebJoinUrl(), std::nullopt);
+}
+
 } // namespace
 } // namespace hometest
