@@ -67,10 +67,8 @@ void JoinMeetingWindow::windowDidLoad() {
     allRxActions();
     if (auto page = joinPage()) {
         // The signed-in user joins on the server of the sign-in: no server row.
-        for (const std::shared_ptr<pf::ui::View>& part :
-             {std::shared_ptr<pf::ui::View>(page->serverStackView()),
-              std::shared_ptr<pf::ui::View>(page->serverLb()),
-              std::shared_ptr<pf::ui::View>(page->serverBtn())})
+        using Views = std::initializer_list<std::shared_ptr<pf::ui::View>>;
+        for (const auto& part : Views{page->serverStackView(), page->serverLb(), page->serverBtn()})
             if (part) part->setHidden(true);
         if (auto list = page->historyView()) setAroundshadow(*list);
     }
