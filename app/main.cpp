@@ -48,17 +48,20 @@ struct Options {
     std::optional<std::string> script; // --script FILE; else the interactive console
     std::optional<std::string> home;   // --home DIR
     std::vector<pf::ui::ScreenConfig> screens; // --screens LIST, else $QUORVANE_SCREENS; empty: one default screen
+    std::optional<std::string> link;   // --open URL: a meeting link, opened after the launch
     bool help = false;
 };
 
 void printUsage(std::ostream& out, const char* program) {
-    out << "usage: " << program << " [--console | --script FILE] [--home DIR] [--screens LIST]\n"
+    out << "usage: " << program << " [--console | --script FILE] [--home DIR] [--screens LIST] [--open URL]\n"
         << "  --console      show the console display and take commands from the terminal (the default)\n"
         << "  --script FILE  run the console commands of FILE (a regular file); the status is 1 when one\n"
         << "                 of them failed\n"
         << "  --home DIR     keep settings, logs and working files in DIR instead of ~/Documents\n"
         << "  --screens LIST the screens, side by side, as WIDTHxHEIGHT in points: 1440x900,1920x1080\n"
         << "                 (also from QUORVANE_SCREENS; one 1440x900 screen by default)\n"
+        << "  --open URL     open a meeting link once the application has started, as the system\n"
+        << "                 would: quorvane://SERVER/?confid=NUMBER[&password=...][&port=...][&protocol=...]\n"
         << "  --help         print this text\n"
         << "At the console, type help for its commands; quit leaves.\n";
 }
@@ -85,16 +88,17 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.help = true;
         } else if (option == "--console") {
             console = true;
-        } else if ((option == "--script" || option == "--home") && hasValue && *argv[i + 1] != '\0') {
-            (option == "--script" ? options.script : options.home) = argv[++i];
+        } else if ((option == "--script" || option == "--home" || option == "--open") && hasValue &&
+                   *argv[i + 1] != '\0') {
+            (option == "--script" ? options.script : option == "--home" ? options.home : options.link) = argv[++i];
         } else if (option == "--screens" && !hasValue) {
             std::cerr << argv[0] << ": --screens needs a LIST such as 1440x900,1920x1080\n";
             return std::nullopt;
         } else if (option == "--screens") {
             if (!useScreens(argv[++i], "--screens", options)) return std::nullopt;
-        } else if (option == "--script" || option == "--home") {
-            std::cerr << argv[0] << ": " << option << " needs a " << (option == "--script" ? "FILE" : "DIR")
-                      << "\n";
+        } else if (option == "--script" || option == "--home" || option == "--open") {
+            std::cerr << argv[0] << ": " << option << " needs a "
+                      << (option == "--script" ? "FILE" : option == "--home" ? "DIR" : "URL") << "\n";
             return std::nullopt;
         } else {
             std::cerr << argv[0] << ": unknown option \"" << option << "\"\n";
@@ -213,6 +217,8 @@ int main(int argc, char** argv) {
     if (auto made = pf::ui::Storyboard::named("Main").instantiateInitialController())
         initialController = made.value();
     application.finishLaunching();
+    // As the system hands a link that started the application: once, after the launch.
+    if (options->link) application.openUrls({*options->link});
 
     auto mode = script ? pf::ui::Console::Mode::script : pf::ui::Console::Mode::interactive;
     pf::ui::Console console(script ? static_cast<std::istream&>(*script) : std::cin, display, mode);

@@ -1,6 +1,7 @@
 // The call windows' registration.
 #include "app/call/CallArea.h"
 
+#include "app/call/AnonymousJoinWindow.h"
 #include "app/call/CameraDevicesView.h"
 #include "app/call/ConnectingWindow.h"
 #include "app/call/DevicesButtonView.h"
@@ -35,4 +36,9 @@ void registerCallArea() {
     ConnectingWindow::registerNib();
     (void)center.registerFactory(windowCenter::Window::connectingWindow,
                                  [] { return ConnectingWindow::create(); });
+
+    // The guest-join window of a meeting link.
+    AnonymousJoinWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::anonymousJoinWindow,
+                                 [] { return AnonymousJoinWindow::create(); });
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Result.h"
@@ -39,6 +41,11 @@ public:
     // A Dock click: the main window comes forward unless the user shares a screen in a
     // meeting. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    // A meeting link, at launch or while running (only the first URL counts): by the sign-in
+    // state, the join dialog with the meeting's number, a sign-out, a join left pending for
+    // the next sign-in, or the guest-join window. Ignored during a meeting and without a
+    // "confid" in the query; always logged, the password masked (AppDelegateWebLinks.cpp).
+    void openUrls(const std::vector<std::string>& urls) override;
     // Cancel during a meeting (after asking the in-call view, InCallViewSeam, for its leave
     // dialog), or when the
     // data container cannot be committed or saved and the user keeps the application.

@@ -3,6 +3,9 @@
 
 #include "app/core/windowCenter.h"
 #include "app/home/HomeWC.h"
+#include "app/home/JoinConsoleCommands.h"
+#include "app/home/JoinMeetingWindow.h"
+#include "app/home/NeedPasswordWindow.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Storyboard.h"
 
@@ -20,4 +23,13 @@ void registerHomeArea() {
                                       if (!shown) return shown.error();
                                       return std::string("homeWindow shown");
                                   }});
+
+    // The join dialog and the meeting-password prompt, made once by the registry.
+    JoinMeetingWindow::registerNib();
+    NeedPasswordWindow::registerNib();
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::joinMeetingWindow,
+                                                 [] { return JoinMeetingWindow::create(); });
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::needPasswordWindow,
+                                                 [] { return NeedPasswordWindow::create(); });
+    registerJoinConsoleCommands();
 }

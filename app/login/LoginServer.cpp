@@ -1,11 +1,10 @@
 // The server and port of the current login type.
 #include "app/login/LoginServer.h"
 
-#include <charconv>
-
 #include "app/core/DDlogWrapper.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/Parameter.h"
+#include "app/core/PortNumber.h"
 #include "app/core/StateHolders.h"
 
 LoginServer LoginServer::current() {
@@ -20,10 +19,5 @@ LoginServer LoginServer::current() {
 }
 
 std::optional<std::uint32_t> LoginServer::parsePort(std::string_view text) {
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [rest, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || rest != end) return std::nullopt;
-    return value;
+    return parsePortNumber(text);
 }

@@ -55,8 +55,31 @@ protected:
 TEST_F(ProgramTest, HelpListsTheOptions) {
     Outcome result = run("--help");
     EXPECT_EQ(result.status, 0);
-    for (const char* option : {"--console", "--script FILE", "--home DIR", "--screens LIST"})
+    for (const char* option : {"--console", "--script FILE", "--home DIR", "--screens LIST", "--open URL"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
+}
+
+// A meeting link given on the command line reaches the application once, after the launch (the
+// update check is the launch's last logged step), as the system hands over the link that
+// started it: from a fresh home, the guest-join window shows the meeting.
+TEST_F(ProgramTest, ALinkOnTheCommandLineIsOpenedOnceAfterTheLaunch) {
+    auto script = m_files.write("link.script", "windows\ninspect meetingNum\nquit\n");
+    Outcome result = run("--open 'quorvane://127.0.0.1/?confid=1001&password=9' --script '" +
+                         script.string() + "' " + homeArgument());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("\"AnonymousJoinWindow\" key"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("text: \"1001\""), std::string::npos) << result.out;
+    const std::string log = readFile(m_home.path() / "UILog" / "KPUILOG.log");
+    const std::string line = "web link:quorvane://127.0.0.1/?confid=1001&password=***";
+    const auto opened = log.find(line);
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, opened + 1), std::string::npos) << log; // once
+    EXPECT_LT(log.find("checkVersion url:"), opened) << log;
+    EXPECT_EQ(log.find("password=9"), std::string::npos) << log;
+
+    EXPECT_EQ(run("--open").status, 2);
+    EXPECT_EQ(run("--open ''").status, 2);
+    EXPECT_EQ(run("quorvane://127.0.0.1/?confid=1001").status, 2); // a link needs its option
 }
 
 TEST_F(ProgramTest, WrongOptionsAreRefusedWithTheUsage) {
