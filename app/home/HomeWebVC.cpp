@@ -15,6 +15,7 @@
 #include "app/widgets/WebKitPage.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/rx/ControlBindings.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Layer.h"
@@ -99,9 +100,16 @@ void HomeWebVC::viewDidLoad() {
     ViewController::viewDidLoad();
     if (auto root = view()) root->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
     if (auto gif = gift()) gif->setImage(pf::ui::Image::named("loading.gif"));
-    if (auto reload = reloadBtn())
-        reload->setTitle(LanguageTool::localizedString("alert.reload", "localization"));
     auto weak = pf::weakSelf(this);
+    if (auto reload = reloadBtn()) {
+        reload->setTitle(LanguageTool::localizedString("alert.reload", "localization"));
+        // After a failed load a person can try again; the address is built anew.
+        pf::rx::tap(*reload)
+            .subscribe([weak](pf::rx::Unit) {
+                if (auto self = weak.lock()) self->getWebUrl();
+            })
+            .disposed(m_disposeBag);
+    }
     auto& center = pf::NotificationCenter::defaultCenter();
     m_languageObserver = center.addObserver(kChangeLanguageNotification, nullptr, [weak](const pf::Notification&) {
         if (auto self = weak.lock()) self->getWebUrl();

@@ -5,7 +5,7 @@
 // new window in place, refreshes on the engine's common information and registration events,
 // and hands the page's script messages to the script bridge (WebPageBridge) for its page type.
 // The web view is rebuilt on "createWKWebView" (posted as the home view appears), and the page
-// loaded again on each appearance of its tab and on "changeLanguage".
+// loaded again on each appearance of its tab, on "changeLanguage" and by the reload button.
 //
 // The address carries the token: every log line that writes it has the token masked. An
 // address that does not parse is not loaded; the failure overlay shows. Main thread only.
@@ -119,5 +119,5 @@ private:
     std::string m_urlToken; // the token inside m_webUrl, hidden in every log line
     std::unique_ptr<pf::ObserverToken> m_languageObserver;
     std::unique_ptr<pf::ObserverToken> m_createObserver;
-    pf::rx::DisposeBag m_disposeBag; // the engine's common-information and registration events
+    pf::rx::DisposeBag m_disposeBag; // the engine's events and the reload button
 };

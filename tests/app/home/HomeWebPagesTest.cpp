@@ -189,6 +189,10 @@ TEST_F(HomeWebPages, TheOverlayFollowsTheNavigationAndEachStepIsLogged) {
                                     "my meeting url: " + masked, masked + ": didStartProvisionalNavigation",
                                     masked + ": didFailProvisionalNavigation,error:Could not connect to the server."}));
 
+    // The reload button tries again.
+    ASSERT_TRUE(pf::ui::automation::click("reloadBtn").ok());
+    EXPECT_EQ(pendingLoad(meetings), url + " 30s");
+
     // A page that never arrives fails after its 30 seconds.
     meetings->getWebUrl();
     drain();
