@@ -7,6 +7,8 @@
 #include "app/call/DevicesButtonView.h"
 #include "app/call/DevicesCell.h"
 #include "app/call/DevicesView.h"
+#include "app/call/IndicationWindow.h"
+#include "app/call/P2pConnectingWindow.h"
 #include "app/call/VideoWC.h"
 #include "app/call/WebWindow.h"
 #include "app/core/windowCenter.h"
@@ -41,4 +43,11 @@ void registerCallArea() {
     AnonymousJoinWindow::registerNib();
     (void)center.registerFactory(windowCenter::Window::anonymousJoinWindow,
                                  [] { return AnonymousJoinWindow::create(); });
+    // The incoming-call window and the point-to-point connecting window, which ring while a
+    // call is offered or while the callee is rung.
+    IndicationWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::indicationWindow, [] { return IndicationWindow::create(); });
+    P2pConnectingWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::p2pConnectingWindow,
+                                 [] { return P2pConnectingWindow::create(); });
 }

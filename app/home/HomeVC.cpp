@@ -84,6 +84,7 @@ void HomeVC::loadView() {
         *outlet = content;
     }
     setView(root);
+    embedPages();
 }
 
 void HomeVC::viewDidLoad() {
@@ -170,7 +171,7 @@ void HomeVC::allRxActions() {
         if (!button) continue;
         pf::rx::tap(*button)
             .subscribe([weak, tab](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->select(tab);
+                if (auto self = weak.lock()) self->showTab(tab);
             })
             .disposed(m_disposeBag);
     }

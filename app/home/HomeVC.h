@@ -4,12 +4,15 @@
 // the downloaded or uploaded picture; and the registration indicator. The Contacts tab button
 // hides when the service turned the contacts page off ("contactWebPage" false). logOut() signs
 // the user out and brings back the login window (HomeWindowSeam). Every outlet is a view of its
-// own name. Main thread only.
+// own name. The Meetings and Contacts tabs hold the service's pages (MymeetingWebVC,
+// ContactWebVC), which live as long as the home view. Main thread only.
 #pragma once
 
 #include <memory>
 
 #include "app/core/HomeWindowSeam.h"
+#include "app/home/ContactWebVC.h"
+#include "app/home/MymeetingWebVC.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rx/DisposeBag.h"
@@ -59,6 +62,9 @@ public:
     std::shared_ptr<pf::ui::View> meetingView() const { return m_meetingView.lock(); }
     std::shared_ptr<pf::ui::View> contactView() const { return m_contactView.lock(); }
     std::shared_ptr<pf::ui::View> settingView() const { return m_settingView.lock(); }
+    // The service's pages of the Meetings and Contacts tabs; null before the view is loaded.
+    std::shared_ptr<MymeetingWebVC> meetingPage() const { return m_meetingPage; }
+    std::shared_ptr<ContactWebVC> contactPage() const { return m_contactPage; }
 
 protected:
     HomeVC() = default;
@@ -70,6 +76,10 @@ private:
     void showAvatar(const std::shared_ptr<pf::ui::Image>& image);
     void showDefaultAvatar();
     void showProfileWindow();
+    // The service's pages in their tabs (HomeVCPages.cpp).
+    void embedPages();
+    // A tap on a tab button: the tab is selected, and a page that was hidden loads anew.
+    void showTab(Tab tab);
 
     std::weak_ptr<pf::ui::Button> m_userHeadBtn;
     std::weak_ptr<pf::ui::ImageView> m_registerBtn;
@@ -79,6 +89,8 @@ private:
     std::weak_ptr<pf::ui::View> m_meetingView;
     std::weak_ptr<pf::ui::View> m_contactView;
     std::weak_ptr<pf::ui::View> m_settingView;
+    std::shared_ptr<MymeetingWebVC> m_meetingPage;
+    std::shared_ptr<ContactWebVC> m_contactPage;
     std::unique_ptr<pf::ObserverToken> m_languageObserver;
     pf::rx::DisposeBag m_disposeBag;
 };

@@ -1,5 +1,5 @@
 // WebKitPage: its content, the page addresses, the draw-pass set-up and the navigation delegate.
-// The script bridge is in WebKitPageBridge.cpp.
+// The script bridge is WebPageBridge's.
 #include "app/widgets/WebKitPage.h"
 
 #include "app/bridge/RxKpsdkDelegateProxy.h"
@@ -340,4 +340,10 @@ std::optional<std::string> WebKitPage::answerServiceChallenge(const pf::web::Aut
     completionHandler(pf::web::AuthChallengeDisposition::useCredential,
                       pf::web::URLCredential::forTrust(space.serverTrust));
     return std::nullopt;
+}
+
+// ---- Script bridge ----
+
+void WebKitPage::userContentController(pf::web::UserContentController&, const pf::web::ScriptMessage& message) {
+    WebPageBridge::handle(message, m_webType, *this);
 }

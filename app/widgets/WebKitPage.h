@@ -18,6 +18,7 @@
 
 #include "app/core/NibView.h"
 #include "app/core/StateHolders.h"
+#include "app/widgets/WebPageBridge.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/web/NavigationDelegate.h"
 #include "platform/web/UserContentController.h"
@@ -29,11 +30,14 @@ namespace pf::ui {
 class ImageView;
 }
 
-class WebKitPage : public NibView, public pf::web::NavigationDelegate, public pf::web::ScriptMessageHandler {
+class WebKitPage : public NibView,
+                   public pf::web::NavigationDelegate,
+                   public pf::web::ScriptMessageHandler,
+                   private WebPageBridge::Host {
 public:
     // The page-to-app bridge's handler name, and the web application's generic title, which
     // the window title does not take over.
-    static constexpr const char* kHandlerName = "callbackObj";
+    static constexpr const char* kHandlerName = WebPageBridge::kHandlerName;
     static constexpr const char* kProductTitle = "Veltrano";
     // Seconds a load may take before it fails: the blank page, and the service's page.
     static constexpr double kBlankTimeoutSeconds = 60;
@@ -93,7 +97,7 @@ public:
     static std::optional<std::string> answerServiceChallenge(const pf::web::AuthenticationChallenge& challenge,
                                                              const ChallengeHandler& completionHandler);
 
-    // The script bridge (WebKitPageBridge.cpp).
+    // The script bridge (WebPageBridge) for this page's type.
     void userContentController(pf::web::UserContentController& controller,
                                const pf::web::ScriptMessage& message) override;
 
@@ -119,13 +123,10 @@ private:
     // One info line with the token of the page's address hidden.
     void log(const std::string& text) const;
 
-    // Bridge commands (WebKitPageBridge.cpp); `text` is the whole message.
-    void joinConf(const std::string& text);
-    void sendEmail(const std::string& text);
-    void tokenExpired();
-    void clearCache();
-    void oneKeyJoin(const std::string& text);
-    void p2pCall(const std::string& text);
+    // What the script bridge needs of the page.
+    std::string bridgeName() const override { return "WebKitPage"; }
+    std::shared_ptr<pf::web::WebView> bridgeWebView() const override { return webPage(); }
+    void reloadAfterCacheCleared(double timeoutSeconds) override { loadAddress(m_webUrl, timeoutSeconds); }
 
     std::weak_ptr<pf::web::WebView> m_webPage;
     std::weak_ptr<pf::ui::View> m_loadFailView;

@@ -23,15 +23,16 @@ bool isLoadable(const std::string& url) {
 } // namespace
 
 std::shared_ptr<WebView> WebView::create(ui::Rect frame, WebViewConfiguration configuration) {
-    if (!configuration.userContentController)
-        configuration.userContentController = UserContentController::create();
-    if (!configuration.websiteDataStore)
-        configuration.websiteDataStore = WebsiteDataStore::defaultDataStore();
     return std::shared_ptr<WebView>(new WebView(frame, std::move(configuration)));
 }
 
 WebView::WebView(ui::Rect frame, WebViewConfiguration configuration)
-    : View(frame), m_configuration(std::move(configuration)) {}
+    : View(frame), m_configuration(std::move(configuration)) {
+    if (!m_configuration.userContentController)
+        m_configuration.userContentController = UserContentController::create();
+    if (!m_configuration.websiteDataStore)
+        m_configuration.websiteDataStore = WebsiteDataStore::defaultDataStore();
+}
 
 WebView::~WebView() {
     cancelTimeout();

@@ -61,6 +61,10 @@ public:
     std::string automationTitle() const override { return m_title.value_or(""); }
     std::string automationState() const override;
 
+protected:
+    // For subclasses' create(): empty members of `configuration` are filled in.
+    WebView(ui::Rect frame, WebViewConfiguration configuration);
+
 private:
     friend class PageDriver;
 
@@ -74,7 +78,6 @@ private:
         ScriptCompletion completion;
     };
 
-    WebView(ui::Rect frame, WebViewConfiguration configuration);
     std::shared_ptr<Navigation> startNavigation(URLRequest request, NavigationType type, int historyIndex);
     void decideAction(const std::shared_ptr<Navigation>& navigation, std::optional<FrameInfo> targetFrame);
     void beginProvisional(const std::shared_ptr<Navigation>& navigation);

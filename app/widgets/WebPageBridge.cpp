@@ -1,9 +1,5 @@
-// WebKitPage's script bridge: the page's messages to "callbackObj". Each page type tries its
-// own keywords in order; the first one the message contains decides alone. "webLog" is written
-// to the web-page log on every page first. A message that lacks what its command needs is
-// dropped; one that cannot be read at all is dropped with a log line (its text is not logged:
-// it may hold personal data).
-#include "app/widgets/WebKitPage.h"
+// WebPageBridge: the keywords of each page type and the commands they run.
+#include "app/widgets/WebPageBridge.h"
 
 #include <utility>
 #include <vector>
@@ -65,59 +61,14 @@ std::optional<std::string> argumentOf(const std::string& text) {
     return text.substr(dollar + 1, end == std::string::npos ? std::string::npos : end - dollar - 1);
 }
 
-// Brings the join dialog forward in `type` mode with `number`; without a join dialog in this
-// build the seam logs that it is missing.
-void openJoinDialog(joinMeetingTypes type, const std::string& number, std::string_view caller) {
-    auto dialog = seam::controller<JoinDialogSeam>(windowCenter::Window::joinMeetingWindow, caller);
-    if (!dialog) return;
-    if (auto controller = windowCenter::shared().get(windowCenter::Window::joinMeetingWindow))
-        if (auto window = controller.value()->window()) window->makeKeyAndOrderFront();
-    dialog->setJoinMeetingMode(type, number);
+void drop(const WebPageBridge::Host& host, std::string_view command, std::string_view why) {
+    DDlogWrapper::info(host.bridgeName() + " " + std::string(command) + ": " + std::string(why) +
+                       "; message dropped");
 }
 
-void drop(std::string_view command, std::string_view why) {
-    DDlogWrapper::info("WebKitPage " + std::string(command) + ": " + std::string(why) + "; message dropped");
-}
-
-} // namespace
-
-void WebKitPage::userContentController(pf::web::UserContentController&,
-                                       const pf::web::ScriptMessage& message) {
-    if (message.name != kHandlerName) return;
-    const std::string text = messageText(message.body);
-    if (text.find("webLog") != std::string::npos) WebLogTool::saveLog(text);
-
-    for (const Keyword& keyword : keywordsOf(m_webType)) {
-        if (text.find(keyword.text) == std::string::npos) continue;
-        switch (keyword.command) {
-        case Command::joinConf:
-            joinConf(text);
-            break;
-        case Command::pageCreated:
-            break;
-        case Command::sendEmail:
-            sendEmail(text);
-            break;
-        case Command::tokenExpired:
-            tokenExpired();
-            break;
-        case Command::clearCache:
-            clearCache();
-            break;
-        case Command::oneKeyJoin:
-            oneKeyJoin(text);
-            break;
-        case Command::p2pCall:
-            p2pCall(text);
-            break;
-        }
-        return; // the first keyword found decides
-    }
-}
-
-void WebKitPage::joinConf(const std::string& text) {
+void joinConf(const std::string& text, WebPageBridge::Host& host) {
     if (text == "joinConf") {
-        openJoinDialog(joinMeetingTypes::join, "", "joinConf");
+        host.openEmptyJoinDialog();
         return;
     }
     auto argument = argumentOf(text);
@@ -129,50 +80,47 @@ void WebKitPage::joinConf(const std::string& text) {
     const std::string password = argument->substr(
         firstAmpersand + 1,
         secondAmpersand == std::string::npos ? std::string::npos : secondAmpersand - firstAmpersand - 1);
-    openJoinDialog(joinMeetingTypes::join, password.empty() ? number : number + "*" + password, "joinConf");
+    WebPageBridge::openJoinDialog(joinMeetingTypes::join, password.empty() ? number : number + "*" + password,
+                                  "joinConf");
 }
 
-void WebKitPage::sendEmail(const std::string& text) {
+void sendEmail(const std::string& text, const WebPageBridge::Host& host) {
     if (text.find('&') == std::string::npos) return;
     auto argument = argumentOf(text);
-    if (!argument) return drop("sendEmail", "no \"$\" before the mail link");
+    if (!argument) return drop(host, "sendEmail", "no \"$\" before the mail link");
     if (argument->empty()) return;
     auto link = WebPageText::mailLink(*argument);
-    if (!link) return drop("sendEmail", "not a mailto: link");
-    if (!pf::Workspace::shared().openURL(*link)) drop("sendEmail", "the mail link is not a URL");
+    if (!link) return drop(host, "sendEmail", "not a mailto: link");
+    if (!pf::Workspace::shared().openURL(*link)) drop(host, "sendEmail", "the mail link is not a URL");
 }
 
-void WebKitPage::tokenExpired() {
+void tokenExpired(const WebPageBridge::Host& host) {
     if (!BoolClass::isLogin) return;
-    auto webView = webPage();
+    auto webView = host.bridgeWebView();
     if (!webView) return;
     const std::string token = Parameter::getParameterWithString(Parameter::token);
     webView->evaluateJavaScript("window.updateToken(" + WebPageText::javaScriptString(token) + ")", nullptr);
 }
 
-void WebKitPage::clearCache() {
-    KPUtils::deleteWebCache();
-    loadAddress(m_webUrl, kBlankTimeoutSeconds);
-}
-
-void WebKitPage::oneKeyJoin(const std::string& text) {
+void oneKeyJoin(const std::string& text, const WebPageBridge::Host& host) {
     auto argument = argumentOf(text);
     if (!argument || argument->empty()) return;
     auto parsed = pf::Json::parse(*argument);
     const pf::Dictionary* object = parsed ? parsed.value().asDictionary() : nullptr;
-    if (!object) return drop("oneKeyJoin", "not a JSON object");
+    if (!object) return drop(host, "oneKeyJoin", "not a JSON object");
     for (const auto& [key, value] : *object)
-        if (!value.isString()) return drop("oneKeyJoin", "a value that is not a text");
+        if (!value.isString()) return drop(host, "oneKeyJoin", "a value that is not a text");
     const pf::Value* number = object->find("numericId");
-    openJoinDialog(joinMeetingTypes::initiate, number ? *number->asString() : std::string(), "oneKeyJoin");
+    WebPageBridge::openJoinDialog(joinMeetingTypes::initiate, number ? *number->asString() : std::string(),
+                                  "oneKeyJoin");
 }
 
-void WebKitPage::p2pCall(const std::string& text) {
+void p2pCall(const std::string& text, const WebPageBridge::Host& host) {
     auto argument = argumentOf(text);
     if (!argument) return;
     auto parsed = KPUtils::dictionaryWithJsonString(*argument);
     const pf::Dictionary* object = parsed ? parsed->asDictionary() : nullptr;
-    if (!object) return drop("p2pCall", "not a JSON object");
+    if (!object) return drop(host, "p2pCall", "not a JSON object");
     const pf::Value* userId = object->find("userId");
     if (!userId) return;
     std::string number;
@@ -180,14 +128,62 @@ void WebKitPage::p2pCall(const std::string& text) {
         number = *text;
     } else if (userId->isNumber()) {
         auto decimal = pf::Json::serialize(*userId);
-        if (!decimal) return drop("p2pCall", "a \"userId\" that cannot be written as a number");
+        if (!decimal) return drop(host, "p2pCall", "a \"userId\" that cannot be written as a number");
         number = decimal.value();
     } else {
-        return drop("p2pCall", "a \"userId\" that is neither a number nor a text");
+        return drop(host, "p2pCall", "a \"userId\" that is neither a number nor a text");
     }
     if (!Parameter::getParameterWithBool(Parameter::p2pCall)) return;
     Parameter::saveParameterWithDictionary(*object, Parameter::p2pDictionary);
     // The service takes the display name as the password of a point-to-point call.
     const std::string displayName = Parameter::getParameterWithString(Parameter::userDisplayName);
     kpsdk::shared().kp_joinConference(number, displayName, displayName, KPSvcCallType::pointToPoint);
+}
+
+} // namespace
+
+void WebPageBridge::Host::openEmptyJoinDialog() {
+    openJoinDialog(joinMeetingTypes::join, "", "joinConf");
+}
+
+void WebPageBridge::openJoinDialog(joinMeetingTypes type, const std::string& number, std::string_view caller) {
+    auto dialog = seam::controller<JoinDialogSeam>(windowCenter::Window::joinMeetingWindow, caller);
+    if (!dialog) return;
+    if (auto controller = windowCenter::shared().get(windowCenter::Window::joinMeetingWindow))
+        if (auto window = controller.value()->window()) window->makeKeyAndOrderFront();
+    dialog->setJoinMeetingMode(type, number);
+}
+
+void WebPageBridge::handle(const pf::web::ScriptMessage& message, WebTypes type, Host& host) {
+    if (message.name != kHandlerName) return;
+    const std::string text = messageText(message.body);
+    if (text.find("webLog") != std::string::npos) WebLogTool::saveLog(text);
+
+    for (const Keyword& keyword : keywordsOf(type)) {
+        if (text.find(keyword.text) == std::string::npos) continue;
+        switch (keyword.command) {
+        case Command::joinConf:
+            joinConf(text, host);
+            break;
+        case Command::pageCreated:
+            break;
+        case Command::sendEmail:
+            sendEmail(text, host);
+            break;
+        case Command::tokenExpired:
+            tokenExpired(host);
+            break;
+        case Command::clearCache:
+            KPUtils::deleteWebCache();
+            host.reloadAfterCacheCleared(kReloadTimeoutSeconds);
+            break;
+        case Command::oneKeyJoin:
+            oneKeyJoin(text, host);
+            break;
+        case Command::p2pCall:
+            p2pCall(text, host);
+            break;
+        }
+        return; // the first keyword found decides
+    }
 }

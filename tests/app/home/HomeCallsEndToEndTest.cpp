@@ -1,0 +1,231 @@
+// The home pages' calls from end to end through the console display, with the simulated service
+// on its own (manual) clock: signed in as demo, the meetings page asks to join meeting 1001 and
+// the join dialog takes the user into the meeting; the contacts page calls a contact, whose
+// window rings with the contact's name until the service's peer answers; and an invitation of
+// the service file rings the incoming-call window with the caller's picture and is answered with
+// audio only (an answer joins the call's number as a meeting: the caller here has the number of
+// the service's meeting 1001). The join dialog comes with its own area: a stand-in window here.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "HomeFixture.h"
+#include "app/call/IndicationWindow.h"
+#include "app/call/P2pConnectingWindow.h"
+#include "app/core/JoinDialogSeam.h"
+#include "app/core/KPUtils.h"
+#include "app/video/VideoHomeViewController.h"
+#include "app/widgets/DialogParts.h"
+#include "platform/av/CaptureDevice.h"
+#include "platform/kpsdk/KPServiceConfig.h"
+#include "platform/rx/ControlBindings.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/ui/Console.h"
+#include "platform/ui/ConsoleCommands.h"
+#include "platform/web/PageCommands.h"
+#include "tests/app/core/LogCapture.h"
+#include "tests/app/core/LoopbackServer.h"
+
+namespace hometest {
+namespace {
+
+using Window = windowCenter::Window;
+constexpr pf::Millis kWaitMs = 10000;
+
+// The join dialog's stand-in: the number it is given, and a join button that joins it.
+class JoinDialog : public pf::ui::WindowController, public JoinDialogSeam {
+public:
+    static std::shared_ptr<JoinDialog> create() {
+        std::shared_ptr<JoinDialog> dialog(new JoinDialog());
+        auto window = pf::ui::Window::create({200, 200, 400, 240});
+        window->setIdentifier("joinMeetingWindow");
+        dialog->m_number = dialogParts::label("numberField", {20, 120, 360, 30});
+        auto join = dialogParts::button("joinBtn", {150, 40, 100, 36}, dialogParts::ButtonRole::primary, "Join");
+        window->contentView()->addSubview(dialog->m_number);
+        window->contentView()->addSubview(join);
+        pf::rx::tap(*join)
+            .subscribe([number = dialog->m_number](pf::rx::Unit) {
+                kpsdk::shared().ui_joinConference(number->stringValue(), "", joinMeetingTypes::join);
+            })
+            .disposed(dialog->m_bag);
+        dialog->setWindow(window);
+        return dialog;
+    }
+    void setJoinMeetingMode(joinMeetingTypes, const std::string& number) override { m_number->setStringValue(number); }
+
+private:
+    JoinDialog() = default;
+    std::shared_ptr<pf::ui::TextField> m_number;
+    pf::rx::DisposeBag m_bag;
+};
+
+class HomeCallsEndToEnd : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        std::filesystem::copy_file(QV_RINGTONE_FILE, m_bundle.path() / "ringtone.wav");
+        for (const char* picture : {"bg_videomute.png", "image_defaultuser.png"})
+            std::filesystem::copy_file(std::filesystem::path(QV_RESOURCES_DIR) / picture, m_bundle.path() / picture);
+        pf::av::CaptureDevice::resetAuthorization();
+        VideoHomeViewController::forgetInstanceForTesting();
+        pf::web::registerConsoleCommands();
+        auto dialog = JoinDialog::create();
+        (void)windowCenter::shared().registerFactory(Window::joinMeetingWindow, [dialog] { return dialog; });
+        // The simulated service's time moves only when a script says so.
+        pf::ui::ConsoleCommands::add({"service", "service MS", "let the simulated service run for MS milliseconds",
+                                      [this](const pf::ui::ConsoleArguments& arguments) -> pf::Result<std::string> {
+                                          probe().advance(std::chrono::milliseconds(std::stoi(arguments.rest(1))));
+                                          settle();
+                                          return std::string();
+                                      }});
+        ASSERT_TRUE(kpsdk::shared().init_kp_sdk(toolsFile::getDocumentsFailePath()));
+        probe().useManualClock();
+        probe().setCallbackDelay(std::chrono::milliseconds(0));
+        Parameter::saveParameterWithString("https://meet.example.test", Parameter::customizedH5UrlPrefix);
+    }
+    void TearDown() override {
+        // The engine lives on: the next test starts outside any call and signed out.
+        auto engine = kpsdk::shared().getKPEngine();
+        engine->leaveConference();
+        engine->logout();
+        (void)probe().advance(std::chrono::seconds(2));
+        drain();
+        toolsFile::stopTimer();
+        toolsFile::timerBlock = nullptr;
+        KPUtils::stopSound();
+        probe().setServiceEnabled(false);
+        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
+        VideoHomeViewController::forgetInstanceForTesting();
+        pf::ui::ConsoleCommands::removeAll();
+        HomeTest::TearDown();
+    }
+
+    // Lets the engine's answers reach the main run loop, and the main run loop handle them.
+    void settle() {
+        for (int round = 0; round < 4; ++round) {
+            ASSERT_TRUE(probe().waitForPendingEvents());
+            drain();
+        }
+    }
+    // Signed in as demo with the service of `serviceJson` (none: the built-in one), the home
+    // window on screen.
+    void signIn(const std::string& serviceJson = "") {
+        if (!serviceJson.empty()) {
+            const auto file = m_home.path() / "service.json";
+            std::ofstream(file) << serviceJson;
+            const KPServiceLoad load = KPServiceConfig::loadFile(file.string());
+            ASSERT_TRUE(load.config) << load.error;
+            probe().configure([&](KPServiceConfig& config) { config = *load.config; });
+        }
+        probe().setServiceEnabled(true);
+        kpsdk::shared().kp_loginWithLocation("cloud.example.com", 443, "demo", "demo123");
+        settle();
+        ASSERT_NE(kpsdk::shared().kp_getUserInfo(), nullptr);
+        ASSERT_TRUE(windowCenter::shared().opHomeWin(true, false).ok());
+        drain();
+    }
+    // Runs `script` at the console; what it printed.
+    static std::string runScript(const std::string& script) {
+        coretest::StandardStreamsGuard streams; // the call start points them at the process log
+        std::istringstream in(script);
+        std::ostringstream out;
+        EXPECT_EQ(pf::ui::Console(in, out, pf::ui::Console::Mode::script).run(), 0) << out.str();
+        return out.str();
+    }
+    static std::shared_ptr<pf::ui::Window> windowOf(Window which) {
+        return windowCenter::shared().get(which).value()->window();
+    }
+    static std::shared_ptr<VideoHomeViewController> inCallView() {
+        return windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
+    }
+    // A picture served on loopback at `path`.
+    static void servePicture(coretest::LoopbackServer& server, const std::string& path) {
+        std::ifstream png(std::filesystem::path(QV_RESOURCES_DIR) / "images/share_content.png", std::ios::binary);
+        server.route(path, {std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()});
+    }
+};
+
+TEST_F(HomeCallsEndToEnd, TheMeetingsPageJoinsMeeting1001ThroughTheJoinDialog) {
+    signIn();
+    const std::string shown = runScript("page webKit post callbackObj \"joinConf$1001&\"\n"
+                                        "inspect numberField\n"
+                                        "click joinBtn\n"
+                                        "service 100\n");
+    EXPECT_NE(shown.find("Window \"joinMeetingWindow\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("TextField #numberField \"1001\""), std::string::npos) << shown;
+    EXPECT_EQ(probe().lastCall("joinConference:display_name:password:svcCallType:")->arguments.front(), "1001");
+    EXPECT_TRUE(BoolClass::getIsInMeeting());
+    EXPECT_TRUE(windowOf(Window::videoHomeWindow)->isVisible());
+    EXPECT_TRUE(windowOf(Window::videoHomeWindow)->isMainWindow());
+    for (Window gone : {Window::homeWindow, Window::joinMeetingWindow, Window::connectingWindow}) {
+        SCOPED_TRACE(windowCenter::name(gone));
+        EXPECT_FALSE(windowOf(gone)->isVisible());
+    }
+}
+
+TEST_F(HomeCallsEndToEnd, TheContactsPageCallsAContactWhoseWindowRingsUntilThePeerAnswers) {
+    coretest::LoopbackServer server;
+    servePicture(server, "/ann.png");
+    signIn();
+    const std::string shown = runScript(
+        "click contactBtn\n"
+        "page webKit post callbackObj \"p2pCall${\\\"userId\\\":1001,\\\"displayName\\\":\\\"Ann\\\","
+        "\\\"imageUrl\\\":\\\"" + server.url("/ann.png") + "\\\"}\"\n"
+        "service 100\n");
+    auto p2p = windowCenter::shared().getP2pConnectingWindow<P2pConnectingWindow>().value();
+    EXPECT_NE(shown.find("Window \"P2pConnectingWindow\""), std::string::npos) << shown;
+    EXPECT_TRUE(p2p->window()->isVisible());
+    EXPECT_EQ(p2p->inviteName()->stringValue(), "Ann");
+    EXPECT_TRUE(p2p->musicPlayer()->isPlaying());
+    auto call = probe().lastCall("joinConference:display_name:password:svcCallType:");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->arguments.front(), "1001");
+    EXPECT_EQ(call->arguments.back(), "1");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return p2p->headImg()->image() && p2p->headImg()->image()->name() != "image_defaultuser.png"; },
+        kWaitMs));
+    EXPECT_FALSE(BoolClass::getIsInMeeting());
+
+    // The service's peer answers after its ring.
+    (void)runScript("service 800\n");
+    EXPECT_FALSE(p2p->window()->isVisible());
+    EXPECT_FALSE(p2p->musicPlayer()->isPlaying());
+    EXPECT_TRUE(BoolClass::getIsInMeeting());
+    EXPECT_TRUE(windowOf(Window::videoHomeWindow)->isVisible());
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::meetingType), "p2p");
+}
+
+TEST_F(HomeCallsEndToEnd, AnInvitationRingsWithTheCallersPictureAndIsAnsweredWithAudio) {
+    coretest::LoopbackServer server;
+    servePicture(server, "/bob.png");
+    Parameter::saveParameterWithBool(false, Parameter::enableAutoAnswer);
+    // The caller's number is also a meeting of the service, which an answer joins.
+    signIn(R"({"invitations": [{"number": "1001", "from": "Bob", "after_ms": 1000, "point_to_point": true,
+               "image_url": ")" + server.url("/bob.png") + R"("}]})");
+    const std::string rung = runScript("service 1000\n");
+    auto incoming = windowCenter::shared().getIndicationWindow<IndicationWindow>().value();
+    EXPECT_NE(rung.find("Window \"IndicationWindow\""), std::string::npos) << rung;
+    EXPECT_TRUE(incoming->window()->isKeyWindow());
+    EXPECT_TRUE(incoming->musicPlayer()->isPlaying());
+    EXPECT_EQ(incoming->inviteName()->stringValue(), "Bob");
+    EXPECT_FALSE(incoming->headImg()->isHidden());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return incoming->headImg()->image() && incoming->headImg()->image()->name() != "image_defaultuser.png"; },
+        kWaitMs));
+    EXPECT_EQ(probe().callCount("joinConference:display_name:password:svcCallType:"), 0u); // it waits
+
+    (void)runScript("click audioBtn\nservice 100\n");
+    EXPECT_EQ(probe().lastCall("setVideoActive:")->arguments, std::vector<std::string>{"0"});
+    EXPECT_FALSE(incoming->window()->isVisible());
+    EXPECT_FALSE(incoming->musicPlayer()->isPlaying());
+    EXPECT_TRUE(BoolClass::getIsInMeeting());
+    EXPECT_TRUE(windowOf(Window::videoHomeWindow)->isVisible());
+    EXPECT_FALSE(inCallView()->audioViewBg()->isHidden()); // audio mode
+}
+
+} // namespace
+} // namespace hometest
