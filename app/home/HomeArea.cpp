@@ -1,8 +1,12 @@
 // The home window's registration.
 #include "app/home/HomeArea.h"
 
+#include <cerrno>
+
 #include "app/core/windowCenter.h"
+#include "app/home/HomeSettingTab.h"
 #include "app/home/HomeWC.h"
+#include "app/home/SettingWC.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Storyboard.h"
 
@@ -19,5 +23,18 @@ void registerHomeArea() {
                                       auto shown = windowCenter::shared().opHomeWin(true, false);
                                       if (!shown) return shown.error();
                                       return std::string("homeWindow shown");
+                                  }});
+
+    // The settings window and its pages' scenes, made once by the registry; the console brings
+    // it forward as the home window's Settings tab does.
+    SettingWC::registerScenes();
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::settingWindow, [] {
+        return pf::ui::Storyboard::named(SettingWC::kStoryboard).instantiate<SettingWC>(SettingWC::kIdentifier);
+    });
+    pf::ui::ConsoleCommands::add({"settingwindow", "settingwindow", "bring the settings window forward",
+                                  [](const pf::ui::ConsoleArguments&) -> pf::Result<std::string> {
+                                      if (!homeSettingTab::showSettingWindow())
+                                          return pf::Error{ENOENT, "the settings window cannot be made"};
+                                      return std::string();
                                   }});
 }
