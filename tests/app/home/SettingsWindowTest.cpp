@@ -42,7 +42,7 @@ private:
 class SettingsWindowTest : public HomeTest {
 protected:
     void TearDown() override {
-        kpsdk::shared().setDelegate(m_previousDelegate);
+        if (m_listener) kpsdk::shared().setDelegate(m_previousDelegate); // the event proxy goes back
         HomeTest::TearDown();
     }
     // The settings window brought forward as the home window's Settings tab does; its screen.
@@ -70,7 +70,7 @@ protected:
         return text;
     }
     void useDelegate(std::shared_ptr<kpsdk_delegate> listener) {
-        m_previousDelegate = kpsdk::shared().delegate();
+        if (!m_listener) m_previousDelegate = kpsdk::shared().delegate();
         m_listener = std::move(listener);
         kpsdk::shared().setDelegate(m_listener);
     }
@@ -128,7 +128,6 @@ TEST_F(SettingsWindowTest, TheDeviceMenusOpenTheAudioOrCameraPageAndOnlyTheCamer
         EXPECT_EQ(calls(), c.told);
         EXPECT_EQ(looks(*windowCenter::shared().getContentAs<SettingVC>(windowCenter::Window::settingWindow).value()),
                   c.looks);
-        kpsdk::shared().setDelegate(m_previousDelegate);
     }
 }
 
