@@ -29,7 +29,8 @@ void registerHomeArea() {
     // it forward as the home window's Settings tab does.
     SettingWC::registerScenes();
     (void)windowCenter::shared().registerFactory(windowCenter::Window::settingWindow, [] {
-        return pf::ui::Storyboard::named(SettingWC::kStoryboard).instantiate<SettingWC>(SettingWC::kIdentifier);
+        return pf::ui::Storyboard::named(SettingWC::kStoryboard)
+            .instantiate<SettingWC>(SettingWC::kIdentifier);
     });
     pf::ui::ConsoleCommands::add({"settingwindow", "settingwindow", "bring the settings window forward",
                                   [](const pf::ui::ConsoleArguments&) -> pf::Result<std::string> {

@@ -47,11 +47,14 @@ struct Switch {
 
 const std::array<Switch, 6>& switches() {
     static const std::array<Switch, 6> all{{
-        {&RoutineVC::cameraBtn, Parameter::enableCamera, true, [](bool on) { kpsdk::shared().kp_enableCamera(on); }},
-        {&RoutineVC::micBtn, Parameter::enableMicphone, true, [](bool on) { kpsdk::shared().kp_enableMic(on); }},
+        {&RoutineVC::cameraBtn, Parameter::enableCamera, true,
+         [](bool on) { kpsdk::shared().kp_enableCamera(on); }},
+        {&RoutineVC::micBtn, Parameter::enableMicphone, true,
+         [](bool on) { kpsdk::shared().kp_enableMic(on); }},
         {&RoutineVC::autoLoginBtn, Parameter::enableAutoLogin, false, nullptr},
         {&RoutineVC::autoAnswerBtn, Parameter::enableAutoAnswer, false, nullptr},
-        {&RoutineVC::enableHDBtn, Parameter::enableHD, false, [](bool on) { kpsdk::shared().kp_enableHD(on); }},
+        {&RoutineVC::enableHDBtn, Parameter::enableHD, false,
+         [](bool on) { kpsdk::shared().kp_enableHD(on); }},
         {&RoutineVC::closeTipBtn, Parameter::enableCloseTip, false, nullptr},
     }};
     return all;
@@ -84,9 +87,10 @@ void RoutineVC::loadView() {
     m_changeLanguageBtn = open;
 
     double y = kLanguageRowY - 52;
-    for (auto [id, outlet] : {std::pair{"cameraBtn", &m_cameraBtn}, std::pair{"micBtn", &m_micBtn},
-                              std::pair{"autoLoginBtn", &m_autoLoginBtn}, std::pair{"autoAnswerBtn", &m_autoAnswerBtn},
-                              std::pair{"enableHDBtn", &m_enableHDBtn}, std::pair{"closeTipBtn", &m_closeTipBtn}}) {
+    for (auto [id, outlet] :
+         {std::pair{"cameraBtn", &m_cameraBtn}, std::pair{"micBtn", &m_micBtn},
+          std::pair{"autoLoginBtn", &m_autoLoginBtn}, std::pair{"autoAnswerBtn", &m_autoAnswerBtn},
+          std::pair{"enableHDBtn", &m_enableHDBtn}, std::pair{"closeTipBtn", &m_closeTipBtn}}) {
         auto button = checkBox(id, y);
         root->addSubview(button);
         *outlet = button;
@@ -209,10 +213,12 @@ void RoutineVC::setButtonState() {
 void RoutineVC::changeLanguage() {
     if (auto caption = languageLb()) caption->setStringValue(homeText("language"));
     if (auto value = languageValue())
-        value->setStringValue(homeText(LanguageTool::userLanguage() == std::optional<std::string>("en") ? "english" : "chinese"));
-    for (auto [button, key] : {std::pair{cameraBtn(), "camera"}, std::pair{micBtn(), "micphone"},
-                               std::pair{autoLoginBtn(), "autologin"}, std::pair{autoAnswerBtn(), "autoanswer"},
-                               std::pair{closeTipBtn(), "closetip"}})
+        value->setStringValue(homeText(
+            LanguageTool::userLanguage() == std::optional<std::string>("en") ? "english" : "chinese"));
+    for (auto [button, key] :
+         {std::pair{cameraBtn(), "camera"}, std::pair{micBtn(), "micphone"},
+          std::pair{autoLoginBtn(), "autologin"}, std::pair{autoAnswerBtn(), "autoanswer"},
+          std::pair{closeTipBtn(), "closetip"}})
         if (button) button->setTitle(homeText(key));
     if (auto tip = closeTipLb()) tip->setStringValue(homeText("closetipPrompt"));
     if (auto caption = nameSizeLb()) caption->setStringValue(homeText("changesize"));

@@ -40,11 +40,16 @@ std::shared_ptr<SettingVC> SettingVC::create() {
 
 const char* SettingVC::sceneIdentifier(Page page) {
     switch (page) {
-    case Page::general: return "RoutineVC";
-    case Page::camera: return "PreviewVC";
-    case Page::audio: return "AudioView";
-    case Page::network: return "NetWorkVC";
-    case Page::about: return "AboutVC";
+    case Page::general:
+        return "RoutineVC";
+    case Page::camera:
+        return "PreviewVC";
+    case Page::audio:
+        return "AudioView";
+    case Page::network:
+        return "NetWorkVC";
+    case Page::about:
+        return "AboutVC";
     }
     return "";
 }
@@ -56,7 +61,8 @@ void SettingVC::loadView() {
     const auto storyboard = pf::ui::Storyboard::named(kStoryboard);
     for (Page page : kAllPages) {
         const std::size_t i = index(page);
-        auto item = MenuStackView::create({0, kHeight - kItemHeight * static_cast<double>(i + 1), kMenuWidth, kItemHeight});
+        auto item = MenuStackView::create(
+            {0, kHeight - kItemHeight * static_cast<double>(i + 1), kMenuWidth, kItemHeight});
         item->setIdentifier(kNames[i].item);
         auto label = dialogParts::label(kNames[i].label, {24, 12, kMenuWidth - 32, 20});
         item->addSubview(label);
@@ -102,7 +108,8 @@ void SettingVC::viewDidLoad() {
 
 void SettingVC::changeLanguage() {
     for (Page page : kAllPages)
-        if (auto label = itemLabel(page)) label->setStringValue(LanguageTool::localizedString(kNames[index(page)].label, "home"));
+        if (auto label = itemLabel(page))
+            label->setStringValue(LanguageTool::localizedString(kNames[index(page)].label, "home"));
 }
 
 void SettingVC::chooseButton(bool audio) {
@@ -158,9 +165,17 @@ void SettingVC::tell(Page page, Appearance appearance) const {
     auto hosted = m_pages[index(page)];
     if (!hosted) return;
     switch (appearance) {
-    case Appearance::willAppear: hosted->viewWillAppear(); break;
-    case Appearance::didAppear: hosted->viewDidAppear(); break;
-    case Appearance::willDisappear: hosted->viewWillDisappear(); break;
-    case Appearance::didDisappear: hosted->viewDidDisappear(); break;
+    case Appearance::willAppear:
+        hosted->viewWillAppear();
+        break;
+    case Appearance::didAppear:
+        hosted->viewDidAppear();
+        break;
+    case Appearance::willDisappear:
+        hosted->viewWillDisappear();
+        break;
+    case Appearance::didDisappear:
+        hosted->viewDidDisappear();
+        break;
     }
 }

@@ -24,15 +24,18 @@ std::shared_ptr<SettingWC> SettingWC::create() {
 
 void SettingWC::registerScenes() {
     pf::ui::Storyboard::registerController(kStoryboard, kIdentifier, [] { return create(); });
-    pf::ui::Storyboard::registerController(kStoryboard, RoutineVC::kIdentifier, [] { return RoutineVC::create(); });
-    pf::ui::Storyboard::registerController(kStoryboard, NetWorkVC::kIdentifier, [] { return NetWorkVC::create(); });
+    pf::ui::Storyboard::registerController(kStoryboard, RoutineVC::kIdentifier,
+                                           [] { return RoutineVC::create(); });
+    pf::ui::Storyboard::registerController(kStoryboard, NetWorkVC::kIdentifier,
+                                           [] { return NetWorkVC::create(); });
 }
 
 std::shared_ptr<pf::ui::Window> SettingWC::makeWindow() {
     auto content = SettingVC::create();
     const pf::ui::Rect frame = content->view()->frame();
-    auto window = pf::ui::Window::create({0, 0, frame.width(), frame.height()},
-                                         pf::ui::styleTitled | pf::ui::styleClosable | pf::ui::styleMiniaturizable);
+    auto window =
+        pf::ui::Window::create({0, 0, frame.width(), frame.height()},
+                               pf::ui::styleTitled | pf::ui::styleClosable | pf::ui::styleMiniaturizable);
     window->setIdentifier("settingWindow");
     window->setContentViewController(content);
     return window;

@@ -29,8 +29,9 @@ void NetworkFailedView::registerNib() {
         auto hint = dialogParts::label("failedToastTitle", {16, top / 2 + 12, bounds.width() - 32, 20},
                                        widgetTexts::network("net_failedToast"));
         hint->setAlignment(pf::ui::TextAlignment::center);
-        auto recheck = dialogParts::button("reCheckBtn", {middle - 60, top / 2 - 32, 120, 32},
-                                           dialogParts::ButtonRole::primary, widgetTexts::network("net_recheck"));
+        auto recheck =
+            dialogParts::button("reCheckBtn", {middle - 60, top / 2 - 32, 120, 32},
+                                dialogParts::ButtonRole::primary, widgetTexts::network("net_recheck"));
         content->addSubview(title);
         content->addSubview(hint);
         content->addSubview(recheck);

@@ -36,10 +36,16 @@ constexpr std::array<Row, 5> kRows{{
 }};
 
 // The outlet names of one half: `prefix` "" for receiving, "send_" for sending.
-std::string valueOutlet(const std::string& prefix, const Row& row) { return prefix + row.stem + "Value"; }
-std::string stateOutlet(const std::string& prefix, const Row& row) { return prefix + row.stem + "State"; }
+std::string valueOutlet(const std::string& prefix, const Row& row) {
+    return prefix + row.stem + "Value";
+}
+std::string stateOutlet(const std::string& prefix, const Row& row) {
+    return prefix + row.stem + "State";
+}
 
-bool isTextOrNumber(const pf::Value& value) { return value.isNumber() || value.isString(); }
+bool isTextOrNumber(const pf::Value& value) {
+    return value.isNumber() || value.isString();
+}
 
 // Whether `direction` holds what a half shows, with the types it needs.
 bool isWholeDirection(const pf::Value& element) {
@@ -71,10 +77,10 @@ std::string shortest(double value) {
 } // namespace
 
 struct NetworkResultView::Half {
-    std::string prefix;            // of the row outlets
-    const char* stateOutlet;       // overall quality text
+    std::string prefix;      // of the row outlets
+    const char* stateOutlet; // overall quality text
     std::weak_ptr<pf::ui::ImageView> picture;
-    const char* pictureStem;       // "network_receive_" or "network_send_"
+    const char* pictureStem; // "network_receive_" or "network_send_"
 };
 
 std::shared_ptr<NetworkResultView> NetworkResultView::create(pf::ui::Rect frame) {
@@ -150,15 +156,19 @@ void NetworkResultView::fillHalf(const Half& half, const pf::Dictionary& directi
         pictureSuffix = "g";
     }
     if (auto state = field(half.stateOutlet)) state->setStringValue(widgetTexts::network(qualityKey));
-    if (auto picture = half.picture.lock()) picture->setImageNamed(std::string(half.pictureStem) + pictureSuffix);
+    if (auto picture = half.picture.lock())
+        picture->setImageNamed(std::string(half.pictureStem) + pictureSuffix);
 
     for (const Row& row : kRows) {
         const pf::Value* value = direction.find(row.valueKey);
         std::string text;
         const std::string stem = row.stem;
-        if (stem == "bandWidth") text = valueText(value, "k");
-        else if (stem == "lose") text = valueText(value, "%");
-        else text = measureText(value->asReal().value_or(0), stem == "orderOut" ? "‰" : "ms");
+        if (stem == "bandWidth")
+            text = valueText(value, "k");
+        else if (stem == "lose")
+            text = valueText(value, "%");
+        else
+            text = measureText(value->asReal().value_or(0), stem == "orderOut" ? "‰" : "ms");
         if (auto shown = field(valueOutlet(half.prefix, row))) shown->setStringValue(text);
         const LevelLook look = levelLook(direction.find(row.levelKey)->asInteger().value_or(0));
         if (auto state = field(stateOutlet(half.prefix, row))) {
@@ -186,10 +196,14 @@ std::string NetworkResultView::measureText(double value, const std::string& unit
 
 NetworkResultView::LevelLook NetworkResultView::levelLook(std::int64_t level) {
     switch (level) {
-    case 1: return {"net_normal", pf::ui::Color::rgb255(40, 201, 131)};
-    case 2: return {"net_available", pf::ui::Color::rgb255(146, 234, 252)};
-    case 3: return {"net_poor", pf::ui::Color::rgb255(255, 71, 71)};
-    default: return {"net_failed", pf::ui::Color::rgb255(145, 145, 145)};
+    case 1:
+        return {"net_normal", pf::ui::Color::rgb255(40, 201, 131)};
+    case 2:
+        return {"net_available", pf::ui::Color::rgb255(146, 234, 252)};
+    case 3:
+        return {"net_poor", pf::ui::Color::rgb255(255, 71, 71)};
+    default:
+        return {"net_failed", pf::ui::Color::rgb255(145, 145, 145)};
     }
 }
 

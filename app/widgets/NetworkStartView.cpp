@@ -41,7 +41,8 @@ void NetworkStartView::registerNib() {
         testing->setAlignment(pf::ui::TextAlignment::center);
         auto start = dialogParts::button("startBtn", {middle - 60, top / 2 - 16, 120, kButtonHeight},
                                          dialogParts::ButtonRole::primary);
-        for (const auto& part : std::vector<std::shared_ptr<pf::ui::View>>{title, hint, progress, testing, start})
+        for (const auto& part :
+             std::vector<std::shared_ptr<pf::ui::View>>{title, hint, progress, testing, start})
             content->addSubview(part);
         if (panel) {
             panel->m_netWorkTitle = title;
@@ -50,8 +51,8 @@ void NetworkStartView::registerNib() {
             panel->m_startTitle = testing;
             panel->m_startBtn = start;
             panel->m_startBtnConstraint = pf::ui::LayoutConstraint::create(
-                start, pf::ui::LayoutConstraint::Attribute::width, {}, pf::ui::LayoutConstraint::Attribute::none,
-                start->frame().width());
+                start, pf::ui::LayoutConstraint::Attribute::width, {},
+                pf::ui::LayoutConstraint::Attribute::none, start->frame().width());
         }
         return std::vector<std::shared_ptr<pf::ui::Responder>>{content};
     });

@@ -94,8 +94,9 @@ void NetworkTestView::registerNib() {
             test->m_lineValueLb = value;
             test->m_chooseLineBtn = choose;
             test->m_lineView = list;
-            test->m_lineConstraint = pf::ui::LayoutConstraint::create(
-                list, pf::ui::LayoutConstraint::Attribute::height, {}, pf::ui::LayoutConstraint::Attribute::none, 0);
+            test->m_lineConstraint =
+                pf::ui::LayoutConstraint::create(list, pf::ui::LayoutConstraint::Attribute::height, {},
+                                                 pf::ui::LayoutConstraint::Attribute::none, 0);
         }
         return std::vector<std::shared_ptr<pf::ui::Responder>>{content};
     });
@@ -194,7 +195,8 @@ void NetworkTestView::getServerList() {
     auto startButton = start ? start->startBtn() : nullptr;
     if (!m_serverList.empty()) {
         m_serverInfo = m_serverList.front();
-        if (auto value = lineValueLb()) value->setStringValue(m_serverInfo ? m_serverInfo->address.value_or("") : "");
+        if (auto value = lineValueLb())
+            value->setStringValue(m_serverInfo ? m_serverInfo->address.value_or("") : "");
         if (startButton) startButton->setButtonState(QNSTAnswerButtonState::normal);
         if (auto button = chooseLineBtn()) button->setEnabled(true);
         return;

@@ -23,7 +23,8 @@ class SettingsEndToEnd : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
-        useDeployment(pf::Dictionary{{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example"}, {"cloudServerPort", "443"}});
+        useDeployment(
+            pf::Dictionary{{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example"}, {"cloudServerPort", "443"}});
         probe().useManualClock();
         probe().configure([](KPServiceConfig& config) {
             config.serverList = {KPServerInfo{"line-1.example", 443}, KPServerInfo{"line-2.example", 443},
@@ -49,7 +50,8 @@ protected:
 };
 
 TEST_F(SettingsEndToEnd, ChineseThenANetworkTestOnTheFirstLine) {
-    ASSERT_TRUE(run({"homewindow", "settingwindow", "click changeLanguageBtn", "click chooseBtn[0]"})) << m_out.str();
+    ASSERT_TRUE(run({"homewindow", "settingwindow", "click changeLanguageBtn", "click chooseBtn[0]"}))
+        << m_out.str();
     auto screen = windowCenter::shared().getContentAs<SettingVC>(windowCenter::Window::settingWindow).value();
     auto home = windowCenter::shared().getHomeVC<HomeVC>().value();
     EXPECT_EQ(pf::UserDefaults::standard().string("langeuageset"), std::optional<std::string>("zh-Hans"));
@@ -58,9 +60,11 @@ TEST_F(SettingsEndToEnd, ChineseThenANetworkTestOnTheFirstLine) {
     EXPECT_EQ(windowCenter::shared().settingWindow().value()->window()->title(), "设置");
 
     ASSERT_TRUE(run({"click networkView", "click startBtn"})) << m_out.str();
-    auto test = std::dynamic_pointer_cast<NetWorkVC>(screen->page(SettingVC::Page::network))->networkTestView();
+    auto test =
+        std::dynamic_pointer_cast<NetWorkVC>(screen->page(SettingVC::Page::network))->networkTestView();
     EXPECT_EQ(test->lineValueLb()->stringValue(), "line-1.example");
-    EXPECT_EQ(probe().lastCall("nettoolInit:port:")->arguments, (std::vector<std::string>{"line-1.example", "443"}));
+    EXPECT_EQ(probe().lastCall("nettoolInit:port:")->arguments,
+              (std::vector<std::string>{"line-1.example", "443"}));
     ASSERT_TRUE(probe().advance(std::chrono::milliseconds(15000)));
     m_out.str("");
     ASSERT_TRUE(run({"wait 15000", "inspect bandWidthValue", "inspect send_bandWidthValue"})) << m_out.str();

@@ -33,7 +33,9 @@ public:
     bool respondsTo(const std::string& name) const override {
         return name == kpsdkNames::ui_enablePreview ? m_answers : kpsdk_delegate::respondsTo(name);
     }
-    void ui_enablePreview(bool enable) override { calls().push_back(std::string("ui_enablePreview ") + (enable ? "true" : "false")); }
+    void ui_enablePreview(bool enable) override {
+        calls().push_back(std::string("ui_enablePreview ") + (enable ? "true" : "false"));
+    }
 
 private:
     bool m_answers;
@@ -126,8 +128,10 @@ TEST_F(SettingsWindowTest, TheDeviceMenusOpenTheAudioOrCameraPageAndOnlyTheCamer
         ASSERT_TRUE(chooser);
         chooser->chooseButton(c.audio);
         EXPECT_EQ(calls(), c.told);
-        EXPECT_EQ(looks(*windowCenter::shared().getContentAs<SettingVC>(windowCenter::Window::settingWindow).value()),
-                  c.looks);
+        EXPECT_EQ(
+            looks(
+                *windowCenter::shared().getContentAs<SettingVC>(windowCenter::Window::settingWindow).value()),
+            c.looks);
     }
 }
 
@@ -156,8 +160,10 @@ TEST_F(SettingsWindowTest, SwitchesShowTheSettingAndStoreReadBackAndTellTheFacad
     auto window = windowCenter::shared().settingWindow().value()->window();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + (c.stored ? (*c.stored ? " true" : " false") : " missing"));
-        if (c.stored) Parameter::saveParameterWithBool(*c.stored, c.key);
-        else toolsFile::savePlistFile(pf::Value("not a Boolean"), c.key);
+        if (c.stored)
+            Parameter::saveParameterWithBool(*c.stored, c.key);
+        else
+            toolsFile::savePlistFile(pf::Value("not a Boolean"), c.key);
         // Read afresh on every appearance.
         window->orderOut();
         window->makeKeyAndOrderFront();
@@ -171,7 +177,8 @@ TEST_F(SettingsWindowTest, SwitchesShowTheSettingAndStoreReadBackAndTellTheFacad
         EXPECT_EQ(toolsFile::getPlistParameter(c.key), std::optional<pf::Value>(c.storedAfterClick));
         if (c.sdkCall) {
             ASSERT_TRUE(probe().lastCall(c.sdkCall)) << c.sdkCall;
-            EXPECT_EQ(probe().lastCall(c.sdkCall)->arguments, std::vector<std::string>{c.storedAfterClick ? "true" : "false"});
+            EXPECT_EQ(probe().lastCall(c.sdkCall)->arguments,
+                      std::vector<std::string>{c.storedAfterClick ? "true" : "false"});
         } else {
             EXPECT_TRUE(probe().calls().empty());
         }
@@ -189,7 +196,8 @@ TEST_F(SettingsWindowTest, TheNameSizeFollowsTheDragBandsAndAnEmptySizeIsStoredA
         double ratio;
         const char* step;
     };
-    const Case cases[] = {{-0.1, "0"}, {0, "0"}, {0.2, "0"}, {0.25, "0.5"}, {0.74, "0.5"}, {0.75, "1"}, {1, "1"}};
+    const Case cases[] = {{-0.1, "0"},   {0, "0"},    {0.2, "0"}, {0.25, "0.5"},
+                          {0.74, "0.5"}, {0.75, "1"}, {1, "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ratio);
         Parameter::saveParameterWithString("unset", Parameter::nameFontSize);
@@ -208,7 +216,8 @@ TEST_F(SettingsWindowTest, TheNameSizeFollowsTheDragBandsAndAnEmptySizeIsStoredA
 TEST_F(SettingsWindowTest, ChoosingALanguageStoresItAnnouncesItEveryTimeAndRetitlesTheScreen) {
     std::vector<std::string> posted;
     auto observer = pf::NotificationCenter::defaultCenter().addObserver(
-        kChangeLanguageNotification, nullptr, [&](const pf::Notification&) { posted.push_back("changeLanguage"); });
+        kChangeLanguageNotification, nullptr,
+        [&](const pf::Notification&) { posted.push_back("changeLanguage"); });
     auto screen = showSettings();
     ASSERT_TRUE(screen);
     auto page = general(*screen);
@@ -251,7 +260,8 @@ TEST_F(SettingsWindowTest, ChoosingALanguageStoresItAnnouncesItEveryTimeAndRetit
 }
 
 TEST_F(SettingsWindowTest, TheNetworkPageAsksForLinesOnEveryAppearanceAndClosesItsListWhenLeft) {
-    useDeployment(pf::Dictionary{{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example"}, {"cloudServerPort", "443"}});
+    useDeployment(
+        pf::Dictionary{{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example"}, {"cloudServerPort", "443"}});
     auto screen = showSettings();
     ASSERT_TRUE(screen);
     auto network = std::dynamic_pointer_cast<NetWorkVC>(screen->page(Page::network));

@@ -16,17 +16,11 @@ using pf::ui::Color;
 
 // A direction of a report with every level `level` and the overall quality `quality`.
 pf::Value direction(std::int64_t quality, std::int64_t level) {
-    return pf::Dictionary{{"net_quality", quality},
-                          {"bits_per_second", 2048},
-                          {"bits_per_second_level", level},
-                          {"lost_percent", 0.5},
-                          {"lost_percent_level", level},
-                          {"jitter_ms", 12.34},
-                          {"jitter_ms_level", level},
-                          {"round_trip_time", 35},
-                          {"round_trip_time_level", level},
-                          {"out_of_order", 1},
-                          {"out_of_order_level", level}};
+    return pf::Dictionary{
+        {"net_quality", quality},   {"bits_per_second", 2048},     {"bits_per_second_level", level},
+        {"lost_percent", 0.5},      {"lost_percent_level", level}, {"jitter_ms", 12.34},
+        {"jitter_ms_level", level}, {"round_trip_time", 35},       {"round_trip_time_level", level},
+        {"out_of_order", 1},        {"out_of_order_level", level}};
 }
 
 class NetworkResultViewTest : public widgetstest::WindowsTest {
@@ -74,8 +68,11 @@ TEST_F(NetworkResultViewTest, OverallQualityGivesTheRatingAndThePictures) {
         const char* key;
         const char* suffix;
     };
-    const Case cases[] = {{1, "net_normal", "n"}, {2, "net_available2", "g"}, {3, "net_available2", "g"},
-                          {0, "net_poor2", "p"},  {5, "net_poor2", "p"}};
+    const Case cases[] = {{1, "net_normal", "n"},
+                          {2, "net_available2", "g"},
+                          {3, "net_available2", "g"},
+                          {0, "net_poor2", "p"},
+                          {5, "net_poor2", "p"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quality);
         // The sending half gets the next rating, so the halves are seen to be filled apart.
@@ -113,8 +110,10 @@ TEST_F(NetworkResultViewTest, ValuesCarryTheirUnitsAndSinglePrecisionRounding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.json);
         pf::Value received = direction(1, 1);
-        if (std::string(c.json) == "absent") received.asDictionary()->remove(c.key);
-        else received.asDictionary()->set(c.key, pf::Json::parse(c.json).value());
+        if (std::string(c.json) == "absent")
+            received.asDictionary()->remove(c.key);
+        else
+            received.asDictionary()->set(c.key, pf::Json::parse(c.json).value());
         ASSERT_TRUE(m_panel->setData({received, received}));
         EXPECT_EQ(text(c.outlet), c.shown);
         EXPECT_EQ(text(std::string("send_") + c.outlet), c.shown);

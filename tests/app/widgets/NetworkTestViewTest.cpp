@@ -79,7 +79,8 @@ TEST_F(NetworkTestViewTest, ShowsTheFirstLineAndTestsItWhateverLineIsChosen) {
     useLines({{"line-a.example", 443}, {"line-b.example", 8443}, {"line-c.example", 9443}});
     m_test->getServerList();
     drain();
-    EXPECT_EQ(callsOf("getServerList:port:type:"), (std::vector<std::vector<std::string>>{{"127.0.0.1", "443", "0"}}));
+    EXPECT_EQ(callsOf("getServerList:port:type:"),
+              (std::vector<std::vector<std::string>>{{"127.0.0.1", "443", "0"}}));
     EXPECT_EQ(m_test->lineValueLb()->stringValue(), "line-a.example");
     EXPECT_EQ(m_test->startView()->startBtn()->buttonState(), State::normal);
     EXPECT_TRUE(m_test->chooseLineBtn()->isEnabled());
@@ -95,7 +96,8 @@ TEST_F(NetworkTestViewTest, ShowsTheFirstLineAndTestsItWhateverLineIsChosen) {
 
     probe().clearCalls();
     ASSERT_TRUE(automation::click("startBtn").ok());
-    EXPECT_EQ(callsOf("nettoolInit:port:"), (std::vector<std::vector<std::string>>{{"line-a.example", "443"}}));
+    EXPECT_EQ(callsOf("nettoolInit:port:"),
+              (std::vector<std::vector<std::string>>{{"line-a.example", "443"}}));
     EXPECT_EQ(callsOf("nettoolSetDiskfileDir:"),
               (std::vector<std::vector<std::string>>{{toolsFile::getDocumentsFailePath() + "/log"}}));
     EXPECT_EQ(probe().callCount("nettoolTestStart"), 1u);
@@ -134,7 +136,8 @@ TEST_F(NetworkTestViewTest, WithoutLinesStartIsOffAndAPrivateServerWithoutAddres
     EXPECT_EQ(probe().callCount("getServerList:port:type:"), 0u);
     EXPECT_EQ(m_test->lineValueLb()->stringValue(), network("net_noRoute"));
     EXPECT_TRUE(m_test->serverList().empty());
-    EXPECT_EQ(m_test->serverInfo()->address.value_or(""), "line-a.example") << "the line tested before is kept";
+    EXPECT_EQ(m_test->serverInfo()->address.value_or(""), "line-a.example")
+        << "the line tested before is kept";
 }
 
 TEST_F(NetworkTestViewTest, FifteenSecondsOfTicksThenOneReportAndUninit) {
@@ -163,8 +166,9 @@ TEST_F(NetworkTestViewTest, FifteenSecondsOfTicksThenOneReportAndUninit) {
     EXPECT_EQ(m_test->resultView()->field("send_bandWidthValue")->stringValue(), "1024k");
     EXPECT_EQ(m_test->resultView()->field("jitterValue")->stringValue(), "12.3ms");
     const auto lines = log.messages();
-    for (const char* expected : {"kpsdk.shared.kp_nettoolInit() begin", "kpsdk.shared.kp_nettoolTestStart() end",
-                                 "kpsdk.shared.kp_nettoolGetReport() start", "kpsdk.shared.kp_nettoolunInit() end"})
+    for (const char* expected :
+         {"kpsdk.shared.kp_nettoolInit() begin", "kpsdk.shared.kp_nettoolTestStart() end",
+          "kpsdk.shared.kp_nettoolGetReport() start", "kpsdk.shared.kp_nettoolunInit() end"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 
     // The result panel's re-check starts again from the start panel, counting from 0.
@@ -199,8 +203,10 @@ TEST_F(NetworkTestViewTest, TheReportDecidesThePanel) {
         {"an empty list", R"({"err_code": 0, "report": []})", "start"},
         {"one direction", R"({"err_code": 0, "report": [)" + direction + "]}", "failed"},
         {"no objects", R"({"err_code": 0, "report": [1, 2]})", "failed"},
-        {"a level that is text", R"({"err_code": 0, "report": [)" + direction + "," +
-                                      R"({"net_quality": 1, "bits_per_second_level": "1"}]})", "failed"},
+        {"a level that is text",
+         R"({"err_code": 0, "report": [)" + direction + "," +
+             R"({"net_quality": 1, "bits_per_second_level": "1"}]})",
+         "failed"},
         {"two directions", R"({"err_code": 0, "report": [)" + direction + "," + direction + "]}", "result"},
     };
     m_test->getServerList();
@@ -217,7 +223,8 @@ TEST_F(NetworkTestViewTest, TheReportDecidesThePanel) {
 }
 
 TEST_F(NetworkTestViewTest, ALanguageChangeRelocalisesOnceHoweverOftenItWasDrawn) {
-    const std::size_t observers = pf::NotificationCenter::defaultCenter().observerCount(kChangeLanguageNotification);
+    const std::size_t observers =
+        pf::NotificationCenter::defaultCenter().observerCount(kChangeLanguageNotification);
     for (int draw = 0; draw < 3; ++draw) {
         m_test->setNeedsDisplay();
         drain();
