@@ -1,11 +1,15 @@
 // The home window's registration.
 #include "app/home/HomeArea.h"
 
+#include <cerrno>
+
 #include "app/core/windowCenter.h"
+#include "app/home/HomeSettingTab.h"
 #include "app/home/HomeWC.h"
 #include "app/home/JoinConsoleCommands.h"
 #include "app/home/JoinMeetingWindow.h"
 #include "app/home/NeedPasswordWindow.h"
+#include "app/home/SettingWC.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Storyboard.h"
 
@@ -32,4 +36,17 @@ void registerHomeArea() {
     (void)windowCenter::shared().registerFactory(windowCenter::Window::needPasswordWindow,
                                                  [] { return NeedPasswordWindow::create(); });
     registerJoinConsoleCommands();
+    // The settings window and its pages' scenes, made once by the registry; the console brings
+    // it forward as the home window's Settings tab does.
+    SettingWC::registerScenes();
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::settingWindow, [] {
+        return pf::ui::Storyboard::named(SettingWC::kStoryboard)
+            .instantiate<SettingWC>(SettingWC::kIdentifier);
+    });
+    pf::ui::ConsoleCommands::add({"settingwindow", "settingwindow", "bring the settings window forward",
+                                  [](const pf::ui::ConsoleArguments&) -> pf::Result<std::string> {
+                                      if (!homeSettingTab::showSettingWindow())
+                                          return pf::Error{ENOENT, "the settings window cannot be made"};
+                                      return std::string();
+                                  }});
 }

@@ -13,6 +13,7 @@
 #include "app/core/StateHolders.h"
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
+#include "app/home/HomeSettingTab.h"
 #include "app/home/ProfileWindowSeam.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/WeakSelf.h"
@@ -83,6 +84,7 @@ void HomeVC::loadView() {
         root->addSubview(content);
         *outlet = content;
     }
+    if (auto settings = settingView()) homeSettingTab::install(*settings);
     setView(root);
     embedPages();
 }
@@ -121,6 +123,7 @@ void HomeVC::changeLanguage() {
     if (auto tab = meetingBtn()) tab->setTitle(LanguageTool::localizedString("meetingtitle", "home"));
     if (auto tab = contactBtn()) tab->setTitle(LanguageTool::localizedString("contactstitle", "home"));
     if (auto tab = settingBtn()) tab->setTitle(LanguageTool::localizedString("settitle", "home"));
+    if (auto settings = settingView()) homeSettingTab::changeLanguage(*settings);
 }
 
 void HomeVC::allRxActions() {

@@ -16,6 +16,10 @@
 #include "app/widgets/HoldView.h"
 #include "app/widgets/LanguageTableView.h"
 #include "app/widgets/LoadingCircle.h"
+#include "app/widgets/NetworkFailedView.h"
+#include "app/widgets/NetworkResultView.h"
+#include "app/widgets/NetworkStartView.h"
+#include "app/widgets/NetworkTestView.h"
 #include "app/widgets/ProgressHUDStatusOverlay.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "app/widgets/UserInfoButton.h"
@@ -71,4 +75,9 @@ void registerWidgetsArea() {
     CustomChooseView::registerNib();
     // The service's web pages.
     WebKitPage::registerNib();
+    // The network test of the settings and its three panels.
+    NetworkTestView::registerNib();
+    NetworkStartView::registerNib();
+    NetworkResultView::registerNib();
+    NetworkFailedView::registerNib();
 }
