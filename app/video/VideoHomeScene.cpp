@@ -55,8 +55,10 @@ void VideoHomeViewController::loadView() {
           bind(&VC::setExitAudioBtn));
     place(*audio, label({kWidth / 2 - 150, kHeight / 2 + 30, 300, 24}), "exitAudioTitle",
           bind(&VC::setExitAudioTitle));
+    // The watermark shows only when the meeting enables it; until then it covers nothing.
     place(*root, label({kWidth / 2 - 200, kHeight / 2 - 20, 400, 40}), "waterMarkLb",
-          bind(&VC::setWaterMarkLb));
+          bind(&VC::setWaterMarkLb))
+        ->setHidden(true);
     place(*root, pf::ui::View::create(root->bounds()), "holdBg", bind(&VC::setHoldBg))->setHidden(true);
     place(*root, HoldView::create({0, kHeight / 2 - 24, kWidth, 48}), "holdView", bind(&VC::setHoldView));
 
