@@ -5,7 +5,6 @@
 // around a shared application window.
 #include "app/video/VideoHomeViewController.h"
 
-
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/kpsdk.h"
 #include "app/call/ShareWindowsSeam.h"
@@ -36,7 +35,7 @@ using Window = windowCenter::Window;
 constexpr double kStripHeight = 40;
 constexpr double kStripBottomSpace = 76; // the strip stays clear of the bottom tool bar
 constexpr double kWideCaptionMargin = 50;
-constexpr double kFrameOutset = 3;      // the shared-window frame's border outside the window
+constexpr double kFrameOutset = 3; // the shared-window frame's border outside the window
 
 std::string localized(std::string_view key) {
     return LanguageTool::localizedString(key, "localization");
@@ -55,10 +54,14 @@ template <class Work> void later(VC& view, Work work) {
 // Seconds of one scrolling pass by speed; 0: the caption does not move.
 double passSeconds(std::int32_t speed) {
     switch (speed) {
-    case 2: return 24;
-    case 5: return 17;
-    case 8: return 12;
-    default: return 0;
+    case 2:
+        return 24;
+    case 5:
+        return 17;
+    case 8:
+        return 12;
+    default:
+        return 0;
     }
 }
 
@@ -100,9 +103,11 @@ void showCaption(VC& view, const KPMessageOverlay& overlay) {
     strip->setHidden(false);
     view.verticalBorder = overlay.verticalBorder;
     view.Messagecount = overlay.displayRepetitions;
-    strip->setFrame({0, view.verticalBorder * (area.height - kStripBottomSpace) / 100, area.width, kStripHeight});
+    strip->setFrame(
+        {0, view.verticalBorder * (area.height - kStripBottomSpace) / 100, area.width, kStripHeight});
     const double textWidth = view.getWidthWithText(content, kStripHeight, overlay.fontSize);
-    field->setFrame({0, 0, textWidth > area.width ? textWidth + kWideCaptionMargin : area.width, kStripHeight});
+    field->setFrame(
+        {0, 0, textWidth > area.width ? textWidth + kWideCaptionMargin : area.width, kStripHeight});
     field->setFont(pf::ui::Font::systemFont(overlay.fontSize));
     field->setTextColor(KPUtils::colorWithHexString(overlay.foregroundColor.value_or("")));
     setBackgroundColor(*strip, KPUtils::colorWithHexString(overlay.backgroundColor.value_or("")),
@@ -204,7 +209,8 @@ void transferToGroup(VC& view, const KPTransferInfo& info) {
     if (auto chat = view.chatBtn(); chat && !chat->isHidden()) {
         view.isJoinHS = false;
         chat->setHidden(true);
-        if (auto services = seam::handler<ChatServicesSeam>("onTransferInfo:")) services->getHSEngine().logout();
+        if (auto services = seam::handler<ChatServicesSeam>("onTransferInfo:"))
+            services->getHSEngine().logout();
         BoolClass::setIsIMLogin(false);
     }
     if (BoolClass::getIsReceivedContent()) hideReceivedContent(view);
@@ -274,7 +280,8 @@ void VideoHomeViewController::onVoteInvitation(std::string voteId) {
     voteID = voteId;
     auto found = windowCenter::shared().getAs<WebWindow>(Window::webVoteWindow);
     if (!found.ok() || !found.value()) {
-        DDlogWrapper::info(std::string("onVoteInvitation: ") + (found.ok() ? "no window" : found.error().message));
+        DDlogWrapper::info(std::string("onVoteInvitation: ") +
+                           (found.ok() ? "no window" : found.error().message));
         return;
     }
     if (auto window = found.value()->window()) window->makeKeyAndOrderFront();
@@ -352,7 +359,8 @@ void VideoHomeViewController::onHosterInfo(std::shared_ptr<KPHosterInfo> info) {
     const std::string infoConfId = info->confId.value_or("");
     if (!infoConfId.empty()) confId = infoConfId;
     setHidden(groupBtn(), !(Parameter::getParameterWithBool(Parameter::enabledGrouping) && info->isHoster));
-    setHidden(inviteBtn(), !(Parameter::getParameterWithBool(Parameter::inviteInConference) && info->isHoster));
+    setHidden(inviteBtn(),
+              !(Parameter::getParameterWithBool(Parameter::inviteInConference) && info->isHoster));
     reloadVisibleWebPages(infoConfId);
 }
 
@@ -375,7 +383,8 @@ void VideoHomeViewController::onContentSourceStatusChange(std::shared_ptr<KPCont
     if (!status->isOverlaidor) return;
     auto found = windowCenter::shared().get(Window::shareApplicationWindow);
     if (!found.ok() || !found.value()) {
-        DDlogWrapper::info("onContentSourceStatusChange: " + (found.ok() ? std::string("no window") : found.error().message));
+        DDlogWrapper::info("onContentSourceStatusChange: " +
+                           (found.ok() ? std::string("no window") : found.error().message));
         return;
     }
     auto window = found.value()->window();

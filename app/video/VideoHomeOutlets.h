@@ -63,10 +63,10 @@
     X(pf::ui::View, speakerView, SpeakerView)                                                                \
     X(pf::ui::View, holdBg, HoldBg)                                                                          \
     X(HoldView, holdView, HoldView)                                                                          \
-    X(ConfInfoWidget, confInfoView, ConfInfoView)                                                             \
+    X(ConfInfoWidget, confInfoView, ConfInfoView)                                                            \
     X(DevicesView, micDevicesView, MicDevicesView)                                                           \
     X(CameraDevicesView, cameraDevicesView, CameraDevicesView)                                               \
-    X(ChangeNameView, changeNameViewBg, ChangeNameViewBg)                                                     \
+    X(ChangeNameView, changeNameViewBg, ChangeNameViewBg)                                                    \
     X(pf::ui::LayoutConstraint, cancelVideoConstraint, CancelVideoConstraint)                                \
     X(pf::ui::LayoutConstraint, buttomViewConstraint, ButtomViewConstraint)                                  \
     X(pf::ui::LayoutConstraint, confInfoViewWidth, ConfInfoViewWidth)                                        \

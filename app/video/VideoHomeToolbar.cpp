@@ -60,7 +60,8 @@ template <class B> void look(const std::shared_ptr<B>& button, std::string_view 
 std::shared_ptr<pf::ui::Window> windowOf(Window which, std::string_view caller) {
     auto found = windowCenter::shared().get(which);
     if (!found.ok() || !found.value()) {
-        DDlogWrapper::info(std::string(caller) + ": " + (found.ok() ? "no controller" : found.error().message));
+        DDlogWrapper::info(std::string(caller) + ": " +
+                           (found.ok() ? "no controller" : found.error().message));
         return nullptr;
     }
     return found.value()->window();
@@ -147,7 +148,8 @@ void askForRecordingPermission(VC& view) {
     alert->setMessageText(localized("alert.enableRecording"));
     const std::string name = LanguageTool::localizedString("CFBundleDisplayName", "InfoPlist");
     if (LanguageTool::userLanguage().value_or("") == "en")
-        alert->setInformativeText(name + localized("recordingContent1_en") + name + localized("recordingContent2_en"));
+        alert->setInformativeText(name + localized("recordingContent1_en") + name +
+                                  localized("recordingContent2_en"));
     else
         alert->setInformativeText("\u201C" + name + localized("recordingContent_ch") + name + "\u201C");
     alert->setAlertStyle(pf::ui::AlertStyle::critical);
@@ -166,7 +168,8 @@ void share(VC& view) {
         return;
     }
     frontWindow(Window::shareContentManagerWindow, "shareBtn");
-    if (auto picker = seam::controller<ShareContentManagerSeam>(Window::shareContentManagerWindow, "shareBtn"))
+    if (auto picker =
+            seam::controller<ShareContentManagerSeam>(Window::shareContentManagerWindow, "shareBtn"))
         picker->getscreenCaptures();
 }
 
@@ -199,24 +202,32 @@ void changeLayout(VC& view) {
         if (view.ui_layoutMode == 2) {
             view.ui_layoutMode = 1;
             view.isSetRemote = true;
-            if (auto engine = kpsdk::shared().getKPEngine()) engine->setRemoteVideoWindow(view.remoteArr.data(), 9);
-            if (auto button = view.videoLayoutBtn()) button->setImage(pf::ui::Image::named("icon_toolbar_newlecture"));
+            if (auto engine = kpsdk::shared().getKPEngine())
+                engine->setRemoteVideoWindow(view.remoteArr.data(), 9);
+            if (auto button = view.videoLayoutBtn())
+                button->setImage(pf::ui::Image::named("icon_toolbar_newlecture"));
         } else {
             view.ui_layoutMode = 2;
-            if (auto button = view.videoLayoutBtn()) button->setImage(pf::ui::Image::named("icon_toolbar_lecture"));
+            if (auto button = view.videoLayoutBtn())
+                button->setImage(pf::ui::Image::named("icon_toolbar_lecture"));
         }
         view.setLayoutMode(view.siteInfoArr);
         return;
     }
     // The answering layout indication sets ui_layoutMode.
     switch (view.ui_layoutMode) {
-    case 2: sendLayout(0, 502); break;
-    case 1: sendLayout(2, 502); break;
+    case 2:
+        sendLayout(0, 502);
+        break;
+    case 1:
+        sendLayout(2, 502);
+        break;
     case 0:
         sendLayout(1, 901);
         setHidden(view.cancelVideo(), true);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -326,10 +337,11 @@ void toggleFullScreen(VC& view) {
 void VideoHomeViewController::bindToolbar() {
     auto weak = pf::weakSelf(this);
     const std::shared_ptr<pf::ui::Button> commands[] = {
-        muteBtn(),     cameraBtn(),    shareBtn(),     meetingBtn(),     chatBtn(),          msgCount(),
-        videoLayoutBtn(), handBtn(),   moreBtn(),      callendBtn(),     cancelVideo(),      switchAudioBtn(),
-        changeNameBtn(), exitAudioBtn(), showLocalBtn(), voteBtn(),      inviteBtn(),        leftPageBtn(),
-        rightPageBtn(), groupBtn(),    micDevicesBtn(), cameraDevicesBtn(), fullScreenBtn()};
+        muteBtn(),       cameraBtn(),        shareBtn(),      meetingBtn(),   chatBtn(),
+        msgCount(),      videoLayoutBtn(),   handBtn(),       moreBtn(),      callendBtn(),
+        cancelVideo(),   switchAudioBtn(),   changeNameBtn(), exitAudioBtn(), showLocalBtn(),
+        voteBtn(),       inviteBtn(),        leftPageBtn(),   rightPageBtn(), groupBtn(),
+        micDevicesBtn(), cameraDevicesBtn(), fullScreenBtn()};
     for (const auto& control : commands) {
         if (!control) continue;
         pf::rx::tap(*control)
@@ -366,7 +378,9 @@ void VideoHomeViewController::buttonMethod(pf::ui::Responder* sender) {
         {cameraBtn(), toggleCamera},
         {shareBtn(), share},
         {meetingBtn(),
-         [](VC& view) { openWebPage(Window::webConfControlWindow, WebTypes::confControl, &view.confId, "meetingBtn"); }},
+         [](VC& view) {
+             openWebPage(Window::webConfControlWindow, WebTypes::confControl, &view.confId, "meetingBtn");
+         }},
         {chatBtn(), [](VC& view) { openChat(view, true); }},
         {msgCount(), [](VC& view) { openChat(view, false); }},
         {videoLayoutBtn(), changeLayout},
@@ -379,7 +393,8 @@ void VideoHomeViewController::buttonMethod(pf::ui::Responder* sender) {
         {exitAudioBtn(), [](VC& view) { view.enterVideoMode(); }},
         {showLocalBtn(), showLocal},
         {voteBtn(), openVote},
-        {inviteBtn(), [](VC& view) { openWebPage(Window::webInviteWindow, WebTypes::invite, &view.confId, "inviteBtn"); }},
+        {inviteBtn(),
+         [](VC& view) { openWebPage(Window::webInviteWindow, WebTypes::invite, &view.confId, "inviteBtn"); }},
         {leftPageBtn(), [](VC& view) { turnPage(view, -1); }},
         {rightPageBtn(), [](VC& view) { turnPage(view, 1); }},
         {groupBtn(),

@@ -26,8 +26,8 @@ void ChangeNameView::registerNib() {
         auto caption = dialogParts::label("renameLb", {20, 110, w - 40, 24});
         auto field = modifiedTextFieldBorderColor::create({20, 70, w - 40, 28});
         field->setIdentifier("renameTf");
-        auto cancel = dialogParts::button("cancelBtn", {w / 2 - 110, 16, 100, 32},
-                                          dialogParts::ButtonRole::secondary);
+        auto cancel =
+            dialogParts::button("cancelBtn", {w / 2 - 110, 16, 100, 32}, dialogParts::ButtonRole::secondary);
         auto sure =
             dialogParts::button("sureBtn", {w / 2 + 10, 16, 100, 32}, dialogParts::ButtonRole::primary);
         for (const std::shared_ptr<pf::ui::View>& part :

@@ -62,9 +62,10 @@ void ConfInfoWidget::registerNib() {
             std::shared_ptr<QNSTAnswerButton> button;
         };
         auto row = [w](pf::ui::View& parent, const std::string& stem, double y) {
-            Row made{dialogParts::label(stem + "Lb", {20, y, 80, 24}),
-                     dialogParts::label(stem + "Value", {100, y, w - 180, 24}),
-                     dialogParts::button(stem + "Btn", {w - 76, y, 56, 24}, dialogParts::ButtonRole::secondary)};
+            Row made{
+                dialogParts::label(stem + "Lb", {20, y, 80, 24}),
+                dialogParts::label(stem + "Value", {100, y, w - 180, 24}),
+                dialogParts::button(stem + "Btn", {w - 76, y, 56, 24}, dialogParts::ButtonRole::secondary)};
             made.value->setFont(pf::ui::Font::systemFont(kValueFontSize));
             made.value->setSelectable(true);
             parent.addSubview(made.label);
@@ -177,10 +178,18 @@ void ConfInfoWidget::copy(Copied what) {
     pasteboard.clearContents();
     const auto info = fetchInfo();
     switch (what) {
-    case Copied::number: pasteboard.setString(value(info->numericId)); break;
-    case Copied::link: pasteboard.setString(value(info->softEndpointJoinUrl)); break;
-    case Copied::password: pasteboard.setString(value(info->confPassword)); break;
-    case Copied::invitation: pasteboard.setString(invitationText(*info)); break;
+    case Copied::number:
+        pasteboard.setString(value(info->numericId));
+        break;
+    case Copied::link:
+        pasteboard.setString(value(info->softEndpointJoinUrl));
+        break;
+    case Copied::password:
+        pasteboard.setString(value(info->confPassword));
+        break;
+    case Copied::invitation:
+        pasteboard.setString(invitationText(*info));
+        break;
     }
     markCopied(what);
 }
@@ -205,10 +214,14 @@ void ConfInfoWidget::markCopied(Copied what) {
 
 std::shared_ptr<QNSTAnswerButton> ConfInfoWidget::button(Copied what) const {
     switch (what) {
-    case Copied::number: return confNumberBtn();
-    case Copied::link: return confLinkBtn();
-    case Copied::password: return confPasswordBtn();
-    case Copied::invitation: return copyInfoBtn();
+    case Copied::number:
+        return confNumberBtn();
+    case Copied::link:
+        return confLinkBtn();
+    case Copied::password:
+        return confPasswordBtn();
+    case Copied::invitation:
+        return copyInfoBtn();
     }
     return nullptr;
 }

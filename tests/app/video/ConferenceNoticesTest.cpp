@@ -114,7 +114,9 @@ protected:
         drain();
     }
     std::size_t passes() const { return m_view->messageField()->ensureLayer().animationKeys().size(); }
-    static std::string localized(const char* key) { return LanguageTool::localizedString(key, "localization"); }
+    static std::string localized(const char* key) {
+        return LanguageTool::localizedString(key, "localization");
+    }
 
     std::shared_ptr<EngineChat> m_chat;
     std::shared_ptr<FakeShareControl> m_control;
@@ -198,7 +200,8 @@ TEST_F(ConferenceNoticesTest, RecordingAndLiveBadges) {
         std::int32_t state;
         bool live, recordShown, liveShown;
     };
-    const Case cases[] = {{1, false, true, false}, {1, true, false, true}, {0, true, false, false}, {2, false, false, false}};
+    const Case cases[] = {
+        {1, false, true, false}, {1, true, false, true}, {0, true, false, false}, {2, false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state * 10 + c.live);
         auto info = std::make_shared<KPRecordingInfo>();
@@ -223,7 +226,8 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
     };
     const Case cases[] = {
         {"into a group, everything running", 0, 0, true, true, true, true, 0, 1, false, false, false, "6001"},
-        {"into a group, chat never joined", 0, 0, false, false, false, true, 0, 0, false, false, false, "6001"},
+        {"into a group, chat never joined", 0, 0, false, false, false, true, 0, 0, false, false, false,
+         "6001"},
         {"recovered during own share", 1, 1, true, false, true, false, 1, 0, true, false, true, "5501"},
         {"recovered with content shown", 1, 1, false, true, true, false, 0, 0, false, false, true, "5501"},
         {"finished, other kind", 1, 0, true, true, true, false, 0, 0, true, true, true, "5501"},
@@ -259,7 +263,8 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
         if (c.state == 0 && c.type == 0) {
             EXPECT_FALSE(m_view->holdView()->isHidden());
             EXPECT_EQ(m_view->holdView()->holdType(), HoldTypes::transfer);
-            EXPECT_EQ(m_view->holdView()->holdTitle()->stringValue(), HoldView::localized("transferTitle") + "6001");
+            EXPECT_EQ(m_view->holdView()->holdTitle()->stringValue(),
+                      HoldView::localized("transferTitle") + "6001");
             EXPECT_TRUE(m_view->messageView()->isHidden());
         }
         if (c.state == 1) {
@@ -308,8 +313,11 @@ TEST_F(ConferenceNoticesTest, TheCardButtonHidesOnlyForExactlyFalse) {
         const char* allow;
         bool hidden;
     };
-    const Case cases[] = {{"Board", "false", true}, {"Board", "true", false}, {"Board", "", false},
-                          {"Board", "FALSE", false}, {"", "false", false}};
+    const Case cases[] = {{"Board", "false", true},
+                          {"Board", "true", false},
+                          {"Board", "", false},
+                          {"Board", "FALSE", false},
+                          {"", "false", false}};
     auto window = m_view->view()->window();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "/" + c.allow);

@@ -104,7 +104,9 @@ protected:
         ASSERT_TRUE(clicked.ok()) << clicked.error().message;
         pf::RunLoop::main().runUntilIdle();
     }
-    static std::string localized(const char* key) { return LanguageTool::localizedString(key, "localization"); }
+    static std::string localized(const char* key) {
+        return LanguageTool::localizedString(key, "localization");
+    }
     static std::string imageOf(const std::shared_ptr<pf::ui::Button>& button) {
         return button && button->image() ? button->image()->name() : std::string();
     }
@@ -138,10 +140,11 @@ TEST_F(ToolbarCommandsTest, MicrophoneAndCameraShowWhatTheSdkReportsAfterTheClic
         const char *onTitle, *offTitle, *onImage, *offImage, *offLog, *onLog;
     };
     const Case cases[] = {
-        {"muteBtn", "enableMic:", &kpsdk::kp_micEnabled, "video.mute", "video.unmute", "share_mic_n", "share_mic_s",
-         "[Info] 10019 user mute", "[Info] 10020 user unmute"},
+        {"muteBtn", "enableMic:", &kpsdk::kp_micEnabled, "video.mute", "video.unmute", "share_mic_n",
+         "share_mic_s", "[Info] 10019 user mute", "[Info] 10020 user unmute"},
         {"cameraBtn", "enableCamera:", &kpsdk::kp_cameraEnabled, "video.stopvideo", "video.openvideo",
-         "share_camera_n", "share_camera_s", "[Info] 10021 user turn off camera", "[Info] 10022 user turn on camera"},
+         "share_camera_n", "share_camera_s", "[Info] 10021 user turn off camera",
+         "[Info] 10022 user turn on camera"},
     };
     auto small = windowCenter::shared().getLocalWC<LocalVideoWC>().value();
     BoolClass::setIsShareScreene(true); // the share control window re-reads the states
@@ -244,7 +247,8 @@ TEST_F(ToolbarCommandsTest, TheNoticeIsAsWideAsItsTextPlus100UpTo500) {
     pf::RunLoop::main().advance(1);
     EXPECT_TRUE(m_view->hud()->isHidden());
     const Lines messages = logs.messages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "[Info] 10025 user Speech Request"), messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "[Info] 10025 user Speech Request"),
+              messages.end());
 }
 
 TEST_F(ToolbarCommandsTest, ShareAsksForThePermissionOrOpensThePickerOrAsksToStop) {

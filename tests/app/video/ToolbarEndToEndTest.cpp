@@ -94,7 +94,9 @@ protected:
         settle();
         return out.str();
     }
-    static std::string localized(const char* key) { return LanguageTool::localizedString(key, "localization"); }
+    static std::string localized(const char* key) {
+        return LanguageTool::localizedString(key, "localization");
+    }
 };
 
 TEST_F(ToolbarEndToEnd, InMeeting1001APersonMutesCopiesTheLinkAndLeaves) {
@@ -125,7 +127,8 @@ TEST_F(ToolbarEndToEnd, InMeeting1001APersonMutesCopiesTheLinkAndLeaves) {
 }
 
 TEST_F(ToolbarEndToEnd, TheExampleTimelineBringsACaptionARecordingBadgeAndWaitingParticipants) {
-    auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) + "/../../platform/kpsdk/examples/in-call.json");
+    auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) +
+                                            "/../../platform/kpsdk/examples/in-call.json");
     ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
     probe().configure([&](KPServiceConfig& config) {
         config.meetings = loaded.config->meetings;
@@ -159,7 +162,8 @@ TEST_F(ToolbarEndToEnd, TheExampleTimelineBringsACaptionARecordingBadgeAndWaitin
 }
 
 TEST_F(ToolbarEndToEnd, PageButtonsTurnWithinTheStoredPagesAndWaitForTheFirst) {
-    auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) + "/../../platform/kpsdk/examples/in-call.json");
+    auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) +
+                                            "/../../platform/kpsdk/examples/in-call.json");
     ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
     probe().configure([&](KPServiceConfig& config) {
         config.meetings = loaded.config->meetings;

@@ -82,7 +82,9 @@ protected:
         pf::RunLoop::main().runUntilIdle();
         return panel;
     }
-    static std::string text(const char* key) { return LanguageTool::localizedString(key, ConfInfoWidget::kTable); }
+    static std::string text(const char* key) {
+        return LanguageTool::localizedString(key, ConfInfoWidget::kTable);
+    }
     static void click(pf::ui::View& view) {
         ASSERT_TRUE(automation::click(view).ok());
         pf::RunLoop::main().runUntilIdle();
@@ -196,7 +198,7 @@ TEST_F(InCallPanelsTest, TheRenameFieldKeepsACleanedNameOfAtMost32Characters) {
     const Case cases[] = {
         {"An<n>a%B\"ob", "AnnaBob"},
         {"abcdefghijklmnopqrstuvwxyz0123456789ABCD", "abcdefghijklmnopqrstuvwxyz012345"}, // 40 -> 32
-        {"abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345"},     // 32 stays
+        {"abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345"},         // 32 stays
         {"<>%\"", ""},
         {"李雷<和>韩梅梅", "李雷和韩梅梅"},
     };
