@@ -53,6 +53,10 @@ public:
     // content (MsgCountPopover) whose controller implements MessagePreviewContent.
     virtual std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) = 0;
     virtual std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() = 0;
+
+    // The user's display name in the messaging service (the rename panel); by default the
+    // facade's changeUserDisplayName.
+    virtual void changeUserDisplayName(const std::string& name);
 };
 
 // The message preview's outlets: the sender's name and the text, and their width constraints.

@@ -1,11 +1,12 @@
 // The in-call view's outlets, in their declaration order, as one list: each entry gives the
 // view type, the outlet's name and its capitalised form for the setter. The scene sets them; the
 // view reads them through weak references. `audioViewBg` is declared with the in-call view seam.
-// The conference card and the rename panel are plain views until their widgets exist.
 #pragma once
 
 #include "app/call/CameraDevicesView.h"
 #include "app/call/DevicesView.h"
+#include "app/widgets/ChangeNameView.h"
+#include "app/widgets/ConfInfoWidget.h"
 #include "app/widgets/HoldView.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "platform/ui/Button.h"
@@ -62,10 +63,10 @@
     X(pf::ui::View, speakerView, SpeakerView)                                                                \
     X(pf::ui::View, holdBg, HoldBg)                                                                          \
     X(HoldView, holdView, HoldView)                                                                          \
-    X(pf::ui::View, confInfoView, ConfInfoView)                                                              \
+    X(ConfInfoWidget, confInfoView, ConfInfoView)                                                            \
     X(DevicesView, micDevicesView, MicDevicesView)                                                           \
     X(CameraDevicesView, cameraDevicesView, CameraDevicesView)                                               \
-    X(pf::ui::View, changeNameViewBg, ChangeNameViewBg)                                                      \
+    X(ChangeNameView, changeNameViewBg, ChangeNameViewBg)                                                    \
     X(pf::ui::LayoutConstraint, cancelVideoConstraint, CancelVideoConstraint)                                \
     X(pf::ui::LayoutConstraint, buttomViewConstraint, ButtomViewConstraint)                                  \
     X(pf::ui::LayoutConstraint, confInfoViewWidth, ConfInfoViewWidth)                                        \

@@ -55,8 +55,10 @@ void VideoHomeViewController::loadView() {
           bind(&VC::setExitAudioBtn));
     place(*audio, label({kWidth / 2 - 150, kHeight / 2 + 30, 300, 24}), "exitAudioTitle",
           bind(&VC::setExitAudioTitle));
+    // The watermark shows only when the meeting enables it; until then it covers nothing.
     place(*root, label({kWidth / 2 - 200, kHeight / 2 - 20, 400, 40}), "waterMarkLb",
-          bind(&VC::setWaterMarkLb));
+          bind(&VC::setWaterMarkLb))
+        ->setHidden(true);
     place(*root, pf::ui::View::create(root->bounds()), "holdBg", bind(&VC::setHoldBg))->setHidden(true);
     place(*root, HoldView::create({0, kHeight / 2 - 24, kWidth, 48}), "holdView", bind(&VC::setHoldView));
 
@@ -144,23 +146,12 @@ void VideoHomeViewController::loadView() {
     place(*root, pf::ui::View::create({kWidth - 200, kBarHeight, 160, 120}), "menuViewBg",
           bind(&VC::setMenuViewBg))
         ->setHidden(true);
-    place(*root, pf::ui::View::create({372, kHeight - kTopHeight - 200, 360, 200}), "confInfoView",
+    place(*root, ConfInfoWidget::create({372, kHeight - kTopHeight - 200, 360, 200}), "confInfoView",
           bind(&VC::setConfInfoView))
         ->setHidden(true);
-    auto rename = place(*root, pf::ui::View::create({kWidth / 2 - 180, kHeight / 2 - 80, 360, 160}),
-                        "changeNameViewBg", bind(&VC::setChangeNameViewBg));
-    rename->setHidden(true);
-    rename->addSubview(label({20, 110, 320, 24}));
-    rename->subviews().back()->setIdentifier("renameLb");
-    auto field = pf::ui::TextField::create({20, 70, 320, 28});
-    field->setIdentifier("renameTf");
-    rename->addSubview(field);
-    auto cancel = QNSTAnswerButton::create({100, 16, 100, 32});
-    cancel->setIdentifier("cancelBtn");
-    rename->addSubview(cancel);
-    auto sure = QNSTAnswerButton::create({220, 16, 100, 32});
-    sure->setIdentifier("sureBtn");
-    rename->addSubview(sure);
+    place(*root, ChangeNameView::create({kWidth / 2 - 180, kHeight / 2 - 80, 360, 160}), "changeNameViewBg",
+          bind(&VC::setChangeNameViewBg))
+        ->setHidden(true);
 
     // The constraints the commands and layouts adjust.
     struct Held {
@@ -182,4 +173,5 @@ void VideoHomeViewController::loadView() {
     for (const Held& h : held)
         (this->*h.set)(constraint(*root, h.name, h.constant));
     setView(root);
+    bindToolbar();
 }

@@ -104,7 +104,8 @@ void VideoHomeViewController::setRootViewAttribute() {
     observeFullScreen();
     leaveWindow = GeneralPromptWC::create(PromptCategory::leaveConference, std::string());
     leaveWc = LeaveWC::create(LeaveWC::kNibName);
-    for (const auto& shadowed : {confInfoView(), changeNameViewBg()})
+    for (const std::shared_ptr<pf::ui::View>& shadowed :
+         {std::shared_ptr<pf::ui::View>(confInfoView()), std::shared_ptr<pf::ui::View>(changeNameViewBg())})
         if (shadowed) setAroundshadow(*shadowed);
     if (auto rename = changeNameViewBg()) {
         if (auto cancel = std::dynamic_pointer_cast<pf::ui::Button>(rename->viewWithIdentifier("cancelBtn")))

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
@@ -29,6 +30,7 @@
 #include "app/widgets/QNSTAnswerButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPLayoutObjects.h"
+#include "platform/rx/DisposeBag.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TrackingArea.h"
@@ -79,6 +81,9 @@ public:
     void showConfDetailWindowAction(pf::ui::Responder* sender);
     void openSignlWindowAction(pf::ui::Responder* sender);
     void getAlertViewWidth(const std::string& text);
+    // The in-view notice: the text of `key` (table "localization") shown and fitted, hidden
+    // `seconds` later.
+    void showNotice(std::string_view key, std::int64_t seconds);
 
     // ---- Call start and modes ----
     void languageLocalization();
@@ -254,6 +259,7 @@ private:
     void showToolBars();
     void observeFullScreen();
     void titleCommonControls();                                    // VideoHomeCallStart.cpp
+    void bindToolbar();                                            // VideoHomeToolbar.cpp
     void showPreview(const MessageBody& message);                  // VideoHomeHelpers.cpp
     std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover(); // VideoHomeHelpers.cpp
 
@@ -271,4 +277,5 @@ private:
     std::vector<std::shared_ptr<pf::ui::TrackingArea>> m_trackingAreas;
     std::vector<std::unique_ptr<pf::ObserverToken>> m_fullScreenObservers;
     std::unique_ptr<pf::ObserverToken> m_languageObserver; // "changeLanguage"
+    pf::rx::DisposeBag m_toolbarBag;                       // the controls' taps, bound while loading
 };

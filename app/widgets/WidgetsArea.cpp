@@ -9,6 +9,8 @@
 #include "app/core/modifiedTextFieldBorderColor.h"
 #include "app/core/windowCenter.h"
 #include "app/widgets/AnimationButton.h"
+#include "app/widgets/ChangeNameView.h"
+#include "app/widgets/ConfInfoWidget.h"
 #include "app/widgets/CustomChooseView.h"
 #include "app/widgets/GeneralCell.h"
 #include "app/widgets/GeneralPromptWC.h"
@@ -80,4 +82,7 @@ void registerWidgetsArea() {
     NetworkStartView::registerNib();
     NetworkResultView::registerNib();
     NetworkFailedView::registerNib();
+    // The in-call view's conference information card and rename panel.
+    ConfInfoWidget::registerNib();
+    ChangeNameView::registerNib();
 }
