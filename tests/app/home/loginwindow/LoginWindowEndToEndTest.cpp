@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "app/video/VideoHomeViewController.h"
 #include "platform/av/CaptureDevice.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/kpsdk/KPServiceConfig.h"
 #include "platform/rx/DisposeBag.h"
 #include "tests/app/home/HomeFixture.h"
 #include "tests/app/login/window/LoginWindowFixture.h"
@@ -197,6 +199,52 @@ TEST_F(LoginWindowEndToEnd, SecondLaunchSignsInByItselfWithTheStoredCredentials)
     EXPECT_TRUE(windowOf(Window::homeWindow)->isMainWindow());
     EXPECT_FALSE(m_controller->window()->isVisible());
     EXPECT_TRUE(BoolClass::isLogin);
+}
+
+TEST_F(LoginWindowEndToEnd, SecondFactorAccountSignsInThroughTheSecondFactorPage) {
+    // A service file whose accounts ask for a second factor; one has no phone to send it to.
+    const auto serviceFile = m_home.path() / "service.json";
+    std::ofstream(serviceFile) << R"({"accounts": [
+        {"username": "alice", "password": "pw1", "cellphone": "13912345678", "email": "alice@example.com",
+         "two_factor": true},
+        {"username": "bob", "password": "pw2", "two_factor": true}]})";
+    const KPServiceLoad load = KPServiceConfig::loadFile(serviceFile.string());
+    ASSERT_TRUE(load.config) << load.error;
+    probe().configure([&](KPServiceConfig& config) { config = *load.config; });
+    launch();
+    click(*login()->loginModes()->cloudBtn());
+    click(*login()->joinModes()->loginBtn());
+    auto page = login()->loginPage();
+    auto overlay = login()->twoFactorPage();
+
+    type(*page->accoutTf(), "bob");
+    type(*page->passwordTf(), "pw2");
+    click(*page->animationButton()->customButton());
+    settle();
+    EXPECT_TRUE(overlay->isHidden()); // no phone: the page stays closed
+    EXPECT_FALSE(page->animationButton()->isLoading());
+
+    ProgressHUD::resetSharedForTesting();
+    type(*page->accoutTf(), "alice");
+    type(*page->passwordTf(), "pw1");
+    click(*page->animationButton()->customButton());
+    settle();
+    ASSERT_FALSE(overlay->isHidden());
+    EXPECT_EQ(overlay->sessionCode().rfind("sess-", 0), 0u) << overlay->sessionCode();
+    EXPECT_NE(overlay->phoneNumberList(), "");
+    EXPECT_NE(overlay->twoFactorPrompt()->stringValue().find(overlay->phoneNumberList()), std::string::npos);
+
+    ProgressHUD::resetSharedForTesting();
+    click(*overlay->sendBtn());
+    settle();
+    type(*overlay->verificationTf(), "654321");
+    click(*overlay->loginBtn()->customButton());
+    settle();
+    EXPECT_TRUE(overlay->isHidden());
+    EXPECT_FALSE(overlay->loginBtn()->isLoading());
+    ASSERT_TRUE(windowOf(Window::homeWindow));
+    EXPECT_TRUE(windowOf(Window::homeWindow)->isKeyWindow());
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::username), "alice");
 }
 
 } // namespace

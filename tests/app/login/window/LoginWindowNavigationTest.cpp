@@ -263,5 +263,26 @@ TEST_F(LoginWindowNavigation, ShowingTheWindowAgainKeepsThePageInFront) {
     EXPECT_EQ(shownPages(), "joinModes joinPage backBtn");
 }
 
+TEST_F(LoginWindowNavigation, SettingsButtonOpensTheRegistrysSettingsWindow) {
+    LoginVC& login = open();
+    // Before the settings window is part of the build: one line, nothing opens.
+    click("advanceSetBtn");
+    std::size_t lines = 0;
+    for (const std::string& message : m_log.messages())
+        lines += message.find("settingWindow is not available in this build") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(loginWindow()->isKeyWindow());
+
+    // A stand-in for the settings window, found through the registry as the real one will be.
+    windowCenter::shared().resetForTesting();
+    auto settings = pf::ui::Window::create({0, 0, 600, 400});
+    settings->setIdentifier("settingWindow");
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::settingWindow, [settings] {
+        return pf::ui::WindowController::create(settings);
+    });
+    click(*login.advanceSetBtn());
+    EXPECT_TRUE(settings->isKeyWindow());
+}
+
 } // namespace
 } // namespace logintest
