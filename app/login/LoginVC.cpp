@@ -72,8 +72,9 @@ LoginVC::~LoginVC() = default; // the observer tokens end the three observations
 
 void LoginVC::registerInitialController() {
     pf::ui::Storyboard::registerInitialController(kStoryboard, [] {
-        auto window = pf::ui::Window::create({0, 0, kWidth, kHeight},
-                                             pf::ui::styleTitled | pf::ui::styleClosable | pf::ui::styleMiniaturizable);
+        auto window =
+            pf::ui::Window::create({0, 0, kWidth, kHeight},
+                                   pf::ui::styleTitled | pf::ui::styleClosable | pf::ui::styleMiniaturizable);
         window->setIdentifier(kWindowIdentifier);
         window->setAppearanceName(kAppearance);
         // Loads the view now: the notices and the automatic-sign-in request of the start-up
@@ -96,11 +97,12 @@ void LoginVC::loadView() {
     m_ssoPage = addPage<SSOPage>(*root, "ssoPage");
     m_passwordPage = addPage<ChangePasswordLoginPage>(*root, "passwordPage");
     m_twoFactorPage = addPage<TwoFactorPage>(*root, "twoFactorPage");
-    auto settings = dialogParts::button("advanceSetBtn",
-                                        {kWidth - kCornerMargin - kCornerButtonWidth, kCornerMargin,
-                                         kCornerButtonWidth, kCornerButtonHeight},
-                                        dialogParts::ButtonRole::secondary);
-    auto back = dialogParts::button("backBtn", {kCornerMargin, kCornerMargin, kCornerButtonWidth, kCornerButtonHeight},
+    auto settings = dialogParts::button(
+        "advanceSetBtn",
+        {kWidth - kCornerMargin - kCornerButtonWidth, kCornerMargin, kCornerButtonWidth, kCornerButtonHeight},
+        dialogParts::ButtonRole::secondary);
+    auto back = dialogParts::button("backBtn",
+                                    {kCornerMargin, kCornerMargin, kCornerButtonWidth, kCornerButtonHeight},
                                     dialogParts::ButtonRole::secondary);
     back->setHidden(true);
     root->addSubview(settings);
@@ -115,15 +117,18 @@ void LoginVC::viewDidLoad() {
     LanguageTool::initUserLanguage();
     auto& center = pf::NotificationCenter::defaultCenter();
     auto weak = pf::weakSelf(this);
-    m_languageObserver = center.addObserver(kChangeLanguageNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock()) self->changeLanguage();
-    });
-    m_showObserver = center.addObserver(kShowLoginWindowNotification, nullptr, [weak](const pf::Notification& note) {
-        if (auto self = weak.lock()) self->showWindow(note);
-    });
-    m_closeObserver = center.addObserver(kCloseLoginWindowNotification, nullptr, [weak](const pf::Notification&) {
-        if (auto self = weak.lock()) self->hiddenWindow();
-    });
+    m_languageObserver =
+        center.addObserver(kChangeLanguageNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto self = weak.lock()) self->changeLanguage();
+        });
+    m_showObserver =
+        center.addObserver(kShowLoginWindowNotification, nullptr, [weak](const pf::Notification& note) {
+            if (auto self = weak.lock()) self->showWindow(note);
+        });
+    m_closeObserver =
+        center.addObserver(kCloseLoginWindowNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto self = weak.lock()) self->hiddenWindow();
+        });
     if (auto page = loginPage())
         page->changePassword = [weak] {
             if (auto self = weak.lock()) self->openChangePasswordPage();
@@ -192,7 +197,8 @@ void LoginVC::allRxActions() {
             }
             if (auto shown = settings.value()->window()) shown->makeKeyAndOrderFront();
         });
-    if (auto button = backBtn()) onEach(pf::rx::tap(*button), this, m_disposeBag, [](LoginVC& self) { self.backAction(); });
+    if (auto button = backBtn())
+        onEach(pf::rx::tap(*button), this, m_disposeBag, [](LoginVC& self) { self.backAction(); });
     bindPageMoves();
     bindJoinPage();
     bindEnterKeys();
@@ -218,16 +224,20 @@ void LoginVC::bindPageMoves() {
     if (auto page = loginModes()) {
         if (auto button = page->privateBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.chooseLoginType(LoginTypes::privateServer); });
+            onEach(pf::rx::tap(*button), this, bag,
+                   [](LoginVC& self) { self.chooseLoginType(LoginTypes::privateServer); });
         }
         if (auto button = page->cloudBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.chooseLoginType(LoginTypes::cloud); });
+            onEach(pf::rx::tap(*button), this, bag,
+                   [](LoginVC& self) { self.chooseLoginType(LoginTypes::cloud); });
         }
     }
     if (auto page = joinModes()) {
-        if (auto button = page->joinBtn()) onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openJoinPage(); });
-        if (auto button = page->loginBtn()) onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openLoginPage(); });
+        if (auto button = page->joinBtn())
+            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openJoinPage(); });
+        if (auto button = page->loginBtn())
+            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openLoginPage(); });
     }
     if (auto page = loginPage()) {
         if (auto button = page->changeLoginMethodBtn()) {
@@ -239,13 +249,16 @@ void LoginVC::bindPageMoves() {
                 face->setButtonState(QNSTAnswerButtonState::normal);
                 onEach(pf::rx::tap(*face), this, bag, [](LoginVC& self) { self.loginAction(); });
             }
-        if (auto button = page->wxBtn()) onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.wxLoginAction(); });
+        if (auto button = page->wxBtn())
+            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.wxLoginAction(); });
         if (auto overlay = page->webPage())
             if (auto cancel = overlay->cancelBtn())
                 onEach(pf::rx::tap(*cancel), this, bag, [](LoginVC& self) {
-                    if (auto sheet = self.loginPage() ? self.loginPage()->webPage() : nullptr) sheet->setHidden(true);
+                    if (auto sheet = self.loginPage() ? self.loginPage()->webPage() : nullptr)
+                        sheet->setHidden(true);
                 });
-        if (auto button = page->ssoBtn()) onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openSSOPage(); });
+        if (auto button = page->ssoBtn())
+            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openSSOPage(); });
         if (auto button = page->serverBtn())
             onEach(pf::rx::tap(*button), this, bag,
                    [](LoginVC& self) { self.openSetPage(LoginPages::setServerPageFromLogin); });
@@ -267,9 +280,12 @@ void LoginVC::bindJoinPage() {
             })
             .disposed(bag);
     if (auto button = page->serverBtn())
-        onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openSetPage(LoginPages::setServerPageFromJoin); });
-    if (auto button = page->cameraBtn()) onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.cameraSwitched(); });
-    if (auto button = page->micBtn()) onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.micSwitched(); });
+        onEach(pf::rx::tap(*button), this, bag,
+               [](LoginVC& self) { self.openSetPage(LoginPages::setServerPageFromJoin); });
+    if (auto button = page->cameraBtn())
+        onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.cameraSwitched(); });
+    if (auto button = page->micBtn())
+        onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.micSwitched(); });
     auto video = page->videoBtn();
     auto audio = page->audioBtn();
     if (auto field = page->confNumTf()) {
@@ -296,8 +312,10 @@ void LoginVC::bindJoinPage() {
             onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.saveServerSettings(); });
         }
     if (auto sso = ssoPage()) {
-        if (auto button = sso->changeModeBtn()) onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.switchSSOType(); });
-        if (auto button = sso->loginBtn()) onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.saveSSOAddress(); });
+        if (auto button = sso->changeModeBtn())
+            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.switchSSOType(); });
+        if (auto button = sso->loginBtn())
+            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.saveSSOAddress(); });
     }
 }
 
@@ -305,18 +323,22 @@ void LoginVC::bindEnterKeys() {
     // The layout's connections of the fields' Enter keys to this controller's actions.
     auto& bag = m_disposeBag;
     if (auto page = loginPage()) {
-        if (auto field = page->accoutTf()) onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.loginAccoutEnterAction(); });
+        if (auto field = page->accoutTf())
+            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.loginAccoutEnterAction(); });
         if (auto field = page->passwordTf())
             onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.loginPasswordEnterAction(); });
         if (auto field = page->secureTf())
             onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.loginSecureEnterAction(); });
     }
     if (auto page = joinPage()) {
-        if (auto field = page->confNumTf()) onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.joinEnterAction(); });
-        if (auto field = page->userTf()) onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.joinNameEnterAction(); });
+        if (auto field = page->confNumTf())
+            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.joinEnterAction(); });
+        if (auto field = page->userTf())
+            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.joinNameEnterAction(); });
     }
     if (auto page = setPage()) {
-        if (auto field = page->portTf()) onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.setPagePortEnterAction(); });
+        if (auto field = page->portTf())
+            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.setPagePortEnterAction(); });
         if (auto field = page->serverTf())
             onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.setPageServerEnterAction(); });
     }

@@ -52,8 +52,9 @@ void LoginVC::handleError(const std::shared_ptr<KPError>& error) {
     if (error->code == KPServerCode::kSessionExpired && isSecondFactorAction(error->action)) {
         DDlogWrapper::info("login received err codee 1002, session expired. go back to login page.");
         overlay->setHidden(true);
-        ProgressHUD::show(loginTexts::text("err.1002", "errorCode"), "", ProgressHUDMode::info, ProgressHUDStyle::dark,
-                          ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
+        ProgressHUD::show(loginTexts::text("err.1002", "errorCode"), "", ProgressHUDMode::info,
+                          ProgressHUDStyle::dark, ProgressHUDMaskType::clear, ProgressHUDPosition::center,
+                          true);
         kpsdk::shared().kp_logout();
     }
 }
@@ -77,9 +78,9 @@ void LoginVC::handleAutoLogin(bool enabled) {
     const LoginServer server = LoginServer::forType(cloud ? LoginTypes::cloud : LoginTypes::privateServer);
     if (!cloud && server.server.empty()) return;
     // Whatever the two fields hold, also when nothing was restored; no spinner.
-    kpsdk::shared().kp_loginWithLocation(server.server, server.port,
-                                         page->accoutTf() ? page->accoutTf()->stringValue() : std::string(),
-                                         page->passwordTf() ? page->passwordTf()->stringValue() : std::string());
+    kpsdk::shared().kp_loginWithLocation(
+        server.server, server.port, page->accoutTf() ? page->accoutTf()->stringValue() : std::string(),
+        page->passwordTf() ? page->passwordTf()->stringValue() : std::string());
 }
 
 void LoginVC::enableAutoLogin() {

@@ -60,7 +60,8 @@ void LoginVC::guestJoin(JoinEntry entry) {
         if (typedNumber.empty() || name.empty()) return;
     } else {
         std::string withoutSpaces = typedNumber;
-        withoutSpaces.erase(std::remove(withoutSpaces.begin(), withoutSpaces.end(), ' '), withoutSpaces.end());
+        withoutSpaces.erase(std::remove(withoutSpaces.begin(), withoutSpaces.end(), ' '),
+                            withoutSpaces.end());
         if (withoutSpaces.empty()) return;
     }
     toolsFile::savePlistFile(pf::Value(name), Parameter::userDisplayName);
@@ -73,7 +74,9 @@ void LoginVC::guestJoin(JoinEntry entry) {
     if (enumClass::loginType == LoginTypes::privateServer && server.server.empty()) return;
     sdk.ui_anonymousJoin(server.server, server.port, meeting.number, name, meeting.password);
     switch (entry) {
-    case JoinEntry::enterKey: hiddenWindow(); return;
+    case JoinEntry::enterKey:
+        hiddenWindow();
+        return;
     case JoinEntry::videoButton:
         (void)sdk.kp_enableCamera(isOff(page->cameraBtn())); // the box on means "camera off"
         hiddenWindow();

@@ -126,7 +126,7 @@ void LoginVC::saveSSOAddress() {
     if (!page) return;
     const std::string address = page->inputTf() ? page->inputTf()->stringValue() : std::string();
     const char* key = enumClass::loginType == LoginTypes::privateServer ? Parameter::privatessoAddress
-                                                                          : Parameter::cloudssoAddress;
+                                                                        : Parameter::cloudssoAddress;
     toolsFile::savePlistFile(pf::Value(address), key); // an empty address ends single sign-on here
     m_pageIndex = LoginPages::loginPage;
     page->setHidden(true);
@@ -141,7 +141,8 @@ void LoginVC::saveServerSettings() {
     toolsFile::savePlistFile(pf::Value(server), Parameter::privateAddress);
     toolsFile::savePlistFile(pf::Value(port), Parameter::port);
     toolsFile::savePlistFile(pf::Value(isOn(page->httpsBtn())), Parameter::enableSecure);
-    m_pageIndex = m_pageIndex == LoginPages::setServerPageFromJoin ? LoginPages::joinPage : LoginPages::loginPage;
+    m_pageIndex =
+        m_pageIndex == LoginPages::setServerPageFromJoin ? LoginPages::joinPage : LoginPages::loginPage;
     page->setHidden(true);
     if (auto signIn = loginPage()) signIn->changeLanguage(enumClass::loginMethod);
     if (auto join = joinPage()) join->changeLanguage(enumClass::loginType);
@@ -174,7 +175,8 @@ void LoginVC::backAction() {
         return;
     }
     switch (m_pageIndex) {
-    case LoginPages::loginMode: return;
+    case LoginPages::loginMode:
+        return;
     case LoginPages::joinMode:
         m_pageIndex = LoginPages::loginMode;
         setHidden(joinModes(), true);
@@ -198,7 +200,8 @@ void LoginVC::backAction() {
         return;
     case LoginPages::setServerPageFromLogin:
     case LoginPages::setServerPageFromJoin:
-        m_pageIndex = m_pageIndex == LoginPages::setServerPageFromJoin ? LoginPages::joinPage : LoginPages::loginPage;
+        m_pageIndex =
+            m_pageIndex == LoginPages::setServerPageFromJoin ? LoginPages::joinPage : LoginPages::loginPage;
         setHidden(setPage(), true);
         return;
     case LoginPages::ssoPage:
@@ -233,20 +236,22 @@ bool LoginVC::bringPageForward(const std::string& name) {
         const char* name;
         LoginPages index;
     };
-    static const Target kTargets[] = {
-        {"LoginModes", LoginPages::loginMode},      {"JoinModes", LoginPages::joinMode},
-        {"LoginPage", LoginPages::loginPage},       {"WxWebPage", LoginPages::loginPage},
-        {"ChangePasswordLoginPage", LoginPages::loginPage}, {"TwoFactorPage", LoginPages::loginPage},
-        {"JoinPage", LoginPages::joinPage},         {"SetPage", LoginPages::setServerPageFromLogin},
-        {"SSOPage", LoginPages::ssoPage}};
+    static const Target kTargets[] = {{"LoginModes", LoginPages::loginMode},
+                                      {"JoinModes", LoginPages::joinMode},
+                                      {"LoginPage", LoginPages::loginPage},
+                                      {"WxWebPage", LoginPages::loginPage},
+                                      {"ChangePasswordLoginPage", LoginPages::loginPage},
+                                      {"TwoFactorPage", LoginPages::loginPage},
+                                      {"JoinPage", LoginPages::joinPage},
+                                      {"SetPage", LoginPages::setServerPageFromLogin},
+                                      {"SSOPage", LoginPages::ssoPage}};
     const Target* target = nullptr;
     for (const Target& candidate : kTargets)
         if (name == candidate.name) target = &candidate;
     if (!target) return false;
     // From the bottom page, the way a person would walk there.
-    for (const std::shared_ptr<pf::ui::View>& page :
-         std::initializer_list<std::shared_ptr<pf::ui::View>>{joinModes(), loginPage(), joinPage(), setPage(), ssoPage(),
-                                                              passwordPage(), twoFactorPage()})
+    for (const std::shared_ptr<pf::ui::View>& page : std::initializer_list<std::shared_ptr<pf::ui::View>>{
+             joinModes(), loginPage(), joinPage(), setPage(), ssoPage(), passwordPage(), twoFactorPage()})
         setHidden(page, true);
     if (auto overlay = loginPage() ? loginPage()->webPage() : nullptr) overlay->setHidden(true);
     m_pageIndex = LoginPages::loginMode;

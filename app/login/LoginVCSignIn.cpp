@@ -60,12 +60,13 @@ void LoginVC::loginByCurrentMethod() {
     if (stopsForMissingServer(server, *page)) return;
     auto& sdk = kpsdk::shared();
     if (enumClass::loginMethod == LoginMethod::account) {
-        sdk.kp_loginWithLocation(server.server, server.port, textOf(page->accoutTf()), textOf(page->passwordTf()));
+        sdk.kp_loginWithLocation(server.server, server.port, textOf(page->accoutTf()),
+                                 textOf(page->passwordTf()));
         return;
     }
     // Before any code request the token is empty.
-    (void)sdk.kp_loginWithPhoneNumber(server.server, server.port, textOf(page->accoutTf()), textOf(page->secureTf()),
-                                      m_verificationCode.value_or(""));
+    (void)sdk.kp_loginWithPhoneNumber(server.server, server.port, textOf(page->accoutTf()),
+                                      textOf(page->secureTf()), m_verificationCode.value_or(""));
 }
 
 void LoginVC::loginPasswordEnterAction() {
@@ -136,7 +137,8 @@ void LoginVC::wxLoginAction() {
         overlay->setHidden(true);
         return;
     }
-    const std::string address = kpsdk::shared().kp_getThirdPartyAuthorizationUrl(server.server, server.port, "wechat");
+    const std::string address =
+        kpsdk::shared().kp_getThirdPartyAuthorizationUrl(server.server, server.port, "wechat");
     if (address.empty()) {
         loginTexts::showNotice("noWxService");
         overlay->setHidden(true);

@@ -25,8 +25,8 @@ protected:
     std::string runScript(const std::string& script) {
         auto file = m_files.write("login.script", script);
         const std::string out = (m_files.path() / "out.txt").string();
-        const std::string command = std::string("'") + QV_PROGRAM + "' --script '" + file.string() + "' --home '" +
-                                    m_home.path().string() + "' > '" + out + "' 2> /dev/null";
+        const std::string command = std::string("'") + QV_PROGRAM + "' --script '" + file.string() +
+                                    "' --home '" + m_home.path().string() + "' > '" + out + "' 2> /dev/null";
         const int raw = std::system(command.c_str());
         EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(out);
         return readFile(out);

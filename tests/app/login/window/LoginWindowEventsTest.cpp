@@ -16,7 +16,8 @@ namespace {
 
 using Args = std::optional<std::vector<std::string>>;
 
-std::shared_ptr<KPError> makeError(std::int32_t code, Args args, std::optional<std::string> action = std::nullopt) {
+std::shared_ptr<KPError> makeError(std::int32_t code, Args args,
+                                   std::optional<std::string> action = std::nullopt) {
     auto error = std::make_shared<KPError>();
     // Of the type whose codes the bridge has no text for, so the window's own notice stays.
     error->type = KPErrorType::sdk;
@@ -68,7 +69,8 @@ TEST_F(LoginWindowEvents, SecondFactorRequiredOpensThePageWithWhatTheErrorCarrie
         auto overlay = login.twoFactorPage();
         EXPECT_EQ(!overlay->isHidden(), c.pageShown);
         if (c.pageShown) {
-            EXPECT_EQ((std::vector<std::string>{overlay->sessionCode(), overlay->phoneNumberList(), overlay->emailList()}),
+            EXPECT_EQ((std::vector<std::string>{overlay->sessionCode(), overlay->phoneNumberList(),
+                                                overlay->emailList()}),
                       c.info);
         }
         EXPECT_EQ(notice(), *c.notice ? text(c.notice) : "");
@@ -81,8 +83,10 @@ TEST_F(LoginWindowEvents, ExpiredSecondFactorSessionClosesThePageAndSignsOut) {
         const char* action;
         bool closes;
     };
-    const Case cases[] = {{"getTwoFactorAuthCode", true}, {"loginWithTwoFactorAuthCode", true},
-                          {"loginWithLocation", false}, {nullptr, false}};
+    const Case cases[] = {{"getTwoFactorAuthCode", true},
+                          {"loginWithTwoFactorAuthCode", true},
+                          {"loginWithLocation", false},
+                          {nullptr, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action ? c.action : "no action");
         LoginVC& login = open();
@@ -144,8 +148,10 @@ TEST_F(LoginWindowEvents, AutomaticSignInWithTheStoredCredentialsOfTheLastServer
         SCOPED_TRACE(c.name);
         useDeployment({{"CLOUD_LOCATION_SERVER_ADDRESS", pf::Value("cloud.example.com")},
                        {"cloudServerPort", pf::Value("443")}});
-        setCredentials({{Parameter::cloudAccout, "demo"}, {Parameter::cloudPassword, c.cloudPassword},
-                        {Parameter::privateAccout, "alice"}, {Parameter::privatePassword, "secret"}});
+        setCredentials({{Parameter::cloudAccout, "demo"},
+                        {Parameter::cloudPassword, c.cloudPassword},
+                        {Parameter::privateAccout, "alice"},
+                        {Parameter::privatePassword, "secret"}});
         toolsFile::savePlistFile(pf::Value(c.lastMeetingType), Parameter::lastMeetingType);
         toolsFile::savePlistFile(pf::Value(c.privateAddress), Parameter::privateAddress);
         enumClass::loginType = LoginTypes::cloud;

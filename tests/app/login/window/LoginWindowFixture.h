@@ -85,7 +85,8 @@ protected:
     }
     // Return pressed in `field`.
     void enter(pf::ui::View& field) {
-        loginWindow()->makeFirstResponder(std::dynamic_pointer_cast<pf::ui::Responder>(field.shared_from_this()));
+        loginWindow()->makeFirstResponder(
+            std::dynamic_pointer_cast<pf::ui::Responder>(field.shared_from_this()));
         auto pressed = pf::ui::automation::pressReturn();
         EXPECT_TRUE(pressed.ok()) << (pressed.ok() ? "" : pressed.error().message);
         drain();

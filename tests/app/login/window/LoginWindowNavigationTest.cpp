@@ -82,7 +82,7 @@ TEST_F(LoginWindowNavigation, BackStepFromEachPage) {
     struct Case {
         const char* name;
         bool cloudOnly;
-        const char* start;            // the page brought forward as the console does
+        const char* start;             // the page brought forward as the console does
         const char* fromJoinServerBtn; // non-null: then the guest-join page's server button
         const char* shownAfter;
         LoginPages indexAfter;
@@ -261,6 +261,18 @@ TEST_F(LoginWindowNavigation, ShowingTheWindowAgainKeepsThePageInFront) {
     EXPECT_FALSE(BoolClass::isLogin);
     EXPECT_EQ(login.pageIndex(), LoginPages::joinPage);
     EXPECT_EQ(shownPages(), "joinModes joinPage backBtn");
+}
+
+TEST_F(LoginWindowNavigation, ConsolePageCommandWalksTheLoginWindowItself) {
+    LoginVC& login = open();
+    ASSERT_TRUE(LoginPagesHost::shared().show("SetPage").ok());
+    EXPECT_EQ(login.pageIndex(), LoginPages::setServerPageFromLogin);
+    EXPECT_EQ(shownPages(), "joinModes loginPage setPage backBtn");
+    EXPECT_EQ(pf::ui::automation::findWindow(LoginPagesHost::kWindowIdentifier),
+              nullptr); // no second set of pages
+    EXPECT_FALSE(LoginPagesHost::shared().show("BindingPage").ok());
+    click("backBtn");
+    EXPECT_EQ(login.pageIndex(), LoginPages::loginPage);
 }
 
 TEST_F(LoginWindowNavigation, SettingsButtonOpensTheRegistrysSettingsWindow) {

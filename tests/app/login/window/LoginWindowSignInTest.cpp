@@ -30,9 +30,9 @@ TEST_F(LoginWindowSignIn, MobileNumberRuleDecidesWhetherACodeIsRequested) {
         const char* number;
         bool passes;
     };
-    const Case cases[] = {{"13800138000", true},  {"19999999999", true},   {"+8613800138000", false},
-                          {"1380013800", false},  {"138001380001", false}, {"23800138000", false},
-                          {"1380013800a", false}, {"", false}};
+    const Case cases[] = {
+        {"13800138000", true},   {"19999999999", true},  {"+8613800138000", false}, {"1380013800", false},
+        {"138001380001", false}, {"23800138000", false}, {"1380013800a", false},    {"", false}};
     LoginVC& login = openSignIn(LoginTypes::cloud, LoginMethod::mobile);
     auto page = login.loginPage();
     for (const Case& c : cases) {
@@ -75,7 +75,8 @@ TEST_F(LoginWindowSignIn, CodeCountdownBlocksARepeatUntilZeroThenANewTokenReplac
     // The mobile sign-in hands over the code and the latest token.
     type(*page->secureTf(), "123456");
     click(*page->animationButton()->customButton());
-    auto signIn = probe().lastCall("loginWithPhoneNumber:port:phone_number:verification_code:authcode_requestId:");
+    auto signIn =
+        probe().lastCall("loginWithPhoneNumber:port:phone_number:verification_code:authcode_requestId:");
     ASSERT_TRUE(signIn);
     EXPECT_EQ(signIn->arguments.at(2), "13800138000");
     EXPECT_EQ(signIn->arguments.at(4), "token-2");
@@ -84,11 +85,11 @@ TEST_F(LoginWindowSignIn, CodeCountdownBlocksARepeatUntilZeroThenANewTokenReplac
 TEST_F(LoginWindowSignIn, EnterKeysSignInOnlyWhenTheirConditionsHold) {
     struct Case {
         const char* name;
-        const char* field;          // accoutTf, passwordTf or secureTf
-        bool codeRequested;         // a code token is known
+        const char* field;  // accoutTf, passwordTf or secureTf
+        bool codeRequested; // a code token is known
         const char* account;
         const char* password;
-        bool overlay;               // the change-password page is shown
+        bool overlay; // the change-password page is shown
         bool signsIn;
         bool spinner;
     };
@@ -149,6 +150,23 @@ TEST_F(LoginWindowSignIn, PrivateServerWithoutAddressStopsTheSpinnerWithANotice)
     EXPECT_EQ(signIn->arguments.at(1), "8443");
     EXPECT_EQ(signIn->arguments.at(2), "demo");
     EXPECT_TRUE(page->animationButton()->isLoading());
+}
+
+TEST_F(LoginWindowSignIn, CloudPortThatIsNoNumberSignsInOnPortZeroAndSaysSo) {
+    useDeployment({{"CLOUD_LOCATION_SERVER_ADDRESS", pf::Value("cloud.example.com")},
+                   {"cloudServerPort", pf::Value("44x3")}});
+    LoginVC& login = openSignIn(LoginTypes::cloud, LoginMethod::account);
+    type(*login.loginPage()->accoutTf(), "demo");
+    type(*login.loginPage()->passwordTf(), "demo123");
+    click(*login.loginPage()->animationButton()->customButton());
+    auto signIn = probe().lastCall("loginWithLocation:port:name:password:");
+    ASSERT_TRUE(signIn);
+    EXPECT_EQ(signIn->arguments.at(0), "cloud.example.com");
+    EXPECT_EQ(signIn->arguments.at(1), "0");
+    std::size_t lines = 0;
+    for (const std::string& message : m_log.messages())
+        lines += message.find("cloudServerPort \"44x3\" is not a port number") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
 }
 
 TEST_F(LoginWindowSignIn, WeChatWithoutAuthorizationPageClosesAgain) {
