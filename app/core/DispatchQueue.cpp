@@ -1,4 +1,4 @@
-// The used tokens: a process-wide list, only ever appended to.
+// The used tokens: a process-wide list, only appended to (tests may forget them all).
 #include "app/core/DispatchQueue.h"
 
 #include <algorithm>
@@ -17,4 +17,9 @@ void DispatchQueue::once(const std::string& token, const std::function<void()>& 
     if (std::find(s_onceToken.begin(), s_onceToken.end(), token) != s_onceToken.end()) return;
     s_onceToken.push_back(token);
     if (block) block();
+}
+
+void DispatchQueue::resetForTesting() {
+    std::lock_guard lock(s_onceMutex);
+    s_onceToken.clear();
 }

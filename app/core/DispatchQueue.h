@@ -11,4 +11,6 @@ public:
     // record and the block run under one process-wide recursive lock, so a block may call once
     // with another token (the same token from inside its own block does nothing).
     static void once(const std::string& token, const std::function<void()>& block);
+    // Forgets every token, as in a fresh process (tests that make a window's pages anew).
+    static void resetForTesting();
 };

@@ -8,6 +8,7 @@
 #include "app/login/LoginModes.h"
 #include "app/login/LoginPage.h"
 #include "app/login/LoginPagesHost.h"
+#include "app/login/LoginVC.h"
 #include "app/login/SSOPage.h"
 #include "app/login/SetPage.h"
 #include "app/login/TwoFactorPage.h"
@@ -27,4 +28,7 @@ void registerLoginArea() {
     JoinPage::registerNib();
     ChangePasswordLoginPage::registerNib();
     TwoFactorPage::registerNib();
+    // The login window: the "Main" storyboard's initial controller, which the program makes
+    // before the launch runs the start-up routine.
+    LoginVC::registerInitialController();
 }

@@ -14,6 +14,7 @@
 #include "app/login/SSOPage.h"
 #include "app/login/SetPage.h"
 #include "app/login/TwoFactorPage.h"
+#include "app/login/LoginVC.h"
 
 namespace {
 
@@ -79,6 +80,12 @@ pf::Result<void> LoginPagesHost::show(const std::string& name) {
                                          "ChangePasswordLoginPage", "TwoFactorPage"};
     if (std::find(names.begin(), names.end(), name) == names.end())
         return pf::Error{1, "no login page \"" + name + "\"; the pages are " + kPageNames};
+    // With the login window open, its pages are the ones shown: a second set would take the
+    // pages' once-per-process set-up away from the window's own pages.
+    if (auto login = LoginVC::current()) {
+        if (login->bringPageForward(name)) return {};
+        return pf::Error{1, "the login window has no " + name};
+    }
     if (!m_window) make();
     // The page in front and the ones below it that it covers; the bottom page always shows.
     m_joinModes->setHidden(name != "JoinModes");

@@ -1,9 +1,11 @@
 // LoginPagesHost: a window holding one of each login page, stacked as the login window stacks
 // them, so that a person at the console can reach each page on its own (the login window's
-// controller, which moves between the pages and binds their buttons, comes separately). The
+// controller LoginVC, which moves between the pages and binds their buttons, is not needed). The
 // console command "loginpage NAME [cloud|private] [account|mobile] [domain|email]" sets the
 // given shared login values, brings the window forward with page NAME in front and lays the
-// page out as the login window would. Made on first use and kept for the process.
+// page out as the login window would. Made on first use and kept for the process. Once the
+// login window exists (the program makes it at start), the command shows its pages instead,
+// walking the window to the page as its own buttons would, and makes no pages of its own.
 // Main thread only.
 #pragma once
 

@@ -8,7 +8,11 @@
 #include "app/core/StateHolders.h"
 
 LoginServer LoginServer::current() {
-    if (enumClass::loginType == LoginTypes::privateServer)
+    return forType(enumClass::loginType);
+}
+
+LoginServer LoginServer::forType(LoginTypes type) {
+    if (type == LoginTypes::privateServer)
         return {Parameter::getParameterWithString(Parameter::privateAddress),
                 parsePort(Parameter::getParameterWithString(Parameter::port)).value_or(0)};
     const std::string& portText = InfoDictionary::cloudServerPort();

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/StateHolders.h"
+
 struct LoginServer {
     std::string server; // empty for a private server: none is configured
     std::uint32_t port = 0;
@@ -18,6 +20,8 @@ struct LoginServer {
     // an unsigned 32-bit decimal number is a fault of the deployment: 0, and one log line
     // naming the value.
     static LoginServer current();
+    // The same for the server kind `type`, whatever the current one is.
+    static LoginServer forType(LoginTypes type);
 
     // `text` as an unsigned 32-bit decimal number: digits only (no sign, no blanks), at most
     // 4294967295; nothing otherwise.

@@ -1,0 +1,86 @@
+// The main road's first step as a person takes it at the console, from a fresh home, with the
+// simulated service's defaults: the login window on its server-kind page, the cloud chosen, a
+// wrong password answered by the red warning with the attempts left, then the right one landing
+// in the home window, with the profile, and no token, in the settings file.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/PropertyList.h"
+#include "tests/platform/foundation/TempFolder.h"
+
+namespace {
+
+using pftest::readFile;
+using pftest::ScopedEnv;
+using pftest::TempFolder;
+
+class LoginScript : public ::testing::Test {
+protected:
+    // Runs the program on `script` in the fresh home; its standard output.
+    std::string runScript(const std::string& script) {
+        auto file = m_files.write("login.script", script);
+        const std::string out = (m_files.path() / "out.txt").string();
+        const std::string command = std::string("'") + QV_PROGRAM + "' --script '" + file.string() +
+                                    "' --home '" + m_home.path().string() + "' > '" + out + "' 2> /dev/null";
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(out);
+        return readFile(out);
+    }
+
+    TempFolder m_home;
+    TempFolder m_files;
+    ScopedEnv m_service{"KPSDK_SERVICE", std::nullopt};
+    ScopedEnv m_language{"LANGUAGE", "en"};
+    ScopedEnv m_bundle{"QUORVANE_BUNDLE", std::nullopt};
+    ScopedEnv m_screens{"QUORVANE_SCREENS", std::nullopt};
+};
+
+// The output of `command`: from its line to the next line starting with "> " (the next command).
+std::string outputOf(const std::string& out, const std::string& command) {
+    const auto start = out.find("> " + command + "\n");
+    if (start == std::string::npos) return {};
+    const auto end = out.find("\n> ", start + 1);
+    return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST_F(LoginScript, WrongPasswordWarnsThenTheRightOneOpensTheHomeWindow) {
+    const std::string out = runScript("show\n"
+                                      "click cloudBtn\n"
+                                      "click loginBtn\n"
+                                      "type accoutTf demo\n"
+                                      "type passwordTf wrong\n"
+                                      "click customButton\n"
+                                      "wait 2000\n"
+                                      "inspect passwordErrAlertLb\n"
+                                      "type passwordTf demo123\n"
+                                      "click customButton\n"
+                                      "wait 2000\n"
+                                      "windows\n"
+                                      "quit\n");
+    const std::string start = outputOf(out, "show");
+    EXPECT_NE(start.find("Window \"loginWindow\" key main"), std::string::npos) << out;
+    EXPECT_NE(start.find("#cloudBtn"), std::string::npos) << out;
+    EXPECT_NE(start.find("#privateBtn"), std::string::npos) << out;
+
+    const std::string warning = outputOf(out, "inspect passwordErrAlertLb");
+    EXPECT_NE(warning.find("hidden: no"), std::string::npos) << out;
+    EXPECT_NE(warning.find("text color: #FF2F44"), std::string::npos) << out;
+    EXPECT_NE(warning.find("you have 4 more opportunities"), std::string::npos) << out;
+
+    const std::string windows = outputOf(out, "windows");
+    EXPECT_NE(windows.find("\"homeWindow\" key main"), std::string::npos) << out;
+    EXPECT_EQ(windows.find("loginWindow"), std::string::npos) << out; // ordered out
+
+    auto settings = pf::PropertyList::readFile(m_home.path() / "parameter.plist");
+    ASSERT_TRUE(settings.ok());
+    ASSERT_NE(settings->asDictionary(), nullptr);
+    EXPECT_EQ((*settings)["username"], pf::Value("demo"));
+    EXPECT_EQ(settings->asDictionary()->find("token"), nullptr);
+}
+
+} // namespace
