@@ -2,7 +2,10 @@
 #include "app/home/HomeArea.h"
 
 #include "app/core/windowCenter.h"
+#include "app/home/ChangePasswordWC.h"
+#include "app/home/HeadWC.h"
 #include "app/home/HomeWC.h"
+#include "app/home/UserInfoWC.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Storyboard.h"
 
@@ -20,4 +23,12 @@ void registerHomeArea() {
                                       if (!shown) return shown.error();
                                       return std::string("homeWindow shown");
                                   }});
+    // The account windows: the profile (opened from the avatar), the change-password window
+    // (from the profile and the password-expiry alert) and the avatar window (from the profile).
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::userInfoWindow,
+                                                 [] { return UserInfoWC::create(); });
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::changePasswordWindow,
+                                                 [] { return ChangePasswordWC::create(); });
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::headWindow,
+                                                 [] { return HeadWC::create(); });
 }
