@@ -149,8 +149,25 @@ void UserInfoWC::windowDidLoad() {
     }
     if (auto avatar = headImg()) avatar->ensureLayer().setCornerRadius(kCornerRadius);
 
+    setUpEntries();
     auto weak = pf::weakSelf(this);
-    auto self = [weak] { return weak.lock(); };
+    if (auto avatar = headImg()) {
+        m_headArea = pf::ui::TrackingArea::create(
+            avatar->bounds(), pf::ui::trackingMouseEnteredAndExited | pf::ui::trackingActiveInKeyWindow,
+            weak);
+        avatar->addTrackingArea(m_headArea);
+    }
+    m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
+        kChangeLanguageNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto profile = weak.lock()) profile->changeLanguage();
+        });
+    changeLanguage();
+    setUserInfo();
+    allRxActions();
+}
+
+void UserInfoWC::setUpEntries() {
+    auto self = [weak = pf::weakSelf(this)] { return weak.lock(); };
     // Both the self-service and the change-password entries turn their titles blue under the
     // pointer; the sign-out entry stays red and shows no arrow.
     if (auto entry = selfServerView()) {
@@ -174,19 +191,6 @@ void UserInfoWC::windowDidLoad() {
             if (auto profile = self()) profile->askToSignOut();
         };
     }
-    if (auto avatar = headImg()) {
-        m_headArea = pf::ui::TrackingArea::create(
-            avatar->bounds(), pf::ui::trackingMouseEnteredAndExited | pf::ui::trackingActiveInKeyWindow,
-            weak);
-        avatar->addTrackingArea(m_headArea);
-    }
-    m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
-        kChangeLanguageNotification, nullptr, [weak](const pf::Notification&) {
-            if (auto profile = weak.lock()) profile->changeLanguage();
-        });
-    changeLanguage();
-    setUserInfo();
-    allRxActions();
 }
 
 void UserInfoWC::allRxActions() {

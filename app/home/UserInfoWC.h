@@ -84,6 +84,8 @@ protected:
     std::shared_ptr<pf::ui::Window> makeWindow() override;
 
 private:
+    // The entries' title colours, kinds and actions.
+    void setUpEntries();
     void allRxActions();
     void filterName(const std::string& typed);
     void startRename();
