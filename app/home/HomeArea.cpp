@@ -4,12 +4,15 @@
 #include <cerrno>
 
 #include "app/core/windowCenter.h"
+#include "app/home/ChangePasswordWC.h"
+#include "app/home/HeadWC.h"
 #include "app/home/HomeSettingTab.h"
 #include "app/home/HomeWC.h"
 #include "app/home/JoinConsoleCommands.h"
 #include "app/home/JoinMeetingWindow.h"
 #include "app/home/NeedPasswordWindow.h"
 #include "app/home/SettingWC.h"
+#include "app/home/UserInfoWC.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Storyboard.h"
 
@@ -49,4 +52,12 @@ void registerHomeArea() {
                                           return pf::Error{ENOENT, "the settings window cannot be made"};
                                       return std::string();
                                   }});
+    // The account windows: the profile (opened from the avatar), the change-password window
+    // (from the profile and the password-expiry alert) and the avatar window (from the profile).
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::userInfoWindow,
+                                                 [] { return UserInfoWC::create(); });
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::changePasswordWindow,
+                                                 [] { return ChangePasswordWC::create(); });
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::headWindow,
+                                                 [] { return HeadWC::create(); });
 }

@@ -67,6 +67,13 @@ void KPEngineProbe::setServiceEnabled(bool enabled) {
     m_core->serviceOn = enabled;
 }
 
+void KPEngineProbe::forgetAccountChanges() {
+    std::lock_guard lock(m_core->mutex);
+    m_core->account.passwords.clear();
+    m_core->account.displayNames.clear();
+    m_core->account.avatars.clear();
+}
+
 bool KPEngineProbe::serviceEnabled() const {
     std::lock_guard lock(m_core->mutex);
     return m_core->serviceOn;

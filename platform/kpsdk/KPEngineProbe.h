@@ -58,6 +58,9 @@ public:
     void setCallbackDelay(std::chrono::milliseconds delay);
     void setNettoolDuration(std::chrono::milliseconds duration);
     std::optional<std::string> serviceError() const; // why $KPSDK_SERVICE was refused
+    // Forgets what users changed at the service (passwords, display names, uploaded pictures):
+    // the accounts answer as configured again, as they do in a fresh process.
+    void forgetAccountChanges();
     // The service invites this client: onJoinConferenceIndication, then onPeerImageUrl with
     // `imageUrl` (none given: the picture of a peer or participant named `from`, if the service
     // knows one).

@@ -1,0 +1,184 @@
+// ChangePasswordWC: the window's controls, texts, the form binding and the save steps.
+#include "app/home/ChangePasswordWC.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "app/bridge/kpsdk.h"
+#include "app/core/DDlogWrapper.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/Notifications.h"
+#include "app/core/Parameter.h"
+#include "app/core/StateHolders.h"
+#include "app/core/toolsFile.h"
+#include "app/widgets/DialogParts.h"
+#include "app/widgets/ProgressHUD.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/kpsdk/KPAccountObjects.h"
+#include "platform/kpsdk/KPEnums.h"
+#include "platform/rx/CombineLatest.h"
+#include "platform/rx/ControlBindings.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr double kWidth = 420;
+constexpr double kHeight = 420;
+constexpr double kMargin = 40;
+constexpr double kFieldHeight = 36;
+
+std::string text(const char* key) {
+    return LanguageTool::localizedString(key, "home");
+}
+
+void showNotice(const std::string& notice) {
+    ProgressHUD::show(notice, "", ProgressHUDMode::text, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
+                      ProgressHUDPosition::center, true);
+}
+
+// The engine's current policy; an engine that answers none counts as one without rules.
+KPPasswordPolicyInfo currentPolicy() {
+    auto policy = kpsdk::shared().kp_getPasswordPolicy();
+    return policy ? *policy : KPPasswordPolicyInfo{};
+}
+
+bool strengthCheckEnabled() {
+    return Parameter::getParameterWithBool(Parameter::passwordStrengthCheckEnabled);
+}
+
+// The keychain account of the password remembered for the current server kind.
+const char* rememberedPasswordAccount() {
+    return enumClass::loginType == LoginTypes::cloud ? Parameter::cloudPassword : Parameter::privatePassword;
+}
+
+std::shared_ptr<pf::ui::SecureTextField> secureField(const char* id, double y) {
+    auto field = pf::ui::SecureTextField::create({kMargin, y, kWidth - 2 * kMargin, kFieldHeight});
+    field->setIdentifier(id);
+    return field;
+}
+
+} // namespace
+
+std::shared_ptr<ChangePasswordWC> ChangePasswordWC::create() {
+    return std::shared_ptr<ChangePasswordWC>(new ChangePasswordWC());
+}
+
+ChangePasswordWC::~ChangePasswordWC() {
+    m_disposeBag = pf::rx::DisposeBag(); // the bindings end before the outlets' views go
+    m_languageObserver.reset();
+}
+
+std::shared_ptr<pf::ui::Window> ChangePasswordWC::makeWindow() {
+    auto window = pf::ui::Window::create(
+        {0, 0, kWidth, kHeight}, pf::ui::styleTitled | pf::ui::styleClosable | pf::ui::styleMiniaturizable);
+    window->setIdentifier(kWindowName);
+    auto content = window->contentView();
+    const double width = kWidth - 2 * kMargin;
+    auto title = dialogParts::label("changePsdTitleLb", {kMargin, 360, width, 28});
+    auto prompt = dialogParts::label("promptLb", {kMargin, 316, width, 40});
+    auto oldField = secureField("oldPsdTF", 268);
+    auto newField = secureField("newPsdTF", 220);
+    auto confirm = secureField("confirmPsdTF", 172);
+    auto rules = dialogParts::label("rulesPromptLb", {kMargin, 112, width, 52});
+    auto save = dialogParts::button("saveBtn", {kMargin, 48, width, 40}, dialogParts::ButtonRole::primary);
+    for (const std::shared_ptr<pf::ui::View>& part : std::initializer_list<std::shared_ptr<pf::ui::View>>{
+             title, prompt, oldField, newField, confirm, rules, save})
+        content->addSubview(part);
+    m_changePsdTitleLb = title;
+    m_promptLb = prompt;
+    m_oldPsdTF = oldField;
+    m_newPsdTF = newField;
+    m_confirmPsdTF = confirm;
+    m_rulesPromptLb = rules;
+    m_saveBtn = save;
+    return window;
+}
+
+void ChangePasswordWC::windowDidLoad() {
+    WindowController::windowDidLoad();
+    auto own = window();
+    own->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
+    own->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
+    own->setLevel(pf::ui::levelFloating);
+    if (auto content = own->contentView())
+        content->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
+
+    auto weak = pf::weakSelf(this);
+    m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
+        kChangeLanguageNotification, nullptr, [weak](const pf::Notification&) {
+            if (auto self = weak.lock()) self->changeLanguage();
+        });
+    changeLanguage();
+
+    auto oldField = oldPsdTF();
+    auto newField = newPsdTF();
+    auto confirm = confirmPsdTF();
+    auto save = saveBtn();
+    if (!oldField || !newField || !confirm || !save) return;
+    auto holdsText = [](const std::string& typed) { return !typed.empty(); };
+    pf::rx::combineLatest(pf::rx::text(*oldField).map(holdsText), pf::rx::text(*newField).map(holdsText),
+                          pf::rx::text(*confirm).map(holdsText),
+                          [](bool old, bool typed, bool again) { return old && typed && again; })
+        .bind(save->ex_validState())
+        .disposed(m_disposeBag);
+    pf::rx::tap(*save)
+        .subscribe([weak](pf::rx::Unit) {
+            if (auto self = weak.lock()) self->save();
+        })
+        .disposed(m_disposeBag);
+}
+
+void ChangePasswordWC::changeLanguage() {
+    if (auto label = changePsdTitleLb()) label->setStringValue(text("cp_wintitle"));
+    if (auto label = promptLb()) label->setStringValue(text("cp_alert"));
+    if (auto field = oldPsdTF()) field->setPlaceholderString(text("cp_oldpsdplaceholder"));
+    if (auto field = newPsdTF()) field->setPlaceholderString(text("cp_newpsdplaceholder"));
+    if (auto field = confirmPsdTF()) field->setPlaceholderString(text("cp_confirmpsd"));
+    if (strengthCheckEnabled()) getPasswordPolicy();
+    if (auto button = saveBtn()) button->setTitle(text("cp_save"));
+}
+
+void ChangePasswordWC::getPasswordPolicy() {
+    const KPPasswordPolicyInfo policy = currentPolicy();
+    const std::string rules = toolsFile::translationPasswordRequired(
+        std::to_string(policy.minLength), std::to_string(policy.maxLength), policy.specialChars.value_or(""),
+        policy.lowercaseLettersRequired, policy.uppercaseLettersRequired, policy.numeralsRequired,
+        policy.specialCharactersRequired);
+    if (auto label = rulesPromptLb()) label->setStringValue(rules);
+}
+
+void ChangePasswordWC::clearInfo() {
+    (void)window(); // the outlets exist once the window is loaded
+    for (const auto& field : {oldPsdTF(), newPsdTF(), confirmPsdTF()})
+        if (field) field->setStringValue("");
+}
+
+void ChangePasswordWC::save() {
+    auto oldField = oldPsdTF();
+    auto newField = newPsdTF();
+    auto confirm = confirmPsdTF();
+    if (!oldField || !newField || !confirm) return;
+    const std::string newPassword = newField->stringValue();
+    const char* account = rememberedPasswordAccount();
+    const std::string remembered = toolsFile::getParameterTokeychain(account);
+    if (oldField->stringValue() != remembered) return showNotice(text("cp_passwordErr"));
+    if (confirm->stringValue() != newPassword) return showNotice(text("cp_notmatch"));
+    if (strengthCheckEnabled() &&
+        kpsdk::shared().kp_validationResult(newPassword) != KPPasswordValidationResult::acceptable) {
+        const KPPasswordPolicyInfo policy = currentPolicy();
+        return showNotice(toolsFile::passwordErr(
+            std::to_string(policy.minLength), std::to_string(policy.maxLength),
+            policy.specialChars.value_or(""), policy.lowercaseLettersRequired,
+            policy.uppercaseLettersRequired, policy.numeralsRequired, policy.specialCharactersRequired));
+    }
+    // Any refusal of the service (wrong old password, policy, letters or numerals) reads alike.
+    if (kpsdk::shared().kp_changePassword(remembered, newPassword) != KPSdkCode::kSuccess)
+        return showNotice(text("cp_failed"));
+    // The next change and the next automatic sign-in need the password the service now holds.
+    if (toolsFile::saveParameterTokeychain(newPassword, account) != toolsFile::keychainStatus::success)
+        DDlogWrapper::info("ChangePasswordWC: the new password could not be remembered");
+    showNotice(text("cp_successed"));
+    newField->setStringValue("");
+    confirm->setStringValue("");
+}
