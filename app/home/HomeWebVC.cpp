@@ -25,13 +25,7 @@ namespace {
 
 constexpr const char* kNoContextMenu =
     "document.body.setAttribute('oncontextmenu', 'event.preventDefault();');";
-constexpr double kGifSize = 40;
-constexpr double kFailureImageSize = 64;
-constexpr double kReloadWidth = 120;
-constexpr double kReloadHeight = 32;
 constexpr unsigned kFill = pf::ui::autoresizeWidth | pf::ui::autoresizeHeight;
-constexpr unsigned kCentred = pf::ui::autoresizeMinXMargin | pf::ui::autoresizeMaxXMargin |
-                              pf::ui::autoresizeMinYMargin | pf::ui::autoresizeMaxYMargin;
 
 std::string languagePart() {
     return LanguageTool::userLanguage() == std::optional<std::string>("en") ? "&lang=en" : "&lang=cn";
@@ -62,37 +56,15 @@ void HomeWebVC::loadView() {
     container->setAutoresizingMask(kFill);
     root->addSubview(container);
 
-    auto overlay = pf::ui::View::create(whole);
-    overlay->setIdentifier("loadFailView");
-    overlay->setAutoresizingMask(kFill);
-    overlay->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
-    root->addSubview(overlay);
-
-    const double middleX = whole.width() / 2;
-    const double middleY = whole.height() / 2;
-    auto gif = GifView::create({middleX - kGifSize / 2, middleY - kGifSize / 2, kGifSize, kGifSize});
-    gif->setIdentifier("gift");
-    gif->setAutoresizingMask(kCentred);
-    overlay->addSubview(gif);
-    auto failure = pf::ui::ImageView::create(
-        {middleX - kFailureImageSize / 2, middleY, kFailureImageSize, kFailureImageSize});
-    failure->setIdentifier("img");
-    failure->setImageNamed("status_fail");
-    failure->setAutoresizingMask(kCentred);
-    failure->setHidden(true);
-    overlay->addSubview(failure);
-    auto reload = QNSTAnswerButton::create(
-        {middleX - kReloadWidth / 2, middleY - kReloadHeight - 16, kReloadWidth, kReloadHeight});
-    reload->setIdentifier("reloadBtn");
-    reload->setAutoresizingMask(kCentred);
-    reload->setHidden(true);
-    overlay->addSubview(reload);
+    WebKitPage::LoadFailOverlay overlay = WebKitPage::makeLoadFailOverlay(whole);
+    overlay.img->setImageNamed("status_fail");
+    root->addSubview(overlay.loadFailView);
 
     m_webView = container;
-    m_loadFailView = overlay;
-    m_gift = gif;
-    m_img = failure;
-    m_reloadBtn = reload;
+    m_loadFailView = overlay.loadFailView;
+    m_gift = overlay.gift;
+    m_img = overlay.img;
+    m_reloadBtn = overlay.reloadBtn;
     setView(root);
 }
 

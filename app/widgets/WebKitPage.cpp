@@ -112,6 +112,34 @@ void WebKitPage::registerNib() {
     });
 }
 
+WebKitPage::LoadFailOverlay WebKitPage::makeLoadFailOverlay(pf::ui::Rect whole) {
+    LoadFailOverlay made;
+    made.loadFailView = pf::ui::View::create(whole);
+    made.loadFailView->setIdentifier("loadFailView");
+    made.loadFailView->setAutoresizingMask(kFill);
+    made.loadFailView->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
+
+    const double middleX = whole.width() / 2;
+    const double middleY = whole.height() / 2;
+    made.gift = GifView::create({middleX - kGifSize / 2, middleY - kGifSize / 2, kGifSize, kGifSize});
+    made.gift->setIdentifier("gift");
+    made.gift->setAutoresizingMask(kCentred);
+    made.loadFailView->addSubview(made.gift);
+    made.img = pf::ui::ImageView::create(
+        {middleX - kFailureImageSize / 2, middleY, kFailureImageSize, kFailureImageSize});
+    made.img->setIdentifier("img");
+    made.img->setAutoresizingMask(kCentred);
+    made.img->setHidden(true);
+    made.loadFailView->addSubview(made.img);
+    made.reloadBtn = QNSTAnswerButton::create(
+        {middleX - kReloadWidth / 2, middleY - kReloadHeight - 16, kReloadWidth, kReloadHeight});
+    made.reloadBtn->setIdentifier("reloadBtn");
+    made.reloadBtn->setAutoresizingMask(kCentred);
+    made.reloadBtn->setHidden(true);
+    made.loadFailView->addSubview(made.reloadBtn);
+    return made;
+}
+
 std::shared_ptr<pf::ui::View> WebKitPage::makeContent(WebKitPage& page) {
     const pf::ui::Rect bounds = page.bounds();
     const pf::ui::Rect whole{0, 0, bounds.width(), bounds.height()};
@@ -128,42 +156,20 @@ std::shared_ptr<pf::ui::View> WebKitPage::makeContent(WebKitPage& page) {
     webView->setAutoresizingMask(kFill);
     content->addSubview(webView);
 
-    auto overlay = pf::ui::View::create(whole);
-    overlay->setIdentifier("loadFailView");
-    overlay->setAutoresizingMask(kFill);
-    overlay->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
-    overlay->setHidden(true);
-    content->addSubview(overlay);
-
-    const double middleX = whole.width() / 2;
-    const double middleY = whole.height() / 2;
-    auto gif = GifView::create({middleX - kGifSize / 2, middleY - kGifSize / 2, kGifSize, kGifSize});
-    gif->setIdentifier("gift");
-    gif->setAutoresizingMask(kCentred);
-    overlay->addSubview(gif);
-    auto failure = pf::ui::ImageView::create(
-        {middleX - kFailureImageSize / 2, middleY, kFailureImageSize, kFailureImageSize});
-    failure->setIdentifier("img");
-    failure->setAutoresizingMask(kCentred);
-    failure->setHidden(true);
-    overlay->addSubview(failure);
-    auto reload = QNSTAnswerButton::create(
-        {middleX - kReloadWidth / 2, middleY - kReloadHeight - 16, kReloadWidth, kReloadHeight});
-    reload->setIdentifier("reloadBtn");
-    reload->setAutoresizingMask(kCentred);
-    reload->setHidden(true);
+    LoadFailOverlay overlay = makeLoadFailOverlay(whole);
+    overlay.loadFailView->setHidden(true);
+    content->addSubview(overlay.loadFailView);
     // Reloading builds the address again, so a renewed token or conference id counts.
-    reload->setAction([weak = pf::weakSelf(&page)] {
+    overlay.reloadBtn->setAction([weak = pf::weakSelf(&page)] {
         if (auto self = weak.lock()) self->loadWebPage(self->m_webType);
     });
-    overlay->addSubview(reload);
 
     page.m_webLoadBg = background;
     page.m_webPage = webView;
-    page.m_loadFailView = overlay;
-    page.m_gift = gif;
-    page.m_img = failure;
-    page.m_reloadBtn = reload;
+    page.m_loadFailView = overlay.loadFailView;
+    page.m_gift = overlay.gift;
+    page.m_img = overlay.img;
+    page.m_reloadBtn = overlay.reloadBtn;
     return content;
 }
 

@@ -44,6 +44,18 @@ public:
     static constexpr double kPageTimeoutSeconds = 30;
 
     static std::shared_ptr<WebKitPage> create(pf::ui::Rect frame = {});
+
+    // The white overlay a page shows over its web view while it loads and after a load failed:
+    // the loading animation in the middle, the failure picture under it and the reload button
+    // over it, hidden until a failure. Each part carries its outlet's identifier ("loadFailView",
+    // "gift", "img", "reloadBtn"). Shared by every host of the service's pages.
+    struct LoadFailOverlay {
+        std::shared_ptr<pf::ui::View> loadFailView;
+        std::shared_ptr<GifView> gift;
+        std::shared_ptr<pf::ui::ImageView> img;
+        std::shared_ptr<QNSTAnswerButton> reloadBtn;
+    };
+    static LoadFailOverlay makeLoadFailOverlay(pf::ui::Rect whole);
     // Stops the loading animation, whose timer would keep it alive.
     ~WebKitPage() override;
     // Registers the nib "WebKitPage": the web view under the overlay with its loading

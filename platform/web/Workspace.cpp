@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/UrlParts.h"
@@ -93,8 +94,18 @@ void Workspace::activateFileViewerSelecting(const std::vector<std::filesystem::p
 }
 
 void Workspace::record(Opening opening) {
-    spdlog::info("Workspace: {} {} {}{}", opening.accepted ? "open" : "refused", kindName(opening.kind),
-                 opening.target, opening.launched ? " (launched xdg-open)" : "");
+    // A link's query and fragment often carry a token or a password: the log names only where
+    // the link goes.
+    std::string_view shown = opening.target;
+    bool cut = false;
+    if (opening.kind == Kind::url) {
+        if (auto at = shown.find_first_of("?#"); at != std::string_view::npos) {
+            shown = shown.substr(0, at);
+            cut = true;
+        }
+    }
+    spdlog::info("Workspace: {} {} {}{}{}", opening.accepted ? "open" : "refused", kindName(opening.kind), shown,
+                 cut ? "?…" : "", opening.launched ? " (launched xdg-open)" : "");
     std::lock_guard lock(m_mutex);
     m_openings.push_back(std::move(opening));
 }

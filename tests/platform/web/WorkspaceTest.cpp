@@ -11,6 +11,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/Workspace.h"
+#include "tests/platform/security/LogCapture.h"
 
 namespace pf {
 namespace {
@@ -61,6 +62,17 @@ TEST_F(WorkspaceTest, RecordsEveryUrlAndRefusesTextThatIsNotOne) {
         ASSERT_EQ(workspace().openings().size(), 1u);
         EXPECT_EQ(workspace().openings()[0], (Workspace::Opening{c.kind, c.url, c.accepted, false}));
     }
+}
+
+TEST_F(WorkspaceTest, LogNamesWhereALinkGoesButNotItsQuery) {
+    pf::security::test::LogCapture log;
+    EXPECT_TRUE(workspace().openURL("https://self.example.test/service?token=secret-1#frag"));
+    EXPECT_TRUE(workspace().openURL("https://self.example.test/plain#token=secret-2"));
+    EXPECT_EQ(log.count("secret"), 0) << log.text();
+    EXPECT_EQ(log.count("Workspace: open URL https://self.example.test/service?…"), 1) << log.text();
+    EXPECT_EQ(log.count("Workspace: open URL https://self.example.test/plain?…"), 1) << log.text();
+    // What is recorded for the caller stays whole.
+    EXPECT_EQ(workspace().openings()[0].target, "https://self.example.test/service?token=secret-1#frag");
 }
 
 TEST_F(WorkspaceTest, LaunchesOnlyWebLinksAndOnlyWhenTheSettingAsks) {
