@@ -29,10 +29,10 @@ using kpsdkwindows::orderOutIfMade;
 using kpsdkwindows::windowOf;
 
 // Call-end codes whose text is "callErr." followed by the code itself.
-constexpr std::int32_t kCodesWithText[] = {
-    103,  1001, 1003, 1005, 1007, 1009, 2001, 2002, 2003, 2005, 2007, 2009, 2011, 2013, 2017,
-    2019, 2021, 2023, 2024, 2025, 2027, 2029, 2031, 2033, 2035, 2999, 4049, 4051, 4055, 4061,
-    4067, 4069, 4071, 4073, 4075, 4076, 4079, 4082};
+constexpr std::int32_t kCodesWithText[] = {103,  1001, 1003, 1005, 1007, 1009, 2001, 2002, 2003, 2005,
+                                           2007, 2009, 2011, 2013, 2017, 2019, 2021, 2023, 2024, 2025,
+                                           2027, 2029, 2031, 2033, 2035, 2999, 4049, 4051, 4055, 4061,
+                                           4067, 4069, 4071, 4073, 4075, 4076, 4079, 4082};
 
 // The key of the text of a call-end code; none for codes that show nothing.
 std::optional<std::string> callEndTextKey(std::int32_t code) {

@@ -14,11 +14,9 @@ const pf::ui::Rect kFrame{0, 0, 1040, 420};
 const pf::ui::Rect kTableArea{20, 20, 1000, 340};
 
 constexpr const char* kColumnTitles[] = {
-    "video.statistics.column.name",  "video.statistics.codec",
-    "video.statistics.rate",         "video.statistics.resolution",
-    "video.statistics.pktLossRate",  "video.statistics.column.encrypted",
-    "video.statistics.delay",        "video.statistics.jitter",
-    "video.statistics.bandwidth"};
+    "video.statistics.column.name", "video.statistics.codec",       "video.statistics.rate",
+    "video.statistics.resolution",  "video.statistics.pktLossRate", "video.statistics.column.encrypted",
+    "video.statistics.delay",       "video.statistics.jitter",      "video.statistics.bandwidth"};
 
 std::string localized(std::string_view key) {
     return LanguageTool::localizedString(key, "localization");
@@ -65,7 +63,8 @@ void MediaStatisticsWC::windowDidLoad() {
     m_tab = pf::ui::TableView::create({0, 0, frame.width(), frame.height()});
     m_tab->setIdentifier("mediaStatisticsTable");
     for (int column = 0; column < 9; ++column)
-        m_tab->addTableColumn({std::to_string(column) + "column", kColumnWidth, localized(kColumnTitles[column])});
+        m_tab->addTableColumn(
+            {std::to_string(column) + "column", kColumnWidth, localized(kColumnTitles[column])});
     m_tab->setHighlightsSelection(false);
     m_tab->setUsesAlternatingRowBackgroundColors(true);
     m_tab->setRowHeight(kRowHeight);
@@ -77,9 +76,10 @@ void MediaStatisticsWC::windowDidLoad() {
 
 void MediaStatisticsWC::startMediaTimer() {
     if (!m_mediaTimer)
-        m_mediaTimer = pf::Timer::scheduled(kRefreshMs, pf::Repeats::yes, [weak = pf::weakSelf(this)](pf::Timer&) {
-            if (auto self = weak.lock()) self->getMediaInfo();
-        });
+        m_mediaTimer =
+            pf::Timer::scheduled(kRefreshMs, pf::Repeats::yes, [weak = pf::weakSelf(this)](pf::Timer&) {
+                if (auto self = weak.lock()) self->getMediaInfo();
+            });
     m_mediaTimer->fire();
 }
 
@@ -92,7 +92,8 @@ void MediaStatisticsWC::getMediaInfo() {
     (void)window(); // the table exists before its first refresh
     m_rows.clear();
     m_mediaArr = kpsdk::shared().kp_getStats();
-    if (auto height = heightConstraint()) height->setConstant(static_cast<double>(m_mediaArr.size()) * kRowHeight);
+    if (auto height = heightConstraint())
+        height->setConstant(static_cast<double>(m_mediaArr.size()) * kRowHeight);
     if (m_mediaArr.empty()) {
         if (m_tab) m_tab->reloadData();
         return;
@@ -100,8 +101,9 @@ void MediaStatisticsWC::getMediaInfo() {
     const auto& first = m_mediaArr.front();
     if (auto heading = winTitleLb())
         heading->setStringValue(localized("home.signl.title") +
-                                localized(first && first->is_encrypted ? "video.statistics.column.encrypted"
-                                                                       : "video.statistics.column.unencrypted"));
+                                localized(first && first->is_encrypted
+                                              ? "video.statistics.column.encrypted"
+                                              : "video.statistics.column.unencrypted"));
     for (const auto& stats : m_mediaArr)
         if (stats) m_rows.push_back(formatStreamStats(*stats, StatsStyle::mediaTable, localized));
     if (m_tab) m_tab->reloadData();
@@ -120,7 +122,8 @@ pf::Value MediaStatisticsWC::objectValue(pf::ui::TableView&, const std::string& 
     return pf::Value(cellText(column, row));
 }
 
-std::shared_ptr<pf::ui::View> MediaStatisticsWC::viewFor(pf::ui::TableView&, const std::string& column, int row) {
+std::shared_ptr<pf::ui::View> MediaStatisticsWC::viewFor(pf::ui::TableView&, const std::string& column,
+                                                         int row) {
     auto cell = pf::ui::TextField::label(cellText(column, row), {0, 0, kColumnWidth, kRowHeight});
     cell->setIdentifier(column);
     return cell;

@@ -37,7 +37,8 @@ public:
     // "8column" (any other identifier shows the bandwidth).
     int numberOfRows(pf::ui::TableView& table) override;
     pf::Value objectValue(pf::ui::TableView& table, const std::string& column, int row) override;
-    std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column, int row) override;
+    std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column,
+                                          int row) override;
     double heightOfRow(pf::ui::TableView&, int) override { return kRowHeight; }
     bool shouldSelectRow(pf::ui::TableView&, int) override { return false; }
 
@@ -63,5 +64,5 @@ private:
     std::shared_ptr<pf::ui::ScrollView> m_scrollView;
     std::shared_ptr<pf::ui::TableView> m_tab;
     std::vector<std::shared_ptr<KPStreamStats>> m_mediaArr; // the last statistics read
-    std::vector<StreamStatsRow> m_rows;                      // their texts, one entry per row
+    std::vector<StreamStatsRow> m_rows;                     // their texts, one entry per row
 };

@@ -66,7 +66,8 @@ void fillMediaTable(const KPStreamStats& stats, StreamStatsRow& row) {
         row.resolution = "-";
     } else {
         row.bandwidth = "-";
-        const std::string height = stats.resolution.height > 179 ? std::to_string(stats.resolution.height) : "90";
+        const std::string height =
+            stats.resolution.height > 179 ? std::to_string(stats.resolution.height) : "90";
         row.resolution = height + "p (" + shortestFloatText(stats.fps, true) + ")";
     }
     // One decimal place, halves away from zero, shown as a double.

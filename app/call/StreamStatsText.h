@@ -16,7 +16,7 @@ enum class StatsStyle {
 };
 
 struct StreamStatsRow {
-    std::string name;        // the stream: this end or far end, audio, video or content
+    std::string name; // the stream: this end or far end, audio, video or content
     std::string codec;
     std::string rate;        // real bandwidth
     std::string resolution;  // label and frame rate; nothing for audio
@@ -25,7 +25,7 @@ struct StreamStatsRow {
     std::string encryption;
     std::string delay;
     std::string jitter;
-    std::string bandwidth;   // detected bandwidth; audio only
+    std::string bandwidth; // detected bandwidth; audio only
 };
 
 // The text of a key of the table "localization".

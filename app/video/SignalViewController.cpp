@@ -16,11 +16,9 @@ const pf::ui::Rect kBounds{0, 0, 1100, 260};
 constexpr double kRowHeight = 24;
 
 constexpr const char* kColumnTitles[] = {
-    "video.statistics.column.name",  "video.statistics.codec",
-    "video.statistics.rate",         "video.statistics.resolution",
-    "video.statistics.pktLossRate",  "video.statistics.column.encrypted",
-    "video.statistics.delay",        "video.statistics.jitter",
-    "video.statistics.bandwidth"};
+    "video.statistics.column.name", "video.statistics.codec",       "video.statistics.rate",
+    "video.statistics.resolution",  "video.statistics.pktLossRate", "video.statistics.column.encrypted",
+    "video.statistics.delay",       "video.statistics.jitter",      "video.statistics.bandwidth"};
 
 std::string localized(std::string_view key) {
     return LanguageTool::localizedString(key, "localization");
@@ -71,7 +69,8 @@ void SignalViewController::creatTableView() {
     m_tableView = pf::ui::TableView::create(bounds);
     m_tableView->setIdentifier("signalTable");
     for (int column = 0; column < 9; ++column)
-        m_tableView->addTableColumn({std::to_string(column) + "column", kColumnWidth, localized(kColumnTitles[column])});
+        m_tableView->addTableColumn(
+            {std::to_string(column) + "column", kColumnWidth, localized(kColumnTitles[column])});
     m_tableView->setHighlightsSelection(false);
     m_tableView->setUsesAlternatingRowBackgroundColors(true);
     m_tableView->setRowHeight(kRowHeight);
@@ -86,9 +85,11 @@ void SignalViewController::viewWillAppear() {
     if (!BoolClass::getIsInMeeting()) return;
     const auto stats = kpsdk::shared().kp_getStats();
     if (stats.empty() || !stats.front()) return;
-    const std::string encryption = localized(stats.front()->is_encrypted ? "video.statistics.column.encrypted"
-                                                                         : "video.statistics.column.unencrypted");
-    if (auto window = view()->window()) window->setTitle(localized("home.signl.title") + "(" + encryption + ")");
+    const std::string encryption =
+        localized(stats.front()->is_encrypted ? "video.statistics.column.encrypted"
+                                              : "video.statistics.column.unencrypted");
+    if (auto window = view()->window())
+        window->setTitle(localized("home.signl.title") + "(" + encryption + ")");
 }
 
 void SignalViewController::refresh() {
@@ -113,7 +114,8 @@ pf::Value SignalViewController::objectValue(pf::ui::TableView&, const std::strin
     return pf::Value(cellText(column, row));
 }
 
-std::shared_ptr<pf::ui::View> SignalViewController::viewFor(pf::ui::TableView&, const std::string& column, int row) {
+std::shared_ptr<pf::ui::View> SignalViewController::viewFor(pf::ui::TableView&, const std::string& column,
+                                                            int row) {
     auto cell = pf::ui::TextField::label(cellText(column, row), {0, 0, kColumnWidth, kRowHeight});
     cell->setIdentifier(column);
     return cell;

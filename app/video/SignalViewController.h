@@ -28,7 +28,7 @@ public:
     ~SignalViewController() override;
 
     void loadView() override;
-    void viewDidLoad() override;   // getData, then creatTableView
+    void viewDidLoad() override;    // getData, then creatTableView
     void viewWillAppear() override; // the title
     // Starts the refresh timer (once).
     void getData();
@@ -38,7 +38,8 @@ public:
 
     int numberOfRows(pf::ui::TableView& table) override;
     pf::Value objectValue(pf::ui::TableView& table, const std::string& column, int row) override;
-    std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column, int row) override;
+    std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column,
+                                          int row) override;
     bool shouldSelectRow(pf::ui::TableView&, int) override { return false; }
 
     std::shared_ptr<pf::ui::TableView> tableView() const { return m_tableView; }
@@ -53,6 +54,6 @@ private:
     std::shared_ptr<pf::ui::ScrollView> m_scrollView;
     std::shared_ptr<pf::ui::TableView> m_tableView;
     std::vector<std::shared_ptr<KPStreamStats>> m_sgnalArr; // the last statistics read
-    std::vector<StreamStatsRow> m_rows;                      // their texts, one entry per row
+    std::vector<StreamStatsRow> m_rows;                     // their texts, one entry per row
     std::shared_ptr<pf::Timer> m_timer;
 };

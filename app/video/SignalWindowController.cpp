@@ -64,7 +64,8 @@ void SignalWindowController::registerScenes() {
 std::shared_ptr<pf::ui::Window> SignalWindowController::makeWindow() {
     auto window = SignalWindow::create(kFrame);
     window->setIdentifier("signalWindow");
-    auto content = pf::ui::Storyboard::named(kStoryboard).instantiate<pf::ui::ViewController>(kContentIdentifier);
+    auto content =
+        pf::ui::Storyboard::named(kStoryboard).instantiate<pf::ui::ViewController>(kContentIdentifier);
     window->setContentViewControllerClipped(content ? content : pf::ui::ViewController::create());
     return window;
 }

@@ -56,7 +56,8 @@ void askToUnmute(VideoHomeViewController& view) {
     if (view.isRecivedMute) return;
     auto window = view.view()->window();
     if (!window) {
-        DDlogWrapper::info(std::string(VideoHomeViewController::kLogTag) + ": no in-call window to ask to unmute in");
+        DDlogWrapper::info(std::string(VideoHomeViewController::kLogTag) +
+                           ": no in-call window to ask to unmute in");
         return;
     }
     view.isRecivedMute = true;

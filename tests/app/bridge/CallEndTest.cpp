@@ -64,7 +64,8 @@ private:
     std::shared_ptr<coretest::StepLog> m_log;
 };
 
-std::shared_ptr<KPCallInfo> endedCall(KPSvcCallType type, std::int32_t code, const std::string& number = "1002") {
+std::shared_ptr<KPCallInfo> endedCall(KPSvcCallType type, std::int32_t code,
+                                      const std::string& number = "1002") {
     auto info = std::make_shared<KPCallInfo>();
     info->conference_number = number;
     info->svcCallType = type;
@@ -91,14 +92,16 @@ protected:
             m_connecting = std::make_shared<RingingConnectingWindow>(m_steps);
             return bridgetest::withWindow(m_connecting);
         });
-        (void)center.registerFactory(Window::settingWindow, [] {
-            return pf::ui::WindowController::create(pf::ui::Window::create());
-        });
+        (void)center.registerFactory(
+            Window::settingWindow, [] { return pf::ui::WindowController::create(pf::ui::Window::create()); });
         seam::registerHandler<ChatServicesSeam>(std::make_shared<FakeChat>(m_steps));
         Parameter::saveParameterWithString("Alice", Parameter::userNameInMeeting);
-        m_sdk->rx().callEnd().subscribe([this](const std::shared_ptr<KPCallInfo>&) {
-            m_steps->note("callEnd stream, home shown", isVisible(Window::homeWindow));
-        }).disposed(m_bag);
+        m_sdk->rx()
+            .callEnd()
+            .subscribe([this](const std::shared_ptr<KPCallInfo>&) {
+                m_steps->note("callEnd stream, home shown", isVisible(Window::homeWindow));
+            })
+            .disposed(m_bag);
         (void)newLogLines();
     }
     void TearDown() override {
@@ -160,27 +163,67 @@ TEST_F(CallEnd, EachCodeAndCallTypeSettlesTheWindowsAndShowsItsText) {
         KPSvcCallType type;
         std::int32_t code;
         bool inMeeting;
-        Lines steps;             // after the stream's step
-        bool p2pShown;           // the point-to-point window afterwards, still ringing
-        const char* textKey;     // the notice; nullptr: none
+        Lines steps;         // after the stream's step
+        bool p2pShown;       // the point-to-point window afterwards, still ringing
+        const char* textKey; // the notice; nullptr: none
     };
     using T = KPSvcCallType;
     const Case cases[] = {
-        {"3700 shows the text of 2005", T::conference, 3700, true, {"onCallEnd", "notifyCallEnd"}, true,
+        {"3700 shows the text of 2005",
+         T::conference,
+         3700,
+         true,
+         {"onCallEnd", "notifyCallEnd"},
+         true,
          "callErr.2005"},
-        {"2015 on a conference asks for the password", T::conference, 2015, false,
-         {"notifyCallEnd", "setConfInfo 1002 Alice"}, true, nullptr},
-        {"2015 point to point only brings the prompt", T::pointToPoint, 2015, false, {"notifyCallEnd"}, true,
+        {"2015 on a conference asks for the password",
+         T::conference,
+         2015,
+         false,
+         {"notifyCallEnd", "setConfInfo 1002 Alice"},
+         true,
          nullptr},
-        {"declined point to point hides its window", T::pointToPoint, 10, false, {"notifyCallEnd"}, false,
+        {"2015 point to point only brings the prompt",
+         T::pointToPoint,
+         2015,
+         false,
+         {"notifyCallEnd"},
+         true,
          nullptr},
-        {"no answer point to point hides its window", T::pointToPoint, 14, false, {"notifyCallEnd"}, false,
+        {"declined point to point hides its window",
+         T::pointToPoint,
+         10,
+         false,
+         {"notifyCallEnd"},
+         false,
          nullptr},
-        {"normal point to point hides its window", T::pointToPoint, 0, true, {"onCallEnd", "notifyCallEnd"}, false,
+        {"no answer point to point hides its window",
+         T::pointToPoint,
+         14,
+         false,
+         {"notifyCallEnd"},
+         false,
          nullptr},
-        {"1001 point to point keeps its window", T::pointToPoint, 1001, false, {"notifyCallEnd"}, true,
+        {"normal point to point hides its window",
+         T::pointToPoint,
+         0,
+         true,
+         {"onCallEnd", "notifyCallEnd"},
+         false,
+         nullptr},
+        {"1001 point to point keeps its window",
+         T::pointToPoint,
+         1001,
+         false,
+         {"notifyCallEnd"},
+         true,
          "callErr.1001"},
-        {"a code outside the table shows nothing", T::conference, 2014, false, {"notifyCallEnd"}, true,
+        {"a code outside the table shows nothing",
+         T::conference,
+         2014,
+         false,
+         {"notifyCallEnd"},
+         true,
          nullptr},
     };
     BoolClass::setIsLogin(true);
@@ -207,8 +250,9 @@ TEST_F(CallEnd, EachCodeAndCallTypeSettlesTheWindowsAndShowsItsText) {
 TEST_F(CallEnd, AGuestGoesToTheLoginWindowAndTheConnectingWindowHides) {
     ringSetUpWindows();
     endCall(endedCall(KPSvcCallType::conference, 2001));
-    EXPECT_EQ(stepsWithoutAddresses(), (Lines{"callEnd stream, home shown false", "notifyCallEnd",
-                                               "SHOWLOGINWINDOW", "notice text " + errorText("callErr.2001")}));
+    EXPECT_EQ(stepsWithoutAddresses(),
+              (Lines{"callEnd stream, home shown false", "notifyCallEnd", "SHOWLOGINWINDOW",
+                     "notice text " + errorText("callErr.2001")}));
     EXPECT_FALSE(isVisible(Window::homeWindow));
     EXPECT_FALSE(isVisible(Window::connectingWindow));
     EXPECT_FALSE(isVisible(Window::settingWindow));

@@ -58,9 +58,10 @@ TEST_F(MediaStatisticsWCTest, ShowsEachStreamAndRefreshesEverySecondUntilStopped
     const std::string sentAudio = localized("video.statistics.column.thisEnd.audio");
     const std::string receivedVideo = localized("video.statistics.column.farEnd.video");
     const std::string encrypted = localized("video.statistics.column.encrypted");
-    EXPECT_EQ(tableRows(), (Lines{sentAudio + " | OPUS | 48.3 | - | (12)3.0% | " + encrypted + " | 0 | 1.0 | 64.0",
-                                  receivedVideo + " | H264 | 48.3 | 720p (30.0) | (12)3.0% | " + encrypted +
-                                      " | 0 | 1.0 | -"}));
+    EXPECT_EQ(
+        tableRows(),
+        (Lines{sentAudio + " | OPUS | 48.3 | - | (12)3.0% | " + encrypted + " | 0 | 1.0 | 64.0",
+               receivedVideo + " | H264 | 48.3 | 720p (30.0) | (12)3.0% | " + encrypted + " | 0 | 1.0 | -"}));
     EXPECT_EQ(m_window->winTitleLb()->stringValue(), localized("home.signl.title") + encrypted);
     EXPECT_EQ(m_window->heightConstraint()->constant(), 64);
     EXPECT_TRUE(pf::ui::automation::describe(*m_window->window()).find("720p (30.0)") != std::string::npos);

@@ -36,12 +36,10 @@ TEST(StreamStatsText, NamesByTypeAndDirection) {
         std::int32_t type, dir;
         const char* key;
     };
-    const Case cases[] = {{0, 0, "video.statistics.column.thisEnd.audio"},
-                          {0, 1, "video.statistics.column.farEnd.audio"},
-                          {1, 0, "video.statistics.column.thisEnd.video"},
-                          {1, 7, "video.statistics.column.farEnd.video"},
-                          {2, 0, "video.statistics.column.thisEnd.content"},
-                          {9, 1, "video.statistics.column.farEnd.content"}};
+    const Case cases[] = {
+        {0, 0, "video.statistics.column.thisEnd.audio"},   {0, 1, "video.statistics.column.farEnd.audio"},
+        {1, 0, "video.statistics.column.thisEnd.video"},   {1, 7, "video.statistics.column.farEnd.video"},
+        {2, 0, "video.statistics.column.thisEnd.content"}, {9, 1, "video.statistics.column.farEnd.content"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         for (StatsStyle style : {StatsStyle::callWindow, StatsStyle::mediaTable})
@@ -73,7 +71,7 @@ TEST(StreamStatsText, CallWindowRowsUseWholeNumbersAndResolutionLabels) {
         EXPECT_EQ(row.codec, "H264");
         EXPECT_EQ(row.rate, "512.4");
         EXPECT_EQ(row.delay, "--"); // 0.9
-        EXPECT_EQ(row.jitter, "1");  // 1.0
+        EXPECT_EQ(row.jitter, "1"); // 1.0
         EXPECT_EQ(row.encryption, "video.statistics.column.encrypted");
         EXPECT_EQ(statsCellText(row, "4column", StatsStyle::callWindow), "(12)3%");
     }
@@ -116,7 +114,8 @@ TEST(StreamStatsText, CellsByColumnAndTheLossCellsLostPackets) {
     StreamStatsRow row{"n", "c", "r", "s", "2", "7", "e", "d", "j", "b"};
     const char* expected[] = {"n", "c", "r", "s", "(7)2%", "e", "d", "j", "b"};
     for (int column = 0; column < 9; ++column)
-        EXPECT_EQ(statsCellText(row, std::to_string(column) + "column", StatsStyle::callWindow), expected[column]);
+        EXPECT_EQ(statsCellText(row, std::to_string(column) + "column", StatsStyle::callWindow),
+                  expected[column]);
     EXPECT_EQ(statsCellText(row, "other", StatsStyle::callWindow), "b");
     row.lostPackets = "many";
     EXPECT_EQ(lossCell(row, StatsStyle::mediaTable), "(0)2%");

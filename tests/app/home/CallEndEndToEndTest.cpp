@@ -51,7 +51,8 @@ public:
             auto self = weak.lock();
             if (!self) return;
             self->window()->orderOut();
-            kpsdk::shared().ui_joinConference(self->number->stringValue() + "*" + self->password->stringValue(),
+            kpsdk::shared().ui_joinConference(self->number->stringValue() + "*" +
+                                                  self->password->stringValue(),
                                               self->name, joinMeetingTypes::join);
         });
         return prompt;
@@ -76,7 +77,8 @@ protected:
         pf::av::CaptureDevice::resetAuthorization();
         ASSERT_TRUE(kpsdk::shared().init_kp_sdk(toolsFile::getDocumentsFailePath()));
         m_prompt = PasswordPrompt::create();
-        (void)windowCenter::shared().registerFactory(Window::needPasswordWindow, [prompt = m_prompt] { return prompt; });
+        (void)windowCenter::shared().registerFactory(Window::needPasswordWindow,
+                                                     [prompt = m_prompt] { return prompt; });
         Parameter::saveParameterWithBool(false, Parameter::enableCloseTip);
         probe().useManualClock();
         probe().setCallbackDelay(std::chrono::milliseconds(0));
@@ -153,7 +155,8 @@ TEST_F(CallEndEndToEnd, AMeetingThatNeedsAPasswordAsksForItAndJoinsWithIt) {
 
 TEST_F(CallEndEndToEnd, AHostWhoEndsTheMeetingLeavesTheReasonOnScreen) {
     const auto serviceFile = m_home.path() / "service.json";
-    std::ofstream(serviceFile) << R"({"meetings": [{"number": "7001", "title": "Ends early", "end_after_ms": 5000,
+    std::ofstream(serviceFile)
+        << R"({"meetings": [{"number": "7001", "title": "Ends early", "end_after_ms": 5000,
         "end_code": 3700, "timeline": [
             {"at_ms": 1000, "event": "onWarn", "args": {"code": 1}},
             {"at_ms": 2000, "event": "onNetworkQuality", "args": {"quality": 0.5}}]}]})";
@@ -167,7 +170,8 @@ TEST_F(CallEndEndToEnd, AHostWhoEndsTheMeetingLeavesTheReasonOnScreen) {
     ASSERT_TRUE(probe().advance(std::chrono::milliseconds(2000)));
     settle();
     const std::string notice = console("inspect hudTitle\n");
-    EXPECT_NE(notice.find(LanguageTool::localizedString("alert.network_poor", "localization")), std::string::npos)
+    EXPECT_NE(notice.find(LanguageTool::localizedString("alert.network_poor", "localization")),
+              std::string::npos)
         << notice;
     EXPECT_EQ(view->signalBtn()->image()->name(), "signal1_n");
 

@@ -53,7 +53,9 @@ public:
         return StoreCounts{3, 2};
     }
     void notifyCallEnd() override { calls.push_back("notifyCallEnd"); }
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override { calls.push_back("removeListener"); }
+    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {
+        calls.push_back("removeListener");
+    }
     void resetChatWindow() override { calls.push_back("resetChatWindow"); }
     std::shared_ptr<HSEngineObj> engine = HSEngineObj::create();
     Lines calls;
@@ -99,7 +101,9 @@ protected:
     static std::shared_ptr<pf::ui::Window> windowOf(Window which) {
         return windowCenter::shared().get(which).value()->window();
     }
-    static std::string localized(const char* key) { return LanguageTool::localizedString(key, "localization"); }
+    static std::string localized(const char* key) {
+        return LanguageTool::localizedString(key, "localization");
+    }
     static void drain() { pf::RunLoop::main().runUntilIdle(); }
     // The notice's text while it shows, else the empty text.
     std::string notice() const {
@@ -120,8 +124,9 @@ TEST_F(CallQualityAndEnd, TheSignalIconFollowsTheNetworkQuality) {
         const char* image;
     };
     // Exactly 4 is placed with the two bars below it.
-    const Case cases[] = {{0.5f, "signal1_n"}, {1.0f, "signal1_n"}, {1.01f, "signal2_n"}, {2.5f, "signal2_n"},
-                          {4.0f, "signal2_n"}, {4.01f, "signal3_n"}, {4.5f, "signal3_n"}};
+    const Case cases[] = {{0.5f, "signal1_n"}, {1.0f, "signal1_n"}, {1.01f, "signal2_n"},
+                          {2.5f, "signal2_n"}, {4.0f, "signal2_n"}, {4.01f, "signal3_n"},
+                          {4.5f, "signal3_n"}};
     auto signal = m_view->signalBtn();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quality);
@@ -129,8 +134,8 @@ TEST_F(CallQualityAndEnd, TheSignalIconFollowsTheNetworkQuality) {
         EXPECT_NE(nameOf(signal->image()), c.image); // queued on the main queue, not yet shown
         drain();
         EXPECT_EQ(nameOf(signal->image()), c.image);
-        for (const auto& image : {signal->normalImage(), signal->hoverImage(), signal->selectedImage(),
-                                  signal->highlightImage()})
+        for (const auto& image :
+             {signal->normalImage(), signal->hoverImage(), signal->selectedImage(), signal->highlightImage()})
             EXPECT_EQ(nameOf(image), c.image);
         signal->setImage(pf::ui::Image::named("share_content"));
     }
@@ -143,12 +148,19 @@ TEST_F(CallQualityAndEnd, WarningsAndTheMutedSpeechTipShowAsTheTipSettingAllows)
         const char* noticeKey; // nullptr: nothing shows
     };
     const Case cases[] = {
-        {0, false, "alert.network_stable"},  {1, false, "alert.network_poor"},
-        {2, false, "alert.network_insufficient"}, {3, false, "alert.network_shortage"},
-        {5, false, "alert.nnmuteAudioNotAllowed"}, {5, true, "alert.nnmuteAudioNotAllowed"},
-        {0, true, nullptr}, {2, true, nullptr}, {3, true, nullptr},
-        {4, false, nullptr}, {7, false, nullptr},
-        {-1, false, "alert.micmute"}, {-1, true, nullptr},
+        {0, false, "alert.network_stable"},
+        {1, false, "alert.network_poor"},
+        {2, false, "alert.network_insufficient"},
+        {3, false, "alert.network_shortage"},
+        {5, false, "alert.nnmuteAudioNotAllowed"},
+        {5, true, "alert.nnmuteAudioNotAllowed"},
+        {0, true, nullptr},
+        {2, true, nullptr},
+        {3, true, nullptr},
+        {4, false, nullptr},
+        {7, false, nullptr},
+        {-1, false, "alert.micmute"},
+        {-1, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + (c.tipsOff ? " tips off" : " tips on"));
@@ -186,9 +198,9 @@ TEST_F(CallQualityAndEnd, TheHostsUnmuteRequestAsksOnceAndTheAnswerSwitchesTheMi
         const char* image;
         const char* logLine;
     };
-    const Case cases[] = {{pf::ui::kAlertFirstButtonReturn, true, "video.mute", "share_mic_n", "[Info] micEnabled:NO."},
-                          {pf::ui::kAlertSecondButtonReturn, false, "video.unmute", "share_mic_s",
-                           "[Info] micEnabled:YES."}};
+    const Case cases[] = {
+        {pf::ui::kAlertFirstButtonReturn, true, "video.mute", "share_mic_n", "[Info] micEnabled:NO."},
+        {pf::ui::kAlertSecondButtonReturn, false, "video.unmute", "share_mic_s", "[Info] micEnabled:YES."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.response);
         m_view->onWarn(request);
@@ -222,9 +234,13 @@ TEST_F(CallQualityAndEnd, TheHostsMuteAndUnmuteAreShownOnceEach) {
         Lines log;
     };
     const Step steps[] = {
-        {1, "alert.nospeak", {"[Info] 10026 user have been muted by meeting manager.", "[Info] micEnabled:YES."}},
+        {1,
+         "alert.nospeak",
+         {"[Info] 10026 user have been muted by meeting manager.", "[Info] micEnabled:YES."}},
         {5, nullptr, {}},
-        {0, "alert.speak", {"[Info] 10027 user have been unmuted by meeting manager.", "[Info] micEnabled:NO."}},
+        {0,
+         "alert.speak",
+         {"[Info] 10027 user have been unmuted by meeting manager.", "[Info] micEnabled:NO."}},
         {0, nullptr, {}},
     };
     std::size_t seen = logs.messages().size();

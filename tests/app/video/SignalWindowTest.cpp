@@ -41,7 +41,8 @@ protected:
         return windowCenter::shared().getSignalWindow<SignalWindowController>().value();
     }
     static std::shared_ptr<SignalViewController> table() {
-        return std::dynamic_pointer_cast<SignalViewController>(controller()->window()->contentViewController());
+        return std::dynamic_pointer_cast<SignalViewController>(
+            controller()->window()->contentViewController());
     }
     // One tick of the refresh: the timer fires, the pool hands the refresh back, the main queue
     // runs it.
@@ -81,7 +82,8 @@ TEST_F(SignalWindowTest, RowsFollowTheMeetingEachSecondAndStayAfterIt) {
     joinMeeting();
     auto window = controller()->window();
     window->makeKeyAndOrderFront();
-    EXPECT_EQ(window->title(), localized("home.signl.title") + "(" + localized("video.statistics.column.encrypted") + ")");
+    EXPECT_EQ(window->title(),
+              localized("home.signl.title") + "(" + localized("video.statistics.column.encrypted") + ")");
     EXPECT_TRUE(names().empty()); // the first refresh comes with the first tick
     tick();
     const Lines meeting = {localized("video.statistics.column.thisEnd.audio") + " --",
@@ -112,7 +114,8 @@ TEST_F(SignalWindowTest, RowsFollowTheMeetingEachSecondAndStayAfterIt) {
     EXPECT_EQ(names(), meeting);
     window->orderOut();
     window->makeKeyAndOrderFront();
-    EXPECT_EQ(window->title(), localized("home.signl.title") + "(" + localized("video.statistics.column.encrypted") + ")");
+    EXPECT_EQ(window->title(),
+              localized("home.signl.title") + "(" + localized("video.statistics.column.encrypted") + ")");
 }
 
 } // namespace
