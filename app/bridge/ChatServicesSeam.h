@@ -5,9 +5,11 @@
 // seam::registerHandler; callers find them with seam::handler. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Forward.h"
@@ -32,6 +34,17 @@ public:
     // Empties both local chat stores (messages and member mappings); a store that cannot be
     // read stays as it is.
     virtual void clearLocalStores() = 0;
+    // The records removed from each local chat store.
+    struct StoreCounts {
+        std::size_t messages = 0; // stored chat messages
+        std::size_t members = 0;  // stored member mappings
+    };
+    // Empties both local chat stores as clearLocalStores() does and says how many records each
+    // lost; none when the stores do not count them.
+    virtual std::optional<StoreCounts> purgeLocalStores() {
+        clearLocalStores();
+        return std::nullopt;
+    }
     // Tells every chat listener that the call ended (the chat window closes).
     virtual void notifyCallEnd() = 0;
 

@@ -195,6 +195,10 @@ protected:
     // profile, token and feature switches before, resuming a pending web-link join after.
     virtual void storeSignedInProfile(std::shared_ptr<KPUserInfo> info);
     virtual void resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info);
+    // The call end's last steps, after its reaction (kpsdkCallEnd.cpp): the settings window out,
+    // the home window (signed in) or the login window (a guest), the connecting window silenced
+    // and hidden, and the end code's text as a notice.
+    void returnFromCall(const std::shared_ptr<KPCallInfo>& info);
 
 private:
     // The text of `key` in the table "errorCode" of the UI-language bundle: the key itself when

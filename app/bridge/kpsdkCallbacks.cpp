@@ -104,6 +104,7 @@ void kpsdk::deliver(Value value, const char* signature, Logged logged, React rea
             log();
             tellNow();
             reactNow();
+            if (sdk) sdk->returnFromCall(value);
         } else if constexpr (route == kpsdkRoute::listenersFirst) {
             tellNow();
             log();

@@ -36,7 +36,7 @@ enum class kpsdkRoute {
     react,          // log, react, tell
     forward,        // the same; the reaction hands the event to the in-call view unchanged
     connected,      // log, the call-number history, react, tell
-    tellFirst,      // log, tell, react: subscribers see the call end before windows switch
+    tellFirst,      // log, tell, react, return from the call: subscribers see the end first
     listenersFirst, // tell, log, react: listeners hear of an error before the facade shows it
     tell,           // log, tell
     signIn,         // log, store the signed-in profile, tell, resume a pending web-link join

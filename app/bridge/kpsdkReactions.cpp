@@ -74,9 +74,7 @@ void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
 }
 
 // ui_onError, the error reporting, is in kpsdkError.cpp; the reactions that open or offer a
-// call (connected, peer connected, invitation, peer picture) in kpsdkCallReactions.cpp.
-// FIXME: the call tear-down (InCallViewSeam::onCallEnd, ChatServicesSeam::notifyCallEnd, the
-// connecting windows, MeetingPasswordSeam) and the call-end text (StatusOverlaySeam).
-void kpsdk::ui_onCallEnd(std::shared_ptr<KPCallInfo>) {}
+// call (connected, peer connected, invitation, peer picture) in kpsdkCallReactions.cpp; the
+// call end in kpsdkCallEnd.cpp.
 // FIXME: the meeting-chat sign-in through the messaging library (ChatServicesSeam).
 void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo>) {}

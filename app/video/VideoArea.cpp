@@ -3,6 +3,7 @@
 
 #include "app/core/windowCenter.h"
 #include "app/video/LocalVideoWC.h"
+#include "app/video/SignalWindowController.h"
 #include "app/video/VideoController.h"
 #include "app/video/VideoHomeViewController.h"
 
@@ -15,4 +16,9 @@ void registerVideoArea() {
     LocalVideoWC::registerNib();
     (void)windowCenter::shared().registerFactory(windowCenter::Window::localWC,
                                                  [] { return LocalVideoWC::create(); });
+
+    // The call statistics window, from the storyboard "Video", made once by the registry.
+    SignalWindowController::registerScenes();
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::signalWindow,
+                                                 [] { return SignalWindowController::windowController(); });
 }

@@ -37,25 +37,4 @@ void VideoHomeViewController::windowDidExitFullScreen() {
     notYet("windowDidExitFullScreen");
 }
 
-// Network, warnings, mute, call end.
-void VideoHomeViewController::onNetworkQuality(float) {
-    notYet("onNetworkQuality:");
-}
-void VideoHomeViewController::onMuteSpeakingDetected() {
-    notYet("onMuteSpeakingDetected");
-}
-void VideoHomeViewController::onWarn(std::shared_ptr<KPWarn>) {
-    notYet("onWarn:");
-}
-void VideoHomeViewController::onCallEnd(std::shared_ptr<KPCallInfo>) {
-    notYet("onCallEnd:");
-}
-void VideoHomeViewController::onCallConnected(std::shared_ptr<KPCallInfo>) {
-    notYet("onCallConnected:");
-}
-void VideoHomeViewController::onCallIncoming(std::shared_ptr<KPCallInfo>) {
-    notYet("onCallIncoming:");
-}
-void VideoHomeViewController::onMicMutedShow(std::int32_t) {
-    notYet("onMicMutedShow:");
 }

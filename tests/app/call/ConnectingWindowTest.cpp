@@ -244,7 +244,8 @@ TEST_F(ConnectingWindowTest, AWrongMeetingPasswordShowsNothing) {
     EXPECT_EQ(m_callEndCode, KPCallCode::kMeetingNeedsPassword);
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(ProgressHUD::isVisible());
-    EXPECT_EQ(m_loginWindowCalls, 0);
+    // The call end takes the guest back to the login window, without a text for this code.
+    EXPECT_EQ(m_loginWindowCalls, 1);
 }
 
 TEST_F(ConnectingWindowTest, AConsoleScriptOfTheGuestJoinPrintsTheNotice) {

@@ -1,0 +1,344 @@
+// The in-call view's call quality and call end: the signal icon by network quality, the
+// warnings and the speaking-while-muted tip against "enableCloseTip", the host's unmute request
+// as a sheet answered as a person would, the host's mute and unmute, and the tear-down when the
+// call ends (signed in or a guest, with or without meeting chat), with the program's SDK facade
+// over the recording stand-in, a fake meeting chat and the manual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/bridge/ChatServicesSeam.h"
+#include "app/bridge/kpsdk.h"
+#include "app/call/CallArea.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/Notifications.h"
+#include "app/core/Parameter.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+#include "app/core/toolsFile.h"
+#include "app/core/windowCenter.h"
+#include "app/video/VideoArea.h"
+#include "app/video/VideoHomeViewController.h"
+#include "hssdk/HSEngineObj.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kpsdk/KPCallObjects.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+#include "tests/app/bridge/NullChatServices.h"
+#include "tests/app/core/LogCapture.h"
+#include "tests/app/widgets/ListsFixture.h"
+
+namespace {
+
+using Window = windowCenter::Window;
+using Lines = std::vector<std::string>;
+
+std::string nameOf(const std::shared_ptr<pf::ui::Image>& image) {
+    return image ? image->name() : std::string("none");
+}
+
+class FakeChat : public bridgetest::NullChatServices {
+public:
+    HSEngineObj& getHSEngine() override {
+        calls.push_back("getHSEngine logout");
+        return *engine;
+    }
+    std::optional<StoreCounts> purgeLocalStores() override {
+        calls.push_back("purgeLocalStores");
+        return StoreCounts{3, 2};
+    }
+    void notifyCallEnd() override { calls.push_back("notifyCallEnd"); }
+    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {
+        calls.push_back("removeListener");
+    }
+    void resetChatWindow() override { calls.push_back("resetChatWindow"); }
+    std::shared_ptr<HSEngineObj> engine = HSEngineObj::create();
+    Lines calls;
+};
+
+class CallQualityAndEnd : public liststest::ListsTest {
+protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        windowCenter::shared().resetForTesting();
+        seam::forgetHandlersForTesting();
+        VideoHomeViewController::forgetInstanceForTesting();
+        BoolClass::resetForTesting();
+        m_chat = std::make_shared<FakeChat>();
+        seam::registerHandler<ChatServicesSeam>(m_chat);
+        registerCallArea();
+        registerVideoArea();
+        for (Window plain : {Window::homeWindow, Window::localWC})
+            (void)windowCenter::shared().registerFactory(plain, [] {
+                return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
+            });
+        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
+        BoolClass::setIsInMeeting(true);
+        inCallWindow()->makeKeyAndOrderFront();
+        pf::RunLoop::main().runUntilIdle();
+        m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
+            kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_loginPosts; });
+        probe().clearCalls();
+    }
+    void TearDown() override {
+        m_loginObserver.reset();
+        toolsFile::stopTimer();
+        m_view.reset();
+        VideoHomeViewController::forgetInstanceForTesting();
+        windowCenter::shared().resetForTesting();
+        seam::forgetHandlersForTesting();
+        BoolClass::resetForTesting();
+        ListsTest::TearDown();
+    }
+    static std::shared_ptr<pf::ui::Window> inCallWindow() {
+        return windowCenter::shared().getVideoHomeWindow().value()->window();
+    }
+    static std::shared_ptr<pf::ui::Window> windowOf(Window which) {
+        return windowCenter::shared().get(which).value()->window();
+    }
+    static std::string localized(const char* key) {
+        return LanguageTool::localizedString(key, "localization");
+    }
+    static void drain() { pf::RunLoop::main().runUntilIdle(); }
+    // The notice's text while it shows, else the empty text.
+    std::string notice() const {
+        return m_view->hud()->isHidden() ? std::string() : m_view->hudTitle()->stringValue();
+    }
+    void hideNotice() { m_view->hud()->setHidden(true); }
+    static void tipsOff(bool off) { Parameter::saveParameterWithBool(off, Parameter::enableCloseTip); }
+
+    std::shared_ptr<FakeChat> m_chat;
+    std::shared_ptr<VideoHomeViewController> m_view;
+    std::unique_ptr<pf::ObserverToken> m_loginObserver;
+    int m_loginPosts = 0;
+};
+
+TEST_F(CallQualityAndEnd, TheSignalIconFollowsTheNetworkQuality) {
+    struct Case {
+        float quality;
+        const char* image;
+    };
+    // Exactly 4 is placed with the two bars below it.
+    const Case cases[] = {{0.5f, "signal1_n"}, {1.0f, "signal1_n"}, {1.01f, "signal2_n"},
+                          {2.5f, "signal2_n"}, {4.0f, "signal2_n"}, {4.01f, "signal3_n"},
+                          {4.5f, "signal3_n"}};
+    auto signal = m_view->signalBtn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        m_view->onNetworkQuality(c.quality);
+        EXPECT_NE(nameOf(signal->image()), c.image); // queued on the main queue, not yet shown
+        drain();
+        EXPECT_EQ(nameOf(signal->image()), c.image);
+        for (const auto& image :
+             {signal->normalImage(), signal->hoverImage(), signal->selectedImage(), signal->highlightImage()})
+            EXPECT_EQ(nameOf(image), c.image);
+        signal->setImage(pf::ui::Image::named("share_content"));
+    }
+}
+
+TEST_F(CallQualityAndEnd, WarningsAndTheMutedSpeechTipShowAsTheTipSettingAllows) {
+    struct Case {
+        int code; // -1: speech detected while muted
+        bool tipsOff;
+        const char* noticeKey; // nullptr: nothing shows
+    };
+    const Case cases[] = {
+        {0, false, "alert.network_stable"},
+        {1, false, "alert.network_poor"},
+        {2, false, "alert.network_insufficient"},
+        {3, false, "alert.network_shortage"},
+        {5, false, "alert.nnmuteAudioNotAllowed"},
+        {5, true, "alert.nnmuteAudioNotAllowed"},
+        {0, true, nullptr},
+        {2, true, nullptr},
+        {3, true, nullptr},
+        {4, false, nullptr},
+        {7, false, nullptr},
+        {-1, false, "alert.micmute"},
+        {-1, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.tipsOff ? " tips off" : " tips on"));
+        tipsOff(c.tipsOff);
+        hideNotice();
+        if (c.code < 0) {
+            m_view->onMuteSpeakingDetected();
+        } else {
+            auto warn = std::make_shared<KPWarn>();
+            warn->code = static_cast<KPWarnCode>(c.code);
+            m_view->onWarn(warn);
+        }
+        drain();
+        EXPECT_EQ(notice(), c.noticeKey ? localized(c.noticeKey) : std::string());
+        EXPECT_EQ(inCallWindow()->attachedSheet(), nullptr);
+    }
+    // A notice hides itself ten seconds after it showed.
+    tipsOff(false);
+    m_view->onMuteSpeakingDetected();
+    drain();
+    pf::RunLoop::main().advance(9999);
+    EXPECT_FALSE(notice().empty());
+    pf::RunLoop::main().advance(1);
+    EXPECT_TRUE(notice().empty());
+}
+
+TEST_F(CallQualityAndEnd, TheHostsUnmuteRequestAsksOnceAndTheAnswerSwitchesTheMicrophone) {
+    coretest::LogCapture logs;
+    auto request = std::make_shared<KPWarn>();
+    request->code = KPWarnCode::unmuteRequested;
+    struct Case {
+        int response;
+        bool microphoneOn;
+        const char* title;
+        const char* image;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {pf::ui::kAlertFirstButtonReturn, true, "video.mute", "share_mic_n", "[Info] micEnabled:NO."},
+        {pf::ui::kAlertSecondButtonReturn, false, "video.unmute", "share_mic_s", "[Info] micEnabled:YES."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.response);
+        m_view->onWarn(request);
+        m_view->onWarn(request); // while the first is open: no second sheet
+        drain();
+        auto sheet = inCallWindow()->attachedSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(m_view->isRecivedMute);
+        EXPECT_NE(pf::ui::automation::describe(*sheet).find(localized("alert.nnmuteAudioIndication")),
+                  std::string::npos);
+        probe().clearCalls();
+        ASSERT_TRUE(pf::ui::automation::answerNextAlert(c.response).ok());
+        drain();
+        EXPECT_EQ(inCallWindow()->attachedSheet(), nullptr);
+        EXPECT_FALSE(m_view->isRecivedMute);
+        EXPECT_EQ(probe().selectors(), (Lines{"enableMic:", "micEnabled"}));
+        EXPECT_EQ(probe().lastCall("enableMic:")->arguments, Lines{c.microphoneOn ? "true" : "false"});
+        EXPECT_EQ(m_view->muteBtn()->title(), localized(c.title));
+        EXPECT_EQ(nameOf(m_view->muteBtn()->image()), c.image);
+        EXPECT_EQ(logs.messages().back(), c.logLine);
+    }
+}
+
+TEST_F(CallQualityAndEnd, TheHostsMuteAndUnmuteAreShownOnceEach) {
+    coretest::LogCapture logs;
+    m_view->muteBtn()->setTitle(localized("video.mute"));
+    m_view->handBtn()->setHidden(true);
+    struct Step {
+        std::int32_t muted;
+        const char* notice; // nullptr: dropped, the button already shows it
+        Lines log;
+    };
+    const Step steps[] = {
+        {1,
+         "alert.nospeak",
+         {"[Info] 10026 user have been muted by meeting manager.", "[Info] micEnabled:YES."}},
+        {5, nullptr, {}},
+        {0,
+         "alert.speak",
+         {"[Info] 10027 user have been unmuted by meeting manager.", "[Info] micEnabled:NO."}},
+        {0, nullptr, {}},
+    };
+    std::size_t seen = logs.messages().size();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.muted);
+        hideNotice();
+        m_view->onMicMutedShow(step.muted);
+        drain();
+        const Lines all = logs.messages();
+        Lines fresh;
+        std::copy_if(all.begin() + static_cast<std::ptrdiff_t>(seen), all.end(), std::back_inserter(fresh),
+                     [](const std::string& line) { return line.rfind("[Info] ", 0) == 0; });
+        EXPECT_EQ(fresh, step.log);
+        seen = all.size();
+        EXPECT_EQ(notice(), step.notice ? localized(step.notice) : std::string());
+        const bool muted = step.muted != 0;
+        EXPECT_EQ(m_view->muteBtn()->title(), localized(muted ? "video.unmute" : "video.mute"));
+        EXPECT_EQ(m_view->isservermute, muted);
+        EXPECT_EQ(m_view->ismyselfmute, muted);
+        EXPECT_EQ(m_view->handBtn()->isHidden(), !muted);
+    }
+    // A notice of two seconds.
+    m_view->onMicMutedShow(1);
+    drain();
+    pf::RunLoop::main().advance(1999);
+    EXPECT_FALSE(notice().empty());
+    pf::RunLoop::main().advance(1);
+    EXPECT_TRUE(notice().empty());
+}
+
+TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSignedIn) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        bool chatInConference;
+    };
+    const Case cases[] = {{"signed in with chat", true, true},
+                          {"a guest with chat", false, true},
+                          {"signed in without chat", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        coretest::LogCapture logs;
+        BoolClass::setIsLogin(c.signedIn);
+        BoolClass::setIsInMeeting(true);
+        BoolClass::setIsIMLogin(true);
+        BoolClass::setIsShareScreene(true);
+        Parameter::saveParameterWithBool(c.chatInConference, Parameter::chatInConference);
+        inCallWindow()->makeKeyAndOrderFront();
+        windowOf(Window::homeWindow)->orderOut();
+        windowOf(Window::signalWindow)->orderFront();
+        windowOf(Window::localWC)->orderFront();
+        for (const auto& panel : {m_view->confInfoView(), std::shared_ptr<pf::ui::View>(m_view->inviteBtn()),
+                                  m_view->menuViewBg(), m_view->messageView(), m_view->changeNameViewBg()})
+            panel->setHidden(false);
+        m_view->showLocalBtn()->setHidden(true);
+        m_view->isRecivedMute = m_view->isJoinHS = m_view->isHideLocal = true;
+        m_view->remoteList[0]->view()->setFrame({0, 0, 640, 360});
+        toolsFile::startTimer();
+        m_chat->calls.clear();
+        m_loginPosts = 0;
+
+        m_view->onCallEnd(std::make_shared<KPCallInfo>());
+        EXPECT_TRUE(inCallWindow()->isVisible()); // queued on the main queue
+        drain();
+
+        EXPECT_FALSE(inCallWindow()->isVisible());
+        EXPECT_FALSE(windowOf(Window::signalWindow)->isVisible());
+        EXPECT_FALSE(windowOf(Window::localWC)->isVisible());
+        for (const auto& panel : {m_view->confInfoView(), std::shared_ptr<pf::ui::View>(m_view->inviteBtn()),
+                                  m_view->menuViewBg(), m_view->messageView(), m_view->changeNameViewBg()})
+            EXPECT_TRUE(panel->isHidden()) << panel->identifier();
+        // Shown with the panels, then hidden again by video mode, which shows the small video.
+        EXPECT_TRUE(m_view->showLocalBtn()->isHidden());
+        EXPECT_FALSE(m_view->isRecivedMute || m_view->isJoinHS || m_view->isHideLocal || m_view->isOnHold);
+        EXPECT_EQ(m_view->remoteList[0]->view()->frame(), pf::ui::Rect(0, 0, 0, 0));
+        EXPECT_EQ(m_view->shareBtn()->title(), localized("video.share"));
+        EXPECT_FALSE(BoolClass::getIsInMeeting());
+        EXPECT_FALSE(BoolClass::getIsShareScreene());
+        EXPECT_EQ(toolsFile::meetingTimer, nullptr);
+
+        const Lines lines = logs.messages();
+        auto logged = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        EXPECT_EQ(windowOf(Window::homeWindow)->isVisible(), c.signedIn);
+        EXPECT_EQ(windowOf(Window::homeWindow)->isKeyWindow(), c.signedIn);
+        EXPECT_EQ(m_loginPosts, c.signedIn ? 0 : 1);
+        EXPECT_EQ(logged("[Info] 10037 leave meeting go to home window"), c.signedIn);
+        EXPECT_EQ(logged("[Info] 10038 leave meeting go to login window"), !c.signedIn);
+
+        // The stored chat goes only when chat is in use, and the log holds its size alone.
+        Lines chatCalls = {"removeListener", "resetChatWindow"};
+        if (c.chatInConference)
+            chatCalls.insert(chatCalls.end(), {"purgeLocalStores", "notifyCallEnd", "getHSEngine logout"});
+        EXPECT_EQ(m_chat->calls, chatCalls);
+        EXPECT_EQ(logged("[Info] chat stores emptied: 3 messages, 2 member mappings"), c.chatInConference);
+        EXPECT_EQ(BoolClass::getIMLoggedState(), !c.chatInConference);
+    }
+}
+
+} // namespace
