@@ -36,5 +36,3 @@ void VideoHomeViewController::windowDidEnterFullScreen() {
 void VideoHomeViewController::windowDidExitFullScreen() {
     notYet("windowDidExitFullScreen");
 }
-
-}
