@@ -78,5 +78,4 @@ void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
 // FIXME: the call tear-down (InCallViewSeam::onCallEnd, ChatServicesSeam::notifyCallEnd, the
 // connecting windows, MeetingPasswordSeam) and the call-end text (StatusOverlaySeam).
 void kpsdk::ui_onCallEnd(std::shared_ptr<KPCallInfo>) {}
-// FIXME: the meeting-chat sign-in through the messaging library (ChatServicesSeam).
-void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo>) {}
+// ui_onNotifyChatInfo, the meeting-chat sign-in, is in kpsdkChatSignIn.cpp.
