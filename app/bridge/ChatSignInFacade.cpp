@@ -1,9 +1,16 @@
 // The chat sign-in's operations on the messaging library's facade.
 #include "app/bridge/ChatSignInFacade.h"
 
+#include "app/bridge/ChatServicesSeam.h"
+#include "app/core/Seam.h"
 #include "hssdk/HSEngineObj.h"
 
 namespace {
+
+std::shared_ptr<ChatSignInFacade>& replacement() {
+    static std::shared_ptr<ChatSignInFacade> facade; // main thread
+    return facade;
+}
 
 class EngineSignIn : public ChatSignInFacade {
 public:
@@ -29,4 +36,14 @@ private:
 
 std::shared_ptr<ChatSignInFacade> ChatSignInFacade::over(HSEngineObj& engine) {
     return std::make_shared<EngineSignIn>(engine);
+}
+
+std::shared_ptr<ChatSignInFacade> ChatSignInFacade::current(std::string_view caller) {
+    if (replacement()) return replacement();
+    if (auto chat = seam::handler<ChatServicesSeam>(caller)) return over(chat->getHSEngine());
+    return nullptr;
+}
+
+void ChatSignInFacade::replaceForTesting(std::shared_ptr<ChatSignInFacade> facade) {
+    replacement() = std::move(facade);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class HSEngineObj;
 
@@ -27,4 +28,9 @@ public:
 
     // The operations of `engine`, which must outlive the adapter.
     static std::shared_ptr<ChatSignInFacade> over(HSEngineObj& engine);
+    // The facade the chat sign-in drives: the meeting chat's wrapper's, found through
+    // ChatServicesSeam; null (after one log line naming `caller`) when the chat is not in this
+    // build. A facade put in place for testing wins.
+    static std::shared_ptr<ChatSignInFacade> current(std::string_view caller);
+    static void replaceForTesting(std::shared_ptr<ChatSignInFacade> facade);
 };

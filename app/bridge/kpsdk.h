@@ -21,8 +21,6 @@ class kpsdkReactive;
 #include "platform/kpsdk/KPEngineDelegate.h"
 #include "platform/kpsdk/KPEngineObj.h"
 
-class ChatSignInFacade;
-
 class kpsdk : public KPEngineDelegate, public std::enable_shared_from_this<kpsdk> {
 public:
     // The program's facade, made (with a fresh engine) on first use, once, from any thread.
@@ -197,9 +195,6 @@ protected:
     // profile, token and feature switches before, resuming a pending web-link join after.
     virtual void storeSignedInProfile(std::shared_ptr<KPUserInfo> info);
     virtual void resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info);
-    // The messaging facade that the meeting-chat sign-in drives: the meeting chat's, through
-    // ChatServicesSeam; null (after one log line) when the chat is not in this build.
-    virtual std::shared_ptr<ChatSignInFacade> chatSignInFacade();
 
 private:
     // The text of `key` in the table "errorCode" of the UI-language bundle: the key itself when

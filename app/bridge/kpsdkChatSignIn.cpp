@@ -9,10 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/ChatSignInFacade.h"
 #include "app/core/Parameter.h"
-#include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "app/core/toolsFile.h"
 #include "platform/kpsdk/KPAccountObjects.h"
@@ -92,14 +90,9 @@ bool serverGenerationIsTwo() {
 
 } // namespace
 
-std::shared_ptr<ChatSignInFacade> kpsdk::chatSignInFacade() {
-    if (auto chat = seam::handler<ChatServicesSeam>(kReaction)) return ChatSignInFacade::over(chat->getHSEngine());
-    return nullptr;
-}
-
 void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo> info) {
     if (!info || chatSwitchedOff()) return;
-    auto chat = chatSignInFacade();
+    auto chat = ChatSignInFacade::current(kReaction);
     if (!chat) return;
     const std::string groupId = info->chat_grp_id.value_or("");
     if (BoolClass::getIMLoggedState()) {

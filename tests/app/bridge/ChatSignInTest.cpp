@@ -35,25 +35,18 @@ public:
     Lines calls;
 };
 
-class ChatSignInSdk : public kpsdk {
-public:
-    explicit ChatSignInSdk(std::shared_ptr<KPEngineObj> engine) : kpsdk(std::move(engine)) {}
-    std::shared_ptr<ChatSignInFacade> chatSignInFacade() override { return recorder; }
-    std::shared_ptr<RecordingSignIn> recorder = std::make_shared<RecordingSignIn>();
-};
-
 class ChatSignIn : public bridgetest::BridgeTest {
 protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        m_chatSdk = std::make_shared<ChatSignInSdk>(m_engine);
+        ChatSignInFacade::replaceForTesting(m_recorder);
         // The demo account's profile gives the engine a user and a device id.
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-        m_chatSdk->kp_loginWithLocation("srv.example", 443, "demo", "demo123");
+        m_sdk->kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         ASSERT_TRUE(probe().waitForPendingEvents());
         probe().setServiceEnabled(false);
-        auto user = m_chatSdk->kp_getUserInfo();
+        auto user = m_sdk->kp_getUserInfo();
         ASSERT_NE(user, nullptr);
         m_userId = std::to_string(user->userId);
         m_deviceId = std::to_string(user->deviceId);
@@ -65,7 +58,7 @@ protected:
         ASSERT_FALSE(m_caPath.empty());
     }
     void TearDown() override {
-        m_chatSdk.reset();
+        ChatSignInFacade::replaceForTesting(nullptr);
         BridgeTest::TearDown();
     }
 
@@ -83,7 +76,7 @@ protected:
         return text;
     }
 
-    std::shared_ptr<ChatSignInSdk> m_chatSdk;
+    std::shared_ptr<RecordingSignIn> m_recorder = std::make_shared<RecordingSignIn>();
     std::string m_userId, m_deviceId, m_caPath;
 };
 
@@ -152,13 +145,13 @@ TEST_F(ChatSignIn, SignsInOnceForTheMeetingsGroupWithTheAddressAndIdsItNames) {
         probe().clearProgrammed();
         probe().programText("getDisplayName", "Ann");
         if (!c.hasUser) probe().programAbsent("getUserInfo");
-        m_chatSdk->recorder->calls.clear();
+        m_recorder->calls.clear();
 
-        m_chatSdk->ui_onNotifyChatInfo(chatInfo(c.group, c.address));
+        m_sdk->ui_onNotifyChatInfo(chatInfo(c.group, c.address));
 
         Lines expected;
         for (const std::string& line : c.calls) expected.push_back(expand(line));
-        EXPECT_EQ(m_chatSdk->recorder->calls, expected);
+        EXPECT_EQ(m_recorder->calls, expected);
         EXPECT_EQ(StringClass::getGroupID(), c.groupAfter);
         EXPECT_EQ(BoolClass::getIsGetIMAdress(), c.addressTaken);
         EXPECT_EQ(BoolClass::getIMLoggedState(), c.inChatAfter);
@@ -167,8 +160,8 @@ TEST_F(ChatSignIn, SignsInOnceForTheMeetingsGroupWithTheAddressAndIdsItNames) {
 
 TEST_F(ChatSignIn, WithoutACertificateAuthorityInTheBundleTheSystemsAreUsed) {
     useInfoDictionary({});
-    m_chatSdk->ui_onNotifyChatInfo(chatInfo("g1", "wss://chat.test:8443"));
-    EXPECT_EQ(m_chatSdk->recorder->calls,
+    m_sdk->ui_onNotifyChatInfo(chatInfo("g1", "wss://chat.test:8443"));
+    EXPECT_EQ(m_recorder->calls,
               (Lines{"enableSecure YES", "setRootCA ", "anonymousLogin chat.test 8443 Ann " + m_userId}));
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/bridge/ChatServicesSeam.h"
 #include "app/chat/ChatArea.h"
 #include "app/chat/hssdk.h"
 #include "app/core/AppDelegate.h"
