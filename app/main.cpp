@@ -24,6 +24,7 @@
 
 #include "app/bridge/BridgeArea.h"
 #include "app/call/CallArea.h"
+#include "app/chat/ChatArea.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
     registerLoginArea();
     registerVideoArea();
     registerHomeArea();
+    registerChatArea();
     auto& application = pf::ui::Application::shared();
     auto delegate = AppDelegate::create();
     application.setDelegate(delegate);

@@ -75,6 +75,5 @@ void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
 
 // ui_onError, the error reporting, is in kpsdkError.cpp; the reactions that open or offer a
 // call (connected, peer connected, invitation, peer picture) in kpsdkCallReactions.cpp; the
-// call end in kpsdkCallEnd.cpp.
-// FIXME: the meeting-chat sign-in through the messaging library (ChatServicesSeam).
-void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo>) {}
+// call end in kpsdkCallEnd.cpp; the meeting-chat sign-in, ui_onNotifyChatInfo, in
+// kpsdkChatSignIn.cpp.

@@ -77,9 +77,9 @@ public:
     std::shared_ptr<pf::ui::MenuItem> aboutCompanyBtn() const { return m_aboutCompanyBtn.lock(); }
     std::shared_ptr<pf::ui::MenuItem> exitAppBtn() const { return m_exitAppBtn.lock(); }
 
-    // The messaging library's start-up (the meeting chat's wrapper registers it); until then
-    // the launch goes on without it.
-    std::function<void()> initMessaging;
+    // The messaging library's start-up, set by the meeting chat's registration (which runs
+    // before the delegate is made, hence one for the process); without it the launch goes on.
+    static inline std::function<void()> initMessaging;
 
 private:
     AppDelegate() = default;

@@ -35,6 +35,7 @@ protected:
         m_delegate->loadMainMenu();
     }
     void TearDown() override {
+        AppDelegate::initMessaging = nullptr; // one for the process; a test's step must not outlive it
         m_delegate.reset();
         StartupTest::TearDown();
     }
@@ -58,7 +59,7 @@ TEST_F(AppDelegateTest, LaunchRunsTheRoutineThenMessagingThenTitlesTheMenu) {
     // before), the menu not yet titled (just after).
     int messagingStarts = 0;
     bool routineDoneBefore = false, awakeBefore = false, titledBefore = true;
-    m_delegate->initMessaging = [&] {
+    AppDelegate::initMessaging = [&] {
         ++messagingStarts;
         routineDoneBefore = routineDone;
         awakeBefore = pf::av::PowerAssertions::shared().preventsDisplaySleep();

@@ -1,0 +1,119 @@
+// ChatServices: each seam call done with the wrapper, the hub and the two stores.
+#include "app/chat/ChatServices.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/chat/HSManager.h"
+#include "app/chat/LocalChatStore.h"
+#include "app/chat/hssdk.h"
+#include "app/core/DDlogWrapper.h"
+#include "platform/foundation/RunLoop.h"
+
+// A seam listener as a hub listener: it hears only received messages.
+class ChatListenerBridge : public HSDelegate {
+public:
+    explicit ChatListenerBridge(std::weak_ptr<ChatMessageListener> listener) : m_listener(std::move(listener)) {}
+
+    void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
+        auto listener = m_listener.lock();
+        if (listener && message) listener->onMessageReciveData(*message);
+    }
+    bool serves(const ChatMessageListener* listener) const {
+        auto held = m_listener.lock();
+        return held && held.get() == listener;
+    }
+    bool isGone() const { return m_listener.expired(); }
+
+private:
+    std::weak_ptr<ChatMessageListener> m_listener;
+};
+
+namespace {
+
+// Selects every object of `store` and deletes each; a store that cannot be read stays as it is.
+// Deletes every object of `store`; the number actually deleted.
+std::size_t empty(LocalChatStore& store) {
+    std::size_t deleted = 0;
+    store.selectEntity(std::nullopt, true, std::nullopt,
+                       [&store, &deleted](const std::vector<std::shared_ptr<pf::store::ManagedObject>>& objects) {
+                           for (const auto& object : objects)
+                               store.deleteEntity(object, [&deleted] { ++deleted; }, nullptr);
+                       },
+                       nullptr);
+    return deleted;
+}
+
+void notBuiltYet(const char* call) {
+    DDlogWrapper::info(std::string("meeting chat: ") + call + ": the chat window is not built yet");
+}
+
+} // namespace
+
+std::shared_ptr<ChatServices> ChatServices::create(std::shared_ptr<hssdk> wrapper) {
+    return std::shared_ptr<ChatServices>(new ChatServices(std::move(wrapper)));
+}
+
+ChatServices::ChatServices(std::shared_ptr<hssdk> wrapper) : m_wrapper(std::move(wrapper)) {}
+
+ChatServices::~ChatServices() = default;
+
+HSEngineObj& ChatServices::getHSEngine() {
+    return m_wrapper->getHSEngine();
+}
+
+void ChatServices::clearLocalStores() {
+    (void)purgeLocalStores();
+}
+
+std::optional<ChatServicesSeam::StoreCounts> ChatServices::purgeLocalStores() {
+    StoreCounts counts;
+    counts.messages = empty(HSMessageManager::sharedInstance());
+    counts.members = empty(KPUserIdManager::sharedInstance());
+    return counts;
+}
+
+void ChatServices::notifyCallEnd() {
+    HSManager::sharedInstance().delegates().send([](HSDelegate& listener) { listener.onCallEnd(); });
+}
+
+void ChatServices::addListener(std::weak_ptr<ChatMessageListener> listener) {
+    std::erase_if(m_bridges, [](const std::shared_ptr<ChatListenerBridge>& b) { return b->isGone(); });
+    auto bridge = std::make_shared<ChatListenerBridge>(std::move(listener));
+    m_bridges.push_back(bridge);
+    HSManager::sharedInstance().addHSDelegate(bridge);
+}
+
+void ChatServices::removeListener(const std::shared_ptr<ChatMessageListener>& listener) {
+    std::vector<std::shared_ptr<ChatListenerBridge>> removed;
+    std::erase_if(m_bridges, [&](const std::shared_ptr<ChatListenerBridge>& bridge) {
+        if (!bridge->serves(listener.get())) return false;
+        removed.push_back(bridge);
+        return true;
+    });
+    for (const auto& bridge : removed) HSManager::sharedInstance().removeHSDelegate(bridge);
+    // Deliveries posted before the removal still reach the listener: the bridges live until
+    // they have run.
+    if (!removed.empty()) pf::dispatchMain([keep = std::move(removed)] {});
+}
+
+void ChatServices::showChatWindow(const std::string&, std::function<void()>) {
+    notBuiltYet("showChatWindow");
+}
+
+void ChatServices::refreshChatWindow() {
+    notBuiltYet("refreshChatWindow");
+}
+
+void ChatServices::resetChatWindow() {
+    notBuiltYet("resetChatWindow");
+}
+
+std::int32_t ChatServices::getConversationUnreadMessageCount(const std::string& conversationId) {
+    return m_wrapper->getHSEngine().getConversationUnreadMessageCount(conversationId);
+}
+
+std::shared_ptr<pf::ui::ViewController> ChatServices::makeMsgCountPopover() {
+    notBuiltYet("MsgCountPopover");
+    return nullptr;
+}

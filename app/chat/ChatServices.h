@@ -1,0 +1,40 @@
+// ChatServices: the meeting chat's services as the areas below reach them (ChatServicesSeam):
+// the wrapper's facade, the purge of both local chat stores, the call-end broadcast, the
+// listeners of received messages and the chat window. Registered by registerChatArea(). The
+// chat window itself is not built yet: its three calls and the preview content log one line.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/bridge/ChatServicesSeam.h"
+
+class hssdk;
+class ChatListenerBridge;
+
+class ChatServices : public ChatServicesSeam, public std::enable_shared_from_this<ChatServices> {
+public:
+    static std::shared_ptr<ChatServices> create(std::shared_ptr<hssdk> wrapper);
+    ~ChatServices() override;
+
+    HSEngineObj& getHSEngine() override;
+    void clearLocalStores() override;
+    std::optional<StoreCounts> purgeLocalStores() override;
+    void notifyCallEnd() override;
+    void addListener(std::weak_ptr<ChatMessageListener> listener) override;
+    void removeListener(const std::shared_ptr<ChatMessageListener>& listener) override;
+    void showChatWindow(const std::string& groupId, std::function<void()> onHidden) override;
+    void refreshChatWindow() override;
+    void resetChatWindow() override;
+    std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) override;
+    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override;
+
+private:
+    explicit ChatServices(std::shared_ptr<hssdk> wrapper);
+
+    std::shared_ptr<hssdk> m_wrapper;
+    // The hub's registrations made for the seam's listeners, one per addListener call; the hub
+    // holds them weakly.
+    std::vector<std::shared_ptr<ChatListenerBridge>> m_bridges;
+};

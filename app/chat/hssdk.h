@@ -1,0 +1,50 @@
+// hssdk: the application's one way to the messaging library. It owns the library's facade
+// HSEngineObj for the life of the process, starts the library once at launch (init_hs_sdk) and
+// hears the facade's events. Each event is entered on the library's event thread and only
+// posted to the main queue; there the wrapper joins the meeting's conversation after the
+// messaging sign-in, enables the in-call view's chat once joined, and passes every other event
+// to the listener hub HSManager. The program uses hssdk::shared(); tests make their own.
+#pragma once
+
+#include <memory>
+
+#include "hssdk/HSEngineObj.h"
+
+class hssdk : public std::enable_shared_from_this<hssdk> {
+public:
+    // The program's wrapper, made on first use (any thread) and kept until the process ends.
+    static hssdk& shared();
+    // A wrapper over `engine` (tests); it hears the facade's events once init_hs_sdk ran.
+    static std::shared_ptr<hssdk> create(std::shared_ptr<HSEngineObj> engine);
+    ~hssdk();
+    hssdk(const hssdk&) = delete;
+    hssdk& operator=(const hssdk&) = delete;
+
+    // The facade (hs_engine); never replaced.
+    HSEngineObj& getHSEngine() { return *m_engine; }
+    std::shared_ptr<HSEngineObj> hs_engine() const { return m_engine; }
+
+    // Starts the library with Documents/log (its history, configuration "config" and log files
+    // "hssdk", 20 MiB each) and makes this wrapper the facade's delegate. No result: chat becomes
+    // available only through a later sign-in. Main thread.
+    void init_hs_sdk();
+
+    // The effects of the library's events, on the main thread (the relay posts them here).
+    void onLoginSucceed();
+    void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info);
+    void onMessageReciveData(std::shared_ptr<MessageBody> message);
+    void onHSError(std::shared_ptr<HSError> error);
+    void onMessageSendSucceed(std::shared_ptr<MessageState> state);
+    void onConversationMemberUpdateSuccessed();
+    void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member);
+    void onGroupMemberInfo(std::shared_ptr<HSGroupMemberInfo> member);
+
+private:
+    class EventRelay;
+    explicit hssdk(std::shared_ptr<HSEngineObj> engine);
+
+    std::shared_ptr<HSEngineObj> m_engine;
+    // The facade's delegate: holds this wrapper weakly, so the facade (which keeps its delegate)
+    // and the wrapper (which keeps the facade) make no cycle.
+    std::shared_ptr<EventRelay> m_relay;
+};

@@ -1,0 +1,40 @@
+// The meeting chat's registration: its services answer the chat-services seam with the
+// program's wrapper, and the launch's messaging step starts the library in Documents/log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/bridge/ChatServicesSeam.h"
+#include "app/chat/ChatArea.h"
+#include "app/chat/hssdk.h"
+#include "app/core/AppDelegate.h"
+#include "app/core/Seam.h"
+#include "tests/app/chat/ChatServiceFixture.h"
+#include "tests/app/core/CoreFixture.h"
+
+namespace {
+
+class ChatArea : public coretest::CoreTest {
+protected:
+    void TearDown() override {
+        AppDelegate::initMessaging = nullptr;
+        seam::forgetHandlersForTesting();
+        CoreTest::TearDown();
+    }
+};
+
+TEST_F(ChatArea, RegistersTheProgramsWrapperAndTheLaunchsMessagingStep) {
+    registerChatArea();
+    auto chat = seam::handler<ChatServicesSeam>("test");
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(&chat->getHSEngine(), &hssdk::shared().getHSEngine());
+    ASSERT_TRUE(AppDelegate::initMessaging);
+
+    // Started where every test of this program starts the library, which logs to one folder.
+    pftest::ScopedEnv home("QUORVANE_HOME", chattest::messagingHome().string());
+    AppDelegate::initMessaging();
+    EXPECT_TRUE(std::filesystem::is_directory(chattest::messagingHome() / "log"));
+    EXPECT_NE(hssdk::shared().getHSEngine().delegate(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// The messaging wrapper: the library's events, reported on a thread of the library, take effect
+// on the main thread after what was already waiting there, in the order reported; the sign-in
+// joins the group stored when it succeeds; the join enables the in-call view's chat.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/chat/HSManager.h"
+#include "app/core/StateHolders.h"
+#include "app/core/windowCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowController.h"
+#include "tests/app/chat/ChatServiceFixture.h"
+#include "tests/app/core/CoreFixture.h"
+#include "tests/app/core/FakeInCallView.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Listener : public HSDelegate {
+public:
+    explicit Listener(Lines& heard) : m_heard(heard) {}
+    void onMessageReciveData(std::shared_ptr<MessageBody> m) override { m_heard.push_back("message " + m->content); }
+    void onHSError(std::shared_ptr<HSError> e) override { m_heard.push_back("error " + e->reason); }
+    void onMessageSendSucceed(std::shared_ptr<MessageState> s) override { m_heard.push_back("sent " + s->msgId); }
+    void onConversationMemberUpdateSuccessed() override { m_heard.push_back("members"); }
+    void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> m) override {
+        m_heard.push_back("renamed " + m->name);
+    }
+    void onGroupMemberInfo(std::shared_ptr<HSGroupMemberInfo>) override { m_heard.push_back("member info"); }
+
+private:
+    Lines& m_heard;
+};
+
+class MessagingWrapper : public coretest::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        windowCenter::shared().resetForTesting();
+        m_listener = std::make_shared<Listener>(m_heard);
+        HSManager::sharedInstance().addHSDelegate(m_listener);
+        m_view = coretest::FakeInCallView::create(m_steps);
+        auto registered = windowCenter::shared().registerFactory(windowCenter::Window::videoHomeWindow, [view = m_view] {
+            auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
+            controller->setContentViewController(view);
+            return controller;
+        });
+        ASSERT_TRUE(registered.ok());
+    }
+    void TearDown() override {
+        HSManager::sharedInstance().removeHSDelegate(m_listener);
+        m_chat.reset();
+        pf::RunLoop::main().runUntilIdle();
+        windowCenter::shared().resetForTesting();
+        CoreTest::TearDown();
+    }
+    HSEngineDelegate& libraryDelegate() { return *m_chat->wrapper->getHSEngine().delegate(); }
+    std::vector<std::string> viewSteps() {
+        std::vector<std::string> names;
+        for (const auto& step : m_steps->take()) names.push_back(step.method);
+        return names;
+    }
+
+    std::unique_ptr<chattest::StartedWrapper> m_chat = std::make_unique<chattest::StartedWrapper>();
+    Lines m_heard;
+    std::shared_ptr<Listener> m_listener;
+    std::shared_ptr<coretest::StepLog> m_steps = std::make_shared<coretest::StepLog>();
+    std::shared_ptr<coretest::FakeInCallView> m_view;
+};
+
+TEST_F(MessagingWrapper, EventsOfTheLibrarysThreadTakeEffectOnMainAfterWhatWaitsThereInOrder) {
+    pf::dispatchMain([this] { m_heard.push_back("busy"); });
+    std::thread library([this] {
+        auto body = std::make_shared<MessageBody>();
+        body->content = "hi";
+        auto error = std::make_shared<HSError>();
+        error->reason = "refused";
+        auto state = std::make_shared<MessageState>();
+        state->msgId = "7";
+        auto member = std::make_shared<HSGroupMemberInfo>();
+        member->name = "Bo";
+        HSEngineDelegate& events = libraryDelegate();
+        events.onMessageReciveData(body);
+        events.onGroupMemberInfo(member); // reaches nobody
+        events.onHSError(error);
+        events.onMessageSendSucceed(state);
+        events.onConversationMemberUpdateSuccessed();
+        events.onGroupMemberNameUpdated(member);
+    });
+    library.join();
+    EXPECT_TRUE(m_heard.empty());
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(m_heard, (Lines{"busy", "message hi", "error refused", "sent 7", "members", "renamed Bo"}));
+}
+
+TEST_F(MessagingWrapper, TheSignInJoinsTheGroupStoredWhenItSucceedsAndTheJoinEnablesTheInCallChat) {
+    chattest::SharedService& service = chattest::sharedService(chattest::ServiceKind::plain);
+    ASSERT_NE(service.port, 0) << service.error;
+    StringClass::saveGroupID("grpWrapperOld");
+    HSEngineObj& engine = m_chat->wrapper->getHSEngine();
+    ASSERT_EQ(engine.enableSecure(false), 0);
+    ASSERT_EQ(engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "7"), 0);
+    // A newer meeting's group, stored while the sign-in is under way.
+    StringClass::saveGroupID("grpWrapperNew");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 20000));
+
+    EXPECT_EQ(viewSteps(), (std::vector<std::string>{"hsjoinSuccess"}));
+    bool joinedNew = false, joinedOld = false;
+    for (const auto& received : service.server.received()) {
+        if (received.text.find("\"sub\"") == std::string::npos) continue;
+        joinedNew = joinedNew || received.text.find("grpWrapperNew") != std::string::npos;
+        joinedOld = joinedOld || received.text.find("grpWrapperOld") != std::string::npos;
+    }
+    EXPECT_TRUE(joinedNew);
+    EXPECT_FALSE(joinedOld);
+}
+
+TEST_F(MessagingWrapper, WithNoGroupStoredTheSignInJoinsTheEmptyId) {
+    chattest::SharedService& service = chattest::sharedService(chattest::ServiceKind::plain);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::size_t refusals = chattest::count(chattest::messagingLog(), "joinNewConversation: refused: no conversation id");
+    HSEngineObj& engine = m_chat->wrapper->getHSEngine();
+    ASSERT_EQ(engine.enableSecure(false), 0);
+    ASSERT_EQ(engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "7"), 0);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] {
+            return chattest::count(chattest::messagingLog(), "joinNewConversation: refused: no conversation id") >
+                   refusals;
+        },
+        20000));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(BoolClass::getIMLoggedState());
+    EXPECT_TRUE(viewSteps().empty());
+}
+
+} // namespace
