@@ -70,9 +70,7 @@ void AnonymousJoinWindow::windowDidLoad() {
     if (!own) return;
     own->contentView()->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
     // The close button stays: closing is a way to cancel.
-    own->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
-    own->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
-    own->setLevel(pf::ui::levelFloating);
+    floatKeepingClose(*own);
     // A guest join replaces a join the signed-in user had begun.
     if (auto dialog = windowCenter::shared().get(windowCenter::Window::joinMeetingWindow))
         if (auto dialogWindow = dialog.value()->window()) dialogWindow->orderOut();

@@ -3,6 +3,7 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/LanguageTool.h"
+#include "app/widgets/CustomWindowController.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Window.h"
 
@@ -52,8 +53,7 @@ std::shared_ptr<pf::ui::Window> MediaStatisticsWC::makeWindow() {
 void MediaStatisticsWC::windowDidLoad() {
     WindowController::windowDidLoad();
     auto shown = window();
-    shown->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
-    shown->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
+    CustomWindowController::hideResizeButtons(*shown);
     auto area = scrollerContentView();
     const pf::ui::Rect frame = area ? area->frame() : kTableArea;
     m_scrollView = pf::ui::ScrollView::create(frame);

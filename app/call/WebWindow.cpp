@@ -47,8 +47,7 @@ void WebWindow::windowDidLoad() {
     CustomWindowController::windowDidLoad();
     auto shown = window();
     if (!shown) return;
-    shown->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
-    shown->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
+    hideResizeButtons(*shown);
     shown->setMovableByWindowBackground(true);
     shown->contentView()->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
     shown->setLevel(pf::ui::levelFloating);

@@ -11,6 +11,7 @@
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
 #include "app/core/toolsFile.h"
+#include "app/widgets/CustomWindowController.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/WeakSelf.h"
@@ -98,9 +99,7 @@ std::shared_ptr<pf::ui::Window> ChangePasswordWC::makeWindow() {
 void ChangePasswordWC::windowDidLoad() {
     WindowController::windowDidLoad();
     auto own = window();
-    own->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
-    own->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
-    own->setLevel(pf::ui::levelFloating);
+    CustomWindowController::floatKeepingClose(*own);
     if (auto content = own->contentView())
         content->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
 

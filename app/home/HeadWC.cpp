@@ -79,9 +79,7 @@ std::shared_ptr<pf::ui::Window> HeadWC::makeWindow() {
 void HeadWC::windowDidLoad() {
     CustomWindowController::windowDidLoad();
     auto own = window();
-    own->setLevel(pf::ui::levelFloating);
-    own->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
-    own->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
+    floatKeepingClose(*own);
     auto weak = pf::weakSelf(this);
     // The closing of any window of the application resets this one.
     m_closeObserver = pf::NotificationCenter::defaultCenter().addObserver(

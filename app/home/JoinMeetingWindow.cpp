@@ -62,8 +62,7 @@ void JoinMeetingWindow::windowDidLoad() {
     auto own = window();
     if (!own) return;
     own->contentView()->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
-    own->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
-    own->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
+    hideResizeButtons(*own);
     allRxActions();
     if (auto page = joinPage()) {
         // The signed-in user joins on the server of the sign-in: no server row.

@@ -55,9 +55,7 @@ void NeedPasswordWindow::windowDidLoad() {
     auto own = window();
     if (!own) return;
     own->contentView()->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
-    own->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
-    own->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
-    own->setLevel(pf::ui::levelFloating);
+    floatKeepingClose(*own);
     m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
         kChangeLanguageNotification, nullptr, [weak = pf::weakSelf(this)](const pf::Notification&) {
             if (auto self = weak.lock()) self->changeLanguage();

@@ -2,6 +2,7 @@
 #include "app/video/SignalWindowController.h"
 
 #include "app/video/SignalViewController.h"
+#include "app/widgets/CustomWindowController.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
@@ -10,7 +11,6 @@
 namespace {
 
 const pf::ui::Rect kFrame{0, 0, 1100, 260};
-constexpr int kFloatingLevel = 3;
 constexpr const char* kVibrantLight = "NSAppearanceNameVibrantLight";
 
 } // namespace
@@ -24,9 +24,7 @@ std::shared_ptr<SignalWindow> SignalWindow::create(pf::ui::Rect frame) {
     window->setBackgroundColor(pf::ui::Color::clear());
     window->setMovableByWindowBackground(true);
     window->setAppearanceName(kVibrantLight);
-    window->setLevel(kFloatingLevel);
-    window->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
-    window->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
+    CustomWindowController::floatKeepingClose(*window);
     window->setDelegate(std::static_pointer_cast<pf::ui::WindowDelegate>(window));
     return window;
 }

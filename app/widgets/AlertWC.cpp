@@ -78,9 +78,7 @@ std::shared_ptr<pf::ui::Window> AlertWC::makeWindow() {
 void AlertWC::windowDidLoad() {
     CustomWindowController::windowDidLoad();
     auto own = window();
-    own->setLevel(pf::ui::levelFloating);
-    own->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
-    own->setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
+    floatKeepingClose(*own);
     if (auto content = own->contentView())
         content->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
 

@@ -21,3 +21,13 @@ void CustomWindowController::floatWithoutTitleButtons(pf::ui::Window& window) {
     for (auto button : {pf::ui::WindowButton::miniaturize, pf::ui::WindowButton::zoom, pf::ui::WindowButton::close})
         window.setStandardButtonHidden(button, true);
 }
+
+void CustomWindowController::hideResizeButtons(pf::ui::Window& window) {
+    window.setStandardButtonHidden(pf::ui::WindowButton::zoom, true);
+    window.setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
+}
+
+void CustomWindowController::floatKeepingClose(pf::ui::Window& window) {
+    window.setLevel(pf::ui::levelFloating);
+    hideResizeButtons(window);
+}

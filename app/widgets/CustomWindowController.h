@@ -18,6 +18,10 @@ public:
     // Floats `window` above ordinary windows with its three title-bar buttons hidden, as the
     // application's dialogs and call set-up windows are.
     static void floatWithoutTitleButtons(pf::ui::Window& window);
+    // Hides the zoom and miniaturize buttons and keeps close, for dialogs that closing cancels.
+    static void hideResizeButtons(pf::ui::Window& window);
+    // Floats `window` with only its close button left.
+    static void floatKeepingClose(pf::ui::Window& window);
 
 protected:
     explicit CustomWindowController(std::string windowNibName = {})
