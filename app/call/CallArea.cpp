@@ -9,6 +9,12 @@
 #include "app/call/DevicesView.h"
 #include "app/call/IndicationWindow.h"
 #include "app/call/P2pConnectingWindow.h"
+#include "app/call/ShareApplicationContentView.h"
+#include "app/call/ShareApplicationItem.h"
+#include "app/call/ShareContentItem.h"
+#include "app/call/ShareContentManagerWindow.h"
+#include "app/call/ShareManagerBottomView.h"
+#include "app/call/ShareScreenCollectionView.h"
 #include "app/call/VideoWC.h"
 #include "app/call/WebWindow.h"
 #include "app/core/windowCenter.h"
@@ -50,4 +56,14 @@ void registerCallArea() {
     P2pConnectingWindow::registerNib();
     (void)center.registerFactory(windowCenter::Window::p2pConnectingWindow,
                                  [] { return P2pConnectingWindow::create(); });
+
+    // The share picker with its two source lists, their items and the bottom bar.
+    ShareContentItem::registerNib();
+    ShareApplicationItem::registerNib();
+    ShareScreenCollectionView::registerNib();
+    ShareApplicationContentView::registerNib();
+    ShareManagerBottomView::registerNib();
+    ShareContentManagerWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::shareContentManagerWindow,
+                                 [] { return ShareContentManagerWindow::create(); });
 }

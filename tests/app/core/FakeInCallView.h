@@ -75,8 +75,11 @@ public:
 
     std::shared_ptr<pf::ui::View> audioBackground;
 
-private:
+protected:
+    // Test subclasses add what they check at the moment of a call.
     explicit FakeInCallView(std::shared_ptr<StepLog> log) : m_log(std::move(log)) {}
+
+private:
     std::shared_ptr<StepLog> m_log;
 };
 

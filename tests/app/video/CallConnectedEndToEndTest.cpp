@@ -44,6 +44,11 @@ protected:
             kCloseLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_closeLoginPosts; });
     }
     void TearDown() override {
+        // The simulated call ends here: left running, its content state answers later tests'
+        // shares and stops with content events of its own.
+        kpsdk::shared().kp_leaveConference();
+        (void)probe().waitForPendingEvents();
+        pf::RunLoop::main().runUntilIdle();
         m_closeLogin.reset();
         toolsFile::stopTimer();
         toolsFile::timerBlock = nullptr;
