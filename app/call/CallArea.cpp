@@ -9,6 +9,9 @@
 #include "app/call/DevicesView.h"
 #include "app/call/IndicationWindow.h"
 #include "app/call/P2pConnectingWindow.h"
+#include "app/call/ShareApplicationWindow.h"
+#include "app/call/ShareContentTopBar.h"
+#include "app/call/ShareContentWindow.h"
 #include "app/call/VideoWC.h"
 #include "app/call/WebWindow.h"
 #include "app/core/windowCenter.h"
@@ -50,4 +53,12 @@ void registerCallArea() {
     P2pConnectingWindow::registerNib();
     (void)center.registerFactory(windowCenter::Window::p2pConnectingWindow,
                                  [] { return P2pConnectingWindow::create(); });
+
+    // The share control window with its bar, and the frame around a shared application window.
+    ShareContentTopBar::registerNib();
+    ShareContentWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::shareContentWindow, [] { return ShareContentWindow::create(); });
+    ShareApplicationWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::shareApplicationWindow,
+                                 [] { return ShareApplicationWindow::create(); });
 }
