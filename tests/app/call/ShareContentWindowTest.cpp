@@ -373,6 +373,9 @@ TEST_F(ShareContentWindowTest, StopAsksInASheetAndOnlyTheConfirmationEndsTheShar
     EXPECT_EQ(slide(), ShareContentTopBar::kHiddenOffset);
     EXPECT_TRUE(m_bar->timer());
 
+    click(m_bar->pauseBtn());
+    ASSERT_TRUE(m_share->isPaused());
+    m_steps->take();
     click(m_bar->stopBtn());
     ASSERT_TRUE(automation::answerNextAlert(pf::ui::kAlertFirstButtonReturn).ok());
     drain();
@@ -382,6 +385,8 @@ TEST_F(ShareContentWindowTest, StopAsksInASheetAndOnlyTheConfirmationEndsTheShar
     EXPECT_FALSE(m_panel->isVisible());
     EXPECT_FALSE(m_bar->timer());
     EXPECT_FALSE(m_bar->needCountDown);
+    EXPECT_FALSE(m_share->isPaused());
+    EXPECT_EQ(m_bar->pauseBtn()->title(), videoText("share.pause"));
 }
 
 TEST_F(ShareContentWindowTest, TheBarHidesAtTheFourthTickAndThenKeepsItsWindowInFront) {
@@ -541,6 +546,18 @@ TEST_F(ShareSnapshotTest, TwoSnapshotsInOneSecondGoToDownloadsUnderTwoNamesAndOp
     EXPECT_EQ(openings[0].kind, pf::Workspace::Kind::file);
     EXPECT_EQ(openings[0].target, first.string());
     EXPECT_EQ(openings[1].target, second.string());
+}
+
+TEST_F(ShareSnapshotTest, AWholeScreenIsCapturedByTheApplicationItself) {
+    Parameter::screenID = pf::ui::Screen::screens().front()->displayId();
+    startShare(true);
+    click(m_bar->saveBtn());
+    const fs::path file = m_downloads.path() / (KPUtils::getCurrentTimes() + "-ScreenCapture.png");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(shotPaths().empty());
+    const auto openings = pf::Workspace::shared().openings();
+    ASSERT_EQ(openings.size(), 1u);
+    EXPECT_EQ(openings[0].target, file.string());
 }
 
 TEST_F(ShareSnapshotTest, WithoutADownloadsFolderOrAnEngineAnswerTheSnapshotFails) {
