@@ -57,7 +57,8 @@ void registerCallArea() {
     // The share control window with its bar, and the frame around a shared application window.
     ShareContentTopBar::registerNib();
     ShareContentWindow::registerNib();
-    (void)center.registerFactory(windowCenter::Window::shareContentWindow, [] { return ShareContentWindow::create(); });
+    (void)center.registerFactory(windowCenter::Window::shareContentWindow,
+                                 [] { return ShareContentWindow::create(); });
     ShareApplicationWindow::registerNib();
     (void)center.registerFactory(windowCenter::Window::shareApplicationWindow,
                                  [] { return ShareApplicationWindow::create(); });

@@ -147,9 +147,9 @@ void hideShareWindows() {
         if (center.isCreated(window))
             if (auto found = center.get(window); found.ok() && found.value())
                 if (auto own = found.value()->window()) own->orderOut();
-    if (center.isCreated(windowCenter::Window::shareContentWindow))
-        if (auto control =
-                seam::controller<ShareContentWindowSeam>(windowCenter::Window::shareContentWindow, "onContent:"))
+    using Window = windowCenter::Window;
+    if (center.isCreated(Window::shareContentWindow))
+        if (auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, "onContent:"))
             control->stopTimer();
 }
 
