@@ -11,8 +11,11 @@
 #include "app/call/P2pConnectingWindow.h"
 #include "app/call/ShareApplicationContentView.h"
 #include "app/call/ShareApplicationItem.h"
+#include "app/call/ShareApplicationWindow.h"
 #include "app/call/ShareContentItem.h"
 #include "app/call/ShareContentManagerWindow.h"
+#include "app/call/ShareContentTopBar.h"
+#include "app/call/ShareContentWindow.h"
 #include "app/call/ShareManagerBottomView.h"
 #include "app/call/ShareScreenCollectionView.h"
 #include "app/call/VideoWC.h"
@@ -66,4 +69,13 @@ void registerCallArea() {
     ShareContentManagerWindow::registerNib();
     (void)center.registerFactory(windowCenter::Window::shareContentManagerWindow,
                                  [] { return ShareContentManagerWindow::create(); });
+
+    // The share control window with its bar, and the frame around a shared application window.
+    ShareContentTopBar::registerNib();
+    ShareContentWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::shareContentWindow,
+                                 [] { return ShareContentWindow::create(); });
+    ShareApplicationWindow::registerNib();
+    (void)center.registerFactory(windowCenter::Window::shareApplicationWindow,
+                                 [] { return ShareApplicationWindow::create(); });
 }

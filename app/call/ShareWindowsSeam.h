@@ -4,6 +4,8 @@
 // window is absent the call logs one line and does nothing. Main thread only.
 #pragma once
 
+#include <string>
+
 // The share picker: what can be shared, reloaded before it is shown.
 class ShareContentManagerSeam {
 public:
@@ -24,4 +26,12 @@ public:
     virtual void stopContentAlert() = 0;
     // Stops the control bar's auto-hide timer and hides the control window.
     virtual void stopTimer() = 0;
+    // A share has just started over the display the window now covers: the conference id, a
+    // whole screen (true) or one application window, the in-call meeting button's title and
+    // the waiting participants' count ("0" while none). Shows the bar and starts its timer. A
+    // window without a bar ignores it.
+    virtual void setConfID(const std::string& confID, bool isShareContent, const std::string& meetingTitle,
+                           const std::string& holdCount) {
+        (void)confID, (void)isShareContent, (void)meetingTitle, (void)holdCount;
+    }
 };

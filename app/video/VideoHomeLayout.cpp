@@ -7,6 +7,7 @@
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/kpsdk.h"
+#include "app/call/ShareWindowsSeam.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/LanguageTool.h"
 #include "app/core/Parameter.h"
@@ -137,8 +138,8 @@ void frontInCallWindow(VC& view) {
     if (auto window = view.view()->window()) window->makeKeyAndOrderFront();
 }
 
-// The share control window and the frame around a shared application window, ordered out. The
-// share control window's own timer is stopped by that window when it comes.
+// The share control window and the frame around a shared application window, ordered out; the
+// share control window's bar stops counting.
 void hideShareWindows() {
     auto& center = windowCenter::shared();
     for (auto window :
@@ -146,16 +147,28 @@ void hideShareWindows() {
         if (center.isCreated(window))
             if (auto found = center.get(window); found.ok() && found.value())
                 if (auto own = found.value()->window()) own->orderOut();
+    using Window = windowCenter::Window;
+    if (center.isCreated(Window::shareContentWindow))
+        if (auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, "onContent:"))
+            control->stopTimer();
 }
 
-// The share control window over `screen`.
-void placeShareControl(const pf::ui::Screen& screen) {
+// The share control window over `screen`, told of the share that started: the conference, its
+// kind, the meeting button's title and the waiting participants ("0" while the banner is hidden).
+void placeShareControl(VC& view, const pf::ui::Screen& screen) {
     auto found = windowCenter::shared().getShareContentWindow();
     if (!found.ok() || !found.value()) return;
     if (auto own = found.value()->window()) {
         own->makeKeyAndOrderFront();
         own->setFrame(screen.frame());
     }
+    auto control = std::dynamic_pointer_cast<ShareContentWindowSeam>(found.value());
+    if (!control) return;
+    auto meeting = view.meetingBtn();
+    auto banner = view.holdBg();
+    auto number = view.numberTitle();
+    const std::string waiting = !banner || banner->isHidden() ? "0" : (number ? number->stringValue() : "0");
+    control->setConfID(view.confId, view.isShareContent(), meeting ? meeting->title() : "", waiting);
 }
 
 void ownShareStarted(VC& view) {
@@ -179,7 +192,7 @@ void ownShareStarted(VC& view) {
     }
     const auto screens = pf::ui::Screen::screens();
     if (screens.size() == 1) {
-        placeShareControl(*screens.front());
+        placeShareControl(view, *screens.front());
         setShareButton(view, true);
         BoolClass::setIsShareScreene(true);
         BoolClass::setIsReceivedContent(false);
@@ -188,7 +201,7 @@ void ownShareStarted(VC& view) {
     }
     for (const auto& screen : screens) {
         if (screen->displayId() == Parameter::screenID) {
-            placeShareControl(*screen);
+            placeShareControl(view, *screen);
             BoolClass::setIsShareScreene(true);
             setShareButton(view, true);
         }
