@@ -5,6 +5,7 @@
 
 #include "app/core/windowCenter.h"
 #include "app/home/ChangePasswordWC.h"
+#include "app/home/CheckVersionWin.h"
 #include "app/home/HeadWC.h"
 #include "app/home/HomeSettingTab.h"
 #include "app/home/HomeWC.h"
@@ -60,4 +61,9 @@ void registerHomeArea() {
                                                  [] { return ChangePasswordWC::create(); });
     (void)windowCenter::shared().registerFactory(windowCenter::Window::headWindow,
                                                  [] { return HeadWC::create(); });
+    // The update window, made once by the registry; the update check reaches it through
+    // windowCenter::opCheckVersionWin.
+    CheckVersionWin::registerNib();
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::checkVersionWin,
+                                                 [] { return CheckVersionWin::create(); });
 }
