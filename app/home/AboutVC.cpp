@@ -49,8 +49,10 @@ void AboutVC::loadView() {
     company->setIdentifier("companyImg");
     auto version = dialogParts::label("versionLb", {90, 290, 400, 24});
     version->setAlignment(pf::ui::TextAlignment::center);
-    auto check = dialogParts::button("checkVersionBtn", {170, 230, 240, 36}, dialogParts::ButtonRole::primary);
-    auto feedback = dialogParts::button("feedBackBtn", {170, 180, 240, 36}, dialogParts::ButtonRole::secondary);
+    auto check =
+        dialogParts::button("checkVersionBtn", {170, 230, 240, 36}, dialogParts::ButtonRole::primary);
+    auto feedback =
+        dialogParts::button("feedBackBtn", {170, 180, 240, 36}, dialogParts::ButtonRole::secondary);
     auto links = pf::ui::StackView::create({110, 80, 360, 24});
     links->setIdentifier("privateView");
     auto agreement = linkButton("agreementBtn", {0, 0, 150, 24});
@@ -93,7 +95,8 @@ void AboutVC::viewDidLoad() {
 }
 
 void AboutVC::changeLanguage() {
-    if (auto label = versionLb()) label->setStringValue(homeText("version") + InfoDictionary::bundleVersion());
+    if (auto label = versionLb())
+        label->setStringValue(homeText("version") + InfoDictionary::bundleVersion());
     if (auto label = copyRightLb())
         label->setStringValue(LanguageTool::localizedString("NSHumanReadableCopyright", "InfoPlist"));
     if (auto logo = companyImg()) logo->setImage(pf::ui::Image::named(homeText("companyImg")));

@@ -43,5 +43,6 @@ void FeedBackImg::registerNib() {
 void FeedBackImg::draw(pf::ui::Rect dirtyRect) {
     NibView::draw(dirtyRect);
     if (auto own = window())
-        if (auto content = own->contentView()) content->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
+        if (auto content = own->contentView())
+            content->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
 }

@@ -78,7 +78,8 @@ void FeedBackWC::registerNib() {
         auto count = dialogParts::label("contentCountLb", {390, 346, 100, 20});
         auto pictures = dialogParts::label("pictureLb", {30, 320, 360, 22});
         auto pictureCount = dialogParts::label("imgCountLb", {400, 320, 90, 22});
-        std::vector<std::shared_ptr<pf::ui::View>> views{title, question, frame, count, pictures, pictureCount};
+        std::vector<std::shared_ptr<pf::ui::View>> views{title, question, frame,
+                                                         count, pictures, pictureCount};
         std::array<std::shared_ptr<FeedBackImg>, kMaxPictures> thumbnails;
         for (std::size_t i = 0; i < kMaxPictures; ++i) {
             thumbnails[i] = FeedBackImg::create(
@@ -98,10 +99,11 @@ void FeedBackWC::registerNib() {
         auto upload = AnimationButton::create({290, 30, 200, 40});
         upload->setIdentifier("animationButton");
         auto close = dialogParts::button("closeBtn", {30, 30, 120, 40}, dialogParts::ButtonRole::secondary);
-        for (const std::shared_ptr<pf::ui::View>& view :
-             std::initializer_list<std::shared_ptr<pf::ui::View>>{add, contact, contactNote, contactField, upload, close})
+        for (const std::shared_ptr<pf::ui::View>& view : std::initializer_list<std::shared_ptr<pf::ui::View>>{
+                 add, contact, contactNote, contactField, upload, close})
             views.push_back(view);
-        for (const auto& view : views) window->contentView()->addSubview(view);
+        for (const auto& view : views)
+            window->contentView()->addSubview(view);
         if (auto* controller = dynamic_cast<FeedBackWC*>(&owner)) {
             controller->m_wintitleLb = title;
             controller->m_questionLb = question;
@@ -110,7 +112,8 @@ void FeedBackWC::registerNib() {
             controller->m_contentCountLb = count;
             controller->m_pictureLb = pictures;
             controller->m_imgCountLb = pictureCount;
-            for (std::size_t i = 0; i < kMaxPictures; ++i) controller->m_imgs[i] = thumbnails[i];
+            for (std::size_t i = 0; i < kMaxPictures; ++i)
+                controller->m_imgs[i] = thumbnails[i];
             controller->m_imgBtn = add;
             controller->m_contactLb = contact;
             controller->m_contactLb2 = contactNote;
@@ -179,7 +182,8 @@ void FeedBackWC::bindControls() {
         if (auto thumbnail = m_imgs[i].lock())
             if (auto remove = thumbnail->delBtn())
                 bindTap(*remove, [i](FeedBackWC& self) {
-                    if (i < self.m_imgList.size()) self.m_imgList.erase(self.m_imgList.begin() + static_cast<long>(i));
+                    if (i < self.m_imgList.size())
+                        self.m_imgList.erase(self.m_imgList.begin() + static_cast<long>(i));
                     self.refreshImg();
                 });
     if (auto close = closeBtn())
@@ -227,7 +231,8 @@ void FeedBackWC::limitText() {
     std::vector<std::string> characters = pf::splitCharacters(typed);
     if (characters.size() > kMaxCharacters) {
         std::string kept;
-        for (std::size_t i = 0; i < kMaxCharacters; ++i) kept += characters[i];
+        for (std::size_t i = 0; i < kMaxCharacters; ++i)
+            kept += characters[i];
         m_feedBackTV->setString(kept);
         characters.resize(kMaxCharacters);
     }
@@ -261,7 +266,8 @@ void FeedBackWC::chooseImages() {
         auto self = weak.lock();
         if (!self) return;
         std::vector<std::string> chosen;
-        for (const auto& path : paths) chosen.push_back(path.string());
+        for (const auto& path : paths)
+            chosen.push_back(path.string());
         self->addImages(chosen);
     });
     if (auto shown = panel->window()) shown->setLevel(pf::ui::levelFloating);
@@ -291,16 +297,20 @@ void FeedBackWC::refreshImg() {
         }
     }
     if (auto add = imgBtn()) add->setHidden(n == kMaxPictures);
-    if (auto count = imgCountLb()) count->setStringValue(std::to_string(n) + "/" + std::to_string(kMaxPictures));
+    if (auto count = imgCountLb())
+        count->setStringValue(std::to_string(n) + "/" + std::to_string(kMaxPictures));
 }
 
 void FeedBackWC::send() {
     if (auto upload = animationButton()) upload->startLoading();
     // A picture that cannot be attached (a folder, a taken name) is left out without notice.
-    for (const std::string& picture : m_imgList) (void)toolsFile::copyFeedbackPicture(picture);
+    for (const std::string& picture : m_imgList)
+        (void)toolsFile::copyFeedbackPicture(picture);
     std::function<void()> build = [] { toolsFile::createLogZip(); };
-    if (zipRunner()) zipRunner()(std::move(build));
-    else std::thread(std::move(build)).detach();
+    if (zipRunner())
+        zipRunner()(std::move(build));
+    else
+        std::thread(std::move(build)).detach();
 }
 
 void FeedBackWC::createZipFinished(const std::string& path) {
@@ -308,7 +318,8 @@ void FeedBackWC::createZipFinished(const std::string& path) {
     if (!path.empty() && std::filesystem::exists(path, ec)) {
         std::string description = m_feedBackTV ? m_feedBackTV->string() : std::string();
         std::string contact = contactFd() ? contactFd()->stringValue() : std::string();
-        (void)kpsdk::shared().kp_uploadFeedbackFiles(path, contact, description, InfoDictionary::feedbackAddress(),
+        (void)kpsdk::shared().kp_uploadFeedbackFiles(path, contact, description,
+                                                     InfoDictionary::feedbackAddress(),
                                                      KPUtils::getLocalAppVersion().value_or(""));
         return;
     }

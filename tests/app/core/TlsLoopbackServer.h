@@ -37,9 +37,10 @@ public:
     }
 
     // A reply of status 200 with `body`.
-    static std::string ok(const std::string& body, const std::string& contentType = "application/octet-stream") {
-        return "HTTP/1.0 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body;
+    static std::string ok(const std::string& body,
+                          const std::string& contentType = "application/octet-stream") {
+        return "HTTP/1.0 200 OK\r\nContent-Type: " + contentType +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
 
     bool ready() const { return m_ready; }
@@ -67,8 +68,10 @@ private:
         void operator()(SSL* ssl) const { SSL_free(ssl); }
     };
 
-    TlsLoopbackServer(const std::string& certFile, const std::string& keyFile, std::string reply, Routes routes)
-        : m_reply(std::move(reply)), m_routes(std::move(routes)), m_context(SSL_CTX_new(TLS_server_method())) {
+    TlsLoopbackServer(const std::string& certFile, const std::string& keyFile, std::string reply,
+                      Routes routes)
+        : m_reply(std::move(reply)), m_routes(std::move(routes)),
+          m_context(SSL_CTX_new(TLS_server_method())) {
         m_ready = m_context && SSL_CTX_use_certificate_chain_file(m_context.get(), certFile.c_str()) == 1 &&
                   SSL_CTX_use_PrivateKey_file(m_context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -87,7 +90,8 @@ private:
     std::string replyTo(const std::string& request) {
         const std::size_t start = request.find(' ');
         const std::size_t end = start == std::string::npos ? start : request.find(' ', start + 1);
-        std::string path = end == std::string::npos ? std::string() : request.substr(start + 1, end - start - 1);
+        std::string path =
+            end == std::string::npos ? std::string() : request.substr(start + 1, end - start - 1);
         std::lock_guard lock(m_mutex);
         m_requested.push_back(path);
         if (m_routes.empty()) return m_reply;

@@ -104,8 +104,8 @@ TEST_F(AboutPageTest, OnlyTheExactFalseHidesTheLinksWhichOpenWithoutBackslashes)
         const char* setting; // nullptr: no such key
         bool hidden;
     };
-    const Case cases[] = {{"false", true}, {"False", false}, {"0", false}, {"", false}, {nullptr, false},
-                          {"true", false}};
+    const Case cases[] = {{"false", true}, {"False", false}, {"0", false},
+                          {"", false},     {nullptr, false}, {"true", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(missing)");
         pf::Dictionary keys{{"CFBundleVersion", "1.0"},
@@ -147,9 +147,10 @@ TEST_F(AboutPageTest, TheUserAskedCheckShowsTheUpdateWindowWhateverTheVersion) {
     chatd::test::TestCertificates certificates;
     ASSERT_TRUE(certificates.ok());
     const std::string document = R"({"VERSION":"1.0.0","DOWNLOAD_URL":"https://localhost/p.pkg"})";
-    coretest::TlsLoopbackServer server(certificates.certFile(), certificates.keyFile(),
-                                       "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                           std::to_string(document.size()) + "\r\n\r\n" + document);
+    coretest::TlsLoopbackServer server(
+        certificates.certFile(), certificates.keyFile(),
+        "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(document.size()) + "\r\n\r\n" + document);
     ASSERT_TRUE(server.ready());
     HTTPManager::sharedInstance().setCAFile(certificates.caFile());
     useDeployment({{"CFBundleVersion", "2.0.0"},
@@ -159,8 +160,10 @@ TEST_F(AboutPageTest, TheUserAskedCheckShowsTheUpdateWindowWhateverTheVersion) {
     ASSERT_TRUE(about);
     press(about->checkVersionBtn());
     const bool arrived = pf::RunLoop::main().runUntil(
-        [] { return automation::findWindow(CheckVersionWin::kNibName) != nullptr &&
-                    automation::findWindow(CheckVersionWin::kNibName)->isVisible(); },
+        [] {
+            return automation::findWindow(CheckVersionWin::kNibName) != nullptr &&
+                   automation::findWindow(CheckVersionWin::kNibName)->isVisible();
+        },
         15000);
     HTTPManager::sharedInstance().setCAFile(std::nullopt);
     ASSERT_TRUE(arrived) << "an older version is shown too when the user asked";

@@ -42,7 +42,8 @@ protected:
                        {"feedBackAddress", "https:\\/\\/feedback.example\\/upload"}});
         FeedBackWC::setZipRunner([](std::function<void()> build) { build(); });
         ASSERT_TRUE(kpsdk::shared().init_kp_sdk(m_home.path().string())); // the engine's reports reach us
-        for (int i = 1; i <= 7; ++i) m_pictures.push_back(picture(m_outside.path(), "shot" + std::to_string(i) + ".png"));
+        for (int i = 1; i <= 7; ++i)
+            m_pictures.push_back(picture(m_outside.path(), "shot" + std::to_string(i) + ".png"));
     }
     void TearDown() override {
         FeedBackWC::setZipRunner({});
@@ -72,12 +73,14 @@ protected:
         drain();
     }
     std::vector<std::string> pictures(std::size_t from, std::size_t count) const {
-        return {m_pictures.begin() + static_cast<long>(from), m_pictures.begin() + static_cast<long>(from + count)};
+        return {m_pictures.begin() + static_cast<long>(from),
+                m_pictures.begin() + static_cast<long>(from + count)};
     }
     // The thumbnails' pictures as shown: the file each came from, "-" for a hidden one.
     static std::vector<bool> shown(FeedBackWC& form) {
         std::vector<bool> visible;
-        for (std::size_t k = 1; k <= FeedBackWC::kMaxPictures; ++k) visible.push_back(!form.img(k)->isHidden());
+        for (std::size_t k = 1; k <= FeedBackWC::kMaxPictures; ++k)
+            visible.push_back(!form.img(k)->isHidden());
         return visible;
     }
     // The notice goes, as a person's click on it would make it.
@@ -112,7 +115,8 @@ TEST_F(FeedbackWindowTest, TheTextStopsAt200CharactersAndTheCounterTurnsRedThere
     const std::string accented = "e\xCC\x81"; // e + combining acute
     form->clearInfo();
     std::string many;
-    for (int i = 0; i < 201; ++i) many += accented;
+    for (int i = 0; i < 201; ++i)
+        many += accented;
     form->feedBackTV()->insertText(many);
     drain();
     EXPECT_EQ(pf::characterCount(form->feedBackTV()->string()), 200u);
@@ -127,8 +131,10 @@ TEST_F(FeedbackWindowTest, OnlyAContactWithMoreThanSpacesEnablesSending) {
         const char* contact;
         QNSTAnswerButtonState state;
     };
-    const Case cases[] = {{"   ", QNSTAnswerButtonState::disabled}, {" a ", QNSTAnswerButtonState::normal},
-                          {" ", QNSTAnswerButtonState::disabled}, {"\t", QNSTAnswerButtonState::normal},
+    const Case cases[] = {{"   ", QNSTAnswerButtonState::disabled},
+                          {" a ", QNSTAnswerButtonState::normal},
+                          {" ", QNSTAnswerButtonState::disabled},
+                          {"\t", QNSTAnswerButtonState::normal},
                           {"me@example.com", QNSTAnswerButtonState::normal}};
     EXPECT_EQ(face->buttonState(), QNSTAnswerButtonState::disabled) << "empty at first";
     for (const Case& c : cases) {
@@ -214,7 +220,8 @@ TEST_F(FeedbackWindowTest, APackageAnnouncedOnAnotherThreadIsUploadedOnTheMainTh
     { std::ofstream(package) << "zip"; }
     std::thread poster([&] {
         pf::NotificationCenter::defaultCenter().post(
-            kCreateZipNotification, nullptr, pf::Value(pf::Dictionary{{"path", pf::Value(package.string())}}));
+            kCreateZipNotification, nullptr,
+            pf::Value(pf::Dictionary{{"path", pf::Value(package.string())}}));
     });
     poster.join();
     EXPECT_EQ(probe().callCount(kUpload), 0u) << "nothing happens until the main loop turns";

@@ -78,11 +78,13 @@ protected:
         probe().setCallbackDelay(std::chrono::milliseconds(1000));
         probe().setServiceEnabled(true);
         // The package is built on a thread of its own, as in the program, joined at the end.
-        FeedBackWC::setZipRunner([this](std::function<void()> build) { m_zipThreads.emplace_back(std::move(build)); });
+        FeedBackWC::setZipRunner(
+            [this](std::function<void()> build) { m_zipThreads.emplace_back(std::move(build)); });
         pf::Workspace::shared().clearOpenings();
     }
     void TearDown() override {
-        for (std::thread& thread : m_zipThreads) thread.join();
+        for (std::thread& thread : m_zipThreads)
+            thread.join();
         FeedBackWC::setZipRunner({});
         toolsFile::removeLogZipAndLogImg();
         probe().setServiceEnabled(false);
@@ -129,7 +131,8 @@ TEST_F(UpdateFeedbackEndToEnd, TheAboutPagesCheckOffersANewerVersionDownloadsItA
     ASSERT_EQ(win->state(), downloadStatus::successd);
     EXPECT_DOUBLE_EQ(win->uploadProgress()->doubleValue(), 1.0);
     EXPECT_NE(screen("uploadProgress").find("1"), std::string::npos) << m_out.str();
-    EXPECT_NE(screen("versionDataSizeLb").find(LanguageTool::localizedString("alert.sureinstallation", "localization")),
+    EXPECT_NE(screen("versionDataSizeLb")
+                  .find(LanguageTool::localizedString("alert.sureinstallation", "localization")),
               std::string::npos)
         << m_out.str();
 
