@@ -273,5 +273,33 @@ TEST_F(FeedbackWindowTest, UploadReportsEndTheSendAsTheyShould) {
     }
 }
 
+TEST_F(FeedbackWindowTest, TextsFollowTheLanguageFromBothTables) {
+    auto form = open();
+    ASSERT_TRUE(form);
+    const char* keys[] = {
+        "fb_feedback",     "fb_pic",      "fb_problemorsuggestion", "fb_feedbackplaceholder",
+        "fb_contact",      "fb_contact1", "fb_contactplaceholder",  "fb_upload",
+        "fb_close",        "fb_picsix",   "fb_logfilerr",           "fb_uploadfailed",
+        "fb_uploadsuccess"};
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* upload;
+    };
+    for (const Case& c : {Case{"zh-Hans", "意见反馈", "提交"}, Case{"en", "Feedback", "Send"}}) {
+        SCOPED_TRACE(c.language);
+        useLanguage(c.language);
+        pf::NotificationCenter::defaultCenter().post(kChangeLanguageNotification);
+        drain();
+        for (const char* key : keys)
+            EXPECT_NE(L(key), key) << "missing: " << key;
+        EXPECT_EQ(form->wintitleLb()->stringValue(), c.title);
+        EXPECT_EQ(form->animationButton()->customButton()->title(), c.upload);
+        EXPECT_EQ(form->feedBackTV()->placeHolderString(), L("fb_feedbackplaceholder"));
+        EXPECT_EQ(form->contactFd()->placeholderString(), L("fb_contactplaceholder"));
+        EXPECT_EQ(form->closeBtn()->title(), L("fb_close"));
+    }
+}
+
 } // namespace
 } // namespace hometest
