@@ -59,12 +59,13 @@ protected:
     // The window as the menu opens it: forward, then emptied.
     std::shared_ptr<FeedBackWC> open() {
         EXPECT_TRUE(windowCenter::shared().opFeedBackWin(true, false).ok());
-        auto form = windowCenter::shared().getAs<FeedBackWC>(windowCenter::Window::feedBackWin);
+        // The menu knows the window only as a FeedbackForm.
+        auto form = windowCenter::shared().getAs<FeedbackForm>(windowCenter::Window::feedBackWin);
         EXPECT_TRUE(form.ok());
         if (!form) return nullptr;
         form.value()->clearInfo();
         drain();
-        return form.value();
+        return std::dynamic_pointer_cast<FeedBackWC>(form.value());
     }
     static void choose(const std::vector<std::string>& paths) {
         ASSERT_TRUE(automation::click("imgBtn").ok());
