@@ -8,26 +8,6 @@
 #include "app/core/KPUtils.h"
 #include "platform/ui/Window.h"
 
-namespace {
-
-// The text form of a reply value: texts as they are, numbers in decimal.
-std::string versionText(const std::optional<pf::Dictionary>& reply) {
-    if (!reply || reply->empty()) return {};
-    const pf::Value* version = reply->find("VERSION");
-    if (version == nullptr) return {};
-    if (const std::string* text = version->asString()) return *text;
-    if (version->isInteger()) return std::to_string(*version->asInteger());
-    if (auto real = version->asReal()) {
-        std::string text = std::to_string(*real);
-        text.erase(text.find_last_not_of('0') + 1);
-        if (!text.empty() && text.back() == '.') text.pop_back();
-        return text;
-    }
-    return {};
-}
-
-} // namespace
-
 windowCenter& windowCenter::shared() {
     static windowCenter* center = new windowCenter(); // lives as long as the process
     return *center;
@@ -103,9 +83,24 @@ pf::Result<void> windowCenter::opFeedBackWin(bool active, bool isHidden) {
     return order(Window::feedBackWin, active, isHidden);
 }
 
+std::string windowCenter::offeredVersionText(const std::optional<pf::Dictionary>& reply) {
+    if (!reply || reply->empty()) return {};
+    const pf::Value* version = reply->find("VERSION");
+    if (version == nullptr) return {};
+    if (const std::string* text = version->asString()) return *text;
+    if (version->isInteger()) return std::to_string(*version->asInteger());
+    if (auto real = version->asReal()) {
+        std::string text = std::to_string(*real);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (!text.empty() && text.back() == '.') text.pop_back();
+        return text;
+    }
+    return {};
+}
+
 pf::Result<void> windowCenter::opCheckVersionWin(const std::optional<pf::Dictionary>& reply) {
     if (auto ordered = order(Window::checkVersionWin, true, false); !ordered) return ordered;
-    const bool isNewer = KPUtils::compareVersion(versionText(reply), KPUtils::getLocalAppVersion().value_or("")) == 1;
+    const bool isNewer = KPUtils::compareVersion(offeredVersionText(reply), KPUtils::getLocalAppVersion().value_or("")) == 1;
     auto* receiver = dynamic_cast<CheckVersionData*>(m_controllers.at(Window::checkVersionWin).get());
     if (receiver == nullptr) return pf::Error{EINVAL, "window checkVersionWin cannot show a version"};
     receiver->setDataForClass(isNewer, reply);

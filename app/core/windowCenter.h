@@ -129,6 +129,8 @@ public:
     // Brings the update window forward and hands it the reply and whether its "VERSION" is newer
     // than this application's bundle version.
     pf::Result<void> opCheckVersionWin(const std::optional<pf::Dictionary>& reply);
+    // The reply's "VERSION" as text (numbers in decimal); empty when missing or of another kind.
+    static std::string offeredVersionText(const std::optional<pf::Dictionary>& reply);
 
     // Tests only: forgets every factory and controller.
     void resetForTesting();

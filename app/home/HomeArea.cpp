@@ -4,7 +4,10 @@
 #include <cerrno>
 
 #include "app/core/windowCenter.h"
+#include "app/home/AboutVC.h"
 #include "app/home/ChangePasswordWC.h"
+#include "app/home/CheckVersionWin.h"
+#include "app/home/FeedBackWC.h"
 #include "app/home/HeadWC.h"
 #include "app/home/HomeSettingTab.h"
 #include "app/home/HomeWC.h"
@@ -60,4 +63,17 @@ void registerHomeArea() {
                                                  [] { return ChangePasswordWC::create(); });
     (void)windowCenter::shared().registerFactory(windowCenter::Window::headWindow,
                                                  [] { return HeadWC::create(); });
+    // The update window, made once by the registry; the update check reaches it through
+    // windowCenter::opCheckVersionWin.
+    CheckVersionWin::registerNib();
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::checkVersionWin,
+                                                 [] { return CheckVersionWin::create(); });
+    // The settings' about page, hosted by the settings screen from its scene.
+    pf::ui::Storyboard::registerController(SettingWC::kStoryboard, AboutVC::kIdentifier,
+                                           [] { return AboutVC::create(); });
+    // The feedback window, made once by the registry; the menu and the about page bring it
+    // forward and empty it through FeedbackForm.
+    FeedBackWC::registerNib();
+    (void)windowCenter::shared().registerFactory(windowCenter::Window::feedBackWin,
+                                                 [] { return FeedBackWC::create(); });
 }

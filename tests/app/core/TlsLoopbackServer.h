@@ -1,6 +1,7 @@
 // A loopback HTTPS/1.0 server for the tests: one request per connection on 127.0.0.1 over TLS
-// with a given certificate and key, answering every request with one canned reply. A client
-// that refuses the certificate simply ends the connection.
+// with a given certificate and key, answering every request with one canned reply, or, when
+// given routes, the reply of the request's path (404 for any other path). A client that
+// refuses the certificate simply ends the connection.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,16 +11,67 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace coretest {
 
 class TlsLoopbackServer {
 public:
+    // Whole replies (status line, headers and body) by request path, as "/a/b.json".
+    using Routes = std::map<std::string, std::string>;
+
     TlsLoopbackServer(const std::string& certFile, const std::string& keyFile, std::string reply)
-        : m_reply(std::move(reply)), m_context(SSL_CTX_new(TLS_server_method())) {
+        : TlsLoopbackServer(certFile, keyFile, std::move(reply), {}) {}
+    TlsLoopbackServer(const std::string& certFile, const std::string& keyFile, Routes routes)
+        : TlsLoopbackServer(certFile, keyFile, {}, std::move(routes)) {}
+    ~TlsLoopbackServer() {
+        m_stopping = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+
+    // A reply of status 200 with `body`.
+    static std::string ok(const std::string& body,
+                          const std::string& contentType = "application/octet-stream") {
+        return "HTTP/1.0 200 OK\r\nContent-Type: " + contentType +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+    bool ready() const { return m_ready; }
+    // The certificate names "localhost" (and 127.0.0.1).
+    std::string url(const std::string& path) const {
+        return "https://localhost:" + std::to_string(m_port) + path;
+    }
+    int served() const { return m_served; }
+    // Adds or replaces the reply of `path`; from then on other paths get 404.
+    void route(const std::string& path, std::string reply) {
+        std::lock_guard lock(m_mutex);
+        m_routes[path] = std::move(reply);
+    }
+    // Every path requested so far, in order.
+    std::vector<std::string> requested() const {
+        std::lock_guard lock(m_mutex);
+        return m_requested;
+    }
+
+private:
+    struct ContextFree {
+        void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+    };
+    struct SslFree {
+        void operator()(SSL* ssl) const { SSL_free(ssl); }
+    };
+
+    TlsLoopbackServer(const std::string& certFile, const std::string& keyFile, std::string reply,
+                      Routes routes)
+        : m_reply(std::move(reply)), m_routes(std::move(routes)),
+          m_context(SSL_CTX_new(TLS_server_method())) {
         m_ready = m_context && SSL_CTX_use_certificate_chain_file(m_context.get(), certFile.c_str()) == 1 &&
                   SSL_CTX_use_PrivateKey_file(m_context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -33,26 +85,20 @@ public:
         ::listen(m_listener, 8);
         m_thread = std::thread([this] { serve(); });
     }
-    ~TlsLoopbackServer() {
-        m_stopping = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_thread.join();
-    }
-    bool ready() const { return m_ready; }
-    // The certificate names "localhost" (and 127.0.0.1).
-    std::string url(const std::string& path) const {
-        return "https://localhost:" + std::to_string(m_port) + path;
-    }
-    int served() const { return m_served; }
 
-private:
-    struct ContextFree {
-        void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-    };
-    struct SslFree {
-        void operator()(SSL* ssl) const { SSL_free(ssl); }
-    };
+    // The reply to a request whose head is `request`.
+    std::string replyTo(const std::string& request) {
+        const std::size_t start = request.find(' ');
+        const std::size_t end = start == std::string::npos ? start : request.find(' ', start + 1);
+        std::string path =
+            end == std::string::npos ? std::string() : request.substr(start + 1, end - start - 1);
+        std::lock_guard lock(m_mutex);
+        m_requested.push_back(path);
+        if (m_routes.empty()) return m_reply;
+        auto found = m_routes.find(path);
+        if (found != m_routes.end()) return found->second;
+        return "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    }
 
     void serve() {
         while (!m_stopping) {
@@ -68,7 +114,8 @@ private:
                     if (got <= 0) break;
                     request.append(buffer, static_cast<std::size_t>(got));
                 }
-                SSL_write(ssl.get(), m_reply.data(), static_cast<int>(m_reply.size()));
+                const std::string reply = replyTo(request);
+                SSL_write(ssl.get(), reply.data(), static_cast<int>(reply.size()));
                 SSL_shutdown(ssl.get());
                 ++m_served;
             }
@@ -77,12 +124,15 @@ private:
     }
 
     std::string m_reply;
+    Routes m_routes;
     std::unique_ptr<SSL_CTX, ContextFree> m_context;
     bool m_ready = false;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_served{0};
+    mutable std::mutex m_mutex; // guards m_routes and m_requested
+    std::vector<std::string> m_requested;
     std::thread m_thread;
 };
 

@@ -70,6 +70,8 @@ protected:
     static void useLanguage(const std::string& code) {
         LanguageTool::resetForTesting();
         LanguageTool::setUserlanguage(code);
+        // The same code stored already switches nothing: load its bundle (a new deployment's).
+        if (!LanguageTool::bundle()) LanguageTool::initUserLanguage();
     }
 
     // A new main bundle whose information dictionary holds `keys` (the deployment), with our

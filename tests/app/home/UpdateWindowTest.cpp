@@ -1,0 +1,291 @@
+// The update window: its states driven through its buttons, a real download from a loopback
+// HTTPS server trusted through a throw-away authority, which packages a new download may remove
+// (only its own), which addresses it refuses, and what it opens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HomeFixture.h"
+#include "app/core/HTTPManager.h"
+#include "app/core/LanguageTool.h"
+#include "app/home/CheckVersionWin.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Window.h"
+#include "platform/web/Workspace.h"
+#include "tests/app/core/LoopbackServer.h"
+#include "tests/app/core/TlsLoopbackServer.h"
+#include "tests/tools/chatd/support/TestCertificates.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPackageBody(4096, 'p');
+
+std::string L(const char* key) {
+    return LanguageTool::localizedString(key, "localization");
+}
+
+class UpdateWindowTest : public hometest::HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        useDeployment({{"CFBundleShortVersionString", "2.0.0"},
+                       {"CFBundleVersion", "2.0.0"},
+                       {"CFBundleIdentifier", "com.example.quorvane"},
+                       {"downloadAddress", "http://127.0.0.1:8090/download"}});
+        ASSERT_TRUE(m_certificates.ok());
+        ASSERT_TRUE(m_server.ready());
+        HTTPManager::sharedInstance().setCAFile(m_certificates.caFile());
+        pf::Workspace::shared().clearOpenings();
+    }
+    void TearDown() override {
+        HTTPManager::sharedInstance().setCAFile(std::nullopt);
+        pf::Workspace::shared().clearOpenings();
+        HomeTest::TearDown();
+    }
+
+    fs::path documents() const { return m_home.path(); }
+    std::string packageUrl() const { return m_server.url("/pkg/Quorvane-9.0.0.pkg"); }
+
+    // The window brought forward by the registry with a reply offering `version`.
+    std::shared_ptr<CheckVersionWin> offer(const std::string& version, std::optional<std::string> url) {
+        pf::Dictionary reply{{"VERSION", version}};
+        if (url) reply["DOWNLOAD_URL"] = *url;
+        auto shown = windowCenter::shared().opCheckVersionWin(reply);
+        EXPECT_TRUE(shown.ok()) << (shown.ok() ? "" : shown.error().message);
+        drain();
+        auto win = windowCenter::shared().getAs<CheckVersionWin>(windowCenter::Window::checkVersionWin);
+        return win ? win.value() : nullptr;
+    }
+    void press(const std::shared_ptr<QNSTAnswerButton>& button) {
+        ASSERT_TRUE(button);
+        ASSERT_FALSE(button->isHidden());
+        auto clicked = pf::ui::automation::click(*button);
+        ASSERT_TRUE(clicked.ok()) << clicked.error().message;
+        drain();
+    }
+    // Runs the main loop until the download has ended one way or the other.
+    void waitForDownload(CheckVersionWin& win, int endings = 1) {
+        ASSERT_TRUE(pf::RunLoop::main().runUntil(
+            [&] { return m_ended >= endings || win.state() == downloadStatus::successd ||
+                         win.state() == downloadStatus::failed; },
+            15000));
+        drain();
+    }
+    void act(CheckVersionWin& win, const std::string& step) {
+        if (step == "left") press(win.leftBtn());
+        else if (step == "right") press(win.rightBtn());
+        else if (step == "wait") waitForDownload(win);
+        else if (step == "reshow") (void)offer("1.0.0", packageUrl()); // an up-to-date reply
+        else FAIL() << step;
+    }
+    bool logged(const std::string& part) {
+        for (const std::string& line : m_log.messages())
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+    static bool visible(const std::shared_ptr<CheckVersionWin>& win) {
+        return win->window() && win->window()->isVisible();
+    }
+
+    chatd::test::TestCertificates m_certificates;
+    coretest::TlsLoopbackServer m_server{m_certificates.certFile(), m_certificates.keyFile(),
+                                         "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kPackageBody.size()) +
+                                             "\r\n\r\n" + kPackageBody};
+    int m_ended = 0;
+};
+
+TEST_F(UpdateWindowTest, StatesFollowTheButtonsAndTheDownload) {
+    enum Url { none, good, unreachable };
+    struct Case {
+        const char* name;
+        const char* offered;
+        Url url;
+        std::vector<std::string> steps;
+        downloadStatus state;
+        const char* left;  // the left button's title key, nullptr: hidden
+        const char* right; // the right button's title key, nullptr: hidden
+        const char* label; // newVersionLb's text key when shown, nullptr: hidden
+        bool shown;        // the window on screen
+    };
+    const Case cases[] = {
+        {"newer offered", "9.0.0", good, {}, downloadStatus::found, "alert.cancel", "alert.update",
+         "alert.foundnewversion", true},
+        {"up to date", "1.0.0", good, {}, downloadStatus::found, nullptr, nullptr, "alert.dontneedupload", true},
+        {"update then success", "9.0.0", good, {"right", "wait"}, downloadStatus::successd, "alert.no", "alert.yes",
+         nullptr, true},
+        {"update then failure", "9.0.0", unreachable, {"right", "wait"}, downloadStatus::failed, nullptr, "alert.yes",
+         "alert.downloadfailed", true},
+        {"no after success resets", "9.0.0", good, {"right", "wait", "left"}, downloadStatus::found, "alert.cancel",
+         "alert.update", "alert.foundnewversion", false},
+        {"yes after failure resets", "9.0.0", unreachable, {"right", "wait", "right"}, downloadStatus::found, nullptr,
+         "alert.update", "alert.foundnewversion", false},
+        {"cancel on the offer", "9.0.0", good, {"left"}, downloadStatus::found, "alert.cancel", "alert.update",
+         "alert.foundnewversion", false},
+        {"no address waits", "9.0.0", none, {"right"}, downloadStatus::start, nullptr, "alert.cancel", nullptr, true},
+        {"no address then cancel", "9.0.0", none, {"right", "right"}, downloadStatus::found, nullptr, "alert.update",
+         "alert.foundnewversion", false},
+        {"a busy window ignores a new reply", "9.0.0", none, {"right", "reshow"}, downloadStatus::start, nullptr,
+         "alert.cancel", nullptr, true},
+        {"late completion after a reset", "9.0.0", good, {"right", "right", "wait", "reshow"},
+         downloadStatus::successd, "alert.no", "alert.yes", "alert.foundnewversion", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowCenter::shared().resetForTesting();
+        registerHomeArea();
+        for (const auto& entry : fs::directory_iterator(documents()))
+            if (entry.path().extension() == ".pkg") fs::remove(entry.path());
+        std::optional<std::string> url;
+        if (c.url == good) url = packageUrl();
+        if (c.url == unreachable) url = "http://127.0.0.1:1/none.pkg";
+        const int servedBefore = m_server.served();
+        auto win = offer(c.offered, url);
+        ASSERT_TRUE(win);
+        for (const std::string& step : c.steps) act(*win, step);
+
+        EXPECT_EQ(win->state(), c.state);
+        auto expectButton = [](const std::shared_ptr<QNSTAnswerButton>& button, const char* key) {
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->isHidden(), key == nullptr);
+            if (key) {
+                EXPECT_EQ(button->title(), L(key));
+            }
+        };
+        expectButton(win->leftBtn(), c.left);
+        expectButton(win->rightBtn(), c.right);
+        EXPECT_EQ(win->newVersionLb()->isHidden(), c.label == nullptr);
+        if (c.label) {
+            EXPECT_EQ(win->newVersionLb()->stringValue().rfind(L(c.label), 0), 0u)
+                << win->newVersionLb()->stringValue();
+        }
+        EXPECT_EQ(visible(win), c.shown);
+        if (c.url == none) {
+            EXPECT_EQ(m_server.served(), servedBefore); // nothing requested
+        }
+        if (c.state == downloadStatus::successd) {
+            EXPECT_FALSE(win->versionDataSizeLb()->isHidden());
+            EXPECT_EQ(win->versionDataSizeLb()->stringValue(), L("alert.sureinstallation"));
+            EXPECT_DOUBLE_EQ(win->uploadProgress()->doubleValue(), 1.0);
+        }
+        if (c.state == downloadStatus::start) {
+            EXPECT_FALSE(win->uploadProgress()->isHidden());
+            EXPECT_DOUBLE_EQ(win->uploadProgress()->doubleValue(), 0.0);
+        }
+    }
+}
+
+TEST_F(UpdateWindowTest, OfferAndUpToDateTextsNameTheVersions) {
+    auto win = offer("9.0.0", packageUrl());
+    ASSERT_TRUE(win);
+    EXPECT_EQ(win->newVersionLb()->stringValue(), L("alert.foundnewversion") + "(9.0.0)");
+    EXPECT_EQ(win->window()->title(), L("alert.software.update"));
+    (void)offer("1.0.0", packageUrl());
+    EXPECT_EQ(win->newVersionLb()->stringValue(), L("alert.dontneedupload") + "(2.0.0)");
+}
+
+TEST_F(UpdateWindowTest, OpensOnlyThePackageItDownloaded) {
+    auto win = offer("9.0.0", packageUrl());
+    ASSERT_TRUE(win);
+    press(win->rightBtn());
+    waitForDownload(*win);
+    ASSERT_EQ(win->state(), downloadStatus::successd);
+    const fs::path saved = documents() / "Quorvane-9.0.0.pkg";
+    EXPECT_EQ(win->urlPath(), saved.string());
+    press(win->rightBtn());
+    const auto openings = pf::Workspace::shared().openings();
+    ASSERT_EQ(openings.size(), 1u);
+    EXPECT_EQ(openings[0].target, saved.string());
+    EXPECT_FALSE(visible(win));
+    EXPECT_EQ(win->state(), downloadStatus::successd);
+
+    // Gone by the time the user accepts: the message, nothing opened, still downloaded.
+    pf::Workspace::shared().clearOpenings();
+    (void)offer("9.0.0", packageUrl());
+    fs::remove(saved);
+    press(win->rightBtn());
+    EXPECT_TRUE(pf::Workspace::shared().openings().empty());
+    EXPECT_EQ(notice(), L("alert.filenotexit"));
+    EXPECT_EQ(win->state(), downloadStatus::successd);
+    EXPECT_TRUE(logged("is not exist."));
+}
+
+TEST_F(UpdateWindowTest, RemovesOnlyItsOwnPackagesAndNeverOpensAForeignOne) {
+    auto write = [](const fs::path& file, const std::string& body) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << body;
+    };
+    const fs::path mine = documents() / "a.pkg";
+    const fs::path deeper = documents() / "x" / "b.pkg";
+    const fs::path upper = documents() / "c.PKG";
+    for (const fs::path& file : {mine, deeper, upper}) write(file, "the user's");
+
+    auto win = offer("9.0.0", packageUrl());
+    ASSERT_TRUE(win);
+    press(win->rightBtn());
+    waitForDownload(*win);
+    ASSERT_EQ(win->state(), downloadStatus::successd);
+    press(win->leftBtn()); // no: reset
+    (void)offer("9.0.0", packageUrl());
+    // A second download removes the first one's package (so the same name saves again) and
+    // nothing of the user's.
+    press(win->rightBtn());
+    waitForDownload(*win);
+    EXPECT_EQ(win->state(), downloadStatus::successd);
+    for (const fs::path& file : {mine, deeper, upper}) EXPECT_TRUE(fs::exists(file)) << file;
+
+    // A file of the package's name that was there before is never opened.
+    press(win->leftBtn());
+    fs::remove(documents() / "Quorvane-9.0.0.pkg");
+    windowCenter::shared().resetForTesting();
+    registerHomeArea();
+    write(documents() / "Quorvane-9.0.0.pkg", "planted");
+    auto fresh = offer("9.0.0", packageUrl());
+    ASSERT_TRUE(fresh);
+    press(fresh->rightBtn());
+    waitForDownload(*fresh);
+    EXPECT_EQ(fresh->state(), downloadStatus::failed);
+    press(fresh->rightBtn());
+    EXPECT_TRUE(pf::Workspace::shared().openings().empty());
+    std::ifstream planted(documents() / "Quorvane-9.0.0.pkg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), "planted");
+}
+
+TEST_F(UpdateWindowTest, RefusesPlainHttpElsewhereBeforeAnyRequest) {
+    coretest::LoopbackServer plain;
+    struct Case {
+        const char* name;
+        std::string url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https anywhere", "https://downloads.example.test/q.pkg", true},
+        {"http on the deployment's host", "http://127.0.0.1:9999/q.pkg", true},
+        {"http elsewhere", "http://downloads.example.test/q.pkg", false},
+        {"http on another name of the loopback", "http://localhost:8090/q.pkg", false},
+        {"another scheme", "ftp://127.0.0.1/q.pkg", false},
+        {"not an address", "q.pkg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckVersionWin::isAllowedDownload(c.url, "http://127.0.0.1:8090/download/x/appinfo.json"),
+                  c.allowed);
+    }
+    // Through the window: refused, failed, logged, and the server never asked.
+    std::string elsewhere = plain.url("/q.pkg");
+    elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
+    auto win = offer("9.0.0", elsewhere);
+    ASSERT_TRUE(win);
+    press(win->rightBtn());
+    drain();
+    EXPECT_EQ(win->state(), downloadStatus::failed);
+    EXPECT_TRUE(plain.lastRequest().empty());
+    EXPECT_TRUE(logged("download refused: "));
+    EXPECT_TRUE(logged("download failed reason: 0"));
+}
+
+} // namespace
