@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "app/core/windowCenter.h"
+#include "app/home/AudioView.h"
 #include "app/home/ChangePasswordWC.h"
 #include "app/home/HeadWC.h"
 #include "app/home/HomeSettingTab.h"
@@ -60,4 +61,7 @@ void registerHomeArea() {
                                                  [] { return ChangePasswordWC::create(); });
     (void)windowCenter::shared().registerFactory(windowCenter::Window::headWindow,
                                                  [] { return HeadWC::create(); });
+    // The settings' audio page, which the settings window's audio container embeds.
+    pf::ui::Storyboard::registerController(SettingWC::kStoryboard, AudioView::kIdentifier,
+                                           [] { return AudioView::create(); });
 }

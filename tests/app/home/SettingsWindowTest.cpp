@@ -89,7 +89,7 @@ TEST_F(SettingsWindowTest, TheRegistryKeepsOneWindowWhoseMenuShowsOnePageAtATime
     EXPECT_EQ(looks(*screen), "V*----");
     EXPECT_TRUE(general(*screen));
     EXPECT_TRUE(std::dynamic_pointer_cast<NetWorkVC>(screen->page(Page::network)));
-    for (Page empty : {Page::camera, Page::audio, Page::about}) {
+    for (Page empty : {Page::camera, Page::about}) {
         EXPECT_FALSE(screen->page(empty)) << "hosted once its scene arrives";
         EXPECT_TRUE(screen->container(empty)->subviews().empty());
     }
