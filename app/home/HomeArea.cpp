@@ -9,9 +9,12 @@
 #include "app/home/HeadWC.h"
 #include "app/home/HomeSettingTab.h"
 #include "app/home/HomeWC.h"
+#include "app/home/HQHMTVC.h"
 #include "app/home/JoinConsoleCommands.h"
 #include "app/home/JoinMeetingWindow.h"
 #include "app/home/NeedPasswordWindow.h"
+#include "app/home/PreviewShading.h"
+#include "app/home/PreviewVC.h"
 #include "app/home/SettingWC.h"
 #include "app/home/UserInfoWC.h"
 #include "platform/ui/ConsoleCommands.h"
@@ -61,7 +64,12 @@ void registerHomeArea() {
                                                  [] { return ChangePasswordWC::create(); });
     (void)windowCenter::shared().registerFactory(windowCenter::Window::headWindow,
                                                  [] { return HeadWC::create(); });
-    // The settings' audio page, which the settings window's audio container embeds.
+    // The settings' audio and camera pages, which the settings window's containers embed; the
+    // camera preview's renderer nib and its two shader functions.
     pf::ui::Storyboard::registerController(SettingWC::kStoryboard, AudioView::kIdentifier,
                                            [] { return AudioView::create(); });
+    HQHMTVC::registerNib();
+    registerPreviewShaders();
+    pf::ui::Storyboard::registerController(SettingWC::kStoryboard, PreviewVC::kIdentifier,
+                                           [] { return PreviewVC::create(); });
 }

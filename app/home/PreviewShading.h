@@ -1,5 +1,6 @@
 // The camera preview's drawing data: the six vertices of the quad that covers the view, the
-// YUV to RGB uniform, and the colour stage ("fragfunc") as a function the GPU stand-in runs.
+// YUV to RGB uniform, the colour stage as a plain function, and the two shader functions
+// ("verfunc", "fragfunc") that the application's default GPU library holds.
 #pragma once
 
 #include <array>
@@ -23,3 +24,10 @@ inline constexpr std::array<float, 16> kPreviewConvertMatrix{
 // kPreviewConvertMatrix): red, green and blue clamped to 0...1, as an 8-bit target keeps them.
 std::array<float, 3> previewColor(float y, float u, float v,
                                   const std::array<float, 16>& uniform = kPreviewConvertMatrix);
+
+// Puts "verfunc" and "fragfunc" into the default GPU library, as the application's compiled
+// library would bring them. "verfunc" reads vertex `id` (x, y, u, v) of buffer 0 and outputs
+// (x, y, 0, 1) and (u, v); "fragfunc" samples luma from texture 0 and chroma (U, V) from
+// texture 1 and colours them with previewColor under the uniform of buffer 0. Missing inputs
+// give a vertex at the origin and an opaque black pixel.
+void registerPreviewShaders();

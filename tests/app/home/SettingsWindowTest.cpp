@@ -11,6 +11,7 @@
 #include "HomeFixture.h"
 #include "app/call/DeviceChooserSeam.h"
 #include "app/home/NetWorkVC.h"
+#include "app/home/PreviewVC.h"
 #include "app/home/RoutineVC.h"
 #include "app/home/SettingVC.h"
 #include "app/home/SettingWC.h"
@@ -89,7 +90,8 @@ TEST_F(SettingsWindowTest, TheRegistryKeepsOneWindowWhoseMenuShowsOnePageAtATime
     EXPECT_EQ(looks(*screen), "V*----");
     EXPECT_TRUE(general(*screen));
     EXPECT_TRUE(std::dynamic_pointer_cast<NetWorkVC>(screen->page(Page::network)));
-    for (Page empty : {Page::camera, Page::about}) {
+    EXPECT_TRUE(std::dynamic_pointer_cast<PreviewVC>(screen->page(Page::camera)));
+    for (Page empty : {Page::about}) {
         EXPECT_FALSE(screen->page(empty)) << "hosted once its scene arrives";
         EXPECT_TRUE(screen->container(empty)->subviews().empty());
     }
