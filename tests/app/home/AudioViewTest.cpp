@@ -24,7 +24,7 @@ class AudioViewTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
-        std::filesystem::copy_file(QV_RINGTONE_FILE, m_bundle.path() / "speaker.wav");
+        std::filesystem::copy_file(QV_SPEAKER_SOUND_FILE, m_bundle.path() / "speaker.wav");
     }
     // The settings window with its audio page showing.
     std::shared_ptr<AudioView> showAudioPage() {
