@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/home/AudioView.h"
 #include "app/home/SettingVC.h"
 #include "platform/av/MicrophoneInput.h"
+#include "platform/kpsdk/KPServiceConfig.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Layer.h"
 
@@ -25,6 +27,13 @@ protected:
     void SetUp() override {
         HomeTest::SetUp();
         std::filesystem::copy_file(QV_SPEAKER_SOUND_FILE, m_bundle.path() / "speaker.wav");
+    }
+    void TearDown() override {
+        // The stand-in's own devices again, the first of each kind in use.
+        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
+        kpsdk::shared().getKPEngine()->setDevice(KPDeviceType::microphone, 1);
+        kpsdk::shared().getKPEngine()->setDevice(KPDeviceType::speaker, 11);
+        HomeTest::TearDown();
     }
     // The settings window with its audio page showing.
     std::shared_ptr<AudioView> showAudioPage() {
@@ -124,6 +133,57 @@ TEST_F(AudioViewTest, TheListsExcludeEachOtherAndChoosingShowsTheLabel) {
     drain();
     EXPECT_TRUE(page->micView()->isHidden());
     EXPECT_EQ(page->chooseMicBtn()->buttonState(), QNSTAnswerButtonState::normal);
+}
+
+TEST_F(AudioViewTest, PlayComesBackWhenTheSoundEndsSuccessfullyOrNot) {
+    auto page = showAudioPage();
+    ASSERT_TRUE(page && page->musicPlayer());
+    for (bool successfully : {true, false}) {
+        SCOPED_TRACE(successfully);
+        ASSERT_TRUE(automation::click("playAudioBtn").ok());
+        ASSERT_EQ(page->playAudioBtn()->buttonState(), QNSTAnswerButtonState::disabled);
+        page->musicPlayer()->stop();
+        // The platform's player reports the end, here one that failed to decode or finished.
+        page->audioPlayerDidFinishPlaying(*page->musicPlayer(), successfully);
+        EXPECT_EQ(page->playAudioBtn()->buttonState(), QNSTAnswerButtonState::normal);
+    }
+}
+
+TEST_F(AudioViewTest, AServiceFilesDevicesShowWithTheSystemDefaultAndBuiltInTexts) {
+    const auto file = m_home.path() / "service.json";
+    std::ofstream(file) << R"json({"devices": {
+        "microphone": [{"id": 5, "name": "System Default Microphone (MacBook)", "category": 1},
+                       {"id": 6, "name": "Studio Mic", "category": 0}],
+        "speaker": [{"id": 15, "name": "Desk Speakers", "category": 1},
+                    {"id": 16, "name": "System Default Speaker", "category": 0}]}})json";
+    auto loaded = KPServiceConfig::loadFile(file.string());
+    ASSERT_TRUE(loaded.config) << loaded.error;
+    probe().configure([&](KPServiceConfig& config) { config = *loaded.config; });
+    kpsdk::shared().getKPEngine()->setDevice(KPDeviceType::microphone, 5);
+    kpsdk::shared().getKPEngine()->setDevice(KPDeviceType::speaker, 15);
+    auto page = showAudioPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->micValue()->stringValue(), "System Default");
+    EXPECT_EQ(page->audioPlayerValue()->stringValue(), "Built-in Speaker"); // category 1
+    struct Case {
+        const char* open;
+        const char* list;
+        std::shared_ptr<pf::ui::TextField> (AudioView::*value)() const;
+        const char* shown;
+    };
+    const Case cases[] = {{"chooseMicBtn", "micView", &AudioView::micValue, "Studio Mic"},
+                          {"chooseAudioPlayerBtn", "speakerView", &AudioView::audioPlayerValue, "System Default"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        ASSERT_TRUE(automation::click(c.open).ok());
+        auto list = std::dynamic_pointer_cast<GeneralTableView>(automation::find(c.list));
+        ASSERT_TRUE(list && !list->isHidden());
+        ASSERT_EQ(list->listArr().size(), 2u);
+        ASSERT_TRUE(automation::selectRow("tabView", 1).ok());
+        drain();
+        EXPECT_EQ(((*page).*c.value)()->stringValue(), c.shown);
+        EXPECT_TRUE(list->isHidden());
+    }
 }
 
 } // namespace
