@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/gpu/Commands.h"
 #include "platform/gpu/Device.h"
@@ -48,6 +49,8 @@ public:
 
     void layout() override;
     void draw(pf::ui::Rect dirtyRect) override;
+    std::string className() const override { return "MetalView"; }
+    // Adds the drawable size, the pictures presented and the colour at the picture's centre.
     pf::ui::AutomationProperties automationProperties() const override;
 
 protected:

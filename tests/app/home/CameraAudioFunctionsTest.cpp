@@ -14,6 +14,7 @@
 #include "app/home/PreviewShading.h"
 #include "app/home/YUV420PtoNV12.h"
 #include "app/widgets/DeviceDisplayName.h"
+#include "platform/gpu/Device.h"
 
 namespace hometest {
 namespace {
@@ -92,12 +93,27 @@ TEST(PreviewShadingTest, ColoursOfSamples) {
         {"reddish", 81, 90, 240, 0.8725f, 0.0f, 0.0f},
         {"bluish", 41, 240, 110, 0.0020f, 0.0f, 0.8767f},
     };
+    // The colour function, and the "fragfunc" the GPU stand-in runs, on one-texel planes.
+    registerPreviewShaders();
+    const auto fragfunc = pf::gpu::Library().newFunction("fragfunc");
+    ASSERT_TRUE(fragfunc && fragfunc->fragment);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto rgb = previewColor(float(c.y) / 255, float(c.u) / 255, float(c.v) / 255);
         EXPECT_NEAR(rgb[0], c.r, 2e-3);
         EXPECT_NEAR(rgb[1], c.g, 2e-3);
         EXPECT_NEAR(rgb[2], c.b, 2e-3);
+        pf::gpu::Bindings stage;
+        stage.textures[0] = pf::gpu::Texture::create(pf::gpu::PixelFormat::r8Unorm, 1, 1);
+        stage.textures[0]->write(0, 0, {float(c.y) / 255, 0, 0, 1});
+        stage.textures[1] = pf::gpu::Texture::create(pf::gpu::PixelFormat::rg8Unorm, 1, 1);
+        stage.textures[1]->write(0, 0, {float(c.u) / 255, float(c.v) / 255, 0, 1});
+        stage.buffers[0] = pf::gpu::Buffer::create(kPreviewConvertMatrix.data(), sizeof kPreviewConvertMatrix);
+        pf::gpu::VertexOut at;
+        at.texCoord = {0.5f, 0.5f};
+        const auto rgba = fragfunc->fragment(at, stage);
+        EXPECT_EQ((std::array<float, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}),
+                  (std::array<float, 4>{rgb[0], rgb[1], rgb[2], 1.0f}));
     }
 }
 

@@ -1,16 +1,18 @@
 // The camera preview's renderer on the GPU stand-in: the planes it fills from an I420 frame
-// (row by row, whatever the buffer's row length), no drawing before the first frame, the CPU
-// picture of a grey frame, and the drawable following the frames only where the platform makes
+// (row by row, whatever the buffer's row length), its vertex and uniform buffers, no drawing
+// before the first frame, the CPU picture of a grey frame, and the drawable following the frames only where the platform makes
 // a four-channel view of the luma plane.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "HomeFixture.h"
 #include "app/home/HQHMTVC.h"
+#include "app/home/PreviewShading.h"
 
 namespace hometest {
 namespace {
@@ -89,6 +91,13 @@ TEST_F(PreviewRendererTest, NothingIsEncodedBeforeTheFirstFrameThenAGreyFrameDra
     EXPECT_GE(view->drawCount(), 1);
     EXPECT_EQ(renderer->mCmdQueue()->committedCount(), 0);
     EXPECT_EQ(view->presentedCount(), 0);
+
+    // The GPU's copies of the vertex block and the colour uniform, byte for byte.
+    ASSERT_EQ(renderer->mBuffer()->length(), 96u);
+    EXPECT_EQ(std::memcmp(renderer->mBuffer()->contents().data(), kPreviewVertices.data(), 96), 0);
+    ASSERT_EQ(renderer->mConvertMatrix()->length(), 64u);
+    EXPECT_EQ(std::memcmp(renderer->mConvertMatrix()->contents().data(), kPreviewConvertMatrix.data(), 64), 0);
+    EXPECT_EQ(renderer->vertexCount(), 6u);
 
     renderer->renderYUV420P(greyFrame(16, 8));
     drain();
