@@ -63,6 +63,16 @@ std::shared_ptr<GeneralTableView> deviceList(const char* id) {
     return list;
 }
 
+// The list's height constraint, held by the list.
+std::shared_ptr<pf::ui::LayoutConstraint> heightConstraint(const std::shared_ptr<GeneralTableView>& list,
+                                                           const char* id) {
+    auto height = pf::ui::LayoutConstraint::create(list, pf::ui::LayoutConstraint::Attribute::height, {},
+                                                   pf::ui::LayoutConstraint::Attribute::none, 0);
+    height->setIdentifier(id);
+    list->addConstraint(height);
+    return height;
+}
+
 void frameBox(pf::ui::View& box) {
     box.setWantsLayer(true);
     box.layer()->setBorderWidth(1);
@@ -120,6 +130,8 @@ void AudioView::loadView() {
     m_playAudioLb = playCaption;
     m_micView = micList;
     m_speakerView = speakerList;
+    m_micCinstraint = heightConstraint(micList, "micCinstraint");
+    m_speakerConstraint = heightConstraint(speakerList, "speakerConstraint");
     setView(root);
 }
 
@@ -262,8 +274,10 @@ void AudioView::toggleList(bool microphone) {
     if (other) other->setHidden(true);
     list->setHidden(!list->isHidden());
     list->reloadData(microphone ? GeneralTableViewTypes::microphone : GeneralTableViewTypes::speaker);
-    // Rows of 32 points plus 8, hanging from the device's box.
+    // Rows of 32 points plus 8, hanging from the device's box. No layout engine: the list's
+    // frame takes the constraint's height.
     const double height = GeneralTableView::kRowHeight * double(list->listArr().size()) + 8;
+    if (auto constraint = microphone ? micCinstraint() : speakerConstraint()) constraint->setConstant(height);
     const double top = microphone ? kMicRowY : kSpeakerRowY;
     list->setFrame({kBoxX, top - height, kBoxWidth, height});
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/rx/DisposeBag.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/StackView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -62,6 +63,8 @@ public:
     std::shared_ptr<pf::ui::TextField> playAudioLb() const { return m_playAudioLb.lock(); }
     std::shared_ptr<GeneralTableView> micView() const { return m_micView.lock(); }
     std::shared_ptr<GeneralTableView> speakerView() const { return m_speakerView.lock(); }
+    std::shared_ptr<pf::ui::LayoutConstraint> micCinstraint() const { return m_micCinstraint.lock(); }
+    std::shared_ptr<pf::ui::LayoutConstraint> speakerConstraint() const { return m_speakerConstraint.lock(); }
 
 protected:
     AudioView() = default;
@@ -87,6 +90,8 @@ private:
     std::weak_ptr<pf::ui::TextField> m_playAudioLb;
     std::weak_ptr<GeneralTableView> m_micView;
     std::weak_ptr<GeneralTableView> m_speakerView;
+    std::weak_ptr<pf::ui::LayoutConstraint> m_micCinstraint;     // held by the microphone list
+    std::weak_ptr<pf::ui::LayoutConstraint> m_speakerConstraint; // held by the speaker list
     std::shared_ptr<pf::av::AudioPlayer> m_musicPlayer;
     std::shared_ptr<pf::av::AudioRecorder> m_recorder;
     std::shared_ptr<pf::Timer> m_environmentValumeTimer;

@@ -122,9 +122,11 @@ TEST_F(AudioViewTest, TheListsExcludeEachOtherAndChoosingShowsTheLabel) {
     ASSERT_TRUE(automation::click("chooseMicBtn").ok());
     EXPECT_FALSE(page->micView()->isHidden());
     EXPECT_EQ(page->micView()->frame().height(), 2 * 32 + 8);
+    EXPECT_EQ(page->micCinstraint()->constant(), 2 * 32 + 8);
     ASSERT_TRUE(automation::click("chooseAudioPlayerBtn").ok());
     EXPECT_TRUE(page->micView()->isHidden());
     EXPECT_FALSE(page->speakerView()->isHidden());
+    EXPECT_EQ(page->speakerConstraint()->constant(), 2 * 32 + 8);
     page->speakerView()->chooseDevice(std::make_shared<KPDevice>(KPDevice{12, "USB Headset", 0}));
     EXPECT_EQ(page->audioPlayerValue()->stringValue(), "USB Headset");
     ASSERT_TRUE(automation::click("chooseMicBtn").ok());
