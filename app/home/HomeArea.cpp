@@ -5,15 +5,19 @@
 
 #include "app/core/windowCenter.h"
 #include "app/home/AboutVC.h"
+#include "app/home/AudioView.h"
 #include "app/home/ChangePasswordWC.h"
 #include "app/home/CheckVersionWin.h"
 #include "app/home/FeedBackWC.h"
+#include "app/home/HQHMTVC.h"
 #include "app/home/HeadWC.h"
 #include "app/home/HomeSettingTab.h"
 #include "app/home/HomeWC.h"
 #include "app/home/JoinConsoleCommands.h"
 #include "app/home/JoinMeetingWindow.h"
 #include "app/home/NeedPasswordWindow.h"
+#include "app/home/PreviewShading.h"
+#include "app/home/PreviewVC.h"
 #include "app/home/SettingWC.h"
 #include "app/home/UserInfoWC.h"
 #include "platform/ui/ConsoleCommands.h"
@@ -76,4 +80,13 @@ void registerHomeArea() {
     FeedBackWC::registerNib();
     (void)windowCenter::shared().registerFactory(windowCenter::Window::feedBackWin,
                                                  [] { return FeedBackWC::create(); });
+
+    // The settings' audio and camera pages, which the settings window's containers embed; the
+    // camera preview's renderer nib and its two shader functions.
+    pf::ui::Storyboard::registerController(SettingWC::kStoryboard, AudioView::kIdentifier,
+                                           [] { return AudioView::create(); });
+    HQHMTVC::registerNib();
+    registerPreviewShaders();
+    pf::ui::Storyboard::registerController(SettingWC::kStoryboard, PreviewVC::kIdentifier,
+                                           [] { return PreviewVC::create(); });
 }

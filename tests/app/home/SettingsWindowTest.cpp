@@ -11,6 +11,7 @@
 #include "HomeFixture.h"
 #include "app/call/DeviceChooserSeam.h"
 #include "app/home/NetWorkVC.h"
+#include "app/home/PreviewVC.h"
 #include "app/home/RoutineVC.h"
 #include "app/home/SettingVC.h"
 #include "app/home/SettingWC.h"
@@ -89,11 +90,8 @@ TEST_F(SettingsWindowTest, TheRegistryKeepsOneWindowWhoseMenuShowsOnePageAtATime
     EXPECT_EQ(looks(*screen), "V*----");
     EXPECT_TRUE(general(*screen));
     EXPECT_TRUE(std::dynamic_pointer_cast<NetWorkVC>(screen->page(Page::network)));
-    EXPECT_TRUE(screen->page(Page::about));
-    for (Page empty : {Page::camera, Page::audio}) {
-        EXPECT_FALSE(screen->page(empty)) << "hosted once its scene arrives";
-        EXPECT_TRUE(screen->container(empty)->subviews().empty());
-    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<PreviewVC>(screen->page(Page::camera)));
+    for (Page hosted : {Page::about, Page::audio}) EXPECT_TRUE(screen->page(hosted));
     EXPECT_EQ(screen->itemLabel(Page::network)->stringValue(), "Network");
 
     struct Case {
