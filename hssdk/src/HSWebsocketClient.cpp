@@ -278,6 +278,7 @@ void HSWebsocketClient::wake() {
 
 void HSWebsocketClient::serviceLoop() {
     while (m_running.load()) {
+        HSLog::LineBatch lines; // a pass's lines in one write, before the next wait
         runCommands();
         const int64_t now = static_cast<int64_t>(hs_get_cur_time_ms());
         if (now - m_lastQueueCheck > m_queueCheckMs.load()) {
@@ -297,6 +298,7 @@ void HSWebsocketClient::serviceLoop() {
             lws_service(m_context.get(), 0); // returns at the latest on the next 50 ms tick
             continue;
         }
+        HSLog::flushThreadLines(); // nothing held over the wait
         std::unique_lock<std::mutex> lock(m_controlMutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(kTickMs),
                         [this] { return !m_commands.empty() || !m_running.load(); });
