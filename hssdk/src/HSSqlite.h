@@ -279,6 +279,7 @@ private:
     std::unordered_map<std::string, int32_t> m_batchNext;
     int64_t m_dataVersion = -1; // PRAGMA data_version in our last batch; -1: unknown
     int m_walFrames = 0;        // frames in the write-ahead log after our last commit
+    bool m_batchCommitting = false; // a batch is being written: its checkpoint comes after it
     bool m_othersWrote = true;  // another connection wrote since our last batch
     uint64_t m_writingRead = 0;   // m_versionReads once the batch being written read data_version
 

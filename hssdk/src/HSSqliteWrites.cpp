@@ -236,7 +236,9 @@ void HSSqlite::flush() {
         m_inFlight = batch; // still seen by the duplicate checks until committed
         m_queueChanged.notify_all(); // room again
     }
+    m_batchCommitting = true;
     writeBatchLocked(batch);
+    m_batchCommitting = false;
     // Before the batch leaves m_inFlight: a check from now on needs a snapshot that shows it.
     afterCommitLocked();
     std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -465,8 +467,12 @@ void HSSqlite::endCheckSnapshotLocked() {
     }
 }
 
-int HSSqlite::walWritten(void* self, sqlite3*, const char*, int frames) {
-    static_cast<HSSqlite*>(self)->m_walFrames = frames; // on a committing thread, m_mutex held
+int HSSqlite::walWritten(void* self, sqlite3* db, const char* name, int frames) {
+    auto* store = static_cast<HSSqlite*>(self); // on a committing thread, m_mutex held
+    store->m_walFrames = frames;
+    // Other commits checkpoint as SQLite itself would; a batch's waits for afterCommitLocked.
+    if (!store->m_batchCommitting && frames >= kCheckpointFrames)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 
