@@ -494,6 +494,8 @@ void HSWebsocketClient::onTick(lws_sorted_usec_list_t* sul) noexcept {
 
 int HSWebsocketClient::sendQueue(lws* wsi) {
     if (m_state.load() != HS_WS_STATE_ESTABLISHED || !wsi) return -1;
+    // The writable callback takes one write for sure: the pipe is asked (a poll) only after it.
+    bool wrote = false;
     for (;;) {
         std::shared_ptr<HSWebsocketMsg> message;
         size_t size = 0;
@@ -503,7 +505,8 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
             if (size) message = m_queue.front();
         }
         if (!message) return 0;
-        if (lws_send_pipe_choked(wsi)) return static_cast<int>(size);
+        if (wrote && lws_send_pipe_choked(wsi)) return static_cast<int>(size);
+        wrote = true;
         const bool serialized = message->serialize() == 0;
         const int64_t length =
             serialized ? static_cast<int64_t>(message->bufferLength()) - HSWebsocketMsg::kReserve : 0;
