@@ -239,6 +239,9 @@ void BM_HistoryPageRandomCold(benchmark::State& state) {
     store.im_storage_init(history.dir());
     if (!store.im_sqlite_open()) return state.SkipWithError("open failed");
     store.im_set_conversationId(kTable);
+    // The rows that the insert benchmarks received are unread, and a page marks its whole table
+    // read: done once here, so that the pages timed are pages, as the yardstick's are.
+    store.im_update_msg_status(kTable);
     std::vector<HSMessageBody> page;
     size_t next = 0;
     for (auto _ : state) {

@@ -94,11 +94,13 @@ int HSEngineManager::unregisterWBEventHandler(IHSWBEventHandler* handler) {
 }
 
 std::vector<IHSEventHandler*> HSEngineManager::eventHandlers() {
+    HSLog::flushThreadLines(); // the handlers are called next: our lines before what they see
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_event_handlers;
 }
 
 std::vector<IHSWBEventHandler*> HSEngineManager::whiteboardHandlers() {
+    HSLog::flushThreadLines();
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_wbevent_handlers;
 }

@@ -25,6 +25,7 @@ bool contains(const std::string& text, const char* part) {
 
 std::string HSEngineManager::sendMessage(_HS_MESSAGE_CATEGORY category, const char* conversationId,
                                          const char* content) {
+    HSLog::LineBatch lines; // the send's lines in one write
     const std::string conversation = orEmpty(conversationId);
     hs_message(kTag, "%s() conversation_Id: %s", "sendMessage", conversation.c_str());
     _HS_MESSAGE_TYPE type = HS_MESSAGE_TYPE_PUBLIC;

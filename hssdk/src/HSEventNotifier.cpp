@@ -3,6 +3,8 @@
 // record does not reach the next in the fields the event defines.
 #include "HSEventNotifier.h"
 
+#include "HSLog.h"
+
 #include "MsgClient.h"
 #include "MsgServer.h"
 #include "Portability.h"
@@ -59,8 +61,10 @@ int HSEventNotifier::unregisterEventHandler(IHSEventHandler* handler) {
 
 template <typename Deliver> void HSEventNotifier::forEachHandler(Deliver deliver) {
     // By index: the list is only changed under m_mutex, which the caller holds.
-    for (size_t i = 0; i < m_handlers.size(); ++i)
+    for (size_t i = 0; i < m_handlers.size(); ++i) {
+        HSLog::flushThreadLines(); // our lines before what the handler shows
         if (m_handlers[i]) deliver(*m_handlers[i]);
+    }
 }
 
 void HSEventNotifier::process(std::shared_ptr<HSThreadMsg> message) {

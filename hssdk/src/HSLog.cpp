@@ -101,18 +101,31 @@ void openCollectionFileLocked() {
     s_fileSize = 0;
 }
 
-void writeLineLocked(const std::string& line) {
+// Puts one line into the file's buffer, rotating as each line passes the maximum size; the
+// caller flushes once it has put its lines.
+void putLineLocked(const std::string& line) {
     if (!s_file) openCollectionFileLocked();
     if (!s_file) return; // dropped; the next line tries to open again
     size_t written = std::fwrite(line.data(), 1, line.size(), s_file.get());
-    std::fflush(s_file.get());
     if (written > 0) s_fileSize += static_cast<int64_t>(written);
     if (s_fileSize > s_maxFileSize.load()) {
-        s_file.reset();
+        s_file.reset(); // flushes what this half holds
         s_fileSize = 0;
         openCollectionFileLocked();
     }
 }
+
+void flushFileLocked() {
+    if (s_file) std::fflush(s_file.get());
+}
+
+// The lines a thread holds while a LineBatch lives on it.
+struct ThreadLines {
+    int depth = 0;
+    std::vector<std::string> lines;
+};
+thread_local ThreadLines t_lines;
+constexpr size_t kMaxHeldLines = 64;
 
 struct PackResult {
     int64_t bytes = 0;
@@ -315,8 +328,35 @@ void HSLog::collectionHandler(const char* tag, int level, const char* format, va
     }
     std::string text = formatString(format, arguments);
     std::string line = formatLogLine(LogLineStyle::file, stamp, levelName, tag, text.c_str());
+    const bool holdable = (static_cast<unsigned>(level) & (HS_LOG_LEVEL_DEBUG | HS_LOG_LEVEL_MESSAGE)) != 0;
+    if (t_lines.depth > 0 && holdable) {
+        t_lines.lines.push_back(std::move(line));
+        if (t_lines.lines.size() >= kMaxHeldLines) flushThreadLines();
+        return;
+    }
     std::lock_guard<std::mutex> lock(s_collectionMutex);
-    writeLineLocked(line);
+    for (const std::string& held : t_lines.lines)
+        putLineLocked(held);
+    t_lines.lines.clear();
+    putLineLocked(line);
+    flushFileLocked();
+}
+
+void HSLog::flushThreadLines() {
+    if (t_lines.lines.empty()) return;
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    for (const std::string& held : t_lines.lines)
+        putLineLocked(held);
+    t_lines.lines.clear();
+    flushFileLocked();
+}
+
+HSLog::LineBatch::LineBatch() {
+    ++t_lines.depth;
+}
+
+HSLog::LineBatch::~LineBatch() {
+    if (--t_lines.depth == 0) flushThreadLines();
 }
 
 } // namespace hs::engine

@@ -59,6 +59,22 @@ public:
     // Deletes the three files and closes the open one.
     static void reset_log_collection();
 
+    // While a LineBatch lives on a thread, that thread's file lines below warning level are held
+    // and written together when it ends (or when flushThreadLines runs, or a line of warning
+    // level or above comes), in their order and with the same rotation: one write for a piece
+    // of work instead of one per line. Library threads hold one around each piece of work and
+    // flush before anything another thread or the application can see (a post, a handler
+    // call), so a line is in the file before anything that followed it is seen. Nests.
+    class LineBatch {
+    public:
+        LineBatch();
+        ~LineBatch();
+        LineBatch(const LineBatch&) = delete;
+        LineBatch& operator=(const LineBatch&) = delete;
+    };
+    // Writes the lines this thread holds; nothing when it holds none.
+    static void flushThreadLines();
+
 private:
     static void collectionHandler(const char* tag, int level, const char* format, va_list arguments);
 };

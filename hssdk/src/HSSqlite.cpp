@@ -154,10 +154,14 @@ bool HSSqlite::im_sqlite_open() {
     if (sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                      nullptr) != SQLITE_OK)
         ms_message("%s() write-ahead log not available: %s", "im_sqlite_open", sqlite3_errmsg(db.get()));
+    // Instead of checkpointing inside a commit: each batch does it after its commit.
+    sqlite3_wal_hook(db.get(), &HSSqlite::walWritten, this);
+    m_walFrames = 0;
     m_db = std::move(db);
     m_opened = true;
     m_indexedTables.clear();
     m_dataVersion = -1; // data_version counts per connection
+    m_memberReads.forget();
     indexMessageTablesLocked();
     {
         std::lock_guard<std::mutex> check(m_checkMutex);
@@ -180,6 +184,7 @@ void HSSqlite::openCheckConnection() {
     }
     sqlite3_busy_timeout(db.get(), 5000);
     m_checkStatements.clear();
+    m_checkSnapshot = false;
     m_checkDb = std::move(db);
 }
 
@@ -194,6 +199,7 @@ void HSSqlite::im_sqlite_close() {
     stopWriter(); // writes what is queued first
     {
         std::lock_guard<std::mutex> check(m_checkMutex);
+        endCheckSnapshotLocked();
         m_checkStatements.clear();
         m_checkDb.reset();
     }
@@ -202,6 +208,7 @@ void HSSqlite::im_sqlite_close() {
     int rc = sqlite3_close_v2(m_db.release());
     m_opened = false;
     m_indexedTables.clear();
+    m_memberReads.forget();
     ms_message("%s() ret: %d", "im_sqlite_close", rc);
 }
 
@@ -259,6 +266,7 @@ int HSSqlite::im_delete_table(const std::string& table) {
     m_statements.clear(); // statements on the table would hold it
     bool dropped = false;
     sqliteExec(m_db.get(), "DROP TABLE IF EXISTS " + quoteIdentifier(table) + ";", &dropped);
+    afterCommitLocked(); // the checks must not find the dropped rows
     if (!dropped) return HS_SQLITE_DROP_FAILED;
     m_indexedTables.erase(table);
     ms_message("%s() delete TABLE: %s ok", "im_delete_table", table.c_str());

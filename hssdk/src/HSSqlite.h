@@ -10,6 +10,7 @@
 
 #include "HSChatRecords.h"
 #include "HSMessageContent.h"
+#include "MemberReadCache.h"
 
 #include "SqliteStatement.h"
 
@@ -192,7 +193,9 @@ private:
     std::string receiveNameLocked(const HSMessageBody& message);
     std::string memberNameLocked(const std::string& hsuserId, const std::string& kpuserId);
     std::string externalInfoLocked(const std::string& hsuserId);
-    std::string externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId);
+    // ok (when given) tells whether the member table could be read.
+    std::string externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId,
+                             bool* ok = nullptr);
     // Runs read(statements, db) on the read-only connection, or on the writing one (after the
     // batch being written) when there is none. For reads that need no queued message write.
     template <typename Read> auto readBesideWrites(Read read);
@@ -229,11 +232,23 @@ private:
     bool pendingReceived(const std::string& table, const HSMessageBody& body);
     // Opens the read-only connection of the duplicate checks; m_checkMutex held.
     void openCheckConnection();
+    // m_checkMutex held. Begins the shared read transaction unless one is open, and returns
+    // m_versionReads as it was before that transaction's snapshot was taken.
+    uint64_t beginCheckSnapshotLocked();
+    // Whether message writes are queued or being written; takes m_queueMutex.
+    bool writesPending();
+    void endCheckSnapshotLocked();
+    // m_mutex held, after a commit: ends the checks' snapshot and, once the write-ahead log has
+    // grown past its limit, copies it back into the file while no snapshot of ours holds it.
+    void afterCommitLocked();
+    static int walWritten(void* self, sqlite3* db, const char* name, int frames);
     void startWriter();
     void stopWriter();
     void writerLoop();
 
     HSSqliteOwner* m_owner = nullptr; // the engine manager owns us and outlives us
+    // Member reads of every message, kept until a member table changes; its lock is a leaf.
+    MemberReadCache m_memberReads;
 
     // Lock order: m_mutex, then m_checkMutex, then m_queueMutex.
     // A received message is checked for a stored copy on a second, read-only connection: in
@@ -242,6 +257,12 @@ private:
     std::mutex m_checkMutex;
     std::unique_ptr<sqlite3, Closer> m_checkDb; // m_checkMutex
     StatementCache m_checkStatements;           // m_checkMutex; of m_checkDb
+    // The checks share one read transaction, from the first check after our last commit until
+    // our next commit ends it: one snapshot serves many checks, instead of a transaction (and
+    // its shared-memory locks) each. What the snapshot misses is in the queue or the batch in
+    // flight until that commit.
+    bool m_checkSnapshot = false;      // m_checkMutex; a read transaction is open on m_checkDb
+    uint64_t m_checkSnapshotReads = 0; // m_checkMutex; m_versionReads before it began
 
     std::atomic<uint64_t> m_versionReads{0}; // batches that read data_version so far
 
@@ -257,6 +278,8 @@ private:
     // so after its first row in a table the next is known without asking.
     std::unordered_map<std::string, int32_t> m_batchNext;
     int64_t m_dataVersion = -1; // PRAGMA data_version in our last batch; -1: unknown
+    int m_walFrames = 0;        // frames in the write-ahead log after our last commit
+    bool m_batchCommitting = false; // a batch is being written: its checkpoint comes after it
     bool m_othersWrote = true;  // another connection wrote since our last batch
     uint64_t m_writingRead = 0;   // m_versionReads once the batch being written read data_version
 

@@ -47,12 +47,21 @@ bool readOnlineMembers(StatementCache& cache, sqlite3* db, const char* caller, c
     return true;
 }
 
+// Forgets the kept member reads when it goes out of scope: declared before the lock of a member
+// write, it runs once that write has ended.
+struct ForgetMemberReads {
+    explicit ForgetMemberReads(MemberReadCache& cache) : cache(cache) {}
+    ~ForgetMemberReads() { cache.forget(); }
+    MemberReadCache& cache;
+};
+
 } // namespace
 
 int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
     MemberUpdate update = MemberUpdate::none;
     int result = HS_SQLITE_OK;
     {
+        const ForgetMemberReads forget(m_memberReads); // once the write below has ended
         flush(); // the renames below must reach queued messages too
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::string conversation = currentConversation();
@@ -97,6 +106,7 @@ bool HSSqlite::im_isexist_member(HSGroupMemberInfo member) {
     bool exists;
     flush();
     {
+        const ForgetMemberReads forget(m_memberReads);
         std::lock_guard<std::mutex> lock(m_mutex);
         exists = existsMemberLocked(member, update);
     }
@@ -119,6 +129,7 @@ bool HSSqlite::existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate&
 
 void HSSqlite::im_update_member_info(HSGroupMemberInfo member) {
     flush();
+    const ForgetMemberReads forget(m_memberReads);
     std::lock_guard<std::mutex> lock(m_mutex);
     updateMemberInfoLocked(member);
 }
@@ -172,6 +183,7 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
 
 template <typename Read> auto HSSqlite::readBesideWrites(Read read) {
     std::unique_lock<std::mutex> check(m_checkMutex);
+    endCheckSnapshotLocked(); // members are written outside the batches: read the last commit
     if (m_checkDb) return read(m_checkStatements, m_checkDb.get());
     check.unlock(); // m_mutex comes first in the lock order
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -180,15 +192,25 @@ template <typename Read> auto HSSqlite::readBesideWrites(Read read) {
 
 int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HSGroupMemberInfo& out) {
     const HSUserInfo own = ownUser();
-    std::vector<HSGroupMemberInfo> mine;
-    // Every send asks: read beside a batch being written rather than after it.
-    const bool read = readBesideWrites([&](StatementCache& statements, sqlite3* db) {
-        return readOnlineMembers(
-            statements, db, "im_get_request_grp_member_me", conversationId,
-            [&](const HSGroupMemberInfo& member) { return isOwnMember(member, own); }, mine);
-    });
-    if (!read) return HS_SQLITE_FAILED;
-    if (!mine.empty()) out = std::move(mine.back());
+    // Every send asks: kept between member writes, else read beside a batch being written
+    // rather than after it.
+    auto answer = m_memberReads.get(
+        MemberReadCache::key('m', conversationId, own.userId, own.externalInfo),
+        [&]() -> std::optional<MemberReadCache::Answer> {
+            std::vector<HSGroupMemberInfo> mine;
+            const bool read = readBesideWrites([&](StatementCache& statements, sqlite3* db) {
+                return readOnlineMembers(
+                    statements, db, "im_get_request_grp_member_me", conversationId,
+                    [&](const HSGroupMemberInfo& member) { return isOwnMember(member, own); }, mine);
+            });
+            if (!read) return std::nullopt;
+            MemberReadCache::Answer found;
+            found.found = !mine.empty();
+            if (found.found) found.member = std::move(mine.back());
+            return found;
+        });
+    if (!answer) return HS_SQLITE_FAILED;
+    if (answer->found) out = std::move(answer->member);
     return HS_SQLITE_OK;
 }
 
@@ -212,16 +234,28 @@ bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char*
 }
 
 std::string HSSqlite::im_get_request_external_info(const std::string& hsuserId) {
-    // Every send asks: read beside a batch being written rather than after it.
-    return readBesideWrites(
-        [&](StatementCache& statements, sqlite3* db) { return externalInfo(statements, db, hsuserId); });
+    // Every sent and received message asks: kept between member writes, else read beside a
+    // batch being written rather than after it.
+    auto answer = m_memberReads.get(
+        MemberReadCache::key('x', currentConversation(), hsuserId), [&]() -> std::optional<MemberReadCache::Answer> {
+            bool ok = false;
+            std::string value = readBesideWrites([&](StatementCache& statements, sqlite3* db) {
+                return externalInfo(statements, db, hsuserId, &ok);
+            });
+            if (!ok) return std::nullopt;
+            MemberReadCache::Answer found;
+            found.text = std::move(value);
+            return found;
+        });
+    return answer ? answer->text : "0";
 }
 
 std::string HSSqlite::externalInfoLocked(const std::string& hsuserId) {
     return externalInfo(m_statements, m_db.get(), hsuserId);
 }
 
-std::string HSSqlite::externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId) {
+std::string HSSqlite::externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId,
+                                   bool* ok) {
     SqliteStatement statement(statements, db, "SELECT kpuserId FROM " + memberTable(currentConversation()) +
                                               " WHERE hsuserId = ? ORDER BY rowid LIMIT 1;");
     if (!statement.ok()) {
@@ -229,7 +263,9 @@ std::string HSSqlite::externalInfo(StatementCache& statements, sqlite3* db, cons
         return "0";
     }
     statement.bind(1, hsuserId);
-    return statement.step() == SQLITE_ROW ? statement.columnText(0) : "0";
+    const int rc = statement.step();
+    if (ok) *ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    return rc == SQLITE_ROW ? statement.columnText(0) : "0";
 }
 
 std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
@@ -238,8 +274,15 @@ std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
 }
 
 std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std::string& kpuserId) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-    return memberNameLocked(hsuserId, kpuserId);
+    // Every received message asks: kept between member writes.
+    auto answer = m_memberReads.get(MemberReadCache::key('n', currentConversation(), hsuserId, kpuserId),
+                                    [&]() -> std::optional<MemberReadCache::Answer> {
+                                        std::lock_guard<std::mutex> lock(m_mutex);
+                                        MemberReadCache::Answer found;
+                                        found.text = memberNameLocked(hsuserId, kpuserId);
+                                        return found;
+                                    });
+    return answer ? answer->text : std::string();
 }
 
 std::string HSSqlite::memberNameLocked(const std::string& hsuserId, const std::string& kpuserId) {

@@ -25,6 +25,8 @@ constexpr size_t kQueueLimit = 4096;
 // costs nothing and turns many small transactions into one.
 constexpr auto kGatherTime = std::chrono::milliseconds(2);
 constexpr size_t kGatherCount = 512;
+// Frames of the write-ahead log past which a commit copies it back (SQLite's default).
+constexpr int kCheckpointFrames = 1000;
 
 std::string createMessageTable(const std::string& table) {
     return "CREATE TABLE IF NOT EXISTS " + quoteIdentifier(table) + " (" +
@@ -115,10 +117,14 @@ int HSSqlite::im_queue_received_message(HSMessageBody body) {
     std::unique_lock<std::mutex> check(m_checkMutex);
     write->checkedAfter = m_versionReads.load();
     if (m_checkDb) {
+        write->checkedAfter = beginCheckSnapshotLocked();
         if (pendingReceived(write->table, message) ||
             existsMessage(m_checkStatements, m_checkDb.get(), write->table, message.groupId, message.seq,
-                          message.receiveId, message.type, message.from))
+                          message.receiveId, message.type, message.from)) {
+            // No commit of ours may follow to end the snapshot: end it now unless one will.
+            if (!writesPending()) endCheckSnapshotLocked();
             return HS_SQLITE_EXISTS;
+        }
         return enqueue(write, false) ? HS_SQLITE_OK : HS_SQLITE_FAILED;
     }
     // No second connection: checked and queued on the writing one, after the batch being written.
@@ -230,7 +236,11 @@ void HSSqlite::flush() {
         m_inFlight = batch; // still seen by the duplicate checks until committed
         m_queueChanged.notify_all(); // room again
     }
+    m_batchCommitting = true;
     writeBatchLocked(batch);
+    m_batchCommitting = false;
+    // Before the batch leaves m_inFlight: a check from now on needs a snapshot that shows it.
+    afterCommitLocked();
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_inFlight.clear();
     for (const auto& write : batch)
@@ -255,6 +265,7 @@ void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
     const int64_t dataVersion = version.ok() && version.step() == SQLITE_ROW ? sqlite3_column_int64(version.get(), 0) : -1;
     version.reset();
     m_othersWrote = dataVersion == -1 || dataVersion != m_dataVersion;
+    if (m_othersWrote) m_memberReads.forget(); // perhaps a member table too
     m_writingRead = ++m_versionReads;
     m_dataVersion = dataVersion;
     m_batchNext.clear();
@@ -423,6 +434,55 @@ void HSSqlite::indexMessageTablesLocked() {
         ms_error("%s() cannot index the message tables: %s", "im_sqlite_open", transaction.error().c_str());
         m_indexedTables.clear();
     }
+}
+
+bool HSSqlite::writesPending() {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return !m_queue.empty() || !m_inFlight.empty();
+}
+
+uint64_t HSSqlite::beginCheckSnapshotLocked() {
+    if (m_checkSnapshot) return m_checkSnapshotReads;
+    // Read first: the snapshot, taken by the first query after BEGIN, is then at least as new as
+    // the data_version reads counted here.
+    const uint64_t reads = m_versionReads.load();
+    if (sqlite3_exec(m_checkDb.get(), "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return reads; // each check runs in a transaction of its own, as it can
+    m_checkSnapshot = true;
+    m_checkSnapshotReads = reads;
+    return reads;
+}
+
+void HSSqlite::endCheckSnapshotLocked() {
+    if (!m_checkSnapshot) return;
+    m_checkSnapshot = false;
+    sqlite3_exec(m_checkDb.get(), "COMMIT;", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(m_checkDb.get())) {
+        // A snapshot that cannot end would hide every later commit from the checks: they move
+        // to the writing connection instead.
+        ms_error("%s() the checks' read transaction did not end: %s", "im_queue_received_message",
+                 sqlite3_errmsg(m_checkDb.get()));
+        m_checkStatements.clear();
+        m_checkDb.reset();
+    }
+}
+
+int HSSqlite::walWritten(void* self, sqlite3* db, const char* name, int frames) {
+    auto* store = static_cast<HSSqlite*>(self); // on a committing thread, m_mutex held
+    store->m_walFrames = frames;
+    // Other commits checkpoint as SQLite itself would; a batch's waits for afterCommitLocked.
+    if (!store->m_batchCommitting && frames >= kCheckpointFrames)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+void HSSqlite::afterCommitLocked() {
+    std::lock_guard<std::mutex> check(m_checkMutex);
+    endCheckSnapshotLocked();
+    // SQLite's own threshold. Done here rather than inside the commit, where the checks'
+    // snapshot could still hold the log, so that the log is copied back whole and starts over.
+    if (!m_db || m_walFrames < kCheckpointFrames) return;
+    sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void HSSqlite::startWriter() {

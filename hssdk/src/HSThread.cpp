@@ -4,6 +4,8 @@
 // clock neither stalls nor rushes the timer.
 #include "HSThread.h"
 
+#include "HSLog.h"
+
 #include "Portability.h"
 
 #include <chrono>
@@ -82,6 +84,7 @@ void HSThread::postMsg(int id, std::shared_ptr<HSObject> payload, std::shared_pt
 
 void HSThread::postMsg(std::shared_ptr<HSThreadMsg> message) {
     if (!message) return;
+    HSLog::flushThreadLines(); // what led to this message is in the file before it is seen
     if (!m_started.load()) {
         hs_warning("%s: thread not start, ignore msgid: %d", "postMsg", message->id());
         return;
@@ -134,6 +137,7 @@ void HSThread::runLoop() {
         std::shared_ptr<HSThreadMsg> message = takeFront(size);
         if (message) {
             if (message->id() == HS_MSG_STOP) return; // what is queued behind it stays queued
+            HSLog::LineBatch lines; // one log write per message processed
             process(std::move(message));
         }
         int64_t now = monotonicMs();
@@ -170,6 +174,7 @@ void HSThread::fireTimerIfDue(int64_t now) {
     unsigned period = getTimer();
     if (period == 0 || now - m_lastTimerTick < static_cast<int64_t>(period)) return;
     m_lastTimerTick = now;
+    HSLog::LineBatch lines;
     // The timer message goes straight to process(), never through the queue.
     process(std::make_shared<HSThreadMsg>(HS_MSG_TIMER));
 }

@@ -278,6 +278,7 @@ void HSWebsocketClient::wake() {
 
 void HSWebsocketClient::serviceLoop() {
     while (m_running.load()) {
+        HSLog::LineBatch lines; // a pass's lines in one write, before the next wait
         runCommands();
         const int64_t now = static_cast<int64_t>(hs_get_cur_time_ms());
         if (now - m_lastQueueCheck > m_queueCheckMs.load()) {
@@ -297,6 +298,7 @@ void HSWebsocketClient::serviceLoop() {
             lws_service(m_context.get(), 0); // returns at the latest on the next 50 ms tick
             continue;
         }
+        HSLog::flushThreadLines(); // nothing held over the wait
         std::unique_lock<std::mutex> lock(m_controlMutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(kTickMs),
                         [this] { return !m_commands.empty() || !m_running.load(); });
@@ -492,6 +494,8 @@ void HSWebsocketClient::onTick(lws_sorted_usec_list_t* sul) noexcept {
 
 int HSWebsocketClient::sendQueue(lws* wsi) {
     if (m_state.load() != HS_WS_STATE_ESTABLISHED || !wsi) return -1;
+    // The writable callback takes one write for sure: the pipe is asked (a poll) only after it.
+    bool wrote = false;
     for (;;) {
         std::shared_ptr<HSWebsocketMsg> message;
         size_t size = 0;
@@ -501,7 +505,8 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
             if (size) message = m_queue.front();
         }
         if (!message) return 0;
-        if (lws_send_pipe_choked(wsi)) return static_cast<int>(size);
+        if (wrote && lws_send_pipe_choked(wsi)) return static_cast<int>(size);
+        wrote = true;
         const bool serialized = message->serialize() == 0;
         const int64_t length =
             serialized ? static_cast<int64_t>(message->bufferLength()) - HSWebsocketMsg::kReserve : 0;

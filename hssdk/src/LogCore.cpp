@@ -8,6 +8,7 @@
 #include "Portability.h"
 #include "StrPrintf.h"
 
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -233,6 +234,24 @@ void ms_fatal(const char* format, ...) {
     va_end(arguments);
 }
 
+namespace {
+
+// The thread number of every line: asked of the kernel once per thread, not per line (a system
+// call costs tens of microseconds on a virtual machine). A forked child's surviving thread has
+// a new id, so the child forgets the one it inherited.
+thread_local unsigned long t_threadNumber = 0;
+std::once_flag s_forkHandler;
+
+unsigned long threadNumber() {
+    if (t_threadNumber == 0) {
+        std::call_once(s_forkHandler, [] { pthread_atfork(nullptr, nullptr, [] { t_threadNumber = 0; }); });
+        t_threadNumber = (static_cast<unsigned long>(gettid()) & 0xFFFFUL) | (1UL << 16);
+    }
+    return t_threadNumber & 0xFFFFUL;
+}
+
+} // namespace
+
 LogStamp currentLogStamp() {
     struct timeval now;
     gettimeofday(&now, nullptr);
@@ -247,7 +266,7 @@ LogStamp currentLogStamp() {
     stamp.minute = local.tm_min;
     stamp.second = local.tm_sec;
     stamp.millisecond = static_cast<int>(now.tv_usec / 1000);
-    stamp.threadNumber = static_cast<unsigned long>(gettid()) & 0xFFFFUL;
+    stamp.threadNumber = threadNumber();
     return stamp;
 }
 

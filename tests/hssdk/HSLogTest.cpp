@@ -147,6 +147,34 @@ TEST_F(HSLogCollection, RotatesBetweenTwoHalvesOfTheMaximumSize) {
         ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "no gap, no repeat";
 }
 
+// Lines held by a batch reach the file in their order, warnings included, with the same
+// rotation as lines written one by one.
+TEST_F(HSLogCollection, BatchedLinesKeepTheirOrderAndRotation) {
+    constexpr int kMaximum = 4096;
+    HSLog::set_log_collection_max_file_size(kMaximum);
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    const std::string padding(60, '.');
+    constexpr int kLines = 400;
+    {
+        HSLog::LineBatch batch;
+        for (int i = 0; i < kLines; ++i) {
+            if (i % 50 == 49)
+                hs_warning("[hssdk::Rotation]", "line %d %s", i, padding.c_str());
+            else
+                hs_message("[hssdk::Rotation]", "line %d %s", i, padding.c_str());
+        }
+    }
+    std::string older = readText(file("hssdk1.log"));
+    std::string newer = readText(file("hssdk2.log"));
+    EXPECT_LE(older.size(), static_cast<size_t>(kMaximum) + 128);
+    EXPECT_LE(newer.size(), static_cast<size_t>(kMaximum) + 128);
+    std::vector<int> numbers = lineNumbers(older + newer);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.back(), kLines - 1);
+    for (size_t i = 1; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "no gap, no repeat";
+}
+
 TEST_F(HSLogCollection, StartUpPicksTheHalfWithRoom) {
     struct Case {
         const char* name;

@@ -97,6 +97,34 @@ TEST_F(MembersTest, AKnownMemberIsUpdatedAndARenameReportedOnce) {
     EXPECT_EQ(names(members), (std::vector<std::string>{"Me", "Bob"}));
 }
 
+// The member reads every message asks are answered from memory between member writes: a
+// write of ours, or one of another connection (noticed by our next batch), is seen at once.
+TEST_F(MembersTest, MemberReadsFollowEveryMemberWrite) {
+    HSGroupMemberInfo me;
+    ASSERT_EQ(m_store.im_get_request_grp_member_me(kGroup, me), HS_SQLITE_OK);
+    EXPECT_EQ(me.name, "Me");
+    EXPECT_EQ(m_store.im_get_request_external_info("usrAnn"), "2002");
+    EXPECT_EQ(m_store.im_get_member_name("usrAnn", "2002"), "Ann");
+
+    EXPECT_EQ(m_store.im_insert_member({kGroup, "Myself", "usrMe", "1001", "", 1}), HS_SQLITE_EXISTS);
+    EXPECT_EQ(m_store.im_insert_member({kGroup, "Anna", "usrAnn", "2002", "", 1}), HS_SQLITE_EXISTS);
+    ASSERT_EQ(m_store.im_get_request_grp_member_me(kGroup, me), HS_SQLITE_OK);
+    EXPECT_EQ(me.name, "Myself");
+    EXPECT_EQ(m_store.im_get_member_name("usrAnn", "2002"), "Anna");
+
+    const auto writeABatch = [&] {
+        ASSERT_EQ(m_store.im_queue_sent_message(publicMessage(kGroup, textContent("x"), HS_MESSAGE_STATUS_SENDING)),
+                  HS_SQLITE_OK);
+        m_store.im_flush();
+    };
+    writeABatch();
+    EXPECT_EQ(m_store.im_get_request_external_info("usrAnn"), "2002");
+    RawDb(dbPath()).exec("UPDATE membergrpMeeting1 SET kpuserId = '4004' WHERE hsuserId = 'usrAnn'");
+    writeABatch();
+    EXPECT_EQ(m_store.im_get_request_external_info("usrAnn"), "4004");
+    EXPECT_EQ(m_store.im_get_member_name("usrAnn", "4004"), "Anna");
+}
+
 TEST_F(HistoryTest, HostileIdsNamesAndContentsStayData) {
     const std::string megabyte(1 << 20, 'q');
     struct Case {

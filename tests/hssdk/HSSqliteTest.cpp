@@ -254,6 +254,32 @@ TEST_F(HistoryTest, AReceivedMessageIsStoredOnce) {
     EXPECT_EQ(m_store.im_get_table_count(kGroup), 7);
 }
 
+// Received messages are checked on a read snapshot that several checks share until the next
+// commit: neither our own commits nor another connection's rows may slip past it.
+TEST_F(HistoryTest, QueuedReceivedMessagesAreCheckedAcrossCommitsAndConnections) {
+    auto queue = [&](int seq) { return m_store.im_queue_received_message(publicMessage(kGroup, "hi", 1, seq)); };
+    EXPECT_EQ(queue(600), HS_SQLITE_OK);
+    EXPECT_EQ(queue(600), HS_SQLITE_EXISTS) << "queued";
+    m_store.im_flush();
+    EXPECT_EQ(queue(600), HS_SQLITE_EXISTS) << "committed";
+    EXPECT_EQ(queue(602), HS_SQLITE_OK); // a check after the commit: its snapshot stays open
+    // Another connection writes seq 601 while that snapshot may still be open.
+    RawDb(dbPath()).exec("INSERT INTO grpMeeting1 SELECT (SELECT max(rowid) FROM grpMeeting1) + 1, groupId, 601, "
+                         "content, userId, time, status, type, receiveId, name, msgId, category, externalInfo "
+                         "FROM grpMeeting1 WHERE num = 1");
+    EXPECT_NE(queue(601), HS_SQLITE_FAILED); // queued or found: written at most once either way
+    m_store.im_flush();
+    EXPECT_EQ(queue(601), HS_SQLITE_EXISTS);
+    EXPECT_EQ(queue(602), HS_SQLITE_EXISTS);
+    std::vector<HSMessageBody> page;
+    ASSERT_EQ(m_store.im_get_request_grp_msg(kGroup, 0, 0, page), HS_SQLITE_OK);
+    std::vector<int> seqs;
+    for (const HSMessageBody& message : page)
+        seqs.push_back(message.seq);
+    std::sort(seqs.begin(), seqs.end());
+    EXPECT_EQ(seqs, (std::vector<int>{600, 601, 602}));
+}
+
 TEST_F(HistoryTest, TwoThreadsNeverShareANumber) {
     // The same store from two threads, then two stores (two connections) on the one file.
     HSSqlite second(&m_owner);

@@ -4,6 +4,7 @@
 // Not thread-safe: the service thread owns it.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ struct Topic {
     std::string updated;
     int seq = 0;                         // seq of the latest message; 0 before the first
     int clearId = 0;                     // counts deletions of messages
-    std::vector<StoredMessage> messages; // ascending seq; deleted ones removed
+    // Ascending seq; deleted ones removed. A deque: appending never moves what is stored.
+    std::deque<StoredMessage> messages;
     std::map<std::string, Subscriber> members;
 
     // The name under which `uid` knows this topic: a group's name, or the other member's id.
