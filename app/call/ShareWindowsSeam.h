@@ -4,6 +4,8 @@
 // window is absent the call logs one line and does nothing. Main thread only.
 #pragma once
 
+#include <string>
+
 // The share picker: what can be shared, reloaded before it is shown.
 class ShareContentManagerSeam {
 public:
@@ -24,4 +26,9 @@ public:
     virtual void stopContentAlert() = 0;
     // Stops the control bar's auto-hide timer and hides the control window.
     virtual void stopTimer() = 0;
+    // Prepares the window for a share that has just started: the conference id, whether a
+    // whole screen (not one application window) is shared, the meeting button's title and the
+    // count of participants waiting on hold as text ("0": nobody).
+    virtual void setConfID(const std::string& confId, bool isShareContent, const std::string& meetingTitle,
+                           const std::string& holdCount) = 0;
 };

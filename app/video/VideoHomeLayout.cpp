@@ -7,6 +7,7 @@
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/kpsdk.h"
+#include "app/call/ShareWindowsSeam.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/LanguageTool.h"
 #include "app/core/Parameter.h"
@@ -137,25 +138,42 @@ void frontInCallWindow(VC& view) {
     if (auto window = view.view()->window()) window->makeKeyAndOrderFront();
 }
 
-// The share control window and the frame around a shared application window, ordered out. The
-// share control window's own timer is stopped by that window when it comes.
-void hideShareWindows() {
+// A registry window ordered out, when it was ever made.
+void orderOutIfMade(windowCenter::Window which) {
     auto& center = windowCenter::shared();
-    for (auto window :
-         {windowCenter::Window::shareContentWindow, windowCenter::Window::shareApplicationWindow})
-        if (center.isCreated(window))
-            if (auto found = center.get(window); found.ok() && found.value())
-                if (auto own = found.value()->window()) own->orderOut();
+    if (!center.isCreated(which)) return;
+    if (auto found = center.get(which); found.ok() && found.value())
+        if (auto own = found.value()->window()) own->orderOut();
 }
 
-// The share control window over `screen`.
-void placeShareControl(const pf::ui::Screen& screen) {
+// The share control window ordered out with its auto-hide timer stopped, then the frame around a
+// shared application window ordered out. A share control window never made has no timer to stop.
+void hideShareWindows(std::string_view caller) {
+    using Window = windowCenter::Window;
+    orderOutIfMade(Window::shareContentWindow);
+    if (windowCenter::shared().isCreated(Window::shareContentWindow))
+        if (auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, caller))
+            control->stopTimer();
+    orderOutIfMade(Window::shareApplicationWindow);
+}
+
+// The share control window over `screen`, then told of the share: the conference, whether a
+// whole screen is shared, the meeting button's title and the hold count ("0" while the hold
+// badge is hidden).
+void placeShareControl(VC& view, const pf::ui::Screen& screen) {
     auto found = windowCenter::shared().getShareContentWindow();
     if (!found.ok() || !found.value()) return;
     if (auto own = found.value()->window()) {
         own->makeKeyAndOrderFront();
         own->setFrame(screen.frame());
     }
+    auto control = seam::controller<ShareContentWindowSeam>(windowCenter::Window::shareContentWindow, "onContent:");
+    if (!control) return;
+    auto meeting = view.meetingBtn();
+    auto hold = view.holdBg();
+    auto waiting = view.numberTitle();
+    const std::string holdCount = !hold || hold->isHidden() ? "0" : waiting ? waiting->stringValue() : "";
+    control->setConfID(view.confId, view.isShareContent(), meeting ? meeting->title() : std::string(), holdCount);
 }
 
 void ownShareStarted(VC& view) {
@@ -179,7 +197,7 @@ void ownShareStarted(VC& view) {
     }
     const auto screens = pf::ui::Screen::screens();
     if (screens.size() == 1) {
-        placeShareControl(*screens.front());
+        placeShareControl(view, *screens.front());
         setShareButton(view, true);
         BoolClass::setIsShareScreene(true);
         BoolClass::setIsReceivedContent(false);
@@ -188,7 +206,7 @@ void ownShareStarted(VC& view) {
     }
     for (const auto& screen : screens) {
         if (screen->displayId() == Parameter::screenID) {
-            placeShareControl(*screen);
+            placeShareControl(view, *screen);
             BoolClass::setIsShareScreene(true);
             setShareButton(view, true);
         }
@@ -203,7 +221,7 @@ void remoteContentArrived(VC& view, const KPContentInfo& info) {
         BoolClass::setIsShareScreene(false);
         setShareButton(view, false);
         kpsdk::shared().kp_stopContent();
-        hideShareWindows();
+        hideShareWindows("onContent:");
     }
     DDlogWrapper::info("[Info] 10047 user receive open contentWindow");
     if (auto& content = view.contentWindow) {
@@ -260,7 +278,7 @@ void applyContent(VC& view, const KPContentInfo& info) {
         handOverTiles(view);
         setShareButton(view, false);
         kpsdk::shared().kp_stopContent();
-        hideShareWindows();
+        hideShareWindows("onContent:");
         frontInCallWindow(view);
         return;
     case 2:
