@@ -1,7 +1,8 @@
 // The main road's third step as a person takes it at the console, with the simulated service's
 // defaults: signed in as demo, a link to meeting 1001 opens the join dialog, the join with video
 // brings the in-call window in front with its duration counting on the program's clock, and the
-// floating small-video window with the local name and microphone mark.
+// floating small-video window with the local name and microphone mark, which stays on screen
+// when the in-call window is minimised.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,12 +47,17 @@ TEST_F(CallScript, AMeetingLinkJoinedWithVideoCountsTheDurationAndFloatsTheSmall
                                       "inspect timerLb\n"
                                       "wait 2500\n"
                                       "inspect timerLb\n"
-                                      "inspect localVideoView\n");
+                                      "inspect localVideoView\n"
+                                      "minimize \"Weekly review\"\n"
+                                      "windows\n"
+                                      "dock\n"
+                                      "windows\n");
 
     EXPECT_NE(outputOf(out, "open quorvane://127.0.0.1/?confid=1001").find("Window \"JoinMeetingWindow\" key main"),
               std::string::npos)
         << out;
     const std::string windows = outputOf(out, "windows");
+    ASSERT_NE(windows, "") << out;
     EXPECT_NE(windows.find("1. \"LocalVideoWC\"\n"), std::string::npos) << out; // floating, in front
     EXPECT_NE(windows.find("\"Weekly review\" key main"), std::string::npos) << out;
     EXPECT_EQ(windows.find("homeWindow"), std::string::npos) << out;
@@ -70,6 +76,14 @@ TEST_F(CallScript, AMeetingLinkJoinedWithVideoCountsTheDurationAndFloatsTheSmall
     EXPECT_NE(local.find("hidden: no"), std::string::npos) << out;
     EXPECT_NE(local.find("name: Ann Demo"), std::string::npos) << out;
     EXPECT_NE(local.find("microphone: share_mic_"), std::string::npos) << out;
+
+    // The in-call window minimised leaves the small-video window alone on screen; the Dock icon
+    // brings the in-call window back.
+    EXPECT_NE(out.find("> minimize \"Weekly review\"\nclosed: Window \"Weekly review\" key main\n> windows\n"
+                       "1. \"LocalVideoWC\"\n> dock"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.substr(out.find("> dock")).find("\"Weekly review\" key main"), std::string::npos) << out;
 }
 
 } // namespace
