@@ -62,6 +62,12 @@ pf::Result<windowCenter::Controller> windowCenter::get(Window window) {
     return controller;
 }
 
+void windowCenter::orderOutIfCreated(Window window) {
+    if (!isCreated(window)) return;
+    if (auto controller = get(window); controller && controller.value())
+        if (auto own = controller.value()->window()) own->orderOut();
+}
+
 pf::Result<void> windowCenter::order(Window window, bool active, bool isHidden) {
     auto controller = get(window);
     if (!controller) return controller.error();

@@ -77,6 +77,9 @@ public:
         return typed;
     }
     bool isCreated(Window window) const { return m_controllers.count(window) != 0; }
+    // Orders out `window` when it was ever made; one never made is not showing and is not made
+    // just to be hidden.
+    void orderOutIfCreated(Window window);
 
     // The settings window: made on the first read and kept. A controller set here replaces it;
     // a null one empties the place, so the next read makes a new one.

@@ -48,3 +48,10 @@ void RemoteVideo::registerNib() {
         return std::vector<std::shared_ptr<pf::ui::Responder>>{root};
     });
 }
+
+pf::ui::AutomationProperties RemoteVideo::automationProperties() const {
+    auto properties = NibView::automationProperties();
+    if (auto name = userName()) properties.add("name", name->stringValue());
+    if (auto mark = micImg()) properties.addImage("microphone", mark->image().get());
+    return properties;
+}

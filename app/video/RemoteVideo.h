@@ -24,6 +24,9 @@ public:
     std::shared_ptr<pf::ui::ImageView> micImg() const { return m_micImg.lock(); }
     std::shared_ptr<pf::ui::TextField> userName() const { return m_userName.lock(); }
 
+    // What the tile shows a person: its participant's name and its microphone mark.
+    pf::ui::AutomationProperties automationProperties() const override;
+
 private:
     explicit RemoteVideo(pf::ui::Rect frame) : NibView(frame) {}
 

@@ -17,6 +17,7 @@
 #include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
+#include "app/video/VideoHomeShareWindows.h"
 #include "hssdk/HSEngineObj.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -36,16 +37,6 @@ template <class V> void setHidden(const std::shared_ptr<V>& view, bool hidden) {
     if (view) view->setHidden(hidden);
 }
 
-// Orders out a registry window that was ever made; one never made is not showing and is not
-// made just to be hidden.
-void orderOutIfMade(Window which) {
-    auto& center = windowCenter::shared();
-    if (!center.isCreated(which)) return;
-    auto controller = center.get(which);
-    if (!controller) return;
-    if (auto window = controller.value()->window()) window->orderOut();
-}
-
 // Orders out a window the view owns, when its window was ever loaded.
 void orderOutIfLoaded(const std::shared_ptr<pf::ui::WindowController>& controller) {
     if (controller && controller->isWindowLoaded()) controller->window()->orderOut();
@@ -54,19 +45,12 @@ void orderOutIfLoaded(const std::shared_ptr<pf::ui::WindowController>& controlle
 // The call's other windows: statistics, small video, the share control window and the frame of
 // a shared application, the in-call web pages, the share picker and the attendance prompt.
 void hideCallWindows(VideoHomeViewController& view) {
-    orderOutIfMade(Window::signalWindow);
-    orderOutIfMade(Window::localWC);
-    // The share control window stops its auto-hide timer and hides itself; one never made has
-    // nothing to stop.
-    if (windowCenter::shared().isCreated(Window::shareContentWindow)) {
-        if (auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, "onCallEnd:"))
-            control->stopTimer();
-    }
-    orderOutIfMade(Window::shareContentWindow);
-    orderOutIfMade(Window::shareApplicationWindow);
+    windowCenter::shared().orderOutIfCreated(Window::signalWindow);
+    windowCenter::shared().orderOutIfCreated(Window::localWC);
+    hideShareWindows("onCallEnd:");
     for (Window web : {Window::webInviteWindow, Window::webGroupWindow, Window::webConfControlWindow,
                        Window::webVoteWindow, Window::shareContentManagerWindow})
-        orderOutIfMade(web);
+        windowCenter::shared().orderOutIfCreated(web);
     orderOutIfLoaded(view.attendenceCheckAlert);
 }
 
@@ -145,7 +129,7 @@ void tearDownCall(VideoHomeViewController& view, TearDown reason) {
     if (view.contentWindow) view.contentWindow->view()->setHidden(true);
     BoolClass::setIsReceivedContent(false);
     if (inCallWindow) inCallWindow->orderOut();
-    orderOutIfMade(Window::localWC);
+    windowCenter::shared().orderOutIfCreated(Window::localWC);
     toolsFile::stopTimer();
     for (const auto& tile : view.remoteList)
         tile->view()->setFrame({0, 0, 0, 0});

@@ -16,6 +16,7 @@
 #include "app/core/windowCenter.h"
 #include "app/video/LocalVideoWC.h"
 #include "app/video/TileGeometry.h"
+#include "app/video/VideoHomeShareWindows.h"
 #include "app/video/VideoHomeViewController.h"
 #include "hssdk/HSEngineObj.h"
 #include "platform/foundation/RunLoop.h"
@@ -138,23 +139,9 @@ void frontInCallWindow(VC& view) {
     if (auto window = view.view()->window()) window->makeKeyAndOrderFront();
 }
 
-// The share control window and the frame around a shared application window, ordered out; the
-// share control window's bar stops counting.
-void hideShareWindows() {
-    auto& center = windowCenter::shared();
-    for (auto window :
-         {windowCenter::Window::shareContentWindow, windowCenter::Window::shareApplicationWindow})
-        if (center.isCreated(window))
-            if (auto found = center.get(window); found.ok() && found.value())
-                if (auto own = found.value()->window()) own->orderOut();
-    using Window = windowCenter::Window;
-    if (center.isCreated(Window::shareContentWindow))
-        if (auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, "onContent:"))
-            control->stopTimer();
-}
-
-// The share control window over `screen`, told of the share that started: the conference, its
-// kind, the meeting button's title and the waiting participants ("0" while the banner is hidden).
+// The share control window over `screen`, then told of the share: the conference, whether a
+// whole screen is shared, the meeting button's title and the hold count ("0" while the hold
+// badge is hidden).
 void placeShareControl(VC& view, const pf::ui::Screen& screen) {
     auto found = windowCenter::shared().getShareContentWindow();
     if (!found.ok() || !found.value()) return;
@@ -162,13 +149,13 @@ void placeShareControl(VC& view, const pf::ui::Screen& screen) {
         own->makeKeyAndOrderFront();
         own->setFrame(screen.frame());
     }
-    auto control = std::dynamic_pointer_cast<ShareContentWindowSeam>(found.value());
+    auto control = seam::controller<ShareContentWindowSeam>(windowCenter::Window::shareContentWindow, "onContent:");
     if (!control) return;
     auto meeting = view.meetingBtn();
-    auto banner = view.holdBg();
-    auto number = view.numberTitle();
-    const std::string waiting = !banner || banner->isHidden() ? "0" : (number ? number->stringValue() : "0");
-    control->setConfID(view.confId, view.isShareContent(), meeting ? meeting->title() : "", waiting);
+    auto hold = view.holdBg();
+    auto waiting = view.numberTitle();
+    const std::string holdCount = !hold || hold->isHidden() ? "0" : waiting ? waiting->stringValue() : "";
+    control->setConfID(view.confId, view.isShareContent(), meeting ? meeting->title() : std::string(), holdCount);
 }
 
 void ownShareStarted(VC& view) {
@@ -216,7 +203,7 @@ void remoteContentArrived(VC& view, const KPContentInfo& info) {
         BoolClass::setIsShareScreene(false);
         setShareButton(view, false);
         kpsdk::shared().kp_stopContent();
-        hideShareWindows();
+        hideShareWindows("onContent:");
     }
     DDlogWrapper::info("[Info] 10047 user receive open contentWindow");
     if (auto& content = view.contentWindow) {
@@ -273,7 +260,7 @@ void applyContent(VC& view, const KPContentInfo& info) {
         handOverTiles(view);
         setShareButton(view, false);
         kpsdk::shared().kp_stopContent();
-        hideShareWindows();
+        hideShareWindows("onContent:");
         frontInCallWindow(view);
         return;
     case 2:

@@ -16,6 +16,7 @@
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
+#include "app/video/VideoHomeShareWindows.h"
 #include "app/widgets/AppKitCategories.h"
 #include "hssdk/HSEngineObj.h"
 #include "platform/foundation/RunLoop.h"
@@ -147,22 +148,6 @@ void reloadVisibleWebPages(const std::string& confId) {
         found.value()->setConfID(confId);
         found.value()->loadWebPage(page);
     }
-}
-
-// A registry window ordered out, when it exists.
-void orderOut(Window which) {
-    if (!windowCenter::shared().isCreated(which)) return;
-    if (auto found = windowCenter::shared().get(which); found.ok() && found.value())
-        if (auto window = found.value()->window()) window->orderOut();
-}
-
-// The share control window out with its timer stopped, then the shared-application frame out.
-void hideShareWindows(std::string_view caller) {
-    orderOut(Window::shareContentWindow);
-    if (windowCenter::shared().isCreated(Window::shareContentWindow))
-        if (auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, caller))
-            control->stopTimer();
-    orderOut(Window::shareApplicationWindow);
 }
 
 void frontInCallWindow(VC& view) {
@@ -377,7 +362,7 @@ void VideoHomeViewController::onContentSourceStatusChange(std::shared_ptr<KPCont
         return;
     }
     if (status->isMinimized) {
-        orderOut(Window::shareApplicationWindow);
+        windowCenter::shared().orderOutIfCreated(Window::shareApplicationWindow);
         return;
     }
     if (!status->isOverlaidor) return;

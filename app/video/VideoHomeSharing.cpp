@@ -12,6 +12,7 @@
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
+#include "app/video/VideoHomeShareWindows.h"
 #include "app/widgets/GeneralPromptWC.h"
 #include "app/widgets/LeaveWC.h"
 #include "platform/ui/Image.h"
@@ -21,14 +22,6 @@
 namespace {
 
 using Window = windowCenter::Window;
-
-// A registry window that was ever made, ordered out; one never made is not showing.
-void orderOutIfMade(Window which) {
-    auto& center = windowCenter::shared();
-    if (!center.isCreated(which)) return;
-    if (auto controller = center.get(which))
-        if (auto window = controller.value()->window()) window->orderOut();
-}
 
 void setFullScreenLook(VideoHomeViewController& view, const char* normal, const char* hover) {
     auto button = view.fullScreenBtn();
@@ -50,6 +43,15 @@ void showWatermarkAgain(VideoHomeViewController& view) {
 }
 
 } // namespace
+
+void hideShareWindows(std::string_view caller) {
+    auto& center = windowCenter::shared();
+    center.orderOutIfCreated(Window::shareContentWindow);
+    if (center.isCreated(Window::shareContentWindow))
+        if (auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, caller))
+            control->stopTimer();
+    center.orderOutIfCreated(Window::shareApplicationWindow);
+}
 
 void VideoHomeViewController::shareScreen(std::int32_t displayNumber) {
     // Every screen with that number is shared, as the engine is told of each; none matching
@@ -79,13 +81,7 @@ void VideoHomeViewController::localContentClose() {
     }
     kpsdk::shared().kp_stopContent();
     if (inCallWindow) inCallWindow->orderFront();
-    // The share control window stops its auto-hide timer; one never made has nothing to stop.
-    if (windowCenter::shared().isCreated(Window::shareContentWindow)) {
-        orderOutIfMade(Window::shareContentWindow);
-        if (auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, "localContentClose"))
-            control->stopTimer();
-    }
-    orderOutIfMade(Window::shareApplicationWindow);
+    hideShareWindows("localContentClose");
 }
 
 void VideoHomeViewController::hiddenLocal() {

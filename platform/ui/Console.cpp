@@ -380,11 +380,18 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
         if (words[1].find(':') == std::string::npos) return Error{1, "open needs a link such as scheme://host?confid=123"};
         Application::shared().openUrls({words[1]});
         automation::settle();
+    } else if (command == "minimize" && words.size() <= 2) {
+        done = minimize(words.size() == 2 ? words[1] : std::string());
+    } else if (command == "dock" && words.size() == 1) {
+        // A click on the application's Dock icon.
+        Application::shared().reopen();
+        automation::settle();
     } else {
         static const char* usage[][2] = {{"click", "click ID"}, {"hover", "hover ID"}, {"drag", "drag ID FROM TO"},
                                          {"type", "type ID TEXT"}, {"select", "select ID ROW"},
                                          {"key", "key NAME"}, {"menu", "menu TITLE..."}, {"choose", "choose PATH..."},
-                                         {"answer", "answer N"}, {"wait", "wait MS"}, {"open", "open URL"}};
+                                         {"answer", "answer N"}, {"wait", "wait MS"}, {"open", "open URL"},
+                                         {"minimize", "minimize [W]"}, {"dock", "dock"}};
         for (auto& u : usage)
             if (command == u[0]) return Error{1, std::string("usage: ") + u[1]};
         if (auto added = ConsoleCommands::find(command)) return added->handler(arguments);
@@ -392,6 +399,17 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
     }
     if (!done) return done.error();
     return std::string();
+}
+
+Result<void> Console::minimize(const std::string& name) {
+    auto window = name.empty() ? Application::shared().keyWindow() : automation::findWindow(name);
+    if (!window) return Error{1, name.empty() ? std::string("no key window to minimize") : "unknown window \"" + name + "\""};
+    // Only a window whose title bar shows the minimise button can be minimised by a person.
+    if (!(window->styleMask() & styleMiniaturizable) || window->isStandardButtonHidden(WindowButton::miniaturize))
+        return Error{1, "window \"" + window->automationTitle() + "\" has no minimize button"};
+    window->miniaturize();
+    automation::settle();
+    return {};
 }
 
 Result<std::string> Console::answer(int response) {
@@ -475,7 +493,9 @@ void Console::help() {
              "paste              show what the pasteboard holds\n"
              "answer N           answer the next alert with its Nth button\n"
              "wait MS            let MS milliseconds pass, reporting changes as they happen\n"
-             "open URL           hand a web link to the application, as a browser would\n";
+             "open URL           hand a web link to the application, as a browser would\n"
+             "minimize [W]       press the minimize button of window W (the key window by default)\n"
+             "dock               click the application's Dock icon\n";
     for (auto& command : ConsoleCommands::all()) {
         std::string usage = command.usage;
         if (usage.size() < 18) usage.resize(18, ' ');

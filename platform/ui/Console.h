@@ -78,6 +78,8 @@ private:
     // print the changes).
     Result<std::string> act(const ConsoleArguments& arguments);
     Result<std::string> answer(int response);
+    // The minimise button of the window named `name` (the key window when empty) pressed.
+    Result<void> minimize(const std::string& name);
     bool nextLine(std::string& line); // the next input line, from the reader thread when live
     // Lets the run loop settle after a command and prints what that changed; answers the state.
     Snapshot settleAndReport();

@@ -2,51 +2,16 @@
 // simulated service's defaults: the login window on its server-kind page, the cloud chosen, a
 // wrong password answered by the red warning with the attempts left, then the right one landing
 // in the home window, with the profile, and no token, in the settings file.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "platform/foundation/PropertyList.h"
-#include "tests/platform/foundation/TempFolder.h"
+#include "tests/app/ProgramScript.h"
 
 namespace {
 
-using pftest::readFile;
-using pftest::ScopedEnv;
-using pftest::TempFolder;
-
-class LoginScript : public ::testing::Test {
-protected:
-    // Runs the program on `script` in the fresh home; its standard output.
-    std::string runScript(const std::string& script) {
-        auto file = m_files.write("login.script", script);
-        const std::string out = (m_files.path() / "out.txt").string();
-        const std::string command = std::string("'") + QV_PROGRAM + "' --script '" + file.string() +
-                                    "' --home '" + m_home.path().string() + "' > '" + out + "' 2> /dev/null";
-        const int raw = std::system(command.c_str());
-        EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(out);
-        return readFile(out);
-    }
-
-    TempFolder m_home;
-    TempFolder m_files;
-    ScopedEnv m_service{"KPSDK_SERVICE", std::nullopt};
-    ScopedEnv m_language{"LANGUAGE", "en"};
-    ScopedEnv m_bundle{"QUORVANE_BUNDLE", std::nullopt};
-    ScopedEnv m_screens{"QUORVANE_SCREENS", std::nullopt};
-};
-
-// The output of `command`: from its line to the next line starting with "> " (the next command).
-std::string outputOf(const std::string& out, const std::string& command) {
-    const auto start = out.find("> " + command + "\n");
-    if (start == std::string::npos) return {};
-    const auto end = out.find("\n> ", start + 1);
-    return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+using LoginScript = programtest::ProgramScript;
 
 TEST_F(LoginScript, WrongPasswordWarnsThenTheRightOneOpensTheHomeWindow) {
     const std::string out = runScript("show\n"

@@ -92,6 +92,18 @@ TEST_F(WindowCenterTest, HomeWindowShowAndHideRules) {
     EXPECT_EQ(mainController, home);
 }
 
+TEST_F(WindowCenterTest, OrderingOutIfCreatedNeverMakesAWindow) {
+    center().orderOutIfCreated(W::homeWindow);
+    EXPECT_FALSE(center().isCreated(W::homeWindow));
+    EXPECT_EQ(made[W::homeWindow], 0);
+    center().orderOutIfCreated(W::videoHomeWindow); // no factory: nothing to do, no error
+
+    ASSERT_TRUE(center().opHomeWin(true, false));
+    center().orderOutIfCreated(W::homeWindow);
+    EXPECT_FALSE(controller(W::homeWindow)->window()->isVisible());
+    EXPECT_EQ(made[W::homeWindow], 1);
+}
+
 TEST_F(WindowCenterTest, AbsentWindowsAreErrors) {
     auto absent = center().get(W::videoHomeWindow);
     ASSERT_FALSE(absent);

@@ -38,6 +38,9 @@ public:
     void changeLanguage() override {}
     void stopContentAlert() override {}
     void stopTimer() override { calls.push_back("stopTimer"); }
+    void setConfID(const std::string&, bool, const std::string&, const std::string&) override {
+        calls.push_back("setConfID");
+    }
     Lines calls;
 };
 

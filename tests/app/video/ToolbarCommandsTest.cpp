@@ -44,6 +44,9 @@ public:
     void changeLanguage() override { calls.push_back("changeLanguage"); }
     void stopContentAlert() override { calls.push_back("stopContentAlert"); }
     void stopTimer() override { calls.push_back("stopTimer"); }
+    void setConfID(const std::string&, bool, const std::string&, const std::string&) override {
+        calls.push_back("setConfID");
+    }
     Lines calls;
 };
 

@@ -402,3 +402,44 @@ TEST_F(ConsoleTest, KeysByNameMenusTheOpenPanelAndThePasteboard) {
 }
 
 } // namespace
+
+namespace {
+
+// A person minimises a window by its title-bar button, which floating panels without a title
+// bar lack, and brings it back with a click on the Dock icon.
+TEST_F(ConsoleTest, MinimizeAWindowAndBringItBackFromTheDock) {
+    controller->window()->orderOut();
+    auto notes = Window::create({0, 0, 300, 200}, styleTitled | styleClosable | styleMiniaturizable);
+    notes->setTitle("Notes");
+    notes->makeKeyAndOrderFront();
+    auto floating = Window::create({400, 0, 120, 90}, styleBorderless);
+    floating->setIdentifier("Float");
+    floating->setLevel(levelFloating);
+    floating->orderFront();
+
+    int rc = 0;
+    auto out = runScript("minimize Notes\nwindows\ndock\nwindows\n", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("> windows\n1. \"Float\"\n> dock"), std::string::npos) << out;
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_FALSE(notes->isMiniaturized());
+
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"minimize Float", "error: window \"Float\" has no minimize button\n"},
+        {"minimize Ghost", "error: unknown window \"Ghost\"\n"},
+        {"dock now", "error: usage: dock\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(out, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(rc, 1);
+        EXPECT_TRUE(floating->isVisible());
+    }
+}
+
+} // namespace

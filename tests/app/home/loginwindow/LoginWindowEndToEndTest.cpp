@@ -4,7 +4,9 @@
 // A guest joins meeting 1001 from the guest-join page and the connecting window rings; an
 // unknown meeting brings the error notice and the login window back. Two launches share one
 // keychain backend, as two runs share the keychain: the first signs in by typing, the second,
-// with "enableAutoLogin", signs in by itself.
+// with "enableAutoLogin", signs in by itself. Signed in as demo, a link to meeting 1001 opens the
+// join dialog, and its join puts the in-call window in front of everything with its duration
+// counting.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,11 +22,14 @@
 #include "app/core/EngineHooks.h"
 #include "app/core/KPUtils.h"
 #include "app/core/AppLog.h"
+#include "app/core/AppDelegate.h"
+#include "app/core/toolsFile.h"
 #include "app/video/VideoHomeViewController.h"
 #include "platform/av/CaptureDevice.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/kpsdk/KPServiceConfig.h"
 #include "platform/rx/DisposeBag.h"
+#include "platform/ui/Application.h"
 #include "tests/app/home/HomeFixture.h"
 #include "tests/app/login/window/LoginWindowFixture.h"
 
@@ -245,6 +250,56 @@ TEST_F(LoginWindowEndToEnd, SecondFactorAccountSignsInThroughTheSecondFactorPage
     ASSERT_TRUE(windowOf(Window::homeWindow));
     EXPECT_TRUE(windowOf(Window::homeWindow)->isKeyWindow());
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::username), "alice");
+}
+
+TEST_F(LoginWindowEndToEnd, AMeetingLinkJoinedAfterSignInOpensTheInCallWindowWithItsDurationCounting) {
+    launch();
+    click(*login()->loginModes()->cloudBtn());
+    click(*login()->joinModes()->loginBtn());
+    type(*login()->loginPage()->accoutTf(), "demo");
+    type(*login()->loginPage()->passwordTf(), "demo123");
+    click(*login()->loginPage()->animationButton()->customButton());
+    settle();
+    ASSERT_TRUE(BoolClass::isLogin);
+    auto delegate = AppDelegate::create();
+    pf::ui::Application::shared().setDelegate(delegate);
+    int closeLoginPosts = 0;
+    auto closeLogin = pf::NotificationCenter::defaultCenter().addObserver(
+        kCloseLoginWindowNotification, nullptr, [&closeLoginPosts](const pf::Notification&) { ++closeLoginPosts; });
+
+    // The link, as a browser hands it to the application, then the join dialog's join.
+    pf::ui::Application::shared().openUrls({"quorvane://cloud.example.com/?confid=1001"});
+    drain();
+    auto dialog = windowOf(Window::joinMeetingWindow);
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    auto join = pf::ui::automation::find("videoBtn", dialog.get());
+    ASSERT_TRUE(join);
+    click(*join);
+    settle(); // the engine's thread reports the connected meeting
+
+    ASSERT_TRUE(BoolClass::getIsInMeeting());
+    auto inCall = windowOf(Window::videoHomeWindow);
+    ASSERT_TRUE(inCall);
+    EXPECT_TRUE(inCall->isVisible());
+    EXPECT_TRUE(inCall->isKeyWindow());
+    EXPECT_TRUE(inCall->isMainWindow());
+    for (Window gone : {Window::homeWindow, Window::joinMeetingWindow, Window::connectingWindow}) {
+        SCOPED_TRACE(windowCenter::name(gone));
+        EXPECT_FALSE(windowOf(gone)->isVisible());
+    }
+    EXPECT_FALSE(m_controller->window()->isVisible());
+    EXPECT_EQ(closeLoginPosts, 1);
+
+    auto view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
+    pf::RunLoop::main().advance(4999);
+    EXPECT_EQ(view->timerLb()->stringValue(), "00:00:05");
+    pf::RunLoop::main().advance(1);
+    EXPECT_EQ(view->timerLb()->stringValue(), "00:00:06");
+
+    kpsdk::shared().kp_leaveConference();
+    settle();
+    toolsFile::stopTimer();
+    pf::ui::Application::shared().setDelegate({});
 }
 
 } // namespace
