@@ -49,8 +49,12 @@ function(qv_test_folder name)
     endif()
     # The test framework and the standard headers every test file uses, parsed once per program
     # rather than once per file: most of a test file's compile time otherwise.
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <optional>
-                              <functional> <filesystem> <fstream> <sstream> <chrono> <thread> <mutex>)
+    # Not in the ThreadSanitizer build: there gcc 12 misreads the precompiled string code and
+    # reports false array bounds.
+    if(NOT QV_SANITIZE STREQUAL "thread")
+        target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <optional>
+                                  <functional> <filesystem> <fstream> <sstream> <chrono> <thread> <mutex>)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
 endfunction()

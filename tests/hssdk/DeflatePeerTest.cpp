@@ -273,7 +273,8 @@ TEST_F(DeflatePeer, TheLibraryAndChatdTalkWithAndWithoutDeflate) {
         auto port = server.start(config);
         ASSERT_TRUE(port.ok()) << port.error().message;
         m_recorder.clear();
-        const std::string path = std::string(chatd::kChannelsPath) + "?apikey=" + chatd::kDefaultApiKey;
+        std::string path(chatd::kChannelsPath);
+        path.append("?apikey=").append(chatd::kDefaultApiKey);
         ASSERT_EQ(m_client.connect("localhost", path.c_str(), port.value()), 0);
         ASSERT_TRUE(m_recorder.waitFor(HS_MSG_WS_CONNECTED, 1));
         for (int i = 1; i <= 20; ++i)

@@ -77,9 +77,10 @@ std::string deflateMessage(const std::string& text) {
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
     deflate(&stream, Z_SYNC_FLUSH);
-    out.resize(out.size() - stream.avail_out);
+    // Shrinking by erase: a resize here has a growth path the compiler cannot rule out.
+    out.erase(std::min<std::size_t>(stream.total_out, out.size()));
     deflateEnd(&stream);
-    if (out.size() >= 4) out.resize(out.size() - 4);
+    if (out.size() >= 4) out.erase(out.size() - 4);
     return out;
 }
 

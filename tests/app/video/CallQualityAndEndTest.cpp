@@ -292,8 +292,9 @@ TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSigned
         windowOf(Window::homeWindow)->orderOut();
         windowOf(Window::signalWindow)->orderFront();
         windowOf(Window::localWC)->orderFront();
-        for (const auto& panel : {m_view->confInfoView(), std::shared_ptr<pf::ui::View>(m_view->inviteBtn()),
-                                  m_view->menuViewBg(), m_view->messageView(), m_view->changeNameViewBg()})
+        for (const auto& panel : std::vector<std::shared_ptr<pf::ui::View>>{
+                 m_view->confInfoView(), m_view->inviteBtn(), m_view->menuViewBg(), m_view->messageView(),
+                 m_view->changeNameViewBg()})
             panel->setHidden(false);
         m_view->showLocalBtn()->setHidden(true);
         m_view->isRecivedMute = m_view->isJoinHS = m_view->isHideLocal = true;
@@ -309,8 +310,9 @@ TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSigned
         EXPECT_FALSE(inCallWindow()->isVisible());
         EXPECT_FALSE(windowOf(Window::signalWindow)->isVisible());
         EXPECT_FALSE(windowOf(Window::localWC)->isVisible());
-        for (const auto& panel : {m_view->confInfoView(), std::shared_ptr<pf::ui::View>(m_view->inviteBtn()),
-                                  m_view->menuViewBg(), m_view->messageView(), m_view->changeNameViewBg()})
+        for (const auto& panel : std::vector<std::shared_ptr<pf::ui::View>>{
+                 m_view->confInfoView(), m_view->inviteBtn(), m_view->menuViewBg(), m_view->messageView(),
+                 m_view->changeNameViewBg()})
             EXPECT_TRUE(panel->isHidden()) << panel->identifier();
         // Shown with the panels, then hidden again by video mode, which shows the small video.
         EXPECT_TRUE(m_view->showLocalBtn()->isHidden());

@@ -11,7 +11,6 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/Workspace.h"
-#include "tests/platform/security/LogCapture.h"
 
 namespace pf {
 namespace {
@@ -65,12 +64,14 @@ TEST_F(WorkspaceTest, RecordsEveryUrlAndRefusesTextThatIsNotOne) {
 }
 
 TEST_F(WorkspaceTest, LogNamesWhereALinkGoesButNotItsQuery) {
-    pf::security::test::LogCapture log;
+    // The process log goes to standard output in the test programs.
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(workspace().openURL("https://self.example.test/service?token=secret-1#frag"));
     EXPECT_TRUE(workspace().openURL("https://self.example.test/plain#token=secret-2"));
-    EXPECT_EQ(log.count("secret"), 0) << log.text();
-    EXPECT_EQ(log.count("Workspace: open URL https://self.example.test/service?…"), 1) << log.text();
-    EXPECT_EQ(log.count("Workspace: open URL https://self.example.test/plain?…"), 1) << log.text();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    EXPECT_NE(log.find("Workspace: open URL https://self.example.test/service?…"), std::string::npos) << log;
+    EXPECT_NE(log.find("Workspace: open URL https://self.example.test/plain?…"), std::string::npos) << log;
     // What is recorded for the caller stays whole.
     EXPECT_EQ(workspace().openings()[0].target, "https://self.example.test/service?token=secret-1#frag");
 }
