@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/bridge/kpsdk.h"
 #include "app/call/ShareWindowsSeam.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/Notifications.h"
@@ -103,16 +104,22 @@ void endMeetingChat(ChatServicesSeam& chat) {
     BoolClass::setIsIMLogin(false);
 }
 
-// The tear-down, in its order: chat listener and window, leave prompt, full screen, the call's
-// windows, controls, tiles, chat, video mode, share button, flags, the in-call window, timer, and
-// the window the user goes back to.
-void tearDownCall(VideoHomeViewController& view) {
+// Why the meeting is torn down: the call ended, or the sign-in must be made again (the meeting is
+// left and the user goes back to the login window, signed out).
+enum class TearDown { callEnd, reLogin };
+
+// The tear-down, in its order: chat listener and window, (leaving the meeting,) leave prompt, full
+// screen, the call's windows, controls, tiles, chat, video mode, share button, flags, the in-call
+// window, timer, and the window the user goes back to.
+void tearDownCall(VideoHomeViewController& view, TearDown reason) {
+    const char* caller = reason == TearDown::reLogin ? "needReLogin" : "onCallEnd:";
     auto self = std::static_pointer_cast<VideoHomeViewController>(view.shared_from_this());
-    auto chat = seam::handler<ChatServicesSeam>("onCallEnd:");
+    auto chat = seam::handler<ChatServicesSeam>(caller);
     if (chat) {
         chat->removeListener(self);
         chat->resetChatWindow();
     }
+    if (reason == TearDown::reLogin) kpsdk::shared().kp_leaveConference();
     if (view.leaveWindow && view.leaveWindow->isWindowLoaded()) view.leaveWindow->close();
     auto inCallWindow = view.view()->window();
     if (view.isFullScreen && inCallWindow && inCallWindow->isFullScreen()) inCallWindow->toggleFullScreen();
@@ -142,6 +149,7 @@ void tearDownCall(VideoHomeViewController& view) {
     toolsFile::stopTimer();
     for (const auto& tile : view.remoteList)
         tile->view()->setFrame({0, 0, 0, 0});
+    if (reason == TearDown::reLogin) BoolClass::setIsLogin(false);
     if (BoolClass::getIsLogin()) {
         DDlogWrapper::info("[Info] 10037 leave meeting go to home window");
         (void)windowCenter::shared().opHomeWin(true, false);
@@ -155,6 +163,10 @@ void tearDownCall(VideoHomeViewController& view) {
 
 void VideoHomeViewController::onCallEnd(std::shared_ptr<KPCallInfo> info) {
     pf::dispatchMain([weak = pf::weakSelf(this), info] {
-        if (auto self = weak.lock()) tearDownCall(*self);
+        if (auto self = weak.lock()) tearDownCall(*self, TearDown::callEnd);
     });
+}
+
+void VideoHomeViewController::needReLogin() {
+    tearDownCall(*this, TearDown::reLogin);
 }

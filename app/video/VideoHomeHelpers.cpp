@@ -10,6 +10,7 @@
 
 #include "app/core/DDlogWrapper.h"
 #include "app/core/LanguageTool.h"
+#include "app/core/Parameter.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "platform/foundation/RunLoop.h"
@@ -87,6 +88,35 @@ void VideoHomeViewController::onMessageReciveData(const MessageBody& message) {
     if (auto chat = chatBtn()) chat->setAttributedTitle(chatTitle(unread));
     if (popover && popover->isShown()) popover->close();
     showPreview(message);
+}
+
+// The meeting's chat was joined: the tool bar as the mode and the settings allow, and the chat
+// button with the conversation's unread count.
+void VideoHomeViewController::hsjoinSuccess() {
+    isJoinHS = true;
+    auto show = [](const auto& control, bool visible) {
+        if (control) control->setHidden(!visible);
+    };
+    const auto audio = audioViewBg();
+    if (!audio || audio->isHidden()) {
+        const bool camera = Parameter::getParameterWithBool(Parameter::cameraEnabled);
+        show(cameraBtn(), camera);
+        show(cameraDevicesBtn(), camera);
+        show(shareBtn(), Parameter::getParameterWithBool(Parameter::screenShareEnabled));
+        show(videoLayoutBtn(), true);
+    } else {
+        show(cameraBtn(), false);
+        show(cameraDevicesBtn(), false);
+        show(shareBtn(), false);
+        show(videoLayoutBtn(), false);
+        show(menuViewBg(), false);
+    }
+    show(chatBtn(), true);
+    std::int32_t unread = 0;
+    if (auto chat = seam::handler<ChatServicesSeam>("hsjoinSuccess"))
+        unread = chat->getConversationUnreadMessageCount(StringClass::getGroupID().value_or(""));
+    show(msgCount(), unread != 0);
+    if (auto chat = chatBtn()) chat->setAttributedTitle(chatTitle(unread));
 }
 
 void VideoHomeViewController::showPreview(const MessageBody& message) {

@@ -125,10 +125,10 @@ protected:
         }
         return found;
     }
-    bool inCallViewEnabledChat() {
-        for (const auto& line : m_log.messages())
-            if (line.find("hsjoinSuccess") != std::string::npos) return true;
-        return false;
+    // The in-call view was told that the meeting's chat was joined.
+    static bool inCallViewEnabledChat() {
+        auto view = VideoHomeViewController::getInstance();
+        return view && view->isJoinHS;
     }
 
     // The full journey for one server generation.

@@ -199,7 +199,9 @@ TEST_F(InCallViewTest, TheQuitQuestionDuringAMeetingReachesTheView) {
     BoolClass::setIsInMeeting(true);
     auto delegate = AppDelegate::create();
     EXPECT_EQ(delegate->applicationShouldTerminate(), pf::ui::TerminateReply::terminateCancel);
-    EXPECT_EQ(notYetLines(), (std::vector<std::string>{"clickCloseInDockNtf"}));
+    EXPECT_TRUE(notYetLines().empty());
+    auto view = inCallView();
+    EXPECT_TRUE(view->leaveWc->window()->isVisible() || view->leaveWindow->window()->isVisible());
 }
 
 TEST_F(InCallViewTest, SetUpGivesTheControlsTheirStartingState) {
@@ -427,14 +429,14 @@ TEST_F(InCallViewTest, FullScreenReachesTheFourHandlersInOrderWithOneLayoutPerPa
     window->toggleFullScreen();
     drain();
     EXPECT_NE(view->messageView()->frame(), misplaced);
+    EXPECT_TRUE(view->isFullScreen);
+    EXPECT_EQ(view->fullScreenBtn()->image()->name(), "exit_fullScreen_n");
     view->messageView()->setFrame(misplaced);
     window->toggleFullScreen();
     drain();
     EXPECT_NE(view->messageView()->frame(), misplaced);
-    auto lines = notYetLines();
-    std::erase_if(lines, [](const std::string& line) { return !line.starts_with("window"); });
-    EXPECT_EQ(lines, (std::vector<std::string>{"windowEnterFullScreen", "windowDidEnterFullScreen",
-                                               "windowExitFullScreen", "windowDidExitFullScreen"}));
+    EXPECT_FALSE(view->isFullScreen);
+    EXPECT_EQ(view->fullScreenBtn()->image()->name(), "fullScreen_n");
 }
 
 TEST_F(InCallViewTest, TheWatermarkTurnsAboutItsCentreAndStaysTurned) {

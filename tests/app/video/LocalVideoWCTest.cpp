@@ -296,7 +296,7 @@ TEST_F(LocalVideoWCTest, MinimiseWhileSharingDoesNothing) {
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(small->window()->isVisible());
     const auto lines = logs.messages();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "VideoHomeViewController: hiddenLocal not yet"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[Info] 10033 Receive user minification requests"), 1);
 }
 
 TEST_F(LocalVideoWCTest, TheLocalTileIsTheLocalCameraOutput) {

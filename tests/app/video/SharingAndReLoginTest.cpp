@@ -1,0 +1,315 @@
+// The in-call view's own share (a display by number, an application window, its end), the leave
+// dialog on quit, the small video's minimising, the forced re-login's tear-down, the chat button
+// once the meeting's chat is joined, and full screen while sharing; with the program's SDK facade
+// over the recording stand-in, a fake meeting chat, two configured screens and the manual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/bridge/ChatServicesSeam.h"
+#include "app/bridge/kpsdk.h"
+#include "app/call/CallArea.h"
+#include "app/call/ShareWindowsSeam.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/Notifications.h"
+#include "app/core/Parameter.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+#include "app/core/toolsFile.h"
+#include "app/core/windowCenter.h"
+#include "app/video/VideoArea.h"
+#include "app/video/VideoHomeViewController.h"
+#include "hssdk/HSEngineObj.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kpsdk/KPMediaObjects.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "tests/app/bridge/NullChatServices.h"
+#include "tests/app/core/LogCapture.h"
+#include "tests/app/widgets/ListsFixture.h"
+
+namespace {
+
+using Window = windowCenter::Window;
+using Lines = std::vector<std::string>;
+
+class FakeChat : public bridgetest::NullChatServices {
+public:
+    HSEngineObj& getHSEngine() override {
+        calls.push_back("logout");
+        return *engine;
+    }
+    std::optional<StoreCounts> purgeLocalStores() override {
+        calls.push_back("purgeLocalStores");
+        return StoreCounts{3, 2};
+    }
+    void notifyCallEnd() override { calls.push_back("notifyCallEnd"); }
+    void removeListener(const std::shared_ptr<ChatMessageListener>&) override { calls.push_back("removeListener"); }
+    void resetChatWindow() override { calls.push_back("resetChatWindow"); }
+    std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) override {
+        askedFor = conversationId;
+        return unread;
+    }
+    std::shared_ptr<HSEngineObj> engine = HSEngineObj::create();
+    Lines calls;
+    std::int32_t unread = 0;
+    std::string askedFor;
+};
+
+// The share control window until its own window arrives: records what the view asks of it.
+class FakeShareControl : public pf::ui::WindowController, public ShareContentWindowSeam {
+public:
+    FakeShareControl() = default;
+    std::shared_ptr<pf::ui::Window> makeWindow() override { return pf::ui::Window::create({0, 0, 400, 60}); }
+    void changeLanguage() override {}
+    void stopContentAlert() override {}
+    void stopTimer() override { ++timerStops; }
+    int timerStops = 0;
+};
+
+class SharingAndReLogin : public liststest::ListsTest {
+protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        useTwoScreens();
+        windowCenter::shared().resetForTesting();
+        seam::forgetHandlersForTesting();
+        VideoHomeViewController::forgetInstanceForTesting();
+        BoolClass::resetForTesting();
+        m_chat = std::make_shared<FakeChat>();
+        seam::registerHandler<ChatServicesSeam>(m_chat);
+        registerCallArea();
+        registerVideoArea();
+        for (Window plain : {Window::homeWindow, Window::localWC, Window::shareApplicationWindow})
+            (void)windowCenter::shared().registerFactory(plain, [] {
+                return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
+            });
+        (void)windowCenter::shared().registerFactory(Window::shareContentWindow, [this] {
+            m_control = std::make_shared<FakeShareControl>();
+            return std::static_pointer_cast<pf::ui::WindowController>(m_control);
+        });
+        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
+        BoolClass::setIsInMeeting(true);
+        inCallWindow()->makeKeyAndOrderFront();
+        pf::RunLoop::main().runUntilIdle();
+        m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
+            kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_loginPosts; });
+        probe().clearCalls();
+    }
+    void TearDown() override {
+        m_loginObserver.reset();
+        toolsFile::stopTimer();
+        m_view.reset();
+        m_control.reset();
+        VideoHomeViewController::forgetInstanceForTesting();
+        windowCenter::shared().resetForTesting();
+        seam::forgetHandlersForTesting();
+        BoolClass::resetForTesting();
+        pf::ui::Screen::configure({});
+        ListsTest::TearDown();
+    }
+    static std::shared_ptr<pf::ui::Window> inCallWindow() {
+        return windowCenter::shared().getVideoHomeWindow().value()->window();
+    }
+    static std::shared_ptr<pf::ui::Window> windowOf(Window which) {
+        return windowCenter::shared().get(which).value()->window();
+    }
+    static std::string localized(const char* key) { return LanguageTool::localizedString(key, "localization"); }
+    static void useTwoScreens() {
+        pf::ui::Screen::configure({{{0, 0, 1440, 900}, {}, 0, 1, "one", nullptr},
+                                   {{1440, 0, 1920, 1080}, {}, 0, 1, "two", nullptr}});
+    }
+    static unsigned secondScreen() { return pf::ui::Screen::screens().at(1)->displayId(); }
+
+    std::shared_ptr<FakeChat> m_chat;
+    std::shared_ptr<FakeShareControl> m_control;
+    std::shared_ptr<VideoHomeViewController> m_view;
+    std::unique_ptr<pf::ObserverToken> m_loginObserver;
+    int m_loginPosts = 0;
+};
+
+TEST_F(SharingAndReLogin, AScreenIsSharedByItsNumberAndAnUnknownNumberSharesNothing) {
+    Parameter::screenID = 0;
+    m_view->shareScreen(987654);
+    EXPECT_TRUE(probe().calls().empty());
+    EXPECT_EQ(Parameter::screenID, 0u);
+
+    m_view->shareScreen(static_cast<std::int32_t>(secondScreen()));
+    EXPECT_EQ(probe().selectors(), (Lines{"setLocalContentWindow:mode:", "sendContent"}));
+    EXPECT_EQ(probe().sharedScreenNumber(), secondScreen());
+    EXPECT_EQ(Parameter::screenID, secondScreen());
+    EXPECT_TRUE(m_view->isShareContent());
+}
+
+TEST_F(SharingAndReLogin, AnApplicationWindowIsSharedByItsSource) {
+    m_view->setIsShareContent(true);
+    auto sources = kpsdk::shared().kp_getContentSourceList();
+    ASSERT_FALSE(sources.empty());
+    probe().clearCalls();
+    m_view->shareApplication(sources.front());
+    EXPECT_EQ(probe().selectors(), (Lines{"setLocalContentSourceInfo:", "sendContent"}));
+    EXPECT_FALSE(m_view->isShareContent());
+}
+
+TEST_F(SharingAndReLogin, EndingTheOwnShareStopsItAndHidesTheShareWindows) {
+    BoolClass::setIsShareScreene(true);
+    m_view->shareBtn()->setTitle("stop");
+    windowOf(Window::shareContentWindow)->orderFront();
+    windowOf(Window::shareApplicationWindow)->orderFront();
+    inCallWindow()->orderOut();
+    probe().clearCalls();
+
+    m_view->localContentClose();
+
+    EXPECT_EQ(probe().selectors(), Lines{"stopContent"});
+    EXPECT_FALSE(BoolClass::getIsShareScreene());
+    EXPECT_EQ(m_view->shareBtn()->title(), localized("video.share"));
+    EXPECT_EQ(m_view->shareBtn()->image()->name(), "share_content");
+    EXPECT_TRUE(inCallWindow()->isVisible());
+    EXPECT_TRUE(inCallWindow()->isKeyWindow());
+    EXPECT_FALSE(windowOf(Window::shareContentWindow)->isVisible());
+    EXPECT_FALSE(windowOf(Window::shareApplicationWindow)->isVisible());
+    EXPECT_EQ(m_control->timerStops, 1);
+}
+
+TEST_F(SharingAndReLogin, QuittingShowsTheHostsWindowOrTheLeavePromptAndMinimisingIsRecorded) {
+    for (bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "participant");
+        probe().programResult("isConferenceHoster", host ? 1 : 0);
+        m_view->leaveWc->window()->orderOut();
+        m_view->leaveWindow->window()->orderOut();
+        m_view->clickCloseInDockNtf();
+        EXPECT_EQ(m_view->leaveWc->window()->isVisible(), host);
+        EXPECT_EQ(m_view->leaveWindow->window()->isVisible(), !host);
+    }
+    coretest::LogCapture logs;
+    m_view->showLocalBtn()->setHidden(true);
+    m_view->hiddenLocal();
+    EXPECT_FALSE(m_view->showLocalBtn()->isHidden());
+    EXPECT_TRUE(m_view->isHideLocal);
+    const Lines lines = logs.messages();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Info] 10033 Receive user minification requests"), lines.end());
+}
+
+TEST_F(SharingAndReLogin, AForcedReLoginLeavesTearsDownAndReturnsToTheLoginWindow) {
+    for (bool chatInConference : {true, false}) {
+        SCOPED_TRACE(chatInConference ? "chat in conference" : "no chat in conference");
+        coretest::LogCapture logs;
+        BoolClass::setIsLogin(true);
+        BoolClass::setIsInMeeting(true);
+        BoolClass::setIsIMLogin(true);
+        BoolClass::setIsShareScreene(true);
+        Parameter::saveParameterWithBool(chatInConference, Parameter::chatInConference);
+        inCallWindow()->makeKeyAndOrderFront();
+        windowOf(Window::shareContentWindow)->orderFront();
+        m_view->inviteBtn()->setHidden(false);
+        m_view->isJoinHS = m_view->isHideLocal = m_view->isOnHold = true;
+        m_view->remoteList[0]->view()->setFrame({0, 0, 640, 360});
+        toolsFile::startTimer();
+        m_chat->calls.clear();
+        m_loginPosts = 0;
+        probe().clearCalls();
+        const int stopsBefore = m_control->timerStops;
+
+        m_view->needReLogin();
+
+        const Lines lines = logs.messages();
+        const bool logged =
+            std::find(lines.begin(), lines.end(), "[Info] 10038 leave meeting go to login window") != lines.end();
+        struct EndState {
+            bool inMeeting, signedIn, sharing, joined, hideLocal, onHold, inCallShown, controlShown, inviteHidden;
+            pf::ui::Rect tile;
+            bool timerRuns;
+            int loginPosts, timerStops;
+            bool logged;
+            bool operator==(const EndState&) const = default;
+        };
+        const EndState expected{false, false, false, false, false, false, false, false, true,
+                                {0, 0, 0, 0}, false, 1, stopsBefore + 1, true};
+        const EndState actual{BoolClass::getIsInMeeting(), BoolClass::getIsLogin(), BoolClass::getIsShareScreene(),
+                              m_view->isJoinHS, m_view->isHideLocal, m_view->isOnHold, inCallWindow()->isVisible(),
+                              windowOf(Window::shareContentWindow)->isVisible(), m_view->inviteBtn()->isHidden(),
+                              m_view->remoteList[0]->view()->frame(), toolsFile::meetingTimer != nullptr,
+                              m_loginPosts, m_control->timerStops, logged};
+        EXPECT_TRUE(actual == expected);
+        EXPECT_EQ(probe().callCount("leaveConference"), 1u);
+
+        Lines chatCalls = {"removeListener", "resetChatWindow"};
+        if (chatInConference) chatCalls.insert(chatCalls.end(), {"purgeLocalStores", "notifyCallEnd", "logout"});
+        EXPECT_EQ(m_chat->calls, chatCalls);
+        EXPECT_EQ(BoolClass::getIMLoggedState(), !chatInConference);
+        // Only the number of chat records removed goes to the log.
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "[Info] chat stores emptied: 3 messages, 2 member mappings") !=
+                      lines.end(),
+                  chatInConference);
+    }
+}
+
+TEST_F(SharingAndReLogin, JoiningTheChatShowsTheChatButtonWithTheUnreadCount) {
+    struct Case {
+        const char* name;
+        bool audioOnly;
+        std::int32_t unread;
+    };
+    const Case cases[] = {{"video, three unread", false, 3}, {"video, none unread", false, 0}, {"audio only", true, 2}};
+    StringClass::saveGroupID("group-7");
+    Parameter::saveParameterWithBool(true, Parameter::cameraEnabled);
+    Parameter::saveParameterWithBool(false, Parameter::screenShareEnabled);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view->audioViewBg()->setHidden(!c.audioOnly);
+        m_view->chatBtn()->setHidden(true);
+        m_view->isJoinHS = false;
+        m_chat->unread = c.unread;
+
+        m_view->hsjoinSuccess();
+
+        EXPECT_TRUE(m_view->isJoinHS);
+        EXPECT_FALSE(m_view->chatBtn()->isHidden());
+        EXPECT_EQ(m_chat->askedFor, "group-7");
+        EXPECT_EQ(m_view->msgCount()->isHidden(), c.unread == 0);
+        const std::string title = localized("video.chat") + (c.unread ? "（" + std::to_string(c.unread) + "）" : "");
+        EXPECT_EQ(m_view->chatBtn()->attributedTitle().string(), title);
+        EXPECT_EQ(m_view->cameraBtn()->isHidden(), c.audioOnly);
+        EXPECT_TRUE(m_view->shareBtn()->isHidden()); // screen sharing is switched off
+        EXPECT_EQ(m_view->videoLayoutBtn()->isHidden(), c.audioOnly);
+    }
+}
+
+TEST_F(SharingAndReLogin, FullScreenKeepsTheShareBarOnTheSharedScreen) {
+    struct Case {
+        const char* name;
+        bool oneScreen;
+    };
+    for (const Case& c : {Case{"one screen", true}, Case{"two screens, the second shared", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.oneScreen)
+            pf::ui::Screen::configure({{{0, 0, 1280, 800}, {}, 0, 1, "only", nullptr}});
+        else
+            useTwoScreens();
+        const auto shared = pf::ui::Screen::screens().back();
+        Parameter::screenID = shared->displayId();
+        BoolClass::setIsShareScreene(true);
+        auto control = windowOf(Window::shareContentWindow);
+        control->setFrame({5, 5, 400, 60});
+
+        m_view->windowEnterFullScreen();
+        EXPECT_TRUE(m_view->isFullScreen);
+        EXPECT_EQ(m_view->fullScreenBtn()->image()->name(), "exit_fullScreen_n");
+        EXPECT_EQ(m_view->fullScreenBtn()->hoverImage()->name(), "exit_fullScreen_h");
+        m_view->windowDidEnterFullScreen();
+        EXPECT_EQ(control->frame(), shared->frame());
+
+        inCallWindow()->orderFront();
+        m_view->windowExitFullScreen();
+        EXPECT_FALSE(m_view->isFullScreen);
+        EXPECT_EQ(m_view->fullScreenBtn()->image()->name(), "fullScreen_n");
+        m_view->windowDidExitFullScreen();
+        EXPECT_FALSE(inCallWindow()->isVisible());
+    }
+}
+
+} // namespace
