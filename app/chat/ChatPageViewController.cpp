@@ -90,19 +90,23 @@ void ChatPageViewController::registerNib() {
         auto custom = pf::ui::View::create({104, 114, 150, 26});
         custom->setIdentifier("customView");
         auto chooseName = label("chooseName", {6, 2, 110, 22});
-        auto chooseBtn = button("chooseBtn", {0, 0, 150, 26});
+        // The two choosers' buttons are named after their actions: the in-call tool bar's chat
+        // button already answers to "chatBtn" on screen.
+        auto chooseBtn = button("choosePeopleBtn", {0, 0, 150, 26});
         custom->addSubview(chooseName);
         custom->addSubview(chooseBtn);
         auto chat = pf::ui::View::create({w - 140, 114, 128, 26});
         chat->setIdentifier("chatView");
-        auto chatBtn = button("chatBtn", {0, 0, 128, 26});
+        auto chatBtn = button("chooseChatBtn", {0, 0, 128, 26});
         chat->addSubview(chatBtn);
         auto emoji = button("emojiBtn", {12, 84, 26, 26}, "☺");
         auto input = pf::ui::TextView::create({12, 8, w - 24, 72});
         input->setIdentifier("inputView");
-        auto mute = pf::ui::View::create({0, 0, w, 150});
+        // The overlay covers the input and the emoji button only: the host must still reach
+        // the permission control above it to lift the muting.
+        auto mute = pf::ui::View::create({0, 0, w, 112});
         mute->setIdentifier("allMuteView");
-        auto muteLb = label("allMuteLb", {12, 60, w - 24, 24});
+        auto muteLb = label("allMuteLb", {12, 44, w - 24, 24});
         mute->addSubview(muteLb);
         for (const std::shared_ptr<pf::ui::View>& part :
              {std::shared_ptr<pf::ui::View>(sendTitle), std::shared_ptr<pf::ui::View>(custom),

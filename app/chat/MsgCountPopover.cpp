@@ -17,8 +17,11 @@ std::shared_ptr<pf::ui::TextField> label(const char* id, pf::ui::Rect frame) {
 
 } // namespace
 
+// The view is loaded at once: the in-call view fills the outlets before the popover first shows.
 std::shared_ptr<MsgCountPopover> MsgCountPopover::create() {
-    return std::shared_ptr<MsgCountPopover>(new MsgCountPopover());
+    auto made = std::shared_ptr<MsgCountPopover>(new MsgCountPopover());
+    (void)made->view();
+    return made;
 }
 
 void MsgCountPopover::registerNib() {
