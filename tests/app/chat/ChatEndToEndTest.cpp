@@ -362,6 +362,10 @@ TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->nameTitle()->stringValue(), "Bob：");
     EXPECT_EQ(preview->msgTitle()->stringValue(), "are you there?");
+    // Sized by the display's metric at 14 points (7 per character): "Bob：" 28, the whole 126.
+    EXPECT_EQ(view->popover->contentSize(), (pf::ui::Size{126 + 25, 44}));
+    EXPECT_DOUBLE_EQ(preview->nameConstraint()->constant(), 28);
+    EXPECT_DOUBLE_EQ(preview->msgConstraint()->constant(), 126 - 28);
     EXPECT_EQ(page->messages().size(), 0u); // nothing re-read while closed
 
     // Opening the chat shows the message and reads the conversation.
