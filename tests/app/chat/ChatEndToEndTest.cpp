@@ -34,7 +34,6 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ListsFixture.h"
-#include "tests/hssdk/FacadeDelegate.h"
 
 namespace {
 
@@ -52,44 +51,6 @@ public:
     }
     int refusals = 0;
     std::string reason;
-};
-
-// Another participant of the meeting's chat: a facade of its own (two facades in one process are
-// independent) with its own history, signed in to the same chatd over TLS with the test authority.
-struct OtherParticipant {
-    explicit OtherParticipant(std::string displayName) : name(std::move(displayName)) {}
-    ~OtherParticipant() {
-        facade->logout();
-        (void)facade->close();
-    }
-    // Signs in and joins `group`; false when either does not happen.
-    bool join(int port, const std::string& group) {
-        using Seen = hs::engine::test::FacadeDelegate::Seen;
-        if (facade->initialize(home.path().string(), "config") != 0) return false;
-        facade->setDelegate(delegate);
-        (void)facade->enableSecure(true);
-        (void)facade->setRootCA(chattest::certificates().caFile());
-        if (facade->anonymousLogin("localhost", static_cast<unsigned>(port), name, "4242") != 0) return false;
-        if (!delegate->waitFor([](const Seen& seen) { return seen.logins > 0; })) return false;
-        facade->joinNewConversation(group);
-        return delegate->waitFor([&](const Seen& seen) { return !seen.joined.empty(); });
-    }
-    // The text received from the meeting's chat, once it arrived.
-    std::shared_ptr<MessageBody> waitForText(const std::string& text) {
-        std::shared_ptr<MessageBody> found;
-        (void)delegate->waitFor([&](const hs::engine::test::FacadeDelegate::Seen& seen) {
-            for (const auto& message : seen.received)
-                if (message->content == text) found = message;
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    std::string name;
-    std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
-    std::shared_ptr<hs::engine::test::FacadeDelegate> delegate =
-        std::make_shared<hs::engine::test::FacadeDelegate>();
-    pftest::TempFolder home;
 };
 
 class ChatEndToEnd : public liststest::ListsTest {
@@ -324,8 +285,8 @@ TEST_F(ChatEndToEnd, AnUntrustedChatServiceIsRefusedAndTheMeetingGoesOn) {
 TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
     auto view = joinWithChat("1001");
     ASSERT_NE(view, nullptr);
-    OtherParticipant bob("Bob");
-    ASSERT_TRUE(bob.join(chattest::sharedService(ServiceKind::secure).port, "grp-1001"));
+    chattest::OtherParticipant bob("Bob");
+    ASSERT_TRUE(bob.join(chattest::sharedService(ServiceKind::secure).port, "grp-1001", chattest::Security::tls));
 
     console("click chatBtn");
     auto page = chatPage();
@@ -381,8 +342,8 @@ TEST_F(ChatEndToEnd, InMeeting1002TheHostsPermissionReachesTheServiceAndTheWindo
     auto view = joinWithChat("1002*4321"); // demo hosts 1002
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(StringClass::getGroupID(), "grp-1002");
-    OtherParticipant bob("Bob");
-    ASSERT_TRUE(bob.join(chattest::sharedService(ServiceKind::secure).port, "grp-1002"));
+    chattest::OtherParticipant bob("Bob");
+    ASSERT_TRUE(bob.join(chattest::sharedService(ServiceKind::secure).port, "grp-1002", chattest::Security::tls));
     console("click chatBtn");
     auto page = chatPage();
     ASSERT_NE(page, nullptr);

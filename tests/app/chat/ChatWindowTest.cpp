@@ -1,7 +1,8 @@
 // The chat window as a person meets it, without a joined conversation: opening through the chat
 // services, the window's own close (and only its own) telling the opener, Return and Shift+Return
 // in the input, the permission's effect on the controls, emoji from the picker at the caret, the
-// member picker's tick and choice, the language change, and the message preview's outlets.
+// member picker's tick, choice, search and a member list that cannot be read, the language change,
+// and the message preview's outlets.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,6 +23,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
+#include "tests/app/core/LogCapture.h"
 
 namespace {
 
@@ -195,6 +197,57 @@ TEST_F(ChatWindow, ThePreviewContentHasItsOutlets) {
     EXPECT_NE(preview->msgTitle(), nullptr);
     EXPECT_NE(preview->nameConstraint(), nullptr);
     EXPECT_NE(preview->msgConstraint(), nullptr);
+}
+
+TEST_F(ChatWindow, TheMemberSearchNarrowsByPinyinAndOnlyAnEmptiedSearchReadsTheListAgain) {
+    auto people = m_page->peopleVc();
+    m_page->choosePeopleBtn();
+    ASSERT_TRUE(m_page->peoplePopover()->isShown());
+    auto member = [](const char* name, const char* id) {
+        auto made = std::make_shared<HSGroupMemberInfo>();
+        made->name = name;
+        made->hsuserId = id;
+        return made;
+    };
+    people->members = {PeoplePopover::everybody(), member("中文", "usrZw"), member("Zoe", "usrZoe"),
+                       member("Bob", "usrBob")};
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (const auto& row : people->members) shown.push_back(row->name);
+        return shown;
+    };
+    using Names = std::vector<std::string>;
+    ASSERT_TRUE(pf::ui::automation::type("searchFd", "zh").ok());
+    EXPECT_EQ(names(), (Names{"中文"}));
+    EXPECT_EQ(people->tab()->numberOfRows(), 1);
+    // Deleting the "h" does not widen the list again: "z" is looked for among the rows shown.
+    // (The popover's panel never becomes key here, so the deletes go to the focused field.)
+    ASSERT_TRUE(people->searchFd()->deleteBackward());
+    EXPECT_EQ(people->searchFd()->stringValue(), "z");
+    EXPECT_EQ(names(), (Names{"中文"}));
+    // Emptied, the search reads the members again: with no conversation joined the facade
+    // delivers none, and the everybody row is left.
+    ASSERT_TRUE(people->searchFd()->deleteBackward());
+    EXPECT_EQ(names(), (Names{PeoplePopover::everybody()->name}));
+    EXPECT_EQ(people->tab()->numberOfRows(), 1);
+}
+
+TEST_F(ChatWindow, AMemberListThatCannotBeRefreshedStopsTheSpinnerAndIsLogged) {
+    coretest::LogCapture log;
+    auto people = m_page->peopleVc();
+    people->members = {PeoplePopover::everybody()};
+    ASSERT_TRUE(pf::ui::automation::click("choosePeopleBtn").ok()); // not signed in to the chat
+    EXPECT_TRUE(m_page->peoplePopover()->isShown());
+    EXPECT_TRUE(people->members.empty());
+    EXPECT_TRUE(people->waitView()->isHidden());
+    const auto lines = log.messages();
+    auto logged = [&](const std::string& text) {
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos && line.find(text + " fail") == std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("IM refreshConversationMemberList"));
+    EXPECT_TRUE(logged("IM refreshConversationMemberList fail"));
 }
 
 } // namespace
