@@ -1,7 +1,8 @@
 // The console run with its own chat service, as scripts/run starts it: chatd over TLS with the
 // build's development authority beside the program. A script signs in as demo, joins meeting
 // 1001 from the meetings page, sees the tool bar's chat button once the meeting's chat is
-// joined, leaves and quits; afterwards no chat service is left running.
+// joined, opens the chat, sends a line and closes it, leaves and quits; afterwards no chat
+// service is left running.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,10 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
                                              "click videoBtn\n"
                                              "wait 5000\n"
                                              "inspect chatBtn\n"
+                                             "click chatBtn\n"
+                                             "type inputView hello\n"
+                                             "key return\n"
+                                             "close chatWindow\n"
                                              "click callendBtn\n"
                                              "click thirdBtn\n"
                                              "wait 1000\n"
@@ -78,6 +83,10 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
         << shown;
     const std::string button = outputOf(shown, "inspect chatBtn");
     EXPECT_NE(button.find("hidden: no"), std::string::npos) << shown;
+    // The chat opens from it, sends, and closes again.
+    EXPECT_NE(outputOf(shown, "click chatBtn").find("Window \"chatWindow\" key main"), std::string::npos) << shown;
+    EXPECT_NE(outputOf(shown, "key return").find("TableView #mainTab rows=1"), std::string::npos) << shown;
+    EXPECT_NE(outputOf(shown, "close chatWindow").find("closed: Window \"chatWindow\""), std::string::npos) << shown;
     EXPECT_EQ(outputOf(shown, "quit").find("did not quit"), std::string::npos) << shown;
     const std::string messagingLog = readFile(home.path() / "log" / "hssdk1.log");
     EXPECT_NE(messagingLog.find("localhost"), std::string::npos);

@@ -311,7 +311,7 @@ TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
     EXPECT_EQ(cell->content()->stringValue(), "hi");
 
     // Closed, the chat leaves the next message to the tool bar: the count and a preview.
-    page->view()->window()->performClose();
+    console("close chatWindow");
     EXPECT_FALSE(page->isVisible());
     EXPECT_FALSE(view->isVisible());
     ASSERT_FALSE(bob.facade->sendMessage(0, "grp-1001", "are you there?").empty());
