@@ -195,6 +195,14 @@ TEST_F(ChatConversation, OthersMessagesAreLeftRowsWithTheSendersNameAndPrivateOn
     EXPECT_EQ(runs[1].text, text("chat.privateMsg"));
     // Read while the window shows them: nothing waits unread.
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
+
+    // Another window's closing leaves the rows.
+    const std::size_t rows = m_page->messages().size();
+    auto other = pf::ui::Window::create({10, 10, 200, 100});
+    other->makeKeyAndOrderFront();
+    other->close();
+    EXPECT_EQ(m_page->messages().size(), rows);
+    EXPECT_EQ(m_page->mainTab()->numberOfRows(), static_cast<int>(rows));
 }
 
 TEST_F(ChatConversation, ReturnSendsAsThePermissionAllows) {
