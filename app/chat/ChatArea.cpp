@@ -2,6 +2,7 @@
 // launch's messaging step.
 #include "app/chat/ChatArea.h"
 
+#include "app/chat/ChatPageWindowC.h"
 #include "app/chat/ChatServices.h"
 #include "app/chat/hssdk.h"
 #include "app/core/AppDelegate.h"
@@ -10,4 +11,6 @@
 void registerChatArea() {
     seam::registerHandler<ChatServicesSeam>(ChatServices::create(hssdk::shared().shared_from_this()));
     AppDelegate::initMessaging = [] { hssdk::shared().init_hs_sdk(); };
+    // The chat window: storyboard scene, its content, cells and popovers.
+    ChatPageWindowC::registerScene();
 }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/chat/ChatPageWindowC.h"
 #include "app/chat/HSManager.h"
+#include "app/chat/MsgCountPopover.h"
 #include "app/chat/LocalChatStore.h"
 #include "app/chat/hssdk.h"
 #include "app/core/DDlogWrapper.h"
@@ -45,7 +47,7 @@ std::size_t empty(LocalChatStore& store) {
 }
 
 void notBuiltYet(const char* call) {
-    DDlogWrapper::info(std::string("meeting chat: ") + call + ": the chat window is not built yet");
+    DDlogWrapper::info(std::string("meeting chat: ") + call + ": the chat window's scene is not registered");
 }
 
 } // namespace
@@ -97,16 +99,25 @@ void ChatServices::removeListener(const std::shared_ptr<ChatMessageListener>& li
     if (!removed.empty()) pf::dispatchMain([keep = std::move(removed)] {});
 }
 
-void ChatServices::showChatWindow(const std::string&, std::function<void()>) {
-    notBuiltYet("showChatWindow");
+void ChatServices::showChatWindow(const std::string& groupId, std::function<void()> onHidden) {
+    if (!m_chatWindow) m_chatWindow = ChatPageWindowC::windowController();
+    auto page = m_chatWindow ? m_chatWindow->chatPage() : nullptr;
+    if (!page) {
+        notBuiltYet("showChatWindow");
+        return;
+    }
+    page->setGroupStr(groupId);
+    page->setMsgHiddenBlock(std::move(onHidden));
+    page->setIsVisible(true);
+    m_chatWindow->showWindow();
 }
 
 void ChatServices::refreshChatWindow() {
-    notBuiltYet("refreshChatWindow");
+    if (auto page = m_chatWindow ? m_chatWindow->chatPage() : nullptr) page->refresh();
 }
 
 void ChatServices::resetChatWindow() {
-    notBuiltYet("resetChatWindow");
+    if (auto page = m_chatWindow ? m_chatWindow->chatPage() : nullptr) page->callend();
 }
 
 std::int32_t ChatServices::getConversationUnreadMessageCount(const std::string& conversationId) {
@@ -114,6 +125,5 @@ std::int32_t ChatServices::getConversationUnreadMessageCount(const std::string& 
 }
 
 std::shared_ptr<pf::ui::ViewController> ChatServices::makeMsgCountPopover() {
-    notBuiltYet("MsgCountPopover");
-    return nullptr;
+    return MsgCountPopover::create();
 }

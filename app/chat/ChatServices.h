@@ -1,8 +1,7 @@
 // ChatServices: the meeting chat's services as the areas below reach them (ChatServicesSeam):
 // the wrapper's facade, the purge of both local chat stores, the call-end broadcast, the
-// listeners of received messages and the chat window. Registered by registerChatArea(). The
-// chat window itself is not built yet: its three calls and the preview content log one line.
-// Main thread only.
+// listeners of received messages, the chat window (made on first showing and kept for the
+// process) and the message preview's content. Registered by registerChatArea(). Main thread only.
 #pragma once
 
 #include <memory>
@@ -11,6 +10,7 @@
 #include "app/bridge/ChatServicesSeam.h"
 
 class hssdk;
+class ChatPageWindowC;
 class ChatListenerBridge;
 
 class ChatServices : public ChatServicesSeam, public std::enable_shared_from_this<ChatServices> {
@@ -37,4 +37,5 @@ private:
     // The hub's registrations made for the seam's listeners, one per addListener call; the hub
     // holds them weakly.
     std::vector<std::shared_ptr<ChatListenerBridge>> m_bridges;
+    std::shared_ptr<ChatPageWindowC> m_chatWindow;
 };

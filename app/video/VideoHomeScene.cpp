@@ -118,8 +118,10 @@ void VideoHomeViewController::loadView() {
           bind(&VC::setGroupBtn));
     place(*bottom, pf::ui::Button::create({16, 8, kButton, kButton}), "cancelVideo",
           bind(&VC::setCancelVideo));
+    // The unread badge shows only once the meeting's chat is joined and something is unread.
     place(*bottom, pf::ui::Button::create({8 * (kButton + 32) + 56, 40, 16, 16}), "msgCount",
-          bind(&VC::setMsgCount));
+          bind(&VC::setMsgCount))
+        ->setHidden(true);
 
     // Over the video: the small-video reopener, the paging, the toast, the pickers, the menu,
     // the conference card and the rename panel.

@@ -329,6 +329,16 @@ Result<void> pressReturn() {
     return {};
 }
 
+Result<void> closeWindow(const std::string& name) {
+    auto w = name.empty() ? Application::shared().keyWindow() : findWindow(name);
+    if (!w) return Error{1, name.empty() ? std::string("no key window to close") : "unknown window " + inQuotes(name)};
+    if (!(w->styleMask() & styleClosable) || w->isStandardButtonHidden(WindowButton::close))
+        return Error{3, "window " + windowName(*w) + " has no close button"};
+    w->performClose();
+    settle();
+    return {};
+}
+
 Result<void> pressEscape() {
     auto key = Application::shared().keyWindow();
     if (!key) return Error{5, "no key window to take Escape"};

@@ -62,6 +62,10 @@ Result<void> hover(const std::string& name, const Window* window = nullptr);
 // by character: one edit per character.
 Result<void> type(const std::string& name, const std::string& text, const Window* window = nullptr);
 Result<void> type(View& view, const std::string& text);
+// Presses the close button in the title bar of window `name` (as findWindow takes it; the key
+// window when empty). An error when there is no such window on screen or it shows no close
+// button (none in its style, or hidden); its delegate may still keep it open.
+Result<void> closeWindow(const std::string& name = {});
 Result<void> pressReturn(); // in the key window
 Result<void> pressEscape();
 // Any key with modifiers (ModifierFlags), e.g. {"a", modifierCommand}.

@@ -367,6 +367,8 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
     } else if (command == "select" && words.size() == 3) {
         if (!parseInt(words[2], number)) return Error{1, "select needs a row number, got \"" + words[2] + "\""};
         done = automation::selectRow(words[1], static_cast<int>(number));
+    } else if (command == "close" && words.size() <= 2) {
+        done = automation::closeWindow(words.size() == 2 ? words[1] : std::string());
     } else if (command == "key" && words.size() == 2) {
         done = automation::pressKeyNamed(words[1]);
     } else if (command == "menu" && words.size() >= 2) {
@@ -389,9 +391,9 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
     } else {
         static const char* usage[][2] = {{"click", "click ID"}, {"hover", "hover ID"}, {"drag", "drag ID FROM TO"},
                                          {"type", "type ID TEXT"}, {"select", "select ID ROW"},
-                                         {"key", "key NAME"}, {"menu", "menu TITLE..."}, {"choose", "choose PATH..."},
-                                         {"answer", "answer N"}, {"wait", "wait MS"}, {"open", "open URL"},
-                                         {"minimize", "minimize [W]"}, {"dock", "dock"}};
+                                         {"close", "close [W]"}, {"key", "key NAME"}, {"menu", "menu TITLE..."},
+                                         {"choose", "choose PATH..."}, {"answer", "answer N"}, {"wait", "wait MS"},
+                                         {"open", "open URL"}, {"minimize", "minimize [W]"}, {"dock", "dock"}};
         for (auto& u : usage)
             if (command == u[0]) return Error{1, std::string("usage: ") + u[1]};
         if (auto added = ConsoleCommands::find(command)) return added->handler(arguments);
@@ -487,6 +489,7 @@ void Console::help() {
              "drag ID FROM TO    drag across a control from FROM to TO (X or X,Y in the control)\n"
              "type ID TEXT       type TEXT into a field\n"
              "select ID ROW      choose row ROW (from 0) of a list, pop-up or segmented control\n"
+             "close [W]          press the close button of window W; the key window by default\n"
              "key NAME           press a key: return, escape, tab, delete, left, a, cmd+w, shift+return...\n"
              "menu TITLE...      choose a menu item: menu File Close\n"
              "choose PATH...     choose files in the open panel\n"

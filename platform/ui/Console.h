@@ -9,6 +9,7 @@
 //   drag ID FROM TO    drag across a control; FROM and TO are X or X,Y in the control
 //   type ID TEXT       type TEXT into a field, as a person types
 //   select ID ROW      choose row ROW (from 0) of a table, list, pop-up or segmented control
+//   close [W]          press the close button of window W, else of the key window
 //   key NAME           press a key in the key window: return, escape, tab, delete, left, a, ...
 //                      with modifiers as in cmd+w or shift+return
 //   menu TITLE...      choose an item of the main menu: menu File Close

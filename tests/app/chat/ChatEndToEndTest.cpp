@@ -3,17 +3,22 @@
 // chatd over TLS on loopback; the application signs in there anonymously, joins the group's
 // conversation and enables the in-call view's chat. A chat service whose certificate the bundled
 // authority did not sign, or that names another host, is refused: no chat, the meeting goes on,
-// and the call end's sign-out ends the library's further attempts.
+// and the call end's sign-out ends the library's further attempts. Then the chat itself, worked
+// through the console display against a second participant signed in to the same chatd: sending
+// and receiving, the unread count and preview while the chat is closed, and the host's permission.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/bridge/kpsdk.h"
 #include "app/call/CallArea.h"
+#include "app/chat/ChatPageWindowC.h"
 #include "app/chat/ChatServices.h"
 #include "app/chat/HSManager.h"
+#include "app/chat/MessageCells.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
@@ -23,6 +28,8 @@
 #include "app/video/VideoHomeViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/kpsdk/KPCallObjects.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Console.h"
 #include "platform/ui/Window.h"
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/LogCapture.h"
@@ -55,6 +62,7 @@ protected:
         VideoHomeViewController::forgetInstanceForTesting();
         registerCallArea();
         registerVideoArea();
+        ChatPageWindowC::registerScene();
         m_chat = std::make_unique<chattest::StartedWrapper>();
         seam::registerHandler<ChatServicesSeam>(ChatServices::create(m_chat->wrapper));
         for (Window plain : {Window::homeWindow, Window::joinMeetingWindow})
@@ -91,8 +99,10 @@ protected:
         pf::Bundle::setMainPath(m_bundle.path());
     }
 
-    // Signs demo in, points the service's chat address at `service` and joins meeting 1001.
-    void joinMeeting1001(const chattest::SharedService& service, const char* generation) {
+    // Signs demo in, points the service's chat address at `service` and joins meeting `number`
+    // ("number*password" for a meeting with a password).
+    void joinMeeting1001(const chattest::SharedService& service, const char* generation,
+                         const std::string& number = "1001") {
         auto& sdk = kpsdk::shared();
         ASSERT_TRUE(sdk.init_kp_sdk(documents().string()));
         probe().setServiceEnabled(true);
@@ -106,7 +116,7 @@ protected:
         BoolClass::setIsLogin(true); // the login window's part of a named sign-in
         toolsFile::savePlistFile(pf::Value(generation), Parameter::oskeliGeneration);
 
-        sdk.ui_joinConference("1001", "", joinMeetingTypes::join);
+        sdk.ui_joinConference(number, "", joinMeetingTypes::join);
         coretest::StandardStreamsGuard streams; // the call start points them at the process log
         ASSERT_TRUE(probe().waitForPendingEvents());
         ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, 10000));
@@ -148,6 +158,12 @@ protected:
         EXPECT_EQ(StringClass::getGroupID(), "grp-1001");
         EXPECT_TRUE(inCallViewEnabledChat());
         EXPECT_TRUE(windowCenter::shared().get(Window::videoHomeWindow).value()->window()->isVisible());
+        // The chat button shows on the tool bar, with no count while nothing is unread.
+        auto view = VideoHomeViewController::getInstance();
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(pf::ui::automation::find("chatBtn"), nullptr);
+        EXPECT_EQ(view->chatBtn()->attributedTitle().string(), localized("video.chat", "localization"));
+        EXPECT_TRUE(view->msgCount()->isHidden());
 
         // The same report again: no second sign-in.
         const std::size_t signIns = chattest::count(chattest::messagingLog(), "anonymousLogin");
@@ -159,6 +175,47 @@ protected:
         pf::RunLoop::main().runUntilIdle();
         EXPECT_EQ(chattest::count(chattest::messagingLog(), "anonymousLogin"), signIns);
         EXPECT_TRUE(BoolClass::getIMLoggedState());
+    }
+
+    // Joins `number` over TLS until the meeting's chat is joined; the in-call view then.
+    std::shared_ptr<VideoHomeViewController> joinWithChat(const std::string& number) {
+        chattest::SharedService& service = chattest::sharedService(ServiceKind::secure);
+        EXPECT_NE(service.port, 0) << service.error;
+        bundleAuthority(chattest::certificates().caFile());
+        joinMeeting1001(service, "1", number);
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 20000));
+        pf::RunLoop::main().runUntilIdle();
+        return VideoHomeViewController::getInstance();
+    }
+    // One console line as a person types it; what the console printed.
+    static std::string console(const std::string& line) {
+        std::istringstream in;
+        std::ostringstream out;
+        pf::ui::Console display(in, out, pf::ui::Console::Mode::script);
+        EXPECT_TRUE(display.execute(line)) << line << ": " << out.str();
+        (void)probe().waitForPendingEvents();
+        pf::RunLoop::main().runUntilIdle();
+        return out.str();
+    }
+    static std::shared_ptr<ChatPageViewController> chatPage() {
+        auto window = pf::ui::automation::findWindow("chatWindow");
+        return window ? std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController()) : nullptr;
+    }
+    // Lets the messaging events come in until the chat window shows a row with `text`; its row.
+    static int waitForRow(ChatPageViewController& page, const std::string& text) {
+        int row = -1;
+        (void)pf::RunLoop::main().runUntil(
+            [&] {
+                const auto& rows = page.messages();
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                    if (rows[i]->content == text) row = static_cast<int>(i);
+                return row >= 0;
+            },
+            20000);
+        return row;
+    }
+    static std::string localized(const char* key, const char* table) {
+        return LanguageTool::localizedString(key, table);
     }
 
     coretest::TempFolder m_bundle;
@@ -223,6 +280,109 @@ TEST_F(ChatEndToEnd, AnUntrustedChatServiceIsRefusedAndTheMeetingGoesOn) {
         const int refusals = m_refusals->refusals;
         EXPECT_FALSE(pf::RunLoop::main().runUntil([&] { return m_refusals->refusals > refusals; }, 6000));
     }
+}
+
+TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
+    auto view = joinWithChat("1001");
+    ASSERT_NE(view, nullptr);
+    chattest::OtherParticipant bob("Bob");
+    ASSERT_TRUE(bob.join(chattest::sharedService(ServiceKind::secure).port, "grp-1001", chattest::Security::tls));
+
+    console("click chatBtn");
+    auto page = chatPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->view()->window()->isVisible());
+    console("type inputView hello");
+    console("key return");
+    auto hello = bob.waitForText("hello");
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(hello->externalInfo, std::to_string(kpsdk::shared().kp_getUserInfo()->userId));
+    EXPECT_EQ(page->inputView()->string(), "");
+    const int own = waitForRow(*page, "hello");
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(page->messages()[static_cast<std::size_t>(own)]->type, 0); // drawn on the right
+
+    ASSERT_FALSE(bob.facade->sendMessage(0, "grp-1001", "hi").empty());
+    const int reply = waitForRow(*page, "hi");
+    ASSERT_GE(reply, 0);
+    auto cell = std::dynamic_pointer_cast<MessageLeftCell>(page->mainTab()->view(0, reply));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->name()->stringValue(), "Bob");
+    EXPECT_EQ(cell->content()->stringValue(), "hi");
+
+    // Closed, the chat leaves the next message to the tool bar: the count and a preview.
+    console("close chatWindow");
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(view->isVisible());
+    ASSERT_FALSE(bob.facade->sendMessage(0, "grp-1001", "are you there?").empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !view->msgCount()->isHidden(); }, 20000));
+    EXPECT_EQ(view->chatBtn()->attributedTitle().string(), localized("video.chat", "localization") + "（1）");
+    ASSERT_NE(view->popover, nullptr);
+    EXPECT_TRUE(view->popover->isShown());
+    auto preview = std::dynamic_pointer_cast<MessagePreviewContent>(view->msgPopover);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->nameTitle()->stringValue(), "Bob：");
+    EXPECT_EQ(preview->msgTitle()->stringValue(), "are you there?");
+    // Sized by the display's metric at 14 points (7 per character): "Bob：" 28, the whole 126.
+    EXPECT_EQ(view->popover->contentSize(), (pf::ui::Size{126 + 25, 44}));
+    EXPECT_DOUBLE_EQ(preview->nameConstraint()->constant(), 28);
+    EXPECT_DOUBLE_EQ(preview->msgConstraint()->constant(), 126 - 28);
+    EXPECT_EQ(page->messages().size(), 0u); // nothing re-read while closed
+
+    // Opening the chat shows the message and reads the conversation.
+    console("click chatBtn");
+    EXPECT_TRUE(page->view()->window()->isVisible());
+    EXPECT_GE(waitForRow(*page, "are you there?"), 0);
+    EXPECT_EQ(m_chat->wrapper->getHSEngine().getConversationUnreadMessageCount("grp-1001"), 0);
+    EXPECT_EQ(view->chatBtn()->attributedTitle().string(), localized("video.chat", "localization"));
+    EXPECT_TRUE(view->msgCount()->isHidden());
+}
+
+TEST_F(ChatEndToEnd, InMeeting1002TheHostsPermissionReachesTheServiceAndTheWindowFollowsIt) {
+    auto view = joinWithChat("1002*4321"); // demo hosts 1002
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(StringClass::getGroupID(), "grp-1002");
+    chattest::OtherParticipant bob("Bob");
+    ASSERT_TRUE(bob.join(chattest::sharedService(ServiceKind::secure).port, "grp-1002", chattest::Security::tls));
+    console("click chatBtn");
+    auto page = chatPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->chatView()->isHidden()); // the host's control
+
+    // All muted: the service is told, and the window shows the overlay and keeps a typed text.
+    console("type inputView \"while muted\"");
+    console("click chooseChatBtn");
+    ASSERT_TRUE(page->chatPopover()->isShown());
+    probe().clearCalls();
+    console("click allMuteBtn");
+    ASSERT_EQ(probe().callCount("setInConfChatOptions:"), 1u);
+    EXPECT_EQ(probe().lastCall("setInConfChatOptions:")->arguments.at(0), "0");
+    EXPECT_GE(probe().callCount("getInConfChatOptions"), 1u); // the service's answer refreshed the window
+    EXPECT_FALSE(page->allMuteView()->isHidden());
+    console("key return");
+    EXPECT_EQ(page->inputView()->string(), "while muted");
+
+    // Public chat only: no member chooser, and a message goes to the meeting's group.
+    console("click chooseChatBtn");
+    console("click onlyPublicBtn");
+    EXPECT_EQ(probe().lastCall("setInConfChatOptions:")->arguments.at(0), "2");
+    EXPECT_EQ(kpsdk::shared().kp_getInConfChatOptions(), KPChatOptionsType::publicOnly);
+    EXPECT_TRUE(page->allMuteView()->isHidden());
+    EXPECT_TRUE(page->customView()->isHidden());
+    EXPECT_TRUE(page->sendTitle()->isHidden());
+    console("key return");
+    auto sent = bob.waitForText("while muted");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->type, 0u); // public
+
+    // The service's own change (another host's, say) reaches the open window too.
+    auto muted = std::make_shared<KPConfChatOption>();
+    muted->chatOption = KPChatOptionsType::allMuted;
+    probe().programResult("getInConfChatOptions", 0);
+    probe().emitOnInConfChatOptions(muted);
+    ASSERT_TRUE(probe().waitForPendingEvents());
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(page->allMuteView()->isHidden());
 }
 
 } // namespace

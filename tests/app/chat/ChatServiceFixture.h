@@ -1,7 +1,8 @@
 // Shared helpers of the meeting-chat tests: the loopback chat services (plain; TLS with the test
 // authority's certificate for localhost; TLS with the same authority's certificate for another
 // host), one messaging home for the program (the library logs to the first folder it is given,
-// for the whole process), a wrapper started there, and reads of the library's log.
+// for the whole process), a wrapper started there, reads of the library's log, and another
+// participant with a facade of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/chat/hssdk.h"
+#include "tests/hssdk/FacadeDelegate.h"
 #include "tests/platform/foundation/TempFolder.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 #include "tools/chatd/ChatServer.h"
@@ -93,5 +95,52 @@ inline std::size_t count(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
     return found;
 }
+
+enum class Security { plain, tls };
+
+// Another participant of the meeting's chat: a facade of its own (two facades in one process are
+// independent) with its own history, signed in to a chatd of this program as external id "4242".
+// Its waits block the calling thread on the library's events, with a generous deadline.
+struct OtherParticipant {
+    using Seen = hs::engine::test::FacadeDelegate::Seen;
+
+    explicit OtherParticipant(std::string displayName) : name(std::move(displayName)) {}
+    ~OtherParticipant() {
+        facade->logout();
+        (void)facade->close();
+    }
+    // Signs in and joins `group`, over TLS with the test authority or plain; false when either
+    // does not happen.
+    bool join(int port, const std::string& group, Security security) {
+        if (facade->initialize(home.path().string(), "config") != 0) return false;
+        facade->setDelegate(delegate);
+        (void)facade->enableSecure(security == Security::tls);
+        if (security == Security::tls) (void)facade->setRootCA(certificates().caFile());
+        if (facade->anonymousLogin("localhost", static_cast<unsigned>(port), name, "4242") != 0) return false;
+        if (!delegate->waitFor([](const Seen& seen) { return seen.logins > 0; })) return false;
+        facade->joinNewConversation(group);
+        return delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); });
+    }
+    // The message with `text` once it arrived; null when it did not.
+    std::shared_ptr<MessageBody> waitForText(const std::string& text) {
+        std::shared_ptr<MessageBody> found;
+        (void)delegate->waitFor([&](const Seen& seen) {
+            for (const auto& message : seen.received)
+                if (message->content == text) found = message;
+            return found != nullptr;
+        });
+        return found;
+    }
+    // The messaging user id the service gave it.
+    std::string userId() {
+        auto user = facade->getUserInfo();
+        return user ? user->userId : std::string();
+    }
+
+    std::string name;
+    std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
+    std::shared_ptr<hs::engine::test::FacadeDelegate> delegate = std::make_shared<hs::engine::test::FacadeDelegate>();
+    pftest::TempFolder home;
+};
 
 } // namespace chattest

@@ -106,6 +106,8 @@ TEST_F(ConsoleTest, CommandsFailWithClearErrorsAndTheScriptReportsThem) {
         {"hover", "error: usage: hover ID\n"},
         {"drag signIn 1 x", "error: drag needs two points in the view: X or X,Y, got \"1\" and \"x\"\n"},
         {"dance", "error: unknown command \"dance\"; type help for the commands\n"},
+        {"close Nowhere", "error: unknown window \"Nowhere\"\n"},
+        {"close 1 2", "error: usage: close [W]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -114,6 +116,23 @@ TEST_F(ConsoleTest, CommandsFailWithClearErrorsAndTheScriptReportsThem) {
         EXPECT_EQ(out, "> " + std::string(c.line) + "\n" + c.error);
         EXPECT_EQ(rc, 1);
     }
+}
+
+TEST_F(ConsoleTest, ClosePressesAWindowsCloseButtonOnlyWhereItHasOne) {
+    auto panel = Window::create({10, 10, 200, 100});
+    panel->setTitle("Notes");
+    panel->setStandardButtonHidden(WindowButton::close, true);
+    panel->orderFront();
+    int rc = 0;
+    auto out = runScript("close Notes\n", &rc);
+    EXPECT_EQ(out, "> close Notes\nerror: window \"Notes\" has no close button\n");
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(panel->isVisible());
+
+    out = runScript("close\n", &rc); // the key window
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(out.find("closed: Window \"Sign in\""), std::string::npos) << out;
+    EXPECT_FALSE(controller->window()->isVisible());
 }
 
 // Tells the status line where the pointer is, as a window controller owning a tracking area does.

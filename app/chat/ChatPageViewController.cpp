@@ -1,0 +1,433 @@
+#include "app/chat/ChatPageViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/bridge/kpsdk.h"
+#include "app/chat/ChatRows.h"
+#include "app/chat/EmojiPopover.h"
+#include "app/chat/HSManager.h"
+#include "app/chat/MessageCells.h"
+#include "app/chat/PeoplePopover.h"
+#include "app/chat/ChatEngine.h"
+#include "app/core/DDlogWrapper.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/StateHolders.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/kpsdk/KPAccountObjects.h"
+#include "platform/rx/ControlBindings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/UiNotifications.h"
+#include "platform/ui/Window.h"
+
+using pf::ui::Rect;
+
+namespace {
+
+constexpr const char* kInfoTable = "InfoPlist";
+constexpr std::uint64_t kPublishFailed = 7;
+const Rect kContentBounds{0, 0, 420, 560};
+
+std::string chatText(const char* key) {
+    return LanguageTool::localizedString(key, kInfoTable);
+}
+
+std::shared_ptr<pf::ui::TextField> label(const char* id, Rect frame) {
+    auto field = pf::ui::TextField::create(frame);
+    field->setIdentifier(id);
+    field->setEditable(false);
+    field->setBordered(false);
+    return field;
+}
+
+std::shared_ptr<pf::ui::Button> button(const char* id, Rect frame, std::string title = {}) {
+    auto made = pf::ui::Button::create(frame, std::move(title));
+    made->setIdentifier(id);
+    return made;
+}
+
+std::shared_ptr<pf::ui::Popover> makePopover(const std::shared_ptr<pf::ui::ViewController>& content) {
+    auto popover = pf::ui::Popover::create();
+    popover->setContentViewController(content);
+    popover->setContentSize(content->view()->bounds().size);
+    popover->setAnimates(false);
+    popover->setBehavior(pf::ui::PopoverBehavior::semitransient);
+    return popover;
+}
+
+void toggle(const std::shared_ptr<pf::ui::Popover>& popover, const std::shared_ptr<pf::ui::View>& anchor,
+            pf::ui::RectEdge edge) {
+    if (!popover) return;
+    if (popover->isShown()) {
+        popover->close();
+        return;
+    }
+    if (anchor) popover->show(anchor->bounds(), anchor, edge);
+}
+
+} // namespace
+
+std::shared_ptr<ChatPageViewController> ChatPageViewController::create() {
+    return std::shared_ptr<ChatPageViewController>(new ChatPageViewController());
+}
+
+void ChatPageViewController::registerNib() {
+    pf::ui::Nib::registerNib(kNibName, [](pf::ui::Responder& owner) {
+        const double w = kContentBounds.width();
+        const double h = kContentBounds.height();
+        auto root = pf::ui::View::create(kContentBounds);
+        auto title = label("winTitleLb", {16, h - 36, w - 32, 24});
+        auto table = pf::ui::TableView::create({0, 150, w, h - 190});
+        table->setIdentifier("mainTab");
+        table->addTableColumn({"message", w, ""});
+        auto bottom = pf::ui::View::create({0, 0, w, 150});
+        bottom->setIdentifier("bottomView");
+        auto sendTitle = label("sendTitle", {12, 116, 90, 22});
+        auto custom = pf::ui::View::create({104, 114, 150, 26});
+        custom->setIdentifier("customView");
+        auto chooseName = label("chooseName", {6, 2, 110, 22});
+        // The two choosers' buttons are named after their actions: the in-call tool bar's chat
+        // button already answers to "chatBtn" on screen.
+        auto chooseBtn = button("choosePeopleBtn", {0, 0, 150, 26});
+        custom->addSubview(chooseName);
+        custom->addSubview(chooseBtn);
+        auto chat = pf::ui::View::create({w - 140, 114, 128, 26});
+        chat->setIdentifier("chatView");
+        auto chatBtn = button("chooseChatBtn", {0, 0, 128, 26});
+        chat->addSubview(chatBtn);
+        auto emoji = button("emojiBtn", {12, 84, 26, 26}, "☺");
+        auto input = pf::ui::TextView::create({12, 8, w - 24, 72});
+        input->setIdentifier("inputView");
+        // The overlay covers the input and the emoji button only: the host must still reach
+        // the permission control above it to lift the muting.
+        auto mute = pf::ui::View::create({0, 0, w, 112});
+        mute->setIdentifier("allMuteView");
+        auto muteLb = label("allMuteLb", {12, 44, w - 24, 24});
+        mute->addSubview(muteLb);
+        for (const std::shared_ptr<pf::ui::View>& part :
+             {std::shared_ptr<pf::ui::View>(sendTitle), std::shared_ptr<pf::ui::View>(custom),
+              std::shared_ptr<pf::ui::View>(chat), std::shared_ptr<pf::ui::View>(emoji),
+              std::shared_ptr<pf::ui::View>(input), std::shared_ptr<pf::ui::View>(mute)})
+            bottom->addSubview(part);
+        root->addSubview(title);
+        root->addSubview(table);
+        root->addSubview(bottom);
+        if (auto* vc = dynamic_cast<ChatPageViewController*>(&owner)) {
+            vc->m_winTitleLb = title;
+            vc->m_mainTab = table;
+            vc->m_bottomView = bottom;
+            vc->m_sendTitle = sendTitle;
+            vc->m_customView = custom;
+            vc->m_chooseName = chooseName;
+            vc->m_chooseBtn = chooseBtn;
+            vc->m_chatView = chat;
+            vc->m_chatBtn = chatBtn;
+            vc->m_emojiBtn = emoji;
+            vc->m_inputView = input;
+            vc->m_allMuteView = mute;
+            vc->m_allMuteLb = muteLb;
+            // The overlay's own text, as the window's layout gives it.
+            muteLb->setStringValue(LanguageTool::localizedString("chat.allMuted", kInfoTable));
+        }
+        return std::vector<std::shared_ptr<pf::ui::Responder>>{root};
+    });
+}
+
+HSEngineObj& ChatPageViewController::engine() {
+    return chatEngine();
+}
+
+void ChatPageViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    m_chooseId.clear();
+    auto self = std::static_pointer_cast<ChatPageViewController>(shared_from_this());
+    HSManager::sharedInstance().addHSDelegate(self);
+    readUserIds();
+
+    std::weak_ptr<ChatPageViewController> weak = self;
+    auto& center = pf::NotificationCenter::defaultCenter();
+    // Only this window's closing concerns the chat: other windows come and go while it is open.
+    m_observers.push_back(center.addObserver(pf::ui::kWindowWillCloseNotification, nullptr,
+                                             [weak](const pf::Notification& notification) {
+                                                 auto me = weak.lock();
+                                                 if (!me || !me->view()) return;
+                                                 auto window = me->view()->window();
+                                                 if (window && notification.object == window.get())
+                                                     me->windowWillClose();
+                                             }));
+    m_observers.push_back(center.addObserver("changeLanguage", nullptr, [weak](const pf::Notification&) {
+        if (auto me = weak.lock()) me->changeLanguage();
+    }));
+    changeLanguage();
+
+    m_emojiVc = EmojiPopover::create();
+    m_popover = makePopover(m_emojiVc);
+
+    m_peopleVc = PeoplePopover::create();
+    m_peopleVc->block = [weak](const std::shared_ptr<HSGroupMemberInfo>& member) {
+        auto me = weak.lock();
+        if (!me || !member) return;
+        me->m_chooseId = member->hsuserId;
+        if (auto name = me->chooseName()) name->setStringValue(member->name);
+        if (me->m_peoplePopover && me->m_peoplePopover->isShown()) me->m_peoplePopover->close();
+    };
+    m_peoplePopover = makePopover(m_peopleVc);
+
+    m_chatManagerVC = ChatManagerPopover::create();
+    m_chatManagerVC->chooseType = [weak](KPChatOptionsType option) {
+        if (auto me = weak.lock()) me->applyChatOption(option);
+    };
+    m_chatPopover = makePopover(m_chatManagerVC);
+
+    if (auto custom = customView()) {
+        pf::ui::Layer& layer = custom->ensureLayer();
+        layer.setMasksToBounds(true);
+        layer.setBorderWidth(1);
+        layer.setBorderColor(pf::ui::Color::rgb(193.0 / 255, 193.0 / 255, 193.0 / 255, 1));
+    }
+    bindControls();
+}
+
+void ChatPageViewController::bindControls() {
+    auto self = std::static_pointer_cast<ChatPageViewController>(shared_from_this());
+    std::weak_ptr<ChatPageViewController> weak = self;
+    if (auto table = mainTab()) {
+        table->setDataSource(self);
+        table->setDelegate(self);
+        table->registerNib("MessageLeftCell", "MessageLeftCell");
+        table->registerNib("MessageRightCell", "MessageRightCell");
+    }
+    if (auto input = inputView()) input->setDelegate(self);
+    if (auto chooser = chooseBtn())
+        pf::rx::tap(*chooser)
+            .subscribe([weak](pf::rx::Unit) {
+                if (auto me = weak.lock()) me->choosePeopleBtn();
+            })
+            .disposed(m_disposeBag);
+    if (auto permission = chatBtn())
+        pf::rx::tap(*permission)
+            .subscribe([weak](pf::rx::Unit) {
+                if (auto me = weak.lock()) me->chooseChatBtn();
+            })
+            .disposed(m_disposeBag);
+    if (auto emoji = emojiBtn())
+        pf::rx::tap(*emoji)
+            .subscribe([weak, button = std::weak_ptr<pf::ui::Button>(emoji)](pf::rx::Unit) {
+                if (auto me = weak.lock()) me->buttonMethodAciton(button.lock());
+            })
+            .disposed(m_disposeBag);
+}
+
+void ChatPageViewController::readUserIds() {
+    auto info = kpsdk::shared().kp_getUserInfo();
+    m_userId = info ? std::to_string(info->userId) : "0";
+    m_deviceId = info ? std::to_string(info->deviceId) : "0";
+}
+
+void ChatPageViewController::applyChatOption(KPChatOptionsType option) {
+    if (auto mute = allMuteView()) mute->setHidden(true);
+    auto title = sendTitle();
+    auto custom = customView();
+    switch (option) {
+    case KPChatOptionsType::allMuted:
+        if (auto mute = allMuteView()) mute->setHidden(false);
+        break;
+    case KPChatOptionsType::publicAndPrivate:
+        if (title) {
+            title->setHidden(false);
+            title->setStringValue(chatText("chat.sendTo"));
+        }
+        if (custom) custom->setHidden(false);
+        break;
+    case KPChatOptionsType::publicOnly:
+        if (title) {
+            title->setHidden(true);
+            title->setStringValue(chatText("chat.onlypublic"));
+        }
+        if (custom) custom->setHidden(true);
+        break;
+    }
+}
+
+void ChatPageViewController::refresh() {
+    (void)view();
+    const KPChatOptionsType option = kpsdk::shared().kp_getInConfChatOptions();
+    if (m_chatPopover && m_chatPopover->isShown()) m_chatPopover->close();
+    if (auto host = chatView()) host->setHidden(!kpsdk::shared().kp_isConferenceHoster());
+    applyChatOption(option);
+    if (m_chatManagerVC) m_chatManagerVC->setChatOptions(option);
+    readUserIds();
+    callend();
+    getAllMsg();
+    reloadAndScroll();
+}
+
+void ChatPageViewController::callend() {
+    m_chooseId.clear();
+    if (auto name = chooseName()) name->setStringValue(chatText("chat.all"));
+}
+
+void ChatPageViewController::getAllMsg() {
+    HSEngineObj& facade = engine();
+    auto user = facade.getUserInfo();
+    const std::string group = StringClass::getGroupID().value_or("");
+    if (group.empty()) return; // no conversation joined: nothing to read
+    std::vector<std::shared_ptr<MessageBody>> bodies;
+    if (facade.getConversationMessage(group, 0, 0, bodies) != 0) return;
+    chatRows::Identity identity{BoolClass::getIsLogin(), m_userId, m_deviceId, user ? user->userId : ""};
+    m_messages = chatRows::rowsFrom(bodies, identity);
+}
+
+const std::vector<std::shared_ptr<MessageModel>>& ChatPageViewController::messages() {
+    if (!m_messages) {
+        getAllMsg();
+        if (!m_messages) m_messages.emplace();
+    }
+    return *m_messages;
+}
+
+void ChatPageViewController::reloadAndScroll() {
+    auto table = mainTab();
+    if (!table) return;
+    table->reloadData();
+    const int rows = static_cast<int>(messages().size());
+    if (rows > 0) table->scrollRowToVisible(rows - 1);
+}
+
+void ChatPageViewController::addMessage(const std::string& text) {
+    const KPChatOptionsType option = kpsdk::shared().kp_getInConfChatOptions();
+    if (option == KPChatOptionsType::allMuted) return;
+    const std::string group = StringClass::getGroupID().value_or("");
+    // With public chat only, a member chosen earlier no longer receives private messages.
+    const bool toMember = !m_chooseId.empty() && option != KPChatOptionsType::publicOnly;
+    const std::string conversation = toMember ? m_chooseId : group;
+    if (conversation.empty()) return;
+    (void)engine().sendMessage(0, conversation, text);
+    getAllMsg();
+    reloadAndScroll();
+    if (auto input = inputView()) input->setString("");
+}
+
+bool ChatPageViewController::doCommandBySelector(pf::ui::TextView& textView, const std::string& selector) {
+    if (selector != "insertNewline:") return false;
+    const auto& event = pf::ui::Application::shared().currentEvent();
+    if (event && (event->modifierFlags & pf::ui::modifierShift)) {
+        textView.insertNewlineIgnoringFieldEditor();
+        return true;
+    }
+    if (!textView.string().empty()) addMessage(textView.string());
+    return true;
+}
+
+void ChatPageViewController::emojiStr(const std::string& emoji) {
+    if (auto input = inputView()) {
+        const auto inserted = chatRows::insertEmoji(input->string(), input->selectedRange().location, emoji);
+        input->setString(inserted.text);
+        input->setSelectedRange({inserted.caret, 0});
+    }
+    if (m_popover && m_popover->isShown()) m_popover->close();
+}
+
+void ChatPageViewController::onMessageReciveData(std::shared_ptr<MessageBody>) {
+    if (!m_isVisible) return;
+    getAllMsg();
+    reloadAndScroll();
+}
+
+void ChatPageViewController::onMessageSendSucceed(std::shared_ptr<MessageState>) {
+    getAllMsg();
+    reloadAndScroll();
+}
+
+void ChatPageViewController::onHSError(std::shared_ptr<HSError> error) {
+    DDlogWrapper::info("IM on error:" + (error ? error->reason : std::string("(null)")));
+    if (error && error->type == kPublishFailed) {
+        getAllMsg();
+        reloadAndScroll();
+    }
+}
+
+void ChatPageViewController::onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) {
+    getAllMsg();
+    reloadAndScroll();
+    if (member && !m_chooseId.empty() && m_chooseId == member->hsuserId)
+        if (auto name = chooseName()) name->setStringValue(member->name);
+}
+
+void ChatPageViewController::onConversationMemberUpdateSuccessed() {
+    if (m_peopleVc) m_peopleVc->onConversationMemberUpdateSuccessed();
+}
+
+void ChatPageViewController::onCallEnd() {
+    if (auto shown = view()->window()) shown->close();
+}
+
+void ChatPageViewController::choosePeopleBtn() {
+    if (m_peoplePopover && m_peoplePopover->isShown()) {
+        m_peoplePopover->close();
+        return;
+    }
+    if (m_peopleVc) m_peopleVc->refreshConversationMemberList();
+    toggle(m_peoplePopover, customView(), pf::ui::RectEdge::maxY);
+}
+
+void ChatPageViewController::chooseChatBtn() {
+    toggle(m_chatPopover, chatView(), pf::ui::RectEdge::maxY);
+}
+
+void ChatPageViewController::buttonMethodAciton(const std::shared_ptr<pf::ui::Button>& sender) {
+    auto emoji = emojiBtn();
+    if (!sender || sender != emoji) return;
+    toggle(m_popover, emoji, pf::ui::RectEdge::minY);
+    if (auto input = inputView()) input->setSelectedRange(input->selectedRange());
+}
+
+int ChatPageViewController::numberOfRows(pf::ui::TableView&) {
+    return static_cast<int>(messages().size());
+}
+
+double ChatPageViewController::getStringHeightWithText(const std::string& text, double fontSize, double viewWidth) {
+    return pf::ui::Font::systemFont(fontSize).boundingSize(text, viewWidth).height;
+}
+
+double ChatPageViewController::heightOfRow(pf::ui::TableView&, int row) {
+    const auto& rows = messages();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return 85;
+    return chatRows::rowHeight(rows[static_cast<std::size_t>(row)]->content);
+}
+
+std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView& table, const std::string&, int row) {
+    const auto& rows = messages();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
+    const MessageModel& m = *rows[static_cast<std::size_t>(row)];
+    auto cell = std::dynamic_pointer_cast<MessageCell>(
+        table.makeView(m.type != 0 ? "MessageLeftCell" : "MessageRightCell", this));
+    if (!cell) return nullptr;
+    if (auto content = cell->content()) content->setStringValue(m.content);
+    if (auto time = cell->time()) time->setStringValue(m.time);
+    if (auto name = cell->name()) {
+        if (m.msgType == 1)
+            name->setAttributedStringValue(chatRows::privateHeader(m));
+        else
+            name->setStringValue(m.name);
+    }
+    return cell;
+}
+
+void ChatPageViewController::changeLanguage() {
+    if (auto title = sendTitle()) title->setStringValue(chatText("chat.sendTo"));
+    if (auto title = winTitleLb()) title->setStringValue(LanguageTool::localizedString("video.chat", "localization"));
+    // The target's name follows the language; a chosen member keeps being shown by name.
+    if (auto name = chooseName(); name && m_chooseId.empty()) name->setStringValue(chatText("chat.all"));
+}
+
+void ChatPageViewController::windowWillClose() {
+    if (m_msgHiddenBlock) m_msgHiddenBlock();
+    m_messages.emplace();
+    if (auto table = mainTab()) table->reloadData();
+    m_isVisible = false;
+}

@@ -1,0 +1,155 @@
+// ChatPageViewController: the meeting chat window's content. It lists the meeting
+// conversation's stored messages (own on the right, others' on the left, private ones marked in
+// the header), sends the input on Return to everyone or to the member chosen in the member
+// popover (as the meeting's chat permission allows), inserts emoji at the caret, shows the
+// permission and lets the host change it. It hears the chat hub as a listener (registered once,
+// when its view loads) and reads and sends through the messaging facade. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/chat/HSDelegate.h"
+#include "app/chat/MessageModel.h"
+#include "app/widgets/ChatManagerPopover.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kpsdk/KPEnums.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
+
+class HSEngineObj;
+class EmojiPopover;
+class PeoplePopover;
+
+class ChatPageViewController : public pf::ui::ViewController,
+                               public HSDelegate,
+                               public pf::ui::TextViewDelegate,
+                               public pf::ui::TableViewDataSource,
+                               public pf::ui::TableViewDelegate {
+public:
+    static constexpr const char* kNibName = "ChatPageViewController";
+    static std::shared_ptr<ChatPageViewController> create();
+    // Registers the nib that builds the window's content with its outlets.
+    static void registerNib();
+
+    // For the opener.
+    void refresh();
+    void callend();
+    bool isVisible() const { return m_isVisible; }
+    void setIsVisible(bool visible) { m_isVisible = visible; }
+    const std::function<void()>& msgHiddenBlock() const { return m_msgHiddenBlock; }
+    void setMsgHiddenBlock(std::function<void()> block) { m_msgHiddenBlock = std::move(block); }
+    const std::string& groupStr() const { return m_groupStr; }
+    void setGroupStr(std::string group) { m_groupStr = std::move(group); }
+
+    // Chat listener.
+    void onMessageReciveData(std::shared_ptr<MessageBody> message) override;
+    void onMessageSendSucceed(std::shared_ptr<MessageState> state) override;
+    void onHSError(std::shared_ptr<HSError> error) override;
+    void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) override;
+    void onConversationMemberUpdateSuccessed() override;
+    void onGroupMemberInfo(std::shared_ptr<HSGroupMemberInfo>) override {}
+    void onCallEnd() override;
+    void emojiStr(const std::string& emoji) override;
+
+    // Actions.
+    void choosePeopleBtn();
+    void chooseChatBtn();
+    void buttonMethodAciton(const std::shared_ptr<pf::ui::Button>& sender);
+
+    // Text view: Return sends, Shift+Return breaks the line.
+    bool doCommandBySelector(pf::ui::TextView& textView, const std::string& selector) override;
+    void textDidChange(pf::ui::TextView&) override {}
+
+    // Table.
+    int numberOfRows(pf::ui::TableView&) override;
+    double heightOfRow(pf::ui::TableView& table, int row) override;
+    std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column, int row) override;
+    bool shouldSelectRow(pf::ui::TableView&, int) override { return false; }
+
+    // History reload: the rows from the stored conversation (a failed read keeps them).
+    void getAllMsg();
+    // The rows; built by a history reload on first need.
+    const std::vector<std::shared_ptr<MessageModel>>& messages();
+    void addMessage(const std::string& text);
+    static double getStringHeightWithText(const std::string& text, double fontSize, double viewWidth);
+    void changeLanguage();
+    void windowWillClose();
+    // Applies a chat permission to the window's controls.
+    void applyChatOption(KPChatOptionsType option);
+
+    void viewDidLoad() override;
+
+    // State.
+    const std::string& userId() const { return m_userId; }
+    const std::string& deviceId() const { return m_deviceId; }
+    const std::string& chooseId() const { return m_chooseId; }
+
+    // Outlets and parts.
+    std::shared_ptr<pf::ui::TableView> mainTab() const { return m_mainTab.lock(); }
+    std::shared_ptr<pf::ui::View> bottomView() const { return m_bottomView.lock(); }
+    std::shared_ptr<pf::ui::Button> emojiBtn() const { return m_emojiBtn.lock(); }
+    std::shared_ptr<pf::ui::TextView> inputView() const { return m_inputView.lock(); }
+    std::shared_ptr<pf::ui::TextField> sendTitle() const { return m_sendTitle.lock(); }
+    std::shared_ptr<pf::ui::TextField> winTitleLb() const { return m_winTitleLb.lock(); }
+    std::shared_ptr<pf::ui::View> customView() const { return m_customView.lock(); }
+    std::shared_ptr<pf::ui::TextField> chooseName() const { return m_chooseName.lock(); }
+    std::shared_ptr<pf::ui::View> chatView() const { return m_chatView.lock(); }
+    std::shared_ptr<pf::ui::View> allMuteView() const { return m_allMuteView.lock(); }
+    std::shared_ptr<pf::ui::TextField> allMuteLb() const { return m_allMuteLb.lock(); }
+    std::shared_ptr<pf::ui::Button> chooseBtn() const { return m_chooseBtn.lock(); }
+    std::shared_ptr<pf::ui::Button> chatBtn() const { return m_chatBtn.lock(); }
+    const std::shared_ptr<EmojiPopover>& emojiVc() const { return m_emojiVc; }
+    const std::shared_ptr<PeoplePopover>& peopleVc() const { return m_peopleVc; }
+    const std::shared_ptr<ChatManagerPopover>& chatManagerVC() const { return m_chatManagerVC; }
+    const std::shared_ptr<pf::ui::Popover>& popover() const { return m_popover; }
+    const std::shared_ptr<pf::ui::Popover>& chatPopover() const { return m_chatPopover; }
+    const std::shared_ptr<pf::ui::Popover>& peoplePopover() const { return m_peoplePopover; }
+
+protected:
+    ChatPageViewController() : pf::ui::ViewController(kNibName) {}
+
+private:
+    static HSEngineObj& engine();
+    void readUserIds();
+    void reloadAndScroll();
+    void bindControls();
+
+    std::shared_ptr<EmojiPopover> m_emojiVc;
+    std::shared_ptr<PeoplePopover> m_peopleVc;
+    std::shared_ptr<ChatManagerPopover> m_chatManagerVC;
+    std::shared_ptr<pf::ui::Popover> m_popover;
+    std::shared_ptr<pf::ui::Popover> m_chatPopover;
+    std::shared_ptr<pf::ui::Popover> m_peoplePopover;
+    bool m_isVisible = false;
+    std::function<void()> m_msgHiddenBlock;
+    std::weak_ptr<pf::ui::TableView> m_mainTab;
+    std::weak_ptr<pf::ui::View> m_bottomView;
+    std::weak_ptr<pf::ui::Button> m_emojiBtn;
+    std::weak_ptr<pf::ui::TextView> m_inputView;
+    std::string m_userId;
+    std::string m_deviceId;
+    std::string m_groupStr;
+    std::string m_chooseId;
+    std::weak_ptr<pf::ui::TextField> m_sendTitle;
+    std::weak_ptr<pf::ui::TextField> m_winTitleLb;
+    std::optional<std::vector<std::shared_ptr<MessageModel>>> m_messages;
+    std::weak_ptr<pf::ui::View> m_customView;
+    std::weak_ptr<pf::ui::TextField> m_chooseName;
+    std::weak_ptr<pf::ui::View> m_chatView;
+    std::weak_ptr<pf::ui::View> m_allMuteView;
+    std::weak_ptr<pf::ui::TextField> m_allMuteLb;
+    std::weak_ptr<pf::ui::Button> m_chooseBtn;
+    std::weak_ptr<pf::ui::Button> m_chatBtn;
+    std::vector<std::unique_ptr<pf::ObserverToken>> m_observers;
+    pf::rx::DisposeBag m_disposeBag;
+};

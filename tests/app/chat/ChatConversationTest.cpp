@@ -1,0 +1,275 @@
+// The chat window with a joined conversation: the application's wrapper signed in to a loopback
+// chatd as a guest without conference user information (both own ids "0") and joined to a
+// meeting group, and Bob, another participant with a facade of his own. The rows come from the
+// stored history (sides and private headers), the member picker lists Bob from the facade,
+// Return sends as the permission allows, and only a publish error reloads the rows.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/bridge/kpsdk.h"
+#include "app/chat/ChatPageWindowC.h"
+#include "app/chat/ChatServices.h"
+#include "app/chat/MessageCells.h"
+#include "app/chat/PeoplePopover.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+#include "app/core/windowCenter.h"
+#include "app/widgets/WidgetsArea.h"
+#include "platform/kpsdk/KPEngineProbe.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/ProgressIndicator.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+#include "tests/app/chat/ChatServiceFixture.h"
+#include "tests/app/core/CoreFixture.h"
+#include "tests/app/core/LogCapture.h"
+
+namespace {
+
+constexpr pf::Millis kPatienceMs = 20000;
+
+class ChatConversation : public coretest::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        pf::ui::Application::shared().reset();
+        windowCenter::shared().resetForTesting();
+        LanguageTool::setUserlanguage("en");
+        registerWidgetsArea();
+        ChatPageWindowC::registerScene();
+        m_services = ChatServices::create(m_chat->wrapper);
+        seam::registerHandler<ChatServicesSeam>(m_services);
+
+        chattest::SharedService& service = chattest::sharedService(chattest::ServiceKind::plain);
+        ASSERT_NE(service.port, 0) << service.error;
+        static std::atomic<int> s_groups{0};
+        m_group = "grpWindow" + std::to_string(++s_groups) + "x" + std::to_string(::getpid());
+        StringClass::saveGroupID(m_group);
+        HSEngineObj& engine = m_chat->wrapper->getHSEngine();
+        ASSERT_EQ(engine.enableSecure(false), 0);
+        ASSERT_EQ(engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "0"), 0);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, kPatienceMs));
+        ASSERT_TRUE(m_bob.join(service.port, m_group, chattest::Security::plain));
+
+        m_services->showChatWindow(m_group, [] {});
+        m_services->refreshChatWindow();
+        auto window = pf::ui::automation::findWindow("chatWindow");
+        ASSERT_NE(window, nullptr);
+        m_page = std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController());
+        ASSERT_NE(m_page, nullptr);
+    }
+    void TearDown() override {
+        m_page.reset();
+        seam::forgetHandlersForTesting();
+        m_services.reset();
+        m_chat.reset();
+        probe().clearProgrammed();
+        windowCenter::shared().resetForTesting();
+        pf::ui::Application::shared().reset();
+        pf::ui::Storyboard::unregisterAll();
+        pf::ui::Nib::unregisterAll();
+        pf::RunLoop::main().runUntilIdle();
+        BoolClass::resetForTesting();
+        CoreTest::TearDown();
+    }
+
+    static KPEngineProbe& probe() { return kpsdk::shared().getKPEngine()->probe(); }
+    // The row showing `text`, once the window shows it; -1 when it never does.
+    int waitForRow(const std::string& text) {
+        int row = -1;
+        (void)pf::RunLoop::main().runUntil(
+            [&] {
+                const auto& rows = m_page->messages();
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                    if (rows[i]->content == text) row = static_cast<int>(i);
+                return row >= 0;
+            },
+            kPatienceMs);
+        return row;
+    }
+    std::shared_ptr<MessageCell> cell(int row) const {
+        return std::dynamic_pointer_cast<MessageCell>(m_page->mainTab()->view(0, row));
+    }
+    // Types `text` into the input and presses Return, as a person does.
+    void send(const std::string& text) {
+        ASSERT_TRUE(pf::ui::automation::type("inputView", text).ok());
+        ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    }
+    // Opens the member picker and lets the member list arrive. A message from Bob then travels
+    // behind whatever member news the service had sent, so none arrives later.
+    void openMemberPicker() {
+        ASSERT_TRUE(pf::ui::automation::click("choosePeopleBtn").ok());
+        auto people = m_page->peopleVc();
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, kPatienceMs));
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "members sent").empty());
+        ASSERT_GE(waitForRow("members sent"), 0);
+        pf::RunLoop::main().runUntilIdle();
+    }
+    static std::string text(const char* key) { return LanguageTool::localizedString(key, "InfoPlist"); }
+
+    std::unique_ptr<chattest::StartedWrapper> m_chat = std::make_unique<chattest::StartedWrapper>();
+    std::shared_ptr<ChatServices> m_services;
+    std::string m_group;
+    chattest::OtherParticipant m_bob{"Bob"};
+    std::shared_ptr<ChatPageViewController> m_page;
+    coretest::LogCapture m_log;
+};
+
+TEST_F(ChatConversation, TheMemberPickerListsTheOthersAndAPrivateMessageReachesTheChosenOne) {
+    auto people = m_page->peopleVc();
+    ASSERT_TRUE(pf::ui::automation::click("choosePeopleBtn").ok());
+    EXPECT_TRUE(m_page->peoplePopover()->isShown());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, kPatienceMs));
+    EXPECT_TRUE(people->waitView()->isHidden());
+    ASSERT_EQ(people->members.size(), 2u); // everybody, then Bob; not the user
+    EXPECT_EQ(people->members[0]->name, text("chat.all"));
+    EXPECT_EQ(people->members[1]->name, "Bob");
+    EXPECT_EQ(people->members[1]->hsuserId, m_bob.userId());
+
+    ASSERT_TRUE(people->tab()->clickRow(1));
+    EXPECT_EQ(m_page->chooseId(), m_bob.userId());
+    EXPECT_EQ(m_page->chooseName()->stringValue(), "Bob");
+    EXPECT_FALSE(m_page->peoplePopover()->isShown());
+
+    send("just for you");
+    auto received = m_bob.waitForText("just for you");
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->type, 1u); // private
+    EXPECT_EQ(m_page->inputView()->string(), "");
+    const int own = waitForRow("just for you");
+    ASSERT_GE(own, 0);
+    ASSERT_NE(std::dynamic_pointer_cast<MessageRightCell>(cell(own)), nullptr);
+    // Own private header: "sent to", the receiver in blue, "privately" in orange.
+    auto runs = cell(own)->name()->attributedStringValue().runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].text, text("chat.send2"));
+    EXPECT_EQ(runs[0].attributes.foregroundColor, pf::ui::Color::rgb(161.0 / 255, 161.0 / 255, 161.0 / 255, 1));
+    EXPECT_EQ(runs[1].text, "Bob");
+    EXPECT_EQ(runs[1].attributes.foregroundColor, pf::ui::Color::rgb(67.0 / 255, 129.0 / 255, 1, 1));
+    EXPECT_EQ(runs[2].text, text("chat.privateMsg"));
+    EXPECT_EQ(runs[2].attributes.foregroundColor, pf::ui::Color::rgb(1, 174.0 / 255, 0, 1));
+}
+
+TEST_F(ChatConversation, AnEmptiedMemberSearchShowsEverybodyAndTheMembersAgain) {
+    openMemberPicker();
+    auto people = m_page->peopleVc();
+    ASSERT_TRUE(pf::ui::automation::type("searchFd", "bo").ok());
+    ASSERT_EQ(people->members.size(), 1u);
+    EXPECT_EQ(people->members[0]->name, "Bob");
+    ASSERT_TRUE(people->searchFd()->deleteBackward());
+    ASSERT_TRUE(people->searchFd()->deleteBackward());
+    ASSERT_EQ(people->members.size(), 2u);
+    EXPECT_EQ(people->members[0]->name, text("chat.all"));
+    EXPECT_EQ(people->members[1]->name, "Bob");
+    EXPECT_EQ(people->tab()->numberOfRows(), 2);
+}
+
+TEST_F(ChatConversation, OthersMessagesAreLeftRowsWithTheSendersNameAndPrivateOnesAreMarked) {
+    HSEngineObj& app = m_chat->wrapper->getHSEngine();
+    const std::string annId = app.getUserInfo()->userId;
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "hello all").empty());
+    const int open = waitForRow("hello all");
+    ASSERT_GE(open, 0);
+    // The first message of a private conversation waits for its subscription: no id yet.
+    (void)m_bob.facade->sendMessage(0, annId, "between us");
+    const int secret = waitForRow("between us");
+    ASSERT_GE(secret, 0);
+
+    auto publicCell = std::dynamic_pointer_cast<MessageLeftCell>(cell(open));
+    ASSERT_NE(publicCell, nullptr);
+    EXPECT_EQ(publicCell->name()->stringValue(), "Bob");
+    EXPECT_EQ(publicCell->content()->stringValue(), "hello all");
+    EXPECT_FALSE(publicCell->time()->stringValue().empty());
+    auto privateCell = std::dynamic_pointer_cast<MessageLeftCell>(cell(secret));
+    ASSERT_NE(privateCell, nullptr);
+    auto runs = privateCell->name()->attributedStringValue().runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "Bob");
+    EXPECT_EQ(runs[0].attributes.foregroundColor, pf::ui::Color::rgb(161.0 / 255, 161.0 / 255, 161.0 / 255, 1));
+    EXPECT_EQ(runs[1].text, text("chat.privateMsg"));
+    // Read while the window shows them: nothing waits unread.
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
+
+    // Another window's closing leaves the rows.
+    const std::size_t rows = m_page->messages().size();
+    auto other = pf::ui::Window::create({10, 10, 200, 100});
+    other->makeKeyAndOrderFront();
+    other->close();
+    EXPECT_EQ(m_page->messages().size(), rows);
+    EXPECT_EQ(m_page->mainTab()->numberOfRows(), static_cast<int>(rows));
+}
+
+TEST_F(ChatConversation, ReturnSendsAsThePermissionAllows) {
+    openMemberPicker();
+    ASSERT_TRUE(m_page->peopleVc()->tab()->clickRow(1)); // Bob stays chosen throughout
+    struct Case {
+        const char* name;
+        int option;          // the meeting's chat permission
+        const char* text;
+        bool sent;
+        std::uint64_t type;  // as Bob receives it: 1 private, 0 to the group
+    };
+    const Case cases[] = {
+        {"all muted keeps the text", 0, "muted words", false, 0},
+        {"public and private goes to the chosen member", 1, "private words", true, 1},
+        {"public only goes to the group", 2, "public words", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        probe().programResult("getInConfChatOptions", c.option);
+        const std::size_t rows = m_page->messages().size();
+        send(c.text);
+        if (!c.sent) {
+            EXPECT_EQ(m_page->inputView()->string(), c.text);
+            EXPECT_EQ(m_page->messages().size(), rows);
+            m_page->inputView()->setString("");
+            continue;
+        }
+        EXPECT_EQ(m_page->inputView()->string(), "");
+        // Reloaded at once: the library stores a message before it goes out.
+        ASSERT_EQ(m_page->messages().size(), rows + 1);
+        EXPECT_EQ(m_page->messages().back()->content, c.text);
+        EXPECT_EQ(m_page->messages().back()->type, 0);
+        auto received = m_bob.waitForText(c.text);
+        ASSERT_NE(received, nullptr);
+        EXPECT_EQ(received->type, c.type);
+    }
+    // What went out afterwards arrived, so the muted text would have too.
+    for (const auto& received : chattest::sharedService(chattest::ServiceKind::plain).server.received())
+        EXPECT_EQ(received.text.find("muted words"), std::string::npos) << "sent although all were muted";
+}
+
+TEST_F(ChatConversation, OnlyAPublishErrorReloadsTheRowsOtherErrorsAreOnlyLogged) {
+    // Not shown: a received message leaves the rows as they are.
+    m_page->setIsVisible(false);
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "while hidden").empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return m_chat->wrapper->getHSEngine().getConversationUnreadMessageCount(m_group) == 1; },
+        kPatienceMs));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(m_page->messages().empty());
+
+    struct Case {
+        std::uint64_t type;
+        bool reloads;
+    };
+    for (const Case& c : {Case{3, false}, Case{7, true}}) {
+        SCOPED_TRACE(c.type);
+        auto error = std::make_shared<HSError>();
+        error->type = c.type;
+        error->reason = "failure " + std::to_string(c.type);
+        m_page->onHSError(error);
+        EXPECT_EQ(m_page->messages().size(), c.reloads ? 1u : 0u);
+        bool logged = false;
+        for (const auto& line : m_log.messages()) logged = logged || line.find("IM on error:" + error->reason) != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+}
+
+} // namespace

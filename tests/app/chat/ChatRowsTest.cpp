@@ -1,0 +1,194 @@
+// The chat window's rows: side and header name from the stored messages, the private headers'
+// runs and colours, row heights by the text metric, emoji insertion at the caret, the member
+// search's pinyin keys, and the row model's dictionary initialiser.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "app/chat/ChatRows.h"
+#include "app/chat/MessageModel.h"
+#include "app/chat/Pinyin.h"
+#include "tests/app/core/CoreFixture.h"
+
+namespace {
+
+std::shared_ptr<MessageBody> body(std::string from, std::string externalInfo, std::uint64_t type,
+                                  std::string name, std::string receiveName) {
+    auto b = std::make_shared<MessageBody>();
+    b->groupId = "grp1";
+    b->seq = 42;
+    b->content = "hello";
+    b->from = std::move(from);
+    b->time = "2020-03-04T05:06:07.123Z";
+    b->type = type;
+    b->name = std::move(name);
+    b->receiveName = std::move(receiveName);
+    b->externalInfo = std::move(externalInfo);
+    return b;
+}
+
+using ChatRows = coretest::CoreTest;
+
+TEST_F(ChatRows, SideAndHeaderNameFollowTheLocalParticipant) {
+    const chatRows::Identity account{true, "501", "7001", "usrMe"};
+    const chatRows::Identity guest{false, "501", "7001", "usrMe"};
+    struct Case {
+        const char* what;
+        chatRows::Identity identity;
+        std::shared_ptr<MessageBody> message;
+        int type;
+        const char* name;
+    } cases[] = {
+        {"own public message, signed in", account, body("usrMe", "501", 0, "Me", ""), 0, "Me"},
+        {"someone's public message", account, body("usrBob", "502", 0, "Bob", ""), 1, "Bob"},
+        {"own private message shows the receiver", account, body("usrMe", "501", 1, "Me", "Bob"), 0, "Bob"},
+        {"someone's private message shows the sender", account, body("usrBob", "502", 1, "Bob", "Me"), 1, "Bob"},
+        {"guest: own by the device id", guest, body("usrMe", "7001", 0, "Me", ""), 0, "Me"},
+        {"guest's message after an account sign-in is somebody else's", account,
+         body("usrMe", "7001", 0, "Me", ""), 1, "Me"},
+        {"guest: own private message by the messaging id", guest, body("usrMe", "7001", 1, "Me", "Bob"), 0, "Bob"},
+        {"without user information only external id 0 is own", {false, "0", "0", "usrMe"},
+         body("usrBob", "0", 0, "Bob", ""), 0, "Bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto rows = chatRows::rowsFrom({c.message}, c.identity);
+        ASSERT_EQ(rows.size(), 1u);
+        const MessageModel& row = *rows[0];
+        EXPECT_EQ(row.type, c.type);
+        EXPECT_EQ(row.name, c.name);
+        EXPECT_EQ(row.msgType, c.message->type);
+        EXPECT_EQ(row.seq, "42");
+        EXPECT_EQ(row.groupId, "grp1");
+        EXPECT_EQ(row.from, c.message->from);
+        EXPECT_EQ(row.content, "hello");
+        EXPECT_EQ(row.time, "2020-03-04 05:06");
+        EXPECT_EQ(row.imagUrl, "");
+        EXPECT_FALSE(row.hiddenTime);
+    }
+}
+
+TEST_F(ChatRows, UnparsableTimeGivesAnEmptyLabelAndOrderIsKept) {
+    auto first = body("a", "1", 0, "A", "");
+    auto second = body("b", "2", 0, "B", "");
+    second->time = "yesterday";
+    const auto rows = chatRows::rowsFrom({first, second}, {true, "1", "9", "a"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->name, "A");
+    EXPECT_EQ(rows[1]->name, "B");
+    EXPECT_EQ(rows[1]->time, "");
+}
+
+TEST_F(ChatRows, PrivateHeadersHaveTheirRunsAndColours) {
+    LanguageTool::setUserlanguage("en");
+    const std::string privateText = LanguageTool::localizedString("chat.privateMsg", "InfoPlist");
+    const std::string sendTo = LanguageTool::localizedString("chat.send2", "InfoPlist");
+    ASSERT_NE(privateText, "chat.privateMsg");
+    ASSERT_NE(sendTo, "chat.send2");
+
+    MessageModel theirs;
+    theirs.type = 1;
+    theirs.msgType = 1;
+    theirs.name = "Bob";
+    auto runs = chatRows::privateHeader(theirs).runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "Bob");
+    EXPECT_EQ(runs[0].attributes.foregroundColor, pf::ui::Color::rgb(161.0 / 255, 161.0 / 255, 161.0 / 255));
+    EXPECT_EQ(runs[1].text, privateText);
+    EXPECT_EQ(runs[1].attributes.foregroundColor, pf::ui::Color::rgb(1, 174.0 / 255, 0));
+
+    MessageModel mine = theirs;
+    mine.type = 0;
+    mine.name = "Carol";
+    runs = chatRows::privateHeader(mine).runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].text, sendTo);
+    EXPECT_EQ(runs[0].attributes.foregroundColor, chatRows::nameGrey());
+    EXPECT_EQ(runs[1].text, "Carol");
+    EXPECT_EQ(runs[1].attributes.foregroundColor, pf::ui::Color::rgb(67.0 / 255, 129.0 / 255, 1));
+    EXPECT_EQ(runs[2].text, privateText);
+    EXPECT_EQ(runs[2].attributes.foregroundColor, chatRows::privateOrange());
+}
+
+TEST(ChatRowHeight, TextHeightAt12PointsIn320RoundedUpPlus85) {
+    // The metric: 6 points a character, 14.4 a line; 53 characters fit in 320 points.
+    const double line = 12 * 1.2;
+    struct Case {
+        const char* what;
+        std::string content;
+        double height;
+    } cases[] = {
+        {"empty", "", 85},
+        {"one line", "hello", std::ceil(line) + 85},
+        {"two wrapped lines", std::string(40, 'a') + " " + std::string(40, 'b'), std::ceil(2 * line) + 85},
+        {"three lines by breaks", "a\nb\nc", std::ceil(3 * line) + 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chatRows::rowHeight(c.content), c.height);
+    }
+}
+
+TEST(ChatEmojiInsertion, KeepsTheRestAfterTheEmojiAndTheCaretInTheText) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t location;
+        std::string emoji;
+        std::string result;
+        std::size_t caret;
+    } cases[] = {
+        {"in the middle", "hello world", 5, "😀", "hello😀 world", 7},
+        {"at the start", "abc", 0, "😀", "😀abc", 2},
+        {"at the end", "abc", 3, "😀", "abc😀", 5},
+        {"one-unit symbol at the end: caret stays at the end", "abc", 3, "☺", "abc☺", 4},
+        {"after a wide character", "a😀b", 3, "👍", "a😀👍b", 5},
+        {"empty input", "", 0, "😀", "😀", 2},
+        {"a location past the end goes to the end", "ab", 9, "😀", "ab😀", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto inserted = chatRows::insertEmoji(c.text, c.location, c.emoji);
+        EXPECT_EQ(inserted.text, c.result);
+        EXPECT_EQ(inserted.caret, c.caret);
+    }
+}
+
+TEST(ChatPinyin, KeysAndSearch) {
+    EXPECT_EQ(pinyin::transformToPinyin("中文"), "#zhongwen,zhong#wen,#zw,#中文");
+    EXPECT_EQ(pinyin::transformToPinyin("Red Team"), "#RedTeam,Red#Team,#RT,#Red Team");
+    EXPECT_EQ(pinyin::transformToPinyin("Bob"), "#Bob,#B,#Bob");
+    EXPECT_EQ(pinyin::transformToPinyin("a  b"), "#ab,a#b,a#b,#ab,#a  b"); // double space: an empty syllable
+
+    struct Case {
+        const char* name;
+        const char* search;
+        bool found;
+    } cases[] = {
+        {"中文", "zw", true},        {"中文", "zhong", true}, {"中文", "wen", true},
+        {"中文", "#w", true},        {"中文", "ZHONGWEN", true}, {"中文", "文", true},
+        {"中文", "zhong wen", false}, {"中文", "x", false},    {"Red Team", "rt", true},
+        {"Red Team", "red t", true}, {"Red Team", "blue", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.search);
+        EXPECT_EQ(pinyin::matches(c.name, c.search), c.found);
+    }
+}
+
+TEST(MessageModelInit, AssignsEveryKeyAndRefusesUnknownOnes) {
+    auto row = MessageModel::messageModelWithDict(pf::Dictionary{
+        {"groupId", "g"}, {"seq", "7"}, {"content", "c"}, {"from", "f"}, {"time", "t"}, {"type", 1}});
+    EXPECT_EQ(row->groupId, "g");
+    EXPECT_EQ(row->seq, "7");
+    EXPECT_EQ(row->content, "c");
+    EXPECT_EQ(row->from, "f");
+    EXPECT_EQ(row->time, "t");
+    EXPECT_EQ(row->type, 1);
+    EXPECT_EQ(row->msgType, 0u);
+    EXPECT_THROW(MessageModel(pf::Dictionary{{"colour", "red"}}), std::invalid_argument);
+    EXPECT_THROW(MessageModel(pf::Dictionary{{"type", "one"}}), std::invalid_argument);
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// The chat window as a person meets it, without a joined conversation: opening through the chat
+// services, the window's own close (and only its own) telling the opener, Return and Shift+Return
+// in the input, the permission's effect on the controls, emoji from the picker at the caret, the
+// member picker's tick, choice, search and a member list that cannot be read, the language change,
+// and the message preview's outlets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/chat/ChatPageWindowC.h"
+#include "app/chat/ChatServices.h"
+#include "app/chat/EmojiPopover.h"
+#include "app/chat/PeoplePopover.h"
+#include "app/core/Seam.h"
+#include "app/widgets/WidgetsArea.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/ConsoleCommands.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+#include "tests/app/chat/ChatServiceFixture.h"
+#include "tests/app/core/CoreFixture.h"
+#include "tests/app/core/LogCapture.h"
+
+namespace {
+
+class ChatWindow : public coretest::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        pf::ui::Application::shared().reset();
+        registerWidgetsArea();
+        ChatPageWindowC::registerScene();
+        m_chat = std::make_unique<chattest::StartedWrapper>();
+        m_services = ChatServices::create(m_chat->wrapper);
+        seam::registerHandler<ChatServicesSeam>(m_services);
+        m_services->showChatWindow("grp", [this] { ++m_hidden; });
+        pf::RunLoop::main().runUntilIdle();
+        m_window = pf::ui::automation::findWindow("chatWindow");
+        ASSERT_NE(m_window, nullptr);
+        m_page = std::dynamic_pointer_cast<ChatPageViewController>(m_window->contentViewController());
+        ASSERT_NE(m_page, nullptr);
+    }
+    void TearDown() override {
+        m_page.reset();
+        m_window.reset();
+        seam::forgetHandlersForTesting();
+        m_services.reset();
+        m_chat.reset();
+        pf::ui::Application::shared().reset();
+        pf::ui::Storyboard::unregisterAll();
+        pf::ui::Nib::unregisterAll();
+        pf::RunLoop::main().runUntilIdle();
+        CoreTest::TearDown();
+    }
+
+    std::unique_ptr<chattest::StartedWrapper> m_chat;
+    std::shared_ptr<ChatServices> m_services;
+    std::shared_ptr<pf::ui::Window> m_window;
+    std::shared_ptr<ChatPageViewController> m_page;
+    int m_hidden = 0;
+};
+
+TEST_F(ChatWindow, OpensFloatingAndOnlyItsOwnCloseTellsTheOpener) {
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(m_window->level(), 3);
+    EXPECT_TRUE(m_window->isStandardButtonHidden(pf::ui::WindowButton::zoom));
+    EXPECT_TRUE(m_window->isStandardButtonHidden(pf::ui::WindowButton::miniaturize));
+    EXPECT_TRUE(m_page->isVisible());
+    EXPECT_EQ(m_page->groupStr(), "grp");
+
+    auto other = pf::ui::Window::create({10, 10, 200, 100});
+    other->makeKeyAndOrderFront();
+    other->close();
+    EXPECT_EQ(m_hidden, 0);
+    EXPECT_TRUE(m_page->isVisible());
+
+    m_window->close();
+    EXPECT_EQ(m_hidden, 1);
+    EXPECT_FALSE(m_page->isVisible());
+    EXPECT_TRUE(m_page->messages().empty());
+
+    // Shown again, the same window and page come back.
+    m_services->showChatWindow("grp", [this] { m_hidden += 10; });
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_page->isVisible());
+}
+
+TEST_F(ChatWindow, ReturnSendsNothingFromAnEmptyInputAndShiftReturnBreaksTheLine) {
+    auto input = m_page->inputView();
+    ASSERT_NE(input, nullptr);
+    m_window->makeKeyAndOrderFront();
+    ASSERT_TRUE(m_window->makeFirstResponder(input));
+    ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    EXPECT_EQ(input->string(), "");
+    input->setString("ab");
+    ASSERT_TRUE(pf::ui::automation::pressKeyNamed("shift+return").ok());
+    EXPECT_EQ(input->string(), "ab\n");
+}
+
+TEST_F(ChatWindow, ThePermissionShapesTheControls) {
+    struct Case {
+        KPChatOptionsType option;
+        bool muteShown;
+        bool titleShown;
+        const char* titleKey;
+        bool chooserShown;
+    } cases[] = {
+        {KPChatOptionsType::publicAndPrivate, false, true, "chat.sendTo", true},
+        {KPChatOptionsType::publicOnly, false, false, "chat.onlypublic", false},
+        {KPChatOptionsType::allMuted, true, false, "chat.onlypublic", false}, // the rest unchanged
+        {KPChatOptionsType::publicAndPrivate, false, true, "chat.sendTo", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.option));
+        m_page->applyChatOption(c.option);
+        EXPECT_EQ(!m_page->allMuteView()->isHidden(), c.muteShown);
+        EXPECT_EQ(!m_page->sendTitle()->isHidden(), c.titleShown);
+        EXPECT_EQ(m_page->sendTitle()->stringValue(), LanguageTool::localizedString(c.titleKey, "InfoPlist"));
+        EXPECT_EQ(!m_page->customView()->isHidden(), c.chooserShown);
+    }
+    auto layer = m_page->customView()->layer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_DOUBLE_EQ(layer->borderWidth(), 1);
+}
+
+TEST_F(ChatWindow, AnEmojiChosenInThePickerGoesToTheCaretAndThePickerCloses) {
+    auto input = m_page->inputView();
+    input->setString("hello world");
+    input->setSelectedRange({5, 0});
+    m_page->buttonMethodAciton(m_page->emojiBtn());
+    ASSERT_TRUE(m_page->popover()->isShown());
+    ASSERT_FALSE(m_page->emojiVc()->emojiPackages().empty());
+    const std::string first = m_page->emojiVc()->emojiPackages().front();
+
+    auto grid = m_page->emojiVc()->collectionView();
+    ASSERT_TRUE(grid->clickItem({0, 0}));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(input->string(), "hello" + first + " world");
+    EXPECT_EQ(input->selectedRange(), (pf::ui::TextRange{7, 0}));
+    EXPECT_FALSE(m_page->popover()->isShown());
+}
+
+TEST_F(ChatWindow, TheMemberPickerTicksTheChoiceAndTheLanguageKeepsTheChosenName) {
+    auto people = m_page->peopleVc();
+    (void)people->view();
+    auto bob = std::make_shared<HSGroupMemberInfo>();
+    bob->name = "Bob";
+    bob->hsuserId = "usrBob";
+    people->members = {PeoplePopover::everybody(), bob};
+    auto table = people->tab();
+    table->reloadData();
+    auto ticked = [&](int row) {
+        auto cell = std::dynamic_pointer_cast<PeoplePopoverCell>(table->view(0, row));
+        return cell && !cell->chooseImg()->isHidden();
+    };
+    EXPECT_TRUE(ticked(0));
+    EXPECT_FALSE(ticked(1));
+
+    ASSERT_TRUE(table->clickRow(1));
+    EXPECT_EQ(m_page->chooseId(), "usrBob");
+    EXPECT_EQ(m_page->chooseName()->stringValue(), "Bob");
+    table->reloadData();
+    EXPECT_FALSE(ticked(0));
+    EXPECT_TRUE(ticked(1));
+
+    pf::NotificationCenter::defaultCenter().post("changeLanguage");
+    EXPECT_EQ(m_page->chooseName()->stringValue(), "Bob");
+    EXPECT_EQ(m_page->chooseId(), "usrBob");
+
+    auto renamed = std::make_shared<HSGroupMemberInfo>(*bob);
+    renamed->name = "Robert";
+    m_page->onGroupMemberNameUpdated(renamed);
+    EXPECT_EQ(m_page->chooseName()->stringValue(), "Robert");
+    auto someoneElse = std::make_shared<HSGroupMemberInfo>();
+    someoneElse->hsuserId = "usrEve";
+    someoneElse->name = "Eve";
+    m_page->onGroupMemberNameUpdated(someoneElse);
+    EXPECT_EQ(m_page->chooseName()->stringValue(), "Robert");
+
+    ASSERT_TRUE(table->clickRow(0));
+    EXPECT_EQ(m_page->chooseId(), "");
+    m_page->callend();
+    EXPECT_EQ(m_page->chooseName()->stringValue(), LanguageTool::localizedString("chat.all", "InfoPlist"));
+}
+
+TEST_F(ChatWindow, ThePreviewContentHasItsOutlets) {
+    auto content = m_services->makeMsgCountPopover();
+    ASSERT_NE(content, nullptr);
+    (void)content->view();
+    auto preview = std::dynamic_pointer_cast<MessagePreviewContent>(content);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(preview->nameTitle(), nullptr);
+    EXPECT_NE(preview->msgTitle(), nullptr);
+    EXPECT_NE(preview->nameConstraint(), nullptr);
+    EXPECT_NE(preview->msgConstraint(), nullptr);
+}
+
+TEST_F(ChatWindow, TheMemberSearchNarrowsByPinyinAndOnlyAnEmptiedSearchReadsTheListAgain) {
+    auto people = m_page->peopleVc();
+    m_page->choosePeopleBtn();
+    ASSERT_TRUE(m_page->peoplePopover()->isShown());
+    auto member = [](const char* name, const char* id) {
+        auto made = std::make_shared<HSGroupMemberInfo>();
+        made->name = name;
+        made->hsuserId = id;
+        return made;
+    };
+    people->members = {PeoplePopover::everybody(), member("中文", "usrZw"), member("Zoe", "usrZoe"),
+                       member("Bob", "usrBob")};
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (const auto& row : people->members) shown.push_back(row->name);
+        return shown;
+    };
+    using Names = std::vector<std::string>;
+    ASSERT_TRUE(pf::ui::automation::type("searchFd", "zh").ok());
+    EXPECT_EQ(names(), (Names{"中文"}));
+    EXPECT_EQ(people->tab()->numberOfRows(), 1);
+    // Deleting the "h" does not widen the list again: "z" is looked for among the rows shown.
+    // (The popover's panel never becomes key here, so the deletes go to the focused field.)
+    ASSERT_TRUE(people->searchFd()->deleteBackward());
+    EXPECT_EQ(people->searchFd()->stringValue(), "z");
+    EXPECT_EQ(names(), (Names{"中文"}));
+    // Emptied, the search reads the members again: with no conversation joined the facade
+    // delivers none, and the everybody row is left.
+    ASSERT_TRUE(people->searchFd()->deleteBackward());
+    EXPECT_EQ(names(), (Names{PeoplePopover::everybody()->name}));
+    EXPECT_EQ(people->tab()->numberOfRows(), 1);
+}
+
+TEST_F(ChatWindow, AMemberListThatCannotBeRefreshedStopsTheSpinnerAndIsLogged) {
+    coretest::LogCapture log;
+    auto people = m_page->peopleVc();
+    people->members = {PeoplePopover::everybody()};
+    ASSERT_TRUE(pf::ui::automation::click("choosePeopleBtn").ok()); // not signed in to the chat
+    EXPECT_TRUE(m_page->peoplePopover()->isShown());
+    EXPECT_TRUE(people->members.empty());
+    EXPECT_TRUE(people->waitView()->isHidden());
+    const auto lines = log.messages();
+    auto logged = [&](const std::string& text) {
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos && line.find(text + " fail") == std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("IM refreshConversationMemberList"));
+    EXPECT_TRUE(logged("IM refreshConversationMemberList fail"));
+}
+
+} // namespace
