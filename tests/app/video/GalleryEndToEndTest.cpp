@@ -153,7 +153,12 @@ TEST_F(GalleryEndToEnd, WhileTheOwnShareRunsTheSmallVideoWindowStaysWithTheLocal
 
     EXPECT_FALSE(inCall->isVisible());
     EXPECT_TRUE(small->window()->isVisible());
-    EXPECT_EQ(pf::ui::automation::windows().front(), small->window());
+    // In front of everything but the share control bar, which floats over the shared screen.
+    auto shown = pf::ui::automation::windows();
+    auto control = windowCenter::shared().getShareContentWindow().value()->window();
+    std::erase(shown, control);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), small->window());
     EXPECT_EQ(small->localVideoView()->userName()->stringValue(), kpsdk::shared().kp_getDisplayName());
     EXPECT_FALSE(small->localVideoView()->userName()->stringValue().empty());
     EXPECT_FALSE(small->isGalleryMode()); // sharing hands remote videos to it
