@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/core/LoopbackServer.h"
+
 namespace coretest {
 
 class TlsLoopbackServer {
@@ -74,15 +76,7 @@ private:
           m_context(SSL_CTX_new(TLS_server_method())) {
         m_ready = m_context && SSL_CTX_use_certificate_chain_file(m_context.get(), certFile.c_str()) == 1 &&
                   SSL_CTX_use_PrivateKey_file(m_context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listener, 8);
+        m_listener = listenOnLoopback(m_port);
         m_thread = std::thread([this] { serve(); });
     }
 
