@@ -2,6 +2,8 @@
 #include "app/widgets/NetworkTestView.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
@@ -187,8 +189,9 @@ void NetworkTestView::getServerList() {
         port = Parameter::getParameterWithString(Parameter::port);
     } else {
         address = InfoDictionary::cloudLocationServerAddress();
-        port = InfoDictionary::cloudServerPort();
-        if (port.empty()) port = "0";
+        // Built whole rather than assigned "0" in place, which gcc 12 misreads as an overlapping copy.
+        std::string cloudPort = InfoDictionary::cloudServerPort();
+        port = cloudPort.empty() ? std::string("0") : std::move(cloudPort);
     }
     m_serverList = kpsdk::shared().kp_getServerList(address, port, KPServerType::conference);
     auto start = startView();
