@@ -114,8 +114,7 @@ int MediaStatisticsWC::numberOfRows(pf::ui::TableView&) {
 }
 
 std::string MediaStatisticsWC::cellText(const std::string& column, int row) const {
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return std::string();
-    return statsCellText(m_rows[static_cast<std::size_t>(row)], column, StatsStyle::mediaTable);
+    return statsCellText(m_rows, row, column, StatsStyle::mediaTable);
 }
 
 pf::Value MediaStatisticsWC::objectValue(pf::ui::TableView&, const std::string& column, int row) {

@@ -116,6 +116,11 @@ std::string lossCell(const StreamStatsRow& row, StatsStyle style) {
     return "(" + lost + ")" + row.lossRate + "%";
 }
 
+std::string statsCellText(const std::vector<StreamStatsRow>& rows, int row, std::string_view column, StatsStyle style) {
+    if (row < 0 || row >= static_cast<int>(rows.size())) return std::string();
+    return statsCellText(rows[static_cast<std::size_t>(row)], column, style);
+}
+
 std::string statsCellText(const StreamStatsRow& row, std::string_view column, StatsStyle style) {
     if (column == "0column") return row.name;
     if (column == "1column") return row.codec;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/kpsdk/KPMediaObjects.h"
 
@@ -41,6 +42,8 @@ std::string lossCell(const StreamStatsRow& row, StatsStyle style);
 // rate, "3column" resolution, "4column" loss, "5column" encryption, "6column" delay, "7column"
 // jitter, any other the bandwidth.
 std::string statsCellText(const StreamStatsRow& row, std::string_view column, StatsStyle style);
+// The same for row `row` of a table's rows; empty for a row the table does not have.
+std::string statsCellText(const std::vector<StreamStatsRow>& rows, int row, std::string_view column, StatsStyle style);
 
 // A float as its shortest decimal text that reads back the same, with ".0" for a whole number
 // ("30.0", "0.5").

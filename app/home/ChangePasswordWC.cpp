@@ -17,7 +17,6 @@
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPAccountObjects.h"
 #include "platform/kpsdk/KPEnums.h"
-#include "platform/rx/CombineLatest.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
@@ -115,12 +114,7 @@ void ChangePasswordWC::windowDidLoad() {
     auto confirm = confirmPsdTF();
     auto save = saveBtn();
     if (!oldField || !newField || !confirm || !save) return;
-    auto holdsText = [](const std::string& typed) { return !typed.empty(); };
-    pf::rx::combineLatest(pf::rx::text(*oldField).map(holdsText), pf::rx::text(*newField).map(holdsText),
-                          pf::rx::text(*confirm).map(holdsText),
-                          [](bool old, bool typed, bool again) { return old && typed && again; })
-        .bind(save->ex_validState())
-        .disposed(m_disposeBag);
+    dialogParts::enableWhenPasswordsTyped(*oldField, *newField, *confirm, *save, m_disposeBag);
     pf::rx::tap(*save)
         .subscribe([weak](pf::rx::Unit) {
             if (auto self = weak.lock()) self->save();

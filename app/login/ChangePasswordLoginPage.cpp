@@ -13,7 +13,6 @@
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPAccountObjects.h"
 #include "platform/kpsdk/KPEnums.h"
-#include "platform/rx/CombineLatest.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Storyboard.h"
 
@@ -131,12 +130,7 @@ void ChangePasswordLoginPage::setUpOnce() {
     auto confirm = confirmPsdTF();
     auto save = saveBtn();
     if (!oldField || !newField || !confirm || !save) return;
-    auto holdsText = [](const std::string& text) { return !text.empty(); };
-    pf::rx::combineLatest(pf::rx::text(*oldField).map(holdsText), pf::rx::text(*newField).map(holdsText),
-                          pf::rx::text(*confirm).map(holdsText),
-                          [](bool old, bool typed, bool again) { return old && typed && again; })
-        .bind(save->ex_validState())
-        .disposed(m_disposeBag);
+    dialogParts::enableWhenPasswordsTyped(*oldField, *newField, *confirm, *save, m_disposeBag);
     pf::rx::tap(*save)
         .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
             if (auto self = weak.lock()) self->save();

@@ -106,8 +106,7 @@ int SignalViewController::numberOfRows(pf::ui::TableView&) {
 }
 
 std::string SignalViewController::cellText(const std::string& column, int row) const {
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) return std::string();
-    return statsCellText(m_rows[static_cast<std::size_t>(row)], column, StatsStyle::callWindow);
+    return statsCellText(m_rows, row, column, StatsStyle::callWindow);
 }
 
 pf::Value SignalViewController::objectValue(pf::ui::TableView&, const std::string& column, int row) {

@@ -2,6 +2,8 @@
 #include "app/widgets/DialogParts.h"
 
 #include "app/widgets/HoverStyle.h"
+#include "platform/rx/CombineLatest.h"
+#include "platform/rx/ControlBindings.h"
 
 namespace dialogParts {
 
@@ -45,6 +47,16 @@ std::shared_ptr<QNSTAnswerButton> button(const std::string& id, pf::ui::Rect fra
     made->setHasBorder(true); // applies the normal look
     made->setTitle(std::move(title));
     return made;
+}
+
+void enableWhenPasswordsTyped(pf::ui::TextField& old, pf::ui::TextField& typed, pf::ui::TextField& again,
+                              QNSTAnswerButton& save, pf::rx::DisposeBag& bag) {
+    auto holdsText = [](const std::string& text) { return !text.empty(); };
+    pf::rx::combineLatest(pf::rx::text(old).map(holdsText), pf::rx::text(typed).map(holdsText),
+                          pf::rx::text(again).map(holdsText),
+                          [](bool first, bool second, bool third) { return first && second && third; })
+        .bind(save.ex_validState())
+        .disposed(bag);
 }
 
 } // namespace dialogParts

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/widgets/QNSTAnswerButton.h"
+#include "platform/rx/DisposeBag.h"
 #include "platform/ui/TextField.h"
 
 namespace dialogParts {
@@ -20,5 +21,10 @@ enum class ButtonRole { primary, secondary };
 // primary role, white with a grey border and dark text for the secondary one.
 std::shared_ptr<QNSTAnswerButton> button(const std::string& id, pf::ui::Rect frame, ButtonRole role,
                                          std::string title = {});
+
+// Keeps `save` valid only while the old, new and repeated password fields all hold text, as
+// both change-password forms do; the binding lives in `bag`.
+void enableWhenPasswordsTyped(pf::ui::TextField& old, pf::ui::TextField& typed, pf::ui::TextField& again,
+                              QNSTAnswerButton& save, pf::rx::DisposeBag& bag);
 
 } // namespace dialogParts
