@@ -2,6 +2,7 @@
 #include "BareEcho.h"
 
 #include <jansson.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,12 @@ const lws_extension kExtensions[] = {
      "permessage-deflate; client_no_context_takeover"},
     {nullptr, nullptr, nullptr},
 };
+
+// As chatd and the library do: OpenSSL keeps its record buffers instead of freeing them after
+// every read and write (libwebsockets' default), so the yardstick does not pay what they do not.
+void keepTlsBuffers(lws* wsi) {
+    if (SSL* ssl = lws_get_ssl(wsi)) SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
+}
 
 // The acknowledgement of a publication: {"ctrl": {"id", "topic", "code", "text", "params": {"seq"}}},
 // or empty when the text is no publication with an id.
@@ -103,6 +110,7 @@ int EchoServer::callback(lws* wsi, lws_callback_reasons reason, void* user, void
     auto* session = static_cast<EchoSession*>(user);
     switch (reason) {
     case LWS_CALLBACK_ESTABLISHED:
+        keepTlsBuffers(wsi);
         new (session) EchoSession;
         return 0;
     case LWS_CALLBACK_RECEIVE:
@@ -209,6 +217,7 @@ int EchoClient::callback(lws* wsi, lws_callback_reasons reason, void* user, void
 int EchoClient::onEvent(lws* wsi, lws_callback_reasons reason, void* in, size_t len) {
     switch (reason) {
     case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+        keepTlsBuffers(wsi);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connected = true;
         m_changed.notify_all();

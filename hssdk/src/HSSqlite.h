@@ -284,7 +284,10 @@ private:
     uint64_t m_writingRead = 0;   // m_versionReads once the batch being written read data_version
 
     std::mutex m_queueMutex; // guards the fields below
-    std::condition_variable m_queueChanged;
+    std::condition_variable m_queueChanged; // room in the queue, or it stopped accepting
+    // The writer thread's own: a caller that writes the queue itself must not wake it for nothing.
+    std::condition_variable m_writerWake;
+    size_t m_unwaitedQueued = 0; // queued writes nobody will flush: the writer's to write
     std::string m_conversationId;
     std::deque<std::shared_ptr<Write>> m_queue;
     std::deque<std::shared_ptr<Write>> m_inFlight; // taken from m_queue, written but not yet done

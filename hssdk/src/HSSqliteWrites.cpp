@@ -198,8 +198,11 @@ bool HSSqlite::enqueue(const std::shared_ptr<Write>& write, bool waitForSpace) {
     if (write->kind == Write::Kind::insert && write->received)
         m_pendingReceived.insert(pendingKey(write->table, write->body));
     m_queue.push_back(write);
-    // The writer sleeps only on an empty queue, and gathers until kGatherCount.
-    if (m_queue.size() == 1 || m_queue.size() == kGatherCount) m_queueChanged.notify_all();
+    // A waited write is written by its caller right after this, with the rest of the queue. The
+    // writer is woken by the first write nobody waits for, and again once the queue holds
+    // kGatherCount writes.
+    if (!write->waited) ++m_unwaitedQueued;
+    if ((!write->waited && m_unwaitedQueued == 1) || m_queue.size() == kGatherCount) m_writerWake.notify_one();
     return true;
 }
 
@@ -233,6 +236,7 @@ void HSSqlite::flush() {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_writtenTicket >= target) return;
         batch.swap(m_queue);
+        m_unwaitedQueued = 0;
         m_inFlight = batch; // still seen by the duplicate checks until committed
         m_queueChanged.notify_all(); // room again
     }
@@ -249,7 +253,6 @@ void HSSqlite::flush() {
             if (found != m_pendingReceived.end()) m_pendingReceived.erase(found);
         }
     m_writtenTicket = batch.back()->ticket;
-    m_queueChanged.notify_all();
 }
 
 void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
@@ -500,6 +503,7 @@ void HSSqlite::stopWriter() {
         m_accepting = false;
         m_writerStop = true;
         m_queueChanged.notify_all();
+        m_writerWake.notify_one();
     }
     if (m_writer.joinable()) m_writer.join();
     flush(); // anything the writer left is written here
@@ -510,10 +514,12 @@ void HSSqlite::writerLoop() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_queueMutex);
-            m_queueChanged.wait(lock, [this] { return m_writerStop || !m_queue.empty(); });
+            m_writerWake.wait(lock, [this] { return m_writerStop || m_unwaitedQueued > 0; });
             if (m_queue.empty()) return; // stopping, with nothing left
-            m_queueChanged.wait_for(lock, kGatherTime,
-                                    [this] { return m_writerStop || m_queue.size() >= kGatherCount; });
+            m_writerWake.wait_for(lock, kGatherTime, [this] {
+                return m_writerStop || m_unwaitedQueued == 0 || m_queue.size() >= kGatherCount;
+            });
+            if (m_unwaitedQueued == 0 && !m_writerStop) continue; // a caller wrote them meanwhile
         }
         flush();
     }

@@ -179,6 +179,9 @@ int HSWebsocketClient::didCheckCertificate(lws* wsi, void* storeContext, size_t 
 
 int HSWebsocketClient::didOpen(lws* wsi) {
     hs_message("%s: LWS_CALLBACK_CLIENT_ESTABLISHED", "callback_hssdk");
+    // libwebsockets asks OpenSSL to free the record buffers after every read and write; kept
+    // instead, a message costs no allocation of them.
+    if (SSL* ssl = lws_get_ssl(wsi)) SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
     m_wsi = wsi;
     m_failedAttempts = 0;
     m_droppingMessage = false;

@@ -259,6 +259,9 @@ bool ChatServer::acceptUpgrade(lws* wsi) const {
 }
 
 int ChatServer::didOpen(lws* wsi, SessionSlot* slot) {
+    // libwebsockets asks OpenSSL to free a connection's record buffers after every read and
+    // write; kept instead, a message costs no allocation of them (about 34 KiB per connection).
+    if (SSL* ssl = lws_get_ssl(wsi)) SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
     slot->id = m_nextSession++;
     m_connections[slot->id].wsi = wsi;
     m_protocol->open(slot->id);
