@@ -1,7 +1,8 @@
 // The chat history store against plain SQLite on the same kind of im.db, in one run, at 10,000,
 // 100,000 and 1,000,000 stored rows. Yardsticks and goals:
-// - inserts: raw prepared inserts in transactions of 1000 on a WAL file; the store's queued
-//   inserts (the send and receive paths), 1000 per flush, at >= 0.7x the raw row rate;
+// - inserts: raw prepared inserts in transactions of 1000 on a WAL file, of the same rows each
+//   path stores (a sent row; a received row, unread, with its seq); the store's queued inserts
+//   (the send and receive paths), 1000 per flush, at >= 0.7x the raw row rate;
 // - pages: 48 rows at random positions read from a connection opened for the benchmark (cold),
 //   against a raw rowid-range read of the same rows on a connection opened the same way, <= 2x;
 // - an acknowledgement of a message id that is not stored (every whiteboard publish) and the
@@ -70,18 +71,19 @@ public:
         sqlite3_finalize(m_insert);
         sqlite3_close(m_db);
     }
-    void insert(int num, int seq) {
+    // A row as benchMessage() below makes it; status 0 is read.
+    void insert(int num, int seq, int status = 0, const char* msgId = "0") {
         sqlite3_bind_int(m_insert, 1, num);
         sqlite3_bind_text(m_insert, 2, kTable, -1, SQLITE_STATIC);
         sqlite3_bind_int(m_insert, 3, seq);
         sqlite3_bind_text(m_insert, 4, kContent.c_str(), static_cast<int>(kContent.size()), SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 5, "usrSender", -1, SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 6, "2026-12-13T10:00:00Z", -1, SQLITE_STATIC);
-        sqlite3_bind_int(m_insert, 7, 0);
+        sqlite3_bind_int(m_insert, 7, status);
         sqlite3_bind_int(m_insert, 8, 0);
         sqlite3_bind_text(m_insert, 9, kTable, -1, SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 10, "Sender", -1, SQLITE_STATIC);
-        sqlite3_bind_text(m_insert, 11, "0", -1, SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 11, msgId, -1, SQLITE_STATIC);
         sqlite3_bind_int(m_insert, 12, 0);
         sqlite3_bind_text(m_insert, 13, "0", -1, SQLITE_STATIC);
         check(sqlite3_step(m_insert), m_db, "insert");
@@ -173,18 +175,33 @@ long residentKiB() {
     return 0;
 }
 
-// Yardstick: raw prepared inserts, 1000 to a transaction.
-void BM_RawInsertBatch(benchmark::State& state) {
+// Yardsticks: raw prepared inserts, 1000 to a transaction, of the rows each path stores: a sent
+// row (seq 0, status sent, its message id) and a received one (the next seq, unread, so it also
+// enters the unread index, as the store's received rows do).
+void rawInserts(benchmark::State& state, bool received) {
     BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
+    const HSMessageBody sent = benchMessage(0, "7");
     RawHistory raw(history.path());
-    int num = 500'000'000;
+    static int num = 500'000'000;
     for (auto _ : state) {
         raw.exec("BEGIN;");
-        for (int i = 0; i < kBatch; ++i)
-            raw.insert(++num, 0);
+        for (int i = 0; i < kBatch; ++i) {
+            if (received)
+                raw.insert(++num, history.nextSeq(), 1);
+            else
+                raw.insert(++num, 0, sent.status, sent.msgId.c_str());
+        }
         raw.exec("COMMIT;");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_RawInsertSent(benchmark::State& state) {
+    rawInserts(state, false);
+}
+
+void BM_RawInsertReceived(benchmark::State& state) {
+    rawInserts(state, true);
 }
 
 // The send path: sent messages queued, then written by group commit; a batch ends written.
@@ -317,7 +334,8 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
-BENCHMARK(BM_RawInsertBatch)->Apply(sizes)->MinTime(0.5);
+BENCHMARK(BM_RawInsertSent)->Apply(sizes)->MinTime(0.5);
+BENCHMARK(BM_RawInsertReceived)->Apply(sizes)->MinTime(0.5);
 BENCHMARK(BM_HistoryQueueSent)->Apply(sizes)->MinTime(0.5);
 BENCHMARK(BM_HistoryQueueReceived)->Apply(sizes)->MinTime(0.5);
 BENCHMARK(BM_HistoryInsertOneWritten)->Apply(sizes)->MinTime(0.5);
@@ -348,9 +366,9 @@ int main(int argc, char** argv) {
             return *ns / 1e3;
         };
         const std::string label = std::string(" at ") + rows + " rows";
-        report.ratio("sent inserts" + label, rate("BM_HistoryQueueSent"), rate("BM_RawInsertBatch"), 0.7,
+        report.ratio("sent inserts" + label, rate("BM_HistoryQueueSent"), rate("BM_RawInsertSent"), 0.7,
                      bench::Better::higher, "rows/s");
-        report.ratio("received inserts" + label, rate("BM_HistoryQueueReceived"), rate("BM_RawInsertBatch"), 0.7,
+        report.ratio("received inserts" + label, rate("BM_HistoryQueueReceived"), rate("BM_RawInsertReceived"), 0.7,
                      bench::Better::higher, "rows/s");
         report.ratio("page of 48, random, cold" + label, micros("BM_HistoryPageRandomCold"),
                      micros("BM_RawPageRandomCold"), 2.0, bench::Better::lower, "us");
