@@ -63,6 +63,14 @@ struct EchoSession {
 };
 
 // lws_write needs LWS_PRE writable bytes in front of the payload.
+// As chatd and the library write: more messages follow in the same writable callback while the
+// pipe takes them, up to 16.
+constexpr int kFramesPerWritable = 16;
+
+bool mayWriteMore(lws* wsi, int written) {
+    return written < kFramesPerWritable && !lws_send_pipe_choked(wsi);
+}
+
 int writeText(lws* wsi, const std::string& text) {
     std::vector<unsigned char> buffer(LWS_PRE + text.size());
     std::memcpy(buffer.data() + LWS_PRE, text.data(), text.size());
@@ -124,9 +132,11 @@ int EchoServer::callback(lws* wsi, lws_callback_reasons reason, void* user, void
         }
         return 0;
     case LWS_CALLBACK_SERVER_WRITEABLE:
-        if (session->replies.empty()) return 0;
-        if (writeText(wsi, session->replies.front()) != 0) return -1;
-        session->replies.pop_front();
+        for (int written = 0; !session->replies.empty();) {
+            if (writeText(wsi, session->replies.front()) != 0) return -1;
+            session->replies.pop_front();
+            if (!mayWriteMore(wsi, ++written)) break;
+        }
         if (!session->replies.empty()) lws_callback_on_writable(wsi);
         return 0;
     case LWS_CALLBACK_CLOSED:
@@ -252,16 +262,20 @@ int EchoClient::onEvent(lws* wsi, lws_callback_reasons reason, void* in, size_t 
 }
 
 int EchoClient::writeNext(lws* wsi) {
-    std::string text;
-    bool more = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_outbox.empty()) return 0;
-        text = std::move(m_outbox.front());
-        m_outbox.pop_front();
-        more = !m_outbox.empty();
+    for (int written = 0;;) {
+        std::string text;
+        bool more = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_outbox.empty()) return 0;
+            text = std::move(m_outbox.front());
+            m_outbox.pop_front();
+            more = !m_outbox.empty();
+        }
+        if (writeText(wsi, text) != 0) return -1;
+        if (!more) return 0;
+        if (!mayWriteMore(wsi, ++written)) break;
     }
-    if (writeText(wsi, text) != 0) return -1;
-    if (more) lws_callback_on_writable(wsi);
+    lws_callback_on_writable(wsi);
     return 0;
 }

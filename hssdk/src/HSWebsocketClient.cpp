@@ -25,6 +25,8 @@ constexpr const char* kTag = "[hssdk::HSWebsocketClient]";
 constexpr const char* kProtocolName = "hssdk-protocol";
 constexpr size_t kMaxText = 1023; // host, path and root CA buffers of the original settings
 constexpr int64_t kTickMs = 50;
+// Messages written in one writable callback at most (more wait for the next).
+constexpr int kFramesPerWritable = 16;
 
 // Keep-alive 90 s, 10 probes 10 s apart; a ping after half the idle hang-up time (6 s) without traffic.
 constexpr int kKeepAliveSeconds = 90;
@@ -495,8 +497,11 @@ void HSWebsocketClient::onTick(lws_sorted_usec_list_t* sul) noexcept {
 int HSWebsocketClient::sendQueue(lws* wsi) {
     if (m_state.load() != HS_WS_STATE_ESTABLISHED || !wsi) return -1;
     // The writable callback takes one write for sure: the pipe is asked (a poll) only after it.
+    // Further messages follow while the pipe takes them, up to a few, so that a burst does not
+    // cost a service pass per message and receiving still gets its turn. The pipe counts as
+    // choked while the extension still has a message to drain.
     bool wrote = false;
-    for (;;) {
+    for (int frames = 0;; ++frames) {
         std::shared_ptr<HSWebsocketMsg> message;
         size_t size = 0;
         {
@@ -505,7 +510,7 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
             if (size) message = m_queue.front();
         }
         if (!message) return 0;
-        if (wrote && lws_send_pipe_choked(wsi)) return static_cast<int>(size);
+        if (wrote && (frames >= kFramesPerWritable || lws_send_pipe_choked(wsi))) return static_cast<int>(size);
         wrote = true;
         const bool serialized = message->serialize() == 0;
         const int64_t length =
@@ -536,8 +541,6 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
             if (!m_queue.empty() && m_queue.front() == message) m_queue.pop_front();
             size = m_queue.size();
         }
-        // One frame per writable callback, as libwebsockets asks; more come with the next one.
-        if (serialized && length >= 1) return static_cast<int>(size);
     }
 }
 

@@ -13,8 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace hs::engine {
 namespace {
@@ -271,6 +273,41 @@ TEST_F(TopicChat, ThousandMessagesArriveOnceEachInOrder) {
         ASSERT_EQ(received[i].seq, i + 1);
     }
     EXPECT_TRUE(alice.recorder.snapshot().errors.empty());
+}
+
+// Several messages go out in one writable callback on both ends; a large one is still being
+// deflated and drained on later callbacks, and nothing may be written into it meanwhile.
+TEST_F(TopicChat, SmallAndLargeMessagesInABurstArriveWholeAndInOrder) {
+    constexpr int kCount = 60;
+    const std::string group = freshGroup();
+    Party alice;
+    Party bob;
+    ASSERT_TRUE(signIn(alice, "alice", "alice-pw"));
+    ASSERT_TRUE(signIn(bob, "bob", "bob-pw"));
+    ASSERT_TRUE(alice.join(group));
+    ASSERT_TRUE(bob.join(group));
+    const std::string bobId = bob.engine.getUID();
+    ASSERT_TRUE(alice.recorder.waitFor([&](const State& s) { return s.member(group, bobId) != nullptr; }));
+
+    std::mt19937 random(7);
+    std::vector<std::string> texts;
+    for (int i = 0; i < kCount; ++i) {
+        // Every third one several KiB of letters that deflate poorly: more than one output chunk.
+        std::string text = "m" + std::to_string(i) + ":";
+        const size_t length = i % 3 == 2 ? 4000 : 20;
+        while (text.size() < length)
+            text += static_cast<char>('a' + random() % 26);
+        texts.push_back(text);
+        ASSERT_FALSE(alice.engine.sendMessage(group, text).empty());
+    }
+    ASSERT_TRUE(bob.recorder.waitFor([&](const State& s) { return s.messagesOn(group).size() >= kCount; }));
+    ASSERT_TRUE(alice.recorder.waitFor([&](const State& s) { return s.sent.size() >= kCount; }));
+    auto received = bob.recorder.snapshot().messagesOn(group);
+    ASSERT_EQ(received.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(received[i].content, texts[i]) << "message " << i;
+    EXPECT_TRUE(alice.recorder.snapshot().errors.empty());
+    EXPECT_TRUE(bob.recorder.snapshot().errors.empty());
 }
 
 } // namespace

@@ -23,6 +23,8 @@ namespace {
 
 // Larger texts are refused with ctrl 400 rather than buffered without bound.
 constexpr size_t kMaxMessageBytes = 1 << 20;
+// Whole messages written in one writable callback at most (more wait for the next).
+constexpr int kFramesPerWritable = 16;
 
 // Clients offer "permessage-deflate; client_no_context_takeover"; the server accepts it, with our
 // own deflate (no allocation per message; uncompressed messages taken as they are).
@@ -327,7 +329,10 @@ std::optional<FaultAction> ChatServer::takeFault(const std::string& text) {
     return std::nullopt;
 }
 
-// The only writer: one frame per writable callback, as libwebsockets asks.
+// The only writer. A writable callback takes one frame for sure; further whole messages follow
+// while the pipe takes them, up to a few, so that a publication's acknowledgement and data
+// message do not cost a service pass each. The pipe counts as choked while the extension still
+// has a message to drain.
 int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     auto entry = m_connections.find(slot->id);
     if (entry == m_connections.end()) return -1;
@@ -337,21 +342,25 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         ::shutdown(lws_get_socket_fd(wsi), SHUT_RDWR);
         return -1;
     }
-    if (connection.outbox.empty()) return 0;
-    Outgoing& out = connection.outbox.front();
-    size_t remaining = out.text.size() - out.sent;
-    size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
-    bool first = out.sent == 0;
-    bool last = out.sent + chunk == out.text.size();
-    // With permessage-deflate, libwebsockets compresses the pieces as one stream and may send
-    // fewer frames than pieces; its clients cannot take uncompressed messages on such a link.
-    std::vector<unsigned char>& frame = connection.lastFrame;
-    frame.assign(LWS_PRE + chunk, 0);
-    std::memcpy(frame.data() + LWS_PRE, out.text.data() + out.sent, chunk);
-    int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
-    if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
-    out.sent += chunk;
-    if (last) connection.outbox.pop_front();
+    for (int frames = 0; !connection.outbox.empty(); ++frames) {
+        Outgoing& out = connection.outbox.front();
+        // Fragmented messages keep one frame per callback.
+        if (frames > 0 && (frames >= kFramesPerWritable || out.frameBytes || lws_send_pipe_choked(wsi))) break;
+        size_t remaining = out.text.size() - out.sent;
+        size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
+        bool first = out.sent == 0;
+        bool last = out.sent + chunk == out.text.size();
+        // With permessage-deflate, libwebsockets compresses the pieces as one stream and may send
+        // fewer frames than pieces; its clients cannot take uncompressed messages on such a link.
+        std::vector<unsigned char>& frame = connection.lastFrame;
+        frame.assign(LWS_PRE + chunk, 0);
+        std::memcpy(frame.data() + LWS_PRE, out.text.data() + out.sent, chunk);
+        int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
+        if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
+        out.sent += chunk;
+        if (!last) break;
+        connection.outbox.pop_front();
+    }
     if (!connection.outbox.empty()) lws_callback_on_writable(wsi);
     return 0;
 }
