@@ -152,6 +152,17 @@ public:
     }
     // Every size shares one seq counter, so received messages stay new across benchmark runs.
     int nextSeq() { return ++m_seq; }
+    // Before pages are timed, the same file for both readers (the page benchmarks run after the
+    // insert ones): the rows the inserts received marked read, since a page marks its whole table
+    // read, and the write-ahead log that this left copied back and emptied.
+    void settleForPages() {
+        if (m_settledForPages) return;
+        store().im_update_msg_status(kTable);
+        RawHistory raw(path());
+        sqlite3_busy_timeout(raw.db(), 5000);
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+        m_settledForPages = true;
+    }
 
     static BenchHistory& withRows(int rows) {
         static std::map<int, std::unique_ptr<BenchHistory>> s_histories;
@@ -164,6 +175,7 @@ private:
     std::string m_dir;
     int m_rows = 0;
     int m_seq = 100'000'000;
+    bool m_settledForPages = false;
     std::unique_ptr<HSSqlite> m_store;
 };
 
@@ -251,14 +263,12 @@ std::vector<int> pagePositions(int rows) {
 // Pages of 48 at random positions, from a store opened for this run.
 void BM_HistoryPageRandomCold(benchmark::State& state) {
     BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
+    history.settleForPages();
     const std::vector<int> positions = pagePositions(history.rows());
     HSSqlite store(nullptr);
     store.im_storage_init(history.dir());
     if (!store.im_sqlite_open()) return state.SkipWithError("open failed");
     store.im_set_conversationId(kTable);
-    // The rows that the insert benchmarks received are unread, and a page marks its whole table
-    // read: done once here, so that the pages timed are pages, as the yardstick's are.
-    store.im_update_msg_status(kTable);
     std::vector<HSMessageBody> page;
     size_t next = 0;
     for (auto _ : state) {
@@ -273,6 +283,7 @@ void BM_HistoryPageRandomCold(benchmark::State& state) {
 // fetched as text (not copied).
 void BM_RawPageRandomCold(benchmark::State& state) {
     BenchHistory& history = BenchHistory::withRows(static_cast<int>(state.range(0)));
+    history.settleForPages();
     const std::vector<int> positions = pagePositions(history.rows());
     RawHistory raw(history.path());
     sqlite3_stmt* statement = nullptr;
