@@ -88,6 +88,15 @@ protected:
             std::chrono::seconds(30));
         return attached ? me : nullptr;
     }
+    // Alice and Bob signed in and in `group`, Alice seeing Bob as a member.
+    void joinAliceAndBob(Party& alice, Party& bob, const std::string& group) {
+        ASSERT_TRUE(signIn(alice, "alice", "alice-pw"));
+        ASSERT_TRUE(signIn(bob, "bob", "bob-pw"));
+        ASSERT_TRUE(alice.join(group));
+        ASSERT_TRUE(bob.join(group));
+        const std::string bobId = bob.engine.getUID();
+        ASSERT_TRUE(alice.recorder.waitFor([&](const State& s) { return s.member(group, bobId) != nullptr; }));
+    }
 
     chatd::ChatServer& m_server = test::sharedService(false).server;
     int m_port = 0;
@@ -253,12 +262,7 @@ TEST_F(TopicChat, ThousandMessagesArriveOnceEachInOrder) {
     const std::string group = freshGroup();
     Party alice;
     Party bob;
-    ASSERT_TRUE(signIn(alice, "alice", "alice-pw"));
-    ASSERT_TRUE(signIn(bob, "bob", "bob-pw"));
-    ASSERT_TRUE(alice.join(group));
-    ASSERT_TRUE(bob.join(group));
-    const std::string bobId = bob.engine.getUID();
-    ASSERT_TRUE(alice.recorder.waitFor([&](const State& s) { return s.member(group, bobId) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(joinAliceAndBob(alice, bob, group));
 
     for (int i = 0; i < kCount; ++i)
         ASSERT_FALSE(alice.engine.sendMessage(group, "m" + std::to_string(i)).empty());
@@ -282,12 +286,7 @@ TEST_F(TopicChat, SmallAndLargeMessagesInABurstArriveWholeAndInOrder) {
     const std::string group = freshGroup();
     Party alice;
     Party bob;
-    ASSERT_TRUE(signIn(alice, "alice", "alice-pw"));
-    ASSERT_TRUE(signIn(bob, "bob", "bob-pw"));
-    ASSERT_TRUE(alice.join(group));
-    ASSERT_TRUE(bob.join(group));
-    const std::string bobId = bob.engine.getUID();
-    ASSERT_TRUE(alice.recorder.waitFor([&](const State& s) { return s.member(group, bobId) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(joinAliceAndBob(alice, bob, group));
 
     std::mt19937 random(7);
     std::vector<std::string> texts;
