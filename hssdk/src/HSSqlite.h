@@ -15,6 +15,7 @@
 #include "SqliteStatement.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -288,6 +289,7 @@ private:
     // The writer thread's own: a caller that writes the queue itself must not wake it for nothing.
     std::condition_variable m_writerWake;
     size_t m_unwaitedQueued = 0; // queued writes nobody will flush: the writer's to write
+    std::chrono::steady_clock::time_point m_firstUnwaitedAt; // when the first of them was queued
     std::string m_conversationId;
     std::deque<std::shared_ptr<Write>> m_queue;
     std::deque<std::shared_ptr<Write>> m_inFlight; // taken from m_queue, written but not yet done

@@ -201,8 +201,12 @@ bool HSSqlite::enqueue(const std::shared_ptr<Write>& write, bool waitForSpace) {
     // A waited write is written by its caller right after this, with the rest of the queue. The
     // writer is woken by the first write nobody waits for, and again once the queue holds
     // kGatherCount writes.
-    if (!write->waited) ++m_unwaitedQueued;
-    if ((!write->waited && m_unwaitedQueued == 1) || m_queue.size() == kGatherCount) m_writerWake.notify_one();
+    if (!write->waited && ++m_unwaitedQueued == 1) {
+        m_firstUnwaitedAt = std::chrono::steady_clock::now();
+        m_writerWake.notify_one();
+    } else if (m_queue.size() == kGatherCount) {
+        m_writerWake.notify_one();
+    }
     return true;
 }
 
@@ -516,9 +520,12 @@ void HSSqlite::writerLoop() {
             std::unique_lock<std::mutex> lock(m_queueMutex);
             m_writerWake.wait(lock, [this] { return m_writerStop || m_unwaitedQueued > 0; });
             if (m_queue.empty()) return; // stopping, with nothing left
-            m_writerWake.wait_for(lock, kGatherTime, [this] {
-                return m_writerStop || m_unwaitedQueued == 0 || m_queue.size() >= kGatherCount;
-            });
+            // Counted from the first write still waiting for us: when a caller's flush took the
+            // queue meanwhile, the next write gathers afresh instead of being committed at once
+            // beside the caller's own commit.
+            while (!m_writerStop && m_unwaitedQueued > 0 && m_queue.size() < kGatherCount &&
+                   std::chrono::steady_clock::now() < m_firstUnwaitedAt + kGatherTime)
+                m_writerWake.wait_until(lock, m_firstUnwaitedAt + kGatherTime);
             if (m_unwaitedQueued == 0 && !m_writerStop) continue; // a caller wrote them meanwhile
         }
         flush();
