@@ -21,7 +21,6 @@ find_package(nlohmann_json 3 REQUIRED)
 
 if(QV_TESTS)
     find_package(GTest REQUIRED)
-    include(GoogleTest)
 endif()
 if(QV_BENCH)
     find_package(benchmark REQUIRED)

@@ -35,8 +35,9 @@ endfunction()
 
 # One GoogleTest program made of every .cpp of the calling folder, run by ctest.
 #   qv_test_folder(<name> LIBS <targets...> [LABELS <labels...>])
-# A folder with its own main.cpp supplies main(); otherwise gtest_main does. Tests include their
-# shared helpers as "tests/..."; the code under test comes with the targets they link.
+# A folder with its own main.cpp supplies main() (calling qvtest::keepStandardStreams());
+# otherwise tests/main/TestMain.cpp does. Tests include their shared helpers as "tests/...";
+# the code under test comes with the targets they link.
 function(qv_test_folder name)
     cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -44,8 +45,10 @@ function(qv_test_folder name)
     qv_include_root(${name} PRIVATE tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} project_warnings GTest::gtest GTest::gmock
                                           Threads::Threads)
-    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+        target_link_libraries(${name} PRIVATE qv_test_streams)
+    else()
+        target_link_libraries(${name} PRIVATE qv_test_main)
     endif()
     # The test framework and the standard headers every test file uses, parsed once per program
     # rather than once per file: most of a test file's compile time otherwise.
@@ -55,8 +58,46 @@ function(qv_test_folder name)
         target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <optional>
                                   <functional> <filesystem> <fstream> <sstream> <chrono> <thread> <mutex>)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+    qv_gtest_suites(${name} LABELS ${T_LABELS})
+endfunction()
+
+# The shared entry point of the test programs and the listener that keeps their output visible
+# (tests/main), for qv_test_folder.
+function(qv_test_main_libraries)
+    add_library(qv_test_streams STATIC ${PROJECT_SOURCE_DIR}/tests/main/StandardStreams.cpp)
+    target_include_directories(qv_test_streams PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(qv_test_streams PUBLIC GTest::gtest PRIVATE project_warnings)
+    add_library(qv_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/main/TestMain.cpp)
+    target_include_directories(qv_test_main PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(qv_test_main PUBLIC qv_test_streams PRIVATE project_warnings)
+endfunction()
+
+# Registers one ctest entry per test suite of the GoogleTest program `target`, named
+# "<target>:<suite>", listed when ctest runs (and again whenever the program was rebuilt). A
+# process per suite rather than per test: starting a sanitizer-built program costs more than most
+# of its tests, while suites still spread over ctest's parallel jobs. Each entry's output names
+# the failed tests and why.
+#   qv_gtest_suites(<target> [LABELS <labels...>])
+function(qv_gtest_suites target)
+    cmake_parse_arguments(S "" "" "LABELS" ${ARGN})
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+    set(lister "${PROJECT_SOURCE_DIR}/cmake/GTestSuiteList.cmake")
+    string(CONCAT content
+        "if(EXISTS [==[$<TARGET_FILE:${target}>]==])\n"
+        "  if(NOT EXISTS [==[${base}.cmake]==] OR\n"
+        "     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR\n"
+        "     NOT [==[${base}.cmake]==] IS_NEWER_THAN [==[${lister}]==] OR\n"
+        "     NOT [==[${base}.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+        "    include([==[${lister}]==])\n"
+        "    qv_write_gtest_suites([==[$<TARGET_FILE:${target}>]==] [==[${base}.cmake]==] [==[${target}:]==]\n"
+        "                          [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${S_LABELS}]==] 600)\n"
+        "  endif()\n"
+        "  include([==[${base}.cmake]==])\n"
+        "else()\n"
+        "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+        "endif()\n")
+    file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # A static library made of every .cpp of the calling folder, included as "<folder>/<File>.h"

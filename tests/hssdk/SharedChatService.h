@@ -23,12 +23,19 @@ bool eventually(Pred pred, std::chrono::milliseconds patience = std::chrono::sec
     return true;
 }
 
+// The test authority's files for the whole program, removed when it exits (the services read
+// them only when they start).
+inline const chatd::test::TestCertificates& sharedCertificates() {
+    static const chatd::test::TestCertificates made;
+    return made;
+}
+
 // One plain and one TLS chat service for the whole program, never stopped: destroying a TLS
 // service's libwebsockets context after one of our libwebsockets clients spoke to it leaves that
 // context's OpenSSL objects unfreed (libwebsockets 4.1), which the leak checker would report.
 // The hooks are reset before each test.
 struct SharedService {
-    chatd::test::TestCertificates certificates;
+    const chatd::test::TestCertificates& certificates = sharedCertificates();
     chatd::ChatServer server;
     int port = 0;
     std::string error;

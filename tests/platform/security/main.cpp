@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 
+#include "tests/main/StandardStreams.h"
+
 namespace pf::security::test {
 void registerKeyringChildTests(); // KeychainTest.cpp
 }
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    qvtest::keepStandardStreams();
     if (std::getenv("QV_KEYRING_CHILD")) {
         pf::security::test::registerKeyringChildTests();
         GTEST_FLAG_SET(filter, "KeyringChild.*");

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <libwebsockets.h>
 
+#include "tests/main/StandardStreams.h"
+
 int main(int argc, char** argv) {
     lws_set_log_level(LLL_ERR, nullptr);
     ::testing::InitGoogleTest(&argc, argv);
+    qvtest::keepStandardStreams();
     return RUN_ALL_TESTS();
 }

@@ -61,6 +61,8 @@ protected:
         m_bag = pf::rx::DisposeBag();
         closeLoginWindow();
         probe().setServiceEnabled(false);
+        // A test's own service file (the second-factor accounts) must not be the next test's.
+        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
         VideoHomeViewController::forgetInstanceForTesting();
         EngineHooks::resetForTesting();
         AppLog::flush();
