@@ -228,7 +228,7 @@ void HSEngineManager::onGroupMemberNameUpdated(HSGroupMemberInfo& member) {
 
 void HSEngineManager::onJoinConversationSucceed(HSConversationInfo& info) {
     hs_message(kTag, "%s()", "onJoinConversationSucceed");
-    if (info.id.find("grp") == std::string::npos) {
+    if (!HSTopic::startWith(info.id, "grp")) {
         sendPrivateMessage(info.id);
         return;
     }

@@ -15,23 +15,16 @@
 
 namespace hs::engine {
 
-namespace {
-
-bool contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
-
-} // namespace
-
 std::string HSEngineManager::sendMessage(_HS_MESSAGE_CATEGORY category, const char* conversationId,
                                          const char* content) {
     HSLog::LineBatch lines; // the send's lines in one write
     const std::string conversation = orEmpty(conversationId);
     hs_message(kTag, "%s() conversation_Id: %s", "sendMessage", conversation.c_str());
     _HS_MESSAGE_TYPE type = HS_MESSAGE_TYPE_PUBLIC;
-    if (contains(conversation, "grp")) {
+    // By the name's kind: a user's id ("usr…") may hold the letters "grp" further on.
+    if (HSTopic::startWith(conversation, "grp")) {
         hs_message(kTag, "%s() public: %s", "sendMessage", conversation.c_str());
-    } else if (contains(conversation, "usr")) {
+    } else if (HSTopic::startWith(conversation, "usr")) {
         type = HS_MESSAGE_TYPE_PRIVATE;
         hs_message(kTag, "%s() private: %s", "sendMessage", conversation.c_str());
     } else {

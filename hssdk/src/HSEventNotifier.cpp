@@ -4,6 +4,7 @@
 #include "HSEventNotifier.h"
 
 #include "HSLog.h"
+#include "HSTopic.h"
 
 #include "MsgClient.h"
 #include "MsgServer.h"
@@ -137,8 +138,8 @@ void HSEventNotifier::notifyMessage(const HSThreadMsg& message, int64_t start) {
         body.from = data->from;
         body.time = data->ts;
         body.status = HS_MESSAGE_STATUS_UNREAD;
-        body.type =
-            data->topic.find("grp") != std::string::npos ? HS_MESSAGE_TYPE_PUBLIC : HS_MESSAGE_TYPE_PRIVATE;
+        // Group topics are named "grp…"; a user's id may hold those letters further on.
+        body.type = HSTopic::startWith(data->topic, "grp") ? HS_MESSAGE_TYPE_PUBLIC : HS_MESSAGE_TYPE_PRIVATE;
         body.msgId.assign(1, '0'); // not = "0": g++ 12 misjudges that copy (-Wrestrict)
         handler.onMessageReciveData(body);
     });

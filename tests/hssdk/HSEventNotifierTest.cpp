@@ -140,6 +140,7 @@ TEST_F(Notifier, EventsReachEveryHandlerInOrderOnTheNotifierThread) {
     m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_SUB_OK, join);
     m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_MSG_INFO, data("grpMeeting", "hello", 7));
     m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_MSG_INFO, data("usrPeer", "private", 8));
+    m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_MSG_INFO, data("usr7Wgrp7EgTqs", "private too", 9));
     m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_MSG_RECV, note);
     m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_PUB_OK, pub);
     m_notifier.postMsg(HS_MSG_NOTIFIER_NEW_TOPIC_IND, presence);
@@ -153,6 +154,7 @@ TEST_F(Notifier, EventsReachEveryHandlerInOrderOnTheNotifierThread) {
         "joined grpMeeting type 1 online",
         "message grpMeeting hello from usrSender seq 7 type 0 status 1 msgId 0 time 2026-12-13T10:00:00Z",
         "message usrPeer private from usrSender seq 8 type 1 status 1 msgId 0 time 2026-12-13T10:00:00Z",
+        "message usr7Wgrp7EgTqs private too from usrSender seq 9 type 1 status 1 msgId 0 time 2026-12-13T10:00:00Z",
         "all grpMeeting 5",
         "sent 12 seq 40",
         "new topic usrPeer",
