@@ -1,8 +1,9 @@
 // A libwebsockets + jansson echo service and client over TLS on loopback.
 #include "BareEcho.h"
 
+#include "tools/wsdeflate/WritePacing.h"
+
 #include <jansson.h>
-#include <openssl/ssl.h>
 
 #include <chrono>
 #include <cstring>
@@ -18,12 +19,6 @@ const lws_extension kExtensions[] = {
      "permessage-deflate; client_no_context_takeover"},
     {nullptr, nullptr, nullptr},
 };
-
-// As chatd and the library do: OpenSSL keeps its record buffers instead of freeing them after
-// every read and write (libwebsockets' default), so the yardstick does not pay what they do not.
-void keepTlsBuffers(lws* wsi) {
-    if (SSL* ssl = lws_get_ssl(wsi)) SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
-}
 
 // The acknowledgement of a publication: {"ctrl": {"id", "topic", "code", "text", "params": {"seq"}}},
 // or empty when the text is no publication with an id.
@@ -63,14 +58,6 @@ struct EchoSession {
 };
 
 // lws_write needs LWS_PRE writable bytes in front of the payload.
-// As chatd and the library write: more messages follow in the same writable callback while the
-// pipe takes them, up to 16.
-constexpr int kFramesPerWritable = 16;
-
-bool mayWriteMore(lws* wsi, int written) {
-    return written < kFramesPerWritable && !lws_send_pipe_choked(wsi);
-}
-
 int writeText(lws* wsi, const std::string& text) {
     std::vector<unsigned char> buffer(LWS_PRE + text.size());
     std::memcpy(buffer.data() + LWS_PRE, text.data(), text.size());
@@ -118,7 +105,7 @@ int EchoServer::callback(lws* wsi, lws_callback_reasons reason, void* user, void
     auto* session = static_cast<EchoSession*>(user);
     switch (reason) {
     case LWS_CALLBACK_ESTABLISHED:
-        keepTlsBuffers(wsi);
+        wsdeflate::keepTlsRecordBuffers(wsi); // as chatd and the library: the yardstick pays no more than they do
         new (session) EchoSession;
         return 0;
     case LWS_CALLBACK_RECEIVE:
@@ -135,7 +122,7 @@ int EchoServer::callback(lws* wsi, lws_callback_reasons reason, void* user, void
         for (int written = 0; !session->replies.empty();) {
             if (writeText(wsi, session->replies.front()) != 0) return -1;
             session->replies.pop_front();
-            if (!mayWriteMore(wsi, ++written)) break;
+            if (!wsdeflate::mayWriteAnother(wsi, ++written)) break;
         }
         if (!session->replies.empty()) lws_callback_on_writable(wsi);
         return 0;
@@ -227,7 +214,7 @@ int EchoClient::callback(lws* wsi, lws_callback_reasons reason, void* user, void
 int EchoClient::onEvent(lws* wsi, lws_callback_reasons reason, void* in, size_t len) {
     switch (reason) {
     case LWS_CALLBACK_CLIENT_ESTABLISHED: {
-        keepTlsBuffers(wsi);
+        wsdeflate::keepTlsRecordBuffers(wsi);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_connected = true;
         m_changed.notify_all();
@@ -274,7 +261,7 @@ int EchoClient::writeNext(lws* wsi) {
         }
         if (writeText(wsi, text) != 0) return -1;
         if (!more) return 0;
-        if (!mayWriteMore(wsi, ++written)) break;
+        if (!wsdeflate::mayWriteAnother(wsi, ++written)) break;
     }
     lws_callback_on_writable(wsi);
     return 0;

@@ -10,6 +10,7 @@
 #include "HSUtils.h"
 #include "Portability.h"
 #include "tools/wsdeflate/PerMessageDeflate.h"
+#include "tools/wsdeflate/WritePacing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +26,6 @@ constexpr const char* kTag = "[hssdk::HSWebsocketClient]";
 constexpr const char* kProtocolName = "hssdk-protocol";
 constexpr size_t kMaxText = 1023; // host, path and root CA buffers of the original settings
 constexpr int64_t kTickMs = 50;
-// Messages written in one writable callback at most (more wait for the next).
-constexpr int kFramesPerWritable = 16;
 
 // Keep-alive 90 s, 10 probes 10 s apart; a ping after half the idle hang-up time (6 s) without traffic.
 constexpr int kKeepAliveSeconds = 90;
@@ -496,11 +495,8 @@ void HSWebsocketClient::onTick(lws_sorted_usec_list_t* sul) noexcept {
 
 int HSWebsocketClient::sendQueue(lws* wsi) {
     if (m_state.load() != HS_WS_STATE_ESTABLISHED || !wsi) return -1;
-    // The writable callback takes one write for sure: the pipe is asked (a poll) only after it.
-    // Further messages follow while the pipe takes them, up to a few, so that a burst does not
-    // cost a service pass per message and receiving still gets its turn. The pipe counts as
-    // choked while the extension still has a message to drain.
-    bool wrote = false;
+    // The writable callback takes one write for sure: the pipe is asked (a poll) only after it;
+    // further messages follow while it takes them.
     for (int frames = 0;; ++frames) {
         std::shared_ptr<HSWebsocketMsg> message;
         size_t size = 0;
@@ -510,8 +506,7 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
             if (size) message = m_queue.front();
         }
         if (!message) return 0;
-        if (wrote && (frames >= kFramesPerWritable || lws_send_pipe_choked(wsi))) return static_cast<int>(size);
-        wrote = true;
+        if (frames > 0 && !wsdeflate::mayWriteAnother(wsi, frames)) return static_cast<int>(size);
         const bool serialized = message->serialize() == 0;
         const int64_t length =
             serialized ? static_cast<int64_t>(message->bufferLength()) - HSWebsocketMsg::kReserve : 0;

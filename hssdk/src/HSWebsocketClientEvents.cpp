@@ -9,6 +9,7 @@
 #include "HSSettings.h"
 #include "HSThread.h"
 #include "IHSEventHandler.h"
+#include "tools/wsdeflate/WritePacing.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -179,9 +180,7 @@ int HSWebsocketClient::didCheckCertificate(lws* wsi, void* storeContext, size_t 
 
 int HSWebsocketClient::didOpen(lws* wsi) {
     hs_message("%s: LWS_CALLBACK_CLIENT_ESTABLISHED", "callback_hssdk");
-    // libwebsockets asks OpenSSL to free the record buffers after every read and write; kept
-    // instead, a message costs no allocation of them.
-    if (SSL* ssl = lws_get_ssl(wsi)) SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
+    wsdeflate::keepTlsRecordBuffers(wsi);
     m_wsi = wsi;
     m_failedAttempts = 0;
     m_droppingMessage = false;

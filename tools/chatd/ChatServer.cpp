@@ -3,6 +3,7 @@
 
 #include "tools/chatd/ChatProtocol.h"
 #include "tools/wsdeflate/PerMessageDeflate.h"
+#include "tools/wsdeflate/WritePacing.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,8 +24,6 @@ namespace {
 
 // Larger texts are refused with ctrl 400 rather than buffered without bound.
 constexpr size_t kMaxMessageBytes = 1 << 20;
-// Whole messages written in one writable callback at most (more wait for the next).
-constexpr int kFramesPerWritable = 16;
 
 // Clients offer "permessage-deflate; client_no_context_takeover"; the server accepts it, with our
 // own deflate (no allocation per message; uncompressed messages taken as they are).
@@ -261,9 +260,7 @@ bool ChatServer::acceptUpgrade(lws* wsi) const {
 }
 
 int ChatServer::didOpen(lws* wsi, SessionSlot* slot) {
-    // libwebsockets asks OpenSSL to free a connection's record buffers after every read and
-    // write; kept instead, a message costs no allocation of them (about 34 KiB per connection).
-    if (SSL* ssl = lws_get_ssl(wsi)) SSL_clear_mode(ssl, SSL_MODE_RELEASE_BUFFERS);
+    wsdeflate::keepTlsRecordBuffers(wsi);
     slot->id = m_nextSession++;
     m_connections[slot->id].wsi = wsi;
     m_protocol->open(slot->id);
@@ -330,9 +327,8 @@ std::optional<FaultAction> ChatServer::takeFault(const std::string& text) {
 }
 
 // The only writer. A writable callback takes one frame for sure; further whole messages follow
-// while the pipe takes them, up to a few, so that a publication's acknowledgement and data
-// message do not cost a service pass each. The pipe counts as choked while the extension still
-// has a message to drain.
+// while the pipe takes them, so that a publication's acknowledgement and data message do not
+// cost a service pass each.
 int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     auto entry = m_connections.find(slot->id);
     if (entry == m_connections.end()) return -1;
@@ -345,7 +341,7 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     for (int frames = 0; !connection.outbox.empty(); ++frames) {
         Outgoing& out = connection.outbox.front();
         // Fragmented messages keep one frame per callback.
-        if (frames > 0 && (frames >= kFramesPerWritable || out.frameBytes || lws_send_pipe_choked(wsi))) break;
+        if (frames > 0 && (out.frameBytes || !wsdeflate::mayWriteAnother(wsi, frames))) break;
         size_t remaining = out.text.size() - out.sent;
         size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
         bool first = out.sent == 0;
