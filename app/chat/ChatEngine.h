@@ -3,10 +3,12 @@
 #pragma once
 
 #include "app/bridge/ChatServicesSeam.h"
+#include "app/chat/ChatServices.h"
 #include "app/chat/hssdk.h"
 #include "app/core/Seam.h"
 
 inline HSEngineObj& chatEngine() {
-    if (auto services = seam::handler<ChatServicesSeam>("meeting chat window")) return services->getHSEngine();
-    return hssdk::shared().getHSEngine();
+    auto services =
+        std::dynamic_pointer_cast<ChatServices>(seam::handler<ChatServicesSeam>("meeting chat window"));
+    return services ? services->getHSEngine() : hssdk::shared().getHSEngine();
 }

@@ -8,20 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/call/CallArea.h"
 #include "app/call/ShareWindowsSeam.h"
 #include "app/core/Parameter.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
-#include "platform/ui/Screen.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
+using incalltest::Window;
 using Lines = std::vector<std::string>;
 
 pf::ui::ScreenConfig screenAt(pf::ui::Rect frame, unsigned displayId) {
@@ -44,38 +37,22 @@ public:
     Lines calls;
 };
 
-class ShareControlCallsTest : public liststest::ListsTest {
+class ShareControlCallsTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        registerCallArea();
-        registerVideoArea();
+        InCallTest::SetUp();
         m_control = std::make_shared<RecordingShareControl>();
         m_control->setWindow(pf::ui::Window::create({0, 0, 400, 60}));
         (void)windowCenter::shared().registerFactory(Window::shareContentWindow, [this] { return m_control; });
-        BoolClass::setIsInMeeting(true);
-        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
-        windowCenter::shared().getVideoHomeWindow().value()->window()->makeKeyAndOrderFront();
-        m_view->confId = "1001";
+        m_view = shownInMeeting();
+        giveConferenceNumber(*m_view, "1001");
         m_view->meetingBtn()->setTitle("Meeting control");
         drain();
     }
     void TearDown() override {
         Parameter::screenID = 0;
         m_view.reset();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
-    }
-    static void drain() {
-        for (int i = 0; i < 3; ++i)
-            pf::RunLoop::main().runUntilIdle();
+        InCallTest::TearDown();
     }
     void content(std::int32_t status, std::int32_t type, std::int32_t dir, bool enabled) {
         m_view->onContent(std::make_shared<KPContentInfo>(KPContentInfo{status, type, dir, enabled, "Ann"}));

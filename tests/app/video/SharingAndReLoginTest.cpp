@@ -9,39 +9,23 @@
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
 #include "app/call/ShareWindowsSeam.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/toolsFile.h"
-#include "app/core/windowCenter.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
-#include "hssdk/HSEngineObj.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 #include "tests/app/bridge/NullChatServices.h"
-#include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
+using incalltest::Window;
 using Lines = std::vector<std::string>;
 
 class FakeChat : public bridgetest::NullChatServices {
 public:
-    HSEngineObj& getHSEngine() override {
-        calls.push_back("logout");
-        return *engine;
-    }
+    void logout() override { calls.push_back("logout"); }
     std::optional<StoreCounts> purgeLocalStores() override {
         calls.push_back("purgeLocalStores");
         return StoreCounts{3, 2};
@@ -53,7 +37,6 @@ public:
         askedFor = conversationId;
         return unread;
     }
-    std::shared_ptr<HSEngineObj> engine = HSEngineObj::create();
     Lines calls;
     std::int32_t unread = 0;
     std::string askedFor;
@@ -70,54 +53,29 @@ public:
     int timerStops = 0;
 };
 
-class SharingAndReLogin : public liststest::ListsTest {
+class SharingAndReLogin : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        InCallTest::SetUp();
         useTwoScreens();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
         m_chat = std::make_shared<FakeChat>();
         seam::registerHandler<ChatServicesSeam>(m_chat);
-        registerCallArea();
-        registerVideoArea();
-        for (Window plain : {Window::homeWindow, Window::localWC, Window::shareApplicationWindow})
-            (void)windowCenter::shared().registerFactory(plain, [] {
-                return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
-            });
+        usePlainWindows({Window::homeWindow, Window::localWC, Window::shareApplicationWindow});
         (void)windowCenter::shared().registerFactory(Window::shareContentWindow, [this] {
             m_control = std::make_shared<FakeShareControl>();
             return std::static_pointer_cast<pf::ui::WindowController>(m_control);
         });
-        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
-        BoolClass::setIsInMeeting(true);
-        inCallWindow()->makeKeyAndOrderFront();
-        pf::RunLoop::main().runUntilIdle();
+        m_view = shownInMeeting();
         m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
             kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_loginPosts; });
         probe().clearCalls();
     }
     void TearDown() override {
         m_loginObserver.reset();
-        toolsFile::stopTimer();
         m_view.reset();
         m_control.reset();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        pf::ui::Screen::configure({});
-        ListsTest::TearDown();
+        InCallTest::TearDown();
     }
-    static std::shared_ptr<pf::ui::Window> inCallWindow() {
-        return windowCenter::shared().getVideoHomeWindow().value()->window();
-    }
-    static std::shared_ptr<pf::ui::Window> windowOf(Window which) {
-        return windowCenter::shared().get(which).value()->window();
-    }
-    static std::string localized(const char* key) { return LanguageTool::localizedString(key, "localization"); }
     static void useTwoScreens() {
         pf::ui::Screen::configure({{{0, 0, 1440, 900}, {}, 0, 1, "one", nullptr},
                                    {{1440, 0, 1920, 1080}, {}, 0, 1, "two", nullptr}});
@@ -179,17 +137,18 @@ TEST_F(SharingAndReLogin, QuittingShowsTheHostsWindowOrTheLeavePromptAndMinimisi
     for (bool host : {true, false}) {
         SCOPED_TRACE(host ? "host" : "participant");
         probe().programResult("isConferenceHoster", host ? 1 : 0);
-        m_view->leaveWc->window()->orderOut();
-        m_view->leaveWindow->window()->orderOut();
+        const auto& toolbar = m_view->toolbar();
+        toolbar.leaveWc()->window()->orderOut();
+        toolbar.leaveWindow()->window()->orderOut();
         m_view->clickCloseInDockNtf();
-        EXPECT_EQ(m_view->leaveWc->window()->isVisible(), host);
-        EXPECT_EQ(m_view->leaveWindow->window()->isVisible(), !host);
+        EXPECT_EQ(toolbar.leaveWc()->window()->isVisible(), host);
+        EXPECT_EQ(toolbar.leaveWindow()->window()->isVisible(), !host);
     }
     coretest::LogCapture logs;
     m_view->showLocalBtn()->setHidden(true);
     m_view->hiddenLocal();
     EXPECT_FALSE(m_view->showLocalBtn()->isHidden());
-    EXPECT_TRUE(m_view->isHideLocal);
+    EXPECT_TRUE(m_view->session().isHideLocal());
     const Lines lines = logs.messages();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[Info] 10033 Receive user minification requests"), lines.end());
 }
@@ -206,8 +165,10 @@ TEST_F(SharingAndReLogin, AForcedReLoginLeavesTearsDownAndReturnsToTheLoginWindo
         inCallWindow()->makeKeyAndOrderFront();
         windowOf(Window::shareContentWindow)->orderFront();
         m_view->inviteBtn()->setHidden(false);
-        m_view->isJoinHS = m_view->isHideLocal = m_view->isOnHold = true;
-        m_view->remoteList[0]->view()->setFrame({0, 0, 640, 360});
+        m_view->hsjoinSuccess();
+        m_view->setOnHoldMode(true); // which also minimises the small video
+        ASSERT_TRUE(m_view->session().isHideLocal());
+        m_view->tiles().remoteList()[0]->view()->setFrame({0, 0, 640, 360});
         toolsFile::startTimer();
         m_chat->calls.clear();
         m_loginPosts = 0;
@@ -230,9 +191,10 @@ TEST_F(SharingAndReLogin, AForcedReLoginLeavesTearsDownAndReturnsToTheLoginWindo
         const EndState expected{false, false, false, false, false, false, false, false, true,
                                 {0, 0, 0, 0}, false, 1, stopsBefore + 1, true};
         const EndState actual{BoolClass::getIsInMeeting(), BoolClass::getIsLogin(), BoolClass::getIsShareScreene(),
-                              m_view->isJoinHS, m_view->isHideLocal, m_view->isOnHold, inCallWindow()->isVisible(),
+                              m_view->chatBadge().isJoinHS(), m_view->session().isHideLocal(),
+                              m_view->notices().isOnHold(), inCallWindow()->isVisible(),
                               windowOf(Window::shareContentWindow)->isVisible(), m_view->inviteBtn()->isHidden(),
-                              m_view->remoteList[0]->view()->frame(), toolsFile::meetingTimer != nullptr,
+                              m_view->tiles().remoteList()[0]->view()->frame(), toolsFile::meetingTimer != nullptr,
                               m_loginPosts, m_control->timerStops, logged};
         EXPECT_TRUE(actual == expected);
         EXPECT_EQ(probe().callCount("leaveConference"), 1u);
@@ -262,12 +224,12 @@ TEST_F(SharingAndReLogin, JoiningTheChatShowsTheChatButtonWithTheUnreadCount) {
         SCOPED_TRACE(c.name);
         m_view->audioViewBg()->setHidden(!c.audioOnly);
         m_view->chatBtn()->setHidden(true);
-        m_view->isJoinHS = false;
+        m_view->chatBadge().setIsJoinHSForTesting(false);
         m_chat->unread = c.unread;
 
         m_view->hsjoinSuccess();
 
-        EXPECT_TRUE(m_view->isJoinHS);
+        EXPECT_TRUE(m_view->chatBadge().isJoinHS());
         EXPECT_FALSE(m_view->chatBtn()->isHidden());
         EXPECT_EQ(m_chat->askedFor, "group-7");
         EXPECT_EQ(m_view->msgCount()->isHidden(), c.unread == 0);
@@ -297,7 +259,7 @@ TEST_F(SharingAndReLogin, FullScreenKeepsTheShareBarOnTheSharedScreen) {
         control->setFrame({5, 5, 400, 60});
 
         m_view->windowEnterFullScreen();
-        EXPECT_TRUE(m_view->isFullScreen);
+        EXPECT_TRUE(m_view->share().isFullScreen());
         EXPECT_EQ(m_view->fullScreenBtn()->image()->name(), "exit_fullScreen_n");
         EXPECT_EQ(m_view->fullScreenBtn()->hoverImage()->name(), "exit_fullScreen_h");
         m_view->windowDidEnterFullScreen();
@@ -305,7 +267,7 @@ TEST_F(SharingAndReLogin, FullScreenKeepsTheShareBarOnTheSharedScreen) {
 
         inCallWindow()->orderFront();
         m_view->windowExitFullScreen();
-        EXPECT_FALSE(m_view->isFullScreen);
+        EXPECT_FALSE(m_view->share().isFullScreen());
         EXPECT_EQ(m_view->fullScreenBtn()->image()->name(), "fullScreen_n");
         m_view->windowDidExitFullScreen();
         EXPECT_FALSE(inCallWindow()->isVisible());

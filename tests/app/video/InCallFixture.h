@@ -1,0 +1,174 @@
+// The fixtures of the in-call view's tests. InCallTest: the list fixture's application with the
+// call and video areas registered on a fresh window registry, seams, in-call instance, state
+// holders and capture authorisation, and the ways to the in-call view, its window and the main
+// queue. InCallEndToEndTest adds the program's SDK facade started on the simulated service for
+// tests that sign in and join a meeting as a person does, and the console display a person
+// types into. Each tears down what it set up, the call and its timer included.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/bridge/kpsdk.h"
+#include "app/call/CallArea.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+#include "app/core/toolsFile.h"
+#include "app/core/windowCenter.h"
+#include "app/video/VideoArea.h"
+#include "app/video/VideoHomeViewController.h"
+#include "platform/av/CaptureDevice.h"
+#include "platform/kpsdk/KPCallObjects.h"
+#include "platform/kpsdk/KPServiceConfig.h"
+#include "platform/ui/Console.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "tests/app/core/LogCapture.h"
+#include "tests/app/widgets/ListsFixture.h"
+
+namespace incalltest {
+
+using Window = windowCenter::Window;
+
+// A ceiling for what another thread does: the engine's events and the call's connection.
+constexpr std::chrono::milliseconds kPatience = std::chrono::minutes(1);
+
+class InCallTest : public liststest::ListsTest {
+protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        windowCenter::shared().resetForTesting();
+        seam::forgetHandlersForTesting();
+        VideoHomeViewController::forgetInstanceForTesting();
+        BoolClass::resetForTesting();
+        pf::av::CaptureDevice::resetAuthorization();
+        registerCallArea();
+        registerVideoArea();
+    }
+    void TearDown() override {
+        toolsFile::stopTimer();
+        toolsFile::timerBlock = nullptr;
+        kpsdk::shared().setDelegate(nullptr);
+        VideoHomeViewController::forgetInstanceForTesting();
+        windowCenter::shared().resetForTesting();
+        seam::forgetHandlersForTesting();
+        BoolClass::resetForTesting();
+        pf::av::CaptureDevice::resetAuthorization();
+        pf::ui::Screen::configure({});
+        ListsTest::TearDown();
+    }
+
+    // Plain windows in place of the registry windows of areas this program does not link.
+    static void usePlainWindows(std::initializer_list<Window> windows) {
+        for (Window plain : windows)
+            (void)windowCenter::shared().registerFactory(plain, [] {
+                return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
+            });
+    }
+    // The in-call view, made with its window by the registry.
+    static std::shared_ptr<VideoHomeViewController> inCallView() {
+        auto view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>();
+        EXPECT_TRUE(view.ok()) << (view.ok() ? "" : view.error().message);
+        return view.ok() ? view.value() : nullptr;
+    }
+    static std::shared_ptr<pf::ui::Window> inCallWindow() {
+        return windowCenter::shared().getVideoHomeWindow().value()->window();
+    }
+    static std::shared_ptr<pf::ui::Window> windowOf(Window which) {
+        return windowCenter::shared().get(which).value()->window();
+    }
+    // The in-call window shown during a meeting, as the bridge shows it when a call connects.
+    static std::shared_ptr<VideoHomeViewController> shownInMeeting() {
+        BoolClass::setIsInMeeting(true);
+        auto view = inCallView();
+        inCallWindow()->makeKeyAndOrderFront();
+        drain();
+        return view;
+    }
+    // What the main queue holds now, run.
+    static void drain() { pf::RunLoop::main().runUntilIdle(); }
+    // The main clock moved by `ms`, and what that made ready, run.
+    static void advance(pf::Millis ms) {
+        pf::RunLoop::main().advance(ms);
+        drain();
+    }
+    // The engine's events handled on the main queue, and the events that those handlers' calls
+    // to the engine raise in turn.
+    static void settle() {
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(probe().waitForPendingEvents(kPatience));
+            drain();
+        }
+    }
+    static std::string localized(const char* key) {
+        return LanguageTool::localizedString(key, "localization");
+    }
+
+    // The conference number, given to `view` as the host information gives it (to a participant
+    // who is not the host).
+    static void giveConferenceNumber(VideoHomeViewController& view, const std::string& confId) {
+        auto info = std::make_shared<KPHosterInfo>();
+        info->confId = confId;
+        view.onHosterInfo(info);
+    }
+    // Signed in as demo on the simulated service, as a person signs in to the cloud.
+    static void signIn() {
+        enumClass::loginType = LoginTypes::cloud;
+        kpsdk::shared().kp_loginWithLocation("srv.example", 443, "demo", "demo123");
+        settle();
+    }
+    // The simulated call ended (left running, its content state would answer later tests'
+    // shares), and the service switched off and back to its own meetings.
+    static void endServiceCall() {
+        kpsdk::shared().kp_leaveConference();
+        (void)probe().waitForPendingEvents(kPatience);
+        drain();
+        probe().setServiceEnabled(false);
+        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
+    }
+};
+
+class InCallEndToEndTest : public InCallTest {
+protected:
+    void SetUp() override {
+        InCallTest::SetUp();
+        // The home window and the join dialog come with their own areas.
+        usePlainWindows({Window::homeWindow, Window::joinMeetingWindow});
+        ASSERT_TRUE(kpsdk::shared().init_kp_sdk(documents().string()));
+        probe().setServiceEnabled(true);
+        probe().setCallbackDelay(std::chrono::milliseconds(0));
+    }
+    void TearDown() override {
+        endServiceCall();
+        InCallTest::TearDown();
+    }
+
+    // Signs in and joins `number` as a person does; the in-call view once the call is up.
+    static std::shared_ptr<VideoHomeViewController> join(const std::string& number) {
+        signIn();
+        kpsdk::shared().ui_joinConference(number, "", joinMeetingTypes::join);
+        coretest::StandardStreamsGuard streams; // the call start points them at the process log
+        EXPECT_TRUE(probe().waitForPendingEvents(kPatience));
+        EXPECT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, kPatience.count()));
+        settle();
+        return inCallView();
+    }
+    // One console line as a person types it, and what followed settled; what the console printed.
+    static std::string console(const std::string& line) {
+        std::istringstream in;
+        std::ostringstream out;
+        pf::ui::Console display(in, out, pf::ui::Console::Mode::script);
+        EXPECT_TRUE(display.execute(line)) << line << ": " << out.str();
+        settle();
+        return out.str();
+    }
+};
+
+} // namespace incalltest
