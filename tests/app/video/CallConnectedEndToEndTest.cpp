@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "app/core/Notifications.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
@@ -14,18 +13,7 @@ using incalltest::Window;
 
 class CallConnectedEndToEnd : public incalltest::InCallEndToEndTest {
 protected:
-    void SetUp() override {
-        InCallEndToEndTest::SetUp();
-        m_closeLogin = pf::NotificationCenter::defaultCenter().addObserver(
-            kCloseLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_closeLoginPosts; });
-    }
-    void TearDown() override {
-        m_closeLogin.reset();
-        InCallEndToEndTest::TearDown();
-    }
-
-    std::unique_ptr<pf::ObserverToken> m_closeLogin;
-    int m_closeLoginPosts = 0;
+    incalltest::PostCounter m_closeLoginPosts{kCloseLoginWindowNotification};
 };
 
 TEST_F(CallConnectedEndToEnd, JoiningMeeting1001OpensTheInCallWindowWithItsDurationCounting) {
@@ -53,7 +41,7 @@ TEST_F(CallConnectedEndToEnd, JoiningMeeting1001OpensTheInCallWindowWithItsDurat
         SCOPED_TRACE(windowCenter::name(gone));
         EXPECT_FALSE(windowOf(gone)->isVisible());
     }
-    EXPECT_EQ(m_closeLoginPosts, 1);
+    EXPECT_EQ(m_closeLoginPosts.posts(), 1);
 
     auto view = inCallView();
     advance(5000);

@@ -18,47 +18,27 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Image.h"
-#include "tests/app/bridge/NullChatServices.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
 
+using incalltest::Lines;
 using incalltest::Window;
-using Lines = std::vector<std::string>;
 
 std::string nameOf(const std::shared_ptr<pf::ui::Image>& image) {
     return image ? image->name() : std::string("none");
 }
 
-class FakeChat : public bridgetest::NullChatServices {
-public:
-    void logout() override { calls.push_back("logout"); }
-    std::optional<StoreCounts> purgeLocalStores() override {
-        calls.push_back("purgeLocalStores");
-        return StoreCounts{3, 2};
-    }
-    void notifyCallEnd() override { calls.push_back("notifyCallEnd"); }
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {
-        calls.push_back("removeListener");
-    }
-    void resetChatWindow() override { calls.push_back("resetChatWindow"); }
-    Lines calls;
-};
-
 class CallQualityAndEnd : public incalltest::InCallTest {
 protected:
     void SetUp() override {
         InCallTest::SetUp();
-        m_chat = std::make_shared<FakeChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
+        m_chat = useRecordingChat();
         usePlainWindows({Window::homeWindow, Window::localWC});
         m_view = shownInMeeting();
-        m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
-            kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_loginPosts; });
         probe().clearCalls();
     }
     void TearDown() override {
-        m_loginObserver.reset();
         m_view.reset();
         InCallTest::TearDown();
     }
@@ -69,10 +49,9 @@ protected:
     void hideNotice() { m_view->hud()->setHidden(true); }
     static void tipsOff(bool off) { Parameter::saveParameterWithBool(off, Parameter::enableCloseTip); }
 
-    std::shared_ptr<FakeChat> m_chat;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
     std::shared_ptr<VideoHomeViewController> m_view;
-    std::unique_ptr<pf::ObserverToken> m_loginObserver;
-    int m_loginPosts = 0;
+    incalltest::PostCounter m_loginPosts{kShowLoginWindowNotification};
 };
 
 TEST_F(CallQualityAndEnd, TheSignalIconFollowsTheNetworkQuality) {
@@ -260,7 +239,7 @@ TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSigned
         m_view->tiles().remoteList()[0]->view()->setFrame({0, 0, 640, 360});
         toolsFile::startTimer();
         m_chat->calls.clear();
-        m_loginPosts = 0;
+        m_loginPosts.reset();
 
         m_view->onCallEnd(std::make_shared<KPCallInfo>());
         EXPECT_TRUE(inCallWindow()->isVisible()); // queued on the main queue
@@ -289,7 +268,7 @@ TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSigned
         };
         EXPECT_EQ(windowOf(Window::homeWindow)->isVisible(), c.signedIn);
         EXPECT_EQ(windowOf(Window::homeWindow)->isKeyWindow(), c.signedIn);
-        EXPECT_EQ(m_loginPosts, c.signedIn ? 0 : 1);
+        EXPECT_EQ(m_loginPosts.posts(), c.signedIn ? 0 : 1);
         EXPECT_EQ(logged("[Info] 10037 leave meeting go to home window"), c.signedIn);
         EXPECT_EQ(logged("[Info] 10038 leave meeting go to login window"), !c.signedIn);
 

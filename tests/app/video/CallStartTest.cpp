@@ -13,13 +13,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
-#include "tests/app/bridge/NullChatServices.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
 
+using incalltest::Lines;
 using incalltest::Window;
-using Lines = std::vector<std::string>;
 
 class FakeSmallVideo : public pf::ui::WindowController, public SmallVideoWindowSeam {
 public:
@@ -32,37 +31,6 @@ public:
     Lines calls;
 };
 
-class FakePreview : public pf::ui::ViewController, public MessagePreviewContent {
-public:
-    std::shared_ptr<pf::ui::TextField> nameTitle() const override { return name; }
-    std::shared_ptr<pf::ui::TextField> msgTitle() const override { return text; }
-    std::shared_ptr<pf::ui::LayoutConstraint> nameConstraint() const override { return nameWidth; }
-    std::shared_ptr<pf::ui::LayoutConstraint> msgConstraint() const override { return textWidth; }
-    std::shared_ptr<pf::ui::TextField> name = pf::ui::TextField::create({0, 0, 100, 20});
-    std::shared_ptr<pf::ui::TextField> text = pf::ui::TextField::create({0, 0, 100, 20});
-    std::shared_ptr<pf::ui::LayoutConstraint> nameWidth =
-        pf::ui::LayoutConstraint::create(0, "nameConstraint");
-    std::shared_ptr<pf::ui::LayoutConstraint> textWidth =
-        pf::ui::LayoutConstraint::create(0, "msgConstraint");
-};
-
-class FakeChat : public bridgetest::NullChatServices {
-public:
-    void addListener(std::weak_ptr<ChatMessageListener> listener) override { listeners.push_back(listener); }
-    std::int32_t getConversationUnreadMessageCount(const std::string& id) override {
-        askedFor = id;
-        return unread;
-    }
-    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override {
-        preview = std::make_shared<FakePreview>();
-        return preview;
-    }
-    std::vector<std::weak_ptr<ChatMessageListener>> listeners;
-    std::int32_t unread = 0;
-    std::string askedFor;
-    std::shared_ptr<FakePreview> preview;
-};
-
 ChatMessagePreview message(const std::string& name, const std::string& content) {
     return ChatMessagePreview{name, content};
 }
@@ -71,8 +39,7 @@ class CallStartTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
         InCallTest::SetUp();
-        m_chat = std::make_shared<FakeChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
+        m_chat = useRecordingChat();
         (void)windowCenter::shared().registerFactory(Window::localWC, [this] {
             m_small = std::make_shared<FakeSmallVideo>();
             m_small->setWindow(pf::ui::Window::create({900, 500, 240, 135}));
@@ -107,7 +74,7 @@ protected:
         ASSERT_EQ(m_view->toolbar().isCanMove(), entered);
     }
 
-    std::shared_ptr<FakeChat> m_chat;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
     std::shared_ptr<FakeSmallVideo> m_small;
     std::shared_ptr<VideoHomeViewController> m_view;
     std::shared_ptr<pf::ui::Window> m_other = pf::ui::Window::create({0, 0, 200, 100});

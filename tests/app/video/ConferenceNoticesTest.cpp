@@ -9,38 +9,18 @@
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/call/ShareWindowsSeam.h"
 #include "app/call/WebWindow.h"
 #include "app/core/Parameter.h"
 #include "app/widgets/WebKitPage.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Layer.h"
-#include "tests/app/bridge/NullChatServices.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
 
+using incalltest::Lines;
 using incalltest::Window;
-using Lines = std::vector<std::string>;
-
-class FakeShareControl : public pf::ui::WindowController, public ShareContentWindowSeam {
-public:
-    void changeLanguage() override {}
-    void stopContentAlert() override {}
-    void stopTimer() override { calls.push_back("stopTimer"); }
-    void setConfID(const std::string&, bool, const std::string&, const std::string&) override {
-        calls.push_back("setConfID");
-    }
-    Lines calls;
-};
-
-// Counts the sign-outs that a transfer makes.
-class SigningOutChat : public bridgetest::NullChatServices {
-public:
-    void logout() override { ++logouts; }
-    int logouts = 0;
-};
 
 std::shared_ptr<KPMessageOverlay> caption(std::string content, std::int32_t speed, std::int32_t repetitions) {
     auto made = std::make_shared<KPMessageOverlay>();
@@ -58,9 +38,8 @@ class ConferenceNoticesTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
         InCallTest::SetUp();
-        m_chat = std::make_shared<SigningOutChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
-        m_control = std::make_shared<FakeShareControl>();
+        m_chat = useRecordingChat();
+        m_control = std::make_shared<incalltest::RecordingShareWindow>();
         m_control->setWindow(pf::ui::Window::create({0, 0, 400, 60}));
         m_frame = pf::ui::WindowController::create(pf::ui::Window::create({0, 0, 10, 10}));
         auto& center = windowCenter::shared();
@@ -80,8 +59,8 @@ protected:
     }
     std::size_t passes() const { return m_view->messageField()->ensureLayer().animationKeys().size(); }
 
-    std::shared_ptr<SigningOutChat> m_chat;
-    std::shared_ptr<FakeShareControl> m_control;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
+    std::shared_ptr<incalltest::RecordingShareWindow> m_control;
     std::shared_ptr<pf::ui::WindowController> m_frame;
     std::shared_ptr<VideoHomeViewController> m_view;
 };
@@ -205,7 +184,7 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
         BoolClass::setIsReceivedContent(c.received);
         BoolClass::setIsIMLogin(c.chatShown);
         m_view->tiles().contentWindow()->view()->setHidden(!c.received);
-        m_chat->logouts = 0;
+        m_chat->calls.clear();
         probe().clearCalls();
         auto info = std::make_shared<KPTransferInfo>();
         info->conference_no = "6001";
@@ -220,7 +199,7 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
         EXPECT_EQ(BoolClass::getIsReceivedContent(), c.receivedAfter);
         EXPECT_EQ(!m_view->chatBtn()->isHidden(), c.chatShownAfter);
         const bool signedOut = c.chatShown && !c.chatShownAfter;
-        EXPECT_EQ(m_chat->logouts, signedOut ? 1 : 0);
+        EXPECT_EQ(m_chat->count("logout"), signedOut ? 1u : 0u);
         EXPECT_EQ(BoolClass::getIMLoggedState(), c.chatShown && !signedOut);
         if (c.state == 0 && c.type == 0) {
             EXPECT_FALSE(m_view->holdView()->isHidden());

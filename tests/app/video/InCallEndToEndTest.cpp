@@ -82,14 +82,7 @@ TEST_F(InCallEndToEnd, TheAnsweringLayoutFillsFourTilesWithTheOthersNames) {
 }
 
 TEST_F(InCallEndToEnd, PagesOfALargeMeetingTurnOnThePageButtonsAndMarkTheMuted) {
-    auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) +
-                                            "/../../platform/kpsdk/examples/in-call.json");
-    ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
-    probe().configure([&](KPServiceConfig& config) {
-        config.meetings = loaded.config->meetings;
-        for (auto& meeting : config.meetings)
-            meeting.timeline.clear(); // only the layouts and pages
-    });
+    ASSERT_NO_FATAL_FAILURE(useExampleMeetings(incalltest::withoutTimelines));
     auto view = joinAndShow("5501");
     const InCallTiles& tiles = view->tiles();
     ASSERT_NE(tiles.pageInfo(), nullptr);

@@ -1,18 +1,21 @@
 // The fixtures of the in-call view's tests. InCallTest: the list fixture's application with the
 // call and video areas registered on a fresh window registry, seams, in-call instance, state
-// holders and capture authorisation, and the ways to the in-call view, its window and the main
-// queue. InCallEndToEndTest adds the program's SDK facade started on the simulated service for
-// tests that sign in and join a meeting as a person does, and the console display a person
-// types into. Each tears down what it set up, the call and its timer included.
+// holders and capture authorisation, and the ways to the in-call view, its window, the main
+// queue, the simulated service's meetings and the stand-ins of InCallFakes.h. InCallEndToEndTest
+// adds the program's SDK facade started on the simulated service for tests that sign in and
+// join a meeting as a person does, and the console display a person types into. Each tears
+// down what it set up, the call and its timer included.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/bridge/kpsdk.h"
 #include "app/call/CallArea.h"
@@ -30,6 +33,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/core/LogCapture.h"
+#include "tests/app/video/InCallFakes.h"
 #include "tests/app/widgets/ListsFixture.h"
 
 namespace incalltest {
@@ -64,6 +68,23 @@ protected:
         ListsTest::TearDown();
     }
 
+    // The meeting chat's stand-in behind the chat seam.
+    static std::shared_ptr<RecordingChat> useRecordingChat() {
+        auto chat = std::make_shared<RecordingChat>();
+        seam::registerHandler<ChatServicesSeam>(chat);
+        return chat;
+    }
+    // The meetings of the example in-call service file on the simulated service, changed by
+    // `adjust` first when one is given.
+    static void useExampleMeetings(const std::function<void(std::vector<KPServiceMeeting>&)>& adjust = {}) {
+        auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) +
+                                                "/../../platform/kpsdk/examples/in-call.json");
+        ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
+        probe().configure([&](KPServiceConfig& config) {
+            config.meetings = loaded.config->meetings;
+            if (adjust) adjust(config.meetings);
+        });
+    }
     // Plain windows in place of the registry windows of areas this program does not link.
     static void usePlainWindows(std::initializer_list<Window> windows) {
         for (Window plain : windows)
@@ -90,6 +111,20 @@ protected:
         inCallWindow()->makeKeyAndOrderFront();
         drain();
         return view;
+    }
+    // What `ask` shows, for the host and then for a participant: the end-or-leave window for the
+    // host, the leave prompt for a participant, each alone.
+    static void expectLeaveDialogs(const VideoHomeViewController& view, const std::function<void()>& ask) {
+        const auto& toolbar = view.toolbar();
+        for (bool host : {true, false}) {
+            SCOPED_TRACE(host ? "host" : "participant");
+            probe().programResult("isConferenceHoster", host ? 1 : 0);
+            toolbar.leaveWc()->window()->orderOut();
+            toolbar.leaveWindow()->window()->orderOut();
+            ask();
+            EXPECT_EQ(toolbar.leaveWc()->window()->isVisible(), host);
+            EXPECT_EQ(toolbar.leaveWindow()->window()->isVisible(), !host);
+        }
     }
     // What the main queue holds now, run.
     static void drain() { pf::RunLoop::main().runUntilIdle(); }

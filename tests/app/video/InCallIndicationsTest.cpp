@@ -14,21 +14,13 @@
 
 namespace {
 
+using incalltest::site;
+
 std::string request(std::int32_t mode, std::int32_t maxType) {
     KPLayoutRequest made;
     made.mode = mode;
     made.max_type = maxType;
     return made.description();
-}
-
-std::shared_ptr<KPSite> site(void* window, std::string name, bool micMuted = false,
-                             bool remoteMuted = false) {
-    auto made = std::make_shared<KPSite>();
-    made->window = window;
-    made->name = std::move(name);
-    made->mic_muted = micMuted;
-    made->remote_muted = remoteMuted;
-    return made;
 }
 
 class InCallIndicationsTest : public incalltest::InCallTest {

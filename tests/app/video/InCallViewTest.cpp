@@ -23,14 +23,8 @@
 namespace {
 
 namespace automation = pf::ui::automation;
+using incalltest::handleText;
 using incalltest::Window;
-
-// A view handle as the stand-in records it.
-std::string handleText(const void* handle) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", handle);
-    return text;
-}
 
 // Hears the facade's notices to the device pickers.
 class DeviceViewListener : public kpsdk_delegate {

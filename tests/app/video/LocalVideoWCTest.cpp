@@ -15,23 +15,9 @@
 namespace {
 
 namespace automation = pf::ui::automation;
+using incalltest::handleText;
+using incalltest::site;
 using incalltest::Window;
-
-std::string handleText(const void* handle) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", handle);
-    return text;
-}
-
-std::shared_ptr<KPSite> site(void* window, std::string name, bool micMuted = false,
-                             bool remoteMuted = false) {
-    auto made = std::make_shared<KPSite>();
-    made->window = window;
-    made->name = std::move(name);
-    made->mic_muted = micMuted;
-    made->remote_muted = remoteMuted;
-    return made;
-}
 
 std::shared_ptr<KPLayoutIndication> layoutOf(std::vector<std::shared_ptr<KPSite>> sites) {
     auto layout = std::make_shared<KPLayoutIndication>();

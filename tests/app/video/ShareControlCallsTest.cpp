@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/call/ShareWindowsSeam.h"
 #include "app/core/Parameter.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
 
 using incalltest::Window;
-using Lines = std::vector<std::string>;
+using incalltest::Lines;
 
 pf::ui::ScreenConfig screenAt(pf::ui::Rect frame, unsigned displayId) {
     pf::ui::ScreenConfig made;
@@ -24,24 +23,11 @@ pf::ui::ScreenConfig screenAt(pf::ui::Rect frame, unsigned displayId) {
     return made;
 }
 
-class RecordingShareControl : public pf::ui::WindowController, public ShareContentWindowSeam {
-public:
-    void changeLanguage() override { calls.push_back("changeLanguage"); }
-    void stopContentAlert() override { calls.push_back("stopContentAlert"); }
-    void stopTimer() override { calls.push_back("stopTimer"); }
-    void setConfID(const std::string& confId, bool isShareContent, const std::string& meetingTitle,
-                   const std::string& holdCount) override {
-        calls.push_back("setConfID " + confId + "|" + (isShareContent ? "screen" : "window") + "|" + meetingTitle +
-                        "|" + holdCount);
-    }
-    Lines calls;
-};
-
 class ShareControlCallsTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
         InCallTest::SetUp();
-        m_control = std::make_shared<RecordingShareControl>();
+        m_control = std::make_shared<incalltest::RecordingShareWindow>();
         m_control->setWindow(pf::ui::Window::create({0, 0, 400, 60}));
         (void)windowCenter::shared().registerFactory(Window::shareContentWindow, [this] { return m_control; });
         m_view = shownInMeeting();
@@ -60,7 +46,7 @@ protected:
     }
     bool shareWindowShown() const { return m_control->window()->isVisible(); }
 
-    std::shared_ptr<RecordingShareControl> m_control;
+    std::shared_ptr<incalltest::RecordingShareWindow> m_control;
     std::shared_ptr<VideoHomeViewController> m_view;
 };
 

@@ -9,69 +9,33 @@
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/call/ShareWindowsSeam.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
-#include "tests/app/bridge/NullChatServices.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
 
 using incalltest::Window;
-using Lines = std::vector<std::string>;
-
-class FakeChat : public bridgetest::NullChatServices {
-public:
-    void logout() override { calls.push_back("logout"); }
-    std::optional<StoreCounts> purgeLocalStores() override {
-        calls.push_back("purgeLocalStores");
-        return StoreCounts{3, 2};
-    }
-    void notifyCallEnd() override { calls.push_back("notifyCallEnd"); }
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override { calls.push_back("removeListener"); }
-    void resetChatWindow() override { calls.push_back("resetChatWindow"); }
-    std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) override {
-        askedFor = conversationId;
-        return unread;
-    }
-    Lines calls;
-    std::int32_t unread = 0;
-    std::string askedFor;
-};
-
-// The share control window until its own window arrives: records what the view asks of it.
-class FakeShareControl : public pf::ui::WindowController, public ShareContentWindowSeam {
-public:
-    FakeShareControl() = default;
-    std::shared_ptr<pf::ui::Window> makeWindow() override { return pf::ui::Window::create({0, 0, 400, 60}); }
-    void changeLanguage() override {}
-    void stopContentAlert() override {}
-    void stopTimer() override { ++timerStops; }
-    int timerStops = 0;
-};
+using incalltest::Lines;
 
 class SharingAndReLogin : public incalltest::InCallTest {
 protected:
     void SetUp() override {
         InCallTest::SetUp();
         useTwoScreens();
-        m_chat = std::make_shared<FakeChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
+        m_chat = useRecordingChat();
         usePlainWindows({Window::homeWindow, Window::localWC, Window::shareApplicationWindow});
         (void)windowCenter::shared().registerFactory(Window::shareContentWindow, [this] {
-            m_control = std::make_shared<FakeShareControl>();
+            m_control = std::make_shared<incalltest::RecordingShareWindow>();
             return std::static_pointer_cast<pf::ui::WindowController>(m_control);
         });
         m_view = shownInMeeting();
-        m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
-            kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_loginPosts; });
         probe().clearCalls();
     }
     void TearDown() override {
-        m_loginObserver.reset();
         m_view.reset();
         m_control.reset();
         InCallTest::TearDown();
@@ -82,11 +46,10 @@ protected:
     }
     static unsigned secondScreen() { return pf::ui::Screen::screens().at(1)->displayId(); }
 
-    std::shared_ptr<FakeChat> m_chat;
-    std::shared_ptr<FakeShareControl> m_control;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
+    std::shared_ptr<incalltest::RecordingShareWindow> m_control;
     std::shared_ptr<VideoHomeViewController> m_view;
-    std::unique_ptr<pf::ObserverToken> m_loginObserver;
-    int m_loginPosts = 0;
+    incalltest::PostCounter m_loginPosts{kShowLoginWindowNotification};
 };
 
 TEST_F(SharingAndReLogin, AScreenIsSharedByItsNumberAndAnUnknownNumberSharesNothing) {
@@ -130,20 +93,11 @@ TEST_F(SharingAndReLogin, EndingTheOwnShareStopsItAndHidesTheShareWindows) {
     EXPECT_TRUE(inCallWindow()->isKeyWindow());
     EXPECT_FALSE(windowOf(Window::shareContentWindow)->isVisible());
     EXPECT_FALSE(windowOf(Window::shareApplicationWindow)->isVisible());
-    EXPECT_EQ(m_control->timerStops, 1);
+    EXPECT_EQ(m_control->count("stopTimer"), 1u);
 }
 
 TEST_F(SharingAndReLogin, QuittingShowsTheHostsWindowOrTheLeavePromptAndMinimisingIsRecorded) {
-    for (bool host : {true, false}) {
-        SCOPED_TRACE(host ? "host" : "participant");
-        probe().programResult("isConferenceHoster", host ? 1 : 0);
-        const auto& toolbar = m_view->toolbar();
-        toolbar.leaveWc()->window()->orderOut();
-        toolbar.leaveWindow()->window()->orderOut();
-        m_view->clickCloseInDockNtf();
-        EXPECT_EQ(toolbar.leaveWc()->window()->isVisible(), host);
-        EXPECT_EQ(toolbar.leaveWindow()->window()->isVisible(), !host);
-    }
+    expectLeaveDialogs(*m_view, [this] { m_view->clickCloseInDockNtf(); });
     coretest::LogCapture logs;
     m_view->showLocalBtn()->setHidden(true);
     m_view->hiddenLocal();
@@ -171,9 +125,9 @@ TEST_F(SharingAndReLogin, AForcedReLoginLeavesTearsDownAndReturnsToTheLoginWindo
         m_view->tiles().remoteList()[0]->view()->setFrame({0, 0, 640, 360});
         toolsFile::startTimer();
         m_chat->calls.clear();
-        m_loginPosts = 0;
+        m_loginPosts.reset();
         probe().clearCalls();
-        const int stopsBefore = m_control->timerStops;
+        const std::size_t stopsBefore = m_control->count("stopTimer");
 
         m_view->needReLogin();
 
@@ -184,7 +138,8 @@ TEST_F(SharingAndReLogin, AForcedReLoginLeavesTearsDownAndReturnsToTheLoginWindo
             bool inMeeting, signedIn, sharing, joined, hideLocal, onHold, inCallShown, controlShown, inviteHidden;
             pf::ui::Rect tile;
             bool timerRuns;
-            int loginPosts, timerStops;
+            int loginPosts;
+            std::size_t timerStops;
             bool logged;
             bool operator==(const EndState&) const = default;
         };
@@ -195,7 +150,7 @@ TEST_F(SharingAndReLogin, AForcedReLoginLeavesTearsDownAndReturnsToTheLoginWindo
                               m_view->notices().isOnHold(), inCallWindow()->isVisible(),
                               windowOf(Window::shareContentWindow)->isVisible(), m_view->inviteBtn()->isHidden(),
                               m_view->tiles().remoteList()[0]->view()->frame(), toolsFile::meetingTimer != nullptr,
-                              m_loginPosts, m_control->timerStops, logged};
+                              m_loginPosts.posts(), m_control->count("stopTimer"), logged};
         EXPECT_TRUE(actual == expected);
         EXPECT_EQ(probe().callCount("leaveConference"), 1u);
 

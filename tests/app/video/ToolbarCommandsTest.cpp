@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/call/ShareWindowsSeam.h"
 #include "app/call/WebWindow.h"
 #include "app/video/LocalVideoWC.h"
 #include "app/widgets/WebKitPage.h"
@@ -18,40 +17,13 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/ScreenRecording.h"
 #include "platform/web/Workspace.h"
-#include "tests/app/bridge/NullChatServices.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
 
 namespace automation = pf::ui::automation;
+using incalltest::Lines;
 using incalltest::Window;
-using Lines = std::vector<std::string>;
-
-// The share picker and the share control window as their area will register them.
-class FakeShareWindow : public pf::ui::WindowController,
-                        public ShareContentManagerSeam,
-                        public ShareContentWindowSeam {
-public:
-    void getscreenCaptures() override { calls.push_back("getscreenCaptures"); }
-    void changeLanguage() override { calls.push_back("changeLanguage"); }
-    void stopContentAlert() override { calls.push_back("stopContentAlert"); }
-    void stopTimer() override { calls.push_back("stopTimer"); }
-    void setConfID(const std::string&, bool, const std::string&, const std::string&) override {
-        calls.push_back("setConfID");
-    }
-    Lines calls;
-};
-
-class FakeChat : public bridgetest::NullChatServices {
-public:
-    void showChatWindow(const std::string& groupId, std::function<void()> onHidden) override {
-        calls.push_back("show " + groupId);
-        hidden = std::move(onHidden);
-    }
-    void refreshChatWindow() override { calls.push_back("refresh"); }
-    Lines calls;
-    std::function<void()> hidden;
-};
 
 class ToolbarCommandsTest : public incalltest::InCallTest {
 protected:
@@ -59,10 +31,9 @@ protected:
         InCallTest::SetUp();
         pf::ui::ScreenRecording::reset();
         pf::Workspace::shared().clearOpenings();
-        m_chat = std::make_shared<FakeChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
-        m_picker = std::make_shared<FakeShareWindow>();
-        m_control = std::make_shared<FakeShareWindow>();
+        m_chat = useRecordingChat();
+        m_picker = std::make_shared<incalltest::RecordingShareWindow>();
+        m_control = std::make_shared<incalltest::RecordingShareWindow>();
         m_picker->setWindow(pf::ui::Window::create({100, 100, 400, 300}));
         m_control->setWindow(pf::ui::Window::create({100, 100, 400, 60}));
         auto& center = windowCenter::shared();
@@ -106,8 +77,8 @@ protected:
         return made.description();
     }
 
-    std::shared_ptr<FakeChat> m_chat;
-    std::shared_ptr<FakeShareWindow> m_picker, m_control;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
+    std::shared_ptr<incalltest::RecordingShareWindow> m_picker, m_control;
     std::shared_ptr<VideoHomeViewController> m_view;
 };
 
@@ -290,16 +261,7 @@ TEST_F(ToolbarCommandsTest, TheChatOpensThroughTheChatServicesFromTheButtonOrThe
 }
 
 TEST_F(ToolbarCommandsTest, LeavingShowsTheHostsWindowOrTheLeavePrompt) {
-    for (bool host : {true, false}) {
-        SCOPED_TRACE(host ? "host" : "participant");
-        probe().programResult("isConferenceHoster", host ? 1 : 0);
-        const auto& toolbar = m_view->toolbar();
-        toolbar.leaveWc()->window()->orderOut();
-        toolbar.leaveWindow()->window()->orderOut();
-        click(m_view->callendBtn());
-        EXPECT_EQ(toolbar.leaveWc()->window()->isVisible(), host);
-        EXPECT_EQ(toolbar.leaveWindow()->window()->isVisible(), !host);
-    }
+    expectLeaveDialogs(*m_view, [this] { click(m_view->callendBtn()); });
 }
 
 TEST_F(ToolbarCommandsTest, WebPageCommandsOpenTheirPageWithTheConferenceId) {

@@ -50,15 +50,10 @@ TEST_F(ToolbarEndToEnd, InMeeting1001APersonMutesCopiesTheLinkAndLeaves) {
 }
 
 TEST_F(ToolbarEndToEnd, TheExampleTimelineBringsACaptionARecordingBadgeAndWaitingParticipants) {
-    auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) +
-                                            "/../../platform/kpsdk/examples/in-call.json");
-    ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
-    probe().configure([&](KPServiceConfig& config) {
-        config.meetings = loaded.config->meetings;
-        // The waiting participants show to the host only; in the example the user becomes the
-        // host after they arrive, so here the user hosts from the start.
-        config.meetings.front().host = "demo";
-    });
+    // The waiting participants show to the host only; in the example the user becomes the host
+    // after they arrive, so here the user hosts from the start.
+    ASSERT_NO_FATAL_FAILURE(
+        useExampleMeetings([](std::vector<KPServiceMeeting>& meetings) { meetings.front().host = "demo"; }));
     probe().useManualClock();
     auto view = join("5501");
     EXPECT_TRUE(view->messageView()->isHidden());
@@ -85,14 +80,7 @@ TEST_F(ToolbarEndToEnd, TheExampleTimelineBringsACaptionARecordingBadgeAndWaitin
 }
 
 TEST_F(ToolbarEndToEnd, PageButtonsTurnWithinTheStoredPagesAndWaitForTheFirst) {
-    auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) +
-                                            "/../../platform/kpsdk/examples/in-call.json");
-    ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
-    probe().configure([&](KPServiceConfig& config) {
-        config.meetings = loaded.config->meetings;
-        for (auto& meeting : config.meetings)
-            meeting.timeline.clear(); // only the pages
-    });
+    ASSERT_NO_FATAL_FAILURE(useExampleMeetings(incalltest::withoutTimelines));
     auto view = join("5501"); // 19 others, nine a page
     const InCallTiles& tiles = view->tiles();
     ASSERT_NE(tiles.pageInfo(), nullptr);
