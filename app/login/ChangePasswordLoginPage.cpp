@@ -2,7 +2,6 @@
 #include "app/login/ChangePasswordLoginPage.h"
 
 #include "app/bridge/kpsdk.h"
-#include "app/core/DispatchQueue.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
 #include "app/core/toolsFile.h"
@@ -117,12 +116,7 @@ void ChangePasswordLoginPage::clearInfo() {
         if (field) field->setStringValue("");
 }
 
-void ChangePasswordLoginPage::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
-    DispatchQueue::once(kOnceToken, [this] { setUpOnce(); });
-}
-
-void ChangePasswordLoginPage::setUpOnce() {
+void ChangePasswordLoginPage::setUpAtFirstDraw() {
     loginParts::whiteBackground(view());
     changeLanguage();
     auto oldField = oldPsdTF();
