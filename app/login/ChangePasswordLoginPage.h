@@ -2,7 +2,7 @@
 // expired sets a new one before signing in again: old password, new password and its
 // confirmation, the service's password rules, and a save button enabled only while all three
 // fields hold text. Saving checks, in this order, the old password against the one remembered
-// for the current server kind, the confirmation, the service's
+// for the current server kind (RememberedPassword's rule), the confirmation, the service's
 // password policy (unless the setting "passwordStrengthCheckEnabled" holds false), then has the
 // engine change the password; each failure shows its notice and keeps the fields. On success
 // the login window's `changePasswordSuccess` receives the new password. Each page makes its
