@@ -276,6 +276,14 @@ void InCallTiles::applyLayoutIndication(const std::shared_ptr<KPLayoutIndication
                 tile.setNormolSpeaker();
         }
     }
+    applyLayoutMode(*indication);
+    if (auto small = smallWindow()) small->muteList(m_muteArr);
+    setLayoutMode(indication->sites);
+}
+
+// The local layout mode and the layout button as the indication's mode and setting mode say;
+// while content shows, mode and button stay. The gallery and speaker layouts take the tiles back.
+void InCallTiles::applyLayoutMode(const KPLayoutIndication& indication) {
     const bool content = BoolClass::getIsReceivedContent();
     auto layoutButton = [&](std::uint64_t mode, const char* image) {
         if (content) return;
@@ -287,18 +295,16 @@ void InCallTiles::applyLayoutIndication(const std::shared_ptr<KPLayoutIndication
         handOverTiles();
         m_isSetRemote = true;
     };
-    if (indication->mode == 1) {
+    if (indication.mode == 1) {
         handOverOnce();
         layoutButton(tilegeometry::kGalleryMode, "icon_toolbar_gallery");
-    } else if (indication->setting_mode == 0) {
+    } else if (indication.setting_mode == 0) {
         handOverOnce();
         layoutButton(tilegeometry::kSpeakerMode, "icon_toolbar_newlecture");
-    } else if (indication->setting_mode == 2) {
+    } else if (indication.setting_mode == 2) {
         m_isSetRemote = false;
         layoutButton(tilegeometry::kLectureMode, "icon_toolbar_lecture");
     }
-    if (auto small = smallWindow()) small->muteList(m_muteArr);
-    setLayoutMode(indication->sites);
 }
 
 void InCallTiles::applySiteIndication(const KPSite& site) {

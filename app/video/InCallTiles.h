@@ -100,6 +100,7 @@ private:
     void placementPass(tilegeometry::SmallWindowCall call, bool fromNewLayout);
     void applyLayoutIndication(const std::shared_ptr<KPLayoutIndication>& indication);
     void recordMutes(const KPLayoutIndication& indication);
+    void applyLayoutMode(const KPLayoutIndication& indication);
     void applySiteIndication(const KPSite& site);
     void markSpeaker(std::uint32_t speakerIndex);
     void showSpeakerCaption(const std::optional<std::string>& speaker);

@@ -84,14 +84,36 @@ void VideoHomeViewController::trackPointer() {
     }
 }
 
-// The controls' looks, then each collaborator's state between calls.
+// The controls' looks and starting states, then each collaborator's state between calls.
 void VideoHomeViewController::setRootViewAttribute() {
+    styleControls();
+    observeFullScreen();
+    m_toolbar.setUp();
+    m_toolbar.scheduleHiddenTool();
+    m_appDelegate = AppDelegate::current();
+    for (const auto& button : {callendBtn(), shareBtn(), inviteBtn(), meetingBtn(), chatBtn(),
+                               videoLayoutBtn(), moreBtn(), muteBtn(), cameraBtn(), fullScreenBtn()})
+        setState(button, State::normal);
+    for (const std::shared_ptr<pf::ui::View>& hidden :
+         {std::shared_ptr<pf::ui::View>(cancelVideo()), speakerView(), recordView(), liveView()})
+        setHidden(hidden, true);
+    if (auto offset = cancelVideoConstraint()) offset->setConstant(20);
+    m_caption.setUp();
+    m_share.setUp();
+    m_session.setUp();
+    m_chatBadge.setUp();
+    m_notices.setUp();
+    m_tiles.setUp(view()->frame());
+    BoolClass::setIsReceivedContent(false);
+}
+
+// The panels' colours, corners and shadows, the rename panel's buttons, and the watermark's
+// transparency.
+void VideoHomeViewController::styleControls() {
     if (auto paging = pageNumberView()) {
         setBackgroundColorR(*paging, 0, 0, 0, 0.4f);
         paging->layer()->setCornerRadius(3);
     }
-    observeFullScreen();
-    m_toolbar.setUp();
     for (const std::shared_ptr<pf::ui::View>& shadowed :
          {std::shared_ptr<pf::ui::View>(confInfoView()), std::shared_ptr<pf::ui::View>(changeNameViewBg())})
         if (shadowed) setAroundshadow(*shadowed);
@@ -101,7 +123,6 @@ void VideoHomeViewController::setRootViewAttribute() {
         if (auto sure = std::dynamic_pointer_cast<pf::ui::Button>(rename->viewWithIdentifier("sureBtn")))
             sure->setTitle(localized("alert.sure"));
     }
-    setState(callendBtn(), State::normal);
     if (auto menu = menuViewBg()) {
         setBackgroundColor(*menu, pf::ui::Color::rgb(28.0 / 255, 30.0 / 255, 32.0 / 255));
         menu->layer()->setCornerRadius(4);
@@ -114,31 +135,12 @@ void VideoHomeViewController::setRootViewAttribute() {
                                                         std::shared_ptr<pf::ui::View>(cameraDevicesView())})
         if (picker) picker->ensureLayer().setCornerRadius(4);
     setBackgroundColor(*view(), pf::ui::Color::black());
-    m_toolbar.scheduleHiddenTool();
-    m_appDelegate = AppDelegate::current();
-    for (const auto& button : {shareBtn(), inviteBtn(), meetingBtn(), chatBtn(), videoLayoutBtn(), moreBtn()})
-        setState(button, State::normal);
     if (auto toast = hud()) {
         setBackgroundColor(*toast, pf::ui::Color::black());
         toast->layer()->setCornerRadius(10);
         toast->setAlphaValue(0.6);
     }
-    setState(muteBtn(), State::normal);
-    setState(cameraBtn(), State::normal);
-    setHidden(cancelVideo(), true);
-    if (auto offset = cancelVideoConstraint()) offset->setConstant(20);
-    setHidden(speakerView(), true);
-    setHidden(recordView(), true);
-    setHidden(liveView(), true);
-    m_caption.setUp();
-    m_share.setUp();
-    m_session.setUp();
-    m_chatBadge.setUp();
-    m_notices.setUp();
-    m_tiles.setUp(view()->frame());
-    BoolClass::setIsReceivedContent(false);
     if (auto watermark = waterMarkLb()) watermark->setAlphaValue(0.2);
-    setState(fullScreenBtn(), State::normal);
 }
 
 void VideoHomeViewController::observeFullScreen() {

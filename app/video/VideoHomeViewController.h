@@ -173,6 +173,7 @@ protected:
     VideoHomeViewController();
 
 private:
+    void styleControls();
     void observeFullScreen();
     void trackPointer();
 
