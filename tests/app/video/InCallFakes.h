@@ -58,15 +58,13 @@ class PostCounter {
 public:
     explicit PostCounter(const char* name)
         : m_token(pf::NotificationCenter::defaultCenter().addObserver(
-              name, nullptr, [this](const pf::Notification&) { ++m_posts; })) {}
-    PostCounter(const PostCounter&) = delete;
-    PostCounter& operator=(const PostCounter&) = delete;
-    int posts() const { return m_posts; }
-    void reset() { m_posts = 0; }
+              name, nullptr, [posts = m_posts](const pf::Notification&) { ++*posts; })) {}
+    int posts() const { return *m_posts; }
+    void reset() { *m_posts = 0; }
 
 private:
-    int m_posts = 0;
-    std::unique_ptr<pf::ObserverToken> m_token; // after the count, which it writes
+    std::shared_ptr<int> m_posts = std::make_shared<int>(0); // made before the observer that counts
+    std::unique_ptr<pf::ObserverToken> m_token;
 };
 
 // The message preview's content with outlets of its own.
