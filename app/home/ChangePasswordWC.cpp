@@ -49,7 +49,8 @@ bool strengthCheckEnabled() {
 
 // The keychain account of the password remembered for the current server kind.
 const char* rememberedPasswordAccount() {
-    return enumClass::loginType == LoginTypes::cloud ? Parameter::cloudPassword : Parameter::privatePassword;
+    return enumClass::loginType() == LoginTypes::cloud ? Parameter::cloudPassword
+                                                       : Parameter::privatePassword;
 }
 
 std::shared_ptr<pf::ui::SecureTextField> secureField(const char* id, double y) {

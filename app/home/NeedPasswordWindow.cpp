@@ -93,7 +93,7 @@ void NeedPasswordWindow::confirm() {
     auto self = shared_from_this();
     auto field = passwordTf();
     const std::string password = field ? field->stringValue() : std::string(); // as typed
-    if (BoolClass::isLogin) {
+    if (BoolClass::getIsLogin()) {
         // The bridge splits the password off at the "*" again.
         kpsdk::shared().ui_joinConference(m_meetingNumber + "*" + password, m_disPlayName,
                                           joinMeetingTypes::join);

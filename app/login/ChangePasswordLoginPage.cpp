@@ -146,8 +146,8 @@ void ChangePasswordLoginPage::save() {
     const std::string oldPassword = oldField->stringValue();
     const std::string newPassword = newField->stringValue();
     const std::string stored = toolsFile::getParameterTokeychain(
-        enumClass::loginType == LoginTypes::privateServer ? Parameter::privatePassword
-                                                          : Parameter::cloudPassword);
+        enumClass::loginType() == LoginTypes::privateServer ? Parameter::privatePassword
+                                                            : Parameter::cloudPassword);
     // With nothing remembered there is nothing to compare: the engine still checks the old
     // password, and the user, whose back button may be locked here, is not stuck on the page.
     if (!stored.empty() && oldPassword != stored) return showNotice(homeText("cp_passwordErr"));

@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithThePasswordAfterAStar) {
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     auto prompt = show("1002", "Ann");
     EXPECT_EQ(prompt->window()->level(), 3);
     EXPECT_EQ(prompt->passwordTitleLb()->stringValue(),
@@ -88,7 +88,7 @@ TEST_F(MeetingPasswordTest, AGuestJoinsThePrivateServerOrTheCloudWithTheirPorts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_home.path() / "parameter.plist");
-        enumClass::loginType = c.type;
+        enumClass::setLoginType(c.type);
         pf::Dictionary deployment{{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example"}};
         if (c.type == LoginTypes::privateServer) {
             Parameter::saveParameterWithString("10.0.0.5", Parameter::privateAddress);
@@ -111,7 +111,7 @@ TEST_F(MeetingPasswordTest, AGuestJoinsThePrivateServerOrTheCloudWithTheirPorts)
 }
 
 TEST_F(MeetingPasswordTest, WithoutAPrivateAddressNothingHappensAndThePromptStays) {
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     Parameter::saveParameterWithBool(false, Parameter::enableSecure);
     auto prompt = show("1002", "Guest");
     confirmWith("4321");
@@ -122,7 +122,7 @@ TEST_F(MeetingPasswordTest, WithoutAPrivateAddressNothingHappensAndThePromptStay
 }
 
 TEST_F(MeetingPasswordTest, TheButtonWorksBeforeTheFirstEditAndKeepsItsStateWhenTheFieldIsEmptied) {
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     auto prompt = show("1002", "Ann");
     auto button = prompt->passwordBtn();
     EXPECT_EQ(button->buttonState(), State::normal); // usable though the field is empty
