@@ -206,6 +206,10 @@ protected:
     void returnFromCall(const std::shared_ptr<KPCallInfo>& info);
 
 private:
+    // Tests' process-wide reset of the program's facade: a fresh engine (its simulated service as
+    // at start, no call recorded, no delegate), and as its own delegate only the event proxy once
+    // attached, as in the program.
+    void resetForTesting();
     // The text of `key` in the table "errorCode" of the UI-language bundle: the key itself when
     // the table lacks it, the empty text without a bundle (kpsdkError.cpp). Main thread.
     static std::string localized(std::string_view key);
@@ -231,7 +235,7 @@ private:
         if (listener && listener->respondsTo(name)) (listener.get()->*method)(std::forward<Arg>(argument));
     }
 
-    std::shared_ptr<KPEngineObj> m_engine;  // kp_engine: never replaced
+    std::shared_ptr<KPEngineObj> m_engine;    // kp_engine: replaced only by resetForTesting
     std::weak_ptr<kpsdk_delegate> m_delegate; // the event proxy, once a window subscribed
     KPSize m_lastFrameSize{-1, -1};           // main thread: the last delivered frame's size
 };

@@ -152,7 +152,7 @@ std::string kpsdk::localized(std::string_view key) {
 
 void kpsdk::forceSignOut(AvatarWindow avatarWindow) {
     kp_logout();
-    BoolClass::isLogin = false;
+    BoolClass::setIsLogin(false);
     postShowLoginWindow();
     (void)windowCenter::shared().opHomeWin(false, true);
     if (avatarWindow == AvatarWindow::orderOut) kpsdkwindows::orderOutIfMade(Window::headWindow);
@@ -200,7 +200,7 @@ void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
         if (action == kSetVideoActive) text = localized("err.9");
         break;
     case KPSdkCode::kSignInAgain:
-        if (BoolClass::isInMeeting) {
+        if (BoolClass::getIsInMeeting()) {
             if (auto view = inCallView("ui_onError")) view->needReLogin();
         } else {
             forceSignOut(AvatarWindow::orderOut);
@@ -250,7 +250,7 @@ void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
         text = localized("err.3103");
         break;
     case KPServerCode::kAttendanceCheckEnded:
-        if (BoolClass::isInMeeting)
+        if (BoolClass::getIsInMeeting())
             if (auto view = inCallView("ui_onError")) view->checkInEnd();
         return;
     case KPServerCode::kSignedOutByService:

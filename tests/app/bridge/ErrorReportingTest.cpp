@@ -186,8 +186,8 @@ TEST_F(ErrorReporting, EachTypeAndCodeShowsItsTextOrActsInstead) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         Parameter::saveParameterWithString(c.pointToPoint ? "p2p" : "", Parameter::meetingType);
-        BoolClass::isInMeeting = c.inMeeting;
-        BoolClass::isLogin = true;
+        BoolClass::setIsInMeeting(c.inMeeting);
+        BoolClass::setIsLogin(true);
         for (Window window : others)
             show(window);
         show(Window::headWindow);
@@ -217,7 +217,7 @@ TEST_F(ErrorReporting, EachTypeAndCodeShowsItsTextOrActsInstead) {
             EXPECT_NE(std::find(log.begin(), log.end(), "kp_logout()begin"), log.end());
             EXPECT_NE(std::find(log.begin(), log.end(), "kp_logout()end"), log.end());
         }
-        EXPECT_EQ(BoolClass::isLogin, !signedOut);
+        EXPECT_EQ(BoolClass::getIsLogin(), !signedOut);
         EXPECT_EQ(isVisible(Window::homeWindow), !signedOut);
         EXPECT_EQ(isVisible(Window::headWindow), c.after != After::signedOutWithAvatar);
         for (Window window : others) {
