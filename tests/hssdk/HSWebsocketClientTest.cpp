@@ -380,7 +380,7 @@ TEST(WebsocketClientReceive, FragmentsReachTheListenerAsOneMessage) {
 }
 
 // A message is taken up to the size limit, whole or in pieces; one byte more and it is dropped
-// with the rest of its pieces, and the message after it arrives as usual.
+// with the rest of its pieces and reported once, and the message after it arrives as usual.
 TEST(WebsocketClientReceive, MessagesOverTheLimitAreDroppedWithTheirPieces) {
     struct Case {
         const char* name;
@@ -407,12 +407,17 @@ TEST(WebsocketClientReceive, MessagesOverTheLimitAreDroppedWithTheirPieces) {
         client.onReceive("{}", 2, true);
         ASSERT_TRUE(engine.waitFor(HS_MSG_WS_RECV_MSG, c.delivered ? 2 : 1));
         auto events = engine.events();
-        ASSERT_EQ(events.size(), c.delivered ? 2U : 1U);
+        ASSERT_EQ(events.size(), 2U);
         if (c.delivered) {
             size_t total = 0;
             for (size_t piece : c.pieces)
                 total += piece;
             EXPECT_EQ(receivedText(events[0]), std::string(total, 'x'));
+        } else {
+            ASSERT_EQ(events[0].id, HS_MSG_NOTIFIER_ERROR_INFO);
+            const HSError& error = std::static_pointer_cast<HSEventErrorInfo>(events[0].payload)->error;
+            EXPECT_EQ(error.type, hs::common::HS_ERROR_MESSAGE_TOO_LARGE);
+            EXPECT_EQ(error.code, 16);
         }
         EXPECT_EQ(receivedText(events.back()), "{}");
         client.setListener(nullptr);

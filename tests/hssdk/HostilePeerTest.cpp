@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -97,10 +98,11 @@ bool inHistory(HSEngineObj& facade, const std::string& room, const std::string& 
     return false;
 }
 
-// 80 MB of pieces once grew the client to 340 MB: a message over the limit now ends the
-// connection with its reason logged and reported as a lost connection, the client signs in
-// again by itself, and the history keeps everything it held.
-TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAgain) {
+// 80 MB of pieces once grew the client to 340 MB; ending the connection instead let a service
+// that stored such a message break the chat at every reconnection. A message over the limit is
+// now read to its end and dropped, with its reason logged and reported as an error; the
+// connection stays, and the chat goes on with nothing stored lost.
+TEST(HostileMessages, AMessageOverTheLimitIsDroppedAndTheConnectionStays) {
     test::SharedService& service = test::sharedService(false);
     ASSERT_NE(service.port, 0) << service.error;
     ASSERT_EQ(HSSettings::maxIncomingMessageBytes(), 1u << 20);
@@ -128,36 +130,100 @@ TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAg
         ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }, kPatience));
         ann.facade->joinNewConversation(room);
         ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }, kPatience));
-        const std::string before = ann.facade->sendMessage(0, room, "before");
+        ASSERT_FALSE(ann.facade->sendMessage(0, room, "before").empty());
         ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.sent.empty(); }, kPatience));
         ASSERT_EQ(relay.deflateAccepted(), c.deflate == Deflate::offered);
 
         relay.inject(HostilePeer::textFrames(std::string(2u << 20, 'x'), c.pieceBytes, c.compressed));
         // Generous: libwebsockets 4.1 inflates a compressed message one 4 KiB piece per pass of
         // its service loop, which takes long under the sanitizers.
-        ASSERT_TRUE(
-            ann.delegate->waitFor([](const Seen& seen) { return seen.registers.size() >= 2; }, kPatience));
-        EXPECT_EQ(ann.delegate->seen().registers[1], false); // reported as a lost connection
-        EXPECT_EQ(
-            test::LogCapture::count("longer than 1048576 bytes; it is dropped and the connection closed"),
-            1u);
-        ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_DISCONNECTED, 1, kPatience));
-        auto lost = ann.errorsOfType(hs::common::HS_ERROR_DISCONNECTED);
-        EXPECT_EQ(lost[0]->reason, "disconnected");
+        ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_MESSAGE_TOO_LARGE, 1, kPatience));
+        const auto dropped = ann.errorsOfType(hs::common::HS_ERROR_MESSAGE_TOO_LARGE);
+        EXPECT_EQ(dropped[0]->code, 1 << 20);
+        EXPECT_EQ(dropped[0]->reason, "message too large");
+        EXPECT_EQ(test::LogCapture::count("longer than 1048576 bytes; it is read to its end and dropped"),
+                  1u);
 
-        // Signed in again by itself; nothing stored was lost, and the chat goes on.
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }, kPatience));
-        EXPECT_EQ(ann.delegate->seen().received.size(), 0u); // the oversized text reached nobody
-        EXPECT_TRUE(inHistory(*ann.facade, room, "before"));
-        ann.facade->joinNewConversation(room);
-        ASSERT_TRUE(
-            ann.delegate->waitFor([](const Seen& seen) { return seen.joined.size() >= 2; }, kPatience));
+        // The acknowledgement of a later message comes on the same connection, after the rest
+        // of the dropped one.
         ASSERT_FALSE(ann.facade->sendMessage(0, room, "after").empty());
         ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.sent.size() >= 2; }, kPatience));
+        const Seen seen = ann.delegate->seen();
+        EXPECT_EQ(seen.registers, std::vector<bool>{true}) << "the connection ended";
+        EXPECT_EQ(seen.logins, 1);
+        EXPECT_EQ(seen.received.size(), 0u); // the oversized text reached nobody
+        EXPECT_EQ(ann.errorsOfType(hs::common::HS_ERROR_MESSAGE_TOO_LARGE).size(), 1u);
+        EXPECT_TRUE(ann.errorsOfType(hs::common::HS_ERROR_DISCONNECTED).empty());
         EXPECT_TRUE(inHistory(*ann.facade, room, "before"));
         EXPECT_TRUE(inHistory(*ann.facade, room, "after"));
-        EXPECT_FALSE(before.empty());
     }
+}
+
+// The length of the publication that carried `marker`, as the service received it; 0: none did.
+std::size_t publicationLength(const chatd::ChatServer& server, const std::string& marker) {
+    for (const chatd::ReceivedText& received : server.received())
+        if (received.text.find("\"pub\"") != std::string::npos &&
+            received.text.find(marker) != std::string::npos)
+            return received.text.size();
+    return 0;
+}
+
+// A publication just under the service's 1 MiB input limit was forwarded in a larger envelope,
+// over every member's 1 MiB limit: each member's connection ended, and every reconnection's
+// history replay delivered it again, so nobody could chat any more. The service now refuses such
+// a publication (the sender's message fails); the others keep their connection and receive
+// later messages.
+TEST(HostileMessages, APublicationJustUnderTheServicesLimitBreaksNobodysChat) {
+    test::SharedService& service = test::sharedService(false);
+    ASSERT_NE(service.port, 0) << service.error;
+    test::LogCapture log;
+    Participant ann(12, 10, 240);
+    Participant bob(12, 10, 240);
+    const std::string room = freshRoom();
+    ASSERT_EQ(ann.facade->anonymousLogin("127.0.0.1", service.port, "Ann", "1001", 2, room), 0);
+    ASSERT_EQ(bob.facade->anonymousLogin("127.0.0.1", service.port, "Bob", "1002", 2, room), 0);
+    for (Participant* member : {&ann, &bob}) {
+        ASSERT_TRUE(member->delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }, kPatience));
+        member->facade->joinNewConversation(room);
+        ASSERT_TRUE(
+            member->delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }, kPatience));
+    }
+    auto bobReceived = [&bob](const std::string& content) {
+        return [&bob, content](const Seen& seen) {
+            for (const auto& message : seen.received)
+                if (message->content == content) return true;
+            return false;
+        };
+    };
+
+    // A probe tells how much the library's publication adds to its content.
+    const std::string probe = "probe" + std::string(1000, 'p');
+    ASSERT_FALSE(ann.facade->sendMessage(0, room, probe).empty());
+    ASSERT_TRUE(bob.delegate->waitFor(bobReceived(probe), kPatience));
+    const std::size_t envelope = publicationLength(service.server, probe) - probe.size();
+    ASSERT_GT(envelope, 0u);
+
+    constexpr std::size_t kJustUnder = (std::size_t{1} << 20) - 1;
+    const std::string large = "large" + std::string(kJustUnder - envelope - 5, 'x');
+    const std::string largeId = ann.facade->sendMessage(0, room, large);
+    ASSERT_FALSE(largeId.empty());
+    ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_PUBLISH, 1, kPatience));
+    EXPECT_EQ(publicationLength(service.server, "large" + std::string(100, 'x')), kJustUnder);
+    const auto refused = ann.errorsOfType(hs::common::HS_ERROR_PUBLISH);
+    EXPECT_EQ(refused[0]->msgId, largeId);
+    EXPECT_EQ(refused[0]->code, 413);
+
+    ASSERT_FALSE(ann.facade->sendMessage(0, room, "after").empty());
+    ASSERT_TRUE(bob.delegate->waitFor(bobReceived("after"), kPatience));
+    for (Participant* member : {&ann, &bob}) {
+        const Seen seen = member->delegate->seen();
+        EXPECT_EQ(std::count(seen.registers.begin(), seen.registers.end(), false), 0) << "a connection ended";
+        EXPECT_TRUE(member->errorsOfType(hs::common::HS_ERROR_DISCONNECTED).empty());
+        EXPECT_TRUE(inHistory(*member->facade, room, "after"));
+    }
+    EXPECT_FALSE(inHistory(*bob.facade, room, large));
+    for (const auto& message : bob.delegate->seen().received)
+        EXPECT_LT(message->content.size(), large.size());
 }
 
 // A port nobody listens on: bound, read back and released.
