@@ -15,7 +15,10 @@ class HSSDK_EXPORT HSError {
 public:
     // The library's error type (7: a publish the service refused or never answered; 8: the
     // connection was lost; 14: an attempt to connect failed, with code 1 unreachable, 2 TLS,
-    // 3 upgrade refused, 4 closed during the upgrade, 5 no answer, and the reason in words).
+    // 3 upgrade refused, 4 closed during the upgrade, 5 no answer, and the reason in words;
+    // 15: a message from the service longer than the limit (code, in bytes) was dropped, and
+    // the connection stays; 16: at sign-in, the chat history could not be opened, so messages
+    // are exchanged but not kept, with the reason in msg).
     uint64_t type = 0;
     int32_t code = 0; // the service's or the library's status code
     int32_t uuId = 0;
