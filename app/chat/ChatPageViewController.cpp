@@ -1,3 +1,6 @@
+// The chat window's content: its nib (outlets and the three popovers' anchors), the listener
+// events, sending on Return, the history reloads and the table's rows. The row logic itself is
+// in ChatRows.cpp. Main thread only.
 #include "app/chat/ChatPageViewController.h"
 
 #include <algorithm>
@@ -29,7 +32,6 @@ using pf::ui::Rect;
 namespace {
 
 constexpr const char* kInfoTable = "InfoPlist";
-constexpr std::uint64_t kPublishFailed = 7;
 const Rect kContentBounds{0, 0, 420, 560};
 
 std::string chatText(const char* key) {
@@ -306,7 +308,7 @@ void ChatPageViewController::addMessage(const std::string& text) {
     const bool toMember = !m_chooseId.empty() && option != KPChatOptionsType::publicOnly;
     const std::string conversation = toMember ? m_chooseId : group;
     if (conversation.empty()) return;
-    (void)engine().sendMessage(0, conversation, text);
+    (void)engine().sendMessage(HSEngineObj::kTextMessage, conversation, text);
     getAllMsg();
     reloadAndScroll();
     if (auto input = inputView()) input->setString("");
@@ -345,7 +347,7 @@ void ChatPageViewController::onMessageSendSucceed(std::shared_ptr<MessageState>)
 
 void ChatPageViewController::onHSError(std::shared_ptr<HSError> error) {
     DDlogWrapper::info("IM on error:" + (error ? error->reason : std::string("(null)")));
-    if (error && error->type == kPublishFailed) {
+    if (error && error->type == HSError::kPublishFailed) {
         getAllMsg();
         reloadAndScroll();
     }
@@ -405,12 +407,12 @@ std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView&
     if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
     const MessageModel& m = *rows[static_cast<std::size_t>(row)];
     auto cell = std::dynamic_pointer_cast<MessageCell>(
-        table.makeView(m.type != 0 ? "MessageLeftCell" : "MessageRightCell", this));
+        table.makeView(m.type == MessageModel::kOwn ? "MessageRightCell" : "MessageLeftCell", this));
     if (!cell) return nullptr;
     if (auto content = cell->content()) content->setStringValue(m.content);
     if (auto time = cell->time()) time->setStringValue(m.time);
     if (auto name = cell->name()) {
-        if (m.msgType == 1)
+        if (m.msgType == MessageBody::kPrivate)
             name->setAttributedStringValue(chatRows::privateHeader(m));
         else
             name->setStringValue(m.name);

@@ -1,3 +1,6 @@
+// Rows from the stored history (time label, side, header name), the private header's colours and
+// texts, a row's height from its text, and emoji insertion in UTF-16 units, as the platform's
+// text counts them.
 #include "app/chat/ChatRows.h"
 
 #include <algorithm>
@@ -34,15 +37,15 @@ std::vector<std::shared_ptr<MessageModel>> rowsFrom(const std::vector<std::share
             {"content", body->content},
             {"from", body->from},
             {"time", body->time},
-            {"type", 0},
+            {"type", MessageModel::kOwn},
         });
-        const bool ownPrivate = body->type == 1 && (identity.isLogin ? body->externalInfo == identity.userId
+        const bool ownPrivate = body->type == MessageBody::kPrivate && (identity.isLogin ? body->externalInfo == identity.userId
                                                                      : body->from == identity.messagingId);
         row->name = ownPrivate ? body->receiveName : body->name;
         row->imagUrl = "";
         row->msgType = body->type;
         const std::string& ownId = identity.isLogin ? identity.userId : identity.deviceId;
-        row->type = body->externalInfo == ownId ? 0 : 1;
+        row->type = body->externalInfo == ownId ? MessageModel::kOwn : MessageModel::kOthers;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -65,7 +68,7 @@ pf::ui::AttributedString privateHeader(const MessageModel& row) {
         return attributes;
     };
     pf::ui::AttributedString header;
-    if (row.type != 0) {
+    if (row.type != MessageModel::kOwn) {
         header.append(row.name, colored(nameGrey()));
     } else {
         header.append(text("chat.send2"), colored(nameGrey()));

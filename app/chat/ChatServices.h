@@ -11,7 +11,6 @@
 
 class hssdk;
 class ChatPageWindowC;
-class ChatListenerBridge;
 
 class ChatServices : public ChatServicesSeam, public std::enable_shared_from_this<ChatServices> {
 public:
@@ -31,11 +30,13 @@ public:
     std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override;
 
 private:
+    // A seam listener as a hub listener (ChatServices.cpp).
+    class ListenerBridge;
     explicit ChatServices(std::shared_ptr<hssdk> wrapper);
 
     std::shared_ptr<hssdk> m_wrapper;
     // The hub's registrations made for the seam's listeners, one per addListener call; the hub
     // holds them weakly.
-    std::vector<std::shared_ptr<ChatListenerBridge>> m_bridges;
+    std::vector<std::shared_ptr<ListenerBridge>> m_bridges;
     std::shared_ptr<ChatPageWindowC> m_chatWindow;
 };

@@ -1,3 +1,5 @@
+// The pinyin search key, built with ICU's Han-to-Latin transliterator (one instance, used under a
+// lock), and the case-insensitive search in it.
 #include "app/chat/Pinyin.h"
 
 #include <memory>
