@@ -64,6 +64,10 @@ HSEngineObj& ChatServices::getHSEngine() {
     return m_wrapper->getHSEngine();
 }
 
+std::shared_ptr<HSEngineObj> ChatServices::engine() const {
+    return m_wrapper->hs_engine();
+}
+
 void ChatServices::clearLocalStores() {
     (void)purgeLocalStores();
 }

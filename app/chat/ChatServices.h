@@ -29,6 +29,9 @@ public:
     std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) override;
     std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override;
 
+    // The wrapper's facade, shared (the chat window's history reads on a worker hold it).
+    std::shared_ptr<HSEngineObj> engine() const;
+
 private:
     // A seam listener as a hub listener (ChatServices.cpp).
     class ListenerBridge;
