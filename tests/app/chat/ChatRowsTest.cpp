@@ -1,7 +1,7 @@
 // The chat window's rows: side and header name from the stored messages, rows kept across reads
 // only while their message, the participant and the day are the same, the private headers'
 // runs and colours, row heights by the text metric, emoji insertion at the caret, the member
-// search's pinyin keys, and the row model's dictionary initialiser.
+// search's pinyin keys (linear in a huge name), and the row model's dictionary initialiser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -253,6 +253,34 @@ TEST(ChatPinyin, KeysAndSearch) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.search);
         EXPECT_EQ(pinyin::matches(c.name, c.search), c.found);
     }
+}
+
+TEST(ChatPinyin, AHugeNamesKeyGrowsLinearlyAndTheNameIsStillFound) {
+    // 40 KB of Han characters, 13,600 syllables: one spelling per syllable would make a key of
+    // 13,600 spellings of 54 KB each.
+    std::string name;
+    for (int i = 0; i < 13600; ++i)
+        name += i % 2 == 0 ? "中" : "文";
+    const std::string key = pinyin::transformToPinyin(name);
+    EXPECT_LE(key.size(), 64 * name.size());
+    EXPECT_EQ(key.rfind(",#" + name), key.size() - name.size() - 2);
+    struct Case {
+        const char* search;
+        bool found;
+    } cases[] = {{"zhongwenzhongwen", true},
+                 {"zhong#wen", true},
+                 {"#zwzwzw", true},
+                 {"文中文", true},
+                 {"zhong wen", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        EXPECT_EQ(pinyin::matches(name, c.search), c.found);
+    }
+    // A name of exactly as many syllables as are marked keeps every spelling.
+    std::string words;
+    for (std::size_t i = 0; i < pinyin::kMarkedSyllables; ++i)
+        words += (i == 0 ? "w" : " w") + std::to_string(i);
+    EXPECT_TRUE(pinyin::matches(words, "w30#w31"));
 }
 
 TEST(MessageModelInit, AssignsEveryKeyAndRefusesUnknownOnes) {
