@@ -34,6 +34,8 @@ using pf::ui::Rect;
 namespace {
 
 constexpr const char* kInfoTable = "InfoPlist";
+// The three popovers draw in the light system appearance, whatever the window's.
+constexpr const char* kPopoverAppearance = "NSAppearanceNameAqua";
 const Rect kContentBounds{0, 0, 420, 560};
 
 std::string chatText(const char* key) {
@@ -59,6 +61,7 @@ std::shared_ptr<pf::ui::Popover> makePopover(const std::shared_ptr<pf::ui::ViewC
     popover->setContentViewController(content);
     popover->setContentSize(content->view()->bounds().size);
     popover->setAnimates(false);
+    popover->setAppearanceName(kPopoverAppearance);
     popover->setBehavior(pf::ui::PopoverBehavior::semitransient);
     return popover;
 }
