@@ -87,7 +87,8 @@ public:
     // done here, or the window's closing, meanwhile makes the worker's rows stale: they are
     // dropped.
     void getAllMsgInBackground();
-    // The rows; built by a history reload on first need.
+    // The rows; built by a history reload on first need. The list holds until the rows change
+    // (a reload applied, the window closed): read it again after the run loop turned.
     const std::vector<std::shared_ptr<MessageModel>>& messages();
     void addMessage(const std::string& text);
     static double getStringHeightWithText(const std::string& text, double fontSize, double viewWidth);
