@@ -1,6 +1,9 @@
 // The messaging facade the chat window and its popovers read and send through: the one behind
-// the chat services (the program's wrapper), else the program's own wrapper. Main thread only.
+// the chat services (the program's wrapper), else (no chat services, or a test's, which has no
+// facade) the program's own wrapper. Main thread only.
 #pragma once
+
+#include <memory>
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/chat/ChatServices.h"
@@ -10,5 +13,12 @@
 inline HSEngineObj& chatEngine() {
     auto services =
         std::dynamic_pointer_cast<ChatServices>(seam::handler<ChatServicesSeam>("meeting chat window"));
-    return services ? services->getHSEngine() : hssdk::shared().getHSEngine();
+    return services ? *services->engine() : hssdk::shared().getHSEngine();
+}
+
+// The same facade, held for work that may outlive the caller (a history read on a worker).
+inline std::shared_ptr<HSEngineObj> chatEngineShared() {
+    auto services =
+        std::dynamic_pointer_cast<ChatServices>(seam::handler<ChatServicesSeam>("meeting chat window"));
+    return services ? services->engine() : hssdk::shared().hs_engine();
 }

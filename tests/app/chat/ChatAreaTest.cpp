@@ -30,7 +30,7 @@ TEST_F(ChatArea, RegistersTheProgramsWrapperAndTheLaunchsMessagingStep) {
     ASSERT_NE(chat, nullptr);
     auto services = std::dynamic_pointer_cast<ChatServices>(chat);
     ASSERT_NE(services, nullptr);
-    EXPECT_EQ(&services->getHSEngine(), &hssdk::shared().getHSEngine());
+    EXPECT_EQ(services->engine().get(), &hssdk::shared().getHSEngine());
     ASSERT_TRUE(AppDelegate::initMessaging);
 
     // Started where every test of this program starts the library, which logs to one folder.

@@ -154,7 +154,7 @@ protected:
     }
     // Signed in as demo on the simulated service, as a person signs in to the cloud.
     static void signIn() {
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         kpsdk::shared().kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         settle();
     }
