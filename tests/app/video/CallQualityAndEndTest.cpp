@@ -38,10 +38,6 @@ protected:
         m_view = shownInMeeting();
         probe().clearCalls();
     }
-    void TearDown() override {
-        m_view.reset();
-        InCallTest::TearDown();
-    }
     // The notice's text while it shows, else the empty text.
     std::string notice() const {
         return m_view->hud()->isHidden() ? std::string() : m_view->hudTitle()->stringValue();

@@ -51,10 +51,6 @@ protected:
         m_small->calls.clear();
         probe().clearCalls();
     }
-    void TearDown() override {
-        m_view.reset();
-        InCallTest::TearDown();
-    }
     // The call start rotates the process log and points the standard streams at it: the test's
     // own output comes back afterwards.
     void startCall() {

@@ -52,11 +52,6 @@ protected:
         drain();
         probe().clearCalls();
     }
-    void TearDown() override {
-        kpsdk::shared().getKPEngine()->setDelegate(std::weak_ptr<KPEngineDelegate>());
-        m_view.reset();
-        InCallTest::TearDown();
-    }
     std::size_t passes() const { return m_view->messageField()->ensureLayer().animationKeys().size(); }
 
     std::shared_ptr<incalltest::RecordingChat> m_chat;

@@ -26,11 +26,6 @@ protected:
         sdk.getKPEngine()->setMaxRecvVideo(9);
         sdk.getKPEngine()->setDelegate(std::static_pointer_cast<KPEngineDelegate>(sdk.shared_from_this()));
     }
-    void TearDown() override {
-        endServiceCall();
-        kpsdk::shared().getKPEngine()->setDelegate(std::weak_ptr<KPEngineDelegate>());
-        InCallTest::TearDown();
-    }
     // Joins `number` and, standing in for the connected-call reaction, shows the in-call window
     // and sends the first layout request.
     std::shared_ptr<VideoHomeViewController> joinAndShow(const std::string& number) {

@@ -1,10 +1,9 @@
-// The fixtures of the in-call view's tests. InCallTest: the list fixture's application with the
-// call and video areas registered on a fresh window registry, seams, in-call instance, state
-// holders and capture authorisation, and the ways to the in-call view, its window, the main
-// queue, the simulated service's meetings and the stand-ins of InCallFakes.h. InCallEndToEndTest
-// adds the program's SDK facade started on the simulated service for tests that sign in and
-// join a meeting as a person does, and the console display a person types into. Each tears
-// down what it set up, the call and its timer included.
+// The fixtures of the in-call view's tests. InCallTest: the list fixture's application, whose
+// scope starts and ends every test with a fresh process's state, with the call and video areas
+// registered, and the ways to the in-call view, its window, the main queue, the simulated
+// service's meetings and the stand-ins of InCallFakes.h. InCallEndToEndTest adds the program's
+// SDK facade started on the simulated service for tests that sign in and join a meeting as a
+// person does, and the console display a person types into.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,7 +25,6 @@
 #include "app/core/windowCenter.h"
 #include "app/video/VideoArea.h"
 #include "app/video/VideoHomeViewController.h"
-#include "platform/av/CaptureDevice.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/kpsdk/KPServiceConfig.h"
 #include "platform/ui/Console.h"
@@ -45,27 +43,12 @@ constexpr std::chrono::milliseconds kPatience = std::chrono::minutes(1);
 
 class InCallTest : public liststest::ListsTest {
 protected:
+    // The registry, seams, in-call view, flags, permissions, meeting timer and the SDK facade
+    // (over a fresh engine) are the base fixture's scope's to reset, before and after.
     void SetUp() override {
         ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        pf::av::CaptureDevice::resetAuthorization();
         registerCallArea();
         registerVideoArea();
-    }
-    void TearDown() override {
-        toolsFile::stopTimer();
-        toolsFile::timerBlock = nullptr;
-        kpsdk::shared().setDelegate(nullptr);
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        pf::av::CaptureDevice::resetAuthorization();
-        pf::ui::Screen::configure({});
-        ListsTest::TearDown();
     }
 
     // The meeting chat's stand-in behind the chat seam.
@@ -158,15 +141,6 @@ protected:
         kpsdk::shared().kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         settle();
     }
-    // The simulated call ended (left running, its content state would answer later tests'
-    // shares), and the service switched off and back to its own meetings.
-    static void endServiceCall() {
-        kpsdk::shared().kp_leaveConference();
-        (void)probe().waitForPendingEvents(kPatience);
-        drain();
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-    }
 };
 
 class InCallEndToEndTest : public InCallTest {
@@ -179,11 +153,6 @@ protected:
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
     }
-    void TearDown() override {
-        endServiceCall();
-        InCallTest::TearDown();
-    }
-
     // Signs in and joins `number` as a person does; the in-call view once the call is up.
     static std::shared_ptr<VideoHomeViewController> join(const std::string& number) {
         signIn();

@@ -31,10 +31,6 @@ protected:
         ASSERT_NE(view, nullptr);
         probe().clearCalls();
     }
-    void TearDown() override {
-        view.reset();
-        InCallTest::TearDown();
-    }
     std::vector<std::string> layoutRequests() {
         std::vector<std::string> sent;
         for (const auto& call : probe().calls())

@@ -41,11 +41,6 @@ protected:
         tiles = view->tiles().remoteList();
         probe().clearCalls();
     }
-    void TearDown() override {
-        small.reset();
-        tiles.clear();
-        InCallTest::TearDown();
-    }
 
     std::vector<bool> remoteShown() const {
         std::vector<bool> shown;

@@ -35,11 +35,6 @@ protected:
         m_view = shownInMeeting();
         probe().clearCalls();
     }
-    void TearDown() override {
-        m_view.reset();
-        m_control.reset();
-        InCallTest::TearDown();
-    }
     static void useTwoScreens() {
         pf::ui::Screen::configure({{{0, 0, 1440, 900}, {}, 0, 1, "one", nullptr},
                                    {{1440, 0, 1920, 1080}, {}, 0, 1, "two", nullptr}});

@@ -29,8 +29,6 @@ class ToolbarCommandsTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
         InCallTest::SetUp();
-        pf::ui::ScreenRecording::reset();
-        pf::Workspace::shared().clearOpenings();
         m_chat = useRecordingChat();
         m_picker = std::make_shared<incalltest::RecordingShareWindow>();
         m_control = std::make_shared<incalltest::RecordingShareWindow>();
@@ -44,12 +42,6 @@ protected:
         });
         m_view = shownInMeeting();
         probe().clearCalls();
-    }
-    void TearDown() override {
-        m_view.reset();
-        pf::ui::ScreenRecording::reset();
-        pf::Workspace::shared().clearOpenings();
-        InCallTest::TearDown();
     }
     void click(const std::shared_ptr<pf::ui::View>& control) {
         ASSERT_TRUE(control);

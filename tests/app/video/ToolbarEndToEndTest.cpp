@@ -9,18 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Pasteboard.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-class ToolbarEndToEnd : public incalltest::InCallEndToEndTest {
-protected:
-    void SetUp() override {
-        InCallEndToEndTest::SetUp();
-        pf::ui::Pasteboard::general().clearContents();
-    }
-};
+using ToolbarEndToEnd = incalltest::InCallEndToEndTest;
 
 TEST_F(ToolbarEndToEnd, InMeeting1001APersonMutesCopiesTheLinkAndLeaves) {
     auto view = join("1001");
