@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ListsFixture.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(CallConnectedEndToEnd, JoiningMeeting1001OpensTheInCallWindowWithItsDurat
         // The call start points the standard streams at the process log.
         coretest::StandardStreamsGuard streams;
         ASSERT_TRUE(probe().waitForPendingEvents());
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, 10000));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, pftest::kEventWaitMs));
         pf::RunLoop::main().runUntilIdle();
     }
     auto inCall = windowOf(Window::videoHomeWindow);

@@ -27,6 +27,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ListsFixture.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ protected:
         // The call start points the standard streams at the process log.
         coretest::StandardStreamsGuard streams;
         EXPECT_TRUE(probe().waitForPendingEvents());
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, 10000));
+        EXPECT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, pftest::kEventWaitMs));
         settle();
         return windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
     }

@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ListsFixture.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ protected:
         {
             coretest::StandardStreamsGuard streams; // the call start points them at the process log
             EXPECT_TRUE(probe().waitForPendingEvents());
-            EXPECT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, 10000));
+            EXPECT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); },
+                                                     pftest::kEventWaitMs));
             settle();
         }
         return windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
