@@ -42,6 +42,9 @@ function(qv_test_folder name)
     cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
+    # Unity batches (cmake/UnityBatches.cmake): one compiler run for every few test files, which
+    # share most of their headers.
+    set_target_properties(${name} PROPERTIES QV_UNITY_BATCH ${QV_TEST_BATCH})
     qv_include_root(${name} PRIVATE tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} project_warnings GTest::gtest GTest::gmock
                                           Threads::Threads)
@@ -50,20 +53,29 @@ function(qv_test_folder name)
     else()
         target_link_libraries(${name} PRIVATE qv_test_main)
     endif()
-    # The test framework and the standard headers every test file uses, parsed once per program
-    # rather than once per file: most of a test file's compile time otherwise.
-    # Not in the ThreadSanitizer build: there gcc 12 misreads the precompiled string code and
-    # reports false array bounds.
-    if(NOT QV_SANITIZE STREQUAL "thread")
-        target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <optional>
-                                  <functional> <filesystem> <fstream> <sstream> <chrono> <thread> <mutex>)
+    # The test framework and the standard headers every test file uses, parsed once for all the
+    # test programs (see qv_test_main_libraries).
+    if(QV_TEST_PCH)
+        target_precompile_headers(${name} REUSE_FROM qv_test_pch)
     endif()
     qv_gtest_suites(${name} LABELS ${T_LABELS})
 endfunction()
 
 # The shared entry point of the test programs and the listener that keeps their output visible
-# (tests/main), for qv_test_folder.
+# (tests/main), and the precompiled header that every test program reuses, for qv_test_folder.
 function(qv_test_main_libraries)
+    # The header is made in a program of its own, compiled with the test programs' flags (the
+    # same sanitizers, warnings and position-independent executable code), since gcc takes a
+    # precompiled header only from a compile with the same flags; -Winvalid-pch, an error here,
+    # tells when it does not.
+    if(QV_TEST_PCH)
+        file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/qv_test_pch.cpp CONTENT "int main() { return 0; }\n")
+        add_executable(qv_test_pch ${PROJECT_BINARY_DIR}/qv_test_pch.cpp)
+        target_link_libraries(qv_test_pch PRIVATE project_warnings GTest::gtest GTest::gmock Threads::Threads)
+        target_precompile_headers(qv_test_pch PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono>
+                                  <condition_variable> <cstdint> <filesystem> <fstream> <functional> <map>
+                                  <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
+    endif()
     add_library(qv_test_streams STATIC ${PROJECT_SOURCE_DIR}/tests/main/StandardStreams.cpp)
     target_include_directories(qv_test_streams PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(qv_test_streams PUBLIC GTest::gtest PRIVATE project_warnings)
