@@ -62,6 +62,9 @@ function(qv_test_folder name)
     if(QV_TEST_PCH)
         target_precompile_headers(${name} REUSE_FROM qv_test_pch)
     endif()
+    # Some libraries' flags bring -pthread (defining _REENTRANT), and a precompiled header is used
+    # only where the macros it saw are the same: every test file and the header get it.
+    target_compile_options(${name} PRIVATE -pthread)
     set(mode WHOLE)
     if(T_BY_SUITE)
         set(mode BY_SUITE)
@@ -87,6 +90,7 @@ function(qv_test_main_libraries)
         file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/qv_test_pch.cpp CONTENT "int main() { return 0; }\n")
         add_executable(qv_test_pch ${PROJECT_BINARY_DIR}/qv_test_pch.cpp)
         target_link_libraries(qv_test_pch PRIVATE project_warnings GTest::gtest GTest::gmock Threads::Threads)
+        target_compile_options(qv_test_pch PRIVATE -pthread)
         target_precompile_headers(qv_test_pch PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono>
                                   <condition_variable> <cstdint> <filesystem> <fstream> <functional> <map>
                                   <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
