@@ -4,7 +4,8 @@
 // uses the program. "quit" asks the application, which refuses during a meeting.
 //
 // The start-up routine points standard output and standard error at Documents/Log/KPLOG.log,
-// so the console writes to a copy of the terminal's standard output taken before the launch.
+// so the console writes to a copy of the terminal's standard output taken before the launch;
+// what the platform layers log before then is held and written to that log once it is open.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "app/bridge/BridgeArea.h"
 #include "app/call/CallArea.h"
@@ -116,6 +120,29 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     return options;
 }
 
+// Holds what the platform layers log before the start-up routine opens the program's log (the
+// keychain's choice of store, made when the login window reads the remembered account), and
+// writes it there once the routine has pointed standard output at the log: the terminal stays
+// the console's.
+class EarlyLog {
+public:
+    EarlyLog() : m_previous(spdlog::default_logger()) {
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("", m_held));
+    }
+    // After the launch: the lines held so far go to standard output, the log by now.
+    void release() {
+        spdlog::set_default_logger(m_previous);
+        for (const std::string& line : m_held->last_formatted())
+            std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_held =
+        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+    std::shared_ptr<spdlog::logger> m_previous;
+};
+
 // The resources folder beside the program is its main bundle ($QUORVANE_BUNDLE still wins).
 void useResourcesBesideProgram() {
     std::error_code ec;
@@ -196,6 +223,7 @@ int main(int argc, char** argv) {
     __gnu_cxx::stdio_filebuf<char> terminalBuffer(terminal, std::ios::out);
     std::ostream display(&terminalBuffer);
 
+    EarlyLog earlyLog;
     pf::RunLoop::main().bindToCurrentThread();
     pf::ui::Screen::configure(options->screens);
     // Start-up registration, before the first window: each layer's and then each area's
@@ -219,6 +247,7 @@ int main(int argc, char** argv) {
     if (auto made = pf::ui::Storyboard::named("Main").instantiateInitialController())
         initialController = made.value();
     application.finishLaunching();
+    earlyLog.release();
     // As the system hands a link that started the application: once, after the launch.
     if (options->link) application.openUrls({*options->link});
 

@@ -34,14 +34,21 @@ function(qv_include_root target scope)
 endfunction()
 
 # One GoogleTest program made of every .cpp of the calling folder, run by ctest.
-#   qv_test_folder(<name> LIBS <targets...> [LABELS <labels...>])
+#   qv_test_folder(<name> LIBS <targets...> [LABELS <labels...>] [SHARDS <n>] [BY_SUITE] [MOSTLY_WAITS])
+# ctest runs the program whole, in SHARDS processes (default 1) that share its tests out; with
+# BY_SUITE, one process per test suite instead, for a program that does not yet pass when run
+# whole (state of one test leaking into the next). MOSTLY_WAITS: its tests mostly wait for
+# sockets and other processes, so ctest runs it beside the busy ones (see qv_gtest_suites).
 # A folder with its own main.cpp supplies main() (calling qvtest::keepStandardStreams());
 # otherwise tests/main/TestMain.cpp does. Tests include their shared helpers as "tests/...";
 # the code under test comes with the targets they link.
 function(qv_test_folder name)
-    cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "BY_SUITE;MOSTLY_WAITS" "SHARDS" "LIBS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
+    # Unity batches (cmake/UnityBatches.cmake): one compiler run for every few test files, which
+    # share most of their headers.
+    set_target_properties(${name} PROPERTIES QV_UNITY_BATCH ${QV_TEST_BATCH})
     qv_include_root(${name} PRIVATE tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} project_warnings GTest::gtest GTest::gmock
                                           Threads::Threads)
@@ -50,20 +57,44 @@ function(qv_test_folder name)
     else()
         target_link_libraries(${name} PRIVATE qv_test_main)
     endif()
-    # The test framework and the standard headers every test file uses, parsed once per program
-    # rather than once per file: most of a test file's compile time otherwise.
-    # Not in the ThreadSanitizer build: there gcc 12 misreads the precompiled string code and
-    # reports false array bounds.
-    if(NOT QV_SANITIZE STREQUAL "thread")
-        target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <optional>
-                                  <functional> <filesystem> <fstream> <sstream> <chrono> <thread> <mutex>)
+    # The test framework and the standard headers every test file uses, parsed once for all the
+    # test programs (see qv_test_main_libraries).
+    if(QV_TEST_PCH)
+        target_precompile_headers(${name} REUSE_FROM qv_test_pch)
     endif()
-    qv_gtest_suites(${name} LABELS ${T_LABELS})
+    # Some libraries' flags bring -pthread (defining _REENTRANT), and a precompiled header is used
+    # only where the macros it saw are the same: every test file and the header get it.
+    target_compile_options(${name} PRIVATE -pthread)
+    set(mode WHOLE)
+    if(T_BY_SUITE)
+        set(mode BY_SUITE)
+    endif()
+    set(waits)
+    if(T_MOSTLY_WAITS)
+        set(waits MOSTLY_WAITS)
+    endif()
+    if(NOT T_SHARDS)
+        set(T_SHARDS 1)
+    endif()
+    qv_gtest_suites(${name} LABELS ${T_LABELS} ${mode} SHARDS ${T_SHARDS} ${waits})
 endfunction()
 
 # The shared entry point of the test programs and the listener that keeps their output visible
-# (tests/main), for qv_test_folder.
+# (tests/main), and the precompiled header that every test program reuses, for qv_test_folder.
 function(qv_test_main_libraries)
+    # The header is made in a program of its own, compiled with the test programs' flags (the
+    # same sanitizers, warnings and position-independent executable code), since gcc takes a
+    # precompiled header only from a compile with the same flags; -Winvalid-pch, an error here,
+    # tells when it does not.
+    if(QV_TEST_PCH)
+        file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/qv_test_pch.cpp CONTENT "int main() { return 0; }\n")
+        add_executable(qv_test_pch ${PROJECT_BINARY_DIR}/qv_test_pch.cpp)
+        target_link_libraries(qv_test_pch PRIVATE project_warnings GTest::gtest GTest::gmock Threads::Threads)
+        target_compile_options(qv_test_pch PRIVATE -pthread)
+        target_precompile_headers(qv_test_pch PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono>
+                                  <condition_variable> <cstdint> <filesystem> <fstream> <functional> <map>
+                                  <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
+    endif()
     add_library(qv_test_streams STATIC ${PROJECT_SOURCE_DIR}/tests/main/StandardStreams.cpp)
     target_include_directories(qv_test_streams PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(qv_test_streams PUBLIC GTest::gtest PRIVATE project_warnings)
@@ -72,14 +103,34 @@ function(qv_test_main_libraries)
     target_link_libraries(qv_test_main PUBLIC qv_test_streams PRIVATE project_warnings)
 endfunction()
 
-# Registers one ctest entry per test suite of the GoogleTest program `target`, named
-# "<target>:<suite>", listed when ctest runs (and again whenever the program was rebuilt). A
-# process per suite rather than per test: starting a sanitizer-built program costs more than most
-# of its tests, while suites still spread over ctest's parallel jobs. Each entry's output names
-# the failed tests and why.
-#   qv_gtest_suites(<target> [LABELS <labels...>])
+# Registers the ctest entries of the GoogleTest program `target`, listed when ctest runs (and
+# again whenever the program was rebuilt): WHOLE, the program in SHARDS processes, each running
+# its share of the tests ("<target>:all", or "<target>:part<i>of<n>"); BY_SUITE, one process per
+# test suite ("<target>:<suite>"). Starting a sanitizer-built program costs more than most of its
+# tests, so the fewer processes the better, while shards still spread a long program over ctest's
+# parallel jobs. Each entry's output names the failed tests and why.
+# ctest counts an entry as two of its jobs (PROCESSORS 2), and a MOSTLY_WAITS one as one:
+# scripts/test gives ctest twice as many jobs as cores, so the busy programs fill the cores and
+# the waiting ones run beside them.
+#   qv_gtest_suites(<target> [LABELS <labels...>] [WHOLE | BY_SUITE] [SHARDS <n>] [MOSTLY_WAITS])
 function(qv_gtest_suites target)
-    cmake_parse_arguments(S "" "" "LABELS" ${ARGN})
+    cmake_parse_arguments(S "WHOLE;BY_SUITE;MOSTLY_WAITS" "SHARDS" "LABELS" ${ARGN})
+    set(mode suites)
+    if(S_WHOLE)
+        set(mode whole)
+    endif()
+    if(NOT S_SHARDS)
+        set(S_SHARDS 1)
+    endif()
+    set(processors 2)
+    if(S_MOSTLY_WAITS)
+        set(processors 1)
+    endif()
+    # ctest's time-outs only end a hung program; a slow machine stays far inside them.
+    set(timeout 1200)
+    if(mode STREQUAL "whole")
+        set(timeout 2400)
+    endif()
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
     set(lister "${PROJECT_SOURCE_DIR}/cmake/GTestSuiteList.cmake")
     string(CONCAT content
@@ -90,7 +141,8 @@ function(qv_gtest_suites target)
         "     NOT [==[${base}.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
         "    include([==[${lister}]==])\n"
         "    qv_write_gtest_suites([==[$<TARGET_FILE:${target}>]==] [==[${base}.cmake]==] [==[${target}:]==]\n"
-        "                          [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${S_LABELS}]==] 600)\n"
+        "                          [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${S_LABELS}]==] ${timeout}\n"
+        "                          ${mode} ${S_SHARDS} ${processors})\n"
         "  endif()\n"
         "  include([==[${base}.cmake]==])\n"
         "else()\n"

@@ -3,6 +3,7 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/LanguageTool.h"
+#include "app/core/StringExtensions.h"
 #include "app/widgets/CustomWindowController.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Window.h"
@@ -18,10 +19,6 @@ constexpr const char* kColumnTitles[] = {
     "video.statistics.column.name", "video.statistics.codec",       "video.statistics.rate",
     "video.statistics.resolution",  "video.statistics.pktLossRate", "video.statistics.column.encrypted",
     "video.statistics.delay",       "video.statistics.jitter",      "video.statistics.bandwidth"};
-
-std::string localized(std::string_view key) {
-    return LanguageTool::localizedString(key, "localization");
-}
 
 } // namespace
 

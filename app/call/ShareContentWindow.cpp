@@ -7,6 +7,7 @@
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
 #include "app/core/InCallViewSeam.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
@@ -23,10 +24,6 @@
 namespace {
 
 const pf::ui::Rect kDefaultFrame{0, 0, 1440, 900};
-
-std::string localized(const char* key) {
-    return LanguageTool::localizedString(key, "localization");
-}
 
 std::string videoText(const char* key) {
     return LanguageTool::localizedString(key, "video");

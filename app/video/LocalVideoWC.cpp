@@ -6,6 +6,7 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
+#include "app/video/InCallViews.h"
 #include "app/video/VideoHomeViewController.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
@@ -36,11 +37,9 @@ void setMark(RemoteVideo& tile, bool isMuted) {
             pf::ui::Image::named(isMuted ? LocalVideoWC::kMutedImage : LocalVideoWC::kUnmutedImage));
 }
 
-template <class V> void setHidden(const std::shared_ptr<V>& view, bool hidden) {
-    if (view) view->setHidden(hidden);
-}
-
 } // namespace
+
+using incall::setHidden;
 
 std::shared_ptr<LocalVideoWC> LocalVideoWC::create() {
     return std::shared_ptr<LocalVideoWC>(new LocalVideoWC());

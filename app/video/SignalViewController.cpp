@@ -3,6 +3,7 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/LanguageTool.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/StateHolders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
@@ -19,10 +20,6 @@ constexpr const char* kColumnTitles[] = {
     "video.statistics.column.name", "video.statistics.codec",       "video.statistics.rate",
     "video.statistics.resolution",  "video.statistics.pktLossRate", "video.statistics.column.encrypted",
     "video.statistics.delay",       "video.statistics.jitter",      "video.statistics.bandwidth"};
-
-std::string localized(std::string_view key) {
-    return LanguageTool::localizedString(key, "localization");
-}
 
 } // namespace
 

@@ -79,8 +79,10 @@ public:
     bool playEvent(const KPServiceEvent& event, std::string& error);
     bool playEvent(const std::string& entryJson, std::string& error);
 
-    // Waits until the worker has run every task due by now; false on time-out.
-    bool waitForPendingEvents(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits until the worker has run every task due by now; false on time-out or when the engine
+    // stops. The default time-out lies far above the slowest machine a test runs on: the wait ends
+    // as soon as the tasks have run, so only a lost event costs it.
+    bool waitForPendingEvents(std::chrono::milliseconds timeout = std::chrono::minutes(2)) const;
 
     // The engine's clock, on which every delay, timer, timeline and the network test run. Real
     // unless switched to manual (best before the first call; pending events keep their distance
@@ -91,7 +93,7 @@ public:
     // due now (emitted ones, waitForPendingEvents) need no advance.
     void useManualClock();
     bool isManualClock() const;
-    bool advance(std::chrono::milliseconds by, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool advance(std::chrono::milliseconds by, std::chrono::milliseconds timeout = std::chrono::minutes(2));
     std::chrono::milliseconds now() const; // since the engine started
     bool isWorkerThread() const;        // true on the engine's own thread
     std::thread::id workerThreadId() const;

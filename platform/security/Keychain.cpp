@@ -19,7 +19,10 @@ Keychain& Keychain::shared() {
 std::shared_ptr<KeychainBackend> Keychain::connectDefault() {
     auto secretService = SecretServiceKeychain::connect();
     if (secretService) return std::move(secretService).value();
-    spdlog::warn("Keychain: {}; credentials are kept in memory for this process only",
+    // Usual on a machine without a desktop session: nothing is wrong, passwords are just not
+    // remembered across runs.
+    spdlog::warn("Keychain: no desktop keyring answers ({}); saved passwords are kept in memory for this "
+                 "process only",
                  secretService.error().message);
     return std::make_shared<MemoryKeychain>();
 }

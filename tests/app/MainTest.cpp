@@ -114,6 +114,23 @@ TEST_F(ProgramTest, ScriptReachesTheConsoleAndQuitEndsWithStatusZero) {
     EXPECT_NE(readFile(m_home.path() / "UILog" / "KPUILOG.log").find("app start"), std::string::npos);
 }
 
+// Without a desktop keyring (no session bus here) the program keeps passwords in memory: said
+// once, calmly, in the process log, while the terminal shows only the console.
+TEST_F(ProgramTest, AMissingKeyringIsOneLineInTheLogNotOnTheTerminal) {
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
+                  "unix:path=" + (m_files.path() / "no-bus-here" / "socket").string());
+    ScopedEnv display("DISPLAY", std::nullopt); // no X11 autolaunch of a bus either
+    auto script = m_files.write("start.script", "windows\nquit\n");
+    Outcome result = run("--script '" + script.string() + "' " + homeArgument());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("Keychain"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("Keychain"), std::string::npos) << result.err;
+    const std::string log = readFile(m_home.path() / "Log" / "KPLOG.log");
+    const auto first = log.find("kept in memory for this process only");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("kept in memory for this process only", first + 1), std::string::npos) << log;
+}
+
 // Two screens from the command line, and the commands the program registers at start-up
 // (the web page's) offered by the console beside its own.
 TEST_F(ProgramTest, ScreensOptionAndRegisteredConsoleCommands) {

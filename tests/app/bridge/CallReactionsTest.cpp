@@ -18,11 +18,11 @@
 #include "platform/ui/TextField.h"
 #include "tests/app/bridge/CallWindowFakes.h"
 #include "tests/app/core/LoopbackServer.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-constexpr pf::Millis kWaitMs = 10000;
 
 std::shared_ptr<pf::av::AudioPlayer> ring() {
     auto player = pf::av::AudioPlayer::createWithContentsOfFile(QV_RINGTONE_FILE);
@@ -189,7 +189,8 @@ TEST_F(CallReactions, AConnectedConferenceLeavesTheInCallWindowInFrontAndTheOthe
     showAll();
     Parameter::saveParameterWithString("p2p", Parameter::meetingType);
     probe().emitOnCallConnected(call(KPSvcCallType::conference, "1002"));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return BoolClass::getIsInMeeting(); }, kWaitMs));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return BoolClass::getIsInMeeting(); }, pftest::kEventWaitMs));
     for (Window which : kHidden) {
         SCOPED_TRACE(windowCenter::name(which));
         EXPECT_FALSE(isVisible(which));
@@ -233,7 +234,8 @@ TEST_F(CallReactions, APointToPointCallRingsTheCalleeWithTheStoredNameAndServedP
     EXPECT_EQ(probe().lastCall("enableCamera:")->arguments, Lines{"true"});
     EXPECT_TRUE(probe().lastCall("setLocalVideoWindow:").has_value());
     EXPECT_FALSE(BoolClass::getIsInMeeting());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_p2p->picture->image() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_p2p->picture->image() != nullptr; },
+                                             pftest::kEventWaitMs));
     EXPECT_EQ(m_p2p->picture->image()->pixelsWide(), 48); // fitted to the view
 
     // The peer answers: the in-call window takes over and the ringing window goes.
@@ -309,8 +311,8 @@ TEST_F(CallReactions, TheInvitingPeersPictureComesFromItsAddressOnly) {
     pf::RunLoop::main().runUntilIdle();
     EXPECT_EQ(m_incoming->picture->image(), nullptr);
     m_sdk->ui_onPeerImageUrl(server.url("/bob.png"));
-    ASSERT_TRUE(
-        pf::RunLoop::main().runUntil([&] { return m_incoming->picture->image() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_incoming->picture->image() != nullptr; },
+                                             pftest::kEventWaitMs));
     EXPECT_EQ(server.requestCount(), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "app/core/Parameter.h"
 #include "tests/app/bridge/BridgeFixture.h"
 #include "tests/app/bridge/DispatchRecorders.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ using bridgetest::RecordingFacade;
 using bridgetest::Step;
 using bridgetest::StepLog;
 using Lines = std::vector<std::string>;
-
-constexpr pf::Millis kWaitMs = 5000;
 
 class Dispatch : public bridgetest::BridgeTest {
 protected:
@@ -36,7 +35,7 @@ protected:
 
     // Waits until `count` steps were noted on the main run loop (posted from the engine's thread).
     bool waitForSteps(std::size_t count) {
-        return pf::RunLoop::main().runUntil([&] { return m_steps->size() >= count; }, kWaitMs);
+        return pf::RunLoop::main().runUntil([&] { return m_steps->size() >= count; }, pftest::kEventWaitMs);
     }
 
     std::shared_ptr<StepLog> m_steps;

@@ -7,13 +7,12 @@
 #include "platform/rx/DisposeBag.h"
 #include "tests/app/bridge/BridgeFixture.h"
 #include "tests/app/bridge/DispatchRecorders.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
 using bridgetest::RecordingFacade;
 using bridgetest::StepLog;
-
-constexpr pf::Millis kWaitMs = 5000;
 
 class EventProxy : public bridgetest::BridgeTest {
 protected:
@@ -24,7 +23,9 @@ protected:
         m_sdk = std::make_shared<RecordingFacade>(m_engine, m_steps);
         ASSERT_TRUE(m_sdk->init_kp_sdk(documents().string()));
     }
-    bool waitFor(const std::function<bool()>& done) { return pf::RunLoop::main().runUntil(done, kWaitMs); }
+    bool waitFor(const std::function<bool()>& done) {
+        return pf::RunLoop::main().runUntil(done, pftest::kEventWaitMs);
+    }
 
     std::shared_ptr<StepLog> m_steps;
 };

@@ -20,6 +20,7 @@
 #include "tests/app/bridge/BridgeFixture.h"
 #include "tests/app/bridge/DispatchRecorders.h"
 #include "tests/app/core/FakeInCallView.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ using bridgetest::argumentText;
 using bridgetest::RecordingDelegate;
 using bridgetest::Step;
 using bridgetest::StepLog;
-
-constexpr pf::Millis kWaitMs = 5000;
 
 // A value of each argument type the SDK passes, and the text a recorder notes for what the main
 // thread makes of it.
@@ -147,7 +146,7 @@ protected:
         engineThread.join();
     }
     bool waitForSteps(std::size_t count) {
-        return pf::RunLoop::main().runUntil([&] { return m_steps->size() >= count; }, kWaitMs);
+        return pf::RunLoop::main().runUntil([&] { return m_steps->size() >= count; }, pftest::kEventWaitMs);
     }
 
     std::shared_ptr<StepLog> m_steps;

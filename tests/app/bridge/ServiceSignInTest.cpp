@@ -8,6 +8,7 @@
 #include "app/core/StateHolders.h"
 #include "platform/rx/DisposeBag.h"
 #include "tests/app/bridge/BridgeFixture.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         }).disposed(m_bag);
     }
     std::string outcome() {
-        pf::RunLoop::main().runUntil([this] { return !m_outcome.empty(); }, 5000);
+        pf::RunLoop::main().runUntil([this] { return !m_outcome.empty(); }, pftest::kEventWaitMs);
         return std::exchange(m_outcome, {});
     }
 

@@ -34,6 +34,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "tests/app/bridge/BridgeFixture.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -220,14 +221,14 @@ TEST_F(ConnectingWindowTest, AGuestJoinRingsUntilTheServiceAnswers) {
                 if (line.rfind("onCallConnected(_:)", 0) == 0) return true;
             return false;
         },
-        5000));
+        pftest::kEventWaitMs));
     EXPECT_EQ(ProgressHUD::isVisible(), false);
 }
 
 TEST_F(ConnectingWindowTest, AnUnknownMeetingSaysSoHidesTheWindowAndCallsTheLoginWindowBack) {
     useService();
     m_sdk->ui_anonymousJoin("srv.example", 443, "9999", "Guest", "");
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return ProgressHUD::isVisible(); }, 5000));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return ProgressHUD::isVisible(); }, pftest::kEventWaitMs));
     EXPECT_EQ(ProgressHUD::shared().statusLabel()->stringValue(),
               LanguageTool::localizedString("callErr.2001", "errorCode"));
     EXPECT_FALSE(connecting()->window()->isVisible());
@@ -238,7 +239,7 @@ TEST_F(ConnectingWindowTest, AnUnknownMeetingSaysSoHidesTheWindowAndCallsTheLogi
 TEST_F(ConnectingWindowTest, AWrongMeetingPasswordShowsNothing) {
     useService();
     m_sdk->ui_anonymousJoin("srv.example", 443, "1002", "Guest", "1234");
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([this] { return m_callEndCode != 0; }, 5000));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([this] { return m_callEndCode != 0; }, pftest::kEventWaitMs));
     EXPECT_EQ(m_callEndCode, KPCallCode::kMeetingNeedsPassword);
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(ProgressHUD::isVisible());
@@ -254,7 +255,8 @@ TEST_F(ConnectingWindowTest, AConsoleScriptOfTheGuestJoinPrintsTheNotice) {
         {"guestjoin", "guestjoin NUMBER", "join meeting NUMBER as a guest and wait for the answer",
          [this](const pf::ui::ConsoleArguments& arguments) -> pf::Result<std::string> {
              m_sdk->ui_anonymousJoin("srv.example", 443, arguments.rest(1), "Guest", "");
-             (void)pf::RunLoop::main().runUntil([this] { return m_loginWindowCalls > 0; }, 5000);
+             (void)pf::RunLoop::main().runUntil([this] { return m_loginWindowCalls > 0; },
+                                                pftest::kEventWaitMs);
              return std::string();
          }});
     std::istringstream in("guestjoin 9999\nwait 5000\n");

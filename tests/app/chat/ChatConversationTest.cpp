@@ -31,10 +31,9 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
-
-constexpr pf::Millis kPatienceMs = 20000;
 
 class ChatConversation : public coretest::CoreTest {
 protected:
@@ -56,7 +55,8 @@ protected:
         HSEngineObj& engine = m_chat->wrapper->getHSEngine();
         ASSERT_EQ(engine.enableSecure(false), 0);
         ASSERT_EQ(engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "0"), 0);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, kPatienceMs));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, pftest::kEventWaitMs));
         ASSERT_TRUE(m_bob.join(service.port, m_group, chattest::Security::plain));
 
         m_services->showChatWindow(m_group, [] {});
@@ -92,7 +92,7 @@ protected:
                     if (rows[i]->content == text) row = static_cast<int>(i);
                 return row >= 0;
             },
-            kPatienceMs);
+            pftest::kEventWaitMs);
         return row;
     }
     std::shared_ptr<MessageCell> cell(int row) const {
@@ -108,7 +108,8 @@ protected:
     void openMemberPicker() {
         ASSERT_TRUE(pf::ui::automation::click("choosePeopleBtn").ok());
         auto people = m_page->peopleVc();
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, kPatienceMs));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, pftest::kEventWaitMs));
         ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "members sent").empty());
         ASSERT_GE(waitForRow("members sent"), 0);
         pf::RunLoop::main().runUntilIdle();
@@ -127,7 +128,8 @@ TEST_F(ChatConversation, TheMemberPickerListsTheOthersAndAPrivateMessageReachesT
     auto people = m_page->peopleVc();
     ASSERT_TRUE(pf::ui::automation::click("choosePeopleBtn").ok());
     EXPECT_TRUE(m_page->peoplePopover()->isShown());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, kPatienceMs));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, pftest::kEventWaitMs));
     EXPECT_TRUE(people->waitView()->isHidden());
     ASSERT_EQ(people->members.size(), 2u); // everybody, then Bob; not the user
     EXPECT_EQ(people->members[0]->name, text("chat.all"));
@@ -286,7 +288,7 @@ TEST_F(ChatConversation, OnlyAPublishErrorReloadsTheRowsOtherErrorsAreOnlyLogged
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "while hidden").empty());
     ASSERT_TRUE(pf::RunLoop::main().runUntil(
         [&] { return m_chat->wrapper->getHSEngine().getConversationUnreadMessageCount(m_group) == 1; },
-        kPatienceMs));
+        pftest::kEventWaitMs));
     pf::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(m_page->messages().empty());
 

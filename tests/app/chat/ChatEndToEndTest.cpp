@@ -34,6 +34,7 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ListsFixture.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ protected:
         sdk.ui_joinConference(number, "", joinMeetingTypes::join);
         coretest::StandardStreamsGuard streams; // the call start points them at the process log
         ASSERT_TRUE(probe().waitForPendingEvents());
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, 10000));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, pftest::kEventWaitMs));
         pf::RunLoop::main().runUntilIdle();
     }
     static std::string chatAddress(const chattest::SharedService& service) {
@@ -148,7 +150,8 @@ protected:
         bundleAuthority(chattest::certificates().caFile());
         service.server.clearReceived();
         joinMeeting1001(service, generation);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 20000));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, pftest::kEventWaitMs));
         pf::RunLoop::main().runUntilIdle();
 
         const std::string userId = std::to_string(kpsdk::shared().kp_getUserInfo()->userId);
@@ -183,7 +186,8 @@ protected:
         EXPECT_NE(service.port, 0) << service.error;
         bundleAuthority(chattest::certificates().caFile());
         joinMeeting1001(service, "1", number);
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 20000));
+        EXPECT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, pftest::kEventWaitMs));
         pf::RunLoop::main().runUntilIdle();
         return VideoHomeViewController::getInstance();
     }
@@ -211,7 +215,7 @@ protected:
                     if (rows[i]->content == text) row = static_cast<int>(i);
                 return row >= 0;
             },
-            20000);
+            pftest::kEventWaitMs);
         return row;
     }
     static std::string localized(const char* key, const char* table) {
@@ -262,7 +266,8 @@ TEST_F(ChatEndToEnd, AnUntrustedChatServiceIsRefusedAndTheMeetingGoesOn) {
             probe().emitOnNotifyChatInfo(info);
             ASSERT_TRUE(probe().waitForPendingEvents());
         }
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_refusals->refusals > 0; }, 20000));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return m_refusals->refusals > 0; }, pftest::kEventWaitMs));
 
         EXPECT_FALSE(m_refusals->reason.empty());
         EXPECT_GT(chattest::count(chattest::messagingLog(), "LWS_CALLBACK_CLIENT_CONNECTION_ERROR"), logged);
@@ -315,7 +320,8 @@ TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
     EXPECT_FALSE(page->isVisible());
     EXPECT_FALSE(view->isVisible());
     ASSERT_FALSE(bob.facade->sendMessage(0, "grp-1001", "are you there?").empty());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !view->msgCount()->isHidden(); }, 20000));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return !view->msgCount()->isHidden(); }, pftest::kEventWaitMs));
     EXPECT_EQ(view->chatBtn()->attributedTitle().string(), localized("video.chat", "localization") + "（1）");
     const auto& popover = view->chatBadge().popover();
     ASSERT_NE(popover, nullptr);

@@ -18,6 +18,7 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/FakeInCallView.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -149,7 +150,8 @@ TEST_F(MessagingWrapper, TheSignInJoinsTheGroupStoredWhenItSucceedsAndTheJoinEna
     ASSERT_EQ(engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "7"), 0);
     // A newer meeting's group, stored while the sign-in is under way.
     StringClass::saveGroupID("grpWrapperNew");
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 20000));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, pftest::kEventWaitMs));
 
     EXPECT_EQ(viewSteps(), (std::vector<std::string>{"hsjoinSuccess"}));
     bool joinedNew = false, joinedOld = false;
@@ -174,7 +176,7 @@ TEST_F(MessagingWrapper, WithNoGroupStoredTheSignInJoinsTheEmptyId) {
             return chattest::count(chattest::messagingLog(), "joinNewConversation: refused: no conversation id") >
                    refusals;
         },
-        20000));
+        pftest::kEventWaitMs));
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(BoolClass::getIMLoggedState());
     EXPECT_TRUE(viewSteps().empty());

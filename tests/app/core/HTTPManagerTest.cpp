@@ -14,6 +14,7 @@
 #include "CoreFixture.h"
 #include "LoopbackServer.h"
 #include "app/core/HTTPManager.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         Outcome outcome;
         HTTPManager::sharedInstance().exchangeData(
             url, type, params, [&](const pf::Value& v) { outcome.value = v; }, [&](long s) { outcome.status = s; });
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.done(); }, 10000));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.done(); }, pftest::kEventWaitMs));
         return outcome;
     }
     LoopbackServer m_server;
@@ -85,7 +86,7 @@ TEST_F(HTTPManagerTest, DownloadsIntoDocumentsWithProgress) {
                 progressOnMain = progressOnMain && std::this_thread::get_id() == mainThread;
                 fractions.push_back(f);
             });
-        return pf::RunLoop::main().runUntil([&] { return saved || failed; }, 10000);
+        return pf::RunLoop::main().runUntil([&] { return saved || failed; }, pftest::kEventWaitMs);
     };
     // Partial downloads once went to the predictable ".download-1", ".download-2" ... opened for
     // writing through whatever stood there: links planted under those names must lead nowhere.
@@ -118,7 +119,7 @@ TEST_F(HTTPManagerTest, DownloadsIntoDocumentsWithProgress) {
     failed.reset();
     HTTPManager::sharedInstance().downLoadFile(
         m_server.url("/nothing"), [&](const std::string& p) { saved = p; }, [&](long s) { failed = s; }, nullptr);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return saved || failed; }, 10000));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return saved || failed; }, pftest::kEventWaitMs));
     EXPECT_EQ(failed, 0);
     EXPECT_FALSE(std::filesystem::exists(documents() / "nothing"));
 }

@@ -20,13 +20,12 @@
 #include "TlsLoopbackServer.h"
 #include "app/core/HTTPManager.h"
 #include "platform/foundation/Bundle.h"
+#include "tests/platform/foundation/EventWait.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace {
 
 using coretest::CoreTest;
-
-constexpr pf::Millis kWaitMs = 15000;
 
 // A server that accepts connections and never answers.
 class SilentServer {
@@ -57,12 +56,12 @@ protected:
         CoreTest::TearDown();
     }
     pf::Result<HTTPReply> raw(const std::string& url, const std::vector<std::string>& headers = {},
-                              const std::string& method = "GET", long timeoutMs = 10000) {
+                              const std::string& method = "GET", long timeoutMs = pftest::kEventWaitMs) {
         std::optional<pf::Result<HTTPReply>> outcome;
         HTTPManager::sharedInstance().rawRequest(
             url, method, headers, {}, timeoutMs,
             [&](pf::Result<HTTPReply> result) { outcome = std::move(result); });
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, kWaitMs));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, pftest::kEventWaitMs));
         if (!outcome) return pf::Error{-1, "no answer"};
         return std::move(*outcome);
     }
@@ -144,7 +143,8 @@ TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer
         HTTPManager::sharedInstance().exchangeData(
             server.url("/json"), "GET", std::nullopt, [&](const pf::Value&) { exchanged = true; },
             [&](long) { exchanged = false; });
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return exchanged.has_value(); }, kWaitMs));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return exchanged.has_value(); }, pftest::kEventWaitMs));
         EXPECT_EQ(*exchanged, c.trusted);
 
         std::optional<bool> downloaded;
@@ -152,7 +152,8 @@ TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer
         HTTPManager::sharedInstance().downLoadFile(
             server.url("/update.pkg"), [&](const std::string&) { downloaded = true; },
             [&](long) { downloaded = false; }, nullptr);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return downloaded.has_value(); }, kWaitMs));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return downloaded.has_value(); }, pftest::kEventWaitMs));
         EXPECT_EQ(*downloaded, c.trusted);
     }
 }

@@ -20,10 +20,9 @@
 #include "platform/ui/ImageView.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LoopbackServer.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
-
-constexpr pf::Millis kWaitMs = 10000;
 
 std::string fileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -64,12 +63,13 @@ protected:
         m_server.route("/not-a-picture", "<html>hello</html>");
     }
     // Loads `address` and waits (on the real clock: the exchange is real) until it is over.
-    std::optional<bool> load(const std::string& address, PeerPicture::Fit fit, long timeoutMs = 10000) {
+    std::optional<bool> load(const std::string& address, PeerPicture::Fit fit,
+                             long timeoutMs = pftest::kEventWaitMs) {
         std::optional<bool> outcome;
         PeerPicture::load(
             address, m_view, fit, [&](bool set) { outcome = set; }, timeoutMs);
         EXPECT_FALSE(outcome.has_value()); // never decided while the caller waits
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, kWaitMs));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, pftest::kEventWaitMs));
         return outcome;
     }
 
@@ -116,7 +116,7 @@ TEST_F(PeerPictureTest, AViewGoneBeforeTheReplyIsLeftAlone) {
     PeerPicture::load(m_server.url("/head.png"), m_view, PeerPicture::Fit::toView,
                       [&](bool set) { outcome = set; });
     m_view.reset();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, kWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, pftest::kEventWaitMs));
     EXPECT_EQ(outcome, false);
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/windowCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
     void check(bool silent) {
         bool finished = false;
         toolsFile::checkVersion(silent, [&finished] { finished = true; });
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return finished; }, 10000));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return finished; }, pftest::kEventWaitMs));
     }
 
     LoopbackServer m_server;

@@ -29,12 +29,12 @@
 #include "platform/web/PageCommands.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/core/LoopbackServer.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace hometest {
 namespace {
 
 using Window = windowCenter::Window;
-constexpr pf::Millis kWaitMs = 10000;
 
 // The join dialog's stand-in: the number it is given, and a join button that joins it.
 class JoinDialog : public pf::ui::WindowController, public JoinDialogSeam {
@@ -187,7 +187,7 @@ TEST_F(HomeCallsEndToEnd, TheContactsPageCallsAContactWhoseWindowRingsUntilThePe
     EXPECT_EQ(call->arguments.back(), "1");
     ASSERT_TRUE(pf::RunLoop::main().runUntil(
         [&] { return p2p->headImg()->image() && p2p->headImg()->image()->name() != "image_defaultuser.png"; },
-        kWaitMs));
+        pftest::kEventWaitMs));
     EXPECT_FALSE(BoolClass::getIsInMeeting());
 
     // The service's peer answers after its ring.
@@ -214,8 +214,11 @@ TEST_F(HomeCallsEndToEnd, AnInvitationRingsWithTheCallersPictureAndIsAnsweredWit
     EXPECT_EQ(incoming->inviteName()->stringValue(), "Bob");
     EXPECT_FALSE(incoming->headImg()->isHidden());
     ASSERT_TRUE(pf::RunLoop::main().runUntil(
-        [&] { return incoming->headImg()->image() && incoming->headImg()->image()->name() != "image_defaultuser.png"; },
-        kWaitMs));
+        [&] {
+            return incoming->headImg()->image() &&
+                   incoming->headImg()->image()->name() != "image_defaultuser.png";
+        },
+        pftest::kEventWaitMs));
     EXPECT_EQ(probe().callCount("joinConference:display_name:password:svcCallType:"), 0u); // it waits
 
     (void)runScript("click audioBtn\nservice 100\n");

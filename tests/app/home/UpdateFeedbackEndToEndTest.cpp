@@ -23,6 +23,7 @@
 #include "platform/ui/Console.h"
 #include "platform/web/Workspace.h"
 #include "tests/app/core/TlsLoopbackServer.h"
+#include "tests/platform/foundation/EventWait.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace hometest {
@@ -99,7 +100,9 @@ protected:
         return true;
     }
     // Turns the main loop until `done`, for work that comes from real sockets or threads.
-    static bool until(const std::function<bool()>& done) { return pf::RunLoop::main().runUntil(done, 15000); }
+    static bool until(const std::function<bool()>& done) {
+        return pf::RunLoop::main().runUntil(done, pftest::kEventWaitMs);
+    }
     std::string screen(const std::string& id) {
         m_out.str("");
         EXPECT_TRUE(run({"inspect " + id})) << m_out.str();

@@ -17,6 +17,7 @@
 #include "platform/web/Workspace.h"
 #include "tests/app/core/LoopbackServer.h"
 #include "tests/app/core/TlsLoopbackServer.h"
+#include "tests/platform/foundation/EventWait.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace {
@@ -71,9 +72,11 @@ protected:
     // Runs the main loop until the download has ended one way or the other.
     void waitForDownload(CheckVersionWin& win, int endings = 1) {
         ASSERT_TRUE(pf::RunLoop::main().runUntil(
-            [&] { return m_ended >= endings || win.state() == downloadStatus::successd ||
-                         win.state() == downloadStatus::failed; },
-            15000));
+            [&] {
+                return m_ended >= endings || win.state() == downloadStatus::successd ||
+                       win.state() == downloadStatus::failed;
+            },
+            pftest::kEventWaitMs));
         drain();
     }
     void act(CheckVersionWin& win, const std::string& step) {

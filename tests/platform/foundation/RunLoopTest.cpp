@@ -9,6 +9,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "tests/platform/foundation/EventWait.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(RunLoopTest, GlobalWorkPostsItsResultBackToMain) {
         std::string computed = "done";
         pf::dispatchMain([&result, computed] { result = computed; });
     });
-    EXPECT_TRUE(loop().runUntil([&] { return !result.empty(); }, 5'000));
+    EXPECT_TRUE(loop().runUntil([&] { return !result.empty(); }, pftest::kEventWaitMs));
     EXPECT_EQ(result, "done");
 }
 

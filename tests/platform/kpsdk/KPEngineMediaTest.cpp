@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/platform/foundation/EventWait.h"
 #include "tests/platform/kpsdk/EngineFixture.h"
 
 namespace {
@@ -149,7 +151,9 @@ TEST_F(KPMedia, StatisticsTickDuringACall) {
     ASSERT_TRUE(first && first->size() >= 2);
     EXPECT_EQ((*first)[0]->payload_type, "OPUS");
     // Wait for the counters to move (ticks every 10 ms here).
-    for (int i = 0; i < 2000 && (*engine->getStats())[1]->cum_packet_loss == (*first)[1]->cum_packet_loss; ++i)
+    const auto giveUp = std::chrono::steady_clock::now() + pftest::kEventWait;
+    while ((*engine->getStats())[1]->cum_packet_loss == (*first)[1]->cum_packet_loss &&
+           std::chrono::steady_clock::now() < giveUp)
         probe().waitForPendingEvents(std::chrono::milliseconds(5));
     EXPECT_GT((*engine->getStats())[1]->cum_packet_loss, (*first)[1]->cum_packet_loss);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/kpsdk/KPEngineDelegate.h"
+#include "tests/platform/foundation/EventWait.h"
 
 struct KPEvent {
     std::string name;
@@ -34,8 +35,6 @@ struct KPEvent {
 
 class RecordingDelegate : public KPEngineDelegate {
 public:
-    static constexpr std::chrono::seconds kPatience{10};
-
     // Called on the engine's thread after an event is stored (e.g. to release a frame).
     std::function<void(const KPEvent&)> onEvent;
 
@@ -52,7 +51,7 @@ public:
     KPEvent waitFor(const std::string& name, std::size_t count = 1) {
         std::unique_lock lock(m_mutex);
         KPEvent found;
-        m_changed.wait_for(lock, kPatience, [&] {
+        m_changed.wait_for(lock, pftest::kEventWait, [&] {
             std::size_t seen = 0;
             for (const auto& e : m_events)
                 if (e.name == name && ++seen == count) {

@@ -17,11 +17,14 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/platform/foundation/EventWait.h"
+
 namespace pf::security::test {
 namespace {
 
 constexpr const char* kThrowAwayPassword = "throw-away keyring password";
-constexpr int kStartTimeoutMs = 10'000;
+// A daemon's start: its death or a closed pipe ends the wait sooner.
+constexpr int kStartTimeoutMs = static_cast<int>(pftest::kEventWaitMs);
 
 struct Pipe {
     int read = -1;

@@ -19,6 +19,7 @@
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
 #include "platform/ui/demo/DemoWindow.h"
+#include "tests/platform/foundation/EventWait.h"
 
 using namespace pf::ui;
 
@@ -220,7 +221,7 @@ TEST_F(ConsoleTest, LiveConsoleReportsChangesThatArriveBetweenCommands) {
     struct SlowBuffer : std::streambuf {
         int underflow() override {
             std::unique_lock lock(mutex);
-            wake.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+            wake.wait_for(lock, pftest::kEventWait, [&] { return released; });
             if (served) return traits_type::eof();
             served = true;
             setg(text.data(), text.data(), text.data() + text.size());
