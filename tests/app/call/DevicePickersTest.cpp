@@ -38,12 +38,7 @@ class DevicePickersTest : public liststest::ListsTest {
 protected:
     void SetUp() override {
         ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
         registerCallArea();
-    }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        ListsTest::TearDown();
     }
 
     // The host's steps: reload, then give the panel the size it asked for.

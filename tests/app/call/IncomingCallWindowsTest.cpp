@@ -47,8 +47,6 @@ class CallSetupWindowsTest : public liststest::ListsTest {
 protected:
     void SetUp() override {
         ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
         // The bundle: the real resources and the build's ring tone.
         const fs::path bundle = m_rings.path() / "resources";
         fs::create_directories(bundle);
@@ -64,10 +62,7 @@ protected:
         probe().clearCalls();
     }
     void TearDown() override {
-        KPUtils::stopSound();
         m_home.reset();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
         ListsTest::TearDown();
     }
 

@@ -79,7 +79,6 @@ protected:
         pf::ui::Screen::configure(
             {{{0, 0, 1440, 900}, {}, 0, 1, "one", pf::ui::Screen::testPattern(72, 45)},
              {{1440, 0, 1920, 1080}, {}, 0, 1, "two", pf::ui::Screen::testPattern(64, 36)}});
-        windowCenter::shared().resetForTesting();
         registerBridgeArea();
         registerCallArea();
         m_inCall = RecordingInCallView::create();
@@ -94,9 +93,6 @@ protected:
     void TearDown() override {
         m_picker.reset();
         m_inCall.reset();
-        windowCenter::shared().resetForTesting();
-        EngineHooks::resetForTesting();
-        pf::ui::Screen::configure({});
         ListsTest::TearDown();
     }
 

@@ -43,8 +43,6 @@ protected:
     void SetUp() override {
         ListsTest::SetUp();
         pf::ui::Screen::configure({{{0, 0, 1440, 900}, {}, 0, 1, "one", nullptr}});
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
         registerCallArea();
         (void)windowCenter::shared().registerFactory(Window::videoHomeWindow, [this] {
             auto controller = pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 800, 600}));
@@ -63,14 +61,10 @@ protected:
     }
     void TearDown() override {
         kpsdk::shared().getKPEngine()->setDelegate(std::weak_ptr<KPEngineDelegate>());
-        pf::Workspace::shared().clearOpenings();
         m_bar.reset();
         m_panel.reset();
         m_share.reset();
         m_inCallView.reset();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        pf::ui::Screen::configure({});
         ListsTest::TearDown();
     }
 
@@ -521,7 +515,6 @@ protected:
         kpsdk::shared().kp_leaveConference();
         (void)probe().waitForPendingEvents();
         drain();
-        probe().setServiceEnabled(false);
         ShareContentWindowTest::TearDown();
     }
     std::vector<std::string> shotPaths() const {

@@ -48,7 +48,6 @@ protected:
         pf::ui::Screen::configure(
             {{{0, 0, 1440, 900}, {}, 0, 1, "one", pf::ui::Screen::testPattern(72, 45)},
              {{1440, 0, 1920, 1080}, {}, 0, 1, "two", pf::ui::Screen::testPattern(64, 36)}});
-        windowCenter::shared().resetForTesting();
         registerCallArea();
         // The application list asks a facade over an engine of its own, and the thumbnails go
         // back to that facade.
@@ -58,11 +57,8 @@ protected:
         registerBridgeArea(m_sdk);
     }
     void TearDown() override {
-        EngineHooks::resetForTesting();
         m_sdk.reset();
         m_engine.reset();
-        windowCenter::shared().resetForTesting();
-        pf::ui::Screen::configure({});
         ListsTest::TearDown();
     }
 

@@ -17,18 +17,8 @@ class StatsCallTest : public liststest::ListsTest {
 protected:
     void SetUp() override {
         ListsTest::SetUp();
-        BoolClass::resetForTesting();
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-    }
-    void TearDown() override {
-        kpsdk::shared().kp_leaveConference();
-        (void)probe().waitForPendingEvents();
-        pf::RunLoop::main().runUntilIdle();
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config.statistics = KPServiceStatistics(); });
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
     }
     // The rows getStats answers during the call.
     static void programRows(std::vector<KPStreamStats> rows) {

@@ -18,7 +18,6 @@ class ChatArea : public coretest::CoreTest {
 protected:
     void TearDown() override {
         AppDelegate::initMessaging = nullptr;
-        seam::forgetHandlersForTesting();
         CoreTest::TearDown();
     }
 };

@@ -57,9 +57,6 @@ class ChatEndToEnd : public liststest::ListsTest {
 protected:
     void SetUp() override {
         ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
         registerCallArea();
         registerVideoArea();
         ChatPageWindowC::registerScene();
@@ -73,20 +70,7 @@ protected:
     }
     void TearDown() override {
         HSManager::sharedInstance().removeHSDelegate(m_refusals);
-        // The call ends for the next test's join (its reaction comes with the call end's logic).
-        kpsdk::shared().kp_leaveConference();
-        (void)probe().waitForPendingEvents();
-        pf::RunLoop::main().runUntilIdle();
-        toolsFile::stopTimer();
-        toolsFile::timerBlock = nullptr;
-        probe().setServiceEnabled(false);
-        kpsdk::shared().setDelegate(nullptr);
         m_chat.reset();
-        pf::RunLoop::main().runUntilIdle();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        BoolClass::resetForTesting();
         ListsTest::TearDown();
     }
 

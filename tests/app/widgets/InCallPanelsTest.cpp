@@ -56,16 +56,12 @@ protected:
         probe().configure([&](KPServiceConfig& config) { config.meetings = loaded.config->meetings; });
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-        pf::ui::Pasteboard::general().clearContents();
         m_chat = std::make_shared<RecordingChat>();
         seam::registerHandler<ChatServicesSeam>(m_chat);
     }
     void TearDown() override {
         kpsdk::shared().kp_leaveConference();
         (void)probe().waitForPendingEvents();
-        pf::RunLoop::main().runUntilIdle();
-        probe().setServiceEnabled(false);
-        seam::forgetHandlersForTesting();
         ListsTest::TearDown();
     }
     void join(const std::string& number, const std::string& password) {

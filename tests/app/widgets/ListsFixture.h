@@ -42,27 +42,12 @@ class ListsTest : public coretest::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        pf::ui::Application::shared().reset();
-        pf::ui::Screen::configure({});
         pf::ui::Image::addMainBundleSearchDirectory();
         LanguageTool::setUserlanguage("en");
         registerWidgetsArea();
         m_window = pf::ui::Window::create({0, 0, 480, 400});
         m_window->makeKeyAndOrderFront();
         useDevices(KPServiceConfig::defaults().devices);
-    }
-    void TearDown() override {
-        m_window.reset();
-        modifiedTextFieldBorderColor::setClearButtonMaker(nullptr);
-        pf::ui::Application::shared().reset();
-        pf::ui::Storyboard::unregisterAll();
-        pf::ui::Nib::unregisterAll();
-        pf::ui::ConsoleCommands::removeAll();
-        pf::ui::Image::resetNamed();
-        pf::RunLoop::main().runUntilIdle();
-        probe().clearProgrammed();
-        useDevices(KPServiceConfig::defaults().devices); // the next test starts from the stand-in's own
-        CoreTest::TearDown();
     }
 
     // The engine behind kpsdk::shared(), which the lists and pickers use.
