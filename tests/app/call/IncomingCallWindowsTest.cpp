@@ -24,7 +24,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Layer.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -43,10 +43,10 @@ std::shared_ptr<KPCallInfo> invitation(KPSvcCallType type, const std::string& nu
     return info;
 }
 
-class CallSetupWindowsTest : public liststest::ListsTest {
+class CallSetupWindowsTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         // The bundle: the real resources and the build's ring tone.
         const fs::path bundle = m_rings.path() / "resources";
         fs::create_directories(bundle);
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         m_home.reset();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     static std::shared_ptr<IndicationWindow> incoming() {

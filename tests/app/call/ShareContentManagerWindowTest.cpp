@@ -26,7 +26,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/core/FakeInCallView.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -71,10 +71,10 @@ private:
     }
 };
 
-class ShareContentManagerWindowTest : public liststest::ListsTest {
+class ShareContentManagerWindowTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         // Small pictures on the screens keep the captures quick.
         pf::ui::Screen::configure(
             {{{0, 0, 1440, 900}, {}, 0, 1, "one", pf::ui::Screen::testPattern(72, 45)},
@@ -93,7 +93,7 @@ protected:
     void TearDown() override {
         m_picker.reset();
         m_inCall.reset();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     // As the in-call view's share button opens it.

@@ -30,7 +30,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/Workspace.h"
 #include "tests/app/core/FakeInCallView.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ using Window = windowCenter::Window;
 namespace automation = pf::ui::automation;
 namespace fs = std::filesystem;
 
-class ShareContentWindowTest : public liststest::ListsTest {
+class ShareContentWindowTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         pf::ui::Screen::configure({{{0, 0, 1440, 900}, {}, 0, 1, "one", nullptr}});
         registerCallArea();
         (void)windowCenter::shared().registerFactory(Window::videoHomeWindow, [this] {
@@ -65,7 +65,7 @@ protected:
         m_panel.reset();
         m_share.reset();
         m_inCallView.reset();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     // What the in-call view does when a share starts.

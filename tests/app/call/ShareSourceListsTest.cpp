@@ -23,7 +23,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ pf::ui::Event doubleClick() {
     return press;
 }
 
-class ShareSourceListsTest : public liststest::ListsTest {
+class ShareSourceListsTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         // Small pictures on the screens keep the captures quick.
         pf::ui::Screen::configure(
             {{{0, 0, 1440, 900}, {}, 0, 1, "one", pf::ui::Screen::testPattern(72, 45)},
@@ -59,7 +59,7 @@ protected:
     void TearDown() override {
         m_sdk.reset();
         m_engine.reset();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     // Two item rows high and wide: of the engine's three windows only two are built at first.

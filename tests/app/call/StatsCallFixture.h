@@ -9,14 +9,14 @@
 #include "app/core/StateHolders.h"
 #include "platform/kpsdk/KPEngineProbe.h"
 #include "platform/kpsdk/KPServiceConfig.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace calltest {
 
-class StatsCallTest : public liststest::ListsTest {
+class StatsCallTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
     }

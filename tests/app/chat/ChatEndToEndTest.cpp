@@ -33,7 +33,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ public:
     std::string reason;
 };
 
-class ChatEndToEnd : public liststest::ListsTest {
+class ChatEndToEnd : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         registerCallArea();
         registerVideoArea();
         ChatPageWindowC::registerScene();
@@ -71,7 +71,7 @@ protected:
     void TearDown() override {
         HSManager::sharedInstance().removeHSDelegate(m_refusals);
         m_chat.reset();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     // The real resources with `caFile` as "rootca.pem": the program's bundle as a deployment

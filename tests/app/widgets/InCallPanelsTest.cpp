@@ -19,7 +19,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Pasteboard.h"
 #include "tests/app/bridge/NullChatServices.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ public:
     std::vector<std::size_t> conferenceRenamesBefore; // the conference's renames at each chat rename
 };
 
-class InCallPanelsTest : public liststest::ListsTest {
+class InCallPanelsTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         auto loaded = KPServiceConfig::parse(kService, "panels.json");
         ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
         probe().configure([&](KPServiceConfig& config) { config.meetings = loaded.config->meetings; });
@@ -62,7 +62,7 @@ protected:
     void TearDown() override {
         kpsdk::shared().kp_leaveConference();
         (void)probe().waitForPendingEvents();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
     void join(const std::string& number, const std::string& password) {
         auto& sdk = kpsdk::shared();
