@@ -193,6 +193,10 @@ public:
     void ui_anonymousJoin(const std::string& server, std::uint32_t port, const std::string& number,
                           const std::string& name, const std::string& password);
 
+    // What an error's code does besides choosing a text; its cases are defined with the error
+    // table in kpsdkError.cpp, so only that file can name one.
+    enum class ErrorAct : int;
+
 protected:
     explicit kpsdk(std::shared_ptr<KPEngineObj> engine);
 
@@ -219,6 +223,7 @@ private:
     // The forced sign-out of the error reporting (kpsdkError.cpp).
     enum class AvatarWindow { keep, orderOut };
     void forceSignOut(AvatarWindow avatarWindow);
+    void act(ErrorAct what);
 
     // Posts `work` to the main run loop; it runs there with this facade, or with null when the
     // facade is gone by then. Any thread.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/chat/ChatEngineSignIn.h"
 #include "app/chat/ChatPageWindowC.h"
 #include "app/chat/HSManager.h"
 #include "app/chat/MsgCountPopover.h"
@@ -13,13 +14,14 @@
 #include "platform/foundation/RunLoop.h"
 
 // A seam listener as a hub listener: it hears only received messages.
-class ChatListenerBridge : public HSDelegate {
+class ChatServices::ListenerBridge : public HSDelegate {
 public:
-    explicit ChatListenerBridge(std::weak_ptr<ChatMessageListener> listener) : m_listener(std::move(listener)) {}
+    explicit ListenerBridge(std::weak_ptr<ChatMessageListener> listener) : m_listener(std::move(listener)) {}
 
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
         auto listener = m_listener.lock();
-        if (listener && message) listener->onMessageReciveData(*message);
+        if (listener && message)
+            listener->onMessageReciveData(ChatMessagePreview{message->name, message->content});
     }
     bool serves(const ChatMessageListener* listener) const {
         auto held = m_listener.lock();
@@ -60,8 +62,20 @@ ChatServices::ChatServices(std::shared_ptr<hssdk> wrapper) : m_wrapper(std::move
 
 ChatServices::~ChatServices() = default;
 
-HSEngineObj& ChatServices::getHSEngine() {
-    return m_wrapper->getHSEngine();
+std::shared_ptr<HSEngineObj> ChatServices::engine() const {
+    return m_wrapper->hs_engine();
+}
+
+std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
+    return ChatEngineSignIn::create(m_wrapper->hs_engine());
+}
+
+void ChatServices::logout() {
+    m_wrapper->getHSEngine().logout();
+}
+
+void ChatServices::changeUserDisplayName(const std::string& name) {
+    m_wrapper->getHSEngine().changeUserDisplayName(name);
 }
 
 void ChatServices::clearLocalStores() {
@@ -80,15 +94,15 @@ void ChatServices::notifyCallEnd() {
 }
 
 void ChatServices::addListener(std::weak_ptr<ChatMessageListener> listener) {
-    std::erase_if(m_bridges, [](const std::shared_ptr<ChatListenerBridge>& b) { return b->isGone(); });
-    auto bridge = std::make_shared<ChatListenerBridge>(std::move(listener));
+    std::erase_if(m_bridges, [](const std::shared_ptr<ListenerBridge>& b) { return b->isGone(); });
+    auto bridge = std::make_shared<ListenerBridge>(std::move(listener));
     m_bridges.push_back(bridge);
     HSManager::sharedInstance().addHSDelegate(bridge);
 }
 
 void ChatServices::removeListener(const std::shared_ptr<ChatMessageListener>& listener) {
-    std::vector<std::shared_ptr<ChatListenerBridge>> removed;
-    std::erase_if(m_bridges, [&](const std::shared_ptr<ChatListenerBridge>& bridge) {
+    std::vector<std::shared_ptr<ListenerBridge>> removed;
+    std::erase_if(m_bridges, [&](const std::shared_ptr<ListenerBridge>& bridge) {
         if (!bridge->serves(listener.get())) return false;
         removed.push_back(bridge);
         return true;

@@ -1,7 +1,8 @@
 // ChatServices: the meeting chat's services as the areas below reach them (ChatServicesSeam):
-// the wrapper's facade, the purge of both local chat stores, the call-end broadcast, the
-// listeners of received messages, the chat window (made on first showing and kept for the
-// process) and the message preview's content. Registered by registerChatArea(). Main thread only.
+// the sign-in's operations, sign-out and rename on the wrapper's facade, the purge of both local
+// chat stores, the call-end broadcast, the listeners of received messages, the chat window (made
+// on first showing and kept for the process) and the message preview's content. Registered by
+// registerChatArea(). Main thread only.
 #pragma once
 
 #include <memory>
@@ -9,16 +10,18 @@
 
 #include "app/bridge/ChatServicesSeam.h"
 
+class HSEngineObj;
 class hssdk;
 class ChatPageWindowC;
-class ChatListenerBridge;
 
 class ChatServices : public ChatServicesSeam, public std::enable_shared_from_this<ChatServices> {
 public:
     static std::shared_ptr<ChatServices> create(std::shared_ptr<hssdk> wrapper);
     ~ChatServices() override;
 
-    HSEngineObj& getHSEngine() override;
+    std::shared_ptr<ChatSignInFacade> signInFacade() override;
+    void logout() override;
+    void changeUserDisplayName(const std::string& name) override;
     void clearLocalStores() override;
     std::optional<StoreCounts> purgeLocalStores() override;
     void notifyCallEnd() override;
@@ -30,12 +33,17 @@ public:
     std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) override;
     std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override;
 
+    // The wrapper's facade, shared (the chat window's history reads on a worker hold it).
+    std::shared_ptr<HSEngineObj> engine() const;
+
 private:
+    // A seam listener as a hub listener (ChatServices.cpp).
+    class ListenerBridge;
     explicit ChatServices(std::shared_ptr<hssdk> wrapper);
 
     std::shared_ptr<hssdk> m_wrapper;
     // The hub's registrations made for the seam's listeners, one per addListener call; the hub
     // holds them weakly.
-    std::vector<std::shared_ptr<ChatListenerBridge>> m_bridges;
+    std::vector<std::shared_ptr<ListenerBridge>> m_bridges;
     std::shared_ptr<ChatPageWindowC> m_chatWindow;
 };

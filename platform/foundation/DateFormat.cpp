@@ -8,6 +8,7 @@
 #include <unicode/timezone.h>
 #include <unicode/ucal.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,8 @@
 namespace pf {
 
 namespace {
+
+std::atomic<std::uint64_t> s_localTimeZoneChanges{0};
 
 icu::UnicodeString fromUtf8(std::string_view text) {
     return icu::UnicodeString::fromUTF8(
@@ -208,7 +211,12 @@ bool setLocalTimeZone(std::string_view zoneId) {
     ::setenv("TZ", std::string(zoneId).c_str(), 1);
     ::tzset();
     icu::TimeZone::adoptDefault(zone.release());
+    s_localTimeZoneChanges.fetch_add(1);
     return true;
+}
+
+std::uint64_t localTimeZoneChanges() {
+    return s_localTimeZoneChanges.load();
 }
 
 } // namespace pf
