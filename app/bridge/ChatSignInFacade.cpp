@@ -3,11 +3,14 @@
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/core/Seam.h"
+#include "platform/foundation/ResetHooks.h"
 
 namespace {
 
 std::shared_ptr<ChatSignInFacade>& replacement() {
     static std::shared_ptr<ChatSignInFacade> facade; // main thread
+    static const pf::ResetHook hook(pf::ResetStage::registries, "chat sign-in replacement",
+                                    [] { facade.reset(); });
     return facade;
 }
 

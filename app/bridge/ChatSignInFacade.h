@@ -29,5 +29,7 @@ public:
     // null (after one log line naming `caller`) when the chat is not in this build. A facade put
     // in place for testing wins.
     static std::shared_ptr<ChatSignInFacade> current(std::string_view caller);
+    // Tests: `facade` in place of the chat's own until replaced again (the tests' process-wide
+    // reset takes it away).
     static void replaceForTesting(std::shared_ptr<ChatSignInFacade> facade);
 };

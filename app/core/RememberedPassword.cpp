@@ -6,7 +6,7 @@
 
 const char* RememberedPassword::account() {
     return enumClass::loginType() == LoginTypes::privateServer ? Parameter::privatePassword
-                                                             : Parameter::cloudPassword;
+                                                               : Parameter::cloudPassword;
 }
 
 std::string RememberedPassword::read() {

@@ -14,6 +14,7 @@
 #include "app/core/toolsFile.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/WeakSelf.h"
@@ -45,6 +46,7 @@ void showStatus(const char* key, ProgressHUDMode mode, bool dismissible) {
 
 FeedBackWC::ZipRunner& zipRunner() {
     static FeedBackWC::ZipRunner runner;
+    static const pf::ResetHook hook(pf::ResetStage::values, "feedback zip runner", [] { runner = {}; });
     return runner;
 }
 

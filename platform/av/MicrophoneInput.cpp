@@ -7,11 +7,14 @@
 
 #include "platform/av/AudioRecorder.h"
 #include "platform/av/CaptureDevice.h"
+#include "platform/foundation/ResetHooks.h"
 
 namespace pf::av {
 
 MicrophoneInput& MicrophoneInput::shared() {
     static MicrophoneInput input;
+    // Recorders detach themselves; the channel count goes back to one.
+    static const ResetHook hook(ResetStage::values, "microphone", [] { input.setChannelCount(1); });
     return input;
 }
 

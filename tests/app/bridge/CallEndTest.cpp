@@ -78,7 +78,6 @@ class CallEnd : public bridgetest::CallWindowsTest {
 protected:
     void SetUp() override {
         CallWindowsTest::SetUp();
-        BoolClass::resetForTesting();
         LanguageTool::setUserlanguage("en");
         auto& center = windowCenter::shared();
         (void)center.registerFactory(Window::needPasswordWindow, [this] {
@@ -106,8 +105,6 @@ protected:
     }
     void TearDown() override {
         m_bag = pf::rx::DisposeBag();
-        BoolClass::resetForTesting();
-        LanguageTool::resetForTesting();
         CallWindowsTest::TearDown();
     }
     // The engine's call-end callback, as it arrives from the engine's thread.

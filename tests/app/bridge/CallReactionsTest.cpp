@@ -81,7 +81,6 @@ class CallReactions : public bridgetest::CallWindowsTest {
 protected:
     void SetUp() override {
         CallWindowsTest::SetUp();
-        BoolClass::resetForTesting();
         LanguageTool::setUserlanguage("en");
         auto& center = windowCenter::shared();
         (void)center.registerFactory(Window::indicationWindow, [this] {
@@ -103,8 +102,6 @@ protected:
     }
     void TearDown() override {
         m_closeLogin.reset();
-        BoolClass::resetForTesting();
-        LanguageTool::resetForTesting();
         CallWindowsTest::TearDown();
     }
     // The windows a connected call hides, shown beforehand.

@@ -88,8 +88,6 @@ protected:
 
     void SetUp() override {
         BridgeTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
         auto& center = windowCenter::shared();
         (void)center.registerFactory(Window::connectingWindow, [log = m_steps] {
             return withWindow(std::make_shared<FakeConnectingWindow>(log));
@@ -115,12 +113,6 @@ protected:
         m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
             kShowLoginWindowNotification, nullptr,
             [this](const pf::Notification&) { m_steps->note("SHOWLOGINWINDOW"); });
-    }
-    void TearDown() override {
-        m_loginObserver.reset();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BridgeTest::TearDown();
     }
 
     // The window of a registered window, made now when needed.

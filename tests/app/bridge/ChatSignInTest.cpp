@@ -57,10 +57,6 @@ protected:
         m_caPath = toolsFile::bundleFile("rootca.pem");
         ASSERT_FALSE(m_caPath.empty());
     }
-    void TearDown() override {
-        ChatSignInFacade::replaceForTesting(nullptr);
-        BridgeTest::TearDown();
-    }
 
     static std::shared_ptr<KPChatGroupInfo> chatInfo(std::optional<std::string> group, std::optional<std::string> address) {
         auto info = std::make_shared<KPChatGroupInfo>();

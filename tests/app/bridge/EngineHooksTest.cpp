@@ -17,12 +17,7 @@ class EngineHooksTest : public bridgetest::BridgeTest {
 protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        EngineHooks::resetForTesting();
         registerBridgeArea(m_sdk);
-    }
-    void TearDown() override {
-        EngineHooks::resetForTesting();
-        BridgeTest::TearDown();
     }
 };
 

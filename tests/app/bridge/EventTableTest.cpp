@@ -132,13 +132,8 @@ protected:
     void SetUp() override {
         BridgeTest::SetUp();
         pf::RunLoop::main().bindToCurrentThread();
-        windowCenter::shared().resetForTesting();
         m_steps = std::make_shared<StepLog>();
         ASSERT_TRUE(m_sdk->init_kp_sdk(documents().string()));
-    }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        BridgeTest::TearDown();
     }
     // Raises an event as the engine does: on a thread of its own.
     void raiseElsewhere(const std::function<void(kpsdk&)>& raise) {

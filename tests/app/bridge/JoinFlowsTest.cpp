@@ -37,14 +37,7 @@ protected:
     void SetUp() override {
         CallWindowsTest::SetUp();
         LanguageTool::setUserlanguage("en");
-        CaptureDevice::resetAuthorization();
-        pf::Workspace::shared().clearOpenings();
         show(Window::homeWindow);
-    }
-    void TearDown() override {
-        CaptureDevice::resetAuthorization();
-        pf::Workspace::shared().clearOpenings();
-        CallWindowsTest::TearDown();
     }
 
     std::vector<std::string> lastArguments(const char* selector) {

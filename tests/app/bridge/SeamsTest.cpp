@@ -242,14 +242,7 @@ class Seams : public bridgetest::BridgeTest {
 protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
         g_calls.clear();
-    }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BridgeTest::TearDown();
     }
 };
 

@@ -107,16 +107,10 @@ protected:
         pf::RunLoop::main().bindToCurrentThread();
         ASSERT_TRUE(m_sdk->init_kp_sdk(documents().string()));
         g_calls.clear();
-        seam::forgetHandlersForTesting();
-        windowCenter::shared().resetForTesting();
-        StringClass::saveWebJoinUrl(std::nullopt);
         (void)newLogLines();
     }
     void TearDown() override {
         m_bag = pf::rx::DisposeBag();
-        seam::forgetHandlersForTesting();
-        windowCenter::shared().resetForTesting();
-        StringClass::saveWebJoinUrl(std::nullopt);
         BridgeTest::TearDown();
     }
 

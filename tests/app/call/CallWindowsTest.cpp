@@ -158,11 +158,6 @@ protected:
         registerWidgetsArea();
         registerCallArea();
     }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        pf::ui::Nib::unregisterAll();
-        StartupTest::TearDown();
-    }
 };
 
 TEST_F(CallStartupTest, LeavesTheInvitationGroupingAndConferenceControlWindowsMadeAndHidden) {

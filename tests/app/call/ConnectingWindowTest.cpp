@@ -45,13 +45,8 @@ class ConnectingWindowTest : public bridgetest::BridgeTest {
 protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        pf::ui::Application::shared().reset();
-        pf::ui::Screen::configure({});
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
         useBundle(WithRingtone::yes);
         LanguageTool::setUserlanguage("en");
-        pf::av::CaptureDevice::resetAuthorization();
         registerWidgetsArea();
         registerCallArea();
         m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
@@ -60,14 +55,6 @@ protected:
     void TearDown() override {
         m_bag = pf::rx::DisposeBag();
         m_loginObserver.reset();
-        ProgressHUD::resetSharedForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        pf::ui::Application::shared().reset();
-        pf::ui::Storyboard::unregisterAll();
-        pf::ui::Nib::unregisterAll();
-        pf::ui::ConsoleCommands::removeAll();
-        pf::RunLoop::main().runUntilIdle();
         BridgeTest::TearDown();
     }
 

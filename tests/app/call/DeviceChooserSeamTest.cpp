@@ -23,14 +23,6 @@ public:
 
 class DeviceChooserSeamTest : public coretest::CoreTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        windowCenter::shared().resetForTesting();
-    }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        CoreTest::TearDown();
-    }
     static void choose(bool audio) {
         if (auto view = seam::content<DeviceChooserSeam>(windowCenter::Window::settingWindow, "chooseAction"))
             view->chooseButton(audio);

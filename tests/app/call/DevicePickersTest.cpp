@@ -19,11 +19,11 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WindowController.h"
 #include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
-using liststest::device;
+using applicationtest::device;
 namespace automation = pf::ui::automation;
 
 const pf::ui::Color kBlue = pf::ui::Color::rgb(0.263, 0.506, 1.0);
@@ -34,16 +34,11 @@ public:
     std::vector<std::string> pages;
 };
 
-class DevicePickersTest : public liststest::ListsTest {
+class DevicePickersTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
+        ApplicationWindowsTest::SetUp();
         registerCallArea();
-    }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        ListsTest::TearDown();
     }
 
     // The host's steps: reload, then give the panel the size it asked for.

@@ -46,9 +46,6 @@ protected:
         pf::UserDefaults::standard().reload();
         LanguageTool::resetForTesting();
         LanguageTool::setUserlanguage("en");
-        BoolClass::resetForTesting();
-        windowCenter::shared().resetForTesting();
-        pf::av::CaptureDevice::resetAuthorization();
         probe().setServiceEnabled(false);
         probe().clearCalls();
         registerCallArea();
@@ -60,9 +57,6 @@ protected:
     }
     void TearDown() override {
         m_loginClosed.reset();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        LanguageTool::resetForTesting();
         WidgetsTest::TearDown();
     }
 

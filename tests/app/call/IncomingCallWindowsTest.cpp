@@ -24,7 +24,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Layer.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -43,12 +43,10 @@ std::shared_ptr<KPCallInfo> invitation(KPSvcCallType type, const std::string& nu
     return info;
 }
 
-class CallSetupWindowsTest : public liststest::ListsTest {
+class CallSetupWindowsTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
+        ApplicationWindowsTest::SetUp();
         // The bundle: the real resources and the build's ring tone.
         const fs::path bundle = m_rings.path() / "resources";
         fs::create_directories(bundle);
@@ -64,11 +62,8 @@ protected:
         probe().clearCalls();
     }
     void TearDown() override {
-        KPUtils::stopSound();
         m_home.reset();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     static std::shared_ptr<IndicationWindow> incoming() {

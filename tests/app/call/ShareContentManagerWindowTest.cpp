@@ -26,7 +26,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/app/core/FakeInCallView.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -71,15 +71,14 @@ private:
     }
 };
 
-class ShareContentManagerWindowTest : public liststest::ListsTest {
+class ShareContentManagerWindowTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         // Small pictures on the screens keep the captures quick.
         pf::ui::Screen::configure(
             {{{0, 0, 1440, 900}, {}, 0, 1, "one", pf::ui::Screen::testPattern(72, 45)},
              {{1440, 0, 1920, 1080}, {}, 0, 1, "two", pf::ui::Screen::testPattern(64, 36)}});
-        windowCenter::shared().resetForTesting();
         registerBridgeArea();
         registerCallArea();
         m_inCall = RecordingInCallView::create();
@@ -94,10 +93,7 @@ protected:
     void TearDown() override {
         m_picker.reset();
         m_inCall.reset();
-        windowCenter::shared().resetForTesting();
-        EngineHooks::resetForTesting();
-        pf::ui::Screen::configure({});
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     // As the in-call view's share button opens it.

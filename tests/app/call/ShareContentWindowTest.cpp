@@ -30,7 +30,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/Workspace.h"
 #include "tests/app/core/FakeInCallView.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -38,13 +38,11 @@ using Window = windowCenter::Window;
 namespace automation = pf::ui::automation;
 namespace fs = std::filesystem;
 
-class ShareContentWindowTest : public liststest::ListsTest {
+class ShareContentWindowTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         pf::ui::Screen::configure({{{0, 0, 1440, 900}, {}, 0, 1, "one", nullptr}});
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
         registerCallArea();
         (void)windowCenter::shared().registerFactory(Window::videoHomeWindow, [this] {
             auto controller = pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 800, 600}));
@@ -63,15 +61,11 @@ protected:
     }
     void TearDown() override {
         kpsdk::shared().getKPEngine()->setDelegate(std::weak_ptr<KPEngineDelegate>());
-        pf::Workspace::shared().clearOpenings();
         m_bar.reset();
         m_panel.reset();
         m_share.reset();
         m_inCallView.reset();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        pf::ui::Screen::configure({});
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     // What the in-call view does when a share starts.
@@ -521,7 +515,6 @@ protected:
         kpsdk::shared().kp_leaveConference();
         (void)probe().waitForPendingEvents();
         drain();
-        probe().setServiceEnabled(false);
         ShareContentWindowTest::TearDown();
     }
     std::vector<std::string> shotPaths() const {

@@ -23,7 +23,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -40,15 +40,14 @@ pf::ui::Event doubleClick() {
     return press;
 }
 
-class ShareSourceListsTest : public liststest::ListsTest {
+class ShareSourceListsTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         // Small pictures on the screens keep the captures quick.
         pf::ui::Screen::configure(
             {{{0, 0, 1440, 900}, {}, 0, 1, "one", pf::ui::Screen::testPattern(72, 45)},
              {{1440, 0, 1920, 1080}, {}, 0, 1, "two", pf::ui::Screen::testPattern(64, 36)}});
-        windowCenter::shared().resetForTesting();
         registerCallArea();
         // The application list asks a facade over an engine of its own, and the thumbnails go
         // back to that facade.
@@ -58,12 +57,9 @@ protected:
         registerBridgeArea(m_sdk);
     }
     void TearDown() override {
-        EngineHooks::resetForTesting();
         m_sdk.reset();
         m_engine.reset();
-        windowCenter::shared().resetForTesting();
-        pf::ui::Screen::configure({});
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     // Two item rows high and wide: of the engine's three windows only two are built at first.

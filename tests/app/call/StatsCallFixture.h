@@ -9,26 +9,16 @@
 #include "app/core/StateHolders.h"
 #include "platform/kpsdk/KPEngineProbe.h"
 #include "platform/kpsdk/KPServiceConfig.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace calltest {
 
-class StatsCallTest : public liststest::ListsTest {
+class StatsCallTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        BoolClass::resetForTesting();
+        ApplicationWindowsTest::SetUp();
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-    }
-    void TearDown() override {
-        kpsdk::shared().kp_leaveConference();
-        (void)probe().waitForPendingEvents();
-        pf::RunLoop::main().runUntilIdle();
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config.statistics = KPServiceStatistics(); });
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
     }
     // The rows getStats answers during the call.
     static void programRows(std::vector<KPStreamStats> rows) {

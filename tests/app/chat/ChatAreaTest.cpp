@@ -19,7 +19,6 @@ class ChatArea : public coretest::CoreTest {
 protected:
     void TearDown() override {
         AppDelegate::initMessaging = nullptr;
-        seam::forgetHandlersForTesting();
         CoreTest::TearDown();
     }
 };

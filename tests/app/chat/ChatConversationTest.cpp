@@ -39,8 +39,6 @@ class ChatConversation : public coretest::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        pf::ui::Application::shared().reset();
-        windowCenter::shared().resetForTesting();
         LanguageTool::setUserlanguage("en");
         registerWidgetsArea();
         ChatPageWindowC::registerScene();
@@ -68,16 +66,8 @@ protected:
     }
     void TearDown() override {
         m_page.reset();
-        seam::forgetHandlersForTesting();
         m_services.reset();
         m_chat.reset();
-        probe().clearProgrammed();
-        windowCenter::shared().resetForTesting();
-        pf::ui::Application::shared().reset();
-        pf::ui::Storyboard::unregisterAll();
-        pf::ui::Nib::unregisterAll();
-        pf::RunLoop::main().runUntilIdle();
-        BoolClass::resetForTesting();
         CoreTest::TearDown();
     }
 

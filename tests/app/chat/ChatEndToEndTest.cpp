@@ -33,7 +33,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 #include "tests/platform/foundation/EventWait.h"
 
 namespace {
@@ -54,13 +54,10 @@ public:
     std::string reason;
 };
 
-class ChatEndToEnd : public liststest::ListsTest {
+class ChatEndToEnd : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
+        ApplicationWindowsTest::SetUp();
         registerCallArea();
         registerVideoArea();
         ChatPageWindowC::registerScene();
@@ -74,21 +71,8 @@ protected:
     }
     void TearDown() override {
         HSManager::sharedInstance().removeHSDelegate(m_refusals);
-        // The call ends for the next test's join (its reaction comes with the call end's logic).
-        kpsdk::shared().kp_leaveConference();
-        (void)probe().waitForPendingEvents();
-        pf::RunLoop::main().runUntilIdle();
-        toolsFile::stopTimer();
-        toolsFile::timerBlock = nullptr;
-        probe().setServiceEnabled(false);
-        kpsdk::shared().setDelegate(nullptr);
         m_chat.reset();
-        pf::RunLoop::main().runUntilIdle();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     // The real resources with `caFile` as "rootca.pem": the program's bundle as a deployment

@@ -47,8 +47,8 @@ std::shared_ptr<MessageBody> message(const std::string& content) {
 class ChatHub : public coretest::CoreTest {
 protected:
     void TearDown() override {
-        for (const auto& listener : m_listeners) HSManager::sharedInstance().removeHSDelegate(listener);
-        pf::RunLoop::main().runUntilIdle();
+        for (const auto& listener : m_listeners)
+            HSManager::sharedInstance().removeHSDelegate(listener);
         CoreTest::TearDown();
     }
     std::shared_ptr<NamedListener> listen(const std::string& name) {

@@ -32,7 +32,6 @@ class ChatWindow : public coretest::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        pf::ui::Application::shared().reset();
         registerWidgetsArea();
         ChatPageWindowC::registerScene();
         m_chat = std::make_unique<chattest::StartedWrapper>();
@@ -48,13 +47,8 @@ protected:
     void TearDown() override {
         m_page.reset();
         m_window.reset();
-        seam::forgetHandlersForTesting();
         m_services.reset();
         m_chat.reset();
-        pf::ui::Application::shared().reset();
-        pf::ui::Storyboard::unregisterAll();
-        pf::ui::Nib::unregisterAll();
-        pf::RunLoop::main().runUntilIdle();
         CoreTest::TearDown();
     }
 

@@ -74,7 +74,6 @@ protected:
     void TearDown() override {
         HSMessageManager::sharedInstance().forgetStoreForTesting();
         KPUserIdManager::sharedInstance().forgetStoreForTesting();
-        seam::forgetHandlersForTesting();
         CoreTest::TearDown();
     }
 

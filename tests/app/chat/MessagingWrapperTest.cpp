@@ -44,7 +44,6 @@ class MessagingWrapper : public coretest::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        windowCenter::shared().resetForTesting();
         m_listener = std::make_shared<Listener>(m_heard);
         HSManager::sharedInstance().addHSDelegate(m_listener);
         m_view = coretest::FakeInCallView::create(m_steps);
@@ -58,8 +57,6 @@ protected:
     void TearDown() override {
         HSManager::sharedInstance().removeHSDelegate(m_listener);
         m_chat.reset();
-        pf::RunLoop::main().runUntilIdle();
-        windowCenter::shared().resetForTesting();
         CoreTest::TearDown();
     }
     HSEngineDelegate& libraryDelegate() { return *m_chat->wrapper->getHSEngine().delegate(); }

@@ -31,12 +31,9 @@ protected:
         CoreTest::SetUp();
         m_window = pf::ui::Window::create({0, 0, 480, 320});
         m_window->makeKeyAndOrderFront();
-        pf::ui::Pasteboard::general().clearContents();
     }
     void TearDown() override {
         m_window.reset();
-        pf::ui::Nib::unregisterAll();
-        pf::ui::Application::shared().reset();
         CoreTest::TearDown();
     }
     template <class V> std::shared_ptr<V> add(std::shared_ptr<V> view) {

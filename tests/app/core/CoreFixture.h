@@ -58,17 +58,7 @@ protected:
         m_keychain = std::make_shared<pf::security::MemoryKeychain>();
         pf::security::Keychain::shared().setBackend(m_keychain);
         pf::UserDefaults::standard().reload();
-        LanguageTool::resetForTesting();
-        BoolClass::resetForTesting();
-        enumClass::resetForTesting();
-        StringClass::resetForTesting();
-        pf::RunLoop::main().useManualClock();
         pf::setLocalTimeZone("UTC");
-    }
-    void TearDown() override {
-        pf::RunLoop::main().reset();
-        pf::security::Keychain::shared().setBackend(nullptr);
-        LanguageTool::resetForTesting();
     }
 
     std::filesystem::path documents() const { return m_home.path(); }

@@ -19,11 +19,6 @@ protected:
         CoreTest::SetUp();
         toolsFile::timerBlock = [this](std::int64_t count) { m_counts.push_back(count); };
     }
-    void TearDown() override {
-        toolsFile::stopTimer();
-        toolsFile::timerBlock = nullptr;
-        CoreTest::TearDown();
-    }
     pf::RunLoop& loop() { return pf::RunLoop::main(); }
 
     std::vector<std::int64_t> m_counts;

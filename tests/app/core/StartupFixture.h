@@ -1,6 +1,7 @@
 // The fixture of the start-up tests: the core fixture (temporary Documents, memory keychain,
-// manual clock) with the core's registration, a main bundle made from the real resources with
-// chosen deployment keys, fresh window registry, engine hooks and application object.
+// manual clock, and the window registry, engine hooks and application object of a fresh
+// process) with the core's registration and a main bundle made from the real resources with
+// chosen deployment keys.
 // `timeline()` lists, in order, what a fixture of an area above adds (the engine calls, through
 // newEngineCalls), the settings written and the notices posted by the routine.
 #pragma once
@@ -34,11 +35,6 @@ class StartupTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        EngineHooks::resetForTesting();
-        pf::ui::Application::shared().reset();
-        pf::av::PowerAssertions::shared().reset();
-        pf::ui::ScreenRecording::reset();
         registerCoreArea();
         useBundle({{"defaultValueCamera", "true"}, {"cloudServerOnly", "false"}});
     }
@@ -47,12 +43,7 @@ protected:
         m_showLoginObserver.reset();
         AppLog::flush();
         AppLog::removeAllLoggers();
-        pf::waitForGlobalIdle(); // the update check's request ends before the run loop is reset
-        windowCenter::shared().resetForTesting();
-        pf::ui::Application::shared().reset();
-        pf::ui::ScreenRecording::reset();
-        pf::ui::Storyboard::unregisterAll();
-        EngineHooks::resetForTesting();
+        pf::waitForGlobalIdle(); // the update check's request ends while the test's folders exist
         CoreTest::TearDown();
     }
 

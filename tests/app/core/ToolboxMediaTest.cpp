@@ -34,12 +34,7 @@ const Rgba kGreen{0, 255, 0, 255};
 class ToolboxMediaTest : public CoreTest {
 protected:
     void TearDown() override {
-        pf::ui::Screen::configure({});
-        pf::ui::ScreenRecording::reset();
-        pf::av::CaptureDevice::resetAuthorization();
-        pf::av::SoundManager::shared().stopAll();
-        pf::Workspace::shared().clearOpenings();
-        Parameter::screenID = 0;
+        Parameter::screenID = 0; // not among the resets: the in-call view writes it directly
         CoreTest::TearDown();
     }
     // A picture of `width` x `height` pixels, green inside `inside` and red elsewhere.

@@ -27,11 +27,6 @@ protected:
 
 class UiExtensionsTest : public CoreTest {
 protected:
-    void TearDown() override {
-        pf::ui::Nib::unregisterAll();
-        pf::ui::Application::shared().reset();
-        CoreTest::TearDown();
-    }
 };
 
 TEST_F(UiExtensionsTest, TextWidthIsTheSingleLineWidth) {

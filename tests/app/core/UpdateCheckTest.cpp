@@ -30,15 +30,10 @@ class UpdateCheckTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        windowCenter::shared().resetForTesting();
         m_update = std::make_shared<UpdateWindow>();
         ASSERT_TRUE(windowCenter::shared().registerFactory(windowCenter::Window::checkVersionWin,
                                                            [this] { return m_update; }));
         useServer(m_server.url(""));
-    }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        CoreTest::TearDown();
     }
     void useServer(const std::string& address) {
         m_bundle = std::make_unique<coretest::TempFolder>();

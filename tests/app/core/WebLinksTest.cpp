@@ -75,8 +75,6 @@ class WebLinksTest : public coretest::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        pf::ui::Application::shared().reset();
         m_delegate = AppDelegate::create();
         pf::ui::Application::shared().setDelegate(m_delegate);
         m_dialog = registered<FakeJoinDialog>(windowCenter::Window::joinMeetingWindow);
@@ -88,8 +86,6 @@ protected:
         seen().clear();
     }
     void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        pf::ui::Application::shared().reset();
         m_delegate.reset();
         CoreTest::TearDown();
     }

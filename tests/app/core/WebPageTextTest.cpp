@@ -88,10 +88,6 @@ TEST(WebPageText, OnlyMailLinksLeaveAPage) {
 
 class ServiceTrustTest : public coretest::CoreTest {
 protected:
-    void TearDown() override {
-        ServiceTrust::setCAFile(std::nullopt);
-        CoreTest::TearDown();
-    }
 };
 
 TEST_F(ServiceTrustTest, SystemRootsPlusTheBundlesRootCaOrTheFileGiven) {

@@ -30,14 +30,6 @@ namespace automation = pf::ui::automation;
 
 class AboutPageTest : public HomeTest {
 protected:
-    void SetUp() override {
-        HomeTest::SetUp();
-        pf::Workspace::shared().clearOpenings();
-    }
-    void TearDown() override {
-        pf::Workspace::shared().clearOpenings();
-        HomeTest::TearDown();
-    }
     // The settings window forward with its about page shown, as a person clicks to it.
     std::shared_ptr<AboutVC> showAbout() {
         auto controller = windowCenter::shared().settingWindow();

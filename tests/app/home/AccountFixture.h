@@ -26,14 +26,6 @@ protected:
         ASSERT_TRUE(kpsdk::shared().init_kp_sdk(documents().string()));
         probe().useManualClock();
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-        probe().clearProgrammed();
-    }
-    void TearDown() override {
-        probe().clearProgrammed();
-        probe().forgetAccountChanges();
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-        HomeTest::TearDown();
     }
 
     static std::filesystem::path documents() { return toolsFile::getDocumentsFailePath(); }
@@ -59,7 +51,7 @@ protected:
         drain();
     }
     void signInAsDemo() { signIn("demo", "demo123"); }
-    // An account of the service's for one test: the service keeps changed passwords for the process.
+    // An account of the service's for one test (each test has an engine of its own).
     static void addAccount(const std::string& username, const std::string& password) {
         probe().configure([&](KPServiceConfig& config) {
             KPServiceAccount account;

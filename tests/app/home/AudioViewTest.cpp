@@ -28,13 +28,6 @@ protected:
         HomeTest::SetUp();
         std::filesystem::copy_file(QV_SPEAKER_SOUND_FILE, m_bundle.path() / "speaker.wav");
     }
-    void TearDown() override {
-        // The stand-in's own devices again, the first of each kind in use.
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-        kpsdk::shared().getKPEngine()->setDevice(KPDeviceType::microphone, 1);
-        kpsdk::shared().getKPEngine()->setDevice(KPDeviceType::speaker, 11);
-        HomeTest::TearDown();
-    }
     // The settings window with its audio page showing.
     std::shared_ptr<AudioView> showAudioPage() {
         auto controller = windowCenter::shared().settingWindow();

@@ -74,7 +74,6 @@ class CallEndEndToEnd : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
-        pf::av::CaptureDevice::resetAuthorization();
         ASSERT_TRUE(kpsdk::shared().init_kp_sdk(toolsFile::getDocumentsFailePath()));
         m_prompt = PasswordPrompt::create();
         (void)windowCenter::shared().registerFactory(Window::needPasswordWindow,
@@ -87,16 +86,6 @@ protected:
         settle();
         BoolClass::setIsLogin(true);
         (void)showHome();
-    }
-    void TearDown() override {
-        kpsdk::shared().kp_leaveConference();
-        settle();
-        toolsFile::stopTimer();
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-        m_prompt.reset();
-        VideoHomeViewController::forgetInstanceForTesting();
-        HomeTest::TearDown();
     }
     // Lets the engine's answers reach the main run loop, and the main run loop handle them; the
     // call start points the standard streams at the process log for a while.

@@ -32,10 +32,6 @@ protected:
         ASSERT_TRUE(kpsdk::shared().init_kp_sdk(toolsFile::getDocumentsFailePath()));
         probe().useManualClock();
     }
-    void TearDown() override {
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-        HomeTest::TearDown();
-    }
     // The settings window in front with the general page; the camera page, loaded.
     std::shared_ptr<PreviewVC> showSettings() {
         auto controller = windowCenter::shared().settingWindow();

@@ -31,11 +31,6 @@ protected:
         probe().configure([](KPServiceConfig& config) { config.frameIntervalMs = kFrameMs; });
         probe().setServiceEnabled(true);
     }
-    void TearDown() override {
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-        HomeTest::TearDown();
-    }
     bool run(std::initializer_list<const char*> lines) {
         for (const char* line : lines)
             if (!m_console.execute(line)) return false;

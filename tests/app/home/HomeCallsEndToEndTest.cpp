@@ -69,9 +69,8 @@ protected:
         HomeTest::SetUp();
         std::filesystem::copy_file(QV_RINGTONE_FILE, m_bundle.path() / "ringtone.wav");
         for (const char* picture : {"bg_videomute.png", "image_defaultuser.png"})
-            std::filesystem::copy_file(std::filesystem::path(QV_RESOURCES_DIR) / picture, m_bundle.path() / picture);
-        pf::av::CaptureDevice::resetAuthorization();
-        VideoHomeViewController::forgetInstanceForTesting();
+            std::filesystem::copy_file(std::filesystem::path(QV_RESOURCES_DIR) / picture,
+                                       m_bundle.path() / picture);
         pf::web::registerConsoleCommands();
         auto dialog = JoinDialog::create();
         (void)windowCenter::shared().registerFactory(Window::joinMeetingWindow, [dialog] { return dialog; });
@@ -86,22 +85,6 @@ protected:
         probe().useManualClock();
         probe().setCallbackDelay(std::chrono::milliseconds(0));
         Parameter::saveParameterWithString("https://meet.example.test", Parameter::customizedH5UrlPrefix);
-    }
-    void TearDown() override {
-        // The engine lives on: the next test starts outside any call and signed out.
-        auto engine = kpsdk::shared().getKPEngine();
-        engine->leaveConference();
-        engine->logout();
-        (void)probe().advance(std::chrono::seconds(2));
-        drain();
-        toolsFile::stopTimer();
-        toolsFile::timerBlock = nullptr;
-        KPUtils::stopSound();
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-        VideoHomeViewController::forgetInstanceForTesting();
-        pf::ui::ConsoleCommands::removeAll();
-        HomeTest::TearDown();
     }
 
     // Lets the engine's answers reach the main run loop, and the main run loop handle them.

@@ -49,7 +49,6 @@ protected:
                                                                   0, nullptr);
     }
     void TearDown() override {
-        pf::Workspace::shared().clearOpenings();
         m_dialog.reset();
         m_view.reset();
         HomeTest::TearDown();

@@ -22,11 +22,6 @@ using State = QNSTAnswerButtonState;
 
 class JoinDialogTest : public HomeTest {
 protected:
-    void SetUp() override {
-        HomeTest::SetUp();
-        pf::av::CaptureDevice::resetAuthorization();
-    }
-
     static std::shared_ptr<JoinMeetingWindow> dialog() {
         auto found = windowCenter::shared().getJoinMeetingWindow<JoinMeetingWindow>();
         EXPECT_TRUE(found.ok()) << (found.ok() ? "" : found.error().message);

@@ -23,11 +23,6 @@ constexpr const char* kGuestJoin = "joinConferenceWithLocation:port:conference_n
 
 class MeetingPasswordTest : public HomeTest {
 protected:
-    void SetUp() override {
-        HomeTest::SetUp();
-        pf::av::CaptureDevice::resetAuthorization();
-    }
-
     // What the call end does: forward, then the meeting, found through the seam.
     static std::shared_ptr<NeedPasswordWindow> show(const std::string& number, const std::string& name) {
         auto found = windowCenter::shared().getNeedPasswordWindow<NeedPasswordWindow>();

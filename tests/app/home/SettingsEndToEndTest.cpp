@@ -32,11 +32,6 @@ protected:
         });
         probe().setServiceEnabled(true);
     }
-    void TearDown() override {
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-        HomeTest::TearDown();
-    }
     // Runs console lines; false at the first that fails.
     bool run(std::initializer_list<const char*> lines) {
         for (const char* line : lines)

@@ -44,10 +44,6 @@ private:
 
 class SettingsWindowTest : public HomeTest {
 protected:
-    void TearDown() override {
-        if (m_listener) kpsdk::shared().setDelegate(m_previousDelegate); // the event proxy goes back
-        HomeTest::TearDown();
-    }
     // The settings window brought forward as the home window's Settings tab does; its screen.
     std::shared_ptr<SettingVC> showSettings() {
         auto controller = windowCenter::shared().settingWindow();
@@ -72,13 +68,12 @@ protected:
         }
         return text;
     }
+    // The facade's listener for the rest of the test (the event proxy comes back after it).
     void useDelegate(std::shared_ptr<kpsdk_delegate> listener) {
-        if (!m_listener) m_previousDelegate = kpsdk::shared().delegate();
         m_listener = std::move(listener);
         kpsdk::shared().setDelegate(m_listener);
     }
 
-    std::shared_ptr<kpsdk_delegate> m_previousDelegate;
     std::shared_ptr<kpsdk_delegate> m_listener;
 };
 

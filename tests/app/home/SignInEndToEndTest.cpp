@@ -29,8 +29,6 @@ protected:
         probe().setCallbackDelay(std::chrono::milliseconds(0));
     }
     void TearDown() override {
-        probe().setServiceEnabled(false);
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
         m_page.reset();
         m_loginWindow.reset();
         HomeTest::TearDown();

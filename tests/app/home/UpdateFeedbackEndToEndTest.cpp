@@ -81,16 +81,11 @@ protected:
         // The package is built on a thread of its own, as in the program, joined at the end.
         FeedBackWC::setZipRunner(
             [this](std::function<void()> build) { m_zipThreads.emplace_back(std::move(build)); });
-        pf::Workspace::shared().clearOpenings();
     }
     void TearDown() override {
         for (std::thread& thread : m_zipThreads)
             thread.join();
-        FeedBackWC::setZipRunner({});
         toolsFile::removeLogZipAndLogImg();
-        probe().setServiceEnabled(false);
-        HTTPManager::sharedInstance().setCAFile(std::nullopt);
-        pf::Workspace::shared().clearOpenings();
         HomeTest::TearDown();
     }
     // Runs console lines; false at the first that fails.

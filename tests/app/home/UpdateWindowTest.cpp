@@ -41,12 +41,6 @@ protected:
         ASSERT_TRUE(m_certificates.ok());
         ASSERT_TRUE(m_server.ready());
         HTTPManager::sharedInstance().setCAFile(m_certificates.caFile());
-        pf::Workspace::shared().clearOpenings();
-    }
-    void TearDown() override {
-        HTTPManager::sharedInstance().setCAFile(std::nullopt);
-        pf::Workspace::shared().clearOpenings();
-        HomeTest::TearDown();
     }
 
     fs::path documents() const { return m_home.path(); }

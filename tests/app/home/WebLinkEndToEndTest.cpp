@@ -32,7 +32,6 @@ protected:
         HomeTest::SetUp();
         useDeployment({{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example.com"}, {"cloudServerPort", "443"}});
         std::filesystem::copy_file(QV_RINGTONE_FILE, m_deployments.back()->path() / "ringtone.wav");
-        pf::av::CaptureDevice::resetAuthorization();
         m_delegate = AppDelegate::create();
         pf::ui::Application::shared().setDelegate(m_delegate);
         ASSERT_TRUE(kpsdk::shared().init_kp_sdk(m_home.path().string()));
@@ -50,7 +49,6 @@ protected:
             });
     }
     void TearDown() override {
-        probe().setServiceEnabled(false);
         m_closeLogin.reset();
         m_loginWindow.reset();
         pf::ui::Application::shared().setDelegate({});

@@ -33,9 +33,7 @@ protected:
         auto engine = kpsdk::shared().getKPEngine();
         engine->logout();
         probe().advance(std::chrono::seconds(1));
-        probe().clearProgrammed();
         probe().configure([this](KPServiceConfig& config) { config.passwordPolicy = m_policy; });
-        probe().setServiceEnabled(false);
         LoginTest::TearDown();
     }
 

@@ -47,20 +47,14 @@ protected:
         pf::security::Keychain::shared().setBackend(m_keychain);
         pf::UserDefaults::standard().reload();
         useLanguage("en");
-        BoolClass::resetForTesting();
-        enumClass::resetForTesting();
-        windowCenter::shared().resetForTesting();
         probe().setServiceEnabled(false);
         probe().clearCalls();
         registerLoginArea();
     }
     void TearDown() override {
-        ProgressHUD::resetSharedForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        ServiceTrust::setCAFile(std::nullopt);
-        LanguageTool::resetForTesting();
-        pf::security::Keychain::shared().setBackend(nullptr);
+        // The page window lives for the process: the drawing it has due runs now, as the test's
+        // reset drops the run loop's work and the window would wait for it ever after.
+        drain();
         WidgetsTest::TearDown();
     }
 

@@ -32,7 +32,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/video/InCallFakes.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace incalltest {
 
@@ -41,12 +41,12 @@ using Window = windowCenter::Window;
 // A ceiling for what another thread does: the engine's events and the call's connection.
 constexpr std::chrono::milliseconds kPatience = std::chrono::minutes(1);
 
-class InCallTest : public liststest::ListsTest {
+class InCallTest : public applicationtest::ApplicationWindowsTest {
 protected:
     // The registry, seams, in-call view, flags, permissions, meeting timer and the SDK facade
     // (over a fresh engine) are the base fixture's scope's to reset, before and after.
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         registerCallArea();
         registerVideoArea();
     }

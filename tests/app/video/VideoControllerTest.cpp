@@ -10,14 +10,14 @@
 #include "app/video/VideoController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Layer.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
-class VideoControllerTest : public liststest::ListsTest {
+class VideoControllerTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         registerVideoArea();
     }
     static std::shared_ptr<VideoController> tile(pf::ui::Rect frame = {0, 0, 320, 180}) {

@@ -23,14 +23,6 @@ public:
 
 class ChangePasswordSeamTest : public coretest::CoreTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        windowCenter::shared().resetForTesting();
-    }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        CoreTest::TearDown();
-    }
     // What the alert's change button does to the window.
     static void openFromAlert() {
         if (auto window =

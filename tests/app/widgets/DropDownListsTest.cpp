@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ListsFixture.h"
+#include "ApplicationWindowsFixture.h"
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using liststest::device;
+using applicationtest::device;
 using pf::ui::Color;
 namespace automation = pf::ui::automation;
 
@@ -33,7 +33,7 @@ const Color kBlue = Color::rgb255(67, 129, 255);
 const Color kGrey = Color::rgb255(49, 49, 49);
 const Color kCream = Color::rgb255(255, 251, 230);
 
-class DropDownListTest : public liststest::ListsTest {
+class DropDownListTest : public applicationtest::ApplicationWindowsTest {
 protected:
     // A list as its host shows it: visible, reloaded for `kind`, 32 points per row plus 8, drawn.
     std::shared_ptr<GeneralTableView> show(GeneralTableViewTypes kind) {

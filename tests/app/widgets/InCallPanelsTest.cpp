@@ -19,7 +19,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Pasteboard.h"
 #include "tests/app/bridge/NullChatServices.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/widgets/ApplicationWindowsFixture.h"
 
 namespace {
 
@@ -47,26 +47,22 @@ public:
     std::vector<std::size_t> conferenceRenamesBefore; // the conference's renames at each chat rename
 };
 
-class InCallPanelsTest : public liststest::ListsTest {
+class InCallPanelsTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         auto loaded = KPServiceConfig::parse(kService, "panels.json");
         ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
         probe().configure([&](KPServiceConfig& config) { config.meetings = loaded.config->meetings; });
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-        pf::ui::Pasteboard::general().clearContents();
         m_chat = std::make_shared<RecordingChat>();
         seam::registerHandler<ChatServicesSeam>(m_chat);
     }
     void TearDown() override {
         kpsdk::shared().kp_leaveConference();
         (void)probe().waitForPendingEvents();
-        pf::RunLoop::main().runUntilIdle();
-        probe().setServiceEnabled(false);
-        seam::forgetHandlersForTesting();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
     void join(const std::string& number, const std::string& password) {
         auto& sdk = kpsdk::shared();

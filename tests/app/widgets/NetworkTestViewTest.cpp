@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ListsFixture.h"
+#include "ApplicationWindowsFixture.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
@@ -24,10 +24,10 @@ namespace {
 namespace automation = pf::ui::automation;
 using State = QNSTAnswerButtonState;
 
-class NetworkTestViewTest : public liststest::ListsTest {
+class NetworkTestViewTest : public applicationtest::ApplicationWindowsTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        ApplicationWindowsTest::SetUp();
         probe().useManualClock();
         enumClass::setLoginType(LoginTypes::cloud);
         m_testWindow = pf::ui::Window::create({0, 0, 560, 440});
@@ -41,7 +41,7 @@ protected:
         probe().configure([](KPServiceConfig& config) { config.serverList.clear(); });
         m_test.reset();
         m_testWindow.reset();
-        ListsTest::TearDown();
+        ApplicationWindowsTest::TearDown();
     }
 
     static void useLines(std::vector<KPServerInfo> lines) {

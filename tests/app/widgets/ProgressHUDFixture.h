@@ -1,5 +1,5 @@
 // The fixture of the status overlay's tests: the widgets' fixture (manual clock, a visible key
-// window, the widgets area registered), a fresh shared overlay per test, and a record of the
+// window, the widgets area registered, a fresh shared overlay per test), and a record of the
 // overlay's notices with the clock time each came at.
 #pragma once
 
@@ -25,12 +25,6 @@ protected:
                 name, nullptr, [this](const pf::Notification& notice) {
                     m_notices.push_back({notice.name, pf::RunLoop::main().nowMs()});
                 }));
-    }
-    void TearDown() override {
-        m_tokens.clear();
-        ProgressHUD::resetSharedForTesting();
-        seam::forgetHandlersForTesting();
-        WidgetsTest::TearDown();
     }
 
     static ProgressHUD& hud() { return ProgressHUD::shared(); }

@@ -115,25 +115,10 @@ protected:
                                    m_bundle.path() / pf::ui::Image::kBundlePictureFolder / "loading.gif");
         pf::security::Keychain::shared().setBackend(m_keychain);
         pf::UserDefaults::standard().reload();
-        LanguageTool::resetForTesting();
         LanguageTool::setUserlanguage("en");
-        BoolClass::resetForTesting();
-        windowCenter::shared().resetForTesting();
         WebLogTool::startWebLog();
         probe().setServiceEnabled(false);
         probe().clearCalls();
-    }
-    void TearDown() override {
-        m_recorder.reset();
-        m_page.reset();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        ServiceTrust::setCAFile(std::nullopt);
-        pf::Workspace::shared().clearOpenings();
-        BoolClass::resetForTesting();
-        LanguageTool::resetForTesting();
-        pf::security::Keychain::shared().setBackend(nullptr);
-        WidgetsTest::TearDown();
     }
 
     static KPEngineProbe& probe() { return kpsdk::shared().getKPEngine()->probe(); }

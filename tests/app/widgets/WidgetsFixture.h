@@ -1,5 +1,5 @@
-// The fixture of the common widgets' tests: the headless display's (manual clock, nothing left
-// over from another test), a temporary main bundle whose picture folder holds the pictures the
+// The fixture of the common widgets' tests: the headless display's (a fresh process's state,
+// the manual clock), a temporary main bundle whose picture folder holds the pictures the
 // widgets name, the widgets area registered, and one visible key window.
 #pragma once
 
@@ -28,11 +28,6 @@ protected:
         registerWidgetsArea();
         m_window = pf::ui::Window::create({0, 0, 480, 320});
         m_window->makeKeyAndOrderFront();
-    }
-    void TearDown() override {
-        m_window.reset();
-        modifiedTextFieldBorderColor::setClearButtonMaker(nullptr);
-        UiTest::TearDown();
     }
 
     // Adds the view to the window's content view.

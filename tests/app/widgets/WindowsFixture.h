@@ -1,8 +1,9 @@
-// The fixture of the dialog and hover-control tests: the application core's (temporary
-// Documents, the real resources as main bundle with its texts and pictures, the manual clock),
-// a headless display with nothing left over, the widgets area registered, the UI language
-// English, the program's facade over a recording engine whose service is off, and helpers to
-// act as the application around the windows (its main window, language changes, settings).
+// The fixture of the dialog and hover-control tests: the application core's (a fresh process's
+// state, temporary Documents, the real resources as main bundle with its texts and pictures,
+// the manual clock, a headless display with nothing left over), the widgets area registered,
+// the UI language English, the program's facade over a recording engine whose service is off,
+// and helpers to act as the application around the windows (its main window, language
+// changes, settings).
 #pragma once
 
 #include <memory>
@@ -34,28 +35,11 @@ class WindowsTest : public coretest::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        pf::ui::Application::shared().reset();
-        pf::ui::Screen::configure({});
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
         pf::ui::Image::addMainBundleSearchDirectory();
         registerWidgetsArea();
         LanguageTool::setUserlanguage("en");
         probe().setServiceEnabled(false);
         probe().clearCalls();
-    }
-    void TearDown() override {
-        pf::ui::Application::shared().reset();
-        pf::ui::Storyboard::unregisterAll();
-        pf::ui::Nib::unregisterAll();
-        pf::ui::ConsoleCommands::removeAll();
-        pf::ui::Image::resetNamed();
-        pf::RunLoop::main().runUntilIdle();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        m_delegate.reset();
-        probe().clearCalls();
-        CoreTest::TearDown();
     }
 
     // The program's facade's engine, which the windows drive.

@@ -6,6 +6,7 @@
 
 #include "WavFile.h"
 #include "platform/av/AudioPlayer.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf::av {
 namespace {
@@ -29,14 +30,10 @@ public:
 class AudioPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RunLoop::main().useManualClock();
         m_dir = fs::temp_directory_path() / ("qv-av-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
     }
-    void TearDown() override {
-        RunLoop::main().reset();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { fs::remove_all(m_dir); }
     // A player of `seconds` of sound (whole milliseconds: 16 bytes each).
     std::shared_ptr<AudioPlayer> playerOf(double seconds) {
         auto file = m_dir / "ringtone.wav";
@@ -48,6 +45,7 @@ protected:
     }
     static void advance(Millis ms) { RunLoop::main().advance(ms); }
 
+    pftest::ProcessStateScope m_processState; // the manual clock, nothing queued
     fs::path m_dir;
     std::shared_ptr<Finished> m_delegate = std::make_shared<Finished>();
 };

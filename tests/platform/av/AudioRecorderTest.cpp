@@ -7,16 +7,13 @@
 #include "platform/av/AudioRecorder.h"
 #include "platform/av/CaptureDevice.h"
 #include "platform/av/MicrophoneInput.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf::av {
 namespace {
 
 class AudioRecorderTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        CaptureDevice::resetAuthorization();
-        MicrophoneInput::shared().setChannelCount(1);
-    }
     static std::shared_ptr<AudioRecorder> meteringRecorder(int channels) {
         auto recorder = AudioRecorder::create("/dev/null", {{AVNumberOfChannelsKey, channels}});
         EXPECT_TRUE(recorder.ok());
@@ -26,6 +23,8 @@ protected:
         return recorder.value();
     }
     static MicrophoneInput& mic() { return MicrophoneInput::shared(); }
+
+    pftest::ProcessStateScope m_processState; // permissions as granted, one microphone channel
 };
 
 TEST_F(AudioRecorderTest, MetersAverageAndPeakPowerOfATone) {

@@ -6,17 +6,14 @@
 
 #include "platform/av/CaptureDevice.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf::av {
 namespace {
 
 class CaptureDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override { RunLoop::main().useManualClock(); }
-    void TearDown() override {
-        CaptureDevice::resetAuthorization();
-        RunLoop::main().reset();
-    }
+    pftest::ProcessStateScope m_processState; // permissions as granted, the manual clock
 };
 
 TEST_F(CaptureDeviceTest, ProgramDefaultIsAuthorisedForBoth) {

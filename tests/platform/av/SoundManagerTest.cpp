@@ -6,6 +6,7 @@
 
 #include "WavFile.h"
 #include "platform/av/SoundManager.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf::av {
 namespace {
@@ -15,16 +16,13 @@ namespace fs = std::filesystem;
 class SoundManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RunLoop::main().useManualClock();
         m_dir = fs::temp_directory_path() / ("qv-sounds-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
         test::writeFile(m_dir / "ringtone.wav", test::wavBytes(16000)); // one second
     }
-    void TearDown() override {
-        SoundManager::shared().stopAll();
-        RunLoop::main().reset();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    pftest::ProcessStateScope m_processState; // no sound playing, the manual clock
     fs::path m_dir;
 };
 

@@ -1,4 +1,5 @@
-// Shared by the reactive-layer tests: a fixture on the main run loop's manual clock, and a
+// Shared by the reactive-layer tests: a fixture with a fresh process's state (the main run loop
+// on its manual clock), and a
 // recorder of everything a subscription receives.
 #pragma once
 
@@ -9,14 +10,15 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/rx/Rx.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace rxtest {
 
 class RxTest : public ::testing::Test {
 protected:
-    void SetUp() override { loop().useManualClock(); }
-    void TearDown() override { loop().reset(); }
     static pf::RunLoop& loop() { return pf::RunLoop::main(); }
+
+    pftest::ProcessStateScope m_processState; // the manual clock, nothing queued
 };
 
 // Records elements, the error message and the completion of one subscription.

@@ -12,6 +12,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/security/MemoryKeychain.h"
 #include "platform/security/SecretServiceKeychain.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf::security {
 namespace {
@@ -20,7 +21,7 @@ using test::bytesOf;
 
 class KeychainTest : public ::testing::Test {
 protected:
-    void TearDown() override { Keychain::shared().setBackend(nullptr); }
+    pftest::ProcessStateScope m_processState; // the store chosen afresh at first use
 };
 
 TEST_F(KeychainTest, MemoryStoreKeepsTheItemContract) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/Application.h" // what the tests built on it use
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -15,20 +15,6 @@
 
 class UiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pf::RunLoop::main().useManualClock();
-        pf::ui::Application::shared().reset();
-        pf::ui::Screen::configure({});
-    }
-    void TearDown() override {
-        pf::ui::Application::shared().reset();
-        pf::ui::Storyboard::unregisterAll();
-        pf::ui::Nib::unregisterAll();
-        pf::ui::ConsoleCommands::removeAll();
-        pf::ui::Image::resetNamed();
-        pf::RunLoop::main().runUntilIdle();
-        pf::RunLoop::main().reset();
-    }
     static void drain() { pf::RunLoop::main().runUntilIdle(); }
 
     pftest::ProcessStateScope m_processState;

@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/PageCommands.h"
 #include "platform/web/WebError.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf::web {
 namespace {
@@ -27,19 +28,12 @@ struct Messages : ScriptMessageHandler {
 class PageCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RunLoop::main().useManualClock();
-        ui::Application::shared().reset();
         registerConsoleCommands();
         m_window->contentView()->addSubview(m_webView);
         m_window->makeKeyAndOrderFront();
         m_webView->setIdentifier("meeting");
         m_webView->setNavigationDelegate(m_delegate);
         ASSERT_TRUE(m_webView->configuration().userContentController->add(m_messages, "callbackObj").ok());
-    }
-    void TearDown() override {
-        ui::ConsoleCommands::removeAll();
-        ui::Application::shared().reset();
-        RunLoop::main().reset();
     }
     std::string run(const std::string& script) {
         std::istringstream in(script);
@@ -53,6 +47,7 @@ protected:
         m_delegate->takeEvents();
     }
 
+    pftest::ProcessStateScope m_processState; // first: no windows or commands, the manual clock
     std::shared_ptr<ui::Window> m_window = ui::Window::create();
     std::shared_ptr<WebView> m_webView = WebView::create({0, 0, 300, 200});
     std::shared_ptr<test::RecordingDelegate> m_delegate = std::make_shared<test::RecordingDelegate>();

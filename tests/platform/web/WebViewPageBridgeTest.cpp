@@ -11,6 +11,7 @@
 #include "TestPki.h"
 #include "platform/web/PageDriver.h"
 #include "platform/web/WebError.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf::web {
 namespace {
@@ -27,11 +28,7 @@ public:
 
 class WebViewPageBridgeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RunLoop::main().useManualClock();
-        m_webView->setNavigationDelegate(m_delegate);
-    }
-    void TearDown() override { RunLoop::main().reset(); }
+    void SetUp() override { m_webView->setNavigationDelegate(m_delegate); }
 
     void startLoading(const std::string& url) {
         m_webView->load(URLRequest(url));
@@ -39,6 +36,7 @@ protected:
         m_delegate->takeEvents();
     }
 
+    pftest::ProcessStateScope m_processState; // first: the manual clock, nothing queued
     std::shared_ptr<WebView> m_webView = WebView::create();
     std::shared_ptr<test::RecordingDelegate> m_delegate = std::make_shared<test::RecordingDelegate>();
     PageDriver m_page{m_webView};

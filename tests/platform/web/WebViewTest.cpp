@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/PageDriver.h"
 #include "platform/web/WebError.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf::web {
 namespace {
@@ -16,14 +17,7 @@ using Events = std::vector<std::string>;
 
 class WebViewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RunLoop::main().useManualClock();
-        m_webView->setNavigationDelegate(m_delegate);
-    }
-    void TearDown() override {
-        ui::Application::shared().reset(); // forgets the windows a test showed
-        RunLoop::main().reset();
-    }
+    void SetUp() override { m_webView->setNavigationDelegate(m_delegate); }
 
     void loadAndFinish(const std::string& url, const std::string& title) {
         m_webView->load(URLRequest(url));
@@ -33,6 +27,7 @@ protected:
         m_delegate->takeEvents();
     }
 
+    pftest::ProcessStateScope m_processState; // first: no windows left shown, the manual clock
     std::shared_ptr<WebView> m_webView = WebView::create();
     std::shared_ptr<test::RecordingDelegate> m_delegate = std::make_shared<test::RecordingDelegate>();
     PageDriver m_page{m_webView};

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/Workspace.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace pf {
 namespace {
@@ -23,15 +24,11 @@ protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() / ("qv-workspace-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
-        workspace().clearOpenings();
     }
-    void TearDown() override {
-        workspace().setOpensLinksInBrowser(false);
-        workspace().setLauncher(nullptr);
-        workspace().clearOpenings();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { fs::remove_all(m_dir); }
     static Workspace& workspace() { return Workspace::shared(); }
+
+    pftest::ProcessStateScope m_processState; // no openings, the real launcher, links not opened
     fs::path m_dir;
 };
 

@@ -19,13 +19,11 @@
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/call/ConnectingWindow.h"
 #include "app/core/CoreArea.h"
-#include "app/core/EngineHooks.h"
 #include "app/core/KPUtils.h"
 #include "app/core/AppLog.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/toolsFile.h"
 #include "app/video/VideoHomeViewController.h"
-#include "platform/av/CaptureDevice.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/kpsdk/KPServiceConfig.h"
 #include "platform/rx/DisposeBag.h"
@@ -50,7 +48,6 @@ protected:
         useDeployment({{"CLOUD_LOCATION_SERVER_ADDRESS", pf::Value("cloud.example.com")},
                        {"cloudServerPort", pf::Value("443")}});
         std::filesystem::copy_file(QV_RINGTONE_FILE, m_deployments.back()->path() / "ringtone.wav");
-        pf::av::CaptureDevice::resetAuthorization();
         registerCoreArea();
         registerBridgeArea();
         probe().useManualClock();
@@ -60,11 +57,6 @@ protected:
     void TearDown() override {
         m_bag = pf::rx::DisposeBag();
         closeLoginWindow();
-        probe().setServiceEnabled(false);
-        // A test's own service file (the second-factor accounts) must not be the next test's.
-        probe().configure([](KPServiceConfig& config) { config = KPServiceConfig::defaults(); });
-        VideoHomeViewController::forgetInstanceForTesting();
-        EngineHooks::resetForTesting();
         AppLog::flush();
         m_streams.reset();
         HomeTest::TearDown();
