@@ -9,8 +9,8 @@
 #include "HSThread.h"
 #include "HSUtils.h"
 #include "Portability.h"
-#include "tools/wsdeflate/PerMessageDeflate.h"
-#include "tools/wsdeflate/WritePacing.h"
+#include "hssdk/wsdeflate/PerMessageDeflate.h"
+#include "hssdk/wsdeflate/WritePacing.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,7 +9,7 @@
 #include "HSSettings.h"
 #include "HSThread.h"
 #include "IHSEventHandler.h"
-#include "tools/wsdeflate/WritePacing.h"
+#include "hssdk/wsdeflate/WritePacing.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>

@@ -2,8 +2,8 @@
 #include "tools/chatd/ChatServer.h"
 
 #include "tools/chatd/ChatProtocol.h"
-#include "tools/wsdeflate/PerMessageDeflate.h"
-#include "tools/wsdeflate/WritePacing.h"
+#include "hssdk/wsdeflate/PerMessageDeflate.h"
+#include "hssdk/wsdeflate/WritePacing.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,14 +1,12 @@
-// The websocket client's permessage-deflate against peers: a small server of the test's own
-// that speaks the handshake and frames by hand (so it can mix compressed and uncompressed
-// messages, which RFC 7692 allows, and check the client's bytes), and chatd with and without
-// deflate accepted.
+// Our permessage-deflate extension as the messaging library's websocket client speaks it, against
+// peers: a small server of the test's own that speaks the handshake and frames by hand (so it
+// can mix compressed and uncompressed messages, which RFC 7692 allows, and check the client's
+// bytes), and chatd with and without deflate accepted.
 #include "HSWebsocketClient.h"
-
-#include "EventRecorder.h"
-#include "LogCapture.h"
 #include "MsgClient.h"
-#include "SharedChatService.h"
 
+#include "tests/hssdk/EventRecorder.h"
+#include "tests/hssdk/LogCapture.h"
 #include "tools/chatd/ChatServer.h"
 
 #include <gtest/gtest.h>
