@@ -10,10 +10,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace hs::engine {
 namespace {
@@ -164,6 +166,7 @@ TEST_F(HSLogCollection, BatchedLinesKeepTheirOrderAndRotation) {
                 hs_message("[hssdk::Rotation]", "line %d %s", i, padding.c_str());
         }
     }
+    HSLog::writeHandedOverLines(); // the batch's lines went to the writer thread
     std::string older = readText(file("hssdk1.log"));
     std::string newer = readText(file("hssdk2.log"));
     EXPECT_LE(older.size(), static_cast<size_t>(kMaximum) + 128);
@@ -173,6 +176,38 @@ TEST_F(HSLogCollection, BatchedLinesKeepTheirOrderAndRotation) {
     EXPECT_EQ(numbers.back(), kLines - 1);
     for (size_t i = 1; i < numbers.size(); ++i)
         ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "no gap, no repeat";
+}
+
+// A batch's lines go to the writer thread: they reach the file by themselves, and a line
+// written at once (a warning, or one outside a batch) comes after every line handed over
+// before it, whichever thread held them.
+TEST_F(HSLogCollection, HandedOverLinesReachTheFileAndPrecedeLaterLinesWrittenAtOnce) {
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    auto heldOnAnotherThread = [](const char* first, const char* second) {
+        std::thread worker([&] {
+            HSLog::LineBatch batch;
+            hs_message("[t]", "%s", first);
+            hs_message("[t]", "%s", second);
+        });
+        worker.join();
+    };
+    heldOnAnotherThread("held one", "held two");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (readText(file("hssdk1.log")).find("held two") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(readText(file("hssdk1.log")).find("held two"), std::string::npos) << "written by the writer";
+
+    heldOnAnotherThread("held three", "held four");
+    hs_warning("[t]", "warning at once");
+    hs_message("[t]", "message at once");
+    const std::string text = readText(file("hssdk1.log"));
+    const size_t three = text.find("held three"), four = text.find("held four");
+    const size_t warning = text.find("warning at once"), message = text.find("message at once");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_LT(three, four);
+    EXPECT_LT(four, warning);
+    EXPECT_LT(warning, message);
 }
 
 TEST_F(HSLogCollection, StartUpPicksTheHalfWithRoom) {
