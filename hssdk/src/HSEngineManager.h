@@ -2,7 +2,7 @@
 // (sign-in, topics, publishing) and the history database im.db (messages, counts, members), and
 // is the engine's event handler, storing what arrives and passing the completed records on to
 // the handlers registered with it. Operations run on the caller's thread; event callbacks on the
-// engine's event-notifier thread. Each manager owns its own websocket client, engine and
+// engine's thread, which delivers every event. Each manager owns its own websocket client, engine and
 // history database, so two managers in one process are independent.
 // Lock order: m_sendMutex, then m_mutex; neither is held across a handler call, and m_mutex is
 // never held across a call into the engine or the database.
@@ -103,7 +103,7 @@ public:
     // Takes conversationId's queue of private messages out of the table.
     std::deque<HSMessageBody> takePendingPrivate(const std::string& conversationId);
 
-    // Events (HSEngineManagerEvents.cpp), on the notifier's thread.
+    // Events (HSEngineManagerEvents.cpp), on the engine's thread.
     void onHSError(HSError& error) override;
     void onLoginSucceed() override;
     void onRegister(bool connected) override;

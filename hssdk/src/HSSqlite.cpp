@@ -111,7 +111,7 @@ int HSSqlite::im_storage_init(const std::string& dir) {
         m_dbPath = dir + "/im.db";
         path = m_dbPath;
     }
-    // The connection is shared by the caller's and the notifier's threads; our mutex already
+    // The connection is shared by the caller's and the engine's threads; our mutex already
     // serialises it, and serialized mode keeps SQLite safe as well. Configuring only works
     // before the library is initialised, so a refusal here is harmless.
     if (sqlite3_threadsafe() != 1) sqlite3_config(SQLITE_CONFIG_SERIALIZED);

@@ -170,6 +170,10 @@ std::vector<std::shared_ptr<HSThreadMsg>> HSThread::takeLeading(int32_t id, size
     return taken;
 }
 
+bool HSThread::isCurrentWorker() const {
+    return t_currentWorker == this;
+}
+
 void HSThread::fireTimerIfDue(int64_t now) {
     unsigned period = getTimer();
     if (period == 0 || now - m_lastTimerTick < static_cast<int64_t>(period)) return;

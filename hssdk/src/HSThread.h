@@ -65,6 +65,8 @@ protected:
     // Worker's thread: takes the messages with id at the front of the queue, up to max, so that
     // process() can handle a run of like messages together. Messages behind them stay queued.
     std::vector<std::shared_ptr<HSThreadMsg>> takeLeading(int32_t id, size_t max);
+    // Whether the calling thread is this worker's own.
+    bool isCurrentWorker() const;
 
 private:
     static void* threadEntry(void* self);
