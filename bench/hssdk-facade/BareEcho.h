@@ -1,6 +1,6 @@
 // The yardstick of the facade benchmark: a libwebsockets + jansson echo service and client over
-// TLS on loopback, with or without permessage-deflate (libwebsockets' own extension, offered as
-// the library offers it). The service parses each text and answers with an acknowledgement of
+// TLS on loopback, with or without permessage-deflate (the project's own extension, offered and
+// answered as the library and chatd do). The service parses each text and answers with an acknowledgement of
 // its id, as the chat service answers a publication; the client parses the answer. Each runs its
 // own service thread; the client is driven from the benchmark thread, which queues a text, wakes
 // the client's thread and waits for the answer, as the library's callers do.
