@@ -5,6 +5,8 @@
 #include "hssdk/wsdeflate/WritePacing.h"
 
 #include <jansson.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -97,6 +99,15 @@ EchoServer::EchoServer(const std::string& certFile, const std::string& keyFile, 
         while (!m_stop)
             lws_service(m_context, 0);
     });
+}
+
+std::chrono::nanoseconds EchoServer::serviceCpuTime() {
+    clockid_t clock{};
+    timespec used{};
+    if (!m_thread.joinable() || pthread_getcpuclockid(m_thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return std::chrono::nanoseconds(0);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 EchoServer::~EchoServer() {

@@ -9,6 +9,7 @@
 #include <libwebsockets.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,8 @@ public:
     EchoServer(const std::string& certFile, const std::string& keyFile, bool deflate);
     ~EchoServer();
     int port() const { return m_port; }
+    // CPU time the service thread has used so far.
+    std::chrono::nanoseconds serviceCpuTime();
 
 private:
     static int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept;
