@@ -219,6 +219,9 @@ private:
     // returns once what was queued before the call is written.
     void flush();
     void writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch);
+    // The newest queued, not yet written, sent row of table awaiting msgId, now to be stored
+    // delivered with seq; null when there is none (it is written or being written).
+    std::shared_ptr<Write> takeQueuedSentRow(const std::string& table, const std::string& msgId, int seq);
     int applyLocked(Write& write);
     // lookFirst: a received message is looked for (and not stored again) first.
     int insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num);

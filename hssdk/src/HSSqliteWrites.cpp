@@ -156,6 +156,14 @@ void HSSqlite::im_deliver_sent_messages(std::vector<HSSentDelivery>& deliveries)
     std::vector<std::shared_ptr<Write>> writes;
     writes.reserve(deliveries.size());
     for (HSSentDelivery& delivery : deliveries) {
+        // A row still queued is stored delivered as it is written: one statement instead of the
+        // row and then its update, in the same commit. Taken under the queue mutex, so the row
+        // is either still queued (and changed before anyone writes it) or on its way (and then
+        // updated as below, after that commit).
+        if (std::shared_ptr<Write> row = takeQueuedSentRow(table, delivery.msgId, delivery.seq)) {
+            writes.push_back(std::move(row));
+            continue;
+        }
         auto write = std::make_shared<Write>();
         write->kind = Write::Kind::sendStatus;
         write->table = table;
@@ -178,6 +186,23 @@ void HSSqlite::im_deliver_sent_messages(std::vector<HSSentDelivery>& deliveries)
         deliveries[i].outcome = written ? HSSentDelivery::Outcome::written : HSSentDelivery::Outcome::failed;
         deliveries[i].num = written ? writes[i]->storedNum : 0;
     }
+}
+
+std::shared_ptr<HSSqlite::Write> HSSqlite::takeQueuedSentRow(const std::string& table, const std::string& msgId,
+                                                            int seq) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (!m_accepting) return nullptr;
+    // The newest queued row awaiting msgId: newer than any row the file holds.
+    for (auto queued = m_queue.rbegin(); queued != m_queue.rend(); ++queued) {
+        Write& write = **queued;
+        if (write.kind != Write::Kind::insert || write.received || write.table != table ||
+            write.body.msgId != msgId || write.body.status != HS_MESSAGE_STATUS_SENDING)
+            continue;
+        write.body.status = HS_MESSAGE_STATUS_READ;
+        write.body.seq = seq;
+        return *queued;
+    }
+    return nullptr;
 }
 
 void HSSqlite::im_flush() {

@@ -182,6 +182,41 @@ TEST_F(HistoryTest, SendResultsMoveTheStatus) {
     EXPECT_EQ(m_store.im_request_msg_uuid("5"), again) << "the newest row with the id";
 }
 
+// An acknowledgement goes to the newest row awaiting its id, whether that row is already in the
+// file or still queued (then it is stored delivered as it is written): an older row with the
+// same id from an earlier process keeps its state, and each delivery names its own row.
+TEST_F(HistoryTest, DeliveriesGoToTheNewestRowAwaitingTheirIdQueuedOrWritten) {
+    HSMessageBody sent = publicMessage(kGroup, textContent("hello"), HS_MESSAGE_STATUS_SENDING);
+    sent.msgId = "5";
+    const int32_t older = store(sent); // an earlier process's row, still awaiting "5"
+    sent.msgId = "7";
+    const int32_t written = store(sent);
+    for (const char* id : {"5", "6"}) {
+        sent.msgId = id;
+        ASSERT_EQ(m_store.im_queue_sent_message(sent), HS_SQLITE_OK);
+    }
+    std::vector<HSSentDelivery> deliveries = {{"5", 81}, {"7", 82}, {"6", 83}, {"404", 84}};
+    m_store.im_deliver_sent_messages(deliveries);
+
+    RawDb raw(dbPath());
+    auto row = [&](int32_t num) {
+        return raw.column("SELECT status || '/' || seq || '/' || msgId FROM grpMeeting1 WHERE num = " +
+                          std::to_string(num))
+            .at(0);
+    };
+    const int32_t queued5 = written + 1, queued6 = written + 2;
+    EXPECT_EQ(row(older), "2/0/5") << "not the newest row with the id";
+    EXPECT_EQ(row(written), "0/82/7");
+    EXPECT_EQ(row(queued5), "0/81/5");
+    EXPECT_EQ(row(queued6), "0/83/6");
+    const int32_t expectedNums[] = {queued5, written, queued6, 0};
+    for (size_t i = 0; i < deliveries.size(); ++i) {
+        SCOPED_TRACE(deliveries[i].msgId);
+        EXPECT_EQ(deliveries[i].outcome, HSSentDelivery::Outcome::written);
+        EXPECT_EQ(deliveries[i].num, expectedNums[i]);
+    }
+}
+
 TEST_F(HistoryTest, ReadingAPageMarksTheWholeTableRead) {
     for (int i = 0; i < 10; ++i)
         store(publicMessage(kGroup, textContent("in"), HS_MESSAGE_STATUS_UNREAD, i + 1));
