@@ -133,6 +133,8 @@ private:
     std::vector<IHSEventHandler*> eventHandlers();
     std::vector<IHSWBEventHandler*> whiteboardHandlers();
     std::string currentGroupId();
+    // The row of a text message to send: the own member's name and ids, now, status sending.
+    HSMessageBody sentRow(_HS_MESSAGE_TYPE type, const std::string& conversation, const std::string& payload);
     // Stores a sent message and returns the row number the database gave it (0 when it failed).
     int32_t storeSentMessage(HSMessageBody& body);
     // Records the outcome of a publish on row num: its message id, or the failure.
