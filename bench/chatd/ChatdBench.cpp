@@ -203,10 +203,9 @@ void BM_PartProtocolStep(benchmark::State& state) {
 }
 
 void BM_PartAnswerText(benchmark::State& state) {
+    const std::string stamp = chatd::timestampNow();
     for (auto _ : state) {
-        chatd::JsonPtr params(json_object());
-        chatd::setInteger(params.get(), "seq", 12345);
-        std::string text = chatd::ctrlText("1234", kRoom, 202, "accepted", std::move(params));
+        std::string text = chatd::acceptedText("1234", kRoom, 12345, stamp);
         benchmark::DoNotOptimize(text.data());
     }
 }
@@ -238,9 +237,7 @@ struct Deflater {
 };
 
 std::string sampleAnswer() {
-    chatd::JsonPtr params(json_object());
-    chatd::setInteger(params.get(), "seq", 12345);
-    return chatd::ctrlText("1234", kRoom, 202, "accepted", std::move(params));
+    return chatd::acceptedText("1234", kRoom, 12345, chatd::timestampNow());
 }
 
 void BM_PartDeflateAnswer(benchmark::State& state) {
