@@ -144,7 +144,8 @@ struct HandedLines {
     std::condition_variable wake;
     std::vector<std::string> lines;
     bool writerStarted = false;
-    bool writerIdle = false; // the writer found nothing and waits to be woken
+    bool writerIdle = false;  // the writer found nothing and waits to be woken
+    bool wakePending = false; // a wake-up is on its way to the idle writer
 };
 
 HandedLines& handedLines() {
@@ -177,12 +178,15 @@ void writerLoop() {
     HandedLines& handed = handedLines();
     for (;;) {
         {
+            // Woken for lines that a line written at once took meanwhile, it waits again, and
+            // the next hand-over wakes it again.
             std::unique_lock<std::mutex> lock(handed.mutex);
-            if (handed.lines.empty()) {
+            while (handed.lines.empty()) {
                 handed.writerIdle = true;
-                handed.wake.wait(lock, [&] { return !handed.lines.empty(); });
-                handed.writerIdle = false;
+                handed.wakePending = false;
+                handed.wake.wait(lock);
             }
+            handed.writerIdle = false;
         }
         writeHandedLines();
         std::this_thread::sleep_for(kGatherTime);
@@ -215,8 +219,8 @@ void handOver(std::vector<std::string>& lines) {
             for (std::string& line : lines)
                 handed.lines.push_back(std::move(line));
         }
-        wake = handed.writerIdle;
-        handed.writerIdle = false;
+        wake = handed.writerIdle && !handed.wakePending;
+        if (wake) handed.wakePending = true;
     }
     lines.clear();
     if (wake) handed.wake.notify_one();

@@ -191,12 +191,30 @@ TEST_F(HSLogCollection, HandedOverLinesReachTheFileAndPrecedeLaterLinesWrittenAt
         });
         worker.join();
     };
+    auto writtenByTheWriter = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (readText(file("hssdk1.log")).find(line) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return readText(file("hssdk1.log")).find(line) != std::string::npos;
+    };
     heldOnAnotherThread("held one", "held two");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (readText(file("hssdk1.log")).find("held two") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_NE(readText(file("hssdk1.log")).find("held two"), std::string::npos) << "written by the writer";
+    EXPECT_TRUE(writtenByTheWriter("held two"));
+    // A line written at once may take what the writer was woken for: the writer, woken for
+    // nothing, must still be woken by the next hand-over.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // Long enough for the writer to find nothing more and wait to be woken; the race below
+        // needs that state, which nothing shows from outside.
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        {
+            HSLog::LineBatch batch;
+            hs_message("[t]", "round %d first", round);
+        } // handed over: the idle writer is woken...
+        hs_warning("[t]", "round %d at once", round); // ...and this takes the line before it looks
+        heldOnAnotherThread(("round " + std::to_string(round) + " second").c_str(), "-");
+        ASSERT_TRUE(writtenByTheWriter("round " + std::to_string(round) + " second"));
+    }
 
     heldOnAnotherThread("held three", "held four");
     hs_warning("[t]", "warning at once");
