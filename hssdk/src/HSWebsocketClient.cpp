@@ -129,7 +129,9 @@ void HSWebsocketClient::sendMsg(std::shared_ptr<HSWebsocketMsg> message) {
         message->setQueuedAt(static_cast<int64_t>(hs_get_cur_time_ms()));
         m_queue.push_back(std::move(message));
     }
-    wake(); // sent on the loop's next pass rather than after the tick
+    // Sent on the loop's next pass rather than after the tick. One wake-up serves every message
+    // queued before that pass: a burst costs the callers one, not one each.
+    if (!m_sendWakePending.exchange(true)) wake();
 }
 
 int HSWebsocketClient::connect(const char* host, const char* path, int port) {
@@ -280,6 +282,9 @@ void HSWebsocketClient::wake() {
 void HSWebsocketClient::serviceLoop() {
     while (m_running.load()) {
         HSLog::LineBatch lines; // a pass's lines in one write, before the next wait
+        // From here on a message queued needs a wake-up of its own; those queued before are
+        // seen by this pass (the exchange reads what their callers wrote).
+        m_sendWakePending.exchange(false);
         runCommands();
         const int64_t now = static_cast<int64_t>(hs_get_cur_time_ms());
         if (now - m_lastQueueCheck > m_queueCheckMs.load()) {

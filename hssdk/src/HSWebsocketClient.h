@@ -140,6 +140,9 @@ private:
     // of failures or every Nth; nothing while clearing cuts attempts short.
     void failAttempt(int32_t code, const std::string& reason);
 
+    // A wake-up for queued messages is on its way: set by the caller that sends it, cleared by
+    // the service thread at the top of each pass.
+    std::atomic<bool> m_sendWakePending{false};
     std::mutex m_queueMutex;                             // guards m_queue
     std::deque<std::shared_ptr<HSWebsocketMsg>> m_queue; // m_queueMutex
     std::atomic<bool> m_running{false};
