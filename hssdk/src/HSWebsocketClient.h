@@ -118,6 +118,8 @@ private:
     int didCheckCertificate(lws* wsi, void* storeContext, size_t preverified);
     int didBecomeWritable(lws* wsi);
     int didDestroy(lws* wsi);
+    // Service thread: wakes the listener once for the texts queued in this pass.
+    void wakeListener();
     int loadSystemCertificates(void* sslContext);
 
     void serviceLoop();
@@ -175,6 +177,7 @@ private:
     int64_t m_lastConnectAttempt = 0; // ms
     int64_t m_lastQueueCheck = 0;     // ms
     std::shared_ptr<HSWebsocketMsg> m_receiving;
+    bool m_listenerToWake = false;    // texts were queued for the listener in this service pass
     bool m_droppingMessage = false;   // the rest of a message over the limit is being dropped
     bool m_messageTooLarge = false;   // a message over the limit arrived: the connection must end
     bool m_clearing = false;          // the context is being destroyed

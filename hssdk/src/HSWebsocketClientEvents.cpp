@@ -90,8 +90,10 @@ void HSWebsocketClient::onReceive(const char* text, size_t length, bool final) {
         m_receiving->appendToBuffer(text, static_cast<uint32_t>(length));
     }
     if (!final) return;
-    listener->postMsg(HS_MSG_WS_RECV_MSG, std::move(m_receiving));
+    // The listener is woken once at the end of the service pass, for every text of the pass.
+    listener->postMsgQuietly(HS_MSG_WS_RECV_MSG, std::move(m_receiving));
     m_receiving.reset();
+    m_listenerToWake = true;
 }
 
 int HSWebsocketClient::callback(lws* wsi, lws_callback_reasons reason, void* user, void* in,
