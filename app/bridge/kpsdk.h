@@ -20,6 +20,7 @@
 class kpsdkReactive;
 #include "platform/kpsdk/KPEngineDelegate.h"
 #include "platform/kpsdk/KPEngineObj.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 
 class kpsdk : public KPEngineDelegate, public std::enable_shared_from_this<kpsdk> {
 public:
@@ -179,10 +180,14 @@ public:
     // microphone access: a refusal shows why, opens that privacy pane and changes nothing else.
     // Whether a join works is learned later from the engine's events. ----
     // As the signed-in user: joins meeting `number` (blanks dropped; a password may follow a
-    // '*') or, with type initiate, starts one's own meeting (the number is not used). An empty
-    // `name` takes the account's display name; without one nothing is joined and a notice says
-    // so. Shows the ringing connecting window and orders the home window out.
+    // '*', split by KPJoinNumber's rule) or, with type initiate, starts one's own meeting (the
+    // number is not used). An empty `name` takes the account's display name; without one
+    // nothing is joined and a notice says so. Shows the ringing connecting window and orders
+    // the home window out.
     void ui_joinConference(const std::string& number, const std::string& name, joinMeetingTypes type);
+    // The same with the number and the password apart, as a window that holds them apart has
+    // them: nothing is split or dropped, and the password goes to the engine as typed.
+    void ui_joinConference(const KPJoinNumber& meeting, const std::string& name, joinMeetingTypes type);
     // As a guest of `server`:`port`: an empty `name` takes the system login name. Shows the
     // ringing connecting window; the home window is not touched.
     void ui_anonymousJoin(const std::string& server, std::uint32_t port, const std::string& number,

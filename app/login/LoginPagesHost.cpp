@@ -80,8 +80,8 @@ pf::Result<void> LoginPagesHost::show(const std::string& name) {
                                          "ChangePasswordLoginPage", "TwoFactorPage"};
     if (std::find(names.begin(), names.end(), name) == names.end())
         return pf::Error{1, "no login page \"" + name + "\"; the pages are " + kPageNames};
-    // With the login window open, its pages are the ones shown: a second set would take the
-    // pages' once-per-process set-up away from the window's own pages.
+    // With the login window open, its pages are the ones shown, walked to as its own buttons
+    // would: a second set beside them would not be the window a person uses.
     if (auto login = LoginVC::current()) {
         if (login->bringPageForward(name)) return {};
         return pf::Error{1, "the login window has no " + name};

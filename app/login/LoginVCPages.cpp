@@ -5,6 +5,7 @@
 #include "app/bridge/kpsdk.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/Parameter.h"
+#include "app/core/RememberedPassword.h"
 #include "app/core/toolsFile.h"
 #include "app/login/ChangePasswordLoginPage.h"
 #include "app/login/JoinModes.h"
@@ -225,9 +226,7 @@ void LoginVC::openChangePasswordPage() {
 void LoginVC::passwordChanged(const std::string& password) {
     if (auto page = loginPage())
         if (auto field = page->passwordTf()) field->setStringValue(password);
-    toolsFile::saveParameterTokeychain(password, enumClass::loginType == LoginTypes::privateServer
-                                                     ? Parameter::privatePassword
-                                                     : Parameter::cloudPassword);
+    (void)RememberedPassword::remember(password);
     setHidden(passwordPage(), true); // no sign-in starts; the page in front stays
 }
 

@@ -13,6 +13,7 @@
 #include "app/core/WebPageText.h"
 #include "app/core/windowCenter.h"
 #include "platform/foundation/Json.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "platform/ui/Window.h"
 #include "platform/web/Workspace.h"
 
@@ -80,8 +81,7 @@ void joinConf(const std::string& text, WebPageBridge::Host& host) {
     const std::string password = argument->substr(
         firstAmpersand + 1,
         secondAmpersand == std::string::npos ? std::string::npos : secondAmpersand - firstAmpersand - 1);
-    WebPageBridge::openJoinDialog(joinMeetingTypes::join, password.empty() ? number : number + "*" + password,
-                                  "joinConf");
+    WebPageBridge::openJoinDialog(joinMeetingTypes::join, KPJoinNumber{number, password}.text(), "joinConf");
 }
 
 void sendEmail(const std::string& text, const WebPageBridge::Host& host) {

@@ -1,6 +1,6 @@
 // How the engine records its calls (internal): arguments as text for the call record and the
-// SDK log, secrets masked in the log only, and the programmed answers that win over the
-// engine's own (KPEngineProbe).
+// SDK log, secrets (and the password inside a join number) masked in the log only, and the
+// programmed answers that win over the engine's own (KPEngineProbe).
 #pragma once
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "platform/kpsdk/KPEngineCore.h"
 #include "platform/kpsdk/KPEngineProbe.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "platform/kpsdk/KPLayoutObjects.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 
@@ -18,6 +19,11 @@ namespace kpcall {
 
 // An argument that is recorded as given but written to the SDK log as "***".
 struct Secret {
+    const std::string& value;
+};
+
+// A join number, recorded as given; the SDK log shows it without the password it may carry.
+struct JoinNumber {
     const std::string& value;
 };
 
@@ -29,6 +35,7 @@ inline std::string describe(const KPFrame& f) { return "KPFrame#" + std::to_stri
 
 inline std::string argText(const std::string& value) { return value; }
 inline std::string argText(const Secret& secret) { return secret.value; }
+inline std::string argText(const JoinNumber& number) { return number.value; }
 inline std::string argText(bool value) { return value ? "true" : "false"; }
 inline std::string argText(const void* handle) {
     if (!handle) return "(null)";
@@ -60,6 +67,7 @@ inline std::string argText(const std::vector<T>& list) {
 template <class T>
 inline std::string logText(const T& value) { return argText(value); }
 inline std::string logText(const Secret&) { return "***"; }
+inline std::string logText(const JoinNumber& number) { return KPJoinNumber::split(number.value).maskedText(); }
 
 template <class... Args>
 void record(KPEngineCore& core, const char* selector, const Args&... args) {

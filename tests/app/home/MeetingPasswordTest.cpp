@@ -1,8 +1,9 @@
 // The meeting-password prompt as the registry makes it, filled the way the call end fills it
 // (setConfInfo) and confirmed as a person would, with the program's facade recording the
-// engine calls: the signed-in join with "number*password", the guest joins of the private
-// server and the cloud with their ports and security, the stop without a private address, and
-// the confirm button's state around the first edit and the program's emptying of the field.
+// engine calls: the signed-in join with the number and the password as typed, the guest joins
+// of the private server and the cloud with their ports and security, the stop without a
+// private address, and the confirm button's state around the first edit and the program's
+// emptying of the field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithThePasswordAfterAStar) {
+TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithItsPassword) {
     BoolClass::isLogin = true;
     auto prompt = show("1002", "Ann");
     EXPECT_EQ(prompt->window()->level(), 3);
@@ -63,6 +64,19 @@ TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithThePasswordAfterA
               (std::vector<std::string>{"1002", "Ann", "4321", "0"}));
     EXPECT_FALSE(prompt->window()->isVisible());
     EXPECT_EQ(prompt->passwordTf()->stringValue(), "");
+}
+
+TEST_F(MeetingPasswordTest, SignedInThePasswordReachesTheEngineAsTyped) {
+    BoolClass::isLogin = true;
+    // Glued to the number with a "*" and split again, these would lose a part or their blanks.
+    for (const char* typed : {"43 21", "a*b", "*", "x*y*z "}) {
+        SCOPED_TRACE(typed);
+        show("1002", "Ann");
+        confirmWith(typed);
+        EXPECT_EQ(lastArguments("joinConference:display_name:password:svcCallType:"),
+                  (std::vector<std::string>{"1002", "Ann", typed, "0"}));
+        EXPECT_EQ(Parameter::getParameterWithString(Parameter::joinMeetingNumber), "1002");
+    }
 }
 
 TEST_F(MeetingPasswordTest, AGuestJoinsThePrivateServerOrTheCloudWithTheirPorts) {

@@ -245,4 +245,22 @@ TEST_F(KPProbe, SdkLogRotatesIsOwnerOnlyAndNeverHoldsPasswords) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(KPProbe, SdkLogShowsAJoinNumberWithoutThePasswordItCarries) {
+    const std::filesystem::path dir = uniqueTempPath("kpsdk-join-log");
+    std::filesystem::create_directories(dir);
+    engine->setLog(KPLogLevel::info, dir.string(), "kpsdk", 409600);
+    engine->joinConference("1002*m33ting-pw", "Me", "", KPSvcCallType::conference);
+    engine->joinConferenceWithLocation("conf.example.com", 443, "1001*x*gu3st-pw", "Guest", "");
+    // The call record keeps what was given: tests compare it.
+    EXPECT_EQ(probe().lastCall("joinConference:display_name:password:svcCallType:")->arguments.at(0),
+              "1002*m33ting-pw");
+    std::ifstream in(dir / "kpsdk.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("1002****"), std::string::npos) << text;
+    EXPECT_NE(text.find("1001****"), std::string::npos) << text;
+    EXPECT_EQ(text.find("m33ting"), std::string::npos) << text;
+    EXPECT_EQ(text.find("gu3st"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

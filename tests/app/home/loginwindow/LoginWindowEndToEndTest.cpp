@@ -73,7 +73,6 @@ protected:
     // One launch of the program, as far as the login window: its window from the storyboard,
     // then the start-up routine.
     void launch() {
-        DispatchQueue::resetForTesting();
         auto made = pf::ui::Storyboard::named(LoginVC::kStoryboard).instantiateInitialController();
         ASSERT_TRUE(made.ok()) << made.error().message;
         m_controller = std::dynamic_pointer_cast<pf::ui::WindowController>(made.value());
