@@ -167,9 +167,24 @@ bool HSSqlite::im_sqlite_open() {
         std::lock_guard<std::mutex> check(m_checkMutex);
         openCheckConnection();
     }
+    openCheckpointConnection();
     startWriter();
     ms_message("%s() path: %s sqlite open ok", "im_sqlite_open", m_dbPath.c_str());
     return true;
+}
+
+void HSSqlite::openCheckpointConnection() {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(m_dbPath.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, Closer> db(raw);
+    if (rc != SQLITE_OK ||
+        sqlite3_exec(db.get(), "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // The committing threads then checkpoint themselves, as they can.
+        ms_message("%s() no connection for checkpoints: %s", "im_sqlite_open",
+                   raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        return;
+    }
+    m_checkpointDb = std::move(db);
 }
 
 void HSSqlite::openCheckConnection() {
@@ -204,6 +219,7 @@ void HSSqlite::im_sqlite_close() {
         m_checkDb.reset();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_checkpointDb.reset(); // the writer has stopped; the last connection to close checkpoints
     m_statements.clear();
     int rc = sqlite3_close_v2(m_db.release());
     m_opened = false;

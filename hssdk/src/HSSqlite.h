@@ -236,6 +236,8 @@ private:
     bool pendingReceived(const std::string& table, const HSMessageBody& body);
     // Opens the read-only connection of the duplicate checks; m_checkMutex held.
     void openCheckConnection();
+    // Opens the writer thread's connection for checkpoints; m_mutex held, before the writer starts.
+    void openCheckpointConnection();
     // m_checkMutex held. Begins the shared read transaction unless one is open, and returns
     // m_versionReads as it was before that transaction's snapshot was taken.
     uint64_t beginCheckSnapshotLocked();
@@ -245,6 +247,9 @@ private:
     // m_mutex held, after a commit: ends the checks' snapshot and, once the write-ahead log has
     // grown past its limit, copies it back into the file while no snapshot of ours holds it.
     void afterCommitLocked();
+    // m_mutex held: copies the write-ahead log back into the file, on the writer thread when it
+    // runs (see writerLoop), else here on db.
+    void checkpointLocked(sqlite3* db, const char* name);
     static int walWritten(void* self, sqlite3* db, const char* name, int frames);
     void startWriter();
     void stopWriter();
@@ -301,6 +306,10 @@ private:
     uint64_t m_writtenTicket = 0; // every write up to this one is done (written or failed)
     bool m_accepting = false;     // open: writes are taken
     bool m_writerStop = false;
+    bool m_checkpointWanted = false; // the writer thread copies the log back at its next wake
+    // The writer thread's own connection, for checkpoints beside the commits: opened before the
+    // writer starts, closed after it stopped.
+    std::unique_ptr<sqlite3, Closer> m_checkpointDb;
     std::thread m_writer; // last: joined before the fields it uses go
 };
 

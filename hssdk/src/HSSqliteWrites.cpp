@@ -503,8 +503,7 @@ int HSSqlite::walWritten(void* self, sqlite3* db, const char* name, int frames) 
     auto* store = static_cast<HSSqlite*>(self); // on a committing thread, m_mutex held
     store->m_walFrames = frames;
     // Other commits checkpoint as SQLite itself would; a batch's waits for afterCommitLocked.
-    if (!store->m_batchCommitting && frames >= kCheckpointFrames)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (!store->m_batchCommitting && frames >= kCheckpointFrames) store->checkpointLocked(db, name);
     return SQLITE_OK;
 }
 
@@ -514,7 +513,25 @@ void HSSqlite::afterCommitLocked() {
     // SQLite's own threshold. Done here rather than inside the commit, where the checks'
     // snapshot could still hold the log, so that the log is copied back whole and starts over.
     if (!m_db || m_walFrames < kCheckpointFrames) return;
-    sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    checkpointLocked(m_db.get(), nullptr);
+}
+
+void HSSqlite::checkpointLocked(sqlite3* db, const char* name) {
+    // A checkpoint syncs the log and the file to disk, milliseconds each: the writer thread does
+    // it on a connection of its own, beside the commits, rather than the thread whose commit
+    // filled the log (for an acknowledgement, the engine's, which every event then waits for).
+    bool handedOver = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_checkpointDb && m_accepting) {
+            if (!m_checkpointWanted) {
+                m_checkpointWanted = true;
+                m_writerWake.notify_one();
+            }
+            handedOver = true;
+        }
+    }
+    if (!handedOver) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void HSSqlite::startWriter() {
@@ -540,20 +557,31 @@ void HSSqlite::stopWriter() {
 
 void HSSqlite::writerLoop() {
     // One transaction per wake: what queued while the last one was written goes in the next.
+    // Checkpoints asked for meanwhile follow it.
     for (;;) {
+        bool write = false;
+        bool checkpoint = false;
         {
             std::unique_lock<std::mutex> lock(m_queueMutex);
-            m_writerWake.wait(lock, [this] { return m_writerStop || m_unwaitedQueued > 0; });
-            if (m_queue.empty()) return; // stopping, with nothing left
-            // Counted from the first write still waiting for us: when a caller's flush took the
-            // queue meanwhile, the next write gathers afresh instead of being committed at once
-            // beside the caller's own commit.
-            while (!m_writerStop && m_unwaitedQueued > 0 && m_queue.size() < kGatherCount &&
-                   std::chrono::steady_clock::now() < m_firstUnwaitedAt + kGatherTime)
-                m_writerWake.wait_until(lock, m_firstUnwaitedAt + kGatherTime);
-            if (m_unwaitedQueued == 0 && !m_writerStop) continue; // a caller wrote them meanwhile
+            m_writerWake.wait(lock,
+                              [this] { return m_writerStop || m_unwaitedQueued > 0 || m_checkpointWanted; });
+            if (m_writerStop && m_queue.empty()) return; // stopping, with nothing left
+            if (m_unwaitedQueued > 0 || m_writerStop) {
+                // Counted from the first write still waiting for us: when a caller's flush took
+                // the queue meanwhile, the next write gathers afresh instead of being committed
+                // at once beside the caller's own commit.
+                while (!m_writerStop && m_unwaitedQueued > 0 && m_queue.size() < kGatherCount &&
+                       std::chrono::steady_clock::now() < m_firstUnwaitedAt + kGatherTime)
+                    m_writerWake.wait_until(lock, m_firstUnwaitedAt + kGatherTime);
+                write = m_unwaitedQueued > 0 || m_writerStop; // else a caller wrote them meanwhile
+            }
+            checkpoint = m_checkpointWanted;
+            m_checkpointWanted = false;
         }
-        flush();
+        if (write) flush();
+        // PASSIVE: it copies what no reader still needs and waits for nobody; the commits go on.
+        if (checkpoint)
+            sqlite3_wal_checkpoint_v2(m_checkpointDb.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace hs::engine::test {
@@ -215,6 +217,22 @@ TEST_F(HistoryTest, DeliveriesGoToTheNewestRowAwaitingTheirIdQueuedOrWritten) {
         EXPECT_EQ(deliveries[i].outcome, HSSentDelivery::Outcome::written);
         EXPECT_EQ(deliveries[i].num, expectedNums[i]);
     }
+}
+
+// Commits append to the write-ahead log; once it passes a thousand frames it is copied back into
+// the file (by the store's writer thread, beside the commits), so the log does not grow without
+// end and the file holds the rows.
+TEST_F(HistoryTest, TheWriteAheadLogIsCopiedBackIntoTheFile) {
+    store(publicMessage(kGroup, textContent("first"), HS_MESSAGE_STATUS_SENDING));
+    const auto fileSize = [&] { return std::filesystem::file_size(dbPath()); };
+    const auto before = fileSize();
+    for (int i = 0; i < 400; ++i) // each its own commit: well over a thousand frames
+        store(publicMessage(kGroup, textContent("message " + std::to_string(i)), HS_MESSAGE_STATUS_SENDING));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (fileSize() <= before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(fileSize(), before) << "the log was copied back";
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 401);
 }
 
 TEST_F(HistoryTest, ReadingAPageMarksTheWholeTableRead) {
