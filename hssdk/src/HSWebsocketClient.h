@@ -118,7 +118,8 @@ private:
     int didCheckCertificate(lws* wsi, void* storeContext, size_t preverified);
     int didBecomeWritable(lws* wsi);
     int didDestroy(lws* wsi);
-    // Service thread: wakes the listener once for the texts queued in this pass.
+    // Service thread: wakes the listener once for the texts queued since the last wake-up (at
+    // the end of a service pass, and before a writable callback writes).
     void wakeListener();
     int loadSystemCertificates(void* sslContext);
 

@@ -209,6 +209,7 @@ int HSWebsocketClient::didClose(lws* wsi, const void* in, size_t len) {
 
 int HSWebsocketClient::didBecomeWritable(lws* wsi) {
     hs_message("%s: LWS_CALLBACK_CLIENT_WRITEABLE", "callback_hssdk");
+    wakeListener(); // the texts read so far go to the engine before the writes take their time
     int result = sendQueue(wsi);
     if (result < 0) return -1; // libwebsockets closes the connection
     if (result > 0) lws_callback_on_writable(wsi);
