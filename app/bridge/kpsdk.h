@@ -193,6 +193,10 @@ public:
     void ui_anonymousJoin(const std::string& server, std::uint32_t port, const std::string& number,
                           const std::string& name, const std::string& password);
 
+    // What an error's code does besides choosing a text; its cases are defined with the error
+    // table in kpsdkError.cpp, so only that file can name one.
+    enum class ErrorAct : int;
+
 protected:
     explicit kpsdk(std::shared_ptr<KPEngineObj> engine);
 
@@ -206,6 +210,10 @@ protected:
     void returnFromCall(const std::shared_ptr<KPCallInfo>& info);
 
 private:
+    // Tests' process-wide reset of the program's facade: a fresh engine (its simulated service as
+    // at start, no call recorded, no delegate), and as its own delegate only the event proxy once
+    // attached, as in the program.
+    void resetForTesting();
     // The text of `key` in the table "errorCode" of the UI-language bundle: the key itself when
     // the table lacks it, the empty text without a bundle (kpsdkError.cpp). Main thread.
     static std::string localized(std::string_view key);
@@ -215,6 +223,7 @@ private:
     // The forced sign-out of the error reporting (kpsdkError.cpp).
     enum class AvatarWindow { keep, orderOut };
     void forceSignOut(AvatarWindow avatarWindow);
+    void act(ErrorAct what);
 
     // Posts `work` to the main run loop; it runs there with this facade, or with null when the
     // facade is gone by then. Any thread.
@@ -231,7 +240,7 @@ private:
         if (listener && listener->respondsTo(name)) (listener.get()->*method)(std::forward<Arg>(argument));
     }
 
-    std::shared_ptr<KPEngineObj> m_engine;  // kp_engine: never replaced
+    std::shared_ptr<KPEngineObj> m_engine;    // kp_engine: replaced only by resetForTesting
     std::weak_ptr<kpsdk_delegate> m_delegate; // the event proxy, once a window subscribed
     KPSize m_lastFrameSize{-1, -1};           // main thread: the last delivered frame's size
 };

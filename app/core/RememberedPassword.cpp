@@ -5,7 +5,7 @@
 #include "app/core/StateHolders.h"
 
 const char* RememberedPassword::account() {
-    return enumClass::loginType == LoginTypes::privateServer ? Parameter::privatePassword
+    return enumClass::loginType() == LoginTypes::privateServer ? Parameter::privatePassword
                                                              : Parameter::cloudPassword;
 }
 

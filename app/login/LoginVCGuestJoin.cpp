@@ -65,11 +65,11 @@ void LoginVC::guestJoin(JoinEntry entry) {
     toolsFile::savePlistFile(pf::Value(name), Parameter::userDisplayName);
     const KPJoinNumber meeting = splitMeetingNumber(typedNumber);
     auto& sdk = kpsdk::shared();
-    if (enumClass::loginType == LoginTypes::privateServer)
+    if (enumClass::loginType() == LoginTypes::privateServer)
         sdk.kp_enableSecure(Parameter::getParameterWithBool(Parameter::enableSecure));
     const LoginServer server = LoginServer::current();
     // No private server set: the join does not start and the window stays; the name is kept.
-    if (enumClass::loginType == LoginTypes::privateServer && server.server.empty()) return;
+    if (enumClass::loginType() == LoginTypes::privateServer && server.server.empty()) return;
     sdk.ui_anonymousJoin(server.server, server.port, meeting.number, name, meeting.password);
     switch (entry) {
     case JoinEntry::enterKey:

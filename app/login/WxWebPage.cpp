@@ -124,7 +124,7 @@ void WxWebPage::userContentController(pf::web::UserContentController&, const pf:
 
 void WxWebPage::signIn(const std::string& appId, const std::string& code) {
     const LoginServer target = LoginServer::current();
-    if (enumClass::loginType == LoginTypes::privateServer && target.server.empty()) {
+    if (enumClass::loginType() == LoginTypes::privateServer && target.server.empty()) {
         loginTexts::showNotice("noServerPrompt");
         return;
     }

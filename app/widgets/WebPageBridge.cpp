@@ -95,7 +95,7 @@ void sendEmail(const std::string& text, const WebPageBridge::Host& host) {
 }
 
 void tokenExpired(const WebPageBridge::Host& host) {
-    if (!BoolClass::isLogin) return;
+    if (!BoolClass::getIsLogin()) return;
     auto webView = host.bridgeWebView();
     if (!webView) return;
     const std::string token = Parameter::getParameterWithString(Parameter::token);

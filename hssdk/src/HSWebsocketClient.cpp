@@ -499,7 +499,6 @@ void HSWebsocketClient::clearNow() {
     m_abandonedWsi = nullptr;
     m_receiving.reset();
     m_droppingMessage = false;
-    m_messageTooLarge = false;
     m_configured.store(false);
     setState("clear", HS_WS_STATE_NOT_CONFIGURED);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AutomationProperties.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ComboBox.h"
@@ -217,7 +218,11 @@ void pressAndRelease(Window& w, const std::shared_ptr<View>& target, Point locat
 std::string inspect(const View& view) {
     std::string heading = view.className();
     if (!view.identifier().empty()) heading += " #" + view.identifier();
-    return heading + "\n" + view.automationProperties().text();
+    AutomationProperties properties = view.automationProperties();
+    // A view draws in its window's appearance (a popover's panel takes the popover's).
+    if (auto w = view.window(); w && !w->appearanceName().empty())
+        properties.add("appearance", w->appearanceName());
+    return heading + "\n" + properties.text();
 }
 
 Result<std::string> inspect(const std::string& name, const Window* window) {

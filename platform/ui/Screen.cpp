@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/MainThread.h"
@@ -17,6 +18,7 @@ namespace {
 
 std::vector<std::shared_ptr<Screen>>& list() {
     static std::vector<std::shared_ptr<Screen>> screens;
+    static const ResetHook hook(ResetStage::registries, "screens", [] { Screen::configure({}); });
     return screens;
 }
 

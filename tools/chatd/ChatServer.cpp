@@ -24,9 +24,6 @@ namespace chatd {
 
 namespace {
 
-// Larger texts are refused with ctrl 400 rather than buffered without bound.
-constexpr size_t kMaxMessageBytes = 1 << 20;
-
 // Clients offer "permessage-deflate; client_no_context_takeover"; the server accepts it, with our
 // own deflate (no allocation per message; uncompressed messages taken as they are).
 const lws_extension kExtensions[] = {
@@ -280,6 +277,7 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
         connection.binary = lws_frame_is_binary(wsi);
         connection.tooLarge = false;
     }
+    // Larger texts are refused with ctrl 400 rather than buffered without bound.
     if (!connection.tooLarge && connection.incoming.size() + length > kMaxMessageBytes) {
         connection.tooLarge = true;
         std::string().swap(connection.incoming);

@@ -60,7 +60,7 @@ protected:
     void signIn() {
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         m_sdk->kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         ASSERT_TRUE(probe().waitForPendingEvents());
         ASSERT_NE(m_sdk->kp_getUserInfo(), nullptr);

@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithItsPassword) {
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     auto prompt = show("1002", "Ann");
     EXPECT_EQ(prompt->window()->level(), 3);
     EXPECT_EQ(prompt->passwordTitleLb()->stringValue(),
@@ -67,7 +67,7 @@ TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithItsPassword) {
 }
 
 TEST_F(MeetingPasswordTest, SignedInThePasswordReachesTheEngineAsTyped) {
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     // Glued to the number with a "*" and split again, these would lose a part or their blanks.
     for (const char* typed : {"43 21", "a*b", "*", "x*y*z "}) {
         SCOPED_TRACE(typed);
@@ -102,7 +102,7 @@ TEST_F(MeetingPasswordTest, AGuestJoinsThePrivateServerOrTheCloudWithTheirPorts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_home.path() / "parameter.plist");
-        enumClass::loginType = c.type;
+        enumClass::setLoginType(c.type);
         pf::Dictionary deployment{{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example"}};
         if (c.type == LoginTypes::privateServer) {
             Parameter::saveParameterWithString("10.0.0.5", Parameter::privateAddress);
@@ -125,7 +125,7 @@ TEST_F(MeetingPasswordTest, AGuestJoinsThePrivateServerOrTheCloudWithTheirPorts)
 }
 
 TEST_F(MeetingPasswordTest, WithoutAPrivateAddressNothingHappensAndThePromptStays) {
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     Parameter::saveParameterWithBool(false, Parameter::enableSecure);
     auto prompt = show("1002", "Guest");
     confirmWith("4321");
@@ -136,7 +136,7 @@ TEST_F(MeetingPasswordTest, WithoutAPrivateAddressNothingHappensAndThePromptStay
 }
 
 TEST_F(MeetingPasswordTest, TheButtonWorksBeforeTheFirstEditAndKeepsItsStateWhenTheFieldIsEmptied) {
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     auto prompt = show("1002", "Ann");
     auto button = prompt->passwordBtn();
     EXPECT_EQ(button->buttonState(), State::normal); // usable though the field is empty

@@ -51,7 +51,7 @@ TEST_F(JoinPageTest, TheServerRowFollowsTheServerKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parameter::saveParameterWithString(c.address, Parameter::privateAddress);
-        enumClass::loginType = c.kind;
+        enumClass::setLoginType(c.kind);
         auto page = show();
         EXPECT_EQ(page->serverStackView()->isHidden(), c.rowHidden);
         EXPECT_EQ(constant(page->optionsConstraint()), c.distance);

@@ -7,6 +7,7 @@
 
 #include "tests/hssdk/EventRecorder.h"
 #include "tests/hssdk/LogCapture.h"
+#include "tests/main/Patience.h"
 #include "tools/chatd/ChatServer.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ public:
         socklen_t size = sizeof address;
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
         m_port = ntohs(address.sin_port);
-        timeval patience{20, 0};
+        timeval patience{qvtest::kPatience.count(), 0};
         ::setsockopt(m_listener, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     }
     ~RawPeer() {
@@ -90,7 +91,7 @@ public:
     std::string accept(const std::string& extensions) {
         m_fd = ::accept(m_listener, nullptr, nullptr);
         if (m_fd < 0) return {};
-        timeval patience{20, 0};
+        timeval patience{qvtest::kPatience.count(), 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         while (m_buffer.find("\r\n\r\n") == std::string::npos)
             if (!readMore()) return {};
