@@ -30,6 +30,7 @@ public:
             if (repeated && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) continue;
             const std::string name = keyOf(run);
             m_nanoseconds[name] = run.GetAdjustedRealTime() * toNanoseconds(run.time_unit);
+            m_cpuNanoseconds[name] = run.GetAdjustedCPUTime() * toNanoseconds(run.time_unit);
             for (const auto& [counter, value] : run.counters)
                 m_counters[name][counter] = value;
         }
@@ -41,6 +42,12 @@ public:
     std::optional<double> nanoseconds(const std::string& name) const {
         auto found = m_nanoseconds.find(name);
         if (found == m_nanoseconds.end()) return std::nullopt;
+        return found->second;
+    }
+    // CPU time per iteration in ns of the benchmarking thread, likewise.
+    std::optional<double> cpuNanoseconds(const std::string& name) const {
+        auto found = m_cpuNanoseconds.find(name);
+        if (found == m_cpuNanoseconds.end()) return std::nullopt;
         return found->second;
     }
     std::optional<double> counter(const std::string& name, const std::string& counter) const {
@@ -113,6 +120,7 @@ private:
     }
 
     std::map<std::string, double> m_nanoseconds;
+    std::map<std::string, double> m_cpuNanoseconds;
     std::map<std::string, std::map<std::string, double>> m_counters;
     bool m_failed = false;
     int m_goalsMissed = 0;

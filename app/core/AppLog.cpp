@@ -20,7 +20,11 @@
 
 namespace {
 
-constexpr std::size_t kQueueLength = 8192; // messages; a full queue makes callers wait, never drops
+// Messages; a full queue makes callers wait for the writer, never drops. spdlog builds every slot
+// (about 400 bytes each) at the first line: 8192 slots cost the start-up some 3 MB of page faults
+// for the few dozen lines it writes. 512 holds ten times what a start writes; a longer burst
+// waits only while the writer catches up.
+constexpr std::size_t kQueueLength = 512;
 
 // The loggers, called in the order they were added; flush_ counts completed flushes.
 class FanOutSink final : public spdlog::sinks::base_sink<std::mutex> {

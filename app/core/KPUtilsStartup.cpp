@@ -48,23 +48,22 @@ void engineStep(const std::function<void()>& hook, const char* step) {
     StartupTrace::step(step);
 }
 
-// Written once per settings file, in this order; "isFirstLaunchApp" first marks the file.
+// Written once per settings file, in this order, in one rewrite of it (one flush to disk rather
+// than one per key); "isFirstLaunchApp" first marks the file.
 void writeFirstLaunchDefaults() {
-    Parameter::saveParameterWithString("1", Parameter::isFirstLaunchApp);
-    StartupTrace::step(Parameter::isFirstLaunchApp);
     // Only a deployment that says "false" starts with the camera on; this inversion is how
     // deployments have always read the key.
     const bool camera = InfoDictionary::text("defaultValueCamera") == "false";
-    const std::pair<const char*, bool> defaults[] = {
-        {Parameter::enableAutoLogin, true}, {Parameter::enableMicphone, false},
-        {Parameter::enableCloseTip, true},  {Parameter::enableSecure, false},
-        {Parameter::enableCamera, camera},  {Parameter::enableHFR, true},
-        {Parameter::enableHD, false},       {Parameter::enableAutoAnswer, false},
+    const pf::Dictionary defaults{
+        {Parameter::isFirstLaunchApp, pf::Value("1")},
+        {Parameter::enableAutoLogin, pf::Value(true)}, {Parameter::enableMicphone, pf::Value(false)},
+        {Parameter::enableCloseTip, pf::Value(true)},  {Parameter::enableSecure, pf::Value(false)},
+        {Parameter::enableCamera, pf::Value(camera)},  {Parameter::enableHFR, pf::Value(true)},
+        {Parameter::enableHD, pf::Value(false)},       {Parameter::enableAutoAnswer, pf::Value(false)},
     };
-    for (const auto& [key, value] : defaults) {
-        Parameter::saveParameterWithBool(value, key);
+    Parameter::saveParameters(defaults);
+    for (const std::string& key : defaults.keys())
         StartupTrace::step(key);
-    }
 }
 
 // Folders, loggers, rotations, the hidden in-call web pages, the start line.

@@ -2,6 +2,7 @@
 #include "app/core/Parameter.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/core/toolsFile.h"
 
@@ -51,6 +52,11 @@ std::optional<pf::Dictionary> Parameter::getParameterWithDictionary(std::string_
 
 void Parameter::saveParameterWithDictionary(pf::Dictionary value, std::string_view key) {
     toolsFile::savePlistFile(pf::Value(std::move(value)), key);
+}
+
+void Parameter::saveParameters(pf::Dictionary values) {
+    auto written = toolsFile::writePlistParameters(std::move(values));
+    if (!written) std::fprintf(stderr, "saveParameters: %s\n", written.error().message.c_str());
 }
 
 std::optional<std::vector<std::string>> Parameter::getHistoryCallNumberList() {

@@ -1,7 +1,7 @@
 // The user's settings: the names of every key of Documents/parameter.plist (each constant's
-// text equals its name) and typed accessors over toolsFile's store. The store keeps no copy:
-// every read parses the file and every write rewrites it, so a change by any writer is seen by
-// the next read. A Boolean that is missing or holds no Boolean reads true; a text that is
+// text equals its name) and typed accessors over toolsFile's store. Every read sees the file as
+// it is now (the store parses it again only when it changed) and every write rewrites it, so a
+// change by any writer is seen by the next read. A Boolean that is missing or holds no Boolean reads true; a text that is
 // missing or holds no text reads empty. Main thread only.
 #pragma once
 
@@ -86,6 +86,8 @@ public:
     // The dictionary under `key`, or nothing when the key is missing or holds something else.
     static std::optional<pf::Dictionary> getParameterWithDictionary(std::string_view key);
     static void saveParameterWithDictionary(pf::Dictionary value, std::string_view key);
+    // Every key of `values`, in their order, in one rewrite of the file; failures are logged.
+    static void saveParameters(pf::Dictionary values);
 
     // Meeting numbers joined, newest first: nothing unless "historyCallNumber" is a list of texts.
     static std::optional<std::vector<std::string>> getHistoryCallNumberList();

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTokenKey = "token"; // the settings key kept in the keychain
+// A settings file holds a few dozen short values (a few KiB); a larger one is refused before it
+// is parsed, so a stuffed file cannot hold the start for minutes or fill the memory.
+constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
 
 // Plain log lines go to standard error, which the start-up routine sends to the app log.
 void report(const std::string& text) {
@@ -49,19 +52,23 @@ struct FileStamp {
 // Whether a file last changed at `modified` is old enough, at `now`, to be known by its stamp:
 // the file system stamps changes from a coarse clock, so a second change within the same tick
 // as the one read, by a writer reusing the inode and the size, would keep the stamp. Such a
-// file is parsed again at every read until it has settled.
+// file is read again at every read until it has settled, and parsed again only when its bytes
+// differ from the ones last parsed.
 bool hasSettled(const timespec& modified, const timespec& now) {
     constexpr time_t kSettleSeconds = 3;
     return now.tv_sec - modified.tv_sec >= kSettleSeconds;
 }
 
-// The last settings dictionary read, kept while the file keeps its stamp, so a window reading a
-// dozen keys parses the file once, and another writer's change is still seen at the next read.
+// The last settings dictionary read or written, kept while the file keeps its stamp or its
+// bytes, so a window reading a dozen keys parses the file once, the start-up's writes parse it
+// not at all, and another writer's change is still seen at the next read.
 struct SettingsCache {
     std::mutex mutex; // guards the fields below
     fs::path file;
     FileStamp stamp;
+    std::string bytes;                              // what `settings` was parsed from
     std::shared_ptr<const pf::Dictionary> settings; // null: nothing kept
+    FileStamp refused;                              // the last file refused for its size, logged once
 };
 
 SettingsCache& settingsCache() {
@@ -73,44 +80,97 @@ SettingsCache& settingsCache() {
     return *cache;
 }
 
-void forgetSettings() {
-    SettingsCache& cache = settingsCache();
-    std::lock_guard lock(cache.mutex);
-    cache.settings.reset();
+std::optional<FileStamp> stampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-// The file's dictionary: null when the file is missing; an error when it exists but is not a
-// readable property list with a dictionary at its root. Parsed again only when the file changed.
-pf::Result<std::shared_ptr<const pf::Dictionary>> readSettings(const fs::path& file) {
-    // Stamped before reading: a change made meanwhile gives a newer file than its stamp, so the
-    // next read parses again rather than keeping an old dictionary under a new stamp.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct stat info {};
-    const bool stamped = ::stat(file.c_str(), &info) == 0;
-    if (!stamped && errno == ENOENT) return std::shared_ptr<const pf::Dictionary>();
-    const FileStamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+// Reports a settings file refused for its size once, not at every read of it.
+void reportTooLarge(const FileStamp& stamp, const std::string& message) {
     SettingsCache& cache = settingsCache();
     {
         std::lock_guard lock(cache.mutex);
-        if (stamped && cache.settings && cache.file == file && cache.stamp == stamp) return cache.settings;
+        if (cache.refused == stamp) return;
+        cache.refused = stamp;
     }
-    auto parsed = pf::PropertyList::readFile(file);
-    if (!parsed) {
-        if (parsed.error().code == ENOENT) return std::shared_ptr<const pf::Dictionary>();
-        return parsed.error();
+    report(message + "; the settings take their defaults");
+}
+
+// The file's dictionary: null when the file is missing; an error when it exists but is not a
+// readable property list with a dictionary at its root, or is larger than a settings file may
+// be. Parsed again only when the file changed.
+pf::Result<std::shared_ptr<const pf::Dictionary>> readSettings(const fs::path& file) {
+    // Stamped before reading: a change made meanwhile gives a newer file than its stamp, so the
+    // next read reads again rather than keeping an old dictionary under a new stamp.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    errno = 0;
+    const std::optional<FileStamp> stamp = stampOf(file);
+    if (!stamp && errno == ENOENT) return std::shared_ptr<const pf::Dictionary>();
+    SettingsCache& cache = settingsCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (stamp && cache.settings && cache.file == file && cache.stamp == *stamp &&
+            hasSettled(stamp->modified, now))
+            return cache.settings;
     }
+    auto bytes = pf::readWholeFile(file, kMaxSettingsBytes);
+    if (!bytes) {
+        if (bytes.error().code == ENOENT) return std::shared_ptr<const pf::Dictionary>();
+        if (bytes.error().code == EFBIG) {
+            pf::Error error{EFBIG, file.string() + ": larger than " + std::to_string(kMaxSettingsBytes >> 20) +
+                                       " MiB, too large for a settings file, not read"};
+            if (stamp) reportTooLarge(*stamp, error.message);
+            return error;
+        }
+        return bytes.error();
+    }
+    {
+        std::lock_guard lock(cache.mutex);
+        if (stamp && cache.settings && cache.file == file && cache.bytes == *bytes) {
+            cache.stamp = *stamp;
+            return cache.settings;
+        }
+    }
+    auto parsed = pf::PropertyList::parse(*bytes, file.string());
+    if (!parsed) return parsed.error();
     const pf::Dictionary* root = parsed->asDictionary();
     if (!root)
         return pf::Error{EINVAL, file.string() + ": the root is a " + pf::typeName(parsed->type()) +
                                      ", expected a dictionary"};
     auto settings = std::make_shared<const pf::Dictionary>(std::move(*parsed->asDictionary()));
-    if (!stamped || !hasSettled(stamp.modified, now)) return settings;
+    if (!stamp) return settings;
     std::lock_guard lock(cache.mutex);
     cache.file = file;
-    cache.stamp = stamp;
+    cache.stamp = *stamp;
+    cache.bytes = std::move(*bytes);
     cache.settings = settings;
     return settings;
+}
+
+// Replaces the file with `settings` and keeps them as the last read, so the next read parses
+// nothing. Should another writer replace the file meanwhile, its bytes differ from ours and are
+// parsed at the next read.
+pf::Result<void> writeSettings(const fs::path& file, pf::Dictionary settings) {
+    auto bytes = pf::PropertyList::serialize(pf::Value(settings));
+    if (!bytes) return pf::Error{bytes.error().code, file.string() + ": " + bytes.error().message};
+    SettingsCache& cache = settingsCache();
+    {
+        // Forgotten first: whoever wins a race, the next read parses what the file then holds.
+        std::lock_guard lock(cache.mutex);
+        cache.settings.reset();
+    }
+    auto written = pf::writeFileAtomically(file, *bytes);
+    if (!written) return written;
+    const std::optional<FileStamp> stamp = stampOf(file);
+    if (!stamp) return {};
+    std::lock_guard lock(cache.mutex);
+    cache.file = file;
+    cache.stamp = *stamp;
+    cache.bytes = std::move(*bytes);
+    cache.settings = std::make_shared<const pf::Dictionary>(std::move(settings));
+    return {};
 }
 
 // A token found in the file (written before the keychain held it) moves to the keychain; it
@@ -156,12 +216,19 @@ void toolsFile::savePlistFile(pf::Value value, std::string_view key) {
 }
 
 pf::Result<void> toolsFile::writePlistParameter(pf::Value value, std::string_view key) {
-    if (key == kTokenKey) {
-        const std::string* token = value.asString();
+    pf::Dictionary one;
+    one.set(std::string(key), std::move(value));
+    return writePlistParameters(std::move(one));
+}
+
+pf::Result<void> toolsFile::writePlistParameters(pf::Dictionary values) {
+    if (const pf::Value* tokenValue = values.find(kTokenKey)) {
+        const std::string* token = tokenValue->asString();
         if (!token) return pf::Error{EINVAL, "settings: \"token\" must be a text"};
         if (saveParameterTokeychain(*token, std::string(kTokenKey)) != keychainStatus::success)
             return pf::Error{EIO, "settings: the keychain did not store \"token\""};
-        return {};
+        values.remove(kTokenKey);
+        if (values.empty()) return {};
     }
     auto file = parameterFile();
     if (!file) return file.error();
@@ -175,9 +242,9 @@ pf::Result<void> toolsFile::writePlistParameter(pf::Value value, std::string_vie
         settings = **read;
     }
     moveStrayToken(settings);
-    settings.set(std::string(key), std::move(value));
-    forgetSettings(); // the next read parses what this write leaves, whoever wins a race
-    return pf::PropertyList::writeFile(*file, pf::Value(std::move(settings)));
+    for (auto& [key, value] : values)
+        settings.set(key, std::move(value));
+    return writeSettings(*file, std::move(settings));
 }
 
 toolsFile::keychainStatus toolsFile::saveParameterTokeychain(const std::string& text,

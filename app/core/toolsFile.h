@@ -4,9 +4,10 @@
 //
 // The sign-in token is a credential: under the key "token" the settings operations read and
 // write the keychain item of account "token", never the file. The file is written owner-only
-// and atomically; a file that does not parse (or is no regular file, or is larger than a
-// property list may be) is kept aside as "parameter.plist.corrupt-<time>" before a fresh one
-// is written.
+// and atomically; a file that does not parse (or is no regular file, or is larger than the
+// 1 MiB a settings file may be) reads as no settings, with one line on standard error for a
+// file too large, and is kept aside as "parameter.plist.corrupt-<time>" before a fresh one is
+// written.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +30,17 @@ public:
     // ---- Settings file ----
     // The value under `key` as the file holds it now; nothing when the file, the key or the
     // Documents folder is missing, or the file does not parse. The file is parsed again only
-    // when it changed since the last read (another inode, size or modification time), so
-    // another program's write is seen at once and a dozen reads in a row parse it once.
+    // when it changed since the last read or write (another inode, size or modification time,
+    // or, for a file changed in the last seconds, other bytes), so another program's write is
+    // seen at once, a dozen reads in a row parse it once and reads after a write parse nothing.
     static std::optional<pf::Value> getPlistParameter(std::string_view key);
     // Sets `key` to `value` and rewrites the whole file; failures are logged, not returned.
     static void savePlistFile(pf::Value value, std::string_view key);
     // The same write, with its outcome: an error names the file and the reason.
     static pf::Result<void> writePlistParameter(pf::Value value, std::string_view key);
+    // Sets every key of `values`, in their order, with one rewrite of the file (one flush to
+    // disk however many keys); "token" among them goes to the keychain as above.
+    static pf::Result<void> writePlistParameters(pf::Dictionary values);
     // Documents/parameter.plist, or why there is none.
     static pf::Result<std::filesystem::path> parameterFile();
 

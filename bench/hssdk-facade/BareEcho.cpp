@@ -1,9 +1,12 @@
 // A libwebsockets + jansson echo service and client over TLS on loopback.
 #include "BareEcho.h"
 
+#include "hssdk/wsdeflate/PerMessageDeflate.h"
 #include "hssdk/wsdeflate/WritePacing.h"
 
 #include <jansson.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -14,9 +17,15 @@ namespace {
 
 constexpr const char* kProtocol = "echo";
 
-const lws_extension kExtensions[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate,
-     "permessage-deflate; client_no_context_takeover"},
+// The deflate extension chatd and the library speak (ours, not libwebsockets' own, which
+// re-creates its zlib streams per message and stalls under load), with the same offers: the
+// client's as the library's, the service's as chatd's.
+const lws_extension kClientExtensions[] = {
+    {"permessage-deflate", wsdeflate::perMessageDeflate, "permessage-deflate; client_no_context_takeover"},
+    {nullptr, nullptr, nullptr},
+};
+const lws_extension kServerExtensions[] = {
+    {"permessage-deflate", wsdeflate::perMessageDeflate, "permessage-deflate"},
     {nullptr, nullptr, nullptr},
 };
 
@@ -76,7 +85,7 @@ EchoServer::EchoServer(const std::string& certFile, const std::string& keyFile, 
     info.port = 0;
     info.iface = "127.0.0.1";
     info.protocols = protocols;
-    info.extensions = deflate ? kExtensions : nullptr;
+    info.extensions = deflate ? kServerExtensions : nullptr;
     info.gid = -1;
     info.uid = -1;
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_IPV6;
@@ -90,6 +99,15 @@ EchoServer::EchoServer(const std::string& certFile, const std::string& keyFile, 
         while (!m_stop)
             lws_service(m_context, 0);
     });
+}
+
+std::chrono::nanoseconds EchoServer::serviceCpuTime() {
+    clockid_t clock{};
+    timespec used{};
+    if (!m_thread.joinable() || pthread_getcpuclockid(m_thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return std::chrono::nanoseconds(0);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 EchoServer::~EchoServer() {
@@ -142,7 +160,7 @@ EchoClient::EchoClient(int port, const std::string& caFile, bool deflate) {
     lws_context_creation_info info{};
     info.port = CONTEXT_PORT_NO_LISTEN;
     info.protocols = protocols;
-    info.extensions = deflate ? kExtensions : nullptr;
+    info.extensions = deflate ? kClientExtensions : nullptr;
     info.gid = -1;
     info.uid = -1;
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;

@@ -1,6 +1,6 @@
 // The yardstick of the facade benchmark: a libwebsockets + jansson echo service and client over
-// TLS on loopback, with or without permessage-deflate (libwebsockets' own extension, offered as
-// the library offers it). The service parses each text and answers with an acknowledgement of
+// TLS on loopback, with or without permessage-deflate (the project's own extension, offered and
+// answered as the library and chatd do). The service parses each text and answers with an acknowledgement of
 // its id, as the chat service answers a publication; the client parses the answer. Each runs its
 // own service thread; the client is driven from the benchmark thread, which queues a text, wakes
 // the client's thread and waits for the answer, as the library's callers do.
@@ -9,6 +9,7 @@
 #include <libwebsockets.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,8 @@ public:
     EchoServer(const std::string& certFile, const std::string& keyFile, bool deflate);
     ~EchoServer();
     int port() const { return m_port; }
+    // CPU time the service thread has used so far.
+    std::chrono::nanoseconds serviceCpuTime();
 
 private:
     static int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept;

@@ -122,7 +122,6 @@ int HSEngine::connect(const char* host, const char* path, int port) {
         m_port = port;
     }
     m_reconnectWanted.store(true);
-    m_notifier.start();
     // A logout stopped the reply table's thread: without it no request of the next sign-in
     // would ever time out.
     m_pending.start();
@@ -216,15 +215,52 @@ void HSEngine::logout() {
     setIMState(IM_DISCONNECTED);
 }
 
-void HSEngine::postToNotifier(std::shared_ptr<HSThreadMsg> message) {
-    m_notifier.postMsg(std::move(message));
+namespace {
+
+bool isEvent(int32_t id) {
+    return id >= kNotifierMsgFirst && id <= kNotifierMsgLast;
+}
+
+} // namespace
+
+void HSEngine::postMsg(std::shared_ptr<HSThreadMsg> message) {
+    // m_collectingEvents is the engine thread's own: read only there.
+    if (message && isEvent(message->id()) && isCurrentWorker() && m_collectingEvents) {
+        m_events.push_back(std::move(message));
+        return;
+    }
+    HSThread::postMsg(std::move(message));
 }
 
 void HSEngine::process(std::shared_ptr<HSThreadMsg> message) {
-    HSScopedLock lock(m_engineMutex);
+    {
+        HSScopedLock lock(m_engineMutex);
+        m_collectingEvents = true;
+        const bool text = message->id() == HS_MSG_WS_RECV_MSG;
+        handle(std::move(message));
+        // Texts already waiting are read before the events go out, so acknowledgements that
+        // arrived together reach the handlers as one run (and are stored in one commit). The
+        // events still go out in the order they were posted.
+        if (text && !m_events.empty()) {
+            for (std::shared_ptr<HSThreadMsg>& next : takeLeading(HS_MSG_WS_RECV_MSG, kMaxTextsPerDelivery - 1))
+                handle(std::move(next));
+        }
+        m_collectingEvents = false;
+    }
+    deliverEvents();
+}
+
+void HSEngine::deliverEvents() {
+    if (m_events.empty()) return;
+    std::vector<std::shared_ptr<HSThreadMsg>> events;
+    events.swap(m_events); // a handler's own posts from here on are queued
+    m_notifier.deliver(events);
+}
+
+void HSEngine::handle(std::shared_ptr<HSThreadMsg> message) {
     const int32_t id = message->id();
-    if ((static_cast<uint32_t>(id) & 0xFFFF0000u) == 0x30000u) {
-        postToNotifier(message);
+    if (isEvent(id)) {
+        m_events.push_back(std::move(message));
         return;
     }
     switch (id) {
@@ -246,12 +282,13 @@ void HSEngine::process(std::shared_ptr<HSThreadMsg> message) {
         hs_message("%s: recv HS_MSG_WS_CONNECTED", "process");
         setIMState(IM_CONNECTED);
         sendHi();
-        postToNotifier(message);
+        m_events.push_back(std::move(message));
         break;
     case HS_MSG_WS_DISCONNECTED:
         hs_message("%s: recv HS_MSG_WS_DISCONNECTED", "process");
+        // The handlers hear of the loss first, then of the requests it failed, as always.
+        m_events.push_back(std::move(message));
         handleDisconnect();
-        postToNotifier(message);
         break;
     case HS_MSG_WS_RECV_MSG: {
         auto received = std::dynamic_pointer_cast<HSWebsocketMsg>(message->firstPayload());

@@ -1,9 +1,12 @@
 // The connection engine: the one worker that owns the connection with the chat service. It keeps
 // the connection settings and sign-in credentials, drives the IM state, opens the websocket, signs
 // in after every connection (hi, then login or acc), tracks replies in its pending-reply table,
-// reconnects after a lost connection until logout, and forwards every event for the library's
-// user to its event notifier. It keeps one topic per conversation and sends the topic requests.
-// Its process() runs on its own thread with the engine mutex held.
+// reconnects after a lost connection until logout, and delivers every event for the library's
+// user through its event notifier, on its own thread: the engine's thread is the library's event
+// thread. It keeps one topic per conversation and sends the topic requests.
+// Its process() handles a message with the engine mutex held, then delivers the events that
+// message gave, in the order they were posted, with the mutex free: an event reaches the
+// handlers without waiting for another thread, and a handler may call into the engine.
 // Lock order: engine mutex, then the topic-map mutex, then a topic's own mutex, then the sign-in
 // mutex, then the pending-reply table's own.
 #pragma once
@@ -20,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace hs::engine {
 
@@ -90,6 +94,11 @@ public:
     virtual void logout();
 
     void process(std::shared_ptr<HSThreadMsg> message) override;
+    // An event for the handlers (ids of the notifier's range) posted on the engine's thread while
+    // it handles a message is kept and delivered when that message is done; anything else is
+    // queued as usual. Any thread.
+    using HSThread::postMsg;
+    void postMsg(std::shared_ptr<HSThreadMsg> message) override;
 
     // The handshake (engine's thread).
     virtual void sendHi();
@@ -174,7 +183,13 @@ protected:
                             std::string id = {});
 
 private:
-    void postToNotifier(std::shared_ptr<HSThreadMsg> message);
+    // Acknowledgements and other texts read together, at most, before their events go out.
+    static constexpr size_t kMaxTextsPerDelivery = 256;
+
+    // Engine mutex held: one message, its events kept in m_events.
+    void handle(std::shared_ptr<HSThreadMsg> message);
+    // Engine's thread, engine mutex free: hands m_events to the handlers, in order.
+    void deliverEvents();
 
     void routeCtrl(ServerMessage& reply);
     void routeMeta(ServerMessage& reply);
@@ -188,7 +203,10 @@ private:
     std::mutex m_engineMutex;                   // held for the whole of process()
     std::atomic<int32_t> m_accountLoginKind{0}; // _HSLoginType of the account client
     HSLoginManager m_loginManager{this};
-    HSEventNotifier m_notifier;
+    HSEventNotifier m_notifier; // delivers on the engine's thread; its own thread is not started
+    // Engine's thread only: events of the message being handled, and whether one is.
+    std::vector<std::shared_ptr<HSThreadMsg>> m_events;
+    bool m_collectingEvents = false;
     std::string m_displayName; // m_engineMutex
     std::atomic<bool> m_logConfigured{false};
     std::atomic<int32_t> m_imState{IM_DISCONNECTED};

@@ -1,5 +1,5 @@
 // The facade's event handler: registered with the engine manager, it turns each event's records
-// into new model objects and hands them to the delegate, on the notifier's thread. The delegate
+// into new model objects and hands them to the delegate, on the library's event thread. The delegate
 // is kept strongly; without one, events are dropped (nothing is queued for later).
 #pragma once
 

@@ -2,7 +2,7 @@
 // (sign-in, topics, publishing) and the history database im.db (messages, counts, members), and
 // is the engine's event handler, storing what arrives and passing the completed records on to
 // the handlers registered with it. Operations run on the caller's thread; event callbacks on the
-// engine's event-notifier thread. Each manager owns its own websocket client, engine and
+// engine's thread, which delivers every event. Each manager owns its own websocket client, engine and
 // history database, so two managers in one process are independent.
 // Lock order: m_sendMutex, then m_mutex; neither is held across a handler call, and m_mutex is
 // never held across a call into the engine or the database.
@@ -103,7 +103,7 @@ public:
     // Takes conversationId's queue of private messages out of the table.
     std::deque<HSMessageBody> takePendingPrivate(const std::string& conversationId);
 
-    // Events (HSEngineManagerEvents.cpp), on the notifier's thread.
+    // Events (HSEngineManagerEvents.cpp), on the engine's thread.
     void onHSError(HSError& error) override;
     void onLoginSucceed() override;
     void onRegister(bool connected) override;
@@ -133,6 +133,8 @@ private:
     std::vector<IHSEventHandler*> eventHandlers();
     std::vector<IHSWBEventHandler*> whiteboardHandlers();
     std::string currentGroupId();
+    // The row of a text message to send: the own member's name and ids, now, status sending.
+    HSMessageBody sentRow(_HS_MESSAGE_TYPE type, const std::string& conversation, const std::string& payload);
     // Stores a sent message and returns the row number the database gave it (0 when it failed).
     int32_t storeSentMessage(HSMessageBody& body);
     // Records the outcome of a publish on row num: its message id, or the failure.

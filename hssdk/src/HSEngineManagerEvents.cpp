@@ -1,4 +1,4 @@
-// The engine manager's side as the engine's event handler, on the notifier's thread: it does the
+// The engine manager's side as the engine's event handler, on the engine's event thread: it does the
 // library's bookkeeping once per event (stores received messages and members, records delivery
 // and failure of sent messages, re-subscribes after history arrived, publishes waiting private
 // messages, subscribes announced conversations) and then passes the completed record on to every

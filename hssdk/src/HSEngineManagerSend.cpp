@@ -43,25 +43,11 @@ std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conve
                                         const char* content) {
     const std::string conversation = orEmpty(conversationId);
     const std::string text = orEmpty(content);
-    HSGroupMemberInfo me;
-    m_sqlite->im_get_request_grp_member_me(conversation.c_str(), me);
-    HSMessageBody body;
-    body.groupId = conversation;
-    body.seq = 0;
-    body.content = text;
-    body.from = getUserInfo().userId;
-    body.time = timestamp_to_rfc3339_cst_string(std::time(nullptr));
-    body.status = HS_MESSAGE_STATUS_SENDING;
-    body.type = type;
-    body.name = me.name;
-    body.msgId = kNoMessageId;
-    body.receiveId = conversation;
-    body.category = HS_MESSAGE_CATEGORY_TEXT;
-    body.external_info = getExternalInfo(body.from);
+    std::string payload = text;
     const std::string json = makeMessageContent(text, "txt");
     if (!json.empty()) {
         hs_message(kTag, "%s() buf: %s", "sendTxtMsg", json.c_str());
-        body.content = json;
+        payload = json;
     }
 
     std::lock_guard<std::mutex> send(m_sendMutex); // also keeps the private queues from draining meanwhile
@@ -71,6 +57,7 @@ std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conve
         // Behind earlier messages still waiting for this conversation, or the first one; a topic
         // whose subscription was refused is asked for again.
         if (waiting || !topic || !topic->isAttached()) {
+            HSMessageBody body = sentRow(type, conversation, payload);
             storeSentMessage(body);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -80,17 +67,38 @@ std::string HSEngineManager::sendTxtMsg(_HS_MESSAGE_TYPE type, const char* conve
             return "";
         }
     }
-    // Published first and then stored once, with the outcome: one write per message instead of
-    // two, queued for the next group commit. The acknowledgement passes m_sendMutex and its own
-    // write goes in behind this one, so it always finds the row, and is told only once both
-    // are written.
-    const std::string msgId = m_engine->sendMessage(conversation, body.content);
+    // Published first, then its row is made and stored once, with the outcome: the publication
+    // leaves before the row's reads, and one write per message instead of two is queued for the
+    // next group commit. The acknowledgement passes m_sendMutex and its own write goes in behind
+    // this one, so it always finds the row, and is told only once both are written.
+    const std::string msgId = m_engine->sendMessage(conversation, payload);
+    HSMessageBody body = sentRow(type, conversation, payload);
     if (msgId.empty())
         body.status = HS_MESSAGE_STATUS_FAILED;
     else
         body.msgId = msgId;
     m_sqlite->im_queue_sent_message(body);
     return msgId;
+}
+
+HSMessageBody HSEngineManager::sentRow(_HS_MESSAGE_TYPE type, const std::string& conversation,
+                                       const std::string& payload) {
+    HSGroupMemberInfo me;
+    m_sqlite->im_get_request_grp_member_me(conversation.c_str(), me);
+    HSMessageBody body;
+    body.groupId = conversation;
+    body.seq = 0;
+    body.content = payload;
+    body.from = getUserInfo().userId;
+    body.time = timestamp_to_rfc3339_cst_string(std::time(nullptr));
+    body.status = HS_MESSAGE_STATUS_SENDING;
+    body.type = type;
+    body.name = me.name;
+    body.msgId = kNoMessageId;
+    body.receiveId = conversation;
+    body.category = HS_MESSAGE_CATEGORY_TEXT;
+    body.external_info = getExternalInfo(body.from);
+    return body;
 }
 
 int32_t HSEngineManager::storeSentMessage(HSMessageBody& body) {

@@ -68,6 +68,23 @@ template <typename Deliver> void HSEventNotifier::forEachHandler(Deliver deliver
     }
 }
 
+void HSEventNotifier::deliver(const std::vector<std::shared_ptr<HSThreadMsg>>& events) {
+    for (size_t i = 0; i < events.size();) {
+        if (!events[i] || events[i]->id() != HS_MSG_NOTIFIER_TOPIC_PUB_OK) {
+            if (events[i]) process(events[i]);
+            ++i;
+            continue;
+        }
+        std::vector<const HSThreadMsg*> run;
+        for (; i < events.size() && run.size() < kMaxAckRun && events[i] &&
+               events[i]->id() == HS_MSG_NOTIFIER_TOPIC_PUB_OK;
+             ++i)
+            run.push_back(events[i].get());
+        HSScopedLock lock(m_mutex);
+        notifyPublishedRun(run, static_cast<int64_t>(hs_get_cur_time_ms()));
+    }
+}
+
 void HSEventNotifier::process(std::shared_ptr<HSThreadMsg> message) {
     HSScopedLock lock(m_mutex);
     const int64_t start = static_cast<int64_t>(hs_get_cur_time_ms());
@@ -162,11 +179,18 @@ void HSEventNotifier::notifyAllReceived(const HSThreadMsg& message, int64_t star
 void HSEventNotifier::notifyPublished(const HSThreadMsg& message, int64_t start) {
     // Acknowledgements queued right behind this one are delivered with it, so a handler can
     // store them together; every handler still receives each one, in order.
-    std::vector<std::shared_ptr<HSThreadMsg>> run = takeLeading(HS_MSG_NOTIFIER_TOPIC_PUB_OK, kMaxAckRun - 1);
+    std::vector<std::shared_ptr<HSThreadMsg>> queued =
+        takeLeading(HS_MSG_NOTIFIER_TOPIC_PUB_OK, kMaxAckRun - 1);
+    std::vector<const HSThreadMsg*> run{&message};
+    for (const auto& next : queued)
+        run.push_back(next.get());
+    notifyPublishedRun(run, start);
+}
+
+void HSEventNotifier::notifyPublishedRun(const std::vector<const HSThreadMsg*>& run, int64_t start) {
     std::vector<std::shared_ptr<HSEventPubInfo>> infos;
-    infos.reserve(run.size() + 1);
-    infos.push_back(message.firstPayloadAs<HSEventPubInfo>());
-    for (const auto& next : run)
+    infos.reserve(run.size());
+    for (const HSThreadMsg* next : run)
         infos.push_back(next->firstPayloadAs<HSEventPubInfo>());
     std::vector<HSMessageSendBlock> blocks(infos.size());
     forEachHandler([&](IHSEventHandler& handler) {

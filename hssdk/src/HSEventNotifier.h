@@ -1,8 +1,10 @@
-// The event notifier: the one worker on whose thread every event for the library's user is
-// delivered. Each thread message (an error, the sign-in, the connection going up or down, a
-// received message, an acknowledged publish, member and conversation news) becomes the plain
-// records of IHSEventHandler, handed to every registered handler in registration order, one
-// after the other; the time all handlers took is logged. The notifier does not own handlers.
+// The event notifier: every event for the library's user goes through it. Each thread message
+// (an error, the sign-in, the connection going up or down, a received message, an acknowledged
+// publish, member and conversation news) becomes the plain records of IHSEventHandler, handed
+// to every registered handler in registration order, one after the other; the time all handlers
+// took is logged. The engine drives it on the engine's own thread (deliver), so an event reaches
+// the handlers without another thread hop; started as a worker of its own, it delivers what is
+// posted to it on its thread instead. The notifier does not own handlers.
 #pragma once
 
 #include "HSThread.h"
@@ -21,6 +23,9 @@ public:
     // Notifier's thread only: delivers one event to every handler, holding the handler-list
     // mutex throughout (a handler must not register or unregister from inside a callback).
     void process(std::shared_ptr<HSThreadMsg> message) override;
+    // The same for events in order, on the calling thread (the engine's): acknowledgements that
+    // follow one another go to the handlers as one run, as process() gathers them from its queue.
+    void deliver(const std::vector<std::shared_ptr<HSThreadMsg>>& events);
     // Appends a non-null handler (the same one twice receives every event twice). Returns 0.
     virtual int registerEventHandler(IHSEventHandler* handler);
     // Removes every occurrence of handler; null empties the list. Returns 0.
@@ -33,6 +38,8 @@ private:
     void notifyMessage(const HSThreadMsg& message, int64_t start);
     void notifyAllReceived(const HSThreadMsg& message, int64_t start);
     void notifyPublished(const HSThreadMsg& message, int64_t start);
+    // Every handler gets the whole run of acknowledgements, in order.
+    void notifyPublishedRun(const std::vector<const HSThreadMsg*>& run, int64_t start);
     void notifyJoined(const HSThreadMsg& message);
     void notifyNewTopic(const HSThreadMsg& message);
     void notifyMember(const HSThreadMsg& message, int64_t start);

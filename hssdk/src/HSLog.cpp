@@ -1,6 +1,8 @@
 // Library logging: tagged free calls, level switches, and the collection into two rotating files
 // packed with zlib's gzip writer. s_collectionMutex guards the open file, its size, the path and
-// prefix, packing and reset; the console function always runs outside it.
+// prefix, packing and reset; the console function always runs outside it. Lines that library
+// threads held for a piece of work are handed to a writer thread, so the threads carrying
+// messages never wait for the file. Lock order: s_collectionMutex, then the hand-over's mutex.
 #include "HSLog.h"
 
 #include "StrPrintf.h"
@@ -10,10 +12,14 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace hs::engine {
@@ -126,6 +132,99 @@ struct ThreadLines {
 };
 thread_local ThreadLines t_lines;
 constexpr size_t kMaxHeldLines = 64;
+
+// Lines handed over by the threads that held them, in hand-over order, for the writer thread.
+// The writer writes what it finds, then gathers for a few milliseconds before it looks again,
+// so threads handing lines over while it gathers never wake it; only a writer that found
+// nothing waits to be woken. A line is in the file a few milliseconds after its hand-over,
+// and before any line written after it (every write first writes what was handed over).
+constexpr auto kGatherTime = std::chrono::milliseconds(5);
+struct HandedLines {
+    std::mutex mutex; // guards the fields below; taken after s_collectionMutex
+    std::condition_variable wake;
+    std::vector<std::string> lines;
+    bool writerStarted = false;
+    bool writerIdle = false;  // the writer found nothing and waits to be woken
+    bool wakePending = false; // a wake-up is on its way to the idle writer
+};
+
+HandedLines& handedLines() {
+    static HandedLines* handed = new HandedLines; // never destroyed: the writer runs until exit
+    return *handed;
+}
+
+// s_collectionMutex held: puts every handed-over line into the file, in order.
+void writeHandedLinesLocked() {
+    HandedLines& handed = handedLines();
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(handed.mutex);
+        lines.swap(handed.lines);
+    }
+    for (const std::string& line : lines)
+        putLineLocked(line);
+}
+
+bool s_exiting = false; // s_collectionMutex; the process is ending: the file is no longer ours
+
+void writeHandedLines() {
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    if (s_exiting) return;
+    writeHandedLinesLocked();
+    flushFileLocked();
+}
+
+void writerLoop() {
+    HandedLines& handed = handedLines();
+    for (;;) {
+        {
+            // Woken for lines that a line written at once took meanwhile, it waits again, and
+            // the next hand-over wakes it again.
+            std::unique_lock<std::mutex> lock(handed.mutex);
+            while (handed.lines.empty()) {
+                handed.writerIdle = true;
+                handed.wakePending = false;
+                handed.wake.wait(lock);
+            }
+            handed.writerIdle = false;
+        }
+        writeHandedLines();
+        std::this_thread::sleep_for(kGatherTime);
+    }
+}
+
+// Lines still handed over when the process ends are written then; the writer, which may wake
+// while the statics go, touches the file no more.
+void writeHandedLinesAtExit() {
+    std::lock_guard<std::mutex> lock(s_collectionMutex);
+    writeHandedLinesLocked();
+    flushFileLocked();
+    s_exiting = true;
+}
+
+// Takes this thread's held lines; wakes the writer only when it waits for work.
+void handOver(std::vector<std::string>& lines) {
+    HandedLines& handed = handedLines();
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(handed.mutex);
+        if (!handed.writerStarted) {
+            handed.writerStarted = true;
+            std::atexit(writeHandedLinesAtExit);
+            std::thread(writerLoop).detach();
+        }
+        if (handed.lines.empty()) {
+            handed.lines.swap(lines);
+        } else {
+            for (std::string& line : lines)
+                handed.lines.push_back(std::move(line));
+        }
+        wake = handed.writerIdle && !handed.wakePending;
+        if (wake) handed.wakePending = true;
+    }
+    lines.clear();
+    if (wake) handed.wake.notify_one();
+}
 
 struct PackResult {
     int64_t bytes = 0;
@@ -243,6 +342,7 @@ void HSLog::enable_log_collection(int state) {
         hs_message(kTag, "%s log_func is null. get default from logging: %p", "enable_log_collection",
                    reinterpret_cast<void*>(s_consoleFunction.load()));
     }
+    if (state == HS_LOG_COLLECTION_DISABLED) writeHandedLines(); // lines accepted so far are kept
     s_state.store(state);
     if (state == HS_LOG_COLLECTION_ENABLED) {
         s_consoleFunction.store(hs_get_log_handler());
@@ -265,6 +365,8 @@ char* HSLog::compress_log_collection() {
 int64_t HSLog::prepare_log_collection_file_to_upload(const char* name) {
     if (!name) return 0;
     std::lock_guard<std::mutex> lock(s_collectionMutex);
+    writeHandedLinesLocked(); // the upload holds every line logged before it
+    flushFileLocked();
     std::string target = pathLocked() + "/" + name;
     // Created owner-only, like the logs it packs.
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -305,6 +407,12 @@ void HSLog::disable_logs() {
 void HSLog::reset_log_collection() {
     hs_message(kTag, "%s", "reset_log_collection");
     std::lock_guard<std::mutex> lock(s_collectionMutex);
+    {
+        // Lines handed over for the files being deleted go with them.
+        HandedLines& handed = handedLines();
+        std::lock_guard<std::mutex> handedLock(handed.mutex);
+        handed.lines.clear();
+    }
     std::remove((pathLocked() + "/" + prefixLocked() + "_log.gz").c_str());
     std::remove(halfFileLocked(1).c_str());
     std::remove(halfFileLocked(2).c_str());
@@ -334,7 +442,9 @@ void HSLog::collectionHandler(const char* tag, int level, const char* format, va
         if (t_lines.lines.size() >= kMaxHeldLines) flushThreadLines();
         return;
     }
+    // Written here, after every line handed over before it and this thread's held ones.
     std::lock_guard<std::mutex> lock(s_collectionMutex);
+    writeHandedLinesLocked();
     for (const std::string& held : t_lines.lines)
         putLineLocked(held);
     t_lines.lines.clear();
@@ -344,11 +454,11 @@ void HSLog::collectionHandler(const char* tag, int level, const char* format, va
 
 void HSLog::flushThreadLines() {
     if (t_lines.lines.empty()) return;
-    std::lock_guard<std::mutex> lock(s_collectionMutex);
-    for (const std::string& held : t_lines.lines)
-        putLineLocked(held);
-    t_lines.lines.clear();
-    flushFileLocked();
+    handOver(t_lines.lines);
+}
+
+void HSLog::writeHandedOverLines() {
+    writeHandedLines();
 }
 
 HSLog::LineBatch::LineBatch() {

@@ -60,11 +60,13 @@ public:
     static void reset_log_collection();
 
     // While a LineBatch lives on a thread, that thread's file lines below warning level are held
-    // and written together when it ends (or when flushThreadLines runs, or a line of warning
-    // level or above comes), in their order and with the same rotation: one write for a piece
-    // of work instead of one per line. Library threads hold one around each piece of work and
-    // flush before anything another thread or the application can see (a post, a handler
-    // call), so a line is in the file before anything that followed it is seen. Nests.
+    // and handed over together when it ends (or when flushThreadLines runs), to a writer thread
+    // that puts them into the file within a few milliseconds, in hand-over order and with the
+    // same rotation: the thread doing the work never waits for the file. Library threads hold
+    // one around each piece of work and hand over before anything another thread or the
+    // application can see (a post, a handler call), so the file keeps the order in which
+    // things happened. A line of warning level or above, or one logged outside a batch, is
+    // written at once, after every line handed over before it. Nests.
     class LineBatch {
     public:
         LineBatch();
@@ -72,8 +74,10 @@ public:
         LineBatch(const LineBatch&) = delete;
         LineBatch& operator=(const LineBatch&) = delete;
     };
-    // Writes the lines this thread holds; nothing when it holds none.
+    // Hands the lines this thread holds to the writer; nothing when it holds none.
     static void flushThreadLines();
+    // Returns once every line handed over so far is in the file (tests; packing does it itself).
+    static void writeHandedOverLines();
 
 private:
     static void collectionHandler(const char* tag, int level, const char* format, va_list arguments);

@@ -111,7 +111,7 @@ int HSSqlite::im_storage_init(const std::string& dir) {
         m_dbPath = dir + "/im.db";
         path = m_dbPath;
     }
-    // The connection is shared by the caller's and the notifier's threads; our mutex already
+    // The connection is shared by the caller's and the engine's threads; our mutex already
     // serialises it, and serialized mode keeps SQLite safe as well. Configuring only works
     // before the library is initialised, so a refusal here is harmless.
     if (sqlite3_threadsafe() != 1) sqlite3_config(SQLITE_CONFIG_SERIALIZED);
@@ -178,9 +178,24 @@ bool HSSqlite::im_sqlite_open() {
         std::lock_guard<std::mutex> check(m_checkMutex);
         openCheckConnection();
     }
+    openCheckpointConnection();
     startWriter();
     ms_message("%s() path: %s sqlite open ok", "im_sqlite_open", m_dbPath.c_str());
     return true;
+}
+
+void HSSqlite::openCheckpointConnection() {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(m_dbPath.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, Closer> db(raw);
+    if (rc != SQLITE_OK ||
+        sqlite3_exec(db.get(), "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // The committing threads then checkpoint themselves, as they can.
+        ms_message("%s() no connection for checkpoints: %s", "im_sqlite_open",
+                   raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        return;
+    }
+    m_checkpointDb = std::move(db);
 }
 
 std::string HSSqlite::lastOpenFailure() {
@@ -220,6 +235,7 @@ void HSSqlite::im_sqlite_close() {
         m_checkDb.reset();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_checkpointDb.reset(); // the writer has stopped; the last connection to close checkpoints
     m_statements.clear();
     int rc = sqlite3_close_v2(m_db.release());
     m_opened = false;

@@ -222,6 +222,9 @@ private:
     // returns once what was queued before the call is written.
     void flush();
     void writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch);
+    // The newest queued, not yet written, sent row of table awaiting msgId, now to be stored
+    // delivered with seq; null when there is none (it is written or being written).
+    std::shared_ptr<Write> takeQueuedSentRow(const std::string& table, const std::string& msgId, int seq);
     int applyLocked(Write& write);
     // lookFirst: a received message is looked for (and not stored again) first.
     int insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num);
@@ -236,6 +239,8 @@ private:
     bool pendingReceived(const std::string& table, const HSMessageBody& body);
     // Opens the read-only connection of the duplicate checks; m_checkMutex held.
     void openCheckConnection();
+    // Opens the writer thread's connection for checkpoints; m_mutex held, before the writer starts.
+    void openCheckpointConnection();
     // m_checkMutex held. Begins the shared read transaction unless one is open, and returns
     // m_versionReads as it was before that transaction's snapshot was taken.
     uint64_t beginCheckSnapshotLocked();
@@ -245,6 +250,9 @@ private:
     // m_mutex held, after a commit: ends the checks' snapshot and, once the write-ahead log has
     // grown past its limit, copies it back into the file while no snapshot of ours holds it.
     void afterCommitLocked();
+    // m_mutex held: copies the write-ahead log back into the file, on the writer thread when it
+    // runs (see writerLoop), else here on db.
+    void checkpointLocked(sqlite3* db, const char* name);
     static int walWritten(void* self, sqlite3* db, const char* name, int frames);
     void startWriter();
     void stopWriter();
@@ -302,6 +310,10 @@ private:
     uint64_t m_writtenTicket = 0; // every write up to this one is done (written or failed)
     bool m_accepting = false;     // open: writes are taken
     bool m_writerStop = false;
+    bool m_checkpointWanted = false; // the writer thread copies the log back at its next wake
+    // The writer thread's own connection, for checkpoints beside the commits: opened before the
+    // writer starts, closed after it stopped.
+    std::unique_ptr<sqlite3, Closer> m_checkpointDb;
     std::thread m_writer; // last: joined before the fields it uses go
 };
 

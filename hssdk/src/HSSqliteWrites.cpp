@@ -156,6 +156,14 @@ void HSSqlite::im_deliver_sent_messages(std::vector<HSSentDelivery>& deliveries)
     std::vector<std::shared_ptr<Write>> writes;
     writes.reserve(deliveries.size());
     for (HSSentDelivery& delivery : deliveries) {
+        // A row still queued is stored delivered as it is written: one statement instead of the
+        // row and then its update, in the same commit. Taken under the queue mutex, so the row
+        // is either still queued (and changed before anyone writes it) or on its way (and then
+        // updated as below, after that commit).
+        if (std::shared_ptr<Write> row = takeQueuedSentRow(table, delivery.msgId, delivery.seq)) {
+            writes.push_back(std::move(row));
+            continue;
+        }
         auto write = std::make_shared<Write>();
         write->kind = Write::Kind::sendStatus;
         write->table = table;
@@ -178,6 +186,23 @@ void HSSqlite::im_deliver_sent_messages(std::vector<HSSentDelivery>& deliveries)
         deliveries[i].outcome = written ? HSSentDelivery::Outcome::written : HSSentDelivery::Outcome::failed;
         deliveries[i].num = written ? writes[i]->storedNum : 0;
     }
+}
+
+std::shared_ptr<HSSqlite::Write> HSSqlite::takeQueuedSentRow(const std::string& table, const std::string& msgId,
+                                                            int seq) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (!m_accepting) return nullptr;
+    // The newest queued row awaiting msgId: newer than any row the file holds.
+    for (auto queued = m_queue.rbegin(); queued != m_queue.rend(); ++queued) {
+        Write& write = **queued;
+        if (write.kind != Write::Kind::insert || write.received || write.table != table ||
+            write.body.msgId != msgId || write.body.status != HS_MESSAGE_STATUS_SENDING)
+            continue;
+        write.body.status = HS_MESSAGE_STATUS_READ;
+        write.body.seq = seq;
+        return *queued;
+    }
+    return nullptr;
 }
 
 void HSSqlite::im_flush() {
@@ -478,8 +503,7 @@ int HSSqlite::walWritten(void* self, sqlite3* db, const char* name, int frames) 
     auto* store = static_cast<HSSqlite*>(self); // on a committing thread, m_mutex held
     store->m_walFrames = frames;
     // Other commits checkpoint as SQLite itself would; a batch's waits for afterCommitLocked.
-    if (!store->m_batchCommitting && frames >= kCheckpointFrames)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (!store->m_batchCommitting && frames >= kCheckpointFrames) store->checkpointLocked(db, name);
     return SQLITE_OK;
 }
 
@@ -489,7 +513,25 @@ void HSSqlite::afterCommitLocked() {
     // SQLite's own threshold. Done here rather than inside the commit, where the checks'
     // snapshot could still hold the log, so that the log is copied back whole and starts over.
     if (!m_db || m_walFrames < kCheckpointFrames) return;
-    sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    checkpointLocked(m_db.get(), nullptr);
+}
+
+void HSSqlite::checkpointLocked(sqlite3* db, const char* name) {
+    // A checkpoint syncs the log and the file to disk, milliseconds each: the writer thread does
+    // it on a connection of its own, beside the commits, rather than the thread whose commit
+    // filled the log (for an acknowledgement, the engine's, which every event then waits for).
+    bool handedOver = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_checkpointDb && m_accepting) {
+            if (!m_checkpointWanted) {
+                m_checkpointWanted = true;
+                m_writerWake.notify_one();
+            }
+            handedOver = true;
+        }
+    }
+    if (!handedOver) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void HSSqlite::startWriter() {
@@ -515,20 +557,31 @@ void HSSqlite::stopWriter() {
 
 void HSSqlite::writerLoop() {
     // One transaction per wake: what queued while the last one was written goes in the next.
+    // Checkpoints asked for meanwhile follow it.
     for (;;) {
+        bool write = false;
+        bool checkpoint = false;
         {
             std::unique_lock<std::mutex> lock(m_queueMutex);
-            m_writerWake.wait(lock, [this] { return m_writerStop || m_unwaitedQueued > 0; });
-            if (m_queue.empty()) return; // stopping, with nothing left
-            // Counted from the first write still waiting for us: when a caller's flush took the
-            // queue meanwhile, the next write gathers afresh instead of being committed at once
-            // beside the caller's own commit.
-            while (!m_writerStop && m_unwaitedQueued > 0 && m_queue.size() < kGatherCount &&
-                   std::chrono::steady_clock::now() < m_firstUnwaitedAt + kGatherTime)
-                m_writerWake.wait_until(lock, m_firstUnwaitedAt + kGatherTime);
-            if (m_unwaitedQueued == 0 && !m_writerStop) continue; // a caller wrote them meanwhile
+            m_writerWake.wait(lock,
+                              [this] { return m_writerStop || m_unwaitedQueued > 0 || m_checkpointWanted; });
+            if (m_writerStop && m_queue.empty()) return; // stopping, with nothing left
+            if (m_unwaitedQueued > 0 || m_writerStop) {
+                // Counted from the first write still waiting for us: when a caller's flush took
+                // the queue meanwhile, the next write gathers afresh instead of being committed
+                // at once beside the caller's own commit.
+                while (!m_writerStop && m_unwaitedQueued > 0 && m_queue.size() < kGatherCount &&
+                       std::chrono::steady_clock::now() < m_firstUnwaitedAt + kGatherTime)
+                    m_writerWake.wait_until(lock, m_firstUnwaitedAt + kGatherTime);
+                write = m_unwaitedQueued > 0 || m_writerStop; // else a caller wrote them meanwhile
+            }
+            checkpoint = m_checkpointWanted;
+            m_checkpointWanted = false;
         }
-        flush();
+        if (write) flush();
+        // PASSIVE: it copies what no reader still needs and waits for nobody; the commits go on.
+        if (checkpoint)
+            sqlite3_wal_checkpoint_v2(m_checkpointDb.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 }
 

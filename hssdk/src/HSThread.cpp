@@ -96,6 +96,22 @@ void HSThread::postMsg(std::shared_ptr<HSThreadMsg> message) {
     m_condition.notify_one();
 }
 
+void HSThread::postMsgQuietly(int id, std::shared_ptr<HSObject> payload) {
+    HSLog::flushThreadLines(); // what led to this message is in the file before it is seen
+    if (!m_started.load()) {
+        hs_warning("%s: thread not start, ignore msgid: %d", "postMsgQuietly", id);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(std::make_shared<HSThreadMsg>(id, std::move(payload)));
+}
+
+void HSThread::wake() {
+    // Under the mutex, so the worker either sees the queue before it waits or gets the signal.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_condition.notify_one();
+}
+
 void HSThread::setTimer(unsigned ms) {
     hs_message("%s: %d ms", "setTimer", static_cast<int>(ms));
     m_timerMs.store(ms);
@@ -168,6 +184,10 @@ std::vector<std::shared_ptr<HSThreadMsg>> HSThread::takeLeading(int32_t id, size
         m_queue.pop_front();
     }
     return taken;
+}
+
+bool HSThread::isCurrentWorker() const {
+    return t_currentWorker == this;
 }
 
 void HSThread::fireTimerIfDue(int64_t now) {

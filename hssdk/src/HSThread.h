@@ -50,6 +50,11 @@ public:
     virtual void postMsg(int id, std::shared_ptr<HSObject> payload);
     virtual void postMsg(int id, std::shared_ptr<HSObject> payload, std::shared_ptr<HSObject> secondPayload);
     virtual void postMsg(std::shared_ptr<HSThreadMsg> message);
+    // Any thread: queued as postMsg does, without waking the worker; the poster calls wake()
+    // once it has queued a run of messages, so a run costs one wake-up. In queue order with
+    // every other post.
+    void postMsgQuietly(int id, std::shared_ptr<HSObject> payload);
+    void wake();
     // Period of HS_MSG_TIMER in ms; 0 switches it off. Taken on the run loop's next pass.
     virtual void setTimer(unsigned ms);
     // Removes the one message at the front of the queue, if any.
@@ -65,6 +70,8 @@ protected:
     // Worker's thread: takes the messages with id at the front of the queue, up to max, so that
     // process() can handle a run of like messages together. Messages behind them stay queued.
     std::vector<std::shared_ptr<HSThreadMsg>> takeLeading(int32_t id, size_t max);
+    // Whether the calling thread is this worker's own.
+    bool isCurrentWorker() const;
 
 private:
     static void* threadEntry(void* self);

@@ -124,12 +124,17 @@ void HSWebsocketClient::sendMsg(std::shared_ptr<HSWebsocketMsg> message) {
                    std::atoi(message->getMsgId().c_str()));
         return;
     }
+    // Made into its text here, on the caller's thread, rather than on the service thread that
+    // carries every message both ways; one that fails is tried again there and reported.
+    (void)message->serialize();
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         message->setQueuedAt(static_cast<int64_t>(hs_get_cur_time_ms()));
         m_queue.push_back(std::move(message));
     }
-    wake(); // sent on the loop's next pass rather than after the tick
+    // Sent on the loop's next pass rather than after the tick. One wake-up serves every message
+    // queued before that pass: a burst costs the callers one, not one each.
+    if (!m_sendWakePending.exchange(true)) wake();
 }
 
 int HSWebsocketClient::connect(const char* host, const char* path, int port) {
@@ -271,6 +276,12 @@ void HSWebsocketClient::runCommands() {
     }
 }
 
+void HSWebsocketClient::wakeListener() {
+    if (!m_listenerToWake) return;
+    m_listenerToWake = false;
+    if (HSThread* listener = m_listener.load()) listener->wake();
+}
+
 void HSWebsocketClient::wake() {
     std::lock_guard<std::mutex> lock(m_controlMutex);
     m_wake.notify_all();
@@ -280,6 +291,10 @@ void HSWebsocketClient::wake() {
 void HSWebsocketClient::serviceLoop() {
     while (m_running.load()) {
         HSLog::LineBatch lines; // a pass's lines in one write, before the next wait
+        // From here on a message queued needs a wake-up of its own; those queued before are
+        // seen by this pass (the exchange reads what their callers wrote).
+        m_sendWakePending.exchange(false);
+        wakeListener(); // texts a command's clean-up may have queued
         runCommands();
         const int64_t now = static_cast<int64_t>(hs_get_cur_time_ms());
         if (now - m_lastQueueCheck > m_queueCheckMs.load()) {
@@ -297,6 +312,7 @@ void HSWebsocketClient::serviceLoop() {
             if (m_state.load() == HS_WS_STATE_ESTABLISHED && m_wsi && queueSize() > 0)
                 lws_callback_on_writable(m_wsi);
             lws_service(m_context.get(), 0); // returns at the latest on the next 50 ms tick
+            wakeListener();
             continue;
         }
         HSLog::flushThreadLines(); // nothing held over the wait
@@ -304,6 +320,7 @@ void HSWebsocketClient::serviceLoop() {
         m_wake.wait_for(lock, std::chrono::milliseconds(kTickMs),
                         [this] { return !m_commands.empty() || !m_running.load(); });
     }
+    wakeListener();
     // Commands that arrive from now on run on their callers' threads; those already queued run
     // here, with callers kept out as for a command run on a caller's thread.
     std::deque<std::shared_ptr<Command>> leftovers;
@@ -506,7 +523,7 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
         }
         if (!message) return 0;
         if (frames > 0 && !wsdeflate::mayWriteAnother(wsi, frames)) return static_cast<int>(size);
-        const bool serialized = message->serialize() == 0;
+        const bool serialized = message->bufferLength() > HSWebsocketMsg::kReserve || message->serialize() == 0;
         const int64_t length =
             serialized ? static_cast<int64_t>(message->bufferLength()) - HSWebsocketMsg::kReserve : 0;
         if (!serialized) {

@@ -119,6 +119,9 @@ private:
     int didCheckCertificate(lws* wsi, void* storeContext, size_t preverified);
     int didBecomeWritable(lws* wsi);
     int didDestroy(lws* wsi);
+    // Service thread: wakes the listener once for the texts queued since the last wake-up (at
+    // the end of a service pass, and before a writable callback writes).
+    void wakeListener();
     int loadSystemCertificates(void* sslContext);
 
     void serviceLoop();
@@ -143,6 +146,9 @@ private:
     // Tells the listener that a message over the limit of `limit` bytes was dropped.
     void reportMessageTooLarge(HSThread& listener, size_t limit);
 
+    // A wake-up for queued messages is on its way: set by the caller that sends it, cleared by
+    // the service thread at the top of each pass.
+    std::atomic<bool> m_sendWakePending{false};
     std::mutex m_queueMutex;                             // guards m_queue
     std::deque<std::shared_ptr<HSWebsocketMsg>> m_queue; // m_queueMutex
     std::atomic<bool> m_running{false};
@@ -175,6 +181,7 @@ private:
     int64_t m_lastConnectAttempt = 0; // ms
     int64_t m_lastQueueCheck = 0;     // ms
     std::shared_ptr<HSWebsocketMsg> m_receiving;
+    bool m_listenerToWake = false;    // texts were queued for the listener in this service pass
     bool m_droppingMessage = false;   // the rest of a message over the limit is being dropped
     bool m_clearing = false;          // the context is being destroyed
     int m_failedAttempts = 0;         // in a row, since configuring or the last connection

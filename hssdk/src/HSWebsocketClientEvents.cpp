@@ -94,8 +94,10 @@ void HSWebsocketClient::onReceive(const char* text, size_t length, bool final) {
         m_receiving->appendToBuffer(text, static_cast<uint32_t>(length));
     }
     if (!final) return;
-    listener->postMsg(HS_MSG_WS_RECV_MSG, std::move(m_receiving));
+    // The listener is woken once at the end of the service pass, for every text of the pass.
+    listener->postMsgQuietly(HS_MSG_WS_RECV_MSG, std::move(m_receiving));
     m_receiving.reset();
+    m_listenerToWake = true;
 }
 
 int HSWebsocketClient::callback(lws* wsi, lws_callback_reasons reason, void* user, void* in,
@@ -207,6 +209,7 @@ int HSWebsocketClient::didClose(lws* wsi, const void* in, size_t len) {
 
 int HSWebsocketClient::didBecomeWritable(lws* wsi) {
     hs_message("%s: LWS_CALLBACK_CLIENT_WRITEABLE", "callback_hssdk");
+    wakeListener(); // the texts read so far go to the engine before the writes take their time
     int result = sendQueue(wsi);
     if (result < 0) return -1; // libwebsockets closes the connection
     if (result > 0) lws_callback_on_writable(wsi);

@@ -38,6 +38,9 @@ std::atomic<HsLogFunc> s_logFunction{hs_logv_out};
 
 std::mutex s_domainMutex;
 o_list* s_domains = nullptr; // of LogDomain*; s_domainMutex
+// Whether any domain has a mask of its own: until one does, every line takes the global mask
+// without the domain mutex, which every logging thread would otherwise take for every line.
+std::atomic<bool> s_anyDomain{false};
 
 std::mutex s_pendingMutex;
 std::atomic<bool> s_hasLogThread{false};
@@ -92,15 +95,6 @@ void holdLine(const char* domain, int level, const char* format, va_list argumen
     s_pendingLines = o_list_append(s_pendingLines, line);
 }
 
-std::string stringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string stringPrintf(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = formatString(format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 } // namespace
 
 void hs_set_log_handler(HsLogFunc function) {
@@ -126,10 +120,11 @@ void hs_set_log_level_mask(const char* domain, unsigned mask) {
         s_domains = o_list_prepend(s_domains, found);
     }
     found->mask = mask;
+    s_anyDomain.store(true);
 }
 
 unsigned hs_get_log_level_mask(const char* domain) {
-    if (domain) {
+    if (domain && s_anyDomain.load()) {
         std::lock_guard<std::mutex> lock(s_domainMutex);
         if (LogDomain* found = findDomain(domain)) return found->mask;
     }
@@ -218,6 +213,7 @@ void hs_init_logger() {}
 void hs_uninit_logger() {
     std::lock_guard<std::mutex> lock(s_domainMutex);
     s_domains = o_list_free_with_data(s_domains, hs_log_domain_destroy);
+    s_anyDomain.store(false);
 }
 
 void ms_error(const char* format, ...) {
@@ -255,9 +251,16 @@ unsigned long threadNumber() {
 LogStamp currentLogStamp() {
     struct timeval now;
     gettimeofday(&now, nullptr);
-    struct tm local;
-    time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &local);
+    // The local date and time of this thread's last second: lines come many to a second, and
+    // localtime_r takes the time-zone lock for each.
+    thread_local time_t t_second = -1;
+    thread_local struct tm t_local {};
+    if (now.tv_sec != t_second) {
+        time_t seconds = now.tv_sec;
+        localtime_r(&seconds, &t_local);
+        t_second = now.tv_sec;
+    }
+    const struct tm& local = t_local;
     LogStamp stamp;
     stamp.year = local.tm_year + 1900;
     stamp.month = local.tm_mon + 1;
@@ -295,21 +298,74 @@ const char* logLevelName(LogLineStyle style, int level) {
     return nullptr;
 }
 
+namespace {
+
+// As printf's "%.<precision>i" (at least `precision` digits, a minus sign before them).
+void appendPadded(std::string& out, long value, int precision) {
+    char digits[24];
+    int count = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) out.push_back('-');
+    for (int i = count; i < precision; ++i)
+        out.push_back('0');
+    while (count > 0)
+        out.push_back(digits[--count]);
+}
+
+// As printf's "%<width>lu" (right-aligned with spaces).
+void appendRightAligned(std::string& out, unsigned long value, int width) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = count; i < width; ++i)
+        out.push_back(' ');
+    while (count > 0)
+        out.push_back(digits[--count]);
+}
+
+} // namespace
+
 std::string formatLogLine(LogLineStyle style, const LogStamp& s, const char* levelName, const char* tag,
                           const char* text) {
+    // The layouts "%i-%.2i-%.2i %.2i:%.2i:%.2i:%.3i %s %5lu [%s ]%s\n" (console) and the same
+    // with ": " between the parts of the time (file), written without printf: every line of
+    // every thread goes through here.
     const char* name = levelName ? levelName : "badlevel";
-    if (style == LogLineStyle::console) {
-        if (tag)
-            return stringPrintf("%i-%.2i-%.2i %.2i:%.2i:%.2i:%.3i %s %5lu %s %s\n", s.year, s.month, s.day,
-                                s.hour, s.minute, s.second, s.millisecond, name, s.threadNumber, tag, text);
-        return stringPrintf("%i-%.2i-%.2i %.2i:%.2i:%.2i:%.3i %s %5lu %s\n", s.year, s.month, s.day, s.hour,
-                            s.minute, s.second, s.millisecond, name, s.threadNumber, text);
+    const char* timeSeparator = style == LogLineStyle::console ? ":" : ": ";
+    std::string line;
+    line.reserve(64 + std::strlen(text) + (tag ? std::strlen(tag) : 0));
+    appendPadded(line, s.year, 1);
+    line.push_back('-');
+    appendPadded(line, s.month, 2);
+    line.push_back('-');
+    appendPadded(line, s.day, 2);
+    line.push_back(' ');
+    appendPadded(line, s.hour, 2);
+    line += timeSeparator;
+    appendPadded(line, s.minute, 2);
+    line += timeSeparator;
+    appendPadded(line, s.second, 2);
+    line += timeSeparator;
+    appendPadded(line, s.millisecond, 3);
+    line.push_back(' ');
+    line += name;
+    line.push_back(' ');
+    appendRightAligned(line, s.threadNumber, 5);
+    line.push_back(' ');
+    if (tag) {
+        line += tag;
+        line.push_back(' ');
     }
-    if (tag)
-        return stringPrintf("%i-%.2i-%.2i %.2i: %.2i: %.2i: %.3i %s %5lu %s %s\n", s.year, s.month, s.day,
-                            s.hour, s.minute, s.second, s.millisecond, name, s.threadNumber, tag, text);
-    return stringPrintf("%i-%.2i-%.2i %.2i: %.2i: %.2i: %.3i %s %5lu %s\n", s.year, s.month, s.day, s.hour,
-                        s.minute, s.second, s.millisecond, name, s.threadNumber, text);
+    line += text;
+    line.push_back('\n');
+    return line;
 }
 
 std::string formatString(const char* format, va_list arguments) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/foundation/ResetHooks.h"
 #include "platform/ui/Application.h"
@@ -18,6 +20,32 @@ std::vector<std::shared_ptr<Screen>>& list() {
     static std::vector<std::shared_ptr<Screen>> screens;
     static const ResetHook hook(ResetStage::registries, "screens", [] { Screen::configure({}); });
     return screens;
+}
+
+// The pixels of `part` (already inside the picture) of the test pattern of a `width` x `height`
+// picture. A pixel depends only on its column and on whether its row is in the bars or in the
+// ramp, so each kind of row is made once and copied: a capture of a few pixels costs a few
+// pixels, not the whole screen.
+Bitmap testPatternPart(int width, int height, PixelRect part) {
+    static const Rgba bars[] = {{192, 192, 192, 255}, {192, 192, 0, 255}, {0, 192, 192, 255}, {0, 192, 0, 255},
+                                {192, 0, 192, 255},   {192, 0, 0, 255},   {0, 0, 192, 255}};
+    Bitmap bitmap(part.width, part.height);
+    const std::size_t rowBytes = bitmap.bytesPerRow();
+    std::vector<std::uint8_t> barsRow(rowBytes), rampRow(rowBytes);
+    for (int column = 0; column < part.width; ++column) {
+        const int x = part.x + column;
+        const Rgba bar = bars[std::min(6, x * 7 / std::max(1, width))];
+        const auto level = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+        const Rgba ramp{level, level, level, 255};
+        std::copy_n(&bar.r, 4, &barsRow[static_cast<std::size_t>(column) * 4]);
+        std::copy_n(&ramp.r, 4, &rampRow[static_cast<std::size_t>(column) * 4]);
+    }
+    const int barsBottom = height * 2 / 3;
+    for (int row = 0; row < part.height; ++row) {
+        const std::vector<std::uint8_t>& source = part.y + row < barsBottom ? barsRow : rampRow;
+        std::copy_n(source.data(), rowBytes, &bitmap.data()[static_cast<std::size_t>(row) * rowBytes]);
+    }
+    return bitmap;
 }
 
 } // namespace
@@ -85,30 +113,25 @@ std::shared_ptr<Screen> Screen::withDisplayId(unsigned displayId) {
 
 std::shared_ptr<Image> Screen::picture() {
     if (!m_config.picture) {
-        int w = static_cast<int>(std::lround(m_config.frame.width() * m_config.backingScaleFactor));
-        int h = static_cast<int>(std::lround(m_config.frame.height() * m_config.backingScaleFactor));
+        const auto [w, h] = pixelSize();
         m_config.picture = testPattern(w, h);
     }
     return m_config.picture;
 }
 
+std::pair<int, int> Screen::pixelSize() const {
+    if (m_config.picture) return {m_config.picture->pixelsWide(), m_config.picture->pixelsHigh()};
+    return {static_cast<int>(std::lround(m_config.frame.width() * m_config.backingScaleFactor)),
+            static_cast<int>(std::lround(m_config.frame.height() * m_config.backingScaleFactor))};
+}
+
 void Screen::setPicture(std::shared_ptr<Image> picture) { m_config.picture = std::move(picture); }
 
 std::shared_ptr<Image> Screen::testPattern(int width, int height) {
-    static const Rgba bars[] = {{192, 192, 192, 255}, {192, 192, 0, 255}, {0, 192, 192, 255}, {0, 192, 0, 255},
-                                {192, 0, 192, 255},   {192, 0, 0, 255},   {0, 0, 192, 255}};
-    Bitmap b(width, height);
-    int barsBottom = height * 2 / 3;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (y < barsBottom) {
-                b.setPixel(x, y, bars[std::min(6, x * 7 / std::max(1, width))]);
-            } else {
-                auto level = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
-                b.setPixel(x, y, {level, level, level, 255});
-            }
-        }
-    return Image::create(std::move(b), {static_cast<double>(width), static_cast<double>(height)});
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    return Image::create(testPatternPart(width, height, {0, 0, width, height}),
+                         {static_cast<double>(width), static_cast<double>(height)});
 }
 
 Result<std::shared_ptr<Image>> Screen::capture() {
@@ -119,13 +142,22 @@ Result<std::shared_ptr<Image>> Screen::capture() {
 Result<std::shared_ptr<Image>> Screen::capture(Rect globalRect) {
     Rect part = globalRect.intersection(m_config.frame);
     if (part.isEmpty()) return Error{1, "the rectangle lies outside display " + std::to_string(m_config.displayId)};
-    auto p = picture();
-    double sx = p->pixelsWide() / m_config.frame.width(), sy = p->pixelsHigh() / m_config.frame.height();
+    const auto [pixelsWide, pixelsHigh] = pixelSize();
+    double sx = pixelsWide / m_config.frame.width(), sy = pixelsHigh / m_config.frame.height();
     // Global points have y up; pixels have y down from the screen's top edge.
     int x = static_cast<int>(std::floor((part.minX() - m_config.frame.minX()) * sx));
     int y = static_cast<int>(std::floor((m_config.frame.maxY() - part.maxY()) * sy));
     int w = static_cast<int>(std::lround(part.width() * sx)), h = static_cast<int>(std::lround(part.height() * sy));
-    auto cropped = p->cropped({x, y, w, h});
+    Result<std::shared_ptr<Image>> cropped = Error{1, "crop rectangle lies outside the picture"};
+    if (m_config.picture) {
+        cropped = m_config.picture->cropped({x, y, w, h});
+    } else {
+        // The test pattern is not made for a part of it: the same pixels, cut as a crop would.
+        const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+        const int x1 = std::min(x + w, pixelsWide), y1 = std::min(y + h, pixelsHigh);
+        if (x1 > x0 && y1 > y0)
+            cropped = Image::create(testPatternPart(pixelsWide, pixelsHigh, {x0, y0, x1 - x0, y1 - y0}));
+    }
     if (cropped) cropped.value()->setSize(part.size);
     return cropped;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Result.h"
@@ -46,6 +47,7 @@ public:
     void setPicture(std::shared_ptr<Image> picture);
 
     // A copy of the whole screen, or of a rectangle in global points (clipped to the screen).
+    // A rectangle of a screen showing the test pattern is made alone, without the whole pattern.
     Result<std::shared_ptr<Image>> capture();
     Result<std::shared_ptr<Image>> capture(Rect globalRect);
     // The pixels under a window (or a rectangle of it, in window points), from the screen that
@@ -58,6 +60,8 @@ public:
 
 private:
     explicit Screen(ScreenConfig config) : m_config(std::move(config)) {}
+    // The picture's size in pixels: the configured picture's, else the frame at the scale factor.
+    std::pair<int, int> pixelSize() const;
     ScreenConfig m_config;
 };
 

@@ -78,8 +78,9 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
     const std::string port = numberAfter(shown, "on wss://localhost:");
     ASSERT_FALSE(pid.empty()) << shown;
     ASSERT_FALSE(port.empty()) << shown;
-    // The meeting's chat was joined against that service: the chat button came with no count.
-    EXPECT_NE(outputOf(shown, "wait 5000").find("+     QNSTAnswerButton #chatBtn \"Chat\""), std::string::npos)
+    // The meeting's chat was joined against that service: the chat button came with no count,
+    // shown with the meeting window when the chat's join was quicker than the window, else after.
+    EXPECT_NE(outputOf(shown, "wait 5000").find("QNSTAnswerButton #chatBtn \"Chat\""), std::string::npos)
         << shown;
     const std::string button = outputOf(shown, "inspect chatBtn");
     EXPECT_NE(button.find("hidden: no"), std::string::npos) << shown;

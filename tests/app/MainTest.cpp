@@ -197,7 +197,7 @@ TEST_F(ProgramTest, DeeplyNestedSettingsFileIsKeptAsideAndTheProgramRuns) {
         const char* name;
         std::string bytes;
     };
-    const Case cases[] = {{"XML", pftest::deepXmlPlist(200'000)},
+    const Case cases[] = {{"XML", pftest::deepXmlPlist(60'000)}, // under the settings file's 1 MiB cap: refused for its depth
                           {"binary", pftest::deepBinaryPlist(100'000)}};
     const auto script = m_files.write("quit.script", "windows\nquit\n");
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // Test helper: a facade delegate that keeps every event it is given (they arrive on the
-// library's notifier thread) and waits, with a generous deadline, for a condition on them.
+// library's event thread) and waits, with a generous deadline, for a condition on them.
 #pragma once
 
 #include "hssdk/HSEngineDelegate.h"

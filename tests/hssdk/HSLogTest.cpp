@@ -10,10 +10,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace hs::engine {
 namespace {
@@ -164,6 +166,7 @@ TEST_F(HSLogCollection, BatchedLinesKeepTheirOrderAndRotation) {
                 hs_message("[hssdk::Rotation]", "line %d %s", i, padding.c_str());
         }
     }
+    HSLog::writeHandedOverLines(); // the batch's lines went to the writer thread
     std::string older = readText(file("hssdk1.log"));
     std::string newer = readText(file("hssdk2.log"));
     EXPECT_LE(older.size(), static_cast<size_t>(kMaximum) + 128);
@@ -173,6 +176,56 @@ TEST_F(HSLogCollection, BatchedLinesKeepTheirOrderAndRotation) {
     EXPECT_EQ(numbers.back(), kLines - 1);
     for (size_t i = 1; i < numbers.size(); ++i)
         ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "no gap, no repeat";
+}
+
+// A batch's lines go to the writer thread: they reach the file by themselves, and a line
+// written at once (a warning, or one outside a batch) comes after every line handed over
+// before it, whichever thread held them.
+TEST_F(HSLogCollection, HandedOverLinesReachTheFileAndPrecedeLaterLinesWrittenAtOnce) {
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    auto heldOnAnotherThread = [](const char* first, const char* second) {
+        std::thread worker([&] {
+            HSLog::LineBatch batch;
+            hs_message("[t]", "%s", first);
+            hs_message("[t]", "%s", second);
+        });
+        worker.join();
+    };
+    auto writtenByTheWriter = [&](const std::string& line) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (readText(file("hssdk1.log")).find(line) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return readText(file("hssdk1.log")).find(line) != std::string::npos;
+    };
+    heldOnAnotherThread("held one", "held two");
+    EXPECT_TRUE(writtenByTheWriter("held two"));
+    // A line written at once may take what the writer was woken for: the writer, woken for
+    // nothing, must still be woken by the next hand-over.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // Long enough for the writer to find nothing more and wait to be woken; the race below
+        // needs that state, which nothing shows from outside.
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        {
+            HSLog::LineBatch batch;
+            hs_message("[t]", "round %d first", round);
+        } // handed over: the idle writer is woken...
+        hs_warning("[t]", "round %d at once", round); // ...and this takes the line before it looks
+        heldOnAnotherThread(("round " + std::to_string(round) + " second").c_str(), "-");
+        ASSERT_TRUE(writtenByTheWriter("round " + std::to_string(round) + " second"));
+    }
+
+    heldOnAnotherThread("held three", "held four");
+    hs_warning("[t]", "warning at once");
+    hs_message("[t]", "message at once");
+    const std::string text = readText(file("hssdk1.log"));
+    const size_t three = text.find("held three"), four = text.find("held four");
+    const size_t warning = text.find("warning at once"), message = text.find("message at once");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_LT(three, four);
+    EXPECT_LT(four, warning);
+    EXPECT_LT(warning, message);
 }
 
 TEST_F(HSLogCollection, StartUpPicksTheHalfWithRoom) {

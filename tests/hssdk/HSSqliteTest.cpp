@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace hs::engine::test {
@@ -180,6 +182,57 @@ TEST_F(HistoryTest, SendResultsMoveTheStatus) {
     EXPECT_EQ(row(delivered), "0/77/5");
     EXPECT_EQ(row(again), "3/0/5");
     EXPECT_EQ(m_store.im_request_msg_uuid("5"), again) << "the newest row with the id";
+}
+
+// An acknowledgement goes to the newest row awaiting its id, whether that row is already in the
+// file or still queued (then it is stored delivered as it is written): an older row with the
+// same id from an earlier process keeps its state, and each delivery names its own row.
+TEST_F(HistoryTest, DeliveriesGoToTheNewestRowAwaitingTheirIdQueuedOrWritten) {
+    HSMessageBody sent = publicMessage(kGroup, textContent("hello"), HS_MESSAGE_STATUS_SENDING);
+    sent.msgId = "5";
+    const int32_t older = store(sent); // an earlier process's row, still awaiting "5"
+    sent.msgId = "7";
+    const int32_t written = store(sent);
+    for (const char* id : {"5", "6"}) {
+        sent.msgId = id;
+        ASSERT_EQ(m_store.im_queue_sent_message(sent), HS_SQLITE_OK);
+    }
+    std::vector<HSSentDelivery> deliveries = {{"5", 81}, {"7", 82}, {"6", 83}, {"404", 84}};
+    m_store.im_deliver_sent_messages(deliveries);
+
+    RawDb raw(dbPath());
+    auto row = [&](int32_t num) {
+        return raw.column("SELECT status || '/' || seq || '/' || msgId FROM grpMeeting1 WHERE num = " +
+                          std::to_string(num))
+            .at(0);
+    };
+    const int32_t queued5 = written + 1, queued6 = written + 2;
+    EXPECT_EQ(row(older), "2/0/5") << "not the newest row with the id";
+    EXPECT_EQ(row(written), "0/82/7");
+    EXPECT_EQ(row(queued5), "0/81/5");
+    EXPECT_EQ(row(queued6), "0/83/6");
+    const int32_t expectedNums[] = {queued5, written, queued6, 0};
+    for (size_t i = 0; i < deliveries.size(); ++i) {
+        SCOPED_TRACE(deliveries[i].msgId);
+        EXPECT_EQ(deliveries[i].outcome, HSSentDelivery::Outcome::written);
+        EXPECT_EQ(deliveries[i].num, expectedNums[i]);
+    }
+}
+
+// Commits append to the write-ahead log; once it passes a thousand frames it is copied back into
+// the file (by the store's writer thread, beside the commits), so the log does not grow without
+// end and the file holds the rows.
+TEST_F(HistoryTest, TheWriteAheadLogIsCopiedBackIntoTheFile) {
+    store(publicMessage(kGroup, textContent("first"), HS_MESSAGE_STATUS_SENDING));
+    const auto fileSize = [&] { return std::filesystem::file_size(dbPath()); };
+    const auto before = fileSize();
+    for (int i = 0; i < 400; ++i) // each its own commit: well over a thousand frames
+        store(publicMessage(kGroup, textContent("message " + std::to_string(i)), HS_MESSAGE_STATUS_SENDING));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (fileSize() <= before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(fileSize(), before) << "the log was copied back";
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 401);
 }
 
 TEST_F(HistoryTest, ReadingAPageMarksTheWholeTableRead) {

@@ -60,6 +60,46 @@ TEST(LogLineFormat, ConsoleAndFileLayouts) {
               "2026-03-07 09:05:04:007 error 65535 x\n");
 }
 
+// The lines are written without printf; they must be what the printf layouts give, for any
+// value a stamp can hold.
+TEST(LogLineFormat, MatchesThePrintfLayoutsForAnyStamp) {
+    struct Case {
+        int year, month, day, hour, minute, second, millisecond;
+        unsigned long threadNumber;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {2026, 12, 31, 23, 59, 59, 999, 65535, "[hssdk::HSEngine]"},
+        {1970, 1, 1, 0, 0, 0, 0, 0, nullptr},
+        {999, 9, 9, 9, 9, 9, 9, 7, "[t]"},
+        {12345, 10, 10, 10, 10, 10, 10, 12345, "[t]"},
+        {-5, -1, 0, 100, 7, 60, 1000, 123456, "%d not a format"},
+    };
+    for (const Case& c : cases) {
+        LogStamp stamp;
+        stamp.year = c.year;
+        stamp.month = c.month;
+        stamp.day = c.day;
+        stamp.hour = c.hour;
+        stamp.minute = c.minute;
+        stamp.second = c.second;
+        stamp.millisecond = c.millisecond;
+        stamp.threadNumber = c.threadNumber;
+        for (LogLineStyle style : {LogLineStyle::console, LogLineStyle::file}) {
+            const char* layout = style == LogLineStyle::console ? "%i-%.2i-%.2i %.2i:%.2i:%.2i:%.3i %s %5lu "
+                                                                : "%i-%.2i-%.2i %.2i: %.2i: %.2i: %.3i %s %5lu ";
+            char expected[256];
+            int length = std::snprintf(expected, sizeof expected, layout, c.year, c.month, c.day, c.hour, c.minute,
+                                       c.second, c.millisecond, "MESSAGE", c.threadNumber);
+            std::string line(expected, static_cast<size_t>(length));
+            if (c.tag) line += std::string(c.tag) + " ";
+            line += "text %s\n";
+            SCOPED_TRACE(line);
+            EXPECT_EQ(formatLogLine(style, stamp, "MESSAGE", c.tag, "text %s"), line);
+        }
+    }
+}
+
 std::string readFile(FILE* file) {
     std::fflush(file);
     std::rewind(file);

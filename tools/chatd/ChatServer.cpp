@@ -6,6 +6,8 @@
 #include "hssdk/wsdeflate/WritePacing.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
+#include <time.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -429,6 +431,16 @@ void ChatServer::clearFaults() {
 void ChatServer::setFragmentSize(size_t bytes) {
     std::lock_guard lock(m_hookMutex);
     m_fragmentBytes = bytes;
+}
+
+std::chrono::nanoseconds ChatServer::serviceCpuTime() const {
+    clockid_t clock{};
+    timespec used{};
+    // The handle stays valid until stop() joins the thread, which the same controlling thread calls.
+    if (!m_running || pthread_getcpuclockid(const_cast<std::thread&>(m_thread).native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return std::chrono::nanoseconds(0);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 void ChatServer::dropConnections() {

@@ -77,6 +77,8 @@ public:
     void setFragmentSize(size_t bytes);
     // Cuts every open connection, as a network failure would.
     void dropConnections();
+    // CPU time the service thread has used so far (benchmarks); zero while it is not running.
+    std::chrono::nanoseconds serviceCpuTime() const;
 
 private:
     struct Fault {

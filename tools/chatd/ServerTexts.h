@@ -15,5 +15,11 @@ std::string serverText(const char* kind, JsonPtr body);
 // empty, "params" only when given (taken over).
 std::string ctrlText(const std::string& id, const std::string& topic, int code, const std::string& text,
                      JsonPtr params = nullptr);
+// The same with the given "ts".
+std::string ctrlTextAt(const std::string& id, const std::string& topic, int code, const std::string& text,
+                       JsonPtr params, const std::string& ts);
+// The answer to every accepted publication: the very text of ctrlTextAt(id, topic, 202,
+// "accepted", {"seq": seq}, ts), written directly rather than built and dumped by jansson.
+std::string acceptedText(const std::string& id, const std::string& topic, long long seq, const std::string& ts);
 
 } // namespace chatd

@@ -150,10 +150,10 @@ void TopicService::publish(const Request& request) {
                          " bytes",
                      name);
     int seq = topic->append(uid, content);
-    JsonPtr params(json_object());
-    setInteger(params.get(), "seq", seq);
-    reply(request, 202, "accepted", topic->nameFor(uid), std::move(params));
     const StoredMessage& message = topic->messages.back();
+    // The answer every publication gets, written directly; stamped with the message's own time.
+    m_outbox.deliver(request.session.id, acceptedText(request.id, topic->nameFor(uid), seq, message.ts),
+                     Delivery::reply);
     pushToSubscribers(*topic, noecho ? request.session.id : 0,
                       [&](const Session& receiver) { return dataText(*topic, message, receiver.uid); });
     pushNewMessage(*topic, uid, seq);

@@ -1,7 +1,8 @@
 // The protocols of the messaging library's public interface: IHSCommonObj and IHSEngineObj (what
 // the facade offers for set-up) and the delegate protocols HSCommonDelegate and HSEngineDelegate
 // (what it reports). Every delegate method is optional (empty by default) and is called on the
-// library's event-notifier thread, one event at a time: an application re-posts to its own thread.
+// library's event thread (one thread of the library's own, the same for every event), one event
+// at a time and in order: an application re-posts to its own thread.
 #pragma once
 
 #include "hssdk/Export.h"

@@ -60,10 +60,11 @@ TEST_F(StartupTest, FirstLaunchWritesDefaultsThenMigratesThenTellsTheEngine) {
         "set enableHFR=true",
         "set enableHD=false",
         "set enableAutoAnswer=false",
-        // The migration, after the defaults: its values win.
+        // The migration, after the defaults: its values win (listed where the keys stand in
+        // the file).
         "set enableAutoLogin=false",
-        "set enableCamera=true",
         "set enableSecure=true",
+        "set enableCamera=true",
         "set lastMeetingType=cloud",
     };
     expected.insert(expected.end(), rest.begin(), rest.end());

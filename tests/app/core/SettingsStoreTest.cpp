@@ -1,5 +1,5 @@
 // The settings file: typed reads, the meeting-number history, re-reading on every call, the
-// owner-only atomic file, a corrupt file kept aside, the token kept in the keychain, and a
+// owner-only atomic file, a corrupt or oversized file kept aside, the token kept in the keychain, and a
 // Documents folder that cannot be resolved.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -233,12 +233,12 @@ TEST_F(SettingsStoreTest, NoRegularFileInItsPlaceIsRefusedAtOnceAndKeptAside) {
     }
 }
 
-// A window reads a dozen keys in a row; a large file (300 MB took a minute) is parsed once as
-// long as it stays the same file, while another writer's change is still seen at once.
+// A window reads a dozen keys in a row; a large file is parsed once as long as it stays the
+// same file, while another writer's change is still seen at once.
 TEST_F(SettingsStoreTest, ReadingTwiceParsesAnUnchangedFileOnce) {
     auto settingsOf = [](const char* port) {
         return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>port</key><string>" +
-               std::string(port) + "</string><key>padding</key><string>" + std::string(30'000'000, 'x') +
+               std::string(port) + "</string><key>padding</key><string>" + std::string(900'000, 'x') +
                "</string></dict></plist>";
     };
     auto writeInPlace = [&](const char* port) {
@@ -264,6 +264,85 @@ TEST_F(SettingsStoreTest, ReadingTwiceParsesAnUnchangedFileOnce) {
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "9443");
     writeRaw({{Parameter::port, pf::Value("10443")}});
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "10443");
+}
+
+// Our own write is kept as the last read, so the reads after it parse nothing; yet another
+// program that rewrites the file in place at once, keeping its inode, its size and (within the
+// file system's clock tick) its time, is seen at the next read.
+TEST_F(SettingsStoreTest, AnotherWritersChangeRightAfterOursIsSeenEvenUnderTheSameStamp) {
+    Parameter::saveParameterWithString("8443", Parameter::port);
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "8443");
+    struct stat ours {};
+    ASSERT_EQ(::stat(file().c_str(), &ours), 0);
+
+    std::string bytes = coretest::readFile(file());
+    const std::size_t at = bytes.find("8443");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, "9443");
+    std::ofstream(file(), std::ios::binary | std::ios::in | std::ios::out) << bytes; // same inode and size
+    const timespec times[2] = {ours.st_atim, ours.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file().c_str(), times, 0), 0);
+    struct stat theirs {};
+    ASSERT_EQ(::stat(file().c_str(), &theirs), 0);
+    ASSERT_EQ(theirs.st_ino, ours.st_ino);
+    ASSERT_EQ(theirs.st_size, ours.st_size);
+
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "9443");
+    Parameter::saveParameterWithBool(false, Parameter::enableHD); // and a write keeps their change
+    EXPECT_EQ(onDisk().find(Parameter::port)->stringOr(""), "9443");
+}
+
+// A settings file holds a few KiB; one past 1 MiB (a stuffed file took minutes and hundreds of
+// MB to start with) is refused unparsed, with one line however often it is read, reads as the
+// defaults, and is kept aside whole at the next save rather than overwritten.
+TEST_F(SettingsStoreTest, AFileOverTheSettingsCapIsRefusedWithOneLineAndKeptAsideWhole) {
+    auto settingsOfSize = [](std::size_t size) {
+        const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>port</key>"
+                                 "<string>8443</string><key>padding</key><string>";
+        const std::string tail = "</string></dict></plist>";
+        return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    };
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool refused;
+    };
+    const Case cases[] = {{"1 MiB exactly", std::size_t{1} << 20, false},
+                          {"one byte more", (std::size_t{1} << 20) + 1, true},
+                          {"60 MB", 60'000'000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(documents()))
+            fs::remove_all(entry.path());
+        const std::string original = settingsOfSize(c.size);
+        m_home.write("parameter.plist", original);
+
+        testing::internal::CaptureStderr();
+        const std::string port = Parameter::getParameterWithString(Parameter::port);
+        const bool hd = Parameter::getParameterWithBool(Parameter::enableHD);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(hd);
+        if (!c.refused) {
+            EXPECT_EQ(port, "8443");
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_EQ(port, "");
+        EXPECT_EQ(log, file().string() + ": larger than 1 MiB, too large for a settings file, not read; "
+                                         "the settings take their defaults\n");
+
+        testing::internal::CaptureStderr();
+        Parameter::saveParameterWithString("9000", Parameter::port);
+        log = testing::internal::GetCapturedStderr();
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(documents()))
+            if (entry.path().filename().string().starts_with("parameter.plist.corrupt-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(coretest::readFile(aside[0]) == original) << "kept whole";
+        EXPECT_NE(log.find("kept it as " + aside[0].string()), std::string::npos) << log;
+        EXPECT_EQ(onDisk(), (pf::Dictionary{{Parameter::port, pf::Value("9000")}}));
+    }
 }
 
 TEST_F(SettingsStoreTest, TokenLivesInTheKeychainNeverInTheFile) {

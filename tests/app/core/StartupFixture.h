@@ -7,7 +7,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -129,15 +128,13 @@ private:
     void catchUp(std::string_view step) {
         for (std::string& entry : newEngineCalls(step))
             m_timeline.push_back(std::move(entry));
-        // Settings changed within one step are listed by name.
+        // Settings changed within one step are listed in the file's order: a step that writes
+        // several new keys at once lists them in the order it wrote them.
         pf::Dictionary now = settings();
-        std::map<std::string, std::string> changed;
         for (const auto& [key, value] : now) {
             const pf::Value* before = m_seenSettings.find(key);
-            if (!before || !(*before == value)) changed[key] = text(value);
+            if (!before || !(*before == value)) m_timeline.push_back("set " + key + "=" + text(value));
         }
-        for (const auto& [key, value] : changed)
-            m_timeline.push_back("set " + key + "=" + value);
         m_seenSettings = std::move(now);
     }
 

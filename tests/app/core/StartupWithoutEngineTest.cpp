@@ -37,4 +37,25 @@ TEST_F(StartupTest, WithoutAnEngineTheRoutineRunsTheRestAndNamesWhatItSkipped) {
                        }));
 }
 
+// A settings file past the cap does not hold up the start: the routine runs with the defaults
+// of a first launch, and the file is kept aside whole, not overwritten.
+TEST_F(StartupTest, ASettingsFileOverTheCapStartsWithTheDefaultsAndIsKeptAsideWhole) {
+    const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                             "<key>isFirstLaunchApp</key><string>1</string>"
+                             "<key>enableMicphone</key><true/><key>padding</key><string>";
+    const std::string original = head + std::string(2'000'000, 'x') + "</string></dict></plist>";
+    m_home.write("parameter.plist", original);
+    startUp();
+
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::isFirstLaunchApp), "1");
+    EXPECT_FALSE(Parameter::getParameterWithBool(Parameter::enableMicphone)) << "the first launch's default";
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        if (entry.path().filename().string().starts_with("parameter.plist.corrupt-")) {
+            ++aside;
+            EXPECT_TRUE(coretest::readFile(entry.path()) == original) << "kept whole";
+        }
+    EXPECT_EQ(aside, 1);
+}
+
 } // namespace

@@ -273,6 +273,40 @@ TEST_F(ImageTest, CapturesScreensAndWindowRegions) {
     EXPECT_EQ(Screen::testPattern(70, 30)->bitmap(), Screen::testPattern(70, 30)->bitmap());
 }
 
+// A rectangle of a screen showing the test pattern is cut without making the whole pattern: it
+// must hold the pixels a crop of the whole pattern holds, at the edges, across the bars' lower
+// edge, partly off the screen and at another scale.
+TEST_F(ImageTest, PartOfTheTestPatternEqualsTheSameCropOfTheWholePattern) {
+    struct Case {
+        const char* name;
+        Rect frame;
+        double scale;
+        Rect captured; // global points
+    };
+    const Case cases[] = {
+        {"one point at the origin", {0, 0, 1440, 900}, 1, {0, 0, 1, 1}},
+        {"top right corner", {0, 0, 1440, 900}, 1, {1430, 890, 10, 10}},
+        {"across the bars' lower edge", {0, 0, 1440, 900}, 1, {100, 280, 300, 40}},
+        {"partly off the screen", {0, 0, 1440, 900}, 1, {-20, -20, 50, 50}},
+        {"odd size, scale 2", {0, 0, 333, 77}, 2, {10.5, 3, 200.25, 70}},
+        {"whole screen", {0, 0, 71, 29}, 1, {0, 0, 71, 29}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = static_cast<int>(c.frame.width() * c.scale), h = static_cast<int>(c.frame.height() * c.scale);
+        Screen::configure({{c.frame, {}, 1, c.scale, "pattern", nullptr}});
+        auto part = Screen::screens().front()->capture(c.captured);
+        Screen::configure({{c.frame, {}, 1, c.scale, "picture", Screen::testPattern(w, h)}});
+        auto cropped = Screen::screens().front()->capture(c.captured);
+        ASSERT_TRUE(part.ok()) << part.error().message;
+        ASSERT_TRUE(cropped.ok()) << cropped.error().message;
+        EXPECT_EQ(part.value()->bitmap(), cropped.value()->bitmap());
+        EXPECT_EQ(part.value()->size().width, cropped.value()->size().width);
+        EXPECT_EQ(part.value()->size().height, cropped.value()->size().height);
+    }
+    Screen::configure({});
+}
+
 } // namespace
 
 namespace {
