@@ -18,12 +18,14 @@ bool SignInTurn::request(SignInBy by, std::function<void()> send) {
         DDlogWrapper::info("sign-in: waits for the automatic sign-in under way");
         m_waiting = std::move(send); // a newer one replaces an older one
         if (!m_patience)
-            m_patience = pf::Timer::scheduled(kPatienceMs, pf::Repeats::no, [weak = pf::weakSelf(this)](pf::Timer&) {
-                auto self = weak.lock();
-                if (!self) return;
-                DDlogWrapper::info("sign-in: the automatic sign-in has no answer; the waiting one goes out");
-                self->sendWaiting();
-            });
+            m_patience =
+                pf::Timer::scheduled(kPatienceMs, pf::Repeats::no, [weak = pf::weakSelf(this)](pf::Timer&) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    DDlogWrapper::info(
+                        "sign-in: the automatic sign-in has no answer; the waiting one goes out");
+                    self->sendWaiting();
+                });
         return false;
     }
     if (by == SignInBy::automatic) m_automaticUnderWay = true;

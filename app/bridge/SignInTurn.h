@@ -41,6 +41,6 @@ private:
     void sendWaiting();
 
     bool m_automaticUnderWay = false;
-    std::function<void()> m_waiting;    // the person's latest sign-in, held
+    std::function<void()> m_waiting;       // the person's latest sign-in, held
     std::shared_ptr<pf::Timer> m_patience; // while one waits; invalidated when it goes or is dropped
 };

@@ -236,7 +236,9 @@ private:
     // Whether `error` answers an automatic sign-in that a person's sign-in superseded: such an
     // error goes to nobody (the dispatch logs it). Other events are never superseded.
     bool supersededSignInAnswer(const std::shared_ptr<KPError>& error);
-    template <class Value> bool supersededSignInAnswer(const Value&) { return false; }
+    template <class Value> bool supersededSignInAnswer(const Value&) {
+        return false;
+    }
 
     // Posts `work` to the main run loop; it runs there with this facade, or with null when the
     // facade is gone by then. Any thread.

@@ -27,7 +27,8 @@ bool isPrivateServer() {
 }
 
 std::string singleSignOnAddress(bool privateServer = isPrivateServer()) {
-    return Parameter::getParameterWithString(privateServer ? Parameter::privatessoAddress : Parameter::cloudssoAddress);
+    return Parameter::getParameterWithString(privateServer ? Parameter::privatessoAddress
+                                                           : Parameter::cloudssoAddress);
 }
 
 // Decimal signed 32-bit, the whole text (an optional sign); anything else (empty, letters, out of range) is
@@ -54,7 +55,8 @@ void kpsdk::kp_loginWithLocation(const std::string& server, std::uint32_t port, 
     // The server kind and method of the moment of asking, also for a sign-in that waits.
     m_signInTurn->request(by, [weak = weak_from_this(), server, port, name, password,
                                privateServer = isPrivateServer(), method = enumClass::loginMethod()] {
-        if (auto self = weak.lock()) self->sendLoginWithLocation(server, port, name, password, privateServer, method);
+        if (auto self = weak.lock())
+            self->sendLoginWithLocation(server, port, name, password, privateServer, method);
     });
 }
 
@@ -65,9 +67,10 @@ void kpsdk::sendLoginWithLocation(const std::string& server, std::uint32_t port,
     else
         kp_enableSecure(InfoDictionary::cloudServerHttps() == "true");
     if (method == LoginMethod::account) {
-        toolsFile::saveParameterTokeychain(name, privateServer ? Parameter::privateAccout : Parameter::cloudAccout);
-        toolsFile::saveParameterTokeychain(password,
-                                           privateServer ? Parameter::privatePassword : Parameter::cloudPassword);
+        toolsFile::saveParameterTokeychain(name,
+                                           privateServer ? Parameter::privateAccout : Parameter::cloudAccout);
+        toolsFile::saveParameterTokeychain(password, privateServer ? Parameter::privatePassword
+                                                                   : Parameter::cloudPassword);
     }
     Parameter::saveParameterWithString(privateServer ? "private" : "cloud", Parameter::lastMeetingType);
     const std::string domain = singleSignOnAddress(privateServer);
@@ -203,8 +206,8 @@ std::int64_t kpsdk::kp_loginWithThirdParty(const std::string& server, std::uint3
                                            const std::string& thirdPartyName, const std::string& appId,
                                            const std::string& authorizationCode) {
     auto result = std::make_shared<std::int64_t>(0); // the engine's, when it is asked now
-    m_signInTurn->request(SignInBy::person, [weak = weak_from_this(), result, server, port, thirdPartyName, appId,
-                                             authorizationCode] {
+    m_signInTurn->request(SignInBy::person, [weak = weak_from_this(), result, server, port, thirdPartyName,
+                                             appId, authorizationCode] {
         auto self = weak.lock();
         if (!self) return;
         labelled("begin server:", server, "kp_loginWithThirdParty(_:_:_:_:_:)");
@@ -262,8 +265,10 @@ std::int64_t kpsdk::kp_loginWithPhoneNumber(const std::string& server, std::uint
                                              verificationCode, requestId] {
         auto self = weak.lock();
         if (!self) return;
-        labelled("begin server:", server + " port:" + std::to_string(port), "kp_loginWithPhoneNumber(_:_:_:_:_:)");
-        *result = self->m_engine->loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
+        labelled("begin server:", server + " port:" + std::to_string(port),
+                 "kp_loginWithPhoneNumber(_:_:_:_:_:)");
+        *result =
+            self->m_engine->loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
     });
     return *result;
 }

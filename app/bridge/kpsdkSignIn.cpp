@@ -106,6 +106,7 @@ bool kpsdk::supersededSignInAnswer(const std::shared_ptr<KPError>& error) {
     static constexpr const char* kSignIns[] = {"loginWithLocation", "loginWithDomain", "loginWithPhoneNumber",
                                                "loginWithThirdParty"};
     if (!error || !error->action) return false;
-    if (std::find(std::begin(kSignIns), std::end(kSignIns), *error->action) == std::end(kSignIns)) return false;
+    if (std::find(std::begin(kSignIns), std::end(kSignIns), *error->action) == std::end(kSignIns))
+        return false;
     return m_signInTurn->answered(false);
 }

@@ -117,9 +117,11 @@ pf::ui::TerminateReply AppDelegate::applicationShouldTerminate() {
     if (!context.hasChanges()) return pf::ui::TerminateReply::terminateNow;
     auto saved = context.save();
     if (saved) return pf::ui::TerminateReply::terminateNow;
-    std::fprintf(stderr, "AppDelegate could not save the data container: %s\n", saved.error().message.c_str());
+    std::fprintf(stderr, "AppDelegate could not save the data container: %s\n",
+                 saved.error().message.c_str());
     // The application shows the error first; when that settled it, the quit stops here.
-    if (pf::ui::Application::shared().presentError(saved.error())) return pf::ui::TerminateReply::terminateCancel;
+    if (pf::ui::Application::shared().presentError(saved.error()))
+        return pf::ui::TerminateReply::terminateCancel;
     return askAboutFailedSave();
 }
 

@@ -65,8 +65,7 @@ struct CappedBody {
 size_t appendCapped(char* data, size_t size, size_t count, void* user) {
     auto* capped = static_cast<CappedBody*>(user);
     const size_t bytes = size * count;
-    if (capped->maxBytes > 0 &&
-        capped->body->size() + bytes > static_cast<std::uint64_t>(capped->maxBytes)) {
+    if (capped->maxBytes > 0 && capped->body->size() + bytes > static_cast<std::uint64_t>(capped->maxBytes)) {
         capped->over = true;
         return 0; // libcurl ends the transfer with a write error
     }
@@ -257,8 +256,8 @@ void HTTPManager::downLoadFile(const std::string& url, std::function<void(const 
     });
 }
 
-void HTTPManager::rawRequest(const std::string& url, const std::string& method, const std::vector<std::string>& headers,
-                             const std::string& body, long timeoutMs,
+void HTTPManager::rawRequest(const std::string& url, const std::string& method,
+                             const std::vector<std::string>& headers, const std::string& body, long timeoutMs,
                              std::function<void(pf::Result<HTTPReply>)> completion, std::int64_t maxBytes) {
     pf::dispatchGlobal([url, method, headers, body, timeoutMs, maxBytes, trust = ServiceTrust::policy(),
                         completion = std::move(completion)] {
@@ -300,8 +299,8 @@ void HTTPManager::rawRequest(const std::string& url, const std::string& method, 
         applyTrust(curl.get(), trust);
         const CURLcode result = curl_easy_perform(curl.get());
         if (capped.over)
-            return finish(pf::Error{CURLE_FILESIZE_EXCEEDED,
-                                    url + ": the reply is larger than " + std::to_string(maxBytes) + " bytes"});
+            return finish(pf::Error{CURLE_FILESIZE_EXCEEDED, url + ": the reply is larger than " +
+                                                                 std::to_string(maxBytes) + " bytes"});
         if (result != CURLE_OK) {
             std::string why = curl_easy_strerror(result);
             if (reason[0] != '\0') why += std::string(": ") + reason;

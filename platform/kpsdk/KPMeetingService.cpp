@@ -314,7 +314,8 @@ void KPMeetingService::inviteLocked(const KPInvitation& invitation, KPSvcCallAct
         url = invitation.imageUrl;
     else if (auto known = pictureOfLocked(invitation.from))
         url = known;
-    batch.add("onPeerImageUrl: " + url.value_or("(none)"), [url](KPEngineDelegate& d) { d.onPeerImageUrl(url); });
+    batch.add("onPeerImageUrl: " + url.value_or("(none)"),
+              [url](KPEngineDelegate& d) { d.onPeerImageUrl(url); });
 }
 
 std::int32_t KPMeetingService::setVideoActive(std::int32_t mode) {

@@ -167,7 +167,7 @@ TEST_F(AppDelegateTest, QuitSavesTheDataContainerOrAsks) {
     struct Case {
         const char* name;
         bool commits, changes, saves;
-        int answer; // every alert's answer
+        int answer;                      // every alert's answer
         std::vector<std::string> alerts; // their messages, in order
         TerminateReply reply;
     };
@@ -176,10 +176,20 @@ TEST_F(AppDelegateTest, QuitSavesTheDataContainerOrAsks) {
         {"edits cannot be committed", false, true, true, 0, {}, TerminateReply::terminateCancel},
         {"changes saved", true, true, true, 0, {}, TerminateReply::terminateNow},
         // The application presents the error first; its alert settles nothing, so the question follows.
-        {"save failed, quit anyway", true, true, false, pf::ui::kAlertFirstButtonReturn,
-         {"the store is read-only", quitQuestion}, TerminateReply::terminateNow},
-        {"save failed, cancel", true, true, false, pf::ui::kAlertSecondButtonReturn,
-         {"the store is read-only", quitQuestion}, TerminateReply::terminateCancel},
+        {"save failed, quit anyway",
+         true,
+         true,
+         false,
+         pf::ui::kAlertFirstButtonReturn,
+         {"the store is read-only", quitQuestion},
+         TerminateReply::terminateNow},
+        {"save failed, cancel",
+         true,
+         true,
+         false,
+         pf::ui::kAlertSecondButtonReturn,
+         {"the store is read-only", quitQuestion},
+         TerminateReply::terminateCancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +207,8 @@ TEST_F(AppDelegateTest, QuitSavesTheDataContainerOrAsks) {
         };
         EXPECT_EQ(m_delegate->applicationShouldTerminate(), c.reply);
         std::vector<std::string> messages;
-        for (const auto& alert : asked) messages.push_back(alert->messageText());
+        for (const auto& alert : asked)
+            messages.push_back(alert->messageText());
         EXPECT_EQ(messages, c.alerts);
         if (asked.size() != 2) continue;
         EXPECT_EQ(asked[0]->buttons().size(), 1u); // the error alert recovers nothing

@@ -108,7 +108,8 @@ TEST_F(PeerPictureTest, OnlyWebAddressesAreReadAndFailuresKeepTheDefaultPicture)
 // A server may send without end: the reply stops at the limit and the default picture stays.
 // The picture is the same each time; only the bytes after it grow.
 TEST_F(PeerPictureTest, AReplyOverTheLimitKeepsTheDefaultPicture) {
-    const std::string picture = fileBytes(std::filesystem::path(QV_RESOURCES_DIR) / "images/share_content.png");
+    const std::string picture =
+        fileBytes(std::filesystem::path(QV_RESOURCES_DIR) / "images/share_content.png");
     struct Case {
         const char* name;
         std::int64_t bytes;

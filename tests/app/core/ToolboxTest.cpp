@@ -206,7 +206,8 @@ TEST_F(ToolboxTest, EveryBundlePictureNameIsOneFileThatBothLookUpsFind) {
     }
 
     pf::ui::Image::addMainBundleSearchDirectory(); // as the program does at start
-    for (const char* file : {"image_defaultuser.png", "bg_videomute.png", "audioUserBg.jpg", "contentPauseImage.png"}) {
+    for (const char* file :
+         {"image_defaultuser.png", "bg_videomute.png", "audioUserBg.jpg", "contentPauseImage.png"}) {
         SCOPED_TRACE(file);
         const std::string path = toolsFile::bundleFile(file);
         ASSERT_FALSE(path.empty());

@@ -157,12 +157,13 @@ TEST_F(KPScript, ParticipantsFlagsAndPicturesReachTheSitesAndInvitations) {
 // invitations (here the probe's): the service offers, the client decides.
 TEST_F(KPScript, InvitationsComeDuringAMeetingAsTheyComeOutsideOne) {
     probe().configure([](KPServiceConfig& config) {
-        config.meetings.front().timeline = {event(2000, "onJoinConferenceIndication",
-                                                  {{"number", std::string("4004")},
-                                                   {"from", std::string("Zoe")},
-                                                   {"point_to_point", true},
-                                                   {"present", false},
-                                                   {"image_url", std::string("https://pictures.example.com/zoe.png")}})};
+        config.meetings.front().timeline = {
+            event(2000, "onJoinConferenceIndication",
+                  {{"number", std::string("4004")},
+                   {"from", std::string("Zoe")},
+                   {"point_to_point", true},
+                   {"present", false},
+                   {"image_url", std::string("https://pictures.example.com/zoe.png")}})};
     });
     signIn();
     join("3001");

@@ -63,7 +63,8 @@ TEST_F(AlertTest, PresentingAnErrorShowsItsMessageUnlessTheDelegatePresentsIt) {
         auto& app = Application::shared();
         auto delegate = std::make_shared<PresentingDelegate>();
         delegate->answer = c.delegateAnswer;
-        app.setDelegate(c.withDelegate ? std::weak_ptr<ApplicationDelegate>(delegate) : std::weak_ptr<ApplicationDelegate>());
+        app.setDelegate(c.withDelegate ? std::weak_ptr<ApplicationDelegate>(delegate)
+                                       : std::weak_ptr<ApplicationDelegate>());
         std::vector<std::string> shown;
         app.modalAlertHandler = [&](Alert& alert) {
             shown.push_back(alert.messageText());
@@ -72,7 +73,8 @@ TEST_F(AlertTest, PresentingAnErrorShowsItsMessageUnlessTheDelegatePresentsIt) {
             return kAlertFirstButtonReturn;
         };
         EXPECT_EQ(app.presentError(pf::Error{5, "the store is read-only"}), c.settled);
-        EXPECT_EQ(shown, c.alertShown ? std::vector<std::string>{"the store is read-only"} : std::vector<std::string>{});
+        EXPECT_EQ(shown, c.alertShown ? std::vector<std::string>{"the store is read-only"}
+                                      : std::vector<std::string>{});
         app.modalAlertHandler = nullptr;
     }
 }

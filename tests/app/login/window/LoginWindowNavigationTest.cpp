@@ -160,7 +160,7 @@ TEST_F(LoginWindowNavigation, BackDuringTheResendCountdownKeepsOneCountdown) {
     EXPECT_TRUE(overlay->isHidden());
     EXPECT_EQ(send->buttonState(), QNSTAnswerButtonState::disabled);
     ASSERT_TRUE(login.bringPageForward("TwoFactorPage")); // the next 1127 shows the page again
-    send->performClick(); // a person clicks at once
+    send->performClick();                                 // a person clicks at once
     drain();
     EXPECT_EQ(probe().callCount("getTwoFactorAuthCode:index:"), 1u);
     pf::RunLoop::main().advance(1000); // the page's texts were set anew; the next second retitles

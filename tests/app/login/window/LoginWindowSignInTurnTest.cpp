@@ -97,7 +97,12 @@ TEST_F(LoginWindowSignInTurn, APersonsSignInDuringTheAutomaticOneShowsOneOutcome
     };
     const Case cases[] = {
         // Nothing restored: the automatic sign-in goes out empty and fails; the person's supersedes it.
-        {"automatic one fails, person's succeeds", false, "demo123", {"", "demo"}, {"signed in demo"}, nullptr},
+        {"automatic one fails, person's succeeds",
+         false,
+         "demo123",
+         {"", "demo"},
+         {"signed in demo"},
+         nullptr},
         {"automatic one fails, person's fails", false, "wrong", {"", "demo"}, {"error 1101"}, nullptr},
         // Restored: the automatic sign-in succeeds and the person is signed in by it.
         {"automatic one succeeds", true, "demo123", {"demo"}, {"signed in demo"}, nullptr},
@@ -124,7 +129,8 @@ TEST_F(LoginWindowSignInTurn, APersonsSignInDuringTheAutomaticOneShowsOneOutcome
         EXPECT_EQ(signInsSent(), c.sent);
         EXPECT_EQ(m_heard, c.heard);
         EXPECT_EQ(notice(), c.notice ? LanguageTool::localizedString(c.notice, "errorCode") : "");
-        EXPECT_FALSE(login.loginPage()->animationButton()->isLoading()) << "the spinner stops with the outcome";
+        EXPECT_FALSE(login.loginPage()->animationButton()->isLoading())
+            << "the spinner stops with the outcome";
         kpsdk::shared().getKPEngine()->logout();
         serviceRuns(kAnswerDelay);
     }
