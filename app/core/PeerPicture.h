@@ -2,8 +2,9 @@
 // point-to-point call) into an image view, from an address the media engine or a service page
 // supplied. Such an address is outside input: only http and https are fetched, with a total
 // time-out and at most kMaxBytes of reply, and the bytes are decoded off the main thread, so a
-// slow, endless or hostile server never holds up the application or fills its memory. Anything that goes
-// wrong leaves the view's picture as it was (the default picture). Start on the main thread.
+// slow, endless or hostile server never holds up the application or fills its memory. Anything
+// that goes wrong leaves the view's picture as it was (the default picture). Start on the main
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,10 @@ public:
     enum class Fit { asIs, toView }; // toView: cropped and scaled to the view's frame size
 
     // Fetches `address` and, when it is an http(s) URL answered with 2xx and a decodable
-    // picture of at most kMaxBytes, sets it on `target` on the main run loop (nothing when the view is gone
-    // by then). Returns at once. `done` (may be empty) runs on the main run loop once it is over, with
-    // whether the picture was set; an address that is not fetched finishes in a later turn too.
+    // picture of at most kMaxBytes, sets it on `target` on the main run loop (nothing when the
+    // view is gone by then). Returns at once. `done` (may be empty) runs on the main run loop
+    // once it is over, with whether the picture was set; an address that is not fetched finishes
+    // in a later turn too.
     static void load(const std::string& address, std::weak_ptr<pf::ui::ImageView> target, Fit fit,
                      std::function<void(bool set)> done = {}, long timeoutMs = kTimeoutMs);
 
