@@ -33,6 +33,7 @@ void kpsdk::resetForTesting() {
     (void)m_engine->probe().waitForPendingEvents();
     m_engine = std::make_shared<KPEngineObj>();
     m_lastFrameSize = {-1, -1};
+    m_signInTurn->reset();
     // The event proxy, once attached, stays this facade's delegate as long as the facade lives
     // (windows kept for the process listen through it); a delegate a test put in its place, or
     // behind it, goes.

@@ -2,7 +2,8 @@
 // engine, initialises it once (init_kp_sdk), wraps every engine operation in a kp_ method that
 // logs its "begin"/"end" lines around the call, and holds the weak delegate slot through which
 // windows hear SDK events. The program uses kpsdk::shared(); tests make their own facade over a
-// recording engine with create(). Operations run on the main thread; the wrappers keep no state.
+// recording engine with create(). Operations run on the main thread; the wrappers keep no state
+// but one: a person's sign-in waits while the automatic one is under way (SignInTurn).
 // No password, code or token is ever written to the log.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/bridge/SignInTurn.h"
 #include "app/bridge/kpsdk_delegate.h"
 #include "app/core/StateHolders.h"
 
@@ -45,8 +47,11 @@ public:
 
     // ---- Sign-in and account (kpsdkAccount.cpp) ----
     std::string kp_encryptPassword(KPEncryptType type, const std::string& password);
+    // The sign-ins (by account, phone number and third party) go one at a time: a person's
+    // waits while the automatic one of the start-up routine is under way, and an automatic one
+    // it supersedes shows no error (SignInTurn). A waiting sign-in answers 0.
     void kp_loginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
-                              const std::string& password);
+                              const std::string& password, SignInBy by = SignInBy::person);
     std::int64_t kp_getTwoFactorAuthCode();
     std::int64_t kp_loginWithTwoFactorAuthCode(const std::string& code);
     void kp_joinConference(const std::string& number, const std::string& displayName, const std::string& password,
@@ -224,6 +229,16 @@ private:
     enum class AvatarWindow { keep, orderOut };
     void forceSignOut(AvatarWindow avatarWindow);
     void act(ErrorAct what);
+    // kp_loginWithLocation once it is this sign-in's turn, with the server kind and method of
+    // the moment it was asked for.
+    void sendLoginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
+                               const std::string& password, bool privateServer, LoginMethod method);
+    // Whether `error` answers an automatic sign-in that a person's sign-in superseded: such an
+    // error goes to nobody (the dispatch logs it). Other events are never superseded.
+    bool supersededSignInAnswer(const std::shared_ptr<KPError>& error);
+    template <class Value> bool supersededSignInAnswer(const Value&) {
+        return false;
+    }
 
     // Posts `work` to the main run loop; it runs there with this facade, or with null when the
     // facade is gone by then. Any thread.
@@ -243,4 +258,5 @@ private:
     std::shared_ptr<KPEngineObj> m_engine;    // kp_engine: replaced only by resetForTesting
     std::weak_ptr<kpsdk_delegate> m_delegate; // the event proxy, once a window subscribed
     KPSize m_lastFrameSize{-1, -1};           // main thread: the last delivered frame's size
+    std::shared_ptr<SignInTurn> m_signInTurn = SignInTurn::create(); // main thread
 };

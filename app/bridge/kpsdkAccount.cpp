@@ -5,6 +5,7 @@
 #include "app/bridge/kpsdk.h"
 
 #include <charconv>
+#include <memory>
 
 #include "app/bridge/kpsdkLog.h"
 #include "app/core/InfoDictionary.h"
@@ -25,9 +26,9 @@ bool isPrivateServer() {
     return enumClass::loginType() == LoginTypes::privateServer;
 }
 
-std::string singleSignOnAddress() {
-    return Parameter::getParameterWithString(isPrivateServer() ? Parameter::privatessoAddress
-                                                               : Parameter::cloudssoAddress);
+std::string singleSignOnAddress(bool privateServer = isPrivateServer()) {
+    return Parameter::getParameterWithString(privateServer ? Parameter::privatessoAddress
+                                                           : Parameter::cloudssoAddress);
 }
 
 // Decimal signed 32-bit, the whole text (an optional sign); anything else (empty, letters, out of range) is
@@ -50,21 +51,32 @@ std::string kpsdk::kp_encryptPassword(KPEncryptType type, const std::string& pas
 }
 
 void kpsdk::kp_loginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
-                                 const std::string& password) {
-    if (isPrivateServer())
+                                 const std::string& password, SignInBy by) {
+    // The server kind and method of the moment of asking, also for a sign-in that waits.
+    m_signInTurn->request(by, [weak = weak_from_this(), server, port, name, password,
+                               privateServer = isPrivateServer(), method = enumClass::loginMethod()] {
+        if (auto self = weak.lock())
+            self->sendLoginWithLocation(server, port, name, password, privateServer, method);
+    });
+}
+
+void kpsdk::sendLoginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
+                                  const std::string& password, bool privateServer, LoginMethod method) {
+    if (privateServer)
         kp_enableSecure(Parameter::getParameterWithBool(Parameter::enableSecure));
     else
         kp_enableSecure(InfoDictionary::cloudServerHttps() == "true");
-    if (enumClass::loginMethod() == LoginMethod::account) {
-        toolsFile::saveParameterTokeychain(name, isPrivateServer() ? Parameter::privateAccout
-                                                                   : Parameter::cloudAccout);
-        toolsFile::saveParameterTokeychain(password, isPrivateServer() ? Parameter::privatePassword
-                                                                       : Parameter::cloudPassword);
+    if (method == LoginMethod::account) {
+        toolsFile::saveParameterTokeychain(name,
+                                           privateServer ? Parameter::privateAccout : Parameter::cloudAccout);
+        toolsFile::saveParameterTokeychain(password, privateServer ? Parameter::privatePassword
+                                                                   : Parameter::cloudPassword);
     }
-    Parameter::saveParameterWithString(isPrivateServer() ? "private" : "cloud", Parameter::lastMeetingType);
-    if (!singleSignOnAddress().empty() && InfoDictionary::enableSSOLogin() != "false") {
+    Parameter::saveParameterWithString(privateServer ? "private" : "cloud", Parameter::lastMeetingType);
+    const std::string domain = singleSignOnAddress(privateServer);
+    if (!domain.empty() && InfoDictionary::enableSSOLogin() != "false") {
         std::string encrypted = kp_encryptPassword(KPEncryptType::singleSignOn, password);
-        m_engine->loginWithDomain(server, port, name, encrypted, singleSignOnAddress());
+        m_engine->loginWithDomain(server, port, name, encrypted, domain);
         return;
     }
     operation("kp_loginWithLocation(_:_:_:_:)", [&] {
@@ -193,8 +205,15 @@ std::string kpsdk::kp_getDisplayName() {
 std::int64_t kpsdk::kp_loginWithThirdParty(const std::string& server, std::uint32_t port,
                                            const std::string& thirdPartyName, const std::string& appId,
                                            const std::string& authorizationCode) {
-    labelled("begin server:", server, "kp_loginWithThirdParty(_:_:_:_:_:)");
-    return m_engine->loginWithThirdParty(server, port, thirdPartyName, appId, authorizationCode);
+    auto result = std::make_shared<std::int64_t>(0); // the engine's, when it is asked now
+    m_signInTurn->request(SignInBy::person, [weak = weak_from_this(), result, server, port, thirdPartyName,
+                                             appId, authorizationCode] {
+        auto self = weak.lock();
+        if (!self) return;
+        labelled("begin server:", server, "kp_loginWithThirdParty(_:_:_:_:_:)");
+        *result = self->m_engine->loginWithThirdParty(server, port, thirdPartyName, appId, authorizationCode);
+    });
+    return *result;
 }
 
 std::string kpsdk::kp_getThirdPartyAuthorizationUrl(const std::string& server, std::uint32_t port,
@@ -241,9 +260,17 @@ std::int64_t kpsdk::kp_loginWithPhoneNumber(const std::string& server, std::uint
                                             const std::string& phoneNumber,
                                             const std::string& verificationCode,
                                             const std::string& requestId) {
-    labelled("begin server:", server + " port:" + std::to_string(port),
-             "kp_loginWithPhoneNumber(_:_:_:_:_:)");
-    return m_engine->loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
+    auto result = std::make_shared<std::int64_t>(0); // the engine's, when it is asked now
+    m_signInTurn->request(SignInBy::person, [weak = weak_from_this(), result, server, port, phoneNumber,
+                                             verificationCode, requestId] {
+        auto self = weak.lock();
+        if (!self) return;
+        labelled("begin server:", server + " port:" + std::to_string(port),
+                 "kp_loginWithPhoneNumber(_:_:_:_:_:)");
+        *result =
+            self->m_engine->loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
+    });
+    return *result;
 }
 
 std::int64_t kpsdk::kp_launchConference(const std::string& name, KPSvcConferenceNameType nameType,

@@ -106,6 +106,8 @@ void kpsdk::deliver(Value value, const char* signature, Logged logged, React rea
             reactNow();
             if (sdk) sdk->returnFromCall(value);
         } else if constexpr (route == kpsdkRoute::listenersFirst) {
+            // The answer of an automatic sign-in that a person's superseded is only logged.
+            if (sdk && sdk->supersededSignInAnswer(value)) return log();
             tellNow();
             log();
             reactNow();
@@ -115,6 +117,7 @@ void kpsdk::deliver(Value value, const char* signature, Logged logged, React rea
         } else if constexpr (route == kpsdkRoute::signIn) {
             log();
             if (!sdk) return;
+            (void)sdk->m_signInTurn->answered(true); // a success is always shown
             sdk->storeSignedInProfile(value);
             tellNow();
             sdk->resumeWebLinkJoin(value);

@@ -1,8 +1,12 @@
 // The sign-in event's own steps around telling the delegate (the dispatch keeps the order):
 // before, the signed-in profile, token and feature switches are stored for every window, web
 // data is cleared after a change of the server platform and the local chat stores are emptied;
-// after, a join that a web link left pending is taken up.
+// after, a join that a web link left pending is taken up. Also which errors answer a sign-in, for
+// the one sign-in at a time.
 #include "app/bridge/kpsdk.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/SignInProfile.h"
@@ -95,4 +99,14 @@ void kpsdk::resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info) {
         if (auto window = dialog.value()->window()) window->makeKeyAndOrderFront();
     if (auto mode = seam::controller<JoinDialogSeam>(windowCenter::Window::joinMeetingWindow, "onLoginSucceed(_:)"))
         mode->setJoinMeetingMode(joinMeetingTypes::join, number);
+}
+
+bool kpsdk::supersededSignInAnswer(const std::shared_ptr<KPError>& error) {
+    // The operations whose errors answer a sign-in; others (a code request, a join) answer none.
+    static constexpr const char* kSignIns[] = {"loginWithLocation", "loginWithDomain", "loginWithPhoneNumber",
+                                               "loginWithThirdParty"};
+    if (!error || !error->action) return false;
+    if (std::find(std::begin(kSignIns), std::end(kSignIns), *error->action) == std::end(kSignIns))
+        return false;
+    return m_signInTurn->answered(false);
 }

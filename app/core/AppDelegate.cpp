@@ -117,7 +117,16 @@ pf::ui::TerminateReply AppDelegate::applicationShouldTerminate() {
     if (!context.hasChanges()) return pf::ui::TerminateReply::terminateNow;
     auto saved = context.save();
     if (saved) return pf::ui::TerminateReply::terminateNow;
-    return askAboutFailedSave(saved.error());
+    std::fprintf(stderr, "AppDelegate could not save the data container: %s\n",
+                 saved.error().message.c_str());
+    // The application shows the error first; when that settled it, the quit stops here.
+    if (pf::ui::Application::shared().presentError(saved.error()))
+        return pf::ui::TerminateReply::terminateCancel;
+    return askAboutFailedSave();
+}
+
+std::shared_ptr<pf::ui::UndoManager> AppDelegate::windowWillReturnUndoManager(pf::ui::Window& /*window*/) {
+    return persistentContainer().viewContext().undoManager();
 }
 
 void AppDelegate::showLeaveDialog() {
@@ -125,9 +134,7 @@ void AppDelegate::showLeaveDialog() {
         view->clickCloseInDockNtf();
 }
 
-pf::ui::TerminateReply AppDelegate::askAboutFailedSave(const pf::Error& error) {
-    // There is no error presenter here that could settle it, so the person decides.
-    std::fprintf(stderr, "AppDelegate could not save the data container: %s\n", error.message.c_str());
+pf::ui::TerminateReply AppDelegate::askAboutFailedSave() {
     auto bundle = pf::Bundle::main();
     auto alert = pf::ui::Alert::create();
     alert->setMessageText(bundle->localizedString("Could not save changes while quitting. Quit anyway?"));
@@ -144,7 +151,5 @@ void AppDelegate::saveAction() {
     if (!context.commitEditing())
         std::fprintf(stderr, "AppDelegate unable to commit editing before saving\n");
     if (!context.hasChanges()) return;
-    if (auto saved = context.save(); !saved)
-        std::fprintf(stderr, "AppDelegate could not save the data container: %s\n",
-                     saved.error().message.c_str());
+    if (auto saved = context.save(); !saved) (void)pf::ui::Application::shared().presentError(saved.error());
 }

@@ -1,7 +1,8 @@
 // AppDelegate: the application object's delegate. It runs the launch sequence, owns the main
 // menu's items (titled in the UI language), the about window and the application's data
 // container, brings the main window forward on a Dock click, and refuses to quit during a
-// meeting (the in-call view shows its leave dialog instead). Areas built above the core reach
+// meeting (the in-call view shows its leave dialog instead). As a window's delegate it gives the
+// window the data container's undo manager. Areas built above the core reach
 // it through current() and take part through the interfaces and handlers below. Main thread.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WindowController.h"
+#include "platform/ui/WindowDelegate.h"
 
 class PersistentContainer;
 
@@ -25,7 +27,9 @@ public:
     virtual void clearInfo() = 0;
 };
 
-class AppDelegate : public pf::ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate : public pf::ui::ApplicationDelegate,
+                    public pf::ui::WindowDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
 public:
     // A new delegate; it becomes windowCenter's handler for the main window controller.
     static std::shared_ptr<AppDelegate> create();
@@ -47,13 +51,16 @@ public:
     // "confid" in the query; always logged, the password masked (AppDelegateWebLinks.cpp).
     void openUrls(const std::vector<std::string>& urls) override;
     // Cancel during a meeting (after asking the in-call view, InCallViewSeam, for its leave
-    // dialog), or when the
-    // data container cannot be committed or saved and the user keeps the application.
+    // dialog), or when the data container cannot be committed, or cannot be saved and either
+    // the application's presentation of the error settled it or the user keeps the application.
     pf::ui::TerminateReply applicationShouldTerminate() override;
+    // The undo manager of the data container's view context, for a window whose delegate this is.
+    std::shared_ptr<pf::ui::UndoManager> windowWillReturnUndoManager(pf::ui::Window& window) override;
 
     // The menu items' action; items other than the outlets do nothing.
     void menuItemAction(const std::shared_ptr<pf::ui::MenuItem>& item);
-    // Commits and saves the data container; a failure is reported, never fatal.
+    // Commits and saves the data container; a failed commit is reported and the save goes on, a
+    // failed save is presented by the application; never fatal.
     void saveAction();
     // Observes "changeLanguage", settles the UI language and titles the menu.
     void languageLocalization();
@@ -84,7 +91,8 @@ public:
 private:
     AppDelegate() = default;
     void showLeaveDialog();
-    pf::ui::TerminateReply askAboutFailedSave(const pf::Error& error);
+    // The quit's last question after a failed save: quit anyway, or keep the application.
+    pf::ui::TerminateReply askAboutFailedSave();
 
     std::shared_ptr<pf::ui::WindowController> m_mainWindowController;
     std::shared_ptr<pf::ui::WindowController> m_aboutWindow;

@@ -55,6 +55,24 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A reply body that may stop at `maxBytes` (0: no limit of its own).
+struct CappedBody {
+    std::string* body;
+    std::int64_t maxBytes;
+    bool over = false;
+};
+
+size_t appendCapped(char* data, size_t size, size_t count, void* user) {
+    auto* capped = static_cast<CappedBody*>(user);
+    const size_t bytes = size * count;
+    if (capped->maxBytes > 0 && capped->body->size() + bytes > static_cast<std::uint64_t>(capped->maxBytes)) {
+        capped->over = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
+    capped->body->append(data, bytes);
+    return bytes;
+}
+
 size_t writeFile(char* data, size_t size, size_t count, void* user) {
     return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
 }
@@ -238,10 +256,10 @@ void HTTPManager::downLoadFile(const std::string& url, std::function<void(const 
     });
 }
 
-void HTTPManager::rawRequest(const std::string& url, const std::string& method, const std::vector<std::string>& headers,
-                             const std::string& body, long timeoutMs,
-                             std::function<void(pf::Result<HTTPReply>)> completion) {
-    pf::dispatchGlobal([url, method, headers, body, timeoutMs, trust = ServiceTrust::policy(),
+void HTTPManager::rawRequest(const std::string& url, const std::string& method,
+                             const std::vector<std::string>& headers, const std::string& body, long timeoutMs,
+                             std::function<void(pf::Result<HTTPReply>)> completion, std::int64_t maxBytes) {
+    pf::dispatchGlobal([url, method, headers, body, timeoutMs, maxBytes, trust = ServiceTrust::policy(),
                         completion = std::move(completion)] {
         auto finish = [&completion](pf::Result<HTTPReply> result) {
             pf::dispatchMain([completion, result = std::move(result)]() mutable {
@@ -258,6 +276,7 @@ void HTTPManager::rawRequest(const std::string& url, const std::string& method, 
             headerList.reset(grown);
         }
         HTTPReply reply;
+        CappedBody capped{&reply.body, maxBytes};
         char reason[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
         // Only web addresses: a file:// or other scheme (also after a redirect) is refused.
@@ -270,8 +289,8 @@ void HTTPManager::rawRequest(const std::string& url, const std::string& method, 
             curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
         }
         curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headerList.get());
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendCapped);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &capped);
         curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, reason);
         curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
@@ -279,6 +298,9 @@ void HTTPManager::rawRequest(const std::string& url, const std::string& method, 
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
         applyTrust(curl.get(), trust);
         const CURLcode result = curl_easy_perform(curl.get());
+        if (capped.over)
+            return finish(pf::Error{CURLE_FILESIZE_EXCEEDED, url + ": the reply is larger than " +
+                                                                 std::to_string(maxBytes) + " bytes"});
         if (result != CURLE_OK) {
             std::string why = curl_easy_strerror(result);
             if (reason[0] != '\0') why += std::string(": ") + reason;

@@ -6,6 +6,7 @@
 // setCAFile. Start on any thread.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -41,10 +42,12 @@ public:
 
     // Sends `method` to `url`, http or https only, with `headers` ("Name: value" each) and
     // `body` (sent when not empty), and ends it once it has taken `timeoutMs` in all (0: no
-    // limit). `completion` gets the reply whatever its status, or an error saying why none came
-    // (a refused certificate, the time-out, no connection, another scheme).
-    void rawRequest(const std::string& url, const std::string& method, const std::vector<std::string>& headers,
-                    const std::string& body, long timeoutMs, std::function<void(pf::Result<HTTPReply>)> completion);
+    // limit) or once its body would pass `maxBytes` (0: no limit). `completion` gets the reply
+    // whatever its status, or an error saying why none came (a refused certificate, the time-out,
+    // no connection, another scheme; CURLE_FILESIZE_EXCEEDED for a body over `maxBytes`).
+    void rawRequest(const std::string& url, const std::string& method,
+                    const std::vector<std::string>& headers, const std::string& body, long timeoutMs,
+                    std::function<void(pf::Result<HTTPReply>)> completion, std::int64_t maxBytes = 0);
 
     // The authority file https requests trust besides the system's: `caFile`, or the bundle's
     // "rootca.pem" again after nothing (ServiceTrust::setCAFile: the service's web pages trust

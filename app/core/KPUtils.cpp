@@ -13,6 +13,7 @@
 #include "app/core/FileManager.h"
 #include "app/core/LogFolders.h"
 #include "platform/foundation/DateFormat.h"
+#include "platform/foundation/ResetHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -26,18 +27,28 @@ std::string copyOver(const fs::path& from, const fs::path& to) {
 }
 
 // Keeps `log` as `backup` when it is larger than the rotation size; `log` is removed only once
-// its copy exists. Reports like the original ("Copied", "Not Copied <reason>").
-void rotate(const fs::path& log, const fs::path& backup) {
-    if (FileManager::getFileSize(log.string()) <= LogFolders::kRotationBytes) return;
+// its copy exists. Reports like the original ("Copied", "Not Copied <reason>"). True when `log`
+// was moved aside, so a new one starts.
+bool rotate(const fs::path& log, const fs::path& backup) {
+    if (FileManager::getFileSize(log.string()) <= LogFolders::kRotationBytes) return false;
     std::error_code ec;
     fs::remove(backup, ec); // a failure shows in the copy
     std::string failure = copyOver(log, backup);
     if (!failure.empty()) {
         std::fprintf(stderr, "Not Copied %s\n", failure.c_str());
-        return;
+        return false;
     }
     std::fprintf(stderr, "Copied\n");
     fs::remove(log, ec);
+    return true;
+}
+
+// Whether the standard streams were pointed at the process log and no rotation has moved that
+// log aside since. Main thread.
+bool& streamsOnProcessLog() {
+    static bool pointed = false;
+    static const pf::ResetHook hook(pf::ResetStage::values, "process log streams", [] { pointed = false; });
+    return pointed;
 }
 
 // Points standard output and standard error at `file` (append, created owner-only).
@@ -62,8 +73,11 @@ void KPUtils::saveNewLogWhenOldLogTooBig() {
         std::fprintf(stderr, "error = %s\n", folder.error().message.c_str());
         return; // the streams stay where they are
     }
-    rotate(*folder / "KPLOG.log", *folder / "KPLOG2.log");
-    redirectStandardStreams(*folder / "KPLOG.log");
+    const bool rotated = rotate(*folder / "KPLOG.log", *folder / "KPLOG2.log");
+    // Once per rotation: the streams already append to the log, and reopening them at every call
+    // start would also take them back from whoever pointed them elsewhere since (a test runner).
+    if (streamsOnProcessLog() && !rotated) return;
+    streamsOnProcessLog() = redirectStandardStreams(*folder / "KPLOG.log");
 }
 
 void KPUtils::saveUILogWhenTooBig() {

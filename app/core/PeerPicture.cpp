@@ -66,5 +66,6 @@ void PeerPicture::load(const std::string& address, std::weak_ptr<pf::ui::ImageVi
                         apply(picture, target, fit, done);
                     });
             });
-        });
+        },
+        kMaxBytes);
 }

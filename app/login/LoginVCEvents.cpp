@@ -77,10 +77,11 @@ void LoginVC::handleAutoLogin(bool enabled) {
     const bool cloud = Parameter::getParameterWithString(Parameter::lastMeetingType) == "cloud";
     const LoginServer server = LoginServer::forType(cloud ? LoginTypes::cloud : LoginTypes::privateServer);
     if (!cloud && server.server.empty()) return;
-    // Whatever the two fields hold, also when nothing was restored; no spinner.
+    // Whatever the two fields hold, also when nothing was restored; no spinner. A person's
+    // sign-in meanwhile waits for its answer, and supersedes it when it fails.
     kpsdk::shared().kp_loginWithLocation(
         server.server, server.port, page->accoutTf() ? page->accoutTf()->stringValue() : std::string(),
-        page->passwordTf() ? page->passwordTf()->stringValue() : std::string());
+        page->passwordTf() ? page->passwordTf()->stringValue() : std::string(), SignInBy::automatic);
 }
 
 void LoginVC::enableAutoLogin() {

@@ -170,7 +170,7 @@ void LoginVC::backAction() {
     }
     if (auto overlay = twoFactorPage(); isShown(overlay)) {
         overlay->setHidden(true);
-        if (auto send = overlay->sendBtn()) send->setButtonState(QNSTAnswerButtonState::normal);
+        overlay->enableSendButton(); // a running resend countdown keeps it until its end
         if (auto field = overlay->verificationTf()) field->setStringValue("");
         kpsdk::shared().kp_logout();
         return;

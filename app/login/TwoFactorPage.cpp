@@ -97,9 +97,12 @@ void TwoFactorPage::setUpAtFirstDraw() {
 }
 
 void TwoFactorPage::requestCode() {
+    // A tap that slipped in while the button showed enabled during a countdown asks nothing.
+    if (m_countingDown) return;
     // Its result is not read: a failed request shows as an engine error, and the countdown
     // runs either way.
     (void)kpsdk::shared().kp_getTwoFactorAuthCode();
+    m_countingDown = true;
     std::weak_ptr<QNSTAnswerButton> weakSend = sendBtn();
     auto showSecond = [weakSend](std::int64_t second) {
         auto send = weakSend.lock();
@@ -107,7 +110,8 @@ void TwoFactorPage::requestCode() {
         send->setTitle(std::to_string(second) + "s" + loginTexts::text("getCodeAgain"));
         send->setButtonState(QNSTAnswerButtonState::disabled);
     };
-    auto restore = [weakSend] {
+    auto restore = [weakSend, weak = pf::weakSelf(this)] {
+        if (auto self = weak.lock()) self->m_countingDown = false;
         auto send = weakSend.lock();
         if (!send) return;
         send->setTitle(loginTexts::text("getCode"));
@@ -117,6 +121,11 @@ void TwoFactorPage::requestCode() {
     countdown(kResendSeconds, Immediately::yes, showSecond)
         .subscribe([restore](const pf::rx::Unit&) { restore(); }, [restore](const pf::Error&) { restore(); })
         .disposed(m_disposeBag);
+}
+
+void TwoFactorPage::enableSendButton() {
+    if (m_countingDown) return;
+    if (auto send = sendBtn()) send->setButtonState(QNSTAnswerButtonState::normal);
 }
 
 void TwoFactorPage::signInWithCode() {

@@ -35,6 +35,11 @@ public:
     // running countdown keeps its own title on the send button until its next second.
     void changeLanguage();
 
+    // The back step's reset of the send button: enabled again, unless a resend countdown holds
+    // it, which enables it itself at its end (one countdown at a time).
+    void enableSendButton();
+    bool isCountingDown() const { return m_countingDown; }
+
     void mouseDown(const pf::ui::Event& event) override;
     void mouseUp(const pf::ui::Event& event) override;
 
@@ -56,7 +61,8 @@ protected:
     void setUpAtFirstDraw() override;
 
 private:
-    // Asks the engine for a code and starts the countdown on the send button.
+    // Asks the engine for a code and starts the countdown on the send button; nothing while a
+    // countdown runs.
     void requestCode();
     // Hands the typed code to the engine, unchanged, and empties the field at once.
     void signInWithCode();
@@ -69,5 +75,6 @@ private:
     std::string m_sessionCode;       // kept, not read
     std::string m_phoneNumberList;   // as the service writes it
     std::string m_emailList;         // kept, not read
+    bool m_countingDown = false;     // a resend countdown holds the send button
     pf::rx::DisposeBag m_disposeBag; // the buttons' bindings and the countdowns
 };

@@ -292,25 +292,30 @@ void KPMeetingService::invite(KPInvitation invitation, KPSvcCallAction action) {
     Batch batch;
     {
         std::lock_guard lock(m_core.mutex);
-        if (m_core.call.active || m_core.call.connecting) return; // busy: the service tries nobody
-        m_core.invitation = invitation;
-        auto info = std::make_shared<KPCallInfo>();
-        info->conference_number = invitation.number;
-        info->svcCallType = invitation.type;
-        info->svcCallAction = action;
-        info->peer = invitation.from;
-        info->err = kpMakeError(KPErrorType::call, KPCallCode::kNormal, "");
-        batch.add("onJoinConferenceIndication: " + invitation.number,
-                  [info](KPEngineDelegate& d) { d.onJoinConferenceIndication(info); });
-        KPText url;
-        if (!invitation.imageUrl.empty())
-            url = invitation.imageUrl;
-        else if (auto known = pictureOfLocked(invitation.from))
-            url = known;
-        batch.add("onPeerImageUrl: " + url.value_or("(none)"),
-                  [url](KPEngineDelegate& d) { d.onPeerImageUrl(url); });
+        inviteLocked(invitation, action, batch);
     }
     m_core.deliver(std::move(batch));
+}
+
+void KPMeetingService::inviteLocked(const KPInvitation& invitation, KPSvcCallAction action, Batch& batch) {
+    // A real service rings a participant who is in a call too; deciding what happens is the
+    // client's. Only an invitation to someone free can be answered by joining its number.
+    if (!m_core.call.active && !m_core.call.connecting) m_core.invitation = invitation;
+    auto info = std::make_shared<KPCallInfo>();
+    info->conference_number = invitation.number;
+    info->svcCallType = invitation.type;
+    info->svcCallAction = action;
+    info->peer = invitation.from;
+    info->err = kpMakeError(KPErrorType::call, KPCallCode::kNormal, "");
+    batch.add("onJoinConferenceIndication: " + invitation.number,
+              [info](KPEngineDelegate& d) { d.onJoinConferenceIndication(info); });
+    KPText url;
+    if (!invitation.imageUrl.empty())
+        url = invitation.imageUrl;
+    else if (auto known = pictureOfLocked(invitation.from))
+        url = known;
+    batch.add("onPeerImageUrl: " + url.value_or("(none)"),
+              [url](KPEngineDelegate& d) { d.onPeerImageUrl(url); });
 }
 
 std::int32_t KPMeetingService::setVideoActive(std::int32_t mode) {

@@ -22,6 +22,8 @@ public:
     // Leaving, ending the meeting and hanging up all end this participant's call normally.
     void leaveStep(std::string action);
     void declineIncomingCall(const std::string& number);
+    // Offers a call: onJoinConferenceIndication, then onPeerImageUrl. Delivered during a call as
+    // well; only one offered outside a call becomes the invitation a join of its number answers.
     void invite(KPInvitation invitation, KPSvcCallAction action);
     std::int32_t setVideoActive(std::int32_t mode);
     std::shared_ptr<KPConferenceInfo> conferenceInfo();
@@ -37,6 +39,7 @@ public:
                        KPEngineCore::Batch& batch); // onCallEnd with `code`; the call is over
     std::shared_ptr<KPCallInfo> callInfoLocked(std::int32_t errorCode);
     std::shared_ptr<KPConferenceInfo> conferenceInfoLocked();
+    void inviteLocked(const KPInvitation& invitation, KPSvcCallAction action, KPEngineCore::Batch& batch);
 
 private:
     // With core.mutex held.

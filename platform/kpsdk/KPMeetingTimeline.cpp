@@ -222,6 +222,16 @@ void callEnd(KPEngineCore& core, const KPServiceEvent& e, Batch& batch) {
     core.meetings().endCallLocked(integer(e, "code", KPCallCode::kNormal), batch);
 }
 
+// Another call offered during this one, as an invitation of the service file would be offered.
+void invitation(KPEngineCore& core, const KPServiceEvent& e, Batch& batch) {
+    KPInvitation offered{text(e, "number").value_or(""), text(e, "from").value_or(""),
+                         flag(e, "point_to_point", false) ? KPSvcCallType::pointToPoint
+                                                          : KPSvcCallType::conference,
+                         text(e, "image_url").value_or("")};
+    core.meetings().inviteLocked(
+        offered, flag(e, "present", true) ? KPSvcCallAction::present : KPSvcCallAction::none, batch);
+}
+
 const std::map<std::string, Handler>& handlers() {
     static const std::map<std::string, Handler> table = {
         {"onMessageOverlay", messageOverlay},
@@ -248,6 +258,7 @@ const std::map<std::string, Handler>& handlers() {
         {"onCommonInfo", commonInfo},
         {"onCallConnected", callConnected},
         {"onCallEnd", callEnd},
+        {"onJoinConferenceIndication", invitation},
     };
     return table;
 }

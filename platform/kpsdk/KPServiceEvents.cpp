@@ -125,6 +125,12 @@ const std::vector<EventRule>& table() {
         {"onCommonInfo", {{"info", K::text}}},
         {"onCallConnected", {needed({"isOnHold", K::flag})}},
         {"onCallEnd", {{"code", K::integer}}},
+        {"onJoinConferenceIndication",
+         {needed({"number", K::text}),
+          {"from", K::text},
+          {"point_to_point", K::flag},
+          {"present", K::flag},
+          {"image_url", K::text}}},
     };
     return events;
 }

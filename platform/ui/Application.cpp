@@ -184,6 +184,17 @@ void Application::finishTermination() {
     if (onTerminate) onTerminate();
 }
 
+bool Application::presentError(const Error& error) {
+    PF_UI_MAIN_THREAD();
+    if (auto d = delegate())
+        if (auto settled = d->applicationPresentError(error)) return *settled;
+    auto alert = Alert::create();
+    alert->setMessageText(error.message);
+    alert->addButton("OK");
+    (void)alert->runModal(); // one button: whatever the answer, nothing was recovered
+    return false;
+}
+
 void Application::reopen() {
     PF_UI_MAIN_THREAD();
     bool hasVisible = std::any_of(m_onScreen.begin(), m_onScreen.end(), [](auto& w) { return w->level() == levelNormal; });

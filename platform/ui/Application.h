@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Result.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
@@ -30,6 +31,10 @@ public:
     virtual void applicationDidBecomeActive() {}
     virtual void applicationDidResignActive() {}
     virtual void openUrls(const std::vector<std::string>& /*urls*/) {}
+    // An error the application is asked to present: a delegate that presents it itself answers
+    // whether that settled it (the person recovered, so the caller need not go on); nothing
+    // lets the application show its own alert.
+    virtual std::optional<bool> applicationPresentError(const Error& /*error*/) { return std::nullopt; }
 };
 
 class Application : public Responder {
@@ -80,6 +85,12 @@ public:
     bool isTerminated() const { return m_terminated; }
     bool isTerminationPending() const { return m_terminationPending; }
     std::function<void()> onTerminate;
+
+    // Presents `error` to the person: the delegate may present it itself
+    // (ApplicationDelegate::applicationPresentError), else a modal alert shows its message with
+    // an "OK" button. True when the presentation settled the error (only a delegate can say so;
+    // the alert offers no recovery), so the caller stops what the error interrupted.
+    bool presentError(const Error& error);
 
     // A click on the Dock icon by a person.
     void reopen();

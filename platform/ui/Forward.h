@@ -40,6 +40,7 @@ class TableView;
 class TextField;
 class TextView;
 class TrackingArea;
+class UndoManager;
 class View;
 class ViewController;
 class Window;

@@ -146,7 +146,12 @@ void Image::addSearchDirectory(std::filesystem::path directory) {
         directories.push_back(std::move(directory));
 }
 
-void Image::addMainBundleSearchDirectory() { addSearchDirectory(Bundle::main()->path() / kBundlePictureFolder); }
+void Image::addMainBundleSearchDirectory() {
+    const std::filesystem::path bundle = Bundle::main()->path();
+    if (bundle.empty()) return; // no bundle: the working directory is no picture folder
+    addSearchDirectory(bundle / kBundlePictureFolder);
+    addSearchDirectory(bundle);
+}
 
 void Image::resetNamed() {
     namedImages().registered.clear();

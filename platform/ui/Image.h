@@ -41,8 +41,10 @@ public:
     static std::shared_ptr<Image> named(const std::string& name);
     static void registerNamed(const std::string& name, std::shared_ptr<Image> image);
     static void addSearchDirectory(std::filesystem::path directory);
-    // The main bundle's picture folder (kBundlePictureFolder) as a search directory; the
-    // program calls it once at start-up, after choosing its bundle.
+    // The main bundle's pictures as search directories: its picture folder (kBundlePictureFolder),
+    // then its top level, where the pictures lie that are also handed on by path (the media
+    // engine's), so one file serves both. The program calls it once at start-up, after choosing
+    // its bundle.
     static void addMainBundleSearchDirectory();
     static constexpr const char* kBundlePictureFolder = "images";
     static void resetNamed(); // tests

@@ -13,6 +13,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiNotifications.h"
+#include "platform/ui/UndoManager.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WindowController.h"
@@ -214,6 +215,14 @@ void Window::makeKeyAndOrderFront() {
     orderFront();
     makeKeyWindow();
     makeMainWindow();
+}
+
+std::shared_ptr<UndoManager> Window::undoManager() {
+    PF_UI_MAIN_THREAD();
+    if (auto d = delegate())
+        if (auto given = d->windowWillReturnUndoManager(*this)) return given;
+    if (!m_undoManager) m_undoManager = UndoManager::create();
+    return m_undoManager;
 }
 
 void Window::close() {

@@ -81,6 +81,10 @@ public:
     std::shared_ptr<WindowController> windowController() const { return m_windowController.lock(); }
     std::shared_ptr<WindowDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<WindowDelegate> delegate) { m_delegate = std::move(delegate); }
+    // Where the window's edits are undone: the delegate's windowWillReturnUndoManager when it
+    // gives one, else the window's own (made on first use). Asked each time, as the delegate's
+    // answer may change.
+    std::shared_ptr<UndoManager> undoManager();
 
     // Visibility and order.
     bool isVisible() const { return m_visible; }
@@ -207,6 +211,7 @@ private:
     std::weak_ptr<WindowController> m_windowController;
     std::shared_ptr<WindowController> m_controllerWhileVisible; // the screen keeps it alive
     std::weak_ptr<WindowDelegate> m_delegate;
+    std::shared_ptr<UndoManager> m_undoManager; // the window's own, when its delegate gives none
     std::vector<std::shared_ptr<Window>> m_children;
     std::weak_ptr<Window> m_parent;
     std::shared_ptr<Window> m_sheet;

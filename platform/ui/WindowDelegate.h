@@ -1,6 +1,9 @@
 // What windows are made with and tell their delegate: style flags, levels, title-bar buttons,
-// and the delegate protocol (should-close, will-close, key changes, resizing, full screen).
+// and the delegate protocol (should-close, will-close, key changes, resizing, full screen, the
+// undo manager).
 #pragma once
+
+#include <memory>
 
 #include "platform/ui/Forward.h"
 
@@ -46,6 +49,8 @@ public:
     virtual void windowWillExitFullScreen(Window&) {}
     virtual void windowDidExitFullScreen(Window&) {}
     virtual void windowDidMiniaturize(Window&) {}
+    // The undo manager the window's edits go to; null lets the window keep its own.
+    virtual std::shared_ptr<UndoManager> windowWillReturnUndoManager(Window&) { return nullptr; }
 };
 
 } // namespace pf::ui

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <thread>
 
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/toolsFile.h"
 #include "platform/rx/DisposeBag.h"
+#include "platform/ui/Image.h"
 #include "tests/app/bridge/BridgeFixture.h"
 #include "tests/platform/foundation/ProcessStateScope.h"
 
@@ -16,6 +18,11 @@ namespace {
 
 using bridgetest::BridgeTest;
 using Lines = std::vector<std::string>;
+
+// The path of a file of the application's resources (the bundle of these tests).
+std::string resource(const char* name) {
+    return (std::filesystem::path(QV_RESOURCES_DIR) / name).string();
+}
 
 TEST_F(BridgeTest, InitWithoutAnExistingFolderTouchesNothingAndReportsFailure) {
     for (std::string path : {std::string(), (documents() / "missing").string()}) {
@@ -47,8 +54,8 @@ TEST_F(BridgeTest, InitSendsTheSetUpInOrderAndReportsSuccess) {
         {"setUserAgent:version:", {InfoDictionary::userAgent(), InfoDictionary::bundleVersion()}},
         {"setUserImage:filename:",
          {toolsFile::bundleFile("bg_videomute.png"), toolsFile::bundleFile("image_defaultuser.png")}},
-        {"setCustomizedImage:type:", {"", "1"}},
-        {"setCustomizedImage:type:", {"", "0"}},
+        {"setCustomizedImage:type:", {resource("audioUserBg.jpg"), "1"}},
+        {"setCustomizedImage:type:", {resource("contentPauseImage.png"), "0"}},
         {"enableCDRReport:", {"https://127.0.0.1/cdr"}},
         {"setDelegate:", {"delegate"}},
     };
@@ -60,6 +67,30 @@ TEST_F(BridgeTest, InitSendsTheSetUpInOrderAndReportsSuccess) {
     }
     EXPECT_EQ(logLines(), (Lines{"kp_setCustomizedImage(_:_:)begin", "kp_setCustomizedImage(_:_:)end",
                                  "kp_setCustomizedImage(_:_:)begin", "kp_setCustomizedImage(_:_:)end"}));
+}
+
+// The two customised pictures are the bundle's own, pictures of the video tiles' shape that the
+// engine can read from the paths it is handed.
+TEST_F(BridgeTest, TheEngineGetsTheBundlesCustomisedPictures) {
+    ASSERT_TRUE(m_sdk->init_kp_sdk(documents().string()));
+    struct Case {
+        const char* file;
+        KPCustomizedImageType type;
+    };
+    const Case cases[] = {{"audioUserBg.jpg", KPCustomizedImageType::noVideoBackground},
+                          {"contentPauseImage.png", KPCustomizedImageType::contentPaused}};
+    std::vector<std::vector<std::string>> handed;
+    for (const KPRecordedCall& call : probe().calls())
+        if (call.selector == "setCustomizedImage:type:") handed.push_back(call.arguments);
+    ASSERT_EQ(handed.size(), std::size(cases));
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        EXPECT_EQ(handed[i], (std::vector<std::string>{resource(cases[i].file),
+                                                       std::to_string(static_cast<int>(cases[i].type))}));
+        auto picture = pf::ui::Image::fromFile(handed[i][0]);
+        ASSERT_TRUE(picture.ok()) << picture.error().message;
+        EXPECT_EQ(picture.value()->pixelsWide() * 9, picture.value()->pixelsHigh() * 16); // 16:9
+    }
 }
 
 TEST_F(BridgeTest, InitSendsTheCallDataAddressOnlyWhenOneIsConfigured) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/UndoManager.h"
 #include "platform/ui/Window.h"
 #include "tests/app/core/FakeInCallView.h"
 #include "tests/app/core/LoopbackServer.h"
@@ -149,45 +151,133 @@ public:
     int saves = 0;
 };
 
+// The application's delegate in a test where the error presentation must settle the failed save
+// itself: it answers as told and forwards nothing else.
+class ErrorPresenter : public pf::ui::ApplicationDelegate {
+public:
+    std::optional<bool> applicationPresentError(const pf::Error& error) override {
+        presented.push_back(error.message);
+        return settles;
+    }
+    bool settles = true;
+    std::vector<std::string> presented;
+};
+
 TEST_F(AppDelegateTest, QuitSavesTheDataContainerOrAsks) {
+    const std::string quitQuestion = "Could not save changes while quitting. Quit anyway?";
     struct Case {
         const char* name;
         bool commits, changes, saves;
-        int answer; // the alert's answer; 0: no alert expected
+        int answer;                      // every alert's answer
+        std::vector<std::string> alerts; // their messages, in order
         TerminateReply reply;
     };
     const Case cases[] = {
-        {"nothing to save", true, false, true, 0, TerminateReply::terminateNow},
-        {"edits cannot be committed", false, true, true, 0, TerminateReply::terminateCancel},
-        {"changes saved", true, true, true, 0, TerminateReply::terminateNow},
-        {"save failed, quit anyway", true, true, false, pf::ui::kAlertFirstButtonReturn,
+        {"nothing to save", true, false, true, 0, {}, TerminateReply::terminateNow},
+        {"edits cannot be committed", false, true, true, 0, {}, TerminateReply::terminateCancel},
+        {"changes saved", true, true, true, 0, {}, TerminateReply::terminateNow},
+        // The application presents the error first; its alert settles nothing, so the question follows.
+        {"save failed, quit anyway",
+         true,
+         true,
+         false,
+         pf::ui::kAlertFirstButtonReturn,
+         {"the store is read-only", quitQuestion},
          TerminateReply::terminateNow},
-        {"save failed, cancel", true, true, false, pf::ui::kAlertSecondButtonReturn,
+        {"save failed, cancel",
+         true,
+         true,
+         false,
+         pf::ui::kAlertSecondButtonReturn,
+         {"the store is read-only", quitQuestion},
          TerminateReply::terminateCancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Application::shared().reset();
+        Application::shared().setDelegate(m_delegate);
         auto context = std::make_shared<ScriptedContext>();
         context->commits = c.commits;
         context->changes = c.changes;
         context->savesOk = c.saves;
         m_delegate->setPersistentContainer(PersistentContainer::create("kalpora", context));
-        std::shared_ptr<pf::ui::Alert> asked;
+        std::vector<std::shared_ptr<pf::ui::Alert>> asked;
         Application::shared().modalAlertHandler = [&](pf::ui::Alert& alert) {
-            asked = alert.shared_from_this();
+            asked.push_back(alert.shared_from_this());
             return c.answer;
         };
         EXPECT_EQ(m_delegate->applicationShouldTerminate(), c.reply);
-        ASSERT_EQ(asked != nullptr, c.answer != 0);
-        if (!asked) continue;
-        EXPECT_EQ(asked->messageText(), "Could not save changes while quitting. Quit anyway?");
-        EXPECT_EQ(asked->informativeText(),
+        std::vector<std::string> messages;
+        for (const auto& alert : asked)
+            messages.push_back(alert->messageText());
+        EXPECT_EQ(messages, c.alerts);
+        if (asked.size() != 2) continue;
+        EXPECT_EQ(asked[0]->buttons().size(), 1u); // the error alert recovers nothing
+        EXPECT_EQ(asked[1]->informativeText(),
                   "Quitting now will lose any changes you have made since the last successful save");
-        ASSERT_EQ(asked->buttons().size(), 2u);
-        EXPECT_EQ(asked->buttons()[0]->title(), "Quit anyway");
-        EXPECT_EQ(asked->buttons()[1]->title(), "Cancel");
+        ASSERT_EQ(asked[1]->buttons().size(), 2u);
+        EXPECT_EQ(asked[1]->buttons()[0]->title(), "Quit anyway");
+        EXPECT_EQ(asked[1]->buttons()[1]->title(), "Cancel");
     }
+}
+
+// When presenting the error settles it, the quit is cancelled without the question; when the
+// presenter leaves it open, the question decides.
+TEST_F(AppDelegateTest, AFailedSaveThatItsPresentationSettlesCancelsTheQuit) {
+    for (bool settles : {true, false}) {
+        SCOPED_TRACE(settles ? "settled" : "left open");
+        Application::shared().reset();
+        auto presenter = std::make_shared<ErrorPresenter>();
+        presenter->settles = settles;
+        Application::shared().setDelegate(presenter);
+        auto context = std::make_shared<ScriptedContext>();
+        context->changes = true;
+        context->savesOk = false;
+        m_delegate->setPersistentContainer(PersistentContainer::create("kalpora", context));
+        int questions = 0;
+        Application::shared().modalAlertHandler = [&](pf::ui::Alert&) {
+            ++questions;
+            return pf::ui::kAlertFirstButtonReturn;
+        };
+        EXPECT_EQ(m_delegate->applicationShouldTerminate(),
+                  settles ? TerminateReply::terminateCancel : TerminateReply::terminateNow);
+        EXPECT_EQ(presenter->presented, std::vector<std::string>{"the store is read-only"});
+        EXPECT_EQ(questions, settles ? 0 : 1);
+    }
+}
+
+// A window whose delegate is the application delegate undoes its edits in the data container's
+// context; another window keeps its own undo manager.
+TEST_F(AppDelegateTest, AWindowItDelegatesUndoesThroughTheContainersContext) {
+    auto context = std::make_shared<ScriptedContext>();
+    m_delegate->setPersistentContainer(PersistentContainer::create("kalpora", context));
+    auto delegated = pf::ui::Window::create();
+    delegated->setDelegate(m_delegate);
+    auto other = pf::ui::Window::create();
+    ASSERT_NE(delegated->undoManager(), nullptr);
+    EXPECT_EQ(delegated->undoManager(), context->undoManager());
+    EXPECT_NE(other->undoManager(), context->undoManager());
+    EXPECT_EQ(other->undoManager(), other->undoManager());
+
+    std::vector<std::string> done;
+    delegated->undoManager()->registerUndo([&] { done.push_back("undone"); }, "Typing");
+    EXPECT_EQ(context->undoManager()->undoActionName(), "Typing");
+    delegated->undoManager()->undo();
+    EXPECT_EQ(done, std::vector<std::string>{"undone"});
+}
+
+TEST_F(AppDelegateTest, ASaveCommandThatFailsIsPresented) {
+    auto context = std::make_shared<ScriptedContext>();
+    context->changes = true;
+    context->savesOk = false;
+    m_delegate->setPersistentContainer(PersistentContainer::create("kalpora", context));
+    std::vector<std::string> alerts;
+    Application::shared().modalAlertHandler = [&](pf::ui::Alert& alert) {
+        alerts.push_back(alert.messageText());
+        return pf::ui::kAlertFirstButtonReturn;
+    };
+    m_delegate->saveAction();
+    EXPECT_EQ(alerts, std::vector<std::string>{"the store is read-only"});
 }
 
 TEST_F(AppDelegateTest, ReopenBringsTheMainWindowForwardUnlessSharingInAMeeting) {

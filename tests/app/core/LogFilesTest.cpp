@@ -98,6 +98,34 @@ TEST_F(LogFilesTest, StreamsMoveOnlyOnceTheLogFolderExists) {
     EXPECT_TRUE(secondStayed);
 }
 
+// Every call start rotates the log, but the streams are reopened only when it rotated: a runner
+// that took its streams back after the first call keeps them through the next call starts.
+TEST_F(LogFilesTest, StreamsAreReopenedOncePerRotation) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    struct Step {
+        const char* name;
+        std::uintmax_t growTo; // 0: the log stays as it is
+        bool moved;
+    };
+    const Step steps[] = {{"start-up", 0, true},
+                          {"call start, small log", 0, false},
+                          {"call start, log at the limit", kLimit, false},
+                          {"call start, log over the limit", kLimit + 1, true},
+                          {"next call start", 0, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.growTo > 0) fs::resize_file(log, step.growTo);
+        bool moved = false;
+        {
+            coretest::StandardStreamsGuard streams; // the runner takes them back after each step
+            KPUtils::saveNewLogWhenOldLogTooBig();
+            moved = sameFile(STDOUT_FILENO, log) && sameFile(STDERR_FILENO, log);
+        }
+        EXPECT_EQ(moved, step.moved);
+    }
+    EXPECT_TRUE(fs::exists(documents() / "Log/KPLOG2.log"));
+}
+
 TEST_F(LogFilesTest, UiLogRotatesAboveTheLimitAndIsRemovedOnlyWhenCopied) {
     struct Case {
         const char* name;

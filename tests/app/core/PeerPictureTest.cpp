@@ -105,6 +105,30 @@ TEST_F(PeerPictureTest, OnlyWebAddressesAreReadAndFailuresKeepTheDefaultPicture)
     EXPECT_EQ(m_server.requestCount(), 2); // only the two http addresses reached a server
 }
 
+// A server may send without end: the reply stops at the limit and the default picture stays.
+// The picture is the same each time; only the bytes after it grow.
+TEST_F(PeerPictureTest, AReplyOverTheLimitKeepsTheDefaultPicture) {
+    const std::string picture =
+        fileBytes(std::filesystem::path(QV_RESOURCES_DIR) / "images/share_content.png");
+    struct Case {
+        const char* name;
+        std::int64_t bytes;
+        bool set;
+    };
+    const Case cases[] = {{"at the limit", PeerPicture::kMaxBytes, true},
+                          {"one byte over", PeerPicture::kMaxBytes + 1, false},
+                          {"far over", 8 * PeerPicture::kMaxBytes, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view->setImage(m_default);
+        std::string body = picture;
+        body.resize(static_cast<std::size_t>(c.bytes), '\0');
+        m_server.route("/big.png", body);
+        EXPECT_EQ(load(m_server.url("/big.png"), PeerPicture::Fit::asIs), c.set);
+        EXPECT_EQ(m_view->image() == m_default, !c.set);
+    }
+}
+
 TEST_F(PeerPictureTest, ASlowServerTimesOutWithoutHoldingTheMainThread) {
     SilentServer slow;
     EXPECT_EQ(load(slow.url(), PeerPicture::Fit::asIs, 300), false);

@@ -1,12 +1,16 @@
 // The utility toolbox: timers, colours, names, versions, URL queries, JSON texts, the chat's
-// time labels against a fixed now and zone, and dictionaries kept as property lists.
+// time labels against a fixed now and zone, dictionaries kept as property lists, and the bundle's
+// pictures as the engine (by path) and the windows (by name) find them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "CoreFixture.h"
 #include "app/core/KPUtils.h"
+#include "app/core/toolsFile.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -184,6 +188,35 @@ TEST_F(ToolboxTest, BundleValues) {
     pf::Bundle::setMainPath(empty.path());
     EXPECT_FALSE(KPUtils::getLocalAppVersion().has_value());
     EXPECT_FALSE(KPUtils::getCloudServerOnly().has_value());
+}
+
+// A picture name is one file: the engine, handed a path by the bundle's resource look-up, and a
+// window, asking for a named image, show the same drawing.
+TEST_F(ToolboxTest, EveryBundlePictureNameIsOneFileThatBothLookUpsFind) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::vector<std::string>> filesByName;
+    for (const auto& entry : fs::recursive_directory_iterator(QV_RESOURCES_DIR)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".gif")
+            filesByName[entry.path().stem().string()].push_back(entry.path().string());
+    }
+    for (const auto& [name, files] : filesByName) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files.size(), 1u) << files.front() << " and " << files.back();
+    }
+
+    pf::ui::Image::addMainBundleSearchDirectory(); // as the program does at start
+    for (const char* file :
+         {"image_defaultuser.png", "bg_videomute.png", "audioUserBg.jpg", "contentPauseImage.png"}) {
+        SCOPED_TRACE(file);
+        const std::string path = toolsFile::bundleFile(file);
+        ASSERT_FALSE(path.empty());
+        auto read = pf::ui::Image::fromFile(path);
+        ASSERT_TRUE(read.ok()) << read.error().message;
+        auto named = pf::ui::Image::named(fs::path(file).stem().string());
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->bitmap(), read.value()->bitmap());
+    }
 }
 
 TEST_F(ToolboxTest, PlistFilesInDocuments) {

@@ -20,6 +20,7 @@
 #include "app/core/KPUtils.h"
 #include "app/video/VideoHomeViewController.h"
 #include "app/widgets/DialogParts.h"
+#include "app/widgets/ProgressHUD.h"
 #include "platform/av/CaptureDevice.h"
 #include "platform/kpsdk/KPServiceConfig.h"
 #include "platform/rx/ControlBindings.h"
@@ -211,6 +212,46 @@ TEST_F(HomeCallsEndToEnd, AnInvitationRingsWithTheCallersPictureAndIsAnsweredWit
     EXPECT_TRUE(BoolClass::getIsInMeeting());
     EXPECT_TRUE(windowOf(Window::videoHomeWindow)->isVisible());
     EXPECT_FALSE(inCallView()->audioViewBg()->isHidden()); // audio mode
+}
+
+// While the user is in a meeting, the service still offers calls: one to present and one to
+// decline from the meeting's timeline, and one of the service's invitations that falls due then.
+// None changes anything: no ringing window, no decline, no notice, the meeting type kept, the
+// in-call window still the main one.
+TEST_F(HomeCallsEndToEnd, InvitationsDuringAMeetingChangeNothing) {
+    Parameter::saveParameterWithBool(false, Parameter::enableAutoAnswer);
+    signIn(R"({"meetings": [{"number": "3001", "participants": ["Alice"], "timeline": [
+                 {"at_ms": 1000, "event": "onJoinConferenceIndication",
+                  "args": {"number": "4004", "from": "Zoe", "point_to_point": true}},
+                 {"at_ms": 2000, "event": "onJoinConferenceIndication",
+                  "args": {"number": "5005", "from": "Yan", "present": false}}]}],
+               "invitations": [{"number": "1001", "from": "Bob", "after_ms": 3000}]})");
+    (void)runScript("page webKit post callbackObj \"joinConf$3001&\"\nclick joinBtn\nservice 100\n");
+    ASSERT_TRUE(BoolClass::getIsInMeeting());
+    ASSERT_EQ(Parameter::getParameterWithString(Parameter::meetingType), "normal");
+    probe().clearCalls();
+    ProgressHUD::resetSharedForTesting();
+    auto offered = [this] {
+        std::size_t count = 0;
+        for (const std::string& line : m_log.messages())
+            count += line.rfind("onJoinConferenceIndication(_:)", 0) == 0;
+        return count;
+    };
+
+    const std::string shown = runScript("service 3000\n");
+    EXPECT_EQ(offered(), 3u) << "the service offered all three";
+    EXPECT_EQ(shown.find("IndicationWindow"), std::string::npos) << shown;
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::meetingType), "normal");
+    EXPECT_EQ(probe().callCount("declineIncommingCall:"), 0u);
+    EXPECT_EQ(notice(), "");
+    if (auto incoming = windowCenter::shared().getIndicationWindow<IndicationWindow>(); incoming.ok()) {
+        EXPECT_FALSE(incoming.value()->window()->isVisible());
+        EXPECT_FALSE(incoming.value()->musicPlayer() && incoming.value()->musicPlayer()->isPlaying());
+    }
+    EXPECT_TRUE(BoolClass::getIsInMeeting());
+    EXPECT_TRUE(windowOf(Window::videoHomeWindow)->isVisible());
+    EXPECT_TRUE(windowOf(Window::videoHomeWindow)->isMainWindow());
+    EXPECT_EQ(probe().callCount("joinConference:display_name:password:svcCallType:"), 0u);
 }
 
 } // namespace

@@ -153,6 +153,40 @@ TEST_F(KPScript, ParticipantsFlagsAndPicturesReachTheSitesAndInvitations) {
     }
 }
 
+// A call is offered to someone in a meeting too, from the meeting's timeline or from the service's
+// invitations (here the probe's): the service offers, the client decides.
+TEST_F(KPScript, InvitationsComeDuringAMeetingAsTheyComeOutsideOne) {
+    probe().configure([](KPServiceConfig& config) {
+        config.meetings.front().timeline = {
+            event(2000, "onJoinConferenceIndication",
+                  {{"number", std::string("4004")},
+                   {"from", std::string("Zoe")},
+                   {"point_to_point", true},
+                   {"present", false},
+                   {"image_url", std::string("https://pictures.example.com/zoe.png")}})};
+    });
+    signIn();
+    join("3001");
+    ASSERT_TRUE(probe().advance(milliseconds(1999)));
+    EXPECT_EQ(delegate->count("onJoinConferenceIndication"), 0u);
+    ASSERT_TRUE(probe().advance(milliseconds(1)));
+    KPEvent offered = delegate->waitFor("onJoinConferenceIndication");
+    ASSERT_TRUE(offered.call);
+    EXPECT_EQ(offered.call->conference_number, "4004");
+    EXPECT_EQ(offered.call->peer, "Zoe");
+    EXPECT_EQ(offered.call->svcCallType, KPSvcCallType::pointToPoint);
+    EXPECT_EQ(offered.call->svcCallAction, KPSvcCallAction::none);
+    EXPECT_EQ(delegate->waitFor("onPeerImageUrl").text, "https://pictures.example.com/zoe.png");
+
+    probe().inviteToCall("1001", "Alice", KPSvcCallType::conference, KPSvcCallAction::present);
+    answer();
+    offered = delegate->waitFor("onJoinConferenceIndication", 2);
+    ASSERT_TRUE(offered.call);
+    EXPECT_EQ(offered.call->conference_number, "1001");
+    EXPECT_EQ(offered.call->svcCallAction, KPSvcCallAction::present);
+    EXPECT_EQ(delegate->count("onCallEnd"), 0u) << "the meeting goes on";
+}
+
 TEST_F(KPScript, EachMeetingHasItsOwnConferenceInformation) {
     probe().configure([](KPServiceConfig& config) {
         auto& m = config.meetings.front();
@@ -318,6 +352,7 @@ TEST_F(KPScript, EveryInMeetingEventPlaysThroughTheProbe) {
         {"onSiteLeft", R"({"name": "Alice"})"},
         {"onCallConnected", R"({"isOnHold": false})"},
         {"onCallEnd", R"({"code": 0})"},
+        {"onJoinConferenceIndication", R"({"number": "1001", "from": "Zoe"})"},
     };
     for (const std::string& name : KPServiceConfig::eventNames()) {
         SCOPED_TRACE(name);

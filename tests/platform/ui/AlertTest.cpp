@@ -1,5 +1,6 @@
 // Alerts: modal runs answered in advance by automation, by the application's handler or by
-// the default button; sheets that wait for a click or an answer.
+// the default button; sheets that wait for a click or an answer; the application presenting an
+// error, or its delegate doing it.
 #include "Fixture.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -38,6 +39,44 @@ TEST_F(AlertTest, ModalRunsTakeQueuedAnswersInOrderThenTheHandlerThenTheFirstBut
     EXPECT_EQ(twoButtons()->runModal(), 1001);
     EXPECT_EQ(asked, "Leave the meeting?");
     EXPECT_TRUE(app.orderedWindows().empty()) << "the alert's panel leaves with the run";
+}
+
+struct PresentingDelegate : ApplicationDelegate {
+    std::optional<bool> applicationPresentError(const pf::Error&) override { return answer; }
+    std::optional<bool> answer;
+};
+
+TEST_F(AlertTest, PresentingAnErrorShowsItsMessageUnlessTheDelegatePresentsIt) {
+    struct Case {
+        const char* name;
+        bool withDelegate;
+        std::optional<bool> delegateAnswer;
+        bool alertShown;
+        bool settled;
+    };
+    const Case cases[] = {{"no delegate", false, std::nullopt, true, false},
+                          {"the delegate leaves it to the application", true, std::nullopt, true, false},
+                          {"the delegate settled it", true, true, false, true},
+                          {"the delegate showed it, nothing recovered", true, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& app = Application::shared();
+        auto delegate = std::make_shared<PresentingDelegate>();
+        delegate->answer = c.delegateAnswer;
+        app.setDelegate(c.withDelegate ? std::weak_ptr<ApplicationDelegate>(delegate)
+                                       : std::weak_ptr<ApplicationDelegate>());
+        std::vector<std::string> shown;
+        app.modalAlertHandler = [&](Alert& alert) {
+            shown.push_back(alert.messageText());
+            EXPECT_EQ(alert.buttons().size(), 1u);
+            EXPECT_EQ(alert.buttons()[0]->title(), "OK");
+            return kAlertFirstButtonReturn;
+        };
+        EXPECT_EQ(app.presentError(pf::Error{5, "the store is read-only"}), c.settled);
+        EXPECT_EQ(shown, c.alertShown ? std::vector<std::string>{"the store is read-only"}
+                                      : std::vector<std::string>{});
+        app.modalAlertHandler = nullptr;
+    }
 }
 
 TEST_F(AlertTest, SheetWaitsForAClickOnOneOfItsButtons) {

@@ -1,5 +1,6 @@
 // Windows: front-to-back order by level, key and main windows, close versus hide notices,
-// child windows, sheets and the controller kept alive while its window is on screen.
+// child windows, sheets, the controller kept alive while its window is on screen, and the undo
+// manager a window takes from its delegate or keeps itself.
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Panel.h"
+#include "platform/ui/UndoManager.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
 
@@ -120,6 +122,57 @@ TEST_F(WindowOrderTest, DelegateCanRefuseAPersonsCloseButNotTheProgramsClose) {
     w->close();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(delegate->willClose, 1);
+}
+
+struct UndoDelegate : WindowDelegate {
+    std::shared_ptr<UndoManager> windowWillReturnUndoManager(Window&) override { return given; }
+    std::shared_ptr<UndoManager> given;
+};
+
+TEST_F(WindowOrderTest, UndoManagerComesFromTheDelegateElseTheWindowKeepsItsOwn) {
+    auto w = make("W");
+    auto own = w->undoManager();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(w->undoManager(), own) << "made once";
+
+    auto delegate = std::make_shared<UndoDelegate>();
+    w->setDelegate(delegate);
+    EXPECT_EQ(w->undoManager(), own) << "a delegate that gives none";
+    delegate->given = UndoManager::create();
+    EXPECT_EQ(w->undoManager(), delegate->given) << "asked each time";
+    delegate.reset();
+    EXPECT_EQ(w->undoManager(), own) << "the delegate gone";
+}
+
+// An edit registers how to take it back; taking it back registers how to do it again.
+TEST_F(WindowOrderTest, UndoAndRedoWalkTheEditsBackAndForth) {
+    auto undo = UndoManager::create();
+    std::string text;
+    std::function<void(std::string)> setText = [&](std::string value) {
+        std::string before = text;
+        text = std::move(value);
+        undo->registerUndo([&setText, before] { setText(before); }, "Typing");
+    };
+    setText("a");
+    setText("ab");
+    EXPECT_EQ(undo->undoActionName(), "Typing");
+    undo->undo();
+    EXPECT_EQ(text, "a");
+    EXPECT_TRUE(undo->canRedo());
+    undo->redo();
+    EXPECT_EQ(text, "ab");
+    undo->undo();
+    undo->undo();
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(undo->canUndo());
+    undo->undo(); // nothing left: nothing happens
+    EXPECT_EQ(text, "");
+    undo->redo();
+    EXPECT_EQ(text, "a");
+    setText("ax"); // a new edit: what was undone after it cannot come back
+    EXPECT_FALSE(undo->canRedo());
+    undo->removeAllActions();
+    EXPECT_FALSE(undo->canUndo());
 }
 
 TEST_F(WindowOrderTest, ChildWindowsFollowTheirParent) {

@@ -96,8 +96,8 @@ TEST_F(LoginWindowEvents, ExpiredSecondFactorSessionClosesThePageAndSignsOut) {
         deliver(makeError(KPServerCode::kSessionExpired, std::nullopt,
                           c.action ? std::optional<std::string>(c.action) : std::nullopt));
         EXPECT_EQ(login.twoFactorPage()->isHidden(), c.closes);
-        // The bridge's own handling of the error may sign out as well.
-        EXPECT_EQ(probe().callCount("logout") > 0, c.closes);
+        // One sign-out, the window's: the bridge's error table stops on 1002 without acting.
+        EXPECT_EQ(probe().callCount("logout"), c.closes ? 1u : 0u);
         EXPECT_EQ(notice(), c.closes ? LanguageTool::localizedString("err.1002", "errorCode") : "");
     }
 }

@@ -144,6 +144,37 @@ TEST_F(LoginWindowNavigation, BackClosesAnOverlayAndSignsOut) {
     EXPECT_EQ(login.pageIndex(), LoginPages::loginPage);
 }
 
+// The back step during a resend countdown leaves the button to the countdown: a person who comes
+// back at once cannot start a second one, and the first still ends with the button usable.
+TEST_F(LoginWindowNavigation, BackDuringTheResendCountdownKeepsOneCountdown) {
+    LoginVC& login = open();
+    ASSERT_TRUE(login.bringPageForward("TwoFactorPage"));
+    auto overlay = login.twoFactorPage();
+    auto send = overlay->sendBtn();
+    probe().clearCalls();
+    click("sendBtn");
+    pf::RunLoop::main().advance(10'000);
+    ASSERT_EQ(probe().callCount("getTwoFactorAuthCode:index:"), 1u);
+
+    click("backBtn");
+    EXPECT_TRUE(overlay->isHidden());
+    EXPECT_EQ(send->buttonState(), QNSTAnswerButtonState::disabled);
+    ASSERT_TRUE(login.bringPageForward("TwoFactorPage")); // the next 1127 shows the page again
+    send->performClick();                                 // a person clicks at once
+    drain();
+    EXPECT_EQ(probe().callCount("getTwoFactorAuthCode:index:"), 1u);
+    pf::RunLoop::main().advance(1000); // the page's texts were set anew; the next second retitles
+    EXPECT_EQ(send->title(), "48s" + LanguageTool::localizedString("getCodeAgain", "Login"));
+
+    pf::RunLoop::main().advance(47'999);
+    EXPECT_EQ(send->buttonState(), QNSTAnswerButtonState::disabled);
+    pf::RunLoop::main().advance(1);
+    EXPECT_EQ(send->buttonState(), QNSTAnswerButtonState::normal);
+    EXPECT_EQ(send->title(), LanguageTool::localizedString("getCode", "Login"));
+    click("sendBtn"); // over: the next request may start
+    EXPECT_EQ(probe().callCount("getTwoFactorAuthCode:index:"), 2u);
+}
+
 TEST_F(LoginWindowNavigation, BackIsLockedOnlyByTheBooleanFalse) {
     struct Case {
         const char* name;
