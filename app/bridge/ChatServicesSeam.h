@@ -1,8 +1,10 @@
-// ChatServicesSeam: the meeting chat's services as the bridge and the in-call view use them:
-// the messaging library's facade that the chat sign-in drives, the local chat stores that a
-// sign-in empties, the chat listeners told of a call end, and the chat window that the in-call
-// view opens, refreshes and resets. The meeting chat's area registers its services with
-// seam::registerHandler; callers find them with seam::handler. Main thread only.
+// ChatServicesSeam: the meeting chat's services as the bridge, the panels and the in-call view
+// use them: the chat sign-in's operations and the sign-out, the user's display name in the chat,
+// the local chat stores that a sign-in empties, the chat listeners told of a call end, the chat
+// window that the in-call view opens, refreshes and resets, and its unread count and message
+// preview. It speaks in our own small types: only the meeting chat's area, which registers its
+// services with seam::registerHandler, sees the messaging library. Callers find the services
+// with seam::handler. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +16,19 @@
 
 #include "platform/ui/Forward.h"
 
-class HSEngineObj;
-class MessageBody;
+class ChatSignInFacade;
+
+// A received chat message as the in-call view's preview shows it.
+struct ChatMessagePreview {
+    std::string name;    // the sender's display name
+    std::string content; // the message's text
+};
 
 // A listener of received chat messages (the in-call view's unread count).
 class ChatMessageListener {
 public:
     virtual ~ChatMessageListener() = default;
-    virtual void onMessageReciveData(const MessageBody& message) = 0;
+    virtual void onMessageReciveData(const ChatMessagePreview& message) = 0;
 };
 
 class ChatServicesSeam {
@@ -29,8 +36,14 @@ public:
     static constexpr const char* kSeamName = "meeting chat";
     virtual ~ChatServicesSeam() = default;
 
-    // The messaging library's facade (the wrapper's hs_engine).
-    virtual HSEngineObj& getHSEngine() = 0;
+    // The messaging operations the meeting-chat sign-in drives (its sign-in names the meeting's
+    // group, stored in StringClass beforehand), over the chat's own messaging facade.
+    virtual std::shared_ptr<ChatSignInFacade> signInFacade() = 0;
+    // Signs out of the messaging service; signed out already, nothing changes.
+    virtual void logout() = 0;
+    // The user's display name in the messaging service (the rename panel, the local site).
+    virtual void changeUserDisplayName(const std::string& name) = 0;
+
     // Empties both local chat stores (messages and member mappings); a store that cannot be
     // read stays as it is.
     virtual void clearLocalStores() = 0;
@@ -62,14 +75,10 @@ public:
     virtual void resetChatWindow() = 0;
 
     // The in-call view's chat badge and message preview: the number of unread stored messages
-    // of conversation `conversationId` (the messaging facade's count), and a new preview
-    // content (MsgCountPopover) whose controller implements MessagePreviewContent.
+    // of conversation `conversationId`, and a new preview content (MsgCountPopover) whose
+    // controller implements MessagePreviewContent.
     virtual std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) = 0;
     virtual std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() = 0;
-
-    // The user's display name in the messaging service (the rename panel); by default the
-    // facade's changeUserDisplayName.
-    virtual void changeUserDisplayName(const std::string& name);
 };
 
 // The message preview's outlets: the sender's name and the text, and their width constraints.

@@ -1,15 +1,14 @@
 // ChatSignInFacade: the messaging facade's operations as the meeting-chat sign-in uses them
-// (sign out, secure connection and its certificate authority, the two anonymous sign-ins).
-// over() adapts the wrapper's HSEngineObj; tests put a recorder in its place. Results are not
-// looked at: the outcome of a sign-in arrives later through the messaging wrapper.
+// (sign out, secure connection and its certificate authority, the two anonymous sign-ins). The
+// meeting chat's area adapts its messaging facade to it (ChatServicesSeam::signInFacade); tests
+// put a recorder in its place. Results are not looked at: the outcome of a sign-in arrives later
+// through the messaging wrapper.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-class HSEngineObj;
 
 class ChatSignInFacade {
 public:
@@ -26,11 +25,9 @@ public:
                                 const std::string& external_info, std::uint64_t loginType,
                                 const std::string& groupID) = 0;
 
-    // The operations of `engine`, which must outlive the adapter.
-    static std::shared_ptr<ChatSignInFacade> over(HSEngineObj& engine);
-    // The facade the chat sign-in drives: the meeting chat's wrapper's, found through
-    // ChatServicesSeam; null (after one log line naming `caller`) when the chat is not in this
-    // build. A facade put in place for testing wins.
+    // The facade the chat sign-in drives: the meeting chat's, found through ChatServicesSeam;
+    // null (after one log line naming `caller`) when the chat is not in this build. A facade put
+    // in place for testing wins.
     static std::shared_ptr<ChatSignInFacade> current(std::string_view caller);
     static void replaceForTesting(std::shared_ptr<ChatSignInFacade> facade);
 };

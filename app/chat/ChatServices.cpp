@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/chat/ChatEngineSignIn.h"
 #include "app/chat/ChatPageWindowC.h"
 #include "app/chat/HSManager.h"
 #include "app/chat/MsgCountPopover.h"
@@ -19,7 +20,8 @@ public:
 
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
         auto listener = m_listener.lock();
-        if (listener && message) listener->onMessageReciveData(*message);
+        if (listener && message)
+            listener->onMessageReciveData(ChatMessagePreview{message->name, message->content});
     }
     bool serves(const ChatMessageListener* listener) const {
         auto held = m_listener.lock();
@@ -60,12 +62,20 @@ ChatServices::ChatServices(std::shared_ptr<hssdk> wrapper) : m_wrapper(std::move
 
 ChatServices::~ChatServices() = default;
 
-HSEngineObj& ChatServices::getHSEngine() {
-    return m_wrapper->getHSEngine();
-}
-
 std::shared_ptr<HSEngineObj> ChatServices::engine() const {
     return m_wrapper->hs_engine();
+}
+
+std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
+    return ChatEngineSignIn::create(m_wrapper->hs_engine());
+}
+
+void ChatServices::logout() {
+    m_wrapper->getHSEngine().logout();
+}
+
+void ChatServices::changeUserDisplayName(const std::string& name) {
+    m_wrapper->getHSEngine().changeUserDisplayName(name);
 }
 
 void ChatServices::clearLocalStores() {

@@ -1,7 +1,8 @@
 // ChatServices: the meeting chat's services as the areas below reach them (ChatServicesSeam):
-// the wrapper's facade, the purge of both local chat stores, the call-end broadcast, the
-// listeners of received messages, the chat window (made on first showing and kept for the
-// process) and the message preview's content. Registered by registerChatArea(). Main thread only.
+// the sign-in's operations, sign-out and rename on the wrapper's facade, the purge of both local
+// chat stores, the call-end broadcast, the listeners of received messages, the chat window (made
+// on first showing and kept for the process) and the message preview's content. Registered by
+// registerChatArea(). Main thread only.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "app/bridge/ChatServicesSeam.h"
 
+class HSEngineObj;
 class hssdk;
 class ChatPageWindowC;
 
@@ -17,7 +19,9 @@ public:
     static std::shared_ptr<ChatServices> create(std::shared_ptr<hssdk> wrapper);
     ~ChatServices() override;
 
-    HSEngineObj& getHSEngine() override;
+    std::shared_ptr<ChatSignInFacade> signInFacade() override;
+    void logout() override;
+    void changeUserDisplayName(const std::string& name) override;
     void clearLocalStores() override;
     std::optional<StoreCounts> purgeLocalStores() override;
     void notifyCallEnd() override;

@@ -1,3 +1,7 @@
+// TileGeometry: the frames of one placement pass of the in-call view's tiles, by case: received
+// content above a strip of thumbnails, the speaker layout, the gallery (from the layout table's
+// records for 1 to 9 sites) and the lecture layout; and the small-video window's call of a pass.
+// Pure functions of their inputs.
 #include "app/video/TileGeometry.h"
 
 namespace tilegeometry {

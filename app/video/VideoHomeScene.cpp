@@ -175,5 +175,5 @@ void VideoHomeViewController::loadView() {
     for (const Held& h : held)
         (this->*h.set)(constraint(*root, h.name, h.constant));
     setView(root);
-    bindToolbar();
+    m_toolbar.bind();
 }

@@ -1,17 +1,16 @@
-// VideoHomeViewController: loading, the hand-over of the tiles to the media SDK, appearance,
-// the pointer and the tool bars, and the hold mode.
+// VideoHomeViewController: loading (the set-up of the controls, the tiles, the caption strip, the
+// tracking areas and the preview), appearance, the layout pass, the pointer, text measuring, and
+// the seam's calls handed to the collaborators.
 #include "app/video/VideoHomeViewController.h"
 
-#include "app/bridge/kpsdk.h"
 #include "app/core/AppDelegate.h"
-#include "app/core/DDlogWrapper.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
+#include "app/core/StringExtensions.h"
+#include "app/video/InCallViews.h"
 #include "app/video/KPLayoutManager.h"
 #include "app/widgets/AppKitCategories.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/UiNotifications.h"
@@ -19,7 +18,10 @@
 
 namespace {
 
-constexpr pf::Millis kToolBarDelayMs = 10'000;
+using incall::setHidden;
+using incall::setState;
+using State = QNSTAnswerButtonState;
+
 constexpr float kWatermarkAngle = 0.5853981f; // radians, about 33.5 degrees
 
 // The view that last appeared.
@@ -28,23 +30,17 @@ std::shared_ptr<VideoHomeViewController>& sharedInstance() {
     return instance;
 }
 
-std::string localized(std::string_view key) {
-    return LanguageTool::localizedString(key, "localization");
-}
-
-void setState(const std::shared_ptr<QNSTAnswerButton>& button, QNSTAnswerButtonState state) {
-    if (button) button->setButtonState(state);
-}
-
-template <class V> void setHidden(const std::shared_ptr<V>& view, bool hidden) {
-    if (view) view->setHidden(hidden);
-}
-
 } // namespace
 
 std::shared_ptr<VideoHomeViewController> VideoHomeViewController::create() {
     return std::shared_ptr<VideoHomeViewController>(new VideoHomeViewController());
 }
+
+VideoHomeViewController::VideoHomeViewController()
+    : m_tiles(*this), m_share(*this), m_toolbar(*this), m_notices(*this), m_caption(*this), m_session(*this),
+      m_chatBadge(*this) {}
+
+VideoHomeViewController::~VideoHomeViewController() = default;
 
 std::shared_ptr<VideoHomeViewController> VideoHomeViewController::getInstance() {
     return sharedInstance();
@@ -58,25 +54,23 @@ void VideoHomeViewController::registerScene() {
     pf::ui::Storyboard::registerController("Video", "VideoHomeViewController", [] { return create(); });
 }
 
-VideoHomeViewController::~VideoHomeViewController() {
-    pf::cancelPreviousPerformRequests(this);
-}
-
-void VideoHomeViewController::notYet(const char* method) const {
-    DDlogWrapper::info(std::string(kLogTag) + ": " + method + " not yet");
-}
-
 // ---- Load ----
 
 void VideoHomeViewController::viewDidLoad() {
     pf::ui::ViewController::viewDidLoad();
     setRootViewAttribute();
-    languageLocalization();
-    addVideoWindow();
-    creatMessageView();
+    m_session.languageLocalization();
+    m_tiles.addVideoWindow();
+    m_caption.creatMessageView();
     (void)KPLayoutManager::getInstance(); // the layout table is filled before the first layout
-    // Entries and exits of the tool-bar buttons and of the whole view come to this controller,
-    // whichever window the pointer comes from; the areas follow their views' visible parts.
+    trackPointer();
+    m_chatBadge.makePopover();
+    m_tiles.setVideo();
+}
+
+// Entries and exits of the tool-bar buttons and of the whole view come to this controller,
+// whichever window the pointer comes from; the areas follow their views' visible parts.
+void VideoHomeViewController::trackPointer() {
     const std::uint32_t options =
         pf::ui::trackingMouseEnteredAndExited | pf::ui::trackingActiveAlways | pf::ui::trackingInVisibleRect;
     auto owner = pf::weakSelf(this);
@@ -88,22 +82,38 @@ void VideoHomeViewController::viewDidLoad() {
         target->addTrackingArea(area);
         m_trackingAreas.push_back(area);
     }
-    msgPopover = makeMsgCountPopover();
-    popover = pf::ui::Popover::create();
-    popover->setContentViewController(msgPopover);
-    popover->setAnimates(false);
-    popover->setBehavior(pf::ui::PopoverBehavior::semitransient);
-    setVideo();
 }
 
+// The controls' looks and starting states, then each collaborator's state between calls.
 void VideoHomeViewController::setRootViewAttribute() {
+    styleControls();
+    observeFullScreen();
+    m_toolbar.setUp();
+    m_toolbar.scheduleHiddenTool();
+    m_appDelegate = AppDelegate::current();
+    for (const auto& button : {callendBtn(), shareBtn(), inviteBtn(), meetingBtn(), chatBtn(),
+                               videoLayoutBtn(), moreBtn(), muteBtn(), cameraBtn(), fullScreenBtn()})
+        setState(button, State::normal);
+    for (const std::shared_ptr<pf::ui::View>& hidden :
+         {std::shared_ptr<pf::ui::View>(cancelVideo()), speakerView(), recordView(), liveView()})
+        setHidden(hidden, true);
+    if (auto offset = cancelVideoConstraint()) offset->setConstant(20);
+    m_caption.setUp();
+    m_share.setUp();
+    m_session.setUp();
+    m_chatBadge.setUp();
+    m_notices.setUp();
+    m_tiles.setUp(view()->frame());
+    BoolClass::setIsReceivedContent(false);
+}
+
+// The panels' colours, corners and shadows, the rename panel's buttons, and the watermark's
+// transparency.
+void VideoHomeViewController::styleControls() {
     if (auto paging = pageNumberView()) {
         setBackgroundColorR(*paging, 0, 0, 0, 0.4f);
         paging->layer()->setCornerRadius(3);
     }
-    observeFullScreen();
-    leaveWindow = GeneralPromptWC::create(PromptCategory::leaveConference, std::string());
-    leaveWc = LeaveWC::create(LeaveWC::kNibName);
     for (const std::shared_ptr<pf::ui::View>& shadowed :
          {std::shared_ptr<pf::ui::View>(confInfoView()), std::shared_ptr<pf::ui::View>(changeNameViewBg())})
         if (shadowed) setAroundshadow(*shadowed);
@@ -113,7 +123,6 @@ void VideoHomeViewController::setRootViewAttribute() {
         if (auto sure = std::dynamic_pointer_cast<pf::ui::Button>(rename->viewWithIdentifier("sureBtn")))
             sure->setTitle(localized("alert.sure"));
     }
-    setState(callendBtn(), QNSTAnswerButtonState::normal);
     if (auto menu = menuViewBg()) {
         setBackgroundColor(*menu, pf::ui::Color::rgb(28.0 / 255, 30.0 / 255, 32.0 / 255));
         menu->layer()->setCornerRadius(4);
@@ -126,44 +135,12 @@ void VideoHomeViewController::setRootViewAttribute() {
                                                         std::shared_ptr<pf::ui::View>(cameraDevicesView())})
         if (picker) picker->ensureLayer().setCornerRadius(4);
     setBackgroundColor(*view(), pf::ui::Color::black());
-    scheduleHiddenTool();
-    appDelegate = AppDelegate::current();
-    for (const auto& button : {shareBtn(), inviteBtn(), meetingBtn(), chatBtn(), videoLayoutBtn(), moreBtn()})
-        setState(button, QNSTAnswerButtonState::normal);
     if (auto toast = hud()) {
         setBackgroundColor(*toast, pf::ui::Color::black());
         toast->layer()->setCornerRadius(10);
         toast->setAlphaValue(0.6);
     }
-    setState(muteBtn(), QNSTAnswerButtonState::normal);
-    setState(cameraBtn(), QNSTAnswerButtonState::normal);
-    setHidden(cancelVideo(), true);
-    if (auto offset = cancelVideoConstraint()) offset->setConstant(20);
-    setHidden(speakerView(), true);
-    setHidden(recordView(), true);
-    setHidden(liveView(), true);
-    isCanMove = false;
-    isNeedAnimation = false;
-    isShowButtomBg = true;
-    isMainVenue = true;
-    isshowNotworkAlert = true;
-    BoolClass::setIsShareScreene(false);
-    if (auto share = shareBtn()) {
-        share->setTitle(localized("video.share"));
-        share->setImage(pf::ui::Image::named("share_content"));
-    }
-    isshowLocal = true;
-    isMuteforEnd = isJoinHS = isOnHold = isFullScreen = isRecivedMute = isShowWater = isHideLocal = false;
-    setHidden(holdView(), true);
-    muteArr.clear();
-    remoteList.clear();
-    contentWindow = VideoController::create(VideoTileType::content, view()->frame());
-    contentWindow->view()->setHidden(true);
-    BoolClass::setIsReceivedContent(false);
-    if (!attendenceCheckAlert)
-        attendenceCheckAlert = GeneralPromptWC::create(PromptCategory::attendenceCheck, std::string());
     if (auto watermark = waterMarkLb()) watermark->setAlphaValue(0.2);
-    setState(fullScreenBtn(), QNSTAnswerButtonState::normal);
 }
 
 void VideoHomeViewController::observeFullScreen() {
@@ -171,75 +148,22 @@ void VideoHomeViewController::observeFullScreen() {
     auto& center = pf::NotificationCenter::defaultCenter();
     struct Route {
         const char* name;
-        void (VideoHomeViewController::*method)();
+        void (InCallShare::*method)();
     };
     const Route routes[] = {
-        {pf::ui::kWindowWillEnterFullScreenNotification, &VideoHomeViewController::windowEnterFullScreen},
-        {pf::ui::kWindowWillExitFullScreenNotification, &VideoHomeViewController::windowExitFullScreen},
-        {pf::ui::kWindowDidEnterFullScreenNotification, &VideoHomeViewController::windowDidEnterFullScreen},
-        {pf::ui::kWindowDidExitFullScreenNotification, &VideoHomeViewController::windowDidExitFullScreen},
+        {pf::ui::kWindowWillEnterFullScreenNotification, &InCallShare::windowEnterFullScreen},
+        {pf::ui::kWindowWillExitFullScreenNotification, &InCallShare::windowExitFullScreen},
+        {pf::ui::kWindowDidEnterFullScreenNotification, &InCallShare::windowDidEnterFullScreen},
+        {pf::ui::kWindowDidExitFullScreenNotification, &InCallShare::windowDidExitFullScreen},
     };
     for (const Route& route : routes)
         m_fullScreenObservers.push_back(
             center.addObserver(route.name, nullptr, [weak, method = route.method](const pf::Notification&) {
-                if (auto self = weak.lock()) ((*self).*method)();
+                if (auto self = weak.lock()) (self->share().*method)();
             }));
 }
 
-void VideoHomeViewController::addVideoWindow() {
-    auto video = videoBg();
-    auto root = view();
-    for (int i = 0; i < 9; ++i) {
-        remotVideoController = VideoController::create(VideoTileType::remote, {100.0 * i, 100, 0, 0});
-        if (video) video->addSubview(remotVideoController->view());
-        remoteArr[i] = remotVideoController->videoView().get();
-        remoteList.push_back(remotVideoController);
-        // The watermark and the hold banner stay above the video area.
-        auto watermark = waterMarkLb();
-        auto audio = audioViewBg();
-        auto hold = holdView();
-        if (watermark && audio) root->addSubview(watermark, pf::ui::View::Ordering::above, audio);
-        if (hold && watermark) root->addSubview(hold, pf::ui::View::Ordering::above, watermark);
-    }
-    if (video) video->addSubview(contentWindow->view());
-}
-
-void VideoHomeViewController::creatMessageView() {
-    const double width = videoBg() ? videoBg()->bounds().width() : view()->bounds().width();
-    m_messageView = pf::ui::View::create({0, 300, width, 40});
-    m_messageView->setIdentifier("messageView");
-    setBackgroundColor(*m_messageView, pf::ui::Color::rgb(67.0 / 255, 129.0 / 255, 1));
-    m_messageView->setHidden(true);
-    if (auto bottom = buttomViewBg())
-        view()->addSubview(m_messageView, pf::ui::View::Ordering::below, bottom);
-    else
-        view()->addSubview(m_messageView);
-    for (auto* field : {&m_messageField, &m_staticField}) {
-        *field = pf::ui::TextField::create({0, 0, width, 40});
-        (*field)->setFont(pf::ui::Font::systemFont(15));
-        (*field)->setTextColor(pf::ui::Color::whiteColor());
-        (*field)->setDrawsBackground(false);
-        (*field)->setEditable(false);
-        (*field)->setSelectable(false);
-        (*field)->setBordered(false);
-        (*field)->setBezeled(false);
-        (*field)->setHidden(true);
-        m_messageView->addSubview(*field);
-    }
-    m_messageField->setIdentifier("messageField");
-    m_staticField->setIdentifier("staticField");
-    m_staticField->setAlignment(pf::ui::TextAlignment::center);
-}
-
-void VideoHomeViewController::setVideo() {
-    isSetRemote = true;
-    DDlogWrapper::info("[Info] 10031 Set Remot Video Window");
-    auto& sdk = kpsdk::shared();
-    sdk.kp_setRemoteVideoWindows(remoteArr.data(), 9);
-    sdk.kp_setRemoteContentWindow(contentWindow->videoView().get());
-}
-
-// ---- Appearance ----
+// ---- Appearance and layout ----
 
 void VideoHomeViewController::viewWillAppear() {
     pf::ui::ViewController::viewWillAppear();
@@ -259,10 +183,7 @@ void VideoHomeViewController::viewWillAppear() {
             make("miniaturizeLeft", Attribute::left, 7), make("miniaturizeTop", Attribute::top, 3),
             make("zoomLeft", Attribute::left, 27), make("zoomTop", Attribute::top, 3)};
     }
-    // The tiles' views appear with this view: each applies the stored name size.
-    for (const auto& tile : remoteList)
-        tile->viewWillAppear();
-    if (contentWindow) contentWindow->viewWillAppear();
+    m_tiles.viewWillAppear();
 }
 
 void VideoHomeViewController::viewDidAppear() {
@@ -273,6 +194,15 @@ void VideoHomeViewController::viewDidAppear() {
 
 void VideoHomeViewController::viewWillDisappear() {
     pf::ui::ViewController::viewWillDisappear();
+}
+
+void VideoHomeViewController::viewDidLayout() {
+    pf::ui::ViewController::viewDidLayout();
+    m_sourcePoint = {0, 0};
+    if (auto watermark = waterMarkLb()) rotateByCenter(*watermark);
+    m_viewSize = view()->bounds().size;
+    m_tiles.layoutPass();
+    m_caption.layoutStrip();
 }
 
 void VideoHomeViewController::rotateByCenter(pf::ui::View& turned) {
@@ -290,99 +220,187 @@ void VideoHomeViewController::rotateByCenter(pf::ui::View& turned) {
     layer.addAnimation(*rotation, "rotationAnimation");
 }
 
-// ---- Pointer and tool bars ----
-
-void VideoHomeViewController::showToolBars() {
-    setHidden(buttomViewBg(), false);
-    setHidden(topViewBg(), false);
-}
-
-void VideoHomeViewController::scheduleHiddenTool() {
-    pf::cancelPreviousPerformRequests(this);
-    auto weak = pf::weakSelf(this);
-    pf::performAfterDelay(this, kToolBarDelayMs, [weak] {
-        if (auto self = weak.lock()) self->hiddenTool();
-    });
-}
+// ---- Pointer ----
 
 void VideoHomeViewController::mouseEntered(const pf::ui::Event& event) {
-    if (event.window.lock() == view()->window()) {
-        if (!isOnHold) showToolBars();
-        scheduleHiddenTool();
-    } else {
-        isCanMove = true;
-    }
+    m_toolbar.mouseEntered(event);
 }
 
-void VideoHomeViewController::mouseExited(const pf::ui::Event&) {
-    isCanMove = false;
+void VideoHomeViewController::mouseExited(const pf::ui::Event& event) {
+    m_toolbar.mouseExited(event);
 }
 
-void VideoHomeViewController::mouseDown(const pf::ui::Event&) {
-    if (isCanMove) return;
-    setHidden(confInfoView(), true);
-    isShowButtomBg = !isShowButtomBg;
-    setHidden(cameraDevicesView(), true);
-    setHidden(micDevicesView(), true);
-    if (isShowButtomBg) {
-        if (!isOnHold) showToolBars();
-        scheduleHiddenTool();
-    } else {
-        pf::cancelPreviousPerformRequests(this);
-        setHidden(buttomViewBg(), true);
-        setHidden(topViewBg(), true);
-        setHidden(menuViewBg(), true);
-        if (auto listener = kpsdk::shared().delegate()) listener->ui_hideDeviceView(true);
-    }
-    if (ui_layoutMode == 2 && !remoteList.empty()) remotVideoController = remoteList[0];
+void VideoHomeViewController::mouseDown(const pf::ui::Event& event) {
+    m_toolbar.mouseDown(event);
 }
 
 void VideoHomeViewController::mouseUp(const pf::ui::Event&) {
-    sourcePoint = {0, 0};
+    m_sourcePoint = {0, 0};
 }
 
 void VideoHomeViewController::mouseDragged(const pf::ui::Event&) {}
 
-void VideoHomeViewController::hiddenTool() {
-    auto shown = [](const auto& view) { return view && !view->isHidden(); };
-    if (isCanMove || shown(cameraDevicesView()) || shown(micDevicesView())) return;
-    isShowButtomBg = false;
-    setHidden(buttomViewBg(), true);
-    setHidden(topViewBg(), true);
-    setHidden(menuViewBg(), true);
-    pf::cancelPreviousPerformRequests(this);
-    if (popover && popover->isShown()) popover->close();
+// ---- Text measuring (the display's system font metric) ----
+
+pf::ui::Rect VideoHomeViewController::getLabelHeightWithText(const std::string& text, double width,
+                                                             double fontSize) const {
+    if (text.empty()) return {};
+    return {{0, 0}, pf::ui::Font::systemFont(fontSize).boundingSize(text, width)};
 }
 
-// ---- Hold ----
+double VideoHomeViewController::getWidthWithText(const std::string& text, double /*height*/,
+                                                 double fontSize) const {
+    if (text.empty()) return 0;
+    return pf::ui::Font::systemFont(fontSize).boundingSize(text, 0).width;
+}
+
+// ---- The seam's calls, each to its collaborator ----
+
+void VideoHomeViewController::clickCloseInDockNtf() {
+    m_toolbar.clickCloseInDockNtf();
+}
+
+void VideoHomeViewController::setTimer() {
+    m_session.setTimer();
+}
+
+void VideoHomeViewController::enterAudioMode() {
+    m_session.enterAudioMode();
+}
+
+void VideoHomeViewController::enterVideoMode() {
+    m_session.enterVideoMode();
+}
 
 void VideoHomeViewController::setOnHoldMode(bool onHold) {
-    auto small = windowCenter::shared().getLocalWC();
-    auto smallWindow = small.ok() && small.value() ? small.value()->window() : nullptr;
-    if (onHold) {
-        isOnHold = true;
-        setHidden(leftPageBtn(), true);
-        setHidden(rightPageBtn(), true);
-        setHidden(pageNumberView(), true);
-        if (auto banner = holdView()) {
-            banner->setHidden(false);
-            banner->changeTitle(HoldTypes::hold);
-        }
-        if (smallWindow) smallWindow->orderOut();
-        setHidden(confInfoBtn(), true);
-        hiddenLocal();
-        hiddenTool();
-        return;
-    }
-    isOnHold = false;
-    setHidden(holdView(), true);
-    setHidden(confInfoBtn(), false);
-    auto audio = audioViewBg();
-    if (smallWindow) {
-        if (audio && !audio->isHidden())
-            smallWindow->orderOut();
-        else
-            smallWindow->orderFront();
-    }
-    setHidden(showLocalBtn(), true);
+    m_notices.setOnHoldMode(onHold);
+}
+
+void VideoHomeViewController::onCallEnd(std::shared_ptr<KPCallInfo> info) {
+    m_session.onCallEnd(std::move(info));
+}
+
+void VideoHomeViewController::needReLogin() {
+    m_session.needReLogin();
+}
+
+void VideoHomeViewController::checkInEnd() {
+    m_notices.checkInEnd();
+}
+
+void VideoHomeViewController::onContent(std::shared_ptr<KPContentInfo> info) {
+    m_share.onContent(std::move(info));
+}
+
+void VideoHomeViewController::onNetworkQuality(float quality) {
+    m_notices.onNetworkQuality(quality);
+}
+
+void VideoHomeViewController::onWarn(std::shared_ptr<KPWarn> warn) {
+    m_notices.onWarn(std::move(warn));
+}
+
+void VideoHomeViewController::onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) {
+    m_tiles.onLayoutIndication(std::move(indication));
+}
+
+void VideoHomeViewController::onLayoutSpeakerIndication(
+    std::shared_ptr<KPLayoutSpeakerIndication> indication) {
+    m_tiles.onLayoutSpeakerIndication(std::move(indication));
+}
+
+void VideoHomeViewController::onLayoutSiteIndication(std::shared_ptr<KPSite> site) {
+    m_tiles.onLayoutSiteIndication(std::move(site));
+}
+
+void VideoHomeViewController::onMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay) {
+    m_caption.onMessageOverlay(std::move(overlay));
+}
+
+void VideoHomeViewController::onRecordingIndication(std::shared_ptr<KPRecordingInfo> info) {
+    m_notices.onRecordingIndication(std::move(info));
+}
+
+void VideoHomeViewController::onParticipant(std::int32_t count) {
+    m_notices.onParticipant(count);
+}
+
+void VideoHomeViewController::onMuteSpeakingDetected() {
+    m_notices.onMuteSpeakingDetected();
+}
+
+void VideoHomeViewController::onMicMutedShow(std::int32_t muted) {
+    m_notices.onMicMutedShow(muted);
+}
+
+void VideoHomeViewController::onVoteInvitation(std::string voteId) {
+    m_notices.onVoteInvitation(std::move(voteId));
+}
+
+void VideoHomeViewController::onPageInfo(std::shared_ptr<KPPageInfo> info) {
+    m_tiles.onPageInfo(std::move(info));
+}
+
+void VideoHomeViewController::onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options) {
+    m_notices.onPeopleWatermarkOptions(std::move(options));
+}
+
+void VideoHomeViewController::onAttendenceCheck(std::string attendanceId) {
+    m_notices.onAttendenceCheck(std::move(attendanceId));
+}
+
+void VideoHomeViewController::onInConfChatOptions(KPChatOptionsType option) {
+    m_notices.onInConfChatOptions(option);
+}
+
+void VideoHomeViewController::onParticipantHold(std::int32_t waiting) {
+    m_notices.onParticipantHold(waiting);
+}
+
+void VideoHomeViewController::onConferenceInfo(std::shared_ptr<KPConferenceInfo> info) {
+    m_notices.onConferenceInfo(std::move(info));
+}
+
+void VideoHomeViewController::onTransferConference(std::string info) {
+    m_notices.onTransferConference(std::move(info));
+}
+
+void VideoHomeViewController::onTransferInfo(std::shared_ptr<KPTransferInfo> info) {
+    m_notices.onTransferInfo(std::move(info));
+}
+
+void VideoHomeViewController::onHosterInfo(std::shared_ptr<KPHosterInfo> info) {
+    m_notices.onHosterInfo(std::move(info));
+}
+
+void VideoHomeViewController::onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status) {
+    m_share.onContentSourceStatusChange(std::move(status));
+}
+
+void VideoHomeViewController::shareScreen(std::int32_t displayNumber) {
+    m_share.shareScreen(displayNumber);
+}
+
+void VideoHomeViewController::shareApplication(std::shared_ptr<KPContentSourceInfo> source) {
+    m_share.shareApplication(std::move(source));
+}
+
+void VideoHomeViewController::localContentClose() {
+    m_share.localContentClose();
+}
+
+void VideoHomeViewController::getUserSet() {
+    m_session.getUserSet();
+}
+
+void VideoHomeViewController::hsjoinSuccess() {
+    m_chatBadge.hsjoinSuccess();
+}
+
+void VideoHomeViewController::onMessageReciveData(const ChatMessagePreview& message) {
+    m_chatBadge.onMessageReciveData(message);
+}
+
+void VideoHomeViewController::animationDidStop(const pf::ui::Animation&, bool) {
+    m_caption.animationDidStop();
 }

@@ -1,41 +1,30 @@
 // VideoHomeViewController: the in-call view, the content of the in-call window VideoWC. One per
-// process (the registry keeps the window), reused for every meeting. It shows nine remote video
-// tiles and a content tile, handed to the media SDK as render targets while loading, under the
-// top and bottom tool bars that hide themselves ten seconds after they were last shown, with a
-// toast, a caption strip, a watermark, a hold banner and popovers. The areas below reach it
-// through InCallViewSeam (by cross-cast of the in-call window's content); the bridge hands it
-// every in-meeting event of the engine. Main thread only.
-//
-// The load sequence, the hand-over of the tiles, the pointer and the hold mode live here; the
-// call start, commands, events and layouts are filled in by their own files as they come, and
-// until then log one "not yet" line.
+// process (the registry keeps the window), reused for every meeting. It builds its scene, holds
+// its outlets, loads, appears and lays itself out, and takes the pointer's events; the state of
+// the meeting lives in collaborators that each own their part: the tiles and paging, the own
+// share, the tool bar, the notices, the caption, the call's start and end, and the chat badge.
+// The areas below reach it through InCallViewSeam (by cross-cast of the in-call window's
+// content), whose calls it hands to the collaborator concerned. Main thread only.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/call/CameraDevicesView.h"
-#include "app/call/DevicesView.h"
 #include "app/core/InCallViewSeam.h"
-#include "app/video/VideoController.h"
+#include "app/video/InCallCaption.h"
+#include "app/video/InCallChatBadge.h"
+#include "app/video/InCallNotices.h"
+#include "app/video/InCallSession.h"
+#include "app/video/InCallShare.h"
+#include "app/video/InCallTiles.h"
+#include "app/video/InCallToolbar.h"
 #include "app/video/VideoHomeOutlets.h"
-#include "app/widgets/GeneralPromptWC.h"
-#include "app/widgets/HoldView.h"
-#include "app/widgets/LeaveWC.h"
-#include "app/widgets/QNSTAnswerButton.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/kpsdk/KPLayoutObjects.h"
-#include "platform/rx/DisposeBag.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Popover.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/WindowController.h"
 
 class AppDelegate;
 
@@ -54,81 +43,60 @@ public:
     static void forgetInstanceForTesting();
     ~VideoHomeViewController() override;
 
-    // ---- Load, appearance, pointer and hold ----
+    // ---- Load, appearance, layout and pointer ----
     void loadView() override; // the scene, built in code (VideoHomeScene.cpp)
     void viewDidLoad() override;
     void setRootViewAttribute();
-    void addVideoWindow();
-    void creatMessageView();
-    void setVideo();
     void viewWillAppear() override;
     void viewDidAppear() override;
     void viewWillDisappear() override;
+    void viewDidLayout() override;
     void rotateByCenter(pf::ui::View& view);
     void mouseEntered(const pf::ui::Event& event) override;
     void mouseExited(const pf::ui::Event& event) override;
     void mouseDown(const pf::ui::Event& event) override;
     void mouseUp(const pf::ui::Event& event) override;
     void mouseDragged(const pf::ui::Event& event) override;
-    void setOnHoldMode(bool onHold) override;
 
-    // ---- Tile geometry ----
-    void viewDidLayout() override;
-    void setLayoutMode(const std::vector<std::shared_ptr<KPSite>>& sites);
+    // ---- The collaborators ----
+    InCallTiles& tiles() { return m_tiles; }
+    const InCallTiles& tiles() const { return m_tiles; }
+    InCallShare& share() { return m_share; }
+    const InCallShare& share() const { return m_share; }
+    InCallToolbar& toolbar() { return m_toolbar; }
+    const InCallToolbar& toolbar() const { return m_toolbar; }
+    InCallNotices& notices() { return m_notices; }
+    const InCallNotices& notices() const { return m_notices; }
+    InCallCaption& caption() { return m_caption; }
+    const InCallCaption& caption() const { return m_caption; }
+    InCallSession& session() { return m_session; }
+    const InCallSession& session() const { return m_session; }
+    InCallChatBadge& chatBadge() { return m_chatBadge; }
+    const InCallChatBadge& chatBadge() const { return m_chatBadge; }
 
-    // ---- Tool-bar commands ----
-    void buttonMethod(pf::ui::Responder* sender);
-    void showConfDetailWindowAction(pf::ui::Responder* sender);
-    void openSignlWindowAction(pf::ui::Responder* sender);
-    void getAlertViewWidth(const std::string& text);
-    // The in-view notice: the text of `key` (table "localization") shown and fitted, hidden
-    // `seconds` later.
-    void showNotice(std::string_view key, std::int64_t seconds);
-
-    // ---- Call start and modes ----
-    void languageLocalization();
-    void changeLanguage(const pf::Notification& notification);
-    void getUserSet() override;
+    // ---- InCallViewSeam, handed to the collaborator concerned ----
+    void clickCloseInDockNtf() override;
     void setTimer() override;
     void enterAudioMode() override;
     void enterVideoMode() override;
+    void setOnHoldMode(bool onHold) override;
     std::shared_ptr<pf::ui::View> audioViewBg() const override { return m_audioViewBg.lock(); }
-
-    // ---- Own share, leaving, re-login, full screen ----
-    void hiddenLocal();
-    void localContentClose() override;
-    void shareScreen(std::int32_t displayNumber) override;
-    void shareApplication(std::shared_ptr<KPContentSourceInfo> source) override;
-    void needReLogin() override;
-    void clickCloseInDockNtf() override;
-    void hsjoinSuccess() override;
-    void windowEnterFullScreen();
-    void windowExitFullScreen();
-    void windowDidEnterFullScreen();
-    void windowDidExitFullScreen();
-
-    // ---- Network, warnings, mute, call end ----
-    void onNetworkQuality(float quality) override;
-    void onMuteSpeakingDetected() override;
-    void onWarn(std::shared_ptr<KPWarn> warn) override;
     void onCallEnd(std::shared_ptr<KPCallInfo> info) override;
-    void onCallConnected(std::shared_ptr<KPCallInfo> info);
-    void onCallIncoming(std::shared_ptr<KPCallInfo> info);
-    void onMicMutedShow(std::int32_t muted) override;
-
-    // ---- Content and layout indications ----
+    void needReLogin() override;
+    void checkInEnd() override;
     void onContent(std::shared_ptr<KPContentInfo> info) override;
+    void onNetworkQuality(float quality) override;
+    void onWarn(std::shared_ptr<KPWarn> warn) override;
     void onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) override;
     void onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> indication) override;
     void onLayoutSiteIndication(std::shared_ptr<KPSite> site) override;
-    void onPageInfo(std::shared_ptr<KPPageInfo> info) override;
-    void changePageInfo();
-
-    // ---- Captions, recording, votes, hold, transfer, host ----
-    void onParticipant(std::int32_t count) override;
     void onMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay) override;
     void onRecordingIndication(std::shared_ptr<KPRecordingInfo> info) override;
+    void onParticipant(std::int32_t count) override;
+    void onMuteSpeakingDetected() override;
+    void onMicMutedShow(std::int32_t muted) override;
     void onVoteInvitation(std::string voteId) override;
+    void onPageInfo(std::shared_ptr<KPPageInfo> info) override;
     void onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options) override;
     void onAttendenceCheck(std::string attendanceId) override;
     void onInConfChatOptions(KPChatOptionsType option) override;
@@ -138,19 +106,34 @@ public:
     void onTransferInfo(std::shared_ptr<KPTransferInfo> info) override;
     void onHosterInfo(std::shared_ptr<KPHosterInfo> info) override;
     void onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status) override;
-    void checkInEnd() override;
-    void setAnimation(pf::ui::TextField& field, double seconds);
+    void shareScreen(std::int32_t displayNumber) override;
+    void shareApplication(std::shared_ptr<KPContentSourceInfo> source) override;
+    void localContentClose() override;
+    void getUserSet() override;
+    void hsjoinSuccess() override;
+    // The chat listener (the chat badge) and the caption's animation delegate.
+    void onMessageReciveData(const ChatMessagePreview& message) override;
     void animationDidStop(const pf::ui::Animation& animation, bool finished) override;
 
-    // ---- Chat badge, popovers, tool-bar hiding ----
-    void onMessageReciveData(const MessageBody& message) override;
+    // ---- Methods the small-video window, the window's notices and tests call by name ----
+    void buttonMethod(pf::ui::Responder* sender) { m_toolbar.buttonMethod(sender); }
+    void hiddenLocal() { m_session.hiddenLocal(); }
+    void hiddenTool() { m_toolbar.hiddenTool(); }
+    void persendMethod(std::int64_t seconds) { m_notices.persendMethod(seconds); }
+    void getAlertViewWidth(const std::string& text) { m_notices.getAlertViewWidth(text); }
+    void setLayoutMode(const std::vector<std::shared_ptr<KPSite>>& sites) { m_tiles.setLayoutMode(sites); }
+    void changePageInfo() { m_tiles.changePageInfo(); }
+    void windowEnterFullScreen() { m_share.windowEnterFullScreen(); }
+    void windowExitFullScreen() { m_share.windowExitFullScreen(); }
+    void windowDidEnterFullScreen() { m_share.windowDidEnterFullScreen(); }
+    void windowDidExitFullScreen() { m_share.windowDidExitFullScreen(); }
+    bool isVisible() const { return m_chatBadge.isVisible(); }
+    void setIsVisible(bool visible) { m_chatBadge.setIsVisible(visible); }
+    bool isShareContent() const { return m_share.isShareContent(); }
+    void setIsShareContent(bool screen) { m_share.setIsShareContent(screen); }
+    // Text measured with the display's system font; empty text measures nothing.
     pf::ui::Rect getLabelHeightWithText(const std::string& text, double width, double fontSize) const;
     double getWidthWithText(const std::string& text, double height, double fontSize) const;
-    void persendMethod(std::int64_t seconds);
-    void hiddenPopover();
-    void hiddenHUD();
-    void showNotwordAlert();
-    void hiddenTool();
 
     // ---- Outlets: a getter of each name and a setter set<Name>, over weak references ----
 #define VIDEO_HOME_OUTLET_ACCESSORS(Type, name, Name)                                                        \
@@ -166,80 +149,16 @@ public:
         m_audioViewBg = std::move(outlet);
     }
 
-    // Strong properties made in code.
+    // The caption strip and its two text fields, made in code while loading.
     std::shared_ptr<pf::ui::View> messageView() const {
-        return m_messageView;
+        return m_caption.messageView();
     }
     std::shared_ptr<pf::ui::TextField> messageField() const {
-        return m_messageField;
+        return m_caption.messageField();
     }
     std::shared_ptr<pf::ui::TextField> staticField() const {
-        return m_staticField;
+        return m_caption.staticField();
     }
-    std::shared_ptr<pf::ui::WindowController> chatPageWindow() const {
-        return m_chatPageWindow;
-    }
-    void setChatPageWindow(std::shared_ptr<pf::ui::WindowController> c) {
-        m_chatPageWindow = std::move(c);
-    }
-    bool isVisible() const {
-        return m_isVisible;
-    }
-    void setIsVisible(bool visible) {
-        m_isVisible = visible;
-    }
-    bool isShareContent() const {
-        return m_isShareContent;
-    }
-    void setIsShareContent(bool screen) {
-        m_isShareContent = screen;
-    }
-
-    // ---- Fields (read by the later parts of this view and by tests) ----
-    bool isservermute = false;
-    bool isCanMove = false;
-    bool isNeedAnimation = false;
-    bool isFullScreen = false;
-    bool isShowButtomBg = false;
-    bool isMainVenue = false;
-    bool ismyselfmute = false;
-    bool isshowNotworkAlert = false;
-    bool isshowLocal = false;
-    bool isMuteforEnd = false;
-    bool isJoinHS = false;
-    bool isOnHold = false;
-    bool isSetRemote = false;
-    bool isRecivedMute = false;
-    bool isShowWater = false;
-    bool isHideLocal = false;
-    std::string voteID;
-    std::string confId;
-    // The videoView of tile i at index i, in creation order: the array handed to the SDK. The
-    // tiles keep the views alive.
-    std::array<void*, 9> remoteArr{};
-    std::int64_t fontInteger = 0;
-    std::weak_ptr<AppDelegate> appDelegate;
-    std::vector<std::shared_ptr<VideoController>> remoteList; // display order
-    pf::ui::Point sourcePoint;
-    pf::ui::Size viewSize;
-    std::int64_t verticalBorder = 0;
-    std::int64_t Messagecount = 0;
-    std::int64_t timeInteger = 0;
-    std::vector<std::shared_ptr<KPSite>> siteInfoArr;
-    std::vector<std::string> muteArr;
-    std::shared_ptr<VideoController> remotVideoController;
-    std::shared_ptr<VideoController> contentWindow;
-    std::shared_ptr<GeneralPromptWC> leaveWindow;
-    std::uint64_t ui_layoutMode = 0;
-    std::shared_ptr<KPPageInfo> pageInfo;
-    std::shared_ptr<LeaveWC> leaveWc;
-    std::shared_ptr<pf::ui::Popover> popover;
-    // The message preview's content; the meeting chat supplies the real one.
-    std::shared_ptr<pf::ui::ViewController> msgPopover;
-    std::int32_t messageType = 0;
-    std::shared_ptr<GeneralPromptWC> attendenceCheckAlert;
-    std::shared_ptr<KPLayoutIndication> layoutIndication;
-
     // The four title-bar constraints of viewWillAppear (miniaturise left 7, top 3; zoom left 27,
     // top 3). The headless window's title-bar buttons are only flags, so they are kept here.
     const std::vector<std::shared_ptr<pf::ui::LayoutConstraint>>& titleButtonConstraints() const {
@@ -251,31 +170,29 @@ public:
     }
 
 protected:
-    VideoHomeViewController() = default;
+    VideoHomeViewController();
 
 private:
-    void notYet(const char* method) const;
-    void scheduleHiddenTool();
-    void showToolBars();
+    void styleControls();
     void observeFullScreen();
-    void titleCommonControls();                                    // VideoHomeCallStart.cpp
-    void bindToolbar();                                            // VideoHomeToolbar.cpp
-    void showPreview(const MessageBody& message);                  // VideoHomeHelpers.cpp
-    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover(); // VideoHomeHelpers.cpp
+    void trackPointer();
 
 #define VIDEO_HOME_OUTLET_MEMBER(Type, name, Name) std::weak_ptr<Type> m_##name;
     VIDEO_HOME_OUTLETS(VIDEO_HOME_OUTLET_MEMBER)
 #undef VIDEO_HOME_OUTLET_MEMBER
     std::weak_ptr<pf::ui::View> m_audioViewBg;
-    std::shared_ptr<pf::ui::View> m_messageView;
-    std::shared_ptr<pf::ui::TextField> m_messageField;
-    std::shared_ptr<pf::ui::TextField> m_staticField;
-    std::shared_ptr<pf::ui::WindowController> m_chatPageWindow;
-    bool m_isVisible = false;
-    bool m_isShareContent = false;
+    std::weak_ptr<AppDelegate> m_appDelegate; // taken at set-up
+    pf::ui::Point m_sourcePoint;              // (0, 0) at mouse-up and every layout pass
+    pf::ui::Size m_viewSize;                  // the view's size at the last layout pass
     std::vector<std::shared_ptr<pf::ui::LayoutConstraint>> m_titleButtonConstraints;
     std::vector<std::shared_ptr<pf::ui::TrackingArea>> m_trackingAreas;
     std::vector<std::unique_ptr<pf::ObserverToken>> m_fullScreenObservers;
-    std::unique_ptr<pf::ObserverToken> m_languageObserver; // "changeLanguage"
-    pf::rx::DisposeBag m_toolbarBag;                       // the controls' taps, bound while loading
+    // The collaborators hold this view by reference: they are made with it and go with it.
+    InCallTiles m_tiles;
+    InCallShare m_share;
+    InCallToolbar m_toolbar;
+    InCallNotices m_notices;
+    InCallCaption m_caption;
+    InCallSession m_session;
+    InCallChatBadge m_chatBadge;
 };

@@ -8,6 +8,11 @@
 
 enum class KPDeviceType : std::int32_t { microphone = 0, speaker = 1, camera = 2 };
 
+// The list kinds the device pickers are reloaded with: 1 for the audio picker, which lists the
+// microphones and the speakers together, and 2 for the camera picker.
+inline constexpr KPDeviceType kKPAudioPickerKind = KPDeviceType::speaker;
+inline constexpr KPDeviceType kKPCameraPickerKind = KPDeviceType::camera;
+
 enum class KPCustomizedImageType : std::int32_t {
     contentPaused = 0,     // shown while a content share is paused
     noVideoBackground = 1, // background for a participant without video

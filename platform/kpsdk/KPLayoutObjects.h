@@ -11,6 +11,12 @@
 #include "platform/kpsdk/KPExport.h"
 
 struct KPSDK_EXPORT KPLayoutRequest {
+    // The layout types (max_type) the application asks for: the speaker and lecture layouts,
+    // the gallery, and the layout beside shared content. The SDK gives them their meaning.
+    static constexpr std::int32_t kSpeakerType = 502;
+    static constexpr std::int32_t kGalleryType = 901;
+    static constexpr std::int32_t kContentType = 401;
+
     std::int32_t page = 0;
     std::int32_t mode = 0;
     std::int32_t max_type = 0; // layout type, e.g. 401 or 502

@@ -1,9 +1,8 @@
 // Chat services that do nothing: the base of the tests' fakes of the meeting-chat seam, which
-// override only what they record. No engine exists behind it.
+// override only what they record. No messaging facade exists behind it: there is no sign-in.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +14,9 @@ namespace bridgetest {
 
 class NullChatServices : public ChatServicesSeam {
 public:
-    HSEngineObj& getHSEngine() override { std::abort(); }
+    std::shared_ptr<ChatSignInFacade> signInFacade() override { return nullptr; }
+    void logout() override {}
+    void changeUserDisplayName(const std::string&) override {}
     void clearLocalStores() override {}
     void notifyCallEnd() override {}
     void addListener(std::weak_ptr<ChatMessageListener>) override {}

@@ -6,6 +6,7 @@
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/chat/ChatArea.h"
+#include "app/chat/ChatServices.h"
 #include "app/chat/hssdk.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/Seam.h"
@@ -27,7 +28,9 @@ TEST_F(ChatArea, RegistersTheProgramsWrapperAndTheLaunchsMessagingStep) {
     registerChatArea();
     auto chat = seam::handler<ChatServicesSeam>("test");
     ASSERT_NE(chat, nullptr);
-    EXPECT_EQ(&chat->getHSEngine(), &hssdk::shared().getHSEngine());
+    auto services = std::dynamic_pointer_cast<ChatServices>(chat);
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->engine().get(), &hssdk::shared().getHSEngine());
     ASSERT_TRUE(AppDelegate::initMessaging);
 
     // Started where every test of this program starts the library, which logs to one folder.

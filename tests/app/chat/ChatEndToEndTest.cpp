@@ -138,7 +138,7 @@ protected:
     // The in-call view was told that the meeting's chat was joined.
     static bool inCallViewEnabledChat() {
         auto view = VideoHomeViewController::getInstance();
-        return view && view->isJoinHS;
+        return view && view->chatBadge().isJoinHS();
     }
 
     // The full journey for one server generation.
@@ -317,14 +317,15 @@ TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
     ASSERT_FALSE(bob.facade->sendMessage(0, "grp-1001", "are you there?").empty());
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !view->msgCount()->isHidden(); }, 20000));
     EXPECT_EQ(view->chatBtn()->attributedTitle().string(), localized("video.chat", "localization") + "（1）");
-    ASSERT_NE(view->popover, nullptr);
-    EXPECT_TRUE(view->popover->isShown());
-    auto preview = std::dynamic_pointer_cast<MessagePreviewContent>(view->msgPopover);
+    const auto& popover = view->chatBadge().popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isShown());
+    auto preview = std::dynamic_pointer_cast<MessagePreviewContent>(view->chatBadge().msgPopover());
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->nameTitle()->stringValue(), "Bob：");
     EXPECT_EQ(preview->msgTitle()->stringValue(), "are you there?");
     // Sized by the display's metric at 14 points (7 per character): "Bob：" 28, the whole 126.
-    EXPECT_EQ(view->popover->contentSize(), (pf::ui::Size{126 + 25, 44}));
+    EXPECT_EQ(popover->contentSize(), (pf::ui::Size{126 + 25, 44}));
     EXPECT_DOUBLE_EQ(preview->nameConstraint()->constant(), 28);
     EXPECT_DOUBLE_EQ(preview->msgConstraint()->constant(), 126 - 28);
     EXPECT_EQ(page->messages().size(), 0u); // nothing re-read while closed

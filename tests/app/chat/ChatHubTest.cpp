@@ -34,7 +34,7 @@ private:
 // Like the in-call view: hears only received messages.
 class MessageCounter : public ChatMessageListener {
 public:
-    void onMessageReciveData(const MessageBody& message) override { contents.push_back(message.content); }
+    void onMessageReciveData(const ChatMessagePreview& message) override { contents.push_back(message.content); }
     Lines contents;
 };
 

@@ -11,100 +11,33 @@
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/toolsFile.h"
-#include "app/core/windowCenter.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
-#include "hssdk/HSEngineObj.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Window.h"
-#include "tests/app/bridge/NullChatServices.h"
-#include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
-using Lines = std::vector<std::string>;
+using incalltest::Lines;
+using incalltest::Window;
 
 std::string nameOf(const std::shared_ptr<pf::ui::Image>& image) {
     return image ? image->name() : std::string("none");
 }
 
-class FakeChat : public bridgetest::NullChatServices {
-public:
-    HSEngineObj& getHSEngine() override {
-        calls.push_back("getHSEngine logout");
-        return *engine;
-    }
-    std::optional<StoreCounts> purgeLocalStores() override {
-        calls.push_back("purgeLocalStores");
-        return StoreCounts{3, 2};
-    }
-    void notifyCallEnd() override { calls.push_back("notifyCallEnd"); }
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override {
-        calls.push_back("removeListener");
-    }
-    void resetChatWindow() override { calls.push_back("resetChatWindow"); }
-    std::shared_ptr<HSEngineObj> engine = HSEngineObj::create();
-    Lines calls;
-};
-
-class CallQualityAndEnd : public liststest::ListsTest {
+class CallQualityAndEnd : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        m_chat = std::make_shared<FakeChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
-        registerCallArea();
-        registerVideoArea();
-        for (Window plain : {Window::homeWindow, Window::localWC})
-            (void)windowCenter::shared().registerFactory(plain, [] {
-                return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
-            });
-        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
-        BoolClass::setIsInMeeting(true);
-        inCallWindow()->makeKeyAndOrderFront();
-        pf::RunLoop::main().runUntilIdle();
-        m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
-            kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_loginPosts; });
+        InCallTest::SetUp();
+        m_chat = useRecordingChat();
+        usePlainWindows({Window::homeWindow, Window::localWC});
+        m_view = shownInMeeting();
         probe().clearCalls();
     }
-    void TearDown() override {
-        m_loginObserver.reset();
-        toolsFile::stopTimer();
-        m_view.reset();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
-    }
-    static std::shared_ptr<pf::ui::Window> inCallWindow() {
-        return windowCenter::shared().getVideoHomeWindow().value()->window();
-    }
-    static std::shared_ptr<pf::ui::Window> windowOf(Window which) {
-        return windowCenter::shared().get(which).value()->window();
-    }
-    static std::string localized(const char* key) {
-        return LanguageTool::localizedString(key, "localization");
-    }
-    static void drain() { pf::RunLoop::main().runUntilIdle(); }
     // The notice's text while it shows, else the empty text.
     std::string notice() const {
         return m_view->hud()->isHidden() ? std::string() : m_view->hudTitle()->stringValue();
@@ -112,10 +45,9 @@ protected:
     void hideNotice() { m_view->hud()->setHidden(true); }
     static void tipsOff(bool off) { Parameter::saveParameterWithBool(off, Parameter::enableCloseTip); }
 
-    std::shared_ptr<FakeChat> m_chat;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
     std::shared_ptr<VideoHomeViewController> m_view;
-    std::unique_ptr<pf::ObserverToken> m_loginObserver;
-    int m_loginPosts = 0;
+    incalltest::PostCounter m_loginPosts{kShowLoginWindowNotification};
 };
 
 TEST_F(CallQualityAndEnd, TheSignalIconFollowsTheNetworkQuality) {
@@ -208,14 +140,14 @@ TEST_F(CallQualityAndEnd, TheHostsUnmuteRequestAsksOnceAndTheAnswerSwitchesTheMi
         drain();
         auto sheet = inCallWindow()->attachedSheet();
         ASSERT_NE(sheet, nullptr);
-        EXPECT_TRUE(m_view->isRecivedMute);
+        EXPECT_TRUE(m_view->notices().isRecivedMute());
         EXPECT_NE(pf::ui::automation::describe(*sheet).find(localized("alert.nnmuteAudioIndication")),
                   std::string::npos);
         probe().clearCalls();
         ASSERT_TRUE(pf::ui::automation::answerNextAlert(c.response).ok());
         drain();
         EXPECT_EQ(inCallWindow()->attachedSheet(), nullptr);
-        EXPECT_FALSE(m_view->isRecivedMute);
+        EXPECT_FALSE(m_view->notices().isRecivedMute());
         EXPECT_EQ(probe().selectors(), (Lines{"enableMic:", "micEnabled"}));
         EXPECT_EQ(probe().lastCall("enableMic:")->arguments, Lines{c.microphoneOn ? "true" : "false"});
         EXPECT_EQ(m_view->muteBtn()->title(), localized(c.title));
@@ -258,8 +190,8 @@ TEST_F(CallQualityAndEnd, TheHostsMuteAndUnmuteAreShownOnceEach) {
         EXPECT_EQ(notice(), step.notice ? localized(step.notice) : std::string());
         const bool muted = step.muted != 0;
         EXPECT_EQ(m_view->muteBtn()->title(), localized(muted ? "video.unmute" : "video.mute"));
-        EXPECT_EQ(m_view->isservermute, muted);
-        EXPECT_EQ(m_view->ismyselfmute, muted);
+        EXPECT_EQ(m_view->notices().isservermute(), muted);
+        EXPECT_EQ(m_view->notices().ismyselfmute(), muted);
         EXPECT_EQ(m_view->handBtn()->isHidden(), !muted);
     }
     // A notice of two seconds.
@@ -296,12 +228,14 @@ TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSigned
                  m_view->confInfoView(), m_view->inviteBtn(), m_view->menuViewBg(), m_view->messageView(),
                  m_view->changeNameViewBg()})
             panel->setHidden(false);
+        m_view->notices().setIsRecivedMuteForTesting(true);
+        m_view->hsjoinSuccess();
+        m_view->hiddenLocal(); // the small video minimised
         m_view->showLocalBtn()->setHidden(true);
-        m_view->isRecivedMute = m_view->isJoinHS = m_view->isHideLocal = true;
-        m_view->remoteList[0]->view()->setFrame({0, 0, 640, 360});
+        m_view->tiles().remoteList()[0]->view()->setFrame({0, 0, 640, 360});
         toolsFile::startTimer();
         m_chat->calls.clear();
-        m_loginPosts = 0;
+        m_loginPosts.reset();
 
         m_view->onCallEnd(std::make_shared<KPCallInfo>());
         EXPECT_TRUE(inCallWindow()->isVisible()); // queued on the main queue
@@ -316,8 +250,9 @@ TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSigned
             EXPECT_TRUE(panel->isHidden()) << panel->identifier();
         // Shown with the panels, then hidden again by video mode, which shows the small video.
         EXPECT_TRUE(m_view->showLocalBtn()->isHidden());
-        EXPECT_FALSE(m_view->isRecivedMute || m_view->isJoinHS || m_view->isHideLocal || m_view->isOnHold);
-        EXPECT_EQ(m_view->remoteList[0]->view()->frame(), pf::ui::Rect(0, 0, 0, 0));
+        EXPECT_FALSE(m_view->notices().isRecivedMute() || m_view->chatBadge().isJoinHS() ||
+                     m_view->session().isHideLocal() || m_view->notices().isOnHold());
+        EXPECT_EQ(m_view->tiles().remoteList()[0]->view()->frame(), pf::ui::Rect(0, 0, 0, 0));
         EXPECT_EQ(m_view->shareBtn()->title(), localized("video.share"));
         EXPECT_FALSE(BoolClass::getIsInMeeting());
         EXPECT_FALSE(BoolClass::getIsShareScreene());
@@ -329,14 +264,14 @@ TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSigned
         };
         EXPECT_EQ(windowOf(Window::homeWindow)->isVisible(), c.signedIn);
         EXPECT_EQ(windowOf(Window::homeWindow)->isKeyWindow(), c.signedIn);
-        EXPECT_EQ(m_loginPosts, c.signedIn ? 0 : 1);
+        EXPECT_EQ(m_loginPosts.posts(), c.signedIn ? 0 : 1);
         EXPECT_EQ(logged("[Info] 10037 leave meeting go to home window"), c.signedIn);
         EXPECT_EQ(logged("[Info] 10038 leave meeting go to login window"), !c.signedIn);
 
         // The stored chat goes only when chat is in use, and the log holds its size alone.
         Lines chatCalls = {"removeListener", "resetChatWindow"};
         if (c.chatInConference)
-            chatCalls.insert(chatCalls.end(), {"purgeLocalStores", "notifyCallEnd", "getHSEngine logout"});
+            chatCalls.insert(chatCalls.end(), {"purgeLocalStores", "notifyCallEnd", "logout"});
         EXPECT_EQ(m_chat->calls, chatCalls);
         EXPECT_EQ(logged("[Info] chat stores emptied: 3 messages, 2 member mappings"), c.chatInConference);
         EXPECT_EQ(BoolClass::getIMLoggedState(), !c.chatInConference);

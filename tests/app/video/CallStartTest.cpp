@@ -8,30 +8,17 @@
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/SmallVideoWindowSeam.h"
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/toolsFile.h"
-#include "app/core/windowCenter.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
-#include "hssdk/HSModels.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Window.h"
-#include "tests/app/bridge/NullChatServices.h"
-#include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
-using Lines = std::vector<std::string>;
+using incalltest::Lines;
+using incalltest::Window;
 
 class FakeSmallVideo : public pf::ui::WindowController, public SmallVideoWindowSeam {
 public:
@@ -44,84 +31,25 @@ public:
     Lines calls;
 };
 
-class FakePreview : public pf::ui::ViewController, public MessagePreviewContent {
-public:
-    std::shared_ptr<pf::ui::TextField> nameTitle() const override { return name; }
-    std::shared_ptr<pf::ui::TextField> msgTitle() const override { return text; }
-    std::shared_ptr<pf::ui::LayoutConstraint> nameConstraint() const override { return nameWidth; }
-    std::shared_ptr<pf::ui::LayoutConstraint> msgConstraint() const override { return textWidth; }
-    std::shared_ptr<pf::ui::TextField> name = pf::ui::TextField::create({0, 0, 100, 20});
-    std::shared_ptr<pf::ui::TextField> text = pf::ui::TextField::create({0, 0, 100, 20});
-    std::shared_ptr<pf::ui::LayoutConstraint> nameWidth =
-        pf::ui::LayoutConstraint::create(0, "nameConstraint");
-    std::shared_ptr<pf::ui::LayoutConstraint> textWidth =
-        pf::ui::LayoutConstraint::create(0, "msgConstraint");
-};
-
-class FakeChat : public bridgetest::NullChatServices {
-public:
-    void addListener(std::weak_ptr<ChatMessageListener> listener) override { listeners.push_back(listener); }
-    std::int32_t getConversationUnreadMessageCount(const std::string& id) override {
-        askedFor = id;
-        return unread;
-    }
-    std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override {
-        preview = std::make_shared<FakePreview>();
-        return preview;
-    }
-    std::vector<std::weak_ptr<ChatMessageListener>> listeners;
-    std::int32_t unread = 0;
-    std::string askedFor;
-    std::shared_ptr<FakePreview> preview;
-};
-
-MessageBody message(const std::string& name, const std::string& content) {
-    MessageBody body;
-    body.name = name;
-    body.content = content;
-    return body;
+ChatMessagePreview message(const std::string& name, const std::string& content) {
+    return ChatMessagePreview{name, content};
 }
 
-class CallStartTest : public liststest::ListsTest {
+class CallStartTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        m_chat = std::make_shared<FakeChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
-        registerCallArea();
-        registerVideoArea();
+        InCallTest::SetUp();
+        m_chat = useRecordingChat();
         (void)windowCenter::shared().registerFactory(Window::localWC, [this] {
             m_small = std::make_shared<FakeSmallVideo>();
             m_small->setWindow(pf::ui::Window::create({900, 500, 240, 135}));
             return m_small;
         });
         probe().clearCalls();
-        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
-        BoolClass::setIsInMeeting(true);
-        windowCenter::shared().getVideoHomeWindow().value()->window()->makeKeyAndOrderFront();
-        pf::RunLoop::main().runUntilIdle();
+        m_view = shownInMeeting();
         (void)windowCenter::shared().getLocalWC();
         m_small->calls.clear();
         probe().clearCalls();
-    }
-    void TearDown() override {
-        toolsFile::stopTimer();
-        toolsFile::timerBlock = nullptr;
-        m_view.reset();
-        kpsdk::shared().setDelegate(nullptr);
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
-    }
-    static void advance(pf::Millis ms) {
-        pf::RunLoop::main().advance(ms);
-        pf::RunLoop::main().runUntilIdle();
     }
     // The call start rotates the process log and points the standard streams at it: the test's
     // own output comes back afterwards.
@@ -130,13 +58,22 @@ protected:
         m_view->setTimer();
     }
     static bool shown(const std::shared_ptr<pf::ui::View>& view) { return view && !view->isHidden(); }
-    static std::string localized(const char* key) {
-        return LanguageTool::localizedString(key, "localization");
+    // The pointer enters the view from another window (`entered`), or leaves it again.
+    void pointerFromOtherWindow(bool entered) {
+        pf::ui::Event event;
+        event.type = entered ? pf::ui::EventType::mouseEntered : pf::ui::EventType::mouseExited;
+        event.window = m_other;
+        if (entered)
+            m_view->mouseEntered(event);
+        else
+            m_view->mouseExited(event);
+        ASSERT_EQ(m_view->toolbar().isCanMove(), entered);
     }
 
-    std::shared_ptr<FakeChat> m_chat;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
     std::shared_ptr<FakeSmallVideo> m_small;
     std::shared_ptr<VideoHomeViewController> m_view;
+    std::shared_ptr<pf::ui::Window> m_other = pf::ui::Window::create({0, 0, 200, 100});
 };
 
 TEST_F(CallStartTest, CallStartShowsTheControlsTheSettingsAllowAndNothingWhileOnHold) {
@@ -164,7 +101,7 @@ TEST_F(CallStartTest, CallStartShowsTheControlsTheSettingsAllowAndNothingWhileOn
         EXPECT_EQ(probe().lastCall("enableCamera:").has_value(), !c.camera);
     }
     // On hold the call start does nothing at all.
-    m_view->isOnHold = true;
+    m_view->setOnHoldMode(true);
     probe().clearCalls();
     Parameter::saveParameterWithBool(false, Parameter::cameraEnabled);
     startCall();
@@ -210,7 +147,7 @@ TEST_F(CallStartTest, CallStartListensToTheChatAsksTheFirstLayoutAndCountsTheDur
 TEST_F(CallStartTest, ModesSwitchTheControlsTheSmallVideoAndTheRememberedChoice) {
     Parameter::saveParameterWithBool(true, Parameter::cameraEnabled);
     Parameter::saveParameterWithBool(false, Parameter::screenShareEnabled);
-    m_view->isJoinHS = false;
+    ASSERT_FALSE(m_view->chatBadge().isJoinHS());
     m_view->enterAudioMode();
     EXPECT_TRUE(shown(m_view->audioViewBg()));
     EXPECT_FALSE(Parameter::getParameterWithBool(Parameter::joinConferenceWithVideo));
@@ -221,7 +158,7 @@ TEST_F(CallStartTest, ModesSwitchTheControlsTheSmallVideoAndTheRememberedChoice)
     EXPECT_EQ(m_view->switchAudioBtn()->title(), localized("video.exitAudioTitle"));
     EXPECT_FALSE(m_small->window()->isVisible());
 
-    m_view->isJoinHS = true;
+    m_view->hsjoinSuccess();
     m_view->enterVideoMode();
     EXPECT_FALSE(shown(m_view->audioViewBg()));
     EXPECT_TRUE(Parameter::getParameterWithBool(Parameter::joinConferenceWithVideo));
@@ -235,13 +172,13 @@ TEST_F(CallStartTest, ModesSwitchTheControlsTheSmallVideoAndTheRememberedChoice)
     EXPECT_EQ(m_small->calls.back(), "setLocalVideo");
 
     // A minimised small video stays out.
-    m_view->isHideLocal = true;
+    m_view->hiddenLocal();
     m_view->enterVideoMode();
     EXPECT_FALSE(m_small->window()->isVisible());
     EXPECT_TRUE(shown(m_view->showLocalBtn()));
 
     // A refused video mode stops half way: no audio background, no video controls.
-    m_view->isHideLocal = false;
+    m_view->buttonMethod(m_view->showLocalBtn().get()); // the small video brought back
     m_view->enterAudioMode();
     m_small->calls.clear();
     probe().programResult("setVideoActive:", 5);
@@ -324,8 +261,8 @@ TEST_F(CallStartTest, AMessageShowsTheUnreadCountAndAThreeSecondPreview) {
     ASSERT_NE(m_chat->preview, nullptr);
     EXPECT_EQ(m_chat->preview->name->stringValue(), "Ann：");
     EXPECT_EQ(m_chat->preview->text->stringValue(), "hello");
-    EXPECT_TRUE(m_view->popover->isShown());
-    EXPECT_EQ(m_view->popover->positioningView(), m_view->moreBtn());
+    EXPECT_TRUE(m_view->chatBadge().popover()->isShown());
+    EXPECT_EQ(m_view->chatBadge().popover()->positioningView(), m_view->moreBtn());
 
     // A second message 2 s later re-opens it; the first one's timer closes it at t = 3.
     advance(2000);
@@ -333,11 +270,11 @@ TEST_F(CallStartTest, AMessageShowsTheUnreadCountAndAThreeSecondPreview) {
     m_view->onMessageReciveData(message("Bob", "again"));
     EXPECT_FALSE(shown(m_view->msgCount()));
     EXPECT_EQ(m_view->chatBtn()->title(), localized("video.chat"));
-    EXPECT_TRUE(m_view->popover->isShown());
+    EXPECT_TRUE(m_view->chatBadge().popover()->isShown());
     advance(999);
-    EXPECT_TRUE(m_view->popover->isShown());
+    EXPECT_TRUE(m_view->chatBadge().popover()->isShown());
     advance(1);
-    EXPECT_FALSE(m_view->popover->isShown());
+    EXPECT_FALSE(m_view->chatBadge().popover()->isShown());
 }
 
 TEST_F(CallStartTest, ThePreviewIsSizedByTheMeasuredTextUpToItsLimit) {
@@ -350,7 +287,7 @@ TEST_F(CallStartTest, ThePreviewIsSizedByTheMeasuredTextUpToItsLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.characters);
         m_view->onMessageReciveData(message("Ann", std::string(c.characters - 4, 'x')));
-        EXPECT_EQ(m_view->popover->contentSize(), (pf::ui::Size{c.width, 44}));
+        EXPECT_EQ(m_view->chatBadge().popover()->contentSize(), (pf::ui::Size{c.width, 44}));
         EXPECT_DOUBLE_EQ(m_chat->preview->nameWidth->constant(), 28); // "Ann："
         EXPECT_DOUBLE_EQ(m_chat->preview->textWidth->constant(), c.textConstraint);
     }
@@ -366,28 +303,28 @@ TEST_F(CallStartTest, WhileTheChatWindowIsOpenAMessageChangesNothing) {
     m_view->onMessageReciveData(message("Ann", "hello"));
     EXPECT_EQ(m_view->chatBtn()->title(), before);
     EXPECT_EQ(shown(m_view->msgCount()), badge);
-    EXPECT_FALSE(m_view->popover->isShown());
+    EXPECT_FALSE(m_view->chatBadge().popover()->isShown());
     EXPECT_EQ(m_chat->askedFor, "");
 }
 
 TEST_F(CallStartTest, HidingTheToolBarsWaitsForAnOpenDeviceListOrAMovingPointer) {
     m_view->onMessageReciveData(message("Ann", "hello"));
-    ASSERT_TRUE(m_view->popover->isShown());
+    ASSERT_TRUE(m_view->chatBadge().popover()->isShown());
     for (int blocker = 0; blocker < 3; ++blocker) {
         SCOPED_TRACE(blocker);
         m_view->buttomViewBg()->setHidden(false);
         m_view->micDevicesView()->setHidden(blocker != 0);
         m_view->cameraDevicesView()->setHidden(blocker != 1);
-        m_view->isCanMove = blocker == 2;
+        pointerFromOtherWindow(blocker == 2);
         m_view->hiddenTool();
         EXPECT_TRUE(shown(m_view->buttomViewBg()));
-        EXPECT_TRUE(m_view->popover->isShown());
+        EXPECT_TRUE(m_view->chatBadge().popover()->isShown());
     }
-    m_view->isCanMove = false;
+    pointerFromOtherWindow(false);
     m_view->cameraDevicesView()->setHidden(true);
     m_view->hiddenTool();
     EXPECT_FALSE(shown(m_view->buttomViewBg()));
-    EXPECT_FALSE(m_view->popover->isShown());
+    EXPECT_FALSE(m_view->chatBadge().popover()->isShown());
 }
 
 } // namespace

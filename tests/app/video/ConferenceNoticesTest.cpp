@@ -9,51 +9,18 @@
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
-#include "app/call/ShareWindowsSeam.h"
 #include "app/call/WebWindow.h"
 #include "app/core/Parameter.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
 #include "app/widgets/WebKitPage.h"
-#include "hssdk/HSEngineObj.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/Screen.h"
-#include "tests/app/bridge/NullChatServices.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
-using Lines = std::vector<std::string>;
-
-class FakeShareControl : public pf::ui::WindowController, public ShareContentWindowSeam {
-public:
-    void changeLanguage() override {}
-    void stopContentAlert() override {}
-    void stopTimer() override { calls.push_back("stopTimer"); }
-    void setConfID(const std::string&, bool, const std::string&, const std::string&) override {
-        calls.push_back("setConfID");
-    }
-    Lines calls;
-};
-
-// The messaging facade is a real one that never signed in; the transfer signs it out.
-class EngineChat : public bridgetest::NullChatServices {
-public:
-    HSEngineObj& getHSEngine() override {
-        ++engineUses;
-        return *engine;
-    }
-    std::shared_ptr<HSEngineObj> engine = HSEngineObj::create();
-    int engineUses = 0;
-};
+using incalltest::Lines;
+using incalltest::Window;
 
 std::shared_ptr<KPMessageOverlay> caption(std::string content, std::int32_t speed, std::int32_t repetitions) {
     auto made = std::make_shared<KPMessageOverlay>();
@@ -67,62 +34,28 @@ std::shared_ptr<KPMessageOverlay> caption(std::string content, std::int32_t spee
     return made;
 }
 
-class ConferenceNoticesTest : public liststest::ListsTest {
+class ConferenceNoticesTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        m_chat = std::make_shared<EngineChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
-        registerCallArea();
-        registerVideoArea();
-        m_control = std::make_shared<FakeShareControl>();
+        InCallTest::SetUp();
+        m_chat = useRecordingChat();
+        m_control = std::make_shared<incalltest::RecordingShareWindow>();
         m_control->setWindow(pf::ui::Window::create({0, 0, 400, 60}));
         m_frame = pf::ui::WindowController::create(pf::ui::Window::create({0, 0, 10, 10}));
         auto& center = windowCenter::shared();
         (void)center.registerFactory(Window::shareContentWindow, [this] { return m_control; });
         (void)center.registerFactory(Window::shareApplicationWindow, [this] { return m_frame; });
-        BoolClass::setIsInMeeting(true);
-        m_view = center.getVideoViewWindow<VideoHomeViewController>().value();
-        center.getVideoHomeWindow().value()->window()->makeKeyAndOrderFront();
+        m_view = shownInMeeting();
         // The engine's events reach the facade, which hands the in-meeting ones to the view.
         auto& sdk = kpsdk::shared();
         sdk.getKPEngine()->setDelegate(std::static_pointer_cast<KPEngineDelegate>(sdk.shared_from_this()));
         drain();
         probe().clearCalls();
     }
-    void TearDown() override {
-        kpsdk::shared().getKPEngine()->setDelegate(std::weak_ptr<KPEngineDelegate>());
-        m_view.reset();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
-    }
-    static void drain() {
-        for (int i = 0; i < 3; ++i)
-            pf::RunLoop::main().runUntilIdle();
-    }
-    // Events emitted on the engine's thread, then the main queue drained.
-    void settle() {
-        ASSERT_TRUE(probe().waitForPendingEvents());
-        drain();
-    }
-    static void advance(pf::Millis ms) {
-        pf::RunLoop::main().advance(ms);
-        drain();
-    }
     std::size_t passes() const { return m_view->messageField()->ensureLayer().animationKeys().size(); }
-    static std::string localized(const char* key) {
-        return LanguageTool::localizedString(key, "localization");
-    }
 
-    std::shared_ptr<EngineChat> m_chat;
-    std::shared_ptr<FakeShareControl> m_control;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
+    std::shared_ptr<incalltest::RecordingShareWindow> m_control;
     std::shared_ptr<pf::ui::WindowController> m_frame;
     std::shared_ptr<VideoHomeViewController> m_view;
 };
@@ -138,15 +71,15 @@ TEST_F(ConferenceNoticesTest, AScrollingCaptionRunsItsPassesThenHides) {
     ASSERT_EQ(passes(), 1u);
     advance(16'999);
     EXPECT_EQ(passes(), 1u);
-    EXPECT_EQ(m_view->Messagecount, 2);
+    EXPECT_EQ(m_view->caption().messagecount(), 2);
     advance(1); // the first pass ends; the second starts
     EXPECT_EQ(passes(), 1u);
-    EXPECT_EQ(m_view->Messagecount, 1);
+    EXPECT_EQ(m_view->caption().messagecount(), 1);
     EXPECT_FALSE(strip->isHidden());
     advance(17'000);
     EXPECT_TRUE(strip->isHidden());
     EXPECT_EQ(passes(), 0u);
-    EXPECT_FALSE(m_view->isNeedAnimation);
+    EXPECT_FALSE(m_view->caption().isNeedAnimation());
 
     // Another speed shows the text without moving it, for good.
     probe().emitOnMessageOverlay(caption("Still", 3, 1));
@@ -238,15 +171,15 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_view->confId = "5501";
+        giveConferenceNumber(*m_view, "5501");
         m_view->holdView()->setHidden(!c.holdShown || c.state == 1); // a finished transfer hides the banner
         m_view->chatBtn()->setHidden(!c.chatShown);
-        m_view->isJoinHS = c.chatShown;
+        m_view->chatBadge().setIsJoinHSForTesting(c.chatShown);
         BoolClass::setIsShareScreene(c.sharing);
         BoolClass::setIsReceivedContent(c.received);
         BoolClass::setIsIMLogin(c.chatShown);
-        m_view->contentWindow->view()->setHidden(!c.received);
-        m_chat->engineUses = 0;
+        m_view->tiles().contentWindow()->view()->setHidden(!c.received);
+        m_chat->calls.clear();
         probe().clearCalls();
         auto info = std::make_shared<KPTransferInfo>();
         info->conference_no = "6001";
@@ -254,14 +187,14 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
         info->transferType = c.type;
         probe().emitOnTransferInfo(info);
         settle();
-        EXPECT_EQ(m_view->confId, c.confId);
+        EXPECT_EQ(m_view->notices().confId(), c.confId);
         EXPECT_EQ(probe().callCount("sendContent"), c.resends);
         EXPECT_EQ(probe().callCount("stopContent"), c.stops);
         EXPECT_EQ(BoolClass::getIsShareScreene(), c.sharingAfter);
         EXPECT_EQ(BoolClass::getIsReceivedContent(), c.receivedAfter);
         EXPECT_EQ(!m_view->chatBtn()->isHidden(), c.chatShownAfter);
         const bool signedOut = c.chatShown && !c.chatShownAfter;
-        EXPECT_EQ(m_chat->engineUses, signedOut ? 1 : 0);
+        EXPECT_EQ(m_chat->count("logout"), signedOut ? 1u : 0u);
         EXPECT_EQ(BoolClass::getIMLoggedState(), c.chatShown && !signedOut);
         if (c.state == 0 && c.type == 0) {
             EXPECT_FALSE(m_view->holdView()->isHidden());
@@ -381,7 +314,7 @@ TEST_F(ConferenceNoticesTest, TheSharedWindowIsFramedOrItsShareEnds) {
 TEST_F(ConferenceNoticesTest, VotesWatermarkAttendanceCountAndHostRights) {
     probe().emitOnVoteInvitation("vote-42");
     settle();
-    EXPECT_EQ(m_view->voteID, "vote-42");
+    EXPECT_EQ(m_view->notices().voteID(), "vote-42");
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::voteID), "vote-42");
     EXPECT_FALSE(m_view->voteBtn()->isHidden());
     auto vote = windowCenter::shared().getAs<WebWindow>(Window::webVoteWindow).value();
@@ -395,16 +328,17 @@ TEST_F(ConferenceNoticesTest, VotesWatermarkAttendanceCountAndHostRights) {
         probe().emitOnPeopleWatermarkOptions(options);
         settle();
         EXPECT_EQ(m_view->waterMarkLb()->isHidden(), !enabled);
-        EXPECT_EQ(m_view->isShowWater, enabled);
+        EXPECT_EQ(m_view->notices().isShowWater(), enabled);
         EXPECT_EQ(m_view->waterMarkLb()->stringValue(), "Alice");
     }
 
     probe().emitOnAttendenceCheck("check-7");
     settle();
-    ASSERT_TRUE(m_view->attendenceCheckAlert);
-    EXPECT_EQ(m_view->attendenceCheckAlert->category(), PromptCategory::attendenceCheck);
-    EXPECT_EQ(m_view->attendenceCheckAlert->extention(), "check-7");
-    EXPECT_TRUE(m_view->attendenceCheckAlert->window()->isVisible());
+    const auto& attendance = m_view->notices().attendenceCheckAlert();
+    ASSERT_TRUE(attendance);
+    EXPECT_EQ(attendance->category(), PromptCategory::attendenceCheck);
+    EXPECT_EQ(attendance->extention(), "check-7");
+    EXPECT_TRUE(attendance->window()->isVisible());
 
     probe().emitOnParticipant(12);
     settle();
@@ -420,7 +354,7 @@ TEST_F(ConferenceNoticesTest, VotesWatermarkAttendanceCountAndHostRights) {
         info->isHoster = host;
         probe().emitOnHosterInfo(info);
         settle();
-        EXPECT_EQ(m_view->confId, "7788");
+        EXPECT_EQ(m_view->notices().confId(), "7788");
         EXPECT_EQ(m_view->groupBtn()->isHidden(), !host);
         EXPECT_TRUE(m_view->inviteBtn()->isHidden());
         EXPECT_EQ(group->webPage()->confID(), std::optional<std::string>("7788"));

@@ -9,30 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
-#include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
 #include "app/video/LocalVideoWC.h"
 #include "app/video/TileGeometry.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
-
-class InCallEndToEnd : public liststest::ListsTest {
+class InCallEndToEnd : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        registerCallArea();
-        registerVideoArea();
-        BoolClass::setIsShareScreene(false);
-        BoolClass::setIsReceivedContent(false);
+        InCallTest::SetUp();
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
         // As the start-up routine leaves it: the facade hears the engine, nine tiles a page.
@@ -40,37 +26,13 @@ protected:
         sdk.getKPEngine()->setMaxRecvVideo(9);
         sdk.getKPEngine()->setDelegate(std::static_pointer_cast<KPEngineDelegate>(sdk.shared_from_this()));
     }
-    void TearDown() override {
-        kpsdk::shared().kp_leaveConference();
-        (void)probe().waitForPendingEvents();
-        drain();
-        probe().setServiceEnabled(false);
-        kpsdk::shared().getKPEngine()->setDelegate(std::weak_ptr<KPEngineDelegate>());
-        BoolClass::setIsInMeeting(false);
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        ListsTest::TearDown();
-    }
-    static void drain() {
-        for (int i = 0; i < 3; ++i)
-            pf::RunLoop::main().runUntilIdle();
-    }
-    void settle() {
-        ASSERT_TRUE(probe().waitForPendingEvents());
-        drain();
-    }
     // Joins `number` and, standing in for the connected-call reaction, shows the in-call window
     // and sends the first layout request.
     std::shared_ptr<VideoHomeViewController> joinAndShow(const std::string& number) {
-        enumClass::setLoginType(LoginTypes::cloud);
-        kpsdk::shared().kp_loginWithLocation("srv.example", 443, "demo", "demo123");
-        settle();
+        signIn();
         kpsdk::shared().ui_joinConference(number, "Alice", joinMeetingTypes::join);
         settle();
-        BoolClass::setIsInMeeting(true);
-        auto view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
-        windowCenter::shared().getVideoHomeWindow().value()->window()->makeKeyAndOrderFront();
-        drain();
+        auto view = shownInMeeting();
         auto first = std::make_shared<KPLayoutRequest>();
         first->max_type = 502;
         kpsdk::shared().kp_setLayout(first);
@@ -85,25 +47,26 @@ TEST_F(InCallEndToEnd, TheAnsweringLayoutFillsFourTilesWithTheOthersNames) {
             if (meeting.number == "1001") meeting.churnMs = 0;
     });
     auto view = joinAndShow("1001");
-    ASSERT_NE(view->layoutIndication, nullptr);
-    ASSERT_EQ(view->siteInfoArr.size(), 4u); // three others, then the user's own site
+    const InCallTiles& tiles = view->tiles();
+    ASSERT_NE(tiles.layoutIndication(), nullptr);
+    ASSERT_EQ(tiles.siteInfoArr().size(), 4u); // three others, then the user's own site
     const pf::ui::Rect area = view->videoBg()->bounds();
-    const auto placed = tilegeometry::place({false, view->ui_layoutMode, 4, area.width(), area.height()});
+    const auto placed = tilegeometry::place({false, tiles.layoutMode(), 4, area.width(), area.height()});
     // The service answers the first request (mode 0) in the layout its setting mode names.
-    EXPECT_EQ(view->ui_layoutMode, static_cast<std::uint64_t>(view->layoutIndication->mode == 1 ? 1 : 0));
+    EXPECT_EQ(tiles.layoutMode(), static_cast<std::uint64_t>(tiles.layoutIndication()->mode == 1 ? 1 : 0));
     const std::vector<std::string> names = {"Alice", "Bob", "Carol"};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const auto& tile = view->remoteList[i];
+        const auto& tile = tiles.remoteList()[i];
         EXPECT_EQ(tile->view()->frame(), *placed.tiles[i]);
         EXPECT_GT(tile->view()->frame().width(), 0);
         if (i < 3) { // the others: tile i renders site i and shows its name
-            EXPECT_EQ(tile->videoView().get(), view->siteInfoArr[i]->window);
+            EXPECT_EQ(tile->videoView().get(), tiles.siteInfoArr()[i]->window);
             EXPECT_EQ(tile->userName()->stringValue(), names[i]);
         }
     }
     for (std::size_t i = 4; i < 9; ++i)
-        EXPECT_EQ(view->remoteList[i]->view()->frame().width(), 0) << i;
+        EXPECT_EQ(tiles.remoteList()[i]->view()->frame().width(), 0) << i;
 
     // The small-video window shows the local name once the in-call window is ordered out.
     auto small = windowCenter::shared().getLocalWC<LocalVideoWC>().value();
@@ -114,27 +77,21 @@ TEST_F(InCallEndToEnd, TheAnsweringLayoutFillsFourTilesWithTheOthersNames) {
 }
 
 TEST_F(InCallEndToEnd, PagesOfALargeMeetingTurnOnThePageButtonsAndMarkTheMuted) {
-    auto loaded = KPServiceConfig::loadFile(std::string(QV_RESOURCES_DIR) +
-                                            "/../../platform/kpsdk/examples/in-call.json");
-    ASSERT_TRUE(loaded.config.has_value()) << loaded.error;
-    probe().configure([&](KPServiceConfig& config) {
-        config.meetings = loaded.config->meetings;
-        for (auto& meeting : config.meetings)
-            meeting.timeline.clear(); // only the layouts and pages
-    });
+    ASSERT_NO_FATAL_FAILURE(useExampleMeetings(incalltest::withoutTimelines));
     auto view = joinAndShow("5501");
-    ASSERT_NE(view->pageInfo, nullptr);
-    EXPECT_GT(view->pageInfo->pagesNumber, 1);
-    EXPECT_EQ(view->pageInfo->currentPage, 1);
+    const InCallTiles& tiles = view->tiles();
+    ASSERT_NE(tiles.pageInfo(), nullptr);
+    EXPECT_GT(tiles.pageInfo()->pagesNumber, 1);
+    EXPECT_EQ(tiles.pageInfo()->currentPage, 1);
     EXPECT_FALSE(view->pageNumberValue()->isHidden());
     EXPECT_TRUE(view->leftPageBtn()->isHidden());
     EXPECT_FALSE(view->rightPageBtn()->isHidden());
     EXPECT_FALSE(view->pageNumberView()->isHidden());
     bool bobMarked = false;
-    for (const auto& tile : view->remoteList)
+    for (const auto& tile : tiles.remoteList())
         if (tile->userName()->stringValue() == "Bob") bobMarked = !tile->muteBg()->isHidden();
     EXPECT_TRUE(bobMarked);
-    EXPECT_NE(std::find(view->muteArr.begin(), view->muteArr.end(), "Bob"), view->muteArr.end());
+    EXPECT_NE(std::find(tiles.muteArr().begin(), tiles.muteArr().end(), "Bob"), tiles.muteArr().end());
 }
 
 } // namespace

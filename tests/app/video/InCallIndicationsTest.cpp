@@ -7,20 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
-#include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
 #include "app/video/LocalVideoWC.h"
 #include "app/video/TileGeometry.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
 #include "platform/ui/Layer.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
+using incalltest::site;
 
 std::string request(std::int32_t mode, std::int32_t maxType) {
     KPLayoutRequest made;
@@ -29,51 +23,22 @@ std::string request(std::int32_t mode, std::int32_t maxType) {
     return made.description();
 }
 
-std::shared_ptr<KPSite> site(void* window, std::string name, bool micMuted = false,
-                             bool remoteMuted = false) {
-    auto made = std::make_shared<KPSite>();
-    made->window = window;
-    made->name = std::move(name);
-    made->mic_muted = micMuted;
-    made->remote_muted = remoteMuted;
-    return made;
-}
-
-class InCallIndicationsTest : public liststest::ListsTest {
+class InCallIndicationsTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        registerCallArea();
-        registerVideoArea();
-        BoolClass::setIsInMeeting(true);
-        auto found = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>();
-        ASSERT_TRUE(found.ok());
-        view = found.value();
-        windowCenter::shared().getVideoHomeWindow().value()->window()->makeKeyAndOrderFront();
-        drain();
-        BoolClass::setIsShareScreene(false);
-        BoolClass::setIsReceivedContent(false);
+        InCallTest::SetUp();
+        view = shownInMeeting();
+        ASSERT_NE(view, nullptr);
         probe().clearCalls();
     }
-    void TearDown() override {
-        BoolClass::setIsShareScreene(false);
-        BoolClass::setIsReceivedContent(false);
-        BoolClass::setIsInMeeting(false);
-        view.reset();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        ListsTest::TearDown();
-    }
-    static void drain() { pf::RunLoop::main().runUntilIdle(); }
     std::vector<std::string> layoutRequests() {
         std::vector<std::string> sent;
         for (const auto& call : probe().calls())
             if (call.selector == "setLayout:") sent.push_back(call.arguments.at(0));
         return sent;
     }
-    void* tileView(std::size_t i) const { return view->remoteList[i]->videoView().get(); }
+    void* tileView(std::size_t i) const { return tiles().remoteList()[i]->videoView().get(); }
+    InCallTiles& tiles() const { return view->tiles(); }
     static bool isSpeaker(const VideoController& tile) {
         auto layer = tile.videoView()->layer();
         return layer && layer->borderColor() != pf::ui::Color::black();
@@ -156,7 +121,7 @@ TEST_F(InCallIndicationsTest, ContentEventsRequestLayoutsAndKeepTheSharingFlags)
 TEST_F(InCallIndicationsTest, ReceivedContentTakesItsTileWithTheSendersName) {
     view->onContent(std::make_shared<KPContentInfo>(KPContentInfo{1, 2, 1, true, "Ann"}));
     drain();
-    auto& content = *view->contentWindow;
+    auto& content = *tiles().contentWindow();
     EXPECT_FALSE(content.view()->isHidden());
     EXPECT_EQ(content.userName()->stringValue(), "Ann is sharing");
     EXPECT_EQ(content.nameConstraint()->constant(), 28);
@@ -176,47 +141,47 @@ TEST_F(InCallIndicationsTest, LayoutNamesMarksAndSpeakerFollowTheSites) {
     // The sites in a permutation of the tiles: tile 2 renders the first site, tile 0 the second.
     void* first = tileView(2);
     void* second = tileView(0);
-    auto firstTile = view->remoteList[2];
-    auto secondTile = view->remoteList[0];
-    auto speakerTile = view->remoteList[1];
+    auto firstTile = tiles().remoteList()[2];
+    auto secondTile = tiles().remoteList()[0];
+    auto speakerTile = tiles().remoteList()[1];
     layout->sites = {site(first, "Ann", true), site(second, "Bob", false, true), site(nullptr, "Local")};
     layout->sites[2]->is_local = true;
     view->onLayoutIndication(layout);
-    EXPECT_EQ(view->layoutIndication, nullptr);
+    EXPECT_EQ(tiles().layoutIndication(), nullptr);
     drain();
-    EXPECT_EQ(view->layoutIndication, layout);
+    EXPECT_EQ(tiles().layoutIndication(), layout);
     // Tile i shows site i.
-    EXPECT_EQ(view->remoteList[0], firstTile);
-    EXPECT_EQ(view->remoteList[1], secondTile);
+    EXPECT_EQ(tiles().remoteList()[0], firstTile);
+    EXPECT_EQ(tiles().remoteList()[1], secondTile);
     EXPECT_EQ(firstTile->userName()->stringValue(), "Ann");
     EXPECT_FALSE(firstTile->muteBg()->isHidden());
     EXPECT_EQ(firstTile->nameConstraint()->constant(), 20);
     EXPECT_EQ(secondTile->userName()->stringValue(), "Bob");
     EXPECT_FALSE(secondTile->muteBg()->isHidden()); // muted by the host
-    EXPECT_EQ(view->muteArr, (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(tiles().muteArr(), (std::vector<std::string>{"Ann", "Bob"}));
     // The speaker mark goes by position in the order before this layout's own reordering.
-    for (const auto& tile : view->remoteList)
+    for (const auto& tile : tiles().remoteList())
         EXPECT_EQ(isSpeaker(*tile), tile == speakerTile);
     EXPECT_EQ(view->speakerNameLb()->stringValue(), "Bob is speaking");
-    EXPECT_EQ(view->ui_layoutMode, 1u);
+    EXPECT_EQ(tiles().layoutMode(), 1u);
     EXPECT_EQ(view->videoLayoutBtn()->image()->name(), "icon_toolbar_gallery");
     // The same sites again change no order; a muted name is listed once; Ann unmutes.
     layout->sites[0]->mic_muted = false;
     layout->sites[1]->remote_muted = true;
     view->onLayoutIndication(layout);
     drain();
-    EXPECT_EQ(view->remoteList[0], firstTile);
-    EXPECT_EQ(view->remoteList[1], secondTile);
-    EXPECT_EQ(view->muteArr, (std::vector<std::string>{"Bob"}));
+    EXPECT_EQ(tiles().remoteList()[0], firstTile);
+    EXPECT_EQ(tiles().remoteList()[1], secondTile);
+    EXPECT_EQ(tiles().muteArr(), (std::vector<std::string>{"Bob"}));
     EXPECT_TRUE(firstTile->muteBg()->isHidden());
     EXPECT_EQ(firstTile->nameConstraint()->constant(), 5);
     // A site with a foreign window moves no tile.
-    const auto before = view->remoteList;
+    const auto before = tiles().remoteList();
     int foreign = 0;
     view->setLayoutMode({site(&foreign, "X"), site(tileView(5), "Y")});
-    EXPECT_EQ(view->remoteList[0], before[0]);
-    EXPECT_EQ(view->remoteList[1], before[5]);
-    EXPECT_EQ(view->remoteList[5], before[1]);
+    EXPECT_EQ(tiles().remoteList()[0], before[0]);
+    EXPECT_EQ(tiles().remoteList()[1], before[5]);
+    EXPECT_EQ(tiles().remoteList()[5], before[1]);
 }
 
 TEST_F(InCallIndicationsTest, GalleryLayoutPlacesTheTilesForItsSiteCount) {
@@ -229,7 +194,7 @@ TEST_F(InCallIndicationsTest, GalleryLayoutPlacesTheTilesForItsSiteCount) {
     const pf::ui::Rect area = view->videoBg()->bounds();
     const auto placed = tilegeometry::place({false, 1, 4, area.width(), area.height()});
     for (std::size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(view->remoteList[i]->view()->frame(), *placed.tiles[i]) << i;
+        EXPECT_EQ(tiles().remoteList()[i]->view()->frame(), *placed.tiles[i]) << i;
     // A resize re-applies the last layout.
     auto window = windowCenter::shared().getVideoHomeWindow().value()->window();
     window->setFrame({0, 0, 1000, 700});
@@ -237,7 +202,7 @@ TEST_F(InCallIndicationsTest, GalleryLayoutPlacesTheTilesForItsSiteCount) {
     const pf::ui::Rect resized = view->videoBg()->bounds();
     ASSERT_NE(resized, area);
     const auto again = tilegeometry::place({false, 1, 4, resized.width(), resized.height()});
-    EXPECT_EQ(view->remoteList[3]->view()->frame(), *again.tiles[3]);
+    EXPECT_EQ(tiles().remoteList()[3]->view()->frame(), *again.tiles[3]);
 }
 
 TEST_F(InCallIndicationsTest, TheLayoutButtonFollowsModeAndSettingMode) {
@@ -258,8 +223,8 @@ TEST_F(InCallIndicationsTest, TheLayoutButtonFollowsModeAndSettingMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << "/" << c.settingMode << " received " << c.received);
         BoolClass::setIsReceivedContent(c.received);
-        view->ui_layoutMode = 7;
-        view->isSetRemote = c.setRemote && c.image[0] == '\0';
+        tiles().setLayoutModeForTesting(7);
+        tiles().setIsSetRemoteForTesting(c.setRemote && c.image[0] == '\0');
         view->videoLayoutBtn()->setImage(nullptr);
         auto layout = std::make_shared<KPLayoutIndication>();
         layout->mode = c.mode;
@@ -267,10 +232,10 @@ TEST_F(InCallIndicationsTest, TheLayoutButtonFollowsModeAndSettingMode) {
         probe().clearCalls();
         view->onLayoutIndication(layout);
         drain();
-        EXPECT_EQ(view->ui_layoutMode, c.layoutMode);
+        EXPECT_EQ(tiles().layoutMode(), c.layoutMode);
         auto image = view->videoLayoutBtn()->image();
         EXPECT_EQ(image ? image->name() : "", c.image);
-        EXPECT_EQ(view->isSetRemote, c.setRemote);
+        EXPECT_EQ(tiles().isSetRemote(), c.setRemote);
     }
 }
 
@@ -295,20 +260,20 @@ TEST_F(InCallIndicationsTest, PagingControlsShowOnlyWhereAPageCanBeTurned) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        view->pageInfo = std::make_shared<KPPageInfo>(KPPageInfo{c.current, c.pages});
-        view->isOnHold = c.onHold;
-        view->isMainVenue = c.mainVenue;
+        tiles().setPageInfoForTesting(std::make_shared<KPPageInfo>(KPPageInfo{c.current, c.pages}));
+        view->setOnHoldMode(c.onHold);
+        tiles().setIsMainVenueForTesting(c.mainVenue);
         audio->setHidden(!c.audioMode);
-        view->ui_layoutMode = c.mode;
+        tiles().setLayoutModeForTesting(c.mode);
         view->changePageInfo();
         EXPECT_EQ(!view->leftPageBtn()->isHidden(), c.left);
         EXPECT_EQ(!view->rightPageBtn()->isHidden(), c.right);
         EXPECT_EQ(!view->pageNumberView()->isHidden(), c.pageView);
     }
-    view->isOnHold = false;
-    view->isMainVenue = true;
+    view->setOnHoldMode(false);
+    tiles().setIsMainVenueForTesting(true);
     audio->setHidden(true);
-    view->ui_layoutMode = 1;
+    tiles().setLayoutModeForTesting(1);
     view->onPageInfo(std::make_shared<KPPageInfo>(KPPageInfo{1, 1}));
     EXPECT_TRUE(view->pageNumberValue()->isHidden());
     EXPECT_EQ(view->pageNumberValue()->stringValue(), "1/1");
@@ -321,20 +286,20 @@ TEST_F(InCallIndicationsTest, PagingControlsShowOnlyWhereAPageCanBeTurned) {
 TEST_F(InCallIndicationsTest, SpeakerAndSiteIndicationsUpdateTheirTiles) {
     view->onLayoutSpeakerIndication(
         std::make_shared<KPLayoutSpeakerIndication>(KPLayoutSpeakerIndication{3, "Cy"}));
-    EXPECT_FALSE(isSpeaker(*view->remoteList[3]));
+    EXPECT_FALSE(isSpeaker(*tiles().remoteList()[3]));
     drain();
-    for (std::size_t i = 0; i < view->remoteList.size(); ++i)
-        EXPECT_EQ(isSpeaker(*view->remoteList[i]), i == 3) << i;
+    for (std::size_t i = 0; i < tiles().remoteList().size(); ++i)
+        EXPECT_EQ(isSpeaker(*tiles().remoteList()[i]), i == 3) << i;
     EXPECT_EQ(view->speakerNameLb()->stringValue(), "Cy is speaking");
     // An index past the tiles leaves every tile normal.
     view->onLayoutSpeakerIndication(
         std::make_shared<KPLayoutSpeakerIndication>(KPLayoutSpeakerIndication{42, {}}));
     drain();
-    for (const auto& tile : view->remoteList)
+    for (const auto& tile : tiles().remoteList())
         EXPECT_FALSE(isSpeaker(*tile));
     EXPECT_TRUE(view->speakerView()->isHidden());
 
-    auto tile = view->remoteList[4];
+    auto tile = tiles().remoteList()[4];
     tile->userName()->setStringValue("Old");
     view->onLayoutSiteIndication(site(tile->videoView().get(), "", true));
     drain();

@@ -11,34 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
 #include "app/call/VideoWC.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/InCallViewSeam.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
 #include "app/video/KPLayoutManager.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/UiNotifications.h"
-#include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
 namespace automation = pf::ui::automation;
-using Window = windowCenter::Window;
-
-// A view handle as the stand-in records it.
-std::string handleText(const void* handle) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", handle);
-    return text;
-}
+using incalltest::handleText;
+using incalltest::Window;
 
 // Hears the facade's notices to the device pickers.
 class DeviceViewListener : public kpsdk_delegate {
@@ -47,14 +33,10 @@ public:
     std::vector<bool> hides;
 };
 
-class InCallViewTest : public liststest::ListsTest {
+class InCallViewTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        registerCallArea();
-        registerVideoArea();
+        InCallTest::SetUp();
         // The small-video window's stand-in: a plain window the hold mode orders in and out.
         (void)windowCenter::shared().registerFactory(Window::localWC, [] {
             return pf::ui::WindowController::create(pf::ui::Window::create({900, 500, 240, 135}));
@@ -64,34 +46,8 @@ protected:
     }
     void TearDown() override {
         m_logs.reset();
-        kpsdk::shared().setDelegate(nullptr);
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        ListsTest::TearDown();
+        InCallTest::TearDown();
     }
-
-    // The in-call view, made with its window by the registry.
-    std::shared_ptr<VideoHomeViewController> inCallView() {
-        auto view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>();
-        EXPECT_TRUE(view.ok()) << (view.ok() ? "" : view.error().message);
-        return view.ok() ? view.value() : nullptr;
-    }
-    static std::shared_ptr<pf::ui::Window> inCallWindow() {
-        return windowCenter::shared().getVideoHomeWindow().value()->window();
-    }
-    // Shows the in-call window during a meeting, as the bridge does when a call connects.
-    std::shared_ptr<VideoHomeViewController> shownInMeeting() {
-        BoolClass::setIsInMeeting(true);
-        auto view = inCallView();
-        inCallWindow()->makeKeyAndOrderFront();
-        drain();
-        return view;
-    }
-    static void advance(pf::Millis ms) {
-        pf::RunLoop::main().advance(ms);
-        pf::RunLoop::main().runUntilIdle();
-    }
-    static void drain() { pf::RunLoop::main().runUntilIdle(); }
     static bool barsShown(const VideoHomeViewController& view) {
         return !view.topViewBg()->isHidden() && !view.buttomViewBg()->isHidden();
     }
@@ -137,23 +93,24 @@ TEST_F(InCallViewTest, LoadingHandsTheNineTilesAndTheContentTileToTheSdk) {
     // Nine distinct tile views in creation order, each tile at (100 i, 100) with no size yet.
     std::set<void*> distinct;
     std::string handles;
-    for (int i = 0; i < 9; ++i) {
+    const InCallTiles& tiles = view->tiles();
+    for (std::size_t i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
-        const auto& tile = view->remoteList[i];
-        EXPECT_EQ(view->remoteArr[i], tile->videoView().get());
+        const auto& tile = tiles.remoteList()[i];
+        EXPECT_EQ(tiles.remoteArr()[i], tile->videoView().get());
         EXPECT_EQ(tile->kpVideoType(), VideoTileType::remote);
-        EXPECT_EQ(tile->view()->frame(), (pf::ui::Rect{100.0 * i, 100, 0, 0}));
+        EXPECT_EQ(tile->view()->frame(), (pf::ui::Rect{100.0 * static_cast<double>(i), 100, 0, 0}));
         EXPECT_EQ(tile->view()->superview(), view->videoBg());
-        distinct.insert(view->remoteArr[i]);
-        handles += (i ? "," : "") + handleText(view->remoteArr[i]);
+        distinct.insert(tiles.remoteArr()[i]);
+        handles += (i ? "," : "") + handleText(tiles.remoteArr()[i]);
     }
     EXPECT_EQ(distinct.size(), 9u);
-    EXPECT_EQ(view->remotVideoController, view->remoteList[8]);
-    EXPECT_EQ(view->videoBg()->subviews().back(), view->contentWindow->view()); // above the nine
-    EXPECT_EQ(view->contentWindow->kpVideoType(), VideoTileType::content);
-    EXPECT_TRUE(view->contentWindow->view()->isHidden());
-    EXPECT_TRUE(view->isSetRemote);
-    EXPECT_TRUE(view->siteInfoArr.empty());
+    EXPECT_EQ(tiles.remotVideoController(), tiles.remoteList()[8]);
+    EXPECT_EQ(view->videoBg()->subviews().back(), tiles.contentWindow()->view()); // above the nine
+    EXPECT_EQ(tiles.contentWindow()->kpVideoType(), VideoTileType::content);
+    EXPECT_TRUE(tiles.contentWindow()->view()->isHidden());
+    EXPECT_TRUE(tiles.isSetRemote());
+    EXPECT_TRUE(tiles.siteInfoArr().empty());
 
     auto windows = probe().lastCall("setRemoteVideoWindow:andSize:");
     ASSERT_TRUE(windows.has_value());
@@ -161,7 +118,7 @@ TEST_F(InCallViewTest, LoadingHandsTheNineTilesAndTheContentTileToTheSdk) {
     auto content = probe().lastCall("setRemoteContentWindow:");
     ASSERT_TRUE(content.has_value());
     EXPECT_EQ(content->arguments,
-              (std::vector<std::string>{handleText(view->contentWindow->videoView().get())}));
+              (std::vector<std::string>{handleText(tiles.contentWindow()->videoView().get())}));
     EXPECT_EQ(probe().callCount("setRemoteVideoWindow:andSize:"), 1u);
     EXPECT_EQ(logged("[Info] 10031 Set Remot Video Window"), 1u);
 
@@ -201,7 +158,8 @@ TEST_F(InCallViewTest, TheQuitQuestionDuringAMeetingReachesTheView) {
     EXPECT_EQ(delegate->applicationShouldTerminate(), pf::ui::TerminateReply::terminateCancel);
     EXPECT_TRUE(notYetLines().empty());
     auto view = inCallView();
-    EXPECT_TRUE(view->leaveWc->window()->isVisible() || view->leaveWindow->window()->isVisible());
+    EXPECT_TRUE(view->toolbar().leaveWc()->window()->isVisible() ||
+                view->toolbar().leaveWindow()->window()->isVisible());
 }
 
 TEST_F(InCallViewTest, SetUpGivesTheControlsTheirStartingState) {
@@ -214,25 +172,25 @@ TEST_F(InCallViewTest, SetUpGivesTheControlsTheirStartingState) {
         bool expected;
     };
     const Flag flags[] = {
-        {"isCanMove", view->isCanMove, false},
-        {"isNeedAnimation", view->isNeedAnimation, false},
-        {"isShowButtomBg", view->isShowButtomBg, true},
-        {"isMainVenue", view->isMainVenue, true},
-        {"isshowNotworkAlert", view->isshowNotworkAlert, true},
-        {"isshowLocal", view->isshowLocal, true},
-        {"isMuteforEnd", view->isMuteforEnd, false},
-        {"isJoinHS", view->isJoinHS, false},
-        {"isOnHold", view->isOnHold, false},
-        {"isFullScreen", view->isFullScreen, false},
-        {"isRecivedMute", view->isRecivedMute, false},
-        {"isShowWater", view->isShowWater, false},
-        {"isHideLocal", view->isHideLocal, false},
+        {"isCanMove", view->toolbar().isCanMove(), false},
+        {"isNeedAnimation", view->caption().isNeedAnimation(), false},
+        {"isShowButtomBg", view->toolbar().isShowButtomBg(), true},
+        {"isMainVenue", view->tiles().isMainVenue(), true},
+        {"isshowNotworkAlert", view->notices().isshowNotworkAlert(), true},
+        {"isshowLocal", view->session().isshowLocal(), true},
+        {"isMuteforEnd", view->session().isMuteforEnd(), false},
+        {"isJoinHS", view->chatBadge().isJoinHS(), false},
+        {"isOnHold", view->notices().isOnHold(), false},
+        {"isFullScreen", view->share().isFullScreen(), false},
+        {"isRecivedMute", view->notices().isRecivedMute(), false},
+        {"isShowWater", view->notices().isShowWater(), false},
+        {"isHideLocal", view->session().isHideLocal(), false},
         {"isShareScreen", BoolClass::getIsShareScreene(), false},
         {"isReceivedContent", BoolClass::getIsReceivedContent(), false},
     };
     for (const Flag& flag : flags)
         EXPECT_EQ(flag.value, flag.expected) << flag.name;
-    EXPECT_EQ(view->ui_layoutMode, 0u);
+    EXPECT_EQ(view->tiles().layoutMode(), 0u);
 
     for (const auto& hidden : std::vector<std::shared_ptr<pf::ui::View>>{
              view->holdView(), view->cancelVideo(), view->speakerView(), view->recordView(), view->liveView(),
@@ -267,15 +225,16 @@ TEST_F(InCallViewTest, SetUpGivesTheControlsTheirStartingState) {
     EXPECT_EQ(view->messageView()->frame(), (pf::ui::Rect{0, 300, view->videoBg()->bounds().width(), 40}));
 
     // The windows it owns, the popover and the tracking areas it made.
-    ASSERT_NE(view->leaveWindow, nullptr);
-    EXPECT_EQ(view->leaveWindow->category(), PromptCategory::leaveConference);
-    ASSERT_NE(view->attendenceCheckAlert, nullptr);
-    EXPECT_EQ(view->attendenceCheckAlert->category(), PromptCategory::attendenceCheck);
-    EXPECT_NE(view->leaveWc, nullptr);
-    EXPECT_EQ(view->contentWindow->view()->frame(), view->view()->frame());
-    EXPECT_EQ(view->popover->contentViewController(), view->msgPopover);
-    EXPECT_EQ(view->popover->behavior(), pf::ui::PopoverBehavior::semitransient);
-    EXPECT_FALSE(view->popover->animates());
+    ASSERT_NE(view->toolbar().leaveWindow(), nullptr);
+    EXPECT_EQ(view->toolbar().leaveWindow()->category(), PromptCategory::leaveConference);
+    ASSERT_NE(view->notices().attendenceCheckAlert(), nullptr);
+    EXPECT_EQ(view->notices().attendenceCheckAlert()->category(), PromptCategory::attendenceCheck);
+    EXPECT_NE(view->toolbar().leaveWc(), nullptr);
+    EXPECT_EQ(view->tiles().contentWindow()->view()->frame(), view->view()->frame());
+    const auto& popover = view->chatBadge().popover();
+    EXPECT_EQ(popover->contentViewController(), view->chatBadge().msgPopover());
+    EXPECT_EQ(popover->behavior(), pf::ui::PopoverBehavior::semitransient);
+    EXPECT_FALSE(popover->animates());
     const std::shared_ptr<pf::ui::View> tracked[] = {view->meetingBtn(), view->videoLayoutBtn(),
                                                      view->muteBtn(),    view->cameraBtn(),
                                                      view->handBtn(),    view->view()};
@@ -298,7 +257,7 @@ TEST_F(InCallViewTest, TheToolBarsHideTenSecondsAfterTheyWereLastShown) {
     advance(100);
     EXPECT_TRUE(barsHidden(*view));
     EXPECT_TRUE(view->menuViewBg()->isHidden());
-    EXPECT_FALSE(view->isShowButtomBg);
+    EXPECT_FALSE(view->toolbar().isShowButtomBg());
 
     // The pointer coming into the window brings them back; entering a tracked control re-arms
     // the 10 s.
@@ -348,7 +307,7 @@ TEST_F(InCallViewTest, AnEntryFromAnotherWindowBlocksClicksAndHidingUntilTheExit
     entered.type = pf::ui::EventType::mouseEntered;
     entered.window = other;
     view->mouseEntered(entered);
-    EXPECT_TRUE(view->isCanMove);
+    EXPECT_TRUE(view->toolbar().isCanMove());
 
     clickVideoArea();
     EXPECT_TRUE(barsShown(*view)); // the click did nothing
@@ -359,7 +318,7 @@ TEST_F(InCallViewTest, AnEntryFromAnotherWindowBlocksClicksAndHidingUntilTheExit
     ASSERT_TRUE(automation::hover(*view->handBtn()).ok());
     inCallWindow()->movePointerTo(view->videoBg());
     drain();
-    EXPECT_FALSE(view->isCanMove);
+    EXPECT_FALSE(view->toolbar().isCanMove());
     clickVideoArea();
     EXPECT_TRUE(barsHidden(*view));
 }
@@ -368,17 +327,17 @@ TEST_F(InCallViewTest, OnHoldPointerEventsReArmTheTimerWithoutShowingTheBars) {
     auto view = shownInMeeting();
     view->setOnHoldMode(true);
     EXPECT_TRUE(barsHidden(*view));
-    EXPECT_FALSE(view->isShowButtomBg);
+    EXPECT_FALSE(view->toolbar().isShowButtomBg());
 
     pointerIntoVideoArea(*view);
     EXPECT_TRUE(barsHidden(*view));
     clickVideoArea();
     EXPECT_TRUE(barsHidden(*view));
-    EXPECT_TRUE(view->isShowButtomBg); // meant to be shown, and hidden again 10 s later
+    EXPECT_TRUE(view->toolbar().isShowButtomBg()); // meant to be shown, and hidden again 10 s later
     advance(9'900);
-    EXPECT_TRUE(view->isShowButtomBg);
+    EXPECT_TRUE(view->toolbar().isShowButtomBg());
     advance(100);
-    EXPECT_FALSE(view->isShowButtomBg);
+    EXPECT_FALSE(view->toolbar().isShowButtomBg());
 }
 
 TEST_F(InCallViewTest, HoldShowsTheBannerAndLeavingItRestoresTheSmallVideoInVideoModeOnly) {
@@ -398,7 +357,7 @@ TEST_F(InCallViewTest, HoldShowsTheBannerAndLeavingItRestoresTheSmallVideoInVide
         view->rightPageBtn()->setHidden(false);
 
         view->setOnHoldMode(true);
-        EXPECT_TRUE(view->isOnHold);
+        EXPECT_TRUE(view->notices().isOnHold());
         EXPECT_FALSE(view->holdView()->isHidden());
         EXPECT_EQ(view->holdView()->holdType(), HoldTypes::hold);
         EXPECT_TRUE(view->pageNumberView()->isHidden());
@@ -410,7 +369,7 @@ TEST_F(InCallViewTest, HoldShowsTheBannerAndLeavingItRestoresTheSmallVideoInVide
 
         view->showLocalBtn()->setHidden(false);
         view->setOnHoldMode(false);
-        EXPECT_FALSE(view->isOnHold);
+        EXPECT_FALSE(view->notices().isOnHold());
         EXPECT_TRUE(view->holdView()->isHidden());
         EXPECT_FALSE(view->confInfoBtn()->isHidden());
         EXPECT_TRUE(view->showLocalBtn()->isHidden());
@@ -429,13 +388,13 @@ TEST_F(InCallViewTest, FullScreenReachesTheFourHandlersInOrderWithOneLayoutPerPa
     window->toggleFullScreen();
     drain();
     EXPECT_NE(view->messageView()->frame(), misplaced);
-    EXPECT_TRUE(view->isFullScreen);
+    EXPECT_TRUE(view->share().isFullScreen());
     EXPECT_EQ(view->fullScreenBtn()->image()->name(), "exit_fullScreen_n");
     view->messageView()->setFrame(misplaced);
     window->toggleFullScreen();
     drain();
     EXPECT_NE(view->messageView()->frame(), misplaced);
-    EXPECT_FALSE(view->isFullScreen);
+    EXPECT_FALSE(view->share().isFullScreen());
     EXPECT_EQ(view->fullScreenBtn()->image()->name(), "fullScreen_n");
 }
 

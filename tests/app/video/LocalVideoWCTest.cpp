@@ -8,37 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
-#include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
 #include "app/video/LocalVideoWC.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
 #include "platform/ui/Automation.h"
-#include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
 namespace automation = pf::ui::automation;
-using Window = windowCenter::Window;
-
-std::string handleText(const void* handle) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", handle);
-    return text;
-}
-
-std::shared_ptr<KPSite> site(void* window, std::string name, bool micMuted = false,
-                             bool remoteMuted = false) {
-    auto made = std::make_shared<KPSite>();
-    made->window = window;
-    made->name = std::move(name);
-    made->mic_muted = micMuted;
-    made->remote_muted = remoteMuted;
-    return made;
-}
+using incalltest::handleText;
+using incalltest::site;
+using incalltest::Window;
 
 std::shared_ptr<KPLayoutIndication> layoutOf(std::vector<std::shared_ptr<KPSite>> sites) {
     auto layout = std::make_shared<KPLayoutIndication>();
@@ -46,34 +25,21 @@ std::shared_ptr<KPLayoutIndication> layoutOf(std::vector<std::shared_ptr<KPSite>
     return layout;
 }
 
-class LocalVideoWCTest : public liststest::ListsTest {
+class LocalVideoWCTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        registerCallArea();
-        registerVideoArea();
+        InCallTest::SetUp();
         for (const char* name : {LocalVideoWC::kMutedImage, LocalVideoWC::kUnmutedImage})
             pf::ui::Image::registerNamed(
                 name, pf::ui::Image::create(pf::ui::Bitmap(14, 14, pf::ui::Rgba{255, 255, 255, 255})));
-        BoolClass::setIsShareScreene(false);
         auto found = windowCenter::shared().getLocalWC<LocalVideoWC>();
         ASSERT_TRUE(found.ok());
         small = found.value();
         small->window()->orderFront();
-        auto view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>();
-        ASSERT_TRUE(view.ok());
-        tiles = view.value()->remoteList;
+        auto view = inCallView();
+        ASSERT_NE(view, nullptr);
+        tiles = view->tiles().remoteList();
         probe().clearCalls();
-    }
-    void TearDown() override {
-        BoolClass::setIsShareScreene(false);
-        small.reset();
-        tiles.clear();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        ListsTest::TearDown();
     }
 
     std::vector<bool> remoteShown() const {

@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/call/CallArea.h"
-#include "app/call/ShareWindowsSeam.h"
 #include "app/core/Parameter.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
-#include "platform/ui/Screen.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
-using Lines = std::vector<std::string>;
+using incalltest::Window;
+using incalltest::Lines;
 
 pf::ui::ScreenConfig screenAt(pf::ui::Rect frame, unsigned displayId) {
     pf::ui::ScreenConfig made;
@@ -31,51 +23,22 @@ pf::ui::ScreenConfig screenAt(pf::ui::Rect frame, unsigned displayId) {
     return made;
 }
 
-class RecordingShareControl : public pf::ui::WindowController, public ShareContentWindowSeam {
-public:
-    void changeLanguage() override { calls.push_back("changeLanguage"); }
-    void stopContentAlert() override { calls.push_back("stopContentAlert"); }
-    void stopTimer() override { calls.push_back("stopTimer"); }
-    void setConfID(const std::string& confId, bool isShareContent, const std::string& meetingTitle,
-                   const std::string& holdCount) override {
-        calls.push_back("setConfID " + confId + "|" + (isShareContent ? "screen" : "window") + "|" + meetingTitle +
-                        "|" + holdCount);
-    }
-    Lines calls;
-};
-
-class ShareControlCallsTest : public liststest::ListsTest {
+class ShareControlCallsTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        registerCallArea();
-        registerVideoArea();
-        m_control = std::make_shared<RecordingShareControl>();
+        InCallTest::SetUp();
+        m_control = std::make_shared<incalltest::RecordingShareWindow>();
         m_control->setWindow(pf::ui::Window::create({0, 0, 400, 60}));
         (void)windowCenter::shared().registerFactory(Window::shareContentWindow, [this] { return m_control; });
-        BoolClass::setIsInMeeting(true);
-        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
-        windowCenter::shared().getVideoHomeWindow().value()->window()->makeKeyAndOrderFront();
-        m_view->confId = "1001";
+        m_view = shownInMeeting();
+        giveConferenceNumber(*m_view, "1001");
         m_view->meetingBtn()->setTitle("Meeting control");
         drain();
     }
     void TearDown() override {
         Parameter::screenID = 0;
         m_view.reset();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
-    }
-    static void drain() {
-        for (int i = 0; i < 3; ++i)
-            pf::RunLoop::main().runUntilIdle();
+        InCallTest::TearDown();
     }
     void content(std::int32_t status, std::int32_t type, std::int32_t dir, bool enabled) {
         m_view->onContent(std::make_shared<KPContentInfo>(KPContentInfo{status, type, dir, enabled, "Ann"}));
@@ -83,7 +46,7 @@ protected:
     }
     bool shareWindowShown() const { return m_control->window()->isVisible(); }
 
-    std::shared_ptr<RecordingShareControl> m_control;
+    std::shared_ptr<incalltest::RecordingShareWindow> m_control;
     std::shared_ptr<VideoHomeViewController> m_view;
 };
 

@@ -7,98 +7,24 @@
 #include <sstream>
 #include <string>
 
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
 #include "app/call/ShareApplicationWindow.h"
 #include "app/call/ShareContentWindow.h"
-#include "app/core/LanguageTool.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/toolsFile.h"
-#include "app/core/windowCenter.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
-#include "platform/av/CaptureDevice.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Console.h"
 #include "platform/ui/Layer.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
+using incalltest::Window;
 
-class ShareControlEndToEnd : public liststest::ListsTest {
+class ShareControlEndToEnd : public incalltest::InCallEndToEndTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        InCallEndToEndTest::SetUp();
         auto screens = pf::ui::Screen::parseList("1440x900,1920x1080");
         ASSERT_TRUE(screens.ok());
         pf::ui::Screen::configure(screens.value());
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        pf::av::CaptureDevice::resetAuthorization();
-        registerCallArea();
-        registerVideoArea();
-        for (Window plain : {Window::homeWindow, Window::joinMeetingWindow})
-            (void)windowCenter::shared().registerFactory(plain, [] {
-                return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
-            });
-        ASSERT_TRUE(kpsdk::shared().init_kp_sdk(documents().string()));
-        probe().setServiceEnabled(true);
-        probe().setCallbackDelay(std::chrono::milliseconds(0));
-    }
-    void TearDown() override {
-        kpsdk::shared().kp_leaveConference();
-        (void)probe().waitForPendingEvents();
-        pf::RunLoop::main().runUntilIdle();
-        toolsFile::stopTimer();
-        toolsFile::timerBlock = nullptr;
-        probe().setServiceEnabled(false);
-        kpsdk::shared().setDelegate(nullptr);
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        pf::av::CaptureDevice::resetAuthorization();
-        pf::ui::Screen::configure({});
-        ListsTest::TearDown();
-    }
-    // Signs in as demo and joins `number` as a person does; the in-call view once it shows.
-    std::shared_ptr<VideoHomeViewController> join(const std::string& number) {
-        auto& sdk = kpsdk::shared();
-        enumClass::setLoginType(LoginTypes::cloud);
-        sdk.kp_loginWithLocation("srv.example", 443, "demo", "demo123");
-        EXPECT_TRUE(probe().waitForPendingEvents());
-        pf::RunLoop::main().runUntilIdle();
-        sdk.ui_joinConference(number, "", joinMeetingTypes::join);
-        {
-            coretest::StandardStreamsGuard streams; // the call start points them at the process log
-            EXPECT_TRUE(probe().waitForPendingEvents());
-            EXPECT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, 10000));
-            settle();
-        }
-        return windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
-    }
-    void settle() {
-        ASSERT_TRUE(probe().waitForPendingEvents());
-        for (int i = 0; i < 3; ++i)
-            pf::RunLoop::main().runUntilIdle();
-    }
-    // One console line as a person types it; what the console printed.
-    std::string console(const std::string& line) {
-        std::istringstream in;
-        std::ostringstream out;
-        pf::ui::Console display(in, out, pf::ui::Console::Mode::script);
-        EXPECT_TRUE(display.execute(line)) << line << ": " << out.str();
-        settle();
-        return out.str();
     }
     static std::shared_ptr<ShareContentWindow> shareControl() {
         return windowCenter::shared().getAs<ShareContentWindow>(Window::shareContentWindow).value();

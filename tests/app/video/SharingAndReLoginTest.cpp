@@ -9,126 +9,42 @@
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
-#include "app/call/ShareWindowsSeam.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/toolsFile.h"
-#include "app/core/windowCenter.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
-#include "hssdk/HSEngineObj.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "tests/app/bridge/NullChatServices.h"
-#include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
-using Window = windowCenter::Window;
-using Lines = std::vector<std::string>;
+using incalltest::Window;
+using incalltest::Lines;
 
-class FakeChat : public bridgetest::NullChatServices {
-public:
-    HSEngineObj& getHSEngine() override {
-        calls.push_back("logout");
-        return *engine;
-    }
-    std::optional<StoreCounts> purgeLocalStores() override {
-        calls.push_back("purgeLocalStores");
-        return StoreCounts{3, 2};
-    }
-    void notifyCallEnd() override { calls.push_back("notifyCallEnd"); }
-    void removeListener(const std::shared_ptr<ChatMessageListener>&) override { calls.push_back("removeListener"); }
-    void resetChatWindow() override { calls.push_back("resetChatWindow"); }
-    std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) override {
-        askedFor = conversationId;
-        return unread;
-    }
-    std::shared_ptr<HSEngineObj> engine = HSEngineObj::create();
-    Lines calls;
-    std::int32_t unread = 0;
-    std::string askedFor;
-};
-
-// The share control window until its own window arrives: records what the view asks of it.
-class FakeShareControl : public pf::ui::WindowController, public ShareContentWindowSeam {
-public:
-    FakeShareControl() = default;
-    std::shared_ptr<pf::ui::Window> makeWindow() override { return pf::ui::Window::create({0, 0, 400, 60}); }
-    void changeLanguage() override {}
-    void stopContentAlert() override {}
-    void stopTimer() override { ++timerStops; }
-    int timerStops = 0;
-};
-
-class SharingAndReLogin : public liststest::ListsTest {
+class SharingAndReLogin : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
+        InCallTest::SetUp();
         useTwoScreens();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        m_chat = std::make_shared<FakeChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
-        registerCallArea();
-        registerVideoArea();
-        for (Window plain : {Window::homeWindow, Window::localWC, Window::shareApplicationWindow})
-            (void)windowCenter::shared().registerFactory(plain, [] {
-                return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
-            });
+        m_chat = useRecordingChat();
+        usePlainWindows({Window::homeWindow, Window::localWC, Window::shareApplicationWindow});
         (void)windowCenter::shared().registerFactory(Window::shareContentWindow, [this] {
-            m_control = std::make_shared<FakeShareControl>();
+            m_control = std::make_shared<incalltest::RecordingShareWindow>();
             return std::static_pointer_cast<pf::ui::WindowController>(m_control);
         });
-        m_view = windowCenter::shared().getVideoViewWindow<VideoHomeViewController>().value();
-        BoolClass::setIsInMeeting(true);
-        inCallWindow()->makeKeyAndOrderFront();
-        pf::RunLoop::main().runUntilIdle();
-        m_loginObserver = pf::NotificationCenter::defaultCenter().addObserver(
-            kShowLoginWindowNotification, nullptr, [this](const pf::Notification&) { ++m_loginPosts; });
+        m_view = shownInMeeting();
         probe().clearCalls();
     }
-    void TearDown() override {
-        m_loginObserver.reset();
-        toolsFile::stopTimer();
-        m_view.reset();
-        m_control.reset();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        pf::ui::Screen::configure({});
-        ListsTest::TearDown();
-    }
-    static std::shared_ptr<pf::ui::Window> inCallWindow() {
-        return windowCenter::shared().getVideoHomeWindow().value()->window();
-    }
-    static std::shared_ptr<pf::ui::Window> windowOf(Window which) {
-        return windowCenter::shared().get(which).value()->window();
-    }
-    static std::string localized(const char* key) { return LanguageTool::localizedString(key, "localization"); }
     static void useTwoScreens() {
         pf::ui::Screen::configure({{{0, 0, 1440, 900}, {}, 0, 1, "one", nullptr},
                                    {{1440, 0, 1920, 1080}, {}, 0, 1, "two", nullptr}});
     }
     static unsigned secondScreen() { return pf::ui::Screen::screens().at(1)->displayId(); }
 
-    std::shared_ptr<FakeChat> m_chat;
-    std::shared_ptr<FakeShareControl> m_control;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
+    std::shared_ptr<incalltest::RecordingShareWindow> m_control;
     std::shared_ptr<VideoHomeViewController> m_view;
-    std::unique_ptr<pf::ObserverToken> m_loginObserver;
-    int m_loginPosts = 0;
+    incalltest::PostCounter m_loginPosts{kShowLoginWindowNotification};
 };
 
 TEST_F(SharingAndReLogin, AScreenIsSharedByItsNumberAndAnUnknownNumberSharesNothing) {
@@ -172,24 +88,16 @@ TEST_F(SharingAndReLogin, EndingTheOwnShareStopsItAndHidesTheShareWindows) {
     EXPECT_TRUE(inCallWindow()->isKeyWindow());
     EXPECT_FALSE(windowOf(Window::shareContentWindow)->isVisible());
     EXPECT_FALSE(windowOf(Window::shareApplicationWindow)->isVisible());
-    EXPECT_EQ(m_control->timerStops, 1);
+    EXPECT_EQ(m_control->count("stopTimer"), 1u);
 }
 
 TEST_F(SharingAndReLogin, QuittingShowsTheHostsWindowOrTheLeavePromptAndMinimisingIsRecorded) {
-    for (bool host : {true, false}) {
-        SCOPED_TRACE(host ? "host" : "participant");
-        probe().programResult("isConferenceHoster", host ? 1 : 0);
-        m_view->leaveWc->window()->orderOut();
-        m_view->leaveWindow->window()->orderOut();
-        m_view->clickCloseInDockNtf();
-        EXPECT_EQ(m_view->leaveWc->window()->isVisible(), host);
-        EXPECT_EQ(m_view->leaveWindow->window()->isVisible(), !host);
-    }
+    expectLeaveDialogs(*m_view, [this] { m_view->clickCloseInDockNtf(); });
     coretest::LogCapture logs;
     m_view->showLocalBtn()->setHidden(true);
     m_view->hiddenLocal();
     EXPECT_FALSE(m_view->showLocalBtn()->isHidden());
-    EXPECT_TRUE(m_view->isHideLocal);
+    EXPECT_TRUE(m_view->session().isHideLocal());
     const Lines lines = logs.messages();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[Info] 10033 Receive user minification requests"), lines.end());
 }
@@ -206,13 +114,15 @@ TEST_F(SharingAndReLogin, AForcedReLoginLeavesTearsDownAndReturnsToTheLoginWindo
         inCallWindow()->makeKeyAndOrderFront();
         windowOf(Window::shareContentWindow)->orderFront();
         m_view->inviteBtn()->setHidden(false);
-        m_view->isJoinHS = m_view->isHideLocal = m_view->isOnHold = true;
-        m_view->remoteList[0]->view()->setFrame({0, 0, 640, 360});
+        m_view->hsjoinSuccess();
+        m_view->setOnHoldMode(true); // which also minimises the small video
+        ASSERT_TRUE(m_view->session().isHideLocal());
+        m_view->tiles().remoteList()[0]->view()->setFrame({0, 0, 640, 360});
         toolsFile::startTimer();
         m_chat->calls.clear();
-        m_loginPosts = 0;
+        m_loginPosts.reset();
         probe().clearCalls();
-        const int stopsBefore = m_control->timerStops;
+        const std::size_t stopsBefore = m_control->count("stopTimer");
 
         m_view->needReLogin();
 
@@ -223,17 +133,19 @@ TEST_F(SharingAndReLogin, AForcedReLoginLeavesTearsDownAndReturnsToTheLoginWindo
             bool inMeeting, signedIn, sharing, joined, hideLocal, onHold, inCallShown, controlShown, inviteHidden;
             pf::ui::Rect tile;
             bool timerRuns;
-            int loginPosts, timerStops;
+            int loginPosts;
+            std::size_t timerStops;
             bool logged;
             bool operator==(const EndState&) const = default;
         };
         const EndState expected{false, false, false, false, false, false, false, false, true,
                                 {0, 0, 0, 0}, false, 1, stopsBefore + 1, true};
         const EndState actual{BoolClass::getIsInMeeting(), BoolClass::getIsLogin(), BoolClass::getIsShareScreene(),
-                              m_view->isJoinHS, m_view->isHideLocal, m_view->isOnHold, inCallWindow()->isVisible(),
+                              m_view->chatBadge().isJoinHS(), m_view->session().isHideLocal(),
+                              m_view->notices().isOnHold(), inCallWindow()->isVisible(),
                               windowOf(Window::shareContentWindow)->isVisible(), m_view->inviteBtn()->isHidden(),
-                              m_view->remoteList[0]->view()->frame(), toolsFile::meetingTimer != nullptr,
-                              m_loginPosts, m_control->timerStops, logged};
+                              m_view->tiles().remoteList()[0]->view()->frame(), toolsFile::meetingTimer != nullptr,
+                              m_loginPosts.posts(), m_control->count("stopTimer"), logged};
         EXPECT_TRUE(actual == expected);
         EXPECT_EQ(probe().callCount("leaveConference"), 1u);
 
@@ -262,12 +174,12 @@ TEST_F(SharingAndReLogin, JoiningTheChatShowsTheChatButtonWithTheUnreadCount) {
         SCOPED_TRACE(c.name);
         m_view->audioViewBg()->setHidden(!c.audioOnly);
         m_view->chatBtn()->setHidden(true);
-        m_view->isJoinHS = false;
+        m_view->chatBadge().setIsJoinHSForTesting(false);
         m_chat->unread = c.unread;
 
         m_view->hsjoinSuccess();
 
-        EXPECT_TRUE(m_view->isJoinHS);
+        EXPECT_TRUE(m_view->chatBadge().isJoinHS());
         EXPECT_FALSE(m_view->chatBtn()->isHidden());
         EXPECT_EQ(m_chat->askedFor, "group-7");
         EXPECT_EQ(m_view->msgCount()->isHidden(), c.unread == 0);
@@ -297,7 +209,7 @@ TEST_F(SharingAndReLogin, FullScreenKeepsTheShareBarOnTheSharedScreen) {
         control->setFrame({5, 5, 400, 60});
 
         m_view->windowEnterFullScreen();
-        EXPECT_TRUE(m_view->isFullScreen);
+        EXPECT_TRUE(m_view->share().isFullScreen());
         EXPECT_EQ(m_view->fullScreenBtn()->image()->name(), "exit_fullScreen_n");
         EXPECT_EQ(m_view->fullScreenBtn()->hoverImage()->name(), "exit_fullScreen_h");
         m_view->windowDidEnterFullScreen();
@@ -305,7 +217,7 @@ TEST_F(SharingAndReLogin, FullScreenKeepsTheShareBarOnTheSharedScreen) {
 
         inCallWindow()->orderFront();
         m_view->windowExitFullScreen();
-        EXPECT_FALSE(m_view->isFullScreen);
+        EXPECT_FALSE(m_view->share().isFullScreen());
         EXPECT_EQ(m_view->fullScreenBtn()->image()->name(), "fullScreen_n");
         m_view->windowDidExitFullScreen();
         EXPECT_FALSE(inCallWindow()->isVisible());

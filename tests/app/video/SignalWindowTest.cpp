@@ -29,13 +29,8 @@ class SignalWindowTest : public calltest::StatsCallTest {
 protected:
     void SetUp() override {
         StatsCallTest::SetUp();
-        windowCenter::shared().resetForTesting();
         registerCallArea();
         registerVideoArea();
-    }
-    void TearDown() override {
-        windowCenter::shared().resetForTesting();
-        StatsCallTest::TearDown();
     }
     static std::shared_ptr<SignalWindowController> controller() {
         return windowCenter::shared().getSignalWindow<SignalWindowController>().value();

@@ -10,73 +10,28 @@
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
-#include "app/bridge/kpsdk.h"
-#include "app/call/CallArea.h"
-#include "app/call/ShareWindowsSeam.h"
 #include "app/call/WebWindow.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
 #include "app/video/LocalVideoWC.h"
-#include "app/video/VideoArea.h"
-#include "app/video/VideoHomeViewController.h"
 #include "app/widgets/WebKitPage.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/ScreenRecording.h"
 #include "platform/web/Workspace.h"
-#include "tests/app/bridge/NullChatServices.h"
-#include "tests/app/core/LogCapture.h"
-#include "tests/app/widgets/ListsFixture.h"
+#include "tests/app/video/InCallFixture.h"
 
 namespace {
 
 namespace automation = pf::ui::automation;
-using Window = windowCenter::Window;
-using Lines = std::vector<std::string>;
+using incalltest::Lines;
+using incalltest::Window;
 
-// The share picker and the share control window as their area will register them.
-class FakeShareWindow : public pf::ui::WindowController,
-                        public ShareContentManagerSeam,
-                        public ShareContentWindowSeam {
-public:
-    void getscreenCaptures() override { calls.push_back("getscreenCaptures"); }
-    void changeLanguage() override { calls.push_back("changeLanguage"); }
-    void stopContentAlert() override { calls.push_back("stopContentAlert"); }
-    void stopTimer() override { calls.push_back("stopTimer"); }
-    void setConfID(const std::string&, bool, const std::string&, const std::string&) override {
-        calls.push_back("setConfID");
-    }
-    Lines calls;
-};
-
-class FakeChat : public bridgetest::NullChatServices {
-public:
-    void showChatWindow(const std::string& groupId, std::function<void()> onHidden) override {
-        calls.push_back("show " + groupId);
-        hidden = std::move(onHidden);
-    }
-    void refreshChatWindow() override { calls.push_back("refresh"); }
-    Lines calls;
-    std::function<void()> hidden;
-};
-
-class ToolbarCommandsTest : public liststest::ListsTest {
+class ToolbarCommandsTest : public incalltest::InCallTest {
 protected:
     void SetUp() override {
-        ListsTest::SetUp();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        VideoHomeViewController::forgetInstanceForTesting();
-        BoolClass::resetForTesting();
-        pf::ui::ScreenRecording::reset();
-        pf::Workspace::shared().clearOpenings();
-        m_chat = std::make_shared<FakeChat>();
-        seam::registerHandler<ChatServicesSeam>(m_chat);
-        registerCallArea();
-        registerVideoArea();
-        m_picker = std::make_shared<FakeShareWindow>();
-        m_control = std::make_shared<FakeShareWindow>();
+        InCallTest::SetUp();
+        m_chat = useRecordingChat();
+        m_picker = std::make_shared<incalltest::RecordingShareWindow>();
+        m_control = std::make_shared<incalltest::RecordingShareWindow>();
         m_picker->setWindow(pf::ui::Window::create({100, 100, 400, 300}));
         m_control->setWindow(pf::ui::Window::create({100, 100, 400, 60}));
         auto& center = windowCenter::shared();
@@ -85,30 +40,14 @@ protected:
         (void)center.registerFactory(Window::signalWindow, [] {
             return pf::ui::WindowController::create(pf::ui::Window::create({0, 0, 300, 200}));
         });
-        BoolClass::setIsInMeeting(true);
-        m_view = center.getVideoViewWindow<VideoHomeViewController>().value();
-        center.getVideoHomeWindow().value()->window()->makeKeyAndOrderFront();
-        pf::RunLoop::main().runUntilIdle();
+        m_view = shownInMeeting();
         probe().clearCalls();
-    }
-    void TearDown() override {
-        m_view.reset();
-        pf::ui::ScreenRecording::reset();
-        pf::Workspace::shared().clearOpenings();
-        VideoHomeViewController::forgetInstanceForTesting();
-        windowCenter::shared().resetForTesting();
-        seam::forgetHandlersForTesting();
-        BoolClass::resetForTesting();
-        ListsTest::TearDown();
     }
     void click(const std::shared_ptr<pf::ui::View>& control) {
         ASSERT_TRUE(control);
         auto clicked = automation::click(*control);
         ASSERT_TRUE(clicked.ok()) << clicked.error().message;
         pf::RunLoop::main().runUntilIdle();
-    }
-    static std::string localized(const char* key) {
-        return LanguageTool::localizedString(key, "localization");
     }
     static std::string imageOf(const std::shared_ptr<pf::ui::Button>& button) {
         return button && button->image() ? button->image()->name() : std::string();
@@ -130,8 +69,8 @@ protected:
         return made.description();
     }
 
-    std::shared_ptr<FakeChat> m_chat;
-    std::shared_ptr<FakeShareWindow> m_picker, m_control;
+    std::shared_ptr<incalltest::RecordingChat> m_chat;
+    std::shared_ptr<incalltest::RecordingShareWindow> m_picker, m_control;
     std::shared_ptr<VideoHomeViewController> m_view;
 };
 
@@ -206,23 +145,24 @@ TEST_F(ToolbarCommandsTest, TheLayoutButtonDecidesByVenueContentAndLocalMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_view->isMainVenue = c.mainVenue;
+        InCallTiles& tiles = m_view->tiles();
+        tiles.setIsMainVenueForTesting(c.mainVenue);
         BoolClass::setIsReceivedContent(c.content);
-        m_view->ui_layoutMode = c.modeBefore;
-        m_view->isSetRemote = false;
+        tiles.setLayoutModeForTesting(c.modeBefore);
+        tiles.setIsSetRemoteForTesting(false);
         m_view->hud()->setHidden(true);
         m_view->cancelVideo()->setHidden(false);
         m_view->videoLayoutBtn()->setImage(nullptr);
         probe().clearCalls();
         m_view->buttonMethod(m_view->videoLayoutBtn().get());
-        EXPECT_EQ(m_view->ui_layoutMode, c.modeAfter);
+        EXPECT_EQ(tiles.layoutMode(), c.modeAfter);
         EXPECT_EQ(layoutRequests(), c.requests);
         EXPECT_EQ(!m_view->hud()->isHidden(), c.notice);
         if (c.notice) {
             EXPECT_EQ(m_view->hudTitle()->stringValue(), localized("alert.openmainvenuemodel"));
         }
         EXPECT_EQ(m_view->cancelVideo()->isHidden(), c.cancelHidden);
-        EXPECT_EQ(m_view->isSetRemote, c.handedOver);
+        EXPECT_EQ(tiles.isSetRemote(), c.handedOver);
         EXPECT_EQ(imageOf(m_view->videoLayoutBtn()), c.image);
     }
 }
@@ -313,15 +253,7 @@ TEST_F(ToolbarCommandsTest, TheChatOpensThroughTheChatServicesFromTheButtonOrThe
 }
 
 TEST_F(ToolbarCommandsTest, LeavingShowsTheHostsWindowOrTheLeavePrompt) {
-    for (bool host : {true, false}) {
-        SCOPED_TRACE(host ? "host" : "participant");
-        probe().programResult("isConferenceHoster", host ? 1 : 0);
-        m_view->leaveWc->window()->orderOut();
-        m_view->leaveWindow->window()->orderOut();
-        click(m_view->callendBtn());
-        EXPECT_EQ(m_view->leaveWc->window()->isVisible(), host);
-        EXPECT_EQ(m_view->leaveWindow->window()->isVisible(), !host);
-    }
+    expectLeaveDialogs(*m_view, [this] { click(m_view->callendBtn()); });
 }
 
 TEST_F(ToolbarCommandsTest, WebPageCommandsOpenTheirPageWithTheConferenceId) {
@@ -335,7 +267,7 @@ TEST_F(ToolbarCommandsTest, WebPageCommandsOpenTheirPageWithTheConferenceId) {
                           {"inviteBtn", Window::webInviteWindow, WebTypes::invite, "1001"},
                           {"groupBtn", Window::webGroupWindow, WebTypes::grouping, "1001"},
                           {"voteBtn", Window::webVoteWindow, WebTypes::vote, std::nullopt}};
-    m_view->confId = "1001";
+    giveConferenceNumber(*m_view, "1001");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         m_view->menuViewBg()->setHidden(false);
@@ -387,7 +319,7 @@ TEST_F(ToolbarCommandsTest, PanelsPickersAndWindowsOfTheOtherCommands) {
     click(panel->cancelBtn());
 
     // Cancel the selection: the request keeps the local mode.
-    m_view->ui_layoutMode = 1;
+    m_view->tiles().setLayoutModeForTesting(1);
     m_view->cancelVideo()->setHidden(false);
     probe().clearCalls();
     click(m_view->cancelVideo());
@@ -397,10 +329,10 @@ TEST_F(ToolbarCommandsTest, PanelsPickersAndWindowsOfTheOtherCommands) {
     // The small video back, the layout re-laid while content shows.
     auto small = center.getLocalWC().value();
     small->window()->orderOut();
-    m_view->isHideLocal = true;
-    m_view->showLocalBtn()->setHidden(false);
+    m_view->hiddenLocal();
+    ASSERT_FALSE(m_view->showLocalBtn()->isHidden());
     click(m_view->showLocalBtn());
-    EXPECT_FALSE(m_view->isHideLocal);
+    EXPECT_FALSE(m_view->session().isHideLocal());
     EXPECT_TRUE(m_view->showLocalBtn()->isHidden());
     EXPECT_TRUE(small->window()->isVisible());
 

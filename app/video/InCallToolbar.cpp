@@ -1,11 +1,9 @@
-// VideoHomeViewController: the tool-bar commands. Every command control is bound to
-// buttonMethod, which finds the command by the sender's identity, in a fixed order; the
-// conference-card and statistics buttons have actions of their own. Also the in-view notice's
-// width rule. The share picker, the share control window and the statistics window are reached
-// through the registry, the chat window through the meeting-chat seam.
-#include "app/video/VideoHomeViewController.h"
+// InCallToolbar: the commands, found by the sender's identity; the pickers and panels; the leave
+// dialogs; and the bars under the pointer with their delayed hide. The share picker, the share
+// control window and the statistics window are reached through the registry, the chat window
+// through the chat badge.
+#include "app/video/InCallToolbar.h"
 
-#include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/SmallVideoWindowSeam.h"
 #include "app/bridge/kpsdk.h"
 #include "app/call/ShareWindowsSeam.h"
@@ -15,11 +13,14 @@
 #include "app/core/LanguageTool.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/windowCenter.h"
+#include "app/video/InCallViews.h"
+#include "app/video/VideoHomeViewController.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Alert.h"
-#include "platform/ui/AttributedString.h"
 #include "platform/ui/Window.h"
 #include "platform/web/Workspace.h"
 
@@ -28,27 +29,13 @@ namespace {
 using VC = VideoHomeViewController;
 using Window = windowCenter::Window;
 using State = QNSTAnswerButtonState;
+using incall::setHidden;
+using incall::setState;
 
+constexpr pf::Millis kToolBarDelayMs = 10'000;
 constexpr std::int64_t kNoticeSeconds = 2;
-constexpr double kNoticeTextHeight = 20;
-constexpr double kNoticeFontSize = 14;
-constexpr double kNoticeWideText = 400; // from this text width on, the notice is 500 wide
-constexpr double kNoticeMargin = 100;
-constexpr double kNoticeMaxWidth = 500;
 constexpr const char* kPrivacyPane =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
-
-std::string localized(std::string_view key) {
-    return LanguageTool::localizedString(key, "localization");
-}
-
-template <class V> void setHidden(const std::shared_ptr<V>& view, bool hidden) {
-    if (view) view->setHidden(hidden);
-}
-
-void setState(const std::shared_ptr<QNSTAnswerButton>& button, State state) {
-    if (button) button->setButtonState(state);
-}
 
 template <class B> void look(const std::shared_ptr<B>& button, std::string_view titleKey, const char* image) {
     if (!button) return;
@@ -96,15 +83,6 @@ void refreshShareControl(std::string_view caller) {
 void localMute(bool muted) {
     if (auto small = seam::controller<SmallVideoWindowSeam>(Window::localWC, "localMute:"))
         small->localMute(muted);
-}
-
-void sendLayout(std::int32_t mode, std::int32_t maxType) {
-    auto request = std::make_shared<KPLayoutRequest>();
-    request->page = 0;
-    request->mode = mode;
-    request->max_type = maxType;
-    request->max_resolution = 0;
-    kpsdk::shared().kp_setLayout(request);
 }
 
 // ---- The commands ----
@@ -173,67 +151,9 @@ void share(VC& view) {
         picker->getscreenCaptures();
 }
 
-// The chat window of the meeting's group, front and refreshed. From the chat button (not the
-// unread badge) the button and the "more" panel are reset as well.
-void openChat(VC& view, bool fromChatButton) {
-    auto chat = seam::handler<ChatServicesSeam>(fromChatButton ? "chatBtn" : "msgCount");
-    if (!chat) return;
-    chat->showChatWindow(StringClass::getGroupID().value_or(""), [weak = pf::weakSelf(&view)] {
-        if (auto self = weak.lock()) self->setIsVisible(false);
-    });
-    view.setIsVisible(true);
-    chat->refreshChatWindow();
-    if (fromChatButton) setState(view.chatBtn(), State::normal);
-    setHidden(view.msgCount(), true);
-    if (fromChatButton) setHidden(view.menuViewBg(), true);
-    if (auto button = view.chatBtn()) {
-        pf::ui::TextAttributes white;
-        white.foregroundColor = pf::ui::Color::rgb(1, 1, 1, 1);
-        button->setAttributedTitle(pf::ui::AttributedString(localized("video.chat"), white));
-    }
-}
-
-void changeLayout(VC& view) {
-    if (!view.isMainVenue) {
-        view.showNotice("alert.openmainvenuemodel", kNoticeSeconds);
-        return;
-    }
-    if (BoolClass::getIsReceivedContent()) { // content shown: switched here, not by the SDK
-        if (view.ui_layoutMode == 2) {
-            view.ui_layoutMode = 1;
-            view.isSetRemote = true;
-            if (auto engine = kpsdk::shared().getKPEngine())
-                engine->setRemoteVideoWindow(view.remoteArr.data(), 9);
-            if (auto button = view.videoLayoutBtn())
-                button->setImage(pf::ui::Image::named("icon_toolbar_newlecture"));
-        } else {
-            view.ui_layoutMode = 2;
-            if (auto button = view.videoLayoutBtn())
-                button->setImage(pf::ui::Image::named("icon_toolbar_lecture"));
-        }
-        view.setLayoutMode(view.siteInfoArr);
-        return;
-    }
-    // The answering layout indication sets ui_layoutMode.
-    switch (view.ui_layoutMode) {
-    case 2:
-        sendLayout(0, 502);
-        break;
-    case 1:
-        sendLayout(2, 502);
-        break;
-    case 0:
-        sendLayout(1, 901);
-        setHidden(view.cancelVideo(), true);
-        break;
-    default:
-        break;
-    }
-}
-
 void raiseHand(VC& view) {
     kpsdk::shared().kp_requestRemoteUnmute(true);
-    view.showNotice("alert.handsup.approve", kNoticeSeconds);
+    view.notices().showNotice("alert.handsup.approve", kNoticeSeconds);
     DDlogWrapper::info("[Info] 10025 user Speech Request");
 }
 
@@ -241,21 +161,6 @@ void toggleMore(VC& view) {
     setHidden(view.micDevicesView(), true);
     setHidden(view.cameraDevicesView(), true);
     if (auto menu = view.menuViewBg()) menu->setHidden(!menu->isHidden());
-}
-
-void leave(VC& view) {
-    if (kpsdk::shared().kp_isConferenceHoster()) {
-        if (!view.leaveWc) return;
-        if (auto window = view.leaveWc->window()) window->makeKeyAndOrderFront();
-        view.leaveWc->isNeedHideTerminateBtn();
-    } else if (view.leaveWindow) {
-        if (auto window = view.leaveWindow->window()) window->makeKeyAndOrderFront();
-    }
-}
-
-void cancelSelection(VC& view) {
-    sendLayout(static_cast<std::int32_t>(view.ui_layoutMode), 502);
-    setHidden(view.cancelVideo(), true);
 }
 
 void switchAudio(VC& view) {
@@ -288,10 +193,10 @@ void openRename(VC& view) {
 
 void showLocal(VC& view) {
     setHidden(view.showLocalBtn(), true);
-    view.isHideLocal = false;
+    view.session().restoreLocal();
     if (auto window = windowOf(Window::localWC, "showLocalBtn")) window->orderFront();
     setHidden(view.menuViewBg(), true);
-    if (BoolClass::getIsReceivedContent()) view.setLayoutMode(view.siteInfoArr);
+    if (BoolClass::getIsReceivedContent()) view.tiles().relayout();
 }
 
 void openVote(VC& view) {
@@ -300,27 +205,21 @@ void openVote(VC& view) {
     openWebPage(Window::webVoteWindow, WebTypes::vote, nullptr, "voteBtn");
 }
 
-void turnPage(VC& view, int step) {
-    const char* caller = step < 0 ? "leftPageBtn" : "rightBtn";
-    auto fresh = kpsdk::shared().kp_getPageInfo();
-    DDlogWrapper::info(std::string(caller) + " kp_getPageInfo");
-    // The stored page information decides; before the first page event there is none.
-    if (!fresh || !view.pageInfo) return;
-    const std::int32_t current = view.pageInfo->currentPage;
-    if (step < 0 && current != 0) (void)kpsdk::shared().kp_setPage(current - 1);
-    if (step > 0 && current != view.pageInfo->pagesNumber) (void)kpsdk::shared().kp_setPage(current + 1);
+void openConferencePage(VC& view, Window which, WebTypes page, const char* caller) {
+    const std::string confId = view.notices().confId();
+    openWebPage(which, page, &confId, caller);
 }
 
 // A device picker toggled, rebuilt and sized; the other picker and the "more" panel hidden.
 template <class Picker>
 void togglePicker(VC& view, const std::shared_ptr<Picker>& picker, const std::shared_ptr<pf::ui::View>& other,
-                  KPDeviceType type, const std::shared_ptr<pf::ui::LayoutConstraint>& height,
+                  KPDeviceType kind, const std::shared_ptr<pf::ui::LayoutConstraint>& height,
                   const std::shared_ptr<pf::ui::LayoutConstraint>& width) {
     setHidden(other, true);
     setHidden(view.menuViewBg(), true);
     if (!picker) return;
     picker->setHidden(!picker->isHidden());
-    picker->reloadData(type);
+    picker->reloadData(kind);
     if (height) height->setConstant(picker->viewHeight());
     if (width) width->setConstant(picker->viewWidth());
     pf::ui::Rect frame = picker->frame();
@@ -334,87 +233,103 @@ void toggleFullScreen(VC& view) {
 
 } // namespace
 
-void VideoHomeViewController::bindToolbar() {
-    auto weak = pf::weakSelf(this);
+InCallToolbar::InCallToolbar(VideoHomeViewController& view) : m_view(view) {}
+
+InCallToolbar::~InCallToolbar() {
+    pf::cancelPreviousPerformRequests(this);
+}
+
+void InCallToolbar::setUp() {
+    m_leaveWindow = GeneralPromptWC::create(PromptCategory::leaveConference, std::string());
+    m_leaveWc = LeaveWC::create(LeaveWC::kNibName);
+    m_isCanMove = false;
+    m_isShowButtomBg = true;
+}
+
+void InCallToolbar::bind() {
+    auto weak = pf::weakSelf(&m_view);
     const std::shared_ptr<pf::ui::Button> commands[] = {
-        muteBtn(),       cameraBtn(),        shareBtn(),      meetingBtn(),   chatBtn(),
-        msgCount(),      videoLayoutBtn(),   handBtn(),       moreBtn(),      callendBtn(),
-        cancelVideo(),   switchAudioBtn(),   changeNameBtn(), exitAudioBtn(), showLocalBtn(),
-        voteBtn(),       inviteBtn(),        leftPageBtn(),   rightPageBtn(), groupBtn(),
-        micDevicesBtn(), cameraDevicesBtn(), fullScreenBtn()};
+        m_view.muteBtn(),       m_view.cameraBtn(),        m_view.shareBtn(),       m_view.meetingBtn(),
+        m_view.chatBtn(),       m_view.msgCount(),         m_view.videoLayoutBtn(), m_view.handBtn(),
+        m_view.moreBtn(),       m_view.callendBtn(),       m_view.cancelVideo(),    m_view.switchAudioBtn(),
+        m_view.changeNameBtn(), m_view.exitAudioBtn(),     m_view.showLocalBtn(),   m_view.voteBtn(),
+        m_view.inviteBtn(),     m_view.leftPageBtn(),      m_view.rightPageBtn(),   m_view.groupBtn(),
+        m_view.micDevicesBtn(), m_view.cameraDevicesBtn(), m_view.fullScreenBtn()};
     for (const auto& control : commands) {
         if (!control) continue;
         pf::rx::tap(*control)
             .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(control)](pf::rx::Unit) {
                 auto self = weak.lock();
                 auto clicked = sender.lock();
-                if (self && clicked) self->buttonMethod(clicked.get());
+                if (self && clicked) self->toolbar().buttonMethod(clicked.get());
             })
-            .disposed(m_toolbarBag);
+            .disposed(m_bag);
     }
-    if (auto card = confInfoBtn())
+    if (auto card = m_view.confInfoBtn())
         pf::rx::tap(*card)
             .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(card)](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->showConfDetailWindowAction(sender.lock().get());
+                if (auto self = weak.lock()) self->toolbar().showConfDetailWindowAction(sender.lock().get());
             })
-            .disposed(m_toolbarBag);
-    if (auto signal = signalBtn())
+            .disposed(m_bag);
+    if (auto signal = m_view.signalBtn())
         pf::rx::tap(*signal)
             .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(signal)](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->openSignlWindowAction(sender.lock().get());
+                if (auto self = weak.lock()) self->toolbar().openSignlWindowAction(sender.lock().get());
             })
-            .disposed(m_toolbarBag);
+            .disposed(m_bag);
 }
 
-void VideoHomeViewController::buttonMethod(pf::ui::Responder* sender) {
+void InCallToolbar::buttonMethod(pf::ui::Responder* sender) {
     if (!sender) return;
+    VC& v = m_view;
     struct Route {
         std::shared_ptr<pf::ui::View> outlet;
         void (*command)(VC&);
     };
     // The order of the matches; a sender that is none of these is ignored.
     const Route routes[] = {
-        {muteBtn(), toggleMicrophone},
-        {cameraBtn(), toggleCamera},
-        {shareBtn(), share},
-        {meetingBtn(),
+        {v.muteBtn(), toggleMicrophone},
+        {v.cameraBtn(), toggleCamera},
+        {v.shareBtn(), share},
+        {v.meetingBtn(),
          [](VC& view) {
-             openWebPage(Window::webConfControlWindow, WebTypes::confControl, &view.confId, "meetingBtn");
+             openConferencePage(view, Window::webConfControlWindow, WebTypes::confControl, "meetingBtn");
          }},
-        {chatBtn(), [](VC& view) { openChat(view, true); }},
-        {msgCount(), [](VC& view) { openChat(view, false); }},
-        {videoLayoutBtn(), changeLayout},
-        {handBtn(), raiseHand},
-        {moreBtn(), toggleMore},
-        {callendBtn(), leave},
-        {cancelVideo(), cancelSelection},
-        {switchAudioBtn(), switchAudio},
-        {changeNameBtn(), openRename},
-        {exitAudioBtn(), [](VC& view) { view.enterVideoMode(); }},
-        {showLocalBtn(), showLocal},
-        {voteBtn(), openVote},
-        {inviteBtn(),
-         [](VC& view) { openWebPage(Window::webInviteWindow, WebTypes::invite, &view.confId, "inviteBtn"); }},
-        {leftPageBtn(), [](VC& view) { turnPage(view, -1); }},
-        {rightPageBtn(), [](VC& view) { turnPage(view, 1); }},
-        {groupBtn(),
+        {v.chatBtn(), [](VC& view) { view.chatBadge().openChat(InCallChatBadge::From::chatButton); }},
+        {v.msgCount(), [](VC& view) { view.chatBadge().openChat(InCallChatBadge::From::unreadBadge); }},
+        {v.videoLayoutBtn(), [](VC& view) { view.tiles().switchLayout(); }},
+        {v.handBtn(), raiseHand},
+        {v.moreBtn(), toggleMore},
+        {v.callendBtn(), [](VC& view) { view.toolbar().leave(); }},
+        {v.cancelVideo(), [](VC& view) { view.tiles().cancelSelection(); }},
+        {v.switchAudioBtn(), switchAudio},
+        {v.changeNameBtn(), openRename},
+        {v.exitAudioBtn(), [](VC& view) { view.enterVideoMode(); }},
+        {v.showLocalBtn(), showLocal},
+        {v.voteBtn(), openVote},
+        {v.inviteBtn(),
+         [](VC& view) { openConferencePage(view, Window::webInviteWindow, WebTypes::invite, "inviteBtn"); }},
+        {v.leftPageBtn(), [](VC& view) { view.tiles().turnPage(-1); }},
+        {v.rightPageBtn(), [](VC& view) { view.tiles().turnPage(1); }},
+        {v.groupBtn(),
          [](VC& view) {
-             openWebPage(Window::webGroupWindow, WebTypes::grouping, &view.confId, "groupBtn");
+             openConferencePage(view, Window::webGroupWindow, WebTypes::grouping, "groupBtn");
              setHidden(view.menuViewBg(), true);
          }},
-        {micDevicesBtn(),
+        {v.micDevicesBtn(),
          [](VC& view) {
-             togglePicker(view, view.micDevicesView(), view.cameraDevicesView(), static_cast<KPDeviceType>(1),
+             togglePicker(view, view.micDevicesView(), view.cameraDevicesView(), kKPAudioPickerKind,
                           view.micConstraint(), view.micWidthConstraint());
          }},
-        {cameraDevicesBtn(),
+        {v.cameraDevicesBtn(),
          [](VC& view) {
-             togglePicker(view, view.cameraDevicesView(), view.micDevicesView(), static_cast<KPDeviceType>(2),
+             togglePicker(view, view.cameraDevicesView(), view.micDevicesView(), kKPCameraPickerKind,
                           view.videoConstraint(), view.videoWidthConstraint());
          }},
-        {fullScreenBtn(), toggleFullScreen},
+        {v.fullScreenBtn(), toggleFullScreen},
     };
-    auto self = std::static_pointer_cast<VideoHomeViewController>(shared_from_this());
+    // A command may close the window that holds the view: the view stays until it returns.
+    auto self = std::static_pointer_cast<VideoHomeViewController>(m_view.shared_from_this());
     for (const Route& route : routes)
         if (route.outlet && static_cast<pf::ui::Responder*>(route.outlet.get()) == sender) {
             route.command(*self);
@@ -422,33 +337,110 @@ void VideoHomeViewController::buttonMethod(pf::ui::Responder* sender) {
         }
 }
 
-void VideoHomeViewController::showConfDetailWindowAction(pf::ui::Responder*) {
-    if (isOnHold) return;
-    auto card = confInfoView();
+void InCallToolbar::showConfDetailWindowAction(pf::ui::Responder*) {
+    if (m_view.notices().isOnHold()) return;
+    auto card = m_view.confInfoView();
     if (!card) return;
     card->setHidden(false);
     const pf::ui::Size size = card->setAllInfo();
-    if (auto width = confInfoViewWidth()) width->setConstant(size.width);
-    if (auto height = confInfoViewHeight()) height->setConstant(size.height);
+    if (auto width = m_view.confInfoViewWidth()) width->setConstant(size.width);
+    if (auto height = m_view.confInfoViewHeight()) height->setConstant(size.height);
     const pf::ui::Rect frame = card->frame();
     card->setFrame({frame.minX(), frame.minY(), size.width, size.height});
 }
 
-void VideoHomeViewController::openSignlWindowAction(pf::ui::Responder*) {
+void InCallToolbar::openSignlWindowAction(pf::ui::Responder*) {
     frontWindow(Window::signalWindow, "openSignlWindowAction:");
 }
 
-void VideoHomeViewController::getAlertViewWidth(const std::string& text) {
-    const double width = getWidthWithText(text, kNoticeTextHeight, kNoticeFontSize);
-    if (auto constraint = alertViewConstraint())
-        constraint->setConstant(width < kNoticeWideText ? width + kNoticeMargin : kNoticeMaxWidth);
+// ---- Leaving ----
+
+void InCallToolbar::leave() {
+    if (kpsdk::shared().kp_isConferenceHoster()) {
+        if (!m_leaveWc) return;
+        if (auto window = m_leaveWc->window()) window->makeKeyAndOrderFront();
+        m_leaveWc->isNeedHideTerminateBtn();
+    } else if (m_leaveWindow) {
+        if (auto window = m_leaveWindow->window()) window->makeKeyAndOrderFront();
+    }
 }
 
-void VideoHomeViewController::showNotice(std::string_view key, std::int64_t seconds) {
-    setHidden(hud(), false);
-    if (auto title = hudTitle()) {
-        title->setStringValue(localized(key));
-        getAlertViewWidth(title->stringValue());
+void InCallToolbar::clickCloseInDockNtf() {
+    const std::shared_ptr<pf::ui::WindowController> dialog =
+        kpsdk::shared().kp_isConferenceHoster() ? std::shared_ptr<pf::ui::WindowController>(m_leaveWc)
+                                                : std::shared_ptr<pf::ui::WindowController>(m_leaveWindow);
+    if (!dialog) return;
+    if (auto window = dialog->window()) window->makeKeyAndOrderFront();
+}
+
+void InCallToolbar::closeLeavePrompt() {
+    if (m_leaveWindow && m_leaveWindow->isWindowLoaded()) m_leaveWindow->close();
+}
+
+// ---- The bars ----
+
+void InCallToolbar::showToolBars() {
+    setHidden(m_view.buttomViewBg(), false);
+    setHidden(m_view.topViewBg(), false);
+}
+
+void InCallToolbar::scheduleHiddenTool() {
+    pf::cancelPreviousPerformRequests(this);
+    hideToolBarsLater();
+}
+
+void InCallToolbar::hideToolBarsLater() {
+    pf::performAfterDelay(this, kToolBarDelayMs, [weak = pf::weakSelf(&m_view)] {
+        if (auto self = weak.lock()) self->toolbar().hiddenTool();
+    });
+}
+
+void InCallToolbar::hiddenTool() {
+    auto shown = [](const auto& view) { return view && !view->isHidden(); };
+    if (m_isCanMove || shown(m_view.cameraDevicesView()) || shown(m_view.micDevicesView())) return;
+    m_isShowButtomBg = false;
+    setHidden(m_view.buttomViewBg(), true);
+    setHidden(m_view.topViewBg(), true);
+    setHidden(m_view.menuViewBg(), true);
+    pf::cancelPreviousPerformRequests(this);
+    m_view.chatBadge().closePreview();
+}
+
+void InCallToolbar::revealForNews() {
+    auto bottom = m_view.buttomViewBg();
+    if (!bottom || !bottom->isHidden()) return;
+    if (!m_view.notices().isOnHold()) showToolBars();
+    scheduleHiddenTool();
+}
+
+void InCallToolbar::mouseEntered(const pf::ui::Event& event) {
+    if (event.window.lock() == m_view.view()->window()) {
+        if (!m_view.notices().isOnHold()) showToolBars();
+        scheduleHiddenTool();
+    } else {
+        m_isCanMove = true;
     }
-    persendMethod(seconds);
+}
+
+void InCallToolbar::mouseExited(const pf::ui::Event&) {
+    m_isCanMove = false;
+}
+
+void InCallToolbar::mouseDown(const pf::ui::Event&) {
+    if (m_isCanMove) return;
+    setHidden(m_view.confInfoView(), true);
+    m_isShowButtomBg = !m_isShowButtomBg;
+    setHidden(m_view.cameraDevicesView(), true);
+    setHidden(m_view.micDevicesView(), true);
+    if (m_isShowButtomBg) {
+        if (!m_view.notices().isOnHold()) showToolBars();
+        scheduleHiddenTool();
+    } else {
+        pf::cancelPreviousPerformRequests(this);
+        setHidden(m_view.buttomViewBg(), true);
+        setHidden(m_view.topViewBg(), true);
+        setHidden(m_view.menuViewBg(), true);
+        if (auto listener = kpsdk::shared().delegate()) listener->ui_hideDeviceView(true);
+    }
+    m_view.tiles().pointAtLecturer();
 }

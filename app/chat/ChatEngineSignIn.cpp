@@ -1,0 +1,33 @@
+// ChatEngineSignIn: each sign-in operation passed to the messaging facade.
+#include "app/chat/ChatEngineSignIn.h"
+
+#include "hssdk/HSEngineObj.h"
+
+std::shared_ptr<ChatEngineSignIn> ChatEngineSignIn::create(std::shared_ptr<HSEngineObj> engine) {
+    return std::shared_ptr<ChatEngineSignIn>(new ChatEngineSignIn(std::move(engine)));
+}
+
+ChatEngineSignIn::ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine) : m_engine(std::move(engine)) {}
+
+void ChatEngineSignIn::logout() {
+    m_engine->logout();
+}
+
+void ChatEngineSignIn::enableSecure(bool secure) {
+    (void)m_engine->enableSecure(secure);
+}
+
+void ChatEngineSignIn::setRootCA(const std::string& path) {
+    (void)m_engine->setRootCA(path);
+}
+
+void ChatEngineSignIn::anonymousLogin(const std::string& host, std::uint32_t port,
+                                      const std::string& displayname, const std::string& external_info) {
+    (void)m_engine->anonymousLogin(host, port, displayname, external_info);
+}
+
+void ChatEngineSignIn::anonymousLogin(const std::string& host, std::uint32_t port,
+                                      const std::string& displayname, const std::string& external_info,
+                                      std::uint64_t loginType, const std::string& groupID) {
+    (void)m_engine->anonymousLogin(host, port, displayname, external_info, loginType, groupID);
+}

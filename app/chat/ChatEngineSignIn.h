@@ -1,0 +1,28 @@
+// ChatEngineSignIn: the chat sign-in's operations (ChatSignInFacade) done on the messaging
+// library's facade HSEngineObj, which it keeps alive. Made by ChatServices::signInFacade. The
+// facade's results are not looked at: the sign-in's outcome arrives through the wrapper's events.
+#pragma once
+
+#include <memory>
+
+#include "app/bridge/ChatSignInFacade.h"
+
+class HSEngineObj;
+
+class ChatEngineSignIn : public ChatSignInFacade {
+public:
+    static std::shared_ptr<ChatEngineSignIn> create(std::shared_ptr<HSEngineObj> engine);
+
+    void logout() override;
+    void enableSecure(bool secure) override;
+    void setRootCA(const std::string& path) override;
+    void anonymousLogin(const std::string& host, std::uint32_t port, const std::string& displayname,
+                        const std::string& external_info) override;
+    void anonymousLogin(const std::string& host, std::uint32_t port, const std::string& displayname,
+                        const std::string& external_info, std::uint64_t loginType,
+                        const std::string& groupID) override;
+
+private:
+    explicit ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine);
+    std::shared_ptr<HSEngineObj> m_engine; // never null
+};

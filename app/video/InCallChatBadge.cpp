@@ -1,0 +1,151 @@
+// InCallChatBadge: the unread count on the chat button, the message preview's popover and its
+// timed close (a one-shot main-queue delay that is never cancelled), and the chat window's
+// opening.
+#include "app/video/InCallChatBadge.h"
+
+#include <algorithm>
+
+#include "app/core/DDlogWrapper.h"
+#include "app/core/Parameter.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+#include "app/core/StringExtensions.h"
+#include "app/video/InCallViews.h"
+#include "app/video/VideoHomeViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
+#include "platform/ui/AttributedString.h"
+
+namespace {
+
+constexpr pf::Millis kPreviewMs = 3'000;
+constexpr double kPreviewHeight = 44;
+constexpr double kPreviewFontSize = 14;
+constexpr double kPreviewTextLimit = 200; // wider texts are cut; the popover stops at 225
+constexpr double kPreviewMargin = 25;
+
+// The chat button's word in white, then the count in orange in full-width parentheses.
+pf::ui::AttributedString chatTitle(std::int32_t unread) {
+    pf::ui::TextAttributes white;
+    white.foregroundColor = pf::ui::Color::rgb(1, 1, 1, 1);
+    pf::ui::AttributedString title(localized("video.chat"), white);
+    if (unread != 0) {
+        pf::ui::TextAttributes orange;
+        orange.foregroundColor = pf::ui::Color::rgb(1, 149.0 / 255, 0, 1);
+        title.append("（" + std::to_string(unread) + "）", orange);
+    }
+    return title;
+}
+
+} // namespace
+
+InCallChatBadge::InCallChatBadge(VideoHomeViewController& view) : m_view(view) {}
+
+void InCallChatBadge::makePopover() {
+    if (auto chat = seam::handler<ChatServicesSeam>("MsgCountPopover"))
+        m_msgPopover = chat->makeMsgCountPopover();
+    if (!m_msgPopover) m_msgPopover = pf::ui::ViewController::create();
+    m_popover = pf::ui::Popover::create();
+    m_popover->setContentViewController(m_msgPopover);
+    m_popover->setAnimates(false);
+    m_popover->setBehavior(pf::ui::PopoverBehavior::semitransient);
+}
+
+// The badge and the chat button's title with the conversation's unread count.
+void InCallChatBadge::showUnread(const char* caller) {
+    std::int32_t unread = 0;
+    if (auto chat = seam::handler<ChatServicesSeam>(caller))
+        unread = chat->getConversationUnreadMessageCount(StringClass::getGroupID().value_or(""));
+    incall::setHidden(m_view.msgCount(), unread == 0);
+    if (auto chat = m_view.chatBtn()) chat->setAttributedTitle(chatTitle(unread));
+}
+
+void InCallChatBadge::onMessageReciveData(const ChatMessagePreview& message) {
+    if (m_isVisible) return; // the chat window shows the message itself
+    m_view.toolbar().revealForNews();
+    showUnread("onMessageReciveData:");
+    closePreview();
+    showPreview(message);
+}
+
+void InCallChatBadge::hsjoinSuccess() {
+    m_isJoinHS = true;
+    using incall::setHidden;
+    const auto audio = m_view.audioViewBg();
+    if (!audio || audio->isHidden()) {
+        const bool camera = Parameter::getParameterWithBool(Parameter::cameraEnabled);
+        setHidden(m_view.cameraBtn(), !camera);
+        setHidden(m_view.cameraDevicesBtn(), !camera);
+        setHidden(m_view.shareBtn(), !Parameter::getParameterWithBool(Parameter::screenShareEnabled));
+        setHidden(m_view.videoLayoutBtn(), false);
+    } else {
+        setHidden(m_view.cameraBtn(), true);
+        setHidden(m_view.cameraDevicesBtn(), true);
+        setHidden(m_view.shareBtn(), true);
+        setHidden(m_view.videoLayoutBtn(), true);
+        setHidden(m_view.menuViewBg(), true);
+    }
+    setHidden(m_view.chatBtn(), false);
+    showUnread("hsjoinSuccess");
+}
+
+void InCallChatBadge::showPreview(const ChatMessagePreview& message) {
+    const std::string name = message.name + "：";
+    const double nameWidth = m_view.getWidthWithText(name, kPreviewHeight, kPreviewFontSize);
+    const double width = m_view.getWidthWithText(name + message.content, kPreviewHeight, kPreviewFontSize);
+    if (auto content = std::dynamic_pointer_cast<MessagePreviewContent>(m_msgPopover)) {
+        if (auto field = content->nameTitle()) field->setStringValue(name);
+        if (auto field = content->msgTitle()) field->setStringValue(message.content);
+        if (auto constraint = content->nameConstraint()) constraint->setConstant(nameWidth);
+        if (auto constraint = content->msgConstraint())
+            constraint->setConstant(std::min(kPreviewTextLimit, width) - nameWidth);
+    }
+    if (!m_popover) return;
+    m_popover->setContentSize(width > kPreviewTextLimit
+                                  ? pf::ui::Size{kPreviewTextLimit + kPreviewMargin, kPreviewHeight}
+                                  : pf::ui::Size{width + kPreviewMargin, kPreviewHeight});
+    auto anchor = m_view.moreBtn();
+    if (!anchor || !anchor->window() || !m_popover->contentViewController()) {
+        DDlogWrapper::info(std::string(VideoHomeViewController::kLogTag) +
+                           ": no shown \"more\" button to preview the message under");
+        return;
+    }
+    m_popover->show(anchor->bounds(), anchor, pf::ui::RectEdge::minY);
+    hiddenPopover();
+}
+
+void InCallChatBadge::hiddenPopover() {
+    pf::dispatchMainAfter(kPreviewMs, [weak = pf::weakSelf(&m_view)] {
+        if (auto self = weak.lock()) self->chatBadge().closePreview();
+    });
+}
+
+void InCallChatBadge::closePreview() {
+    if (m_popover && m_popover->isShown()) m_popover->close();
+}
+
+void InCallChatBadge::openChat(From from) {
+    const bool fromChatButton = from == From::chatButton;
+    auto chat = seam::handler<ChatServicesSeam>(fromChatButton ? "chatBtn" : "msgCount");
+    if (!chat) return;
+    chat->showChatWindow(StringClass::getGroupID().value_or(""), [weak = pf::weakSelf(&m_view)] {
+        if (auto self = weak.lock()) self->chatBadge().setIsVisible(false);
+    });
+    m_isVisible = true;
+    chat->refreshChatWindow();
+    if (fromChatButton) incall::setState(m_view.chatBtn(), QNSTAnswerButtonState::normal);
+    incall::setHidden(m_view.msgCount(), true);
+    if (fromChatButton) incall::setHidden(m_view.menuViewBg(), true);
+    if (auto button = m_view.chatBtn()) {
+        pf::ui::TextAttributes white;
+        white.foregroundColor = pf::ui::Color::rgb(1, 1, 1, 1);
+        button->setAttributedTitle(pf::ui::AttributedString(localized("video.chat"), white));
+    }
+}
+
+void InCallChatBadge::leaveChat(const char* caller) {
+    m_isJoinHS = false;
+    incall::setHidden(m_view.chatBtn(), true);
+    if (auto chat = seam::handler<ChatServicesSeam>(caller)) chat->logout();
+    BoolClass::setIsIMLogin(false);
+}

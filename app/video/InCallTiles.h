@@ -1,0 +1,121 @@
+// InCallTiles: the in-call view's nine remote tiles and its content tile, the local layout mode,
+// the current layout with its sites and muted names, and the gallery's paging. It makes the
+// tiles while the view loads and hands their video views to the media SDK, places them through
+// TileGeometry, applies the layout, speaker, site and page indications (the indications take
+// effect on the main queue after work already queued, in delivery order), and runs the layout,
+// selection and page commands. Owned by the in-call view, which outlives it. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/video/TileGeometry.h"
+#include "app/video/VideoController.h"
+#include "platform/kpsdk/KPLayoutObjects.h"
+
+class VideoHomeViewController;
+
+class InCallTiles {
+public:
+    explicit InCallTiles(VideoHomeViewController& view);
+
+    // ---- Loading ----
+    // The state between calls at set-up: no tiles or muted names yet, the main venue, and a new
+    // hidden content tile of `frame`.
+    void setUp(const pf::ui::Rect& frame);
+    // The nine remote tiles, in creation order, in the video area with the content tile above.
+    void addVideoWindow();
+    // Hands the nine tile views and the content tile's view to the SDK (setVideo).
+    void setVideo();
+    // The tiles' views appear with the in-call view: each applies the stored name size.
+    void viewWillAppear();
+
+    // ---- Placement ----
+    // The sites of a new layout: tile i takes site i, then every tile is placed (setLayoutMode:).
+    void setLayoutMode(const std::vector<std::shared_ptr<KPSite>>& sites);
+    // The tiles placed again for the current sites, as a new layout would place them.
+    void relayout() { setLayoutMode(m_siteInfoArr); }
+    // The placement of a layout pass of the view (viewDidLayout).
+    void layoutPass();
+    // The nine tile views handed to the engine again.
+    void handOverTiles();
+    // Every tile of zero size, as between calls.
+    void clearTileFrames();
+    // The SDK asked for the layout beside content (mode 1), or for the speaker layout (mode 0).
+    void requestContentLayout();
+    void requestSpeakerLayout();
+
+    // ---- The content tile ----
+    // Remote content shown in the content tile, named after its sender.
+    void showContent(const std::string& senderName);
+    void hideContent();
+
+    // ---- Indications ----
+    void onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication);
+    void onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> indication);
+    void onLayoutSiteIndication(std::shared_ptr<KPSite> site);
+    void onPageInfo(std::shared_ptr<KPPageInfo> info);
+    // The page buttons and the page number as the stored page information and the view allow.
+    void changePageInfo();
+    // The page buttons and the page number hidden (on hold, audio only, outside the main venue).
+    void hidePaging();
+
+    // ---- Commands ----
+    // The layout button: outside the main venue a notice; with content shown the local mode
+    // flips between lecture and gallery; otherwise the SDK is asked for the next layout.
+    void switchLayout();
+    // The selection cancelled: the SDK is asked for the current mode's layout again.
+    void cancelSelection();
+    // One page back (-1) or forward (1) within the stored page information.
+    void turnPage(int step);
+    // A click in the lecture layout points the working tile at the first tile.
+    void pointAtLecturer();
+
+    // ---- State ----
+    const std::vector<std::shared_ptr<VideoController>>& remoteList() const { return m_remoteList; }
+    // The tiles' video views in creation order, as handed to the SDK; the tiles keep them alive.
+    const std::array<void*, tilegeometry::kTileCount>& remoteArr() const { return m_remoteArr; }
+    const std::shared_ptr<VideoController>& remotVideoController() const { return m_remotVideoController; }
+    const std::shared_ptr<VideoController>& contentWindow() const { return m_contentWindow; }
+    const std::vector<std::shared_ptr<KPSite>>& siteInfoArr() const { return m_siteInfoArr; }
+    const std::vector<std::string>& muteArr() const { return m_muteArr; }
+    // ui_layoutMode: tilegeometry's kSpeakerMode, kGalleryMode or kLectureMode.
+    std::uint64_t layoutMode() const { return m_layoutMode; }
+    bool isSetRemote() const { return m_isSetRemote; }
+    bool isMainVenue() const { return m_isMainVenue; }
+    const std::shared_ptr<KPPageInfo>& pageInfo() const { return m_pageInfo; }
+    const std::shared_ptr<KPLayoutIndication>& layoutIndication() const { return m_layoutIndication; }
+
+    // Tests put the layout state where no event of the SDK would.
+    void setLayoutModeForTesting(std::uint64_t mode) { m_layoutMode = mode; }
+    void setIsSetRemoteForTesting(bool handedOver) { m_isSetRemote = handedOver; }
+    void setIsMainVenueForTesting(bool mainVenue) { m_isMainVenue = mainVenue; }
+    void setPageInfoForTesting(std::shared_ptr<KPPageInfo> info) { m_pageInfo = std::move(info); }
+
+private:
+    void placementPass(tilegeometry::SmallWindowCall call, bool fromNewLayout);
+    void applyLayoutIndication(const std::shared_ptr<KPLayoutIndication>& indication);
+    void recordMutes(const KPLayoutIndication& indication);
+    void applyLayoutMode(const KPLayoutIndication& indication);
+    void applySiteIndication(const KPSite& site);
+    void markSpeaker(std::uint32_t speakerIndex);
+    void showSpeakerCaption(const std::optional<std::string>& speaker);
+    bool inVideoMode() const;
+
+    VideoHomeViewController& m_view;
+    std::array<void*, tilegeometry::kTileCount> m_remoteArr{};
+    std::vector<std::shared_ptr<VideoController>> m_remoteList; // display order
+    std::shared_ptr<VideoController> m_remotVideoController;    // the working tile
+    std::shared_ptr<VideoController> m_contentWindow;
+    std::vector<std::shared_ptr<KPSite>> m_siteInfoArr;
+    std::vector<std::string> m_muteArr;
+    std::uint64_t m_layoutMode = tilegeometry::kSpeakerMode;
+    bool m_isSetRemote = false;
+    bool m_isMainVenue = false;
+    std::shared_ptr<KPPageInfo> m_pageInfo;
+    std::shared_ptr<KPLayoutIndication> m_layoutIndication;
+};
