@@ -2,7 +2,6 @@
 #include "platform/ui/Automation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <map>
 #include <sstream>
@@ -11,14 +10,13 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/AutomationProperties.h"
+#include "platform/ui/AutomationReach.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ComboBox.h"
-#include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Panel.h"
@@ -33,6 +31,8 @@
 #include "platform/ui/Window.h"
 
 namespace pf::ui::automation {
+
+using namespace reach;
 
 namespace {
 
@@ -67,32 +67,6 @@ int splitIndex(const std::string& name, std::string& base) {
     base = name.substr(0, open);
     return std::stoi(digits);
 }
-
-// The centre of the view's visible part on screen; none when nothing of it shows.
-std::optional<Point> screenCentre(const View& view) {
-    Rect shown = view.visibleRect();
-    auto w = view.window();
-    if (shown.isEmpty() || !w) return std::nullopt;
-    Point inWindow = view.convertPointToWindow({shown.midX(), shown.midY()});
-    return Point{w->frame().minX() + inWindow.x, w->frame().minY() + inWindow.y};
-}
-
-// Whether a click on the view reaches it: at the centre of its visible part no window in front
-// and no view over it takes the click first (yes), or something else does (no). A view with no
-// visible part (nothing laid it out) takes clicks directly, wherever it is (unplaced).
-enum class Reach { yes, unplaced, no };
-Reach reachOf(const View& view) {
-    auto w = view.window();
-    if (!w || !w->isVisible() || view.isHiddenOrHasHiddenAncestor()) return Reach::no;
-    auto point = screenCentre(view);
-    if (!point) return Reach::unplaced;
-    if (Application::shared().windowTakingClickAt(*point) != w || !w->contentView()) return Reach::no;
-    auto hit = w->contentView()->hitTest({point->x - w->frame().minX(), point->y - w->frame().minY()});
-    for (auto v = hit; v; v = v->superview())
-        if (v.get() == &view) return Reach::yes;
-    return Reach::no;
-}
-bool isReachable(const View& view) { return reachOf(view) != Reach::no; }
 
 // The views of one window that `name` names, by identifier, else by title, in tree order.
 std::vector<std::shared_ptr<View>> namedIn(const Window& w, const std::string& name) {
@@ -186,55 +160,6 @@ void bringForward(Window& w) {
         w.orderFront();
         w.makeKeyWindow();
     }
-}
-
-// The view's visible part in window coordinates; empty when nothing of it shows.
-Rect visibleRectInWindow(const View& view) {
-    Rect shown = view.visibleRect();
-    if (shown.isEmpty()) return {};
-    Point a = view.convertPointToWindow({shown.minX(), shown.minY()});
-    Point b = view.convertPointToWindow({shown.maxX(), shown.maxY()});
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
-}
-
-// Whether `view` or one of its subviews paints an opaque background over all of `area`
-// (window coordinates).
-bool paintsOver(const View& view, const Rect& area) {
-    if (view.isHidden() || view.alphaValue() < 1) return false;
-    auto layer = view.layer();
-    bool opaque = layer && !layer->isHidden() && layer->opacity() >= 1 && layer->backgroundColor() &&
-                  layer->backgroundColor()->alpha >= 1;
-    if (opaque) {
-        Rect mine = visibleRectInWindow(view);
-        if (mine.intersection(area) == area) return true;
-    }
-    for (auto& child : view.subviews())
-        if (paintsOver(*child, area)) return true;
-    return false;
-}
-
-// Whether a view drawn after this one (a later sibling of it or of an ancestor) paints over all
-// of its visible part, as a page pushed over another does.
-bool isCovered(const View& view) {
-    Rect area = visibleRectInWindow(view);
-    if (area.isEmpty()) return false;
-    auto node = std::static_pointer_cast<const View>(view.shared_from_this());
-    while (auto parent = node->superview()) {
-        const auto& siblings = parent->subviews();
-        auto at = std::find(siblings.begin(), siblings.end(), node);
-        if (at != siblings.end())
-            for (++at; at != siblings.end(); ++at)
-                if (paintsOver(**at, area)) return true;
-        node = parent;
-    }
-    return false;
-}
-
-int countControls(View& view) {
-    int count = 0;
-    for (auto& child : view.automationChildren())
-        if (!child->isHidden()) count += (child->className() == "View" ? 0 : 1) + countControls(*child);
-    return count;
 }
 
 void describeView(View& view, int depth, std::ostringstream& out) {
@@ -478,33 +403,6 @@ Result<void> moveWindow(const std::string& name, Point origin) {
     return {};
 }
 
-namespace {
-
-// Whether a click on `view` does something: an enabled control other than a label, a list, or
-// a view with a gesture recognizer.
-bool reactsToClick(const View& view) {
-    if (!view.gestureRecognizers().empty()) return true;
-    if (dynamic_cast<const TableView*>(&view) || dynamic_cast<const CollectionView*>(&view)) return true;
-    if (auto* field = dynamic_cast<const TextField*>(&view)) return field->isEditable() && field->isEnabled();
-    auto* control = dynamic_cast<const Control*>(&view);
-    return control && control->isAutomationEnabled();
-}
-
-// The gap between two rectangles (0 when they touch or overlap).
-double gapBetween(const Rect& a, const Rect& b) {
-    double dx = std::max({0.0, a.minX() - b.maxX(), b.minX() - a.maxX()});
-    double dy = std::max({0.0, a.minY() - b.maxY(), b.minY() - a.maxY()});
-    return std::hypot(dx, dy);
-}
-
-void collectReacting(View& root, std::vector<std::shared_ptr<View>>& out) {
-    if (root.isHidden()) return;
-    if (reactsToClick(root)) out.push_back(std::static_pointer_cast<View>(root.shared_from_this()));
-    for (auto& child : root.automationChildren()) collectReacting(*child, out);
-}
-
-} // namespace
-
 std::string clickAdvice(const std::string& name, const Window* window) {
     PF_UI_MAIN_THREAD();
     auto view = find(name, window);
@@ -516,16 +414,7 @@ std::string clickAdvice(const std::string& name, const Window* window) {
         if (auto hit = w->contentView()->hitTest({point->x - w->frame().minX(), point->y - w->frame().minY()})) landed = hit;
     for (auto v = landed; v; v = v->superview())
         if (reactsToClick(*v)) return {};
-    std::vector<std::shared_ptr<View>> controls;
-    collectReacting(*w->contentView(), controls);
-    const Rect from = view->frameInWindow();
-    std::shared_ptr<View> nearest;
-    double best = 0;
-    for (auto& control : controls) {
-        if (!isReachable(*control)) continue;
-        double gap = gapBetween(from, control->frameInWindow());
-        if (!nearest || gap < best) nearest = control, best = gap;
-    }
+    auto nearest = nearestReactingControl(*view);
     std::string advice = "nothing at " + viewName(*view) + " reacts to a click";
     if (nearest) advice += "; the nearest control that does: " + viewName(*nearest);
     return advice;
