@@ -12,6 +12,7 @@ namespace {
 
 constexpr pf::Millis kRefreshMs = 1000;
 constexpr double kColumnWidth = 110;
+constexpr const char* kHeaderBackground = "0xf3f8ff";
 const pf::ui::Rect kFrame{0, 0, 1040, 420};
 const pf::ui::Rect kTableArea{20, 20, 1000, 340};
 
@@ -59,9 +60,13 @@ void MediaStatisticsWC::windowDidLoad() {
     shown->contentView()->addSubview(m_scrollView);
     m_tab = pf::ui::TableView::create({0, 0, frame.width(), frame.height()});
     m_tab->setIdentifier("mediaStatisticsTable");
-    for (int column = 0; column < 9; ++column)
-        m_tab->addTableColumn(
-            {std::to_string(column) + "column", kColumnWidth, localized(kColumnTitles[column])});
+    // Read-only figures under a pale blue header.
+    for (int column = 0; column < 9; ++column) {
+        pf::ui::TableColumn made(std::to_string(column) + "column", kColumnWidth, localized(kColumnTitles[column]));
+        made.headerBackgroundColor = pf::ui::Color::fromHex(kHeaderBackground);
+        made.editable = false;
+        m_tab->addTableColumn(std::move(made));
+    }
     m_tab->setHighlightsSelection(false);
     m_tab->setUsesAlternatingRowBackgroundColors(true);
     m_tab->setRowHeight(kRowHeight);

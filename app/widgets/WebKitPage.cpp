@@ -189,16 +189,16 @@ void WebKitPage::loadWebPage(WebTypes type) {
         auto info = kpsdk::shared().kp_getConferenceInfo();
         if (info && info->confId) meetingConfId = *info->confId;
     }
-    m_webUrl = pageAddress(type, m_confID.value_or(""), meetingConfId);
+    // The language part belongs to the address: logged, loaded and reloaded with it.
+    m_webUrl = pageAddress(type, m_confID.value_or(""), meetingConfId) + languagePart();
     m_urlToken = Parameter::getParameterWithString(Parameter::token);
     log(addressLabel(type) + m_webUrl);
 
-    const std::string address = m_webUrl + languagePart();
-    if (pf::web::parseUrl(address)) {
+    if (pf::web::parseUrl(m_webUrl)) {
         loadAddress(kBlankPage, kBlankTimeoutSeconds);
-        loadAddress(address, kPageTimeoutSeconds);
+        loadAddress(m_webUrl, kPageTimeoutSeconds);
     } else {
-        refuseAddress(address);
+        refuseAddress(m_webUrl);
     }
     if (auto reload = reloadBtn())
         reload->setTitle(LanguageTool::localizedString("alert.reload", "localization"));
@@ -227,6 +227,8 @@ void WebKitPage::log(const std::string& text) const {
 void WebKitPage::draw(pf::ui::Rect dirtyRect) {
     NibView::draw(dirtyRect); // the first drawing sets the page up
     if (auto content = view()) content->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
+    // The service's pages keep their own navigation: a swipe must not leave them.
+    if (auto webView = webPage()) webView->setAllowsBackForwardNavigationGestures(false);
     // Set only when it changes: setting it again would restart the animation at every draw.
     if (auto gif = gift(); gif && gif->image() != pf::ui::Image::named("loading.gif"))
         gif->setImage(pf::ui::Image::named("loading.gif"));

@@ -72,7 +72,7 @@ public:
     const std::optional<std::string>& confID() const { return m_confID; }
     void setConfID(std::optional<std::string> confID) { m_confID = std::move(confID); }
     WebTypes webType() const { return m_webType; }
-    // The last built address, without its language part: reloaded by "clearCache".
+    // The last built address, with its language part: in the log lines, reloaded by "clearCache".
     const std::string& webUrl() const { return m_webUrl; }
 
     // Outlets (held by the view's content).
@@ -83,8 +83,9 @@ public:
     std::shared_ptr<GifView> gift() const { return m_gift.lock(); }
     std::shared_ptr<QNSTAnswerButton> reloadBtn() const { return m_reloadBtn.lock(); }
 
-    // Every draw: a white background, the loading animation, and one live call-end
-    // subscription; the first also installs the delegate, the handler and the title observer.
+    // Every draw: a white background, swipes between pages off, the loading animation, and one
+    // live call-end subscription; the first also installs the delegate, the handler and the
+    // title observer.
     void draw(pf::ui::Rect dirtyRect) override;
     // The content fills the view.
     void layout() override;

@@ -54,6 +54,12 @@ std::shared_ptr<Window> Application::windowAtPoint(Point p) const {
     return nullptr;
 }
 
+std::shared_ptr<Window> Application::windowTakingClickAt(Point p) const {
+    for (auto& w : m_onScreen)
+        if (w->frame().contains(p) && w->takesClickAt({p.x - w->frame().minX(), p.y - w->frame().minY()})) return w;
+    return nullptr;
+}
+
 void Application::movePointer(Point p, PointerDrag drag) {
     PF_UI_MAIN_THREAD();
     if (auto w = windowAtPoint(p)) return w->movePointerTo({p.x - w->frame().minX(), p.y - w->frame().minY()}, drag);

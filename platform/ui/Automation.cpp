@@ -8,7 +8,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/AutomationProperties.h"
+#include "platform/ui/AutomationReach.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ComboBox.h"
@@ -29,6 +31,8 @@
 #include "platform/ui/Window.h"
 
 namespace pf::ui::automation {
+
+using namespace reach;
 
 namespace {
 
@@ -64,11 +68,28 @@ int splitIndex(const std::string& name, std::string& base) {
     return std::stoi(digits);
 }
 
+// The views of one window that `name` names, by identifier, else by title, in tree order.
+std::vector<std::shared_ptr<View>> namedIn(const Window& w, const std::string& name) {
+    std::vector<std::shared_ptr<View>> all;
+    auto content = w.contentView();
+    if (!content) return all;
+    for (bool byTitle : {false, true}) {
+        collect(*content, name, byTitle, all);
+        if (!all.empty()) break;
+    }
+    return all;
+}
+
 std::shared_ptr<View> findInWindow(const Window& w, const std::string& name) {
     auto content = w.contentView();
     if (!content) return nullptr;
-    if (auto v = findIn(*content, name, false)) return v;
-    if (auto v = findIn(*content, name, true)) return v;
+    // Of several views of one name, the one a person can click: a page covered by another
+    // keeps its controls in the tree, out of reach.
+    auto named = namedIn(w, name);
+    for (Reach wanted : {Reach::yes, Reach::unplaced})
+        for (auto& v : named)
+            if (reachOf(*v) == wanted) return v;
+    if (!named.empty()) return named.front();
     std::string base;
     int index = splitIndex(name, base);
     if (index < 0) return nullptr;
@@ -80,8 +101,42 @@ std::shared_ptr<View> findInWindow(const Window& w, const std::string& name) {
     return nullptr;
 }
 
+// "Button #loginBtn "Sign in"": how a view is named in errors and notes.
+std::string viewName(const View& view) {
+    std::string text = view.className();
+    if (!view.identifier().empty()) text += " #" + view.identifier();
+    if (auto title = view.automationTitle(); !title.empty()) text += " " + inQuotes(title);
+    return text;
+}
+
+// An error when `name` (without an index) names more than one control a person can click in
+// the first window that has any: which one is meant cannot be told.
+Result<void> checkUnambiguous(const std::string& name, const Window* window) {
+    std::string base;
+    if (splitIndex(name, base) >= 0) return {};
+    std::vector<std::shared_ptr<Window>> list;
+    if (window) list.push_back(std::static_pointer_cast<Window>(const_cast<Window*>(window)->shared_from_this()));
+    else list = windows();
+    for (auto& w : list) {
+        auto named = namedIn(*w, name);
+        if (named.empty()) continue;
+        std::string reachable;
+        int count = 0;
+        for (std::size_t i = 0; i < named.size(); ++i)
+            if (reachOf(*named[i]) == Reach::yes) {
+                reachable += "\n  " + name + "[" + std::to_string(i) + "]: " + viewName(*named[i]);
+                ++count;
+            }
+        if (count < 2) return {};
+        return Error{1, inQuotes(name) + " names " + std::to_string(count) + " controls in window " + windowName(*w) +
+                            "; say which:" + reachable};
+    }
+    return {};
+}
+
 Result<std::shared_ptr<View>> resolve(const std::string& name, const Window* window) {
     if (window && !window->isVisible()) return Error{1, "window " + windowName(*window) + " is not on screen"};
+    if (auto unique = checkUnambiguous(name, window); !unique) return unique.error();
     if (auto v = find(name, window)) return v;
     if (windows().empty()) return Error{1, "no window is on screen"};
     return Error{1, "no control " + inQuotes(name) + (window ? " in window " + windowName(*window) : " in any window")};
@@ -110,12 +165,24 @@ void bringForward(Window& w) {
 void describeView(View& view, int depth, std::ostringstream& out) {
     if (view.isHidden()) return;
     bool plain = view.className() == "View" && view.identifier().empty();
-    if (!plain) {
+    bool covered = isCovered(view);
+    if (!plain || covered) {
         out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << view.className();
         if (!view.identifier().empty()) out << " #" << view.identifier();
         if (auto title = view.automationTitle(); !title.empty()) out << " " << inQuotes(title);
-        if (auto state = view.automationState(); !state.empty()) out << " " << state;
-        if (!view.isAutomationEnabled()) out << " disabled";
+        auto state = view.automationState();
+        if (!state.empty()) out << " " << state;
+        // A control whose own state already says so is not called disabled twice.
+        bool saysDisabled = state == "disabled" || (state.size() > 9 && state.ends_with(" disabled"));
+        if (!view.isAutomationEnabled() && !saysDisabled) out << " disabled";
+        if (covered) {
+            // What a view painted over it hides cannot be seen or clicked: not listed.
+            int hidden = countControls(view);
+            out << " covered";
+            if (hidden > 0) out << " (" << hidden << (hidden == 1 ? " control" : " controls") << " hidden under another view)";
+            out << "\n";
+            return;
+        }
         out << "\n";
     }
     for (auto& child : view.automationChildren()) describeView(*child, plain ? depth : depth + 1, out);
@@ -188,15 +255,6 @@ namespace {
 
 std::string describePoint(Point p) { return "(" + std::to_string(static_cast<long long>(p.x)) + ", " + std::to_string(static_cast<long long>(p.y)) + ")"; }
 
-// The centre of the view's visible part on screen; none when nothing of it shows.
-std::optional<Point> screenCentre(const View& view) {
-    Rect shown = view.visibleRect();
-    auto w = view.window();
-    if (shown.isEmpty() || !w) return std::nullopt;
-    Point inWindow = view.convertPointToWindow({shown.midX(), shown.midY()});
-    return Point{w->frame().minX() + inWindow.x, w->frame().minY() + inWindow.y};
-}
-
 // A press and release on `target` at `location` (window coordinates) of `w`; a text field or
 // text view takes the focus instead, as a click into it does.
 void pressAndRelease(Window& w, const std::shared_ptr<View>& target, Point location) {
@@ -259,7 +317,7 @@ Result<void> hover(const std::string& name, const Window* window) {
 
 Result<void> clickAt(Point screenPoint) {
     PF_UI_MAIN_THREAD();
-    auto w = Application::shared().windowAtPoint(screenPoint);
+    auto w = Application::shared().windowTakingClickAt(screenPoint);
     if (!w) return Error{2, "no window on screen takes a click at " + describePoint(screenPoint)};
     bringForward(*w);
     Application::shared().movePointer(screenPoint);
@@ -308,10 +366,16 @@ Result<void> type(View& view, const std::string& text) {
         if (!field->isEditable()) return Error{3, "text field " + inQuotes(field->identifier()) + " is not editable"};
         if (!field->isEditing()) w->makeFirstResponder(field);
         field->selectAll(); // the typed text replaces the field's text
-        typed = field->typeText(text);
+        // Typing nothing over the selection is a person's Delete: the field empties.
+        typed = text.empty() ? field->deleteBackward() : field->typeText(text);
     } else if (auto textView = std::dynamic_pointer_cast<TextView>(keep)) {
         w->makeFirstResponder(textView);
-        typed = textView->typeText(text);
+        if (text.empty()) {
+            textView->setSelectedRange({0, utf16Length(textView->string())});
+            typed = textView->string().empty() || textView->deleteBackward();
+        } else {
+            typed = textView->typeText(text);
+        }
     } else {
         return Error{4, view.className() + " " + inQuotes(view.identifier()) + " does not take text"};
     }
@@ -324,6 +388,36 @@ Result<void> type(const std::string& name, const std::string& text, const Window
     auto view = resolve(name, window);
     if (!view) return view.error();
     return type(*view.value(), text);
+}
+
+Result<void> moveWindow(const std::string& name, Point origin) {
+    PF_UI_MAIN_THREAD();
+    auto w = name.empty() ? Application::shared().keyWindow() : findWindow(name);
+    if (!w) return Error{1, name.empty() ? std::string("no key window to move") : "unknown window " + inQuotes(name)};
+    bool titleBar = (w->styleMask() & styleTitled) != 0;
+    if (!titleBar && !w->isMovableByWindowBackground())
+        return Error{3, "window " + windowName(*w) + " has no title bar to drag and does not move by its background"};
+    bringForward(*w);
+    w->setFrameOrigin(origin);
+    settle();
+    return {};
+}
+
+std::string clickAdvice(const std::string& name, const Window* window) {
+    PF_UI_MAIN_THREAD();
+    auto view = find(name, window);
+    auto w = view ? view->window() : nullptr;
+    if (!view || !w || !w->contentView()) return {};
+    // The view the click landed on, and everything it lies in.
+    std::shared_ptr<View> landed = view;
+    if (auto point = screenCentre(*view); point && Application::shared().windowTakingClickAt(*point) == w)
+        if (auto hit = w->contentView()->hitTest({point->x - w->frame().minX(), point->y - w->frame().minY()})) landed = hit;
+    for (auto v = landed; v; v = v->superview())
+        if (reactsToClick(*v)) return {};
+    auto nearest = nearestReactingControl(*view);
+    std::string advice = "nothing at " + viewName(*view) + " reacts to a click";
+    if (nearest) advice += "; the nearest control that does: " + viewName(*nearest);
+    return advice;
 }
 
 Result<void> pressReturn() {

@@ -27,12 +27,16 @@ std::string listWindows();
 // The window's heading line and its visible views, two spaces deeper per level:
 //   Button #signIn "Sign In" disabled
 // (type, identifier, title or text, state, "disabled"). Plain views without an identifier are
-// left out and their children shown in their place.
+// left out and their children shown in their place. A view that a later one paints over
+// entirely (a page under the page shown) is marked "covered", with the count of controls it
+// hides, and its subviews are not listed.
 std::string describe(const Window& window);
 
 // A visible view whose identifier, else title, is `name`: in `window`, or in the windows on
-// screen from front to back when window is null. "name[N]" is the Nth such view (from 0) in
-// tree order, for controls repeated in list rows.
+// screen from front to back when window is null. Of several in one window, the first a click
+// reaches (not covered by another view or window), else the first. "name[N]" is the Nth such
+// view (from 0) in tree order, for controls repeated in list rows. Actions refuse a name without
+// an index that names two or more views a click reaches, listing them.
 std::shared_ptr<View> find(const std::string& name, const Window* window = nullptr);
 
 // Everything there is to see of a view (View::automationProperties), as stable text: a
@@ -67,6 +71,15 @@ Result<void> type(View& view, const std::string& text);
 // window when empty). An error when there is no such window on screen or it shows no close
 // button (none in its style, or hidden); its delegate may still keep it open.
 Result<void> closeWindow(const std::string& name = {});
+// A person's drag of window `name` (as findWindow takes it; the key window when empty) by its
+// title bar, or by its background when it moves that way, to put its frame's origin at `origin`
+// (screen coordinates): it comes to the front as it is grabbed (a non-activating panel does not
+// become key). An error when there is no such window on screen or it has neither.
+Result<void> moveWindow(const std::string& name, Point origin);
+// After a click on `name` that changed nothing on screen: when nothing at that point reacts to a
+// click (a label, a picture, a background), a sentence saying so that names the nearest control
+// of that window that would react; empty otherwise.
+std::string clickAdvice(const std::string& name, const Window* window = nullptr);
 Result<void> pressReturn(); // in the key window
 Result<void> pressEscape();
 // Any key with modifiers (ModifierFlags), e.g. {"a", modifierCommand}.

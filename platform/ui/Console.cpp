@@ -16,6 +16,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/AutomationProperties.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Pasteboard.h"
@@ -140,12 +141,13 @@ int Console::run() {
     if (m_mode == Mode::interactive && RunLoop::main().clockMode() == ClockMode::real) return runLive();
     if (m_mode == Mode::interactive) m_out << "Type help for the commands.\n";
     automation::settle();
+    m_reported = snapshot();
     std::string line;
     while (!m_quit) {
         if (m_mode == Mode::interactive) m_out << "> " << std::flush;
         if (!nextLine(line)) break;
         execute(line);
-        settleAndReport(); // the application's reactions to what was typed
+        m_reported = settleAndReport(); // the application's reactions to what was typed
     }
     return m_mode == Mode::script && m_failures > 0 ? 1 : 0;
 }
@@ -171,14 +173,14 @@ int Console::runLive() {
     m_live = std::make_shared<LiveInput>();
     std::thread reader(readLines, m_live, std::ref(m_in));
     m_out << "Type help for the commands.\n> " << std::flush;
-    Snapshot last = snapshot();
+    m_reported = snapshot();
     bool busy = false; // "wait" turns the run loop inside a command: no command may start there
     // Every 50 ms: run what the person typed, then report changes that came meanwhile.
-    auto timer = Timer::scheduled(50, Repeats::yes, [this, &last, &busy](Timer&) {
+    auto timer = Timer::scheduled(50, Repeats::yes, [this, &busy](Timer&) {
         if (busy) return;
         busy = true;
-        bool ended = runTypedLines(last);
-        reportChangesSince(last);
+        bool ended = runTypedLines(m_reported);
+        reportChangesSince(m_reported);
         busy = false;
         if (m_quit || ended) RunLoop::main().stop();
     });
@@ -220,10 +222,76 @@ Console::Snapshot Console::settleAndReport() {
 void Console::reportChangesSince(Snapshot& last) {
     auto now = snapshot();
     if (now == last) return;
+    std::vector<std::string> quieted;
+    auto shown = withoutTicking(last, now, quieted);
+    if (shown == last && quieted.empty()) return; // only lines already held back changed
     m_out << "\n";
-    printChanges(last, now);
+    if (!(shown == last)) printChanges(last, shown);
+    for (auto& line : quieted)
+        m_out << "(" << line << " keeps changing: shown again on request; type changes)\n";
     m_out << "> " << std::flush;
-    last = std::move(now);
+    last = std::move(shown); // what was held back stays pending for "changes"
+}
+
+namespace {
+
+// "  TextField #durationLb": a tree line's indentation, type and identifier, which stay when
+// only the control's text or state changes.
+std::string lineIdentity(const std::string& line) {
+    std::size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos) return line;
+    std::size_t end = line.find(' ', at);
+    if (end != std::string::npos && line.compare(end, 2, " #") == 0) end = line.find(' ', end + 1);
+    return line.substr(0, end);
+}
+
+// A line's place for the ticking memory: its window, identity and how many lines of the same
+// identity come before it.
+std::string linePlace(const std::string& window, const std::vector<std::string>& tree, std::size_t index) {
+    std::string identity = lineIdentity(tree[index]);
+    int before = 0;
+    for (std::size_t i = 0; i < index; ++i) before += lineIdentity(tree[i]) == identity ? 1 : 0;
+    return window + "\n" + identity + "\n" + std::to_string(before);
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (auto& line : lines) text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+Console::Snapshot Console::withoutTicking(const Snapshot& last, const Snapshot& now, std::vector<std::string>& quieted) {
+    // A line changing in place again within this time counts as ticking (a clock, a counter).
+    constexpr Millis kTickingWithinMs = 3000;
+    const Millis at = RunLoop::main().nowMs();
+    Snapshot shown = now;
+    for (auto& [key, tree] : shown) {
+        auto old = std::find_if(last.begin(), last.end(), [&](auto& e) { return e.first == key; });
+        if (old == last.end() || old->second == tree) continue;
+        auto a = lines(old->second), b = lines(tree);
+        if (a.size() != b.size()) continue;
+        for (std::size_t i = 1; i < b.size(); ++i) {
+            if (a[i] == b[i] || lineIdentity(a[i]) != lineIdentity(b[i])) continue;
+            const std::string place = linePlace(key, b, i);
+            auto seen = m_lineChangedAt.find(place);
+            bool ticking = seen != m_lineChangedAt.end() && at - seen->second < kTickingWithinMs;
+            m_lineChangedAt[place] = at;
+            if (!ticking) {
+                m_quietLines.erase(place);
+                continue;
+            }
+            b[i] = a[i];
+            if (!m_quietLines[place]) {
+                m_quietLines[place] = true;
+                std::string name = lineIdentity(b[i]);
+                quieted.push_back(name.substr(name.find_first_not_of(' ')));
+            }
+        }
+        tree = joinLines(b);
+    }
+    return shown;
 }
 
 bool Console::fail(const std::string& message) {
@@ -261,7 +329,15 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
         return false;
     }
     if (command == "windows") {
+        automation::settle(); // the same settled screen a following "show" describes
         m_out << automation::listWindows();
+        return true;
+    }
+    if (command == "changes") {
+        automation::settle();
+        auto now = snapshot();
+        printChanges(m_reported, now);
+        m_reported = std::move(now);
         return true;
     }
     if (command == "show") return show(words);
@@ -275,13 +351,31 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     auto before = snapshot();
     auto note = act(arguments);
     if (!note) return fail(note.error().message);
-    if (!note.value().empty()) m_out << note.value() << "\n";
-    else printChanges(before, snapshot());
+    if (!note.value().empty()) {
+        m_out << note.value() << "\n";
+        return true;
+    }
+    auto after = snapshot();
+    printChanges(before, after);
+    // A click that did nothing: say why when nothing there takes clicks.
+    if (command == "click" && before == after)
+        if (auto advice = automation::clickAdvice(words[1]); !advice.empty()) m_out << advice << "\n";
+    // Where a moved window went, so the next move can be planned.
+    if (command == "move")
+        if (auto w = words.size() == 3 ? automation::findWindow(words[1]) : Application::shared().keyWindow()) {
+            Rect f = w->frame();
+            m_out << "window \"" << w->automationTitle() << "\" is at " << AutomationProperties::number(f.minX()) << ","
+                  << AutomationProperties::number(f.minY()) << ", " << AutomationProperties::number(f.width()) << " x "
+                  << AutomationProperties::number(f.height()) << "\n";
+        }
     return true;
 }
 
 bool Console::show(const std::vector<std::string>& words) {
+    automation::settle(); // as "windows" does, so the two agree
     auto window = words.size() > 1 ? automation::findWindow(words[1]) : Application::shared().keyWindow();
+    // A key window not on screen (ordered out, still key) is not what "windows" lists.
+    if (window && words.size() == 1 && !window->isVisible()) window = nullptr;
     if (!window && words.size() > 1) {
         auto list = automation::listWindows();
         list.pop_back(); // fail() ends the line
@@ -367,6 +461,12 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
     } else if (command == "select" && words.size() == 3) {
         if (!parseInt(words[2], number)) return Error{1, "select needs a row number, got \"" + words[2] + "\""};
         done = automation::selectRow(words[1], static_cast<int>(number));
+    } else if (command == "move" && (words.size() == 2 || words.size() == 3)) {
+        Point origin;
+        const std::string& where = words.back();
+        if (where.find(',') == std::string::npos || !parsePoint(where, 0, origin))
+            return Error{1, "move needs a place on screen as X,Y, got \"" + where + "\""};
+        done = automation::moveWindow(words.size() == 3 ? words[1] : std::string(), origin);
     } else if (command == "close" && words.size() <= 2) {
         done = automation::closeWindow(words.size() == 2 ? words[1] : std::string());
     } else if (command == "key" && words.size() == 2) {
@@ -391,7 +491,8 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
     } else {
         static const char* usage[][2] = {{"click", "click ID"}, {"hover", "hover ID"}, {"drag", "drag ID FROM TO"},
                                          {"type", "type ID TEXT"}, {"select", "select ID ROW"},
-                                         {"close", "close [W]"}, {"key", "key NAME"}, {"menu", "menu TITLE..."},
+                                         {"close", "close [W]"}, {"move", "move [W] X,Y"},
+                                         {"key", "key NAME"}, {"menu", "menu TITLE..."},
                                          {"choose", "choose PATH..."}, {"answer", "answer N"}, {"wait", "wait MS"},
                                          {"open", "open URL"}, {"minimize", "minimize [W]"}, {"dock", "dock"}};
         for (auto& u : usage)
@@ -484,12 +585,13 @@ void Console::help() {
     m_out << "windows            list the windows on screen, front to back\n"
              "show [W]           show window W (title or number) as a tree; the key window by default\n"
              "inspect ID         show every property of a view\n"
-             "click ID           click a control by identifier or title\n"
+             "click ID           click a control by identifier or title (ID[N]: the Nth of that name)\n"
              "hover ID           move the pointer over a control\n"
              "drag ID FROM TO    drag across a control from FROM to TO (X or X,Y in the control)\n"
-             "type ID TEXT       type TEXT into a field\n"
+             "type ID TEXT       type TEXT into a field, replacing its text (\"\" empties it)\n"
              "select ID ROW      choose row ROW (from 0) of a list, pop-up or segmented control\n"
              "close [W]          press the close button of window W; the key window by default\n"
+             "move [W] X,Y       drag window W by its title bar so its corner is at X,Y on screen\n"
              "key NAME           press a key: return, escape, tab, delete, left, a, cmd+w, shift+return...\n"
              "menu TITLE...      choose a menu item: menu File Close\n"
              "choose PATH...     choose files in the open panel\n"
@@ -497,6 +599,7 @@ void Console::help() {
              "answer N           answer the next alert with its Nth button\n"
              "wait MS            let MS milliseconds pass, reporting changes as they happen\n"
              "open URL           hand a web link to the application, as a browser would\n"
+             "changes            show what changed on screen since it was last shown\n"
              "minimize [W]       press the minimize button of window W (the key window by default)\n"
              "dock               click the application's Dock icon\n";
     for (auto& command : ConsoleCommands::all()) {

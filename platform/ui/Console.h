@@ -3,6 +3,7 @@
 // (windows that appeared or left, and the lines of window trees that changed).
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
+//                      (windows and show first let the work that is ready run, so they agree)
 //   inspect ID         every property of a view (automation::inspect)
 //   click ID           click a control (identifier or title)
 //   hover ID           move the pointer over a control
@@ -10,6 +11,7 @@
 //   type ID TEXT       type TEXT into a field, as a person types
 //   select ID ROW      choose row ROW (from 0) of a table, list, pop-up or segmented control
 //   close [W]          press the close button of window W, else of the key window
+//   move [W] X,Y       drag window W (else the key window) by its title bar to X,Y on screen
 //   key NAME           press a key in the key window: return, escape, tab, delete, left, a, ...
 //                      with modifiers as in cmd+w or shift+return
 //   menu TITLE...      choose an item of the main menu: menu File Close
@@ -19,11 +21,16 @@
 //   wait MS            let MS milliseconds pass on the run-loop clock; changes are reported as
 //                      they happen, so a notice that comes and goes within the wait shows
 //   open URL           hand a web link to the application (as a browser would)
+//   changes            what changed on screen since it was last reported
 //   quit, help
 // Commands added through ConsoleCommands (by other layers and the application) follow.
 // Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
 // With the real clock, an interactive console keeps the run loop turning while the person
-// thinks (input is read on a thread of its own) and reports changes that arrive meanwhile.
+// thinks (input is read on a thread of its own) and reports changes that arrive meanwhile; a
+// line that keeps changing in place (a call's running duration) is reported once, then only on
+// request ("changes"), so the prompt is not buried under a block every second.
+// A click that changes nothing says so; when nothing there reacts to a click (a label), it also
+// names the nearest control that would.
 // Main thread only.
 #pragma once
 
@@ -85,6 +92,9 @@ private:
     // Lets the run loop settle after a command and prints what that changed; answers the state.
     Snapshot settleAndReport();
     void reportChangesSince(Snapshot& last);
+    // `now` with the lines that keep changing in place put back as `last` had them; their names
+    // are added to `quieted` the first time they are held back.
+    Snapshot withoutTicking(const Snapshot& last, const Snapshot& now, std::vector<std::string>& quieted);
     struct LiveInput;
     static void readLines(std::shared_ptr<LiveInput> live, std::istream& in); // reader thread
     bool runTypedLines(Snapshot& last); // true when the input has ended
@@ -98,6 +108,9 @@ private:
     bool m_quit = false;
     int m_failures = 0;
     std::shared_ptr<LiveInput> m_live; // only while runLive() runs
+    Snapshot m_reported;               // the screen as last reported to the person
+    std::map<std::string, Millis> m_lineChangedAt; // line identity -> its last in-place change (live)
+    std::map<std::string, bool> m_quietLines;      // lines held back as ticking, already announced
 };
 
 } // namespace pf::ui

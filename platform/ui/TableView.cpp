@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/AutomationProperties.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Storyboard.h"
 
@@ -201,6 +202,21 @@ std::string TableView::automationState() const {
     std::string s = "rows=" + std::to_string(m_rowCount);
     if (selectedRow() >= 0) s += " selected=" + std::to_string(selectedRow());
     return s;
+}
+
+AutomationProperties TableView::automationProperties() const {
+    auto p = View::automationProperties();
+    p.add("row height", m_rowHeight);
+    if (m_alternating) p.add("alternating rows", true);
+    if (!m_highlight) p.add("highlights selection", false);
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const TableColumn& c = m_columns[i];
+        std::string text = "#" + c.identifier + " \"" + c.title + "\" width " + AutomationProperties::number(c.width);
+        if (c.headerBackgroundColor) text += " header " + c.headerBackgroundColor->hexString();
+        if (!c.editable) text += " not editable";
+        p.add("column " + std::to_string(i), text);
+    }
+    return p;
 }
 
 std::vector<std::shared_ptr<View>> TableView::automationChildren() const {

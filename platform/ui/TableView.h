@@ -9,11 +9,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/EventPublisher.h"
 #include "platform/ui/View.h"
 
@@ -39,9 +42,15 @@ public:
 };
 
 struct TableColumn {
+    TableColumn() = default;
+    TableColumn(std::string identifier, double width, std::string title)
+        : identifier(std::move(identifier)), width(width), title(std::move(title)) {}
+
     std::string identifier;
     double width = 100;
     std::string title;
+    std::optional<Color> headerBackgroundColor; // the header cell's; unset: the standard header look
+    bool editable = true; // whether a double click may edit a cell in place (not modelled: shown only)
 };
 
 class TableView : public View {
@@ -104,6 +113,9 @@ public:
 
     std::string automationState() const override;
     std::vector<std::shared_ptr<View>> automationChildren() const override;
+    // Beside the view's own: the row height, the looks, and one line per column ("column N":
+    // identifier, title, width, header background, "not editable").
+    AutomationProperties automationProperties() const override;
 
 protected:
     explicit TableView(Rect frame) : View(frame) {}

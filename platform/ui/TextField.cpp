@@ -220,6 +220,8 @@ AutomationProperties TextField::automationProperties() const {
     auto p = Control::automationProperties();
     // The shown text: a password field's automationTitle gives bullets.
     p.add("text", "\"" + (m_text.empty() ? std::string() : automationTitle()) + "\"");
+    // On one line in the field's font, to hold against the frame's width.
+    if (!m_text.empty()) p.add("text width", font().boundingSize(automationTitle(), 0).width);
     if (!m_placeholder.empty()) p.add("placeholder", "\"" + m_placeholder + "\"");
     if (m_attributed && !dynamic_cast<const SecureTextField*>(this)) p.add("attributed text", m_attributed->summary());
     p.add("text color", m_textColor);

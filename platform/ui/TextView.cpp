@@ -55,10 +55,11 @@ std::string commandFor(const Event& event) {
         {kRightArrowKey, {"moveRight:", "moveToEndOfLine:"}},
         {kUpArrowKey, {"moveUp:", "moveToBeginningOfDocument:"}},
         {kDownArrowKey, {"moveDown:", "moveToEndOfDocument:"}},
+        {"a", {"", "selectAll:"}}, // the standard Edit menu's Select All, which a person expects anywhere
     };
     auto found = keys.find(key);
     if (found == keys.end() || (command && !*found->second.second)) return {};
-    return command ? found->second.second : found->second.first;
+    return command ? found->second.second : found->second.first; // "": the key types
 }
 
 } // namespace
@@ -158,6 +159,7 @@ bool TextView::doCommandBySelector(const std::string& selector) {
     else if (selector == "insertTab:") insertText("\t");
     else if (selector == "deleteBackward:") deleteBackward();
     else if (selector == "deleteForward:") deleteForward();
+    else if (selector == "selectAll:") return tryToPerform(selector, this); // a field editor's field selects
     else return moveCaret(selector);
     return true;
 }

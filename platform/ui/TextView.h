@@ -26,7 +26,7 @@ public:
     // "insertNewlineIgnoringFieldEditor:", "insertLineBreak:", "insertTab:", "deleteBackward:",
     // "deleteForward:", "moveLeft:", "moveRight:", "moveUp:", "moveDown:",
     // "moveToBeginningOfLine:", "moveToEndOfLine:", "moveToBeginningOfDocument:",
-    // "moveToEndOfDocument:"). True: handled here, the text view does nothing more. The key's
+    // "moveToEndOfDocument:", "selectAll:" for Command-A). True: handled here, the text view does nothing more. The key's
     // modifiers are Application::currentEvent()'s.
     virtual bool doCommandBySelector(TextView& /*textView*/, const std::string& /*selector*/) { return false; }
     // After each edit a person made.
@@ -73,9 +73,9 @@ public:
     bool deleteBackward(); // the selection, else the character before the caret
     bool deleteForward();  // the selection, else the character after the caret
 
-    // Keys while focused: characters are typed; Return, Tab, Delete and the arrows become
-    // commands (see TextViewDelegate) carried out by doCommandBySelector; Escape and keys with
-    // Command go on up the responder chain.
+    // Keys while focused: characters are typed; Return, Tab, Delete, the arrows and Command-A
+    // become commands (see TextViewDelegate) carried out by doCommandBySelector; Escape and
+    // other keys with Command go on up the responder chain.
     void keyDown(const Event& event) override;
     // Offers `selector` to the delegate, else carries it out. True when either handled it.
     bool doCommandBySelector(const std::string& selector);

@@ -141,6 +141,14 @@ public:
     bool pressReturn();
     bool pressEscape();
 
+    // Whether a click at `locationInWindow` lands in this window. An opaque window, or one with
+    // a background that shows, takes every click; a transparent one (not opaque, clear
+    // background) takes a click only where it draws something (a layer background or border, a
+    // picture, a recorded drawing) or has a control or gesture there, and lets the rest through
+    // to the window below, as the platform's window server does. A window that ignores the mouse
+    // takes none.
+    bool takesClickAt(Point locationInWindow) const;
+
     // The pointer. Moving it to a point (window coordinates) tells the owners of the tracking
     // areas there: exits for the areas it left (innermost first), entries for those it came
     // into (outermost first), then moves; each event carries this window. During a drag only

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
@@ -12,6 +15,30 @@
 namespace pf::ui {
 
 namespace {
+
+// Whether `view` or a subview shows something or takes a click at `point` (its superview's
+// coordinates).
+bool showsOrTakesClickAt(const View& view, Point point) {
+    // A view fading in (alpha 0 for now) is still there to click, as for the hit test.
+    if (view.isHidden() || !view.frame().contains(point)) return false;
+    const Rect bounds = view.bounds();
+    const Point local{point.x - view.frame().minX() + bounds.minX(), point.y - view.frame().minY() + bounds.minY()};
+    for (const auto& child : view.subviews())
+        if (showsOrTakesClickAt(*child, local)) return true;
+    if (dynamic_cast<const Control*>(&view) || !view.gestureRecognizers().empty()) return true;
+    if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->image()) return true;
+    if (!view.drawing().operations().empty()) return true;
+    if (auto layer = view.layer(); layer && !layer->isHidden() && layer->opacity() > 0) {
+        if (layer->backgroundColor() && layer->backgroundColor()->alpha > 0) return true;
+        const double border = layer->borderWidth();
+        if (border > 0 && layer->borderColor().alpha > 0) {
+            const bool inside = local.x >= bounds.minX() + border && local.x < bounds.maxX() - border &&
+                                local.y >= bounds.minY() + border && local.y < bounds.maxY() - border;
+            if (!inside) return true;
+        }
+    }
+    return false;
+}
 
 struct AreaHit {
     std::shared_ptr<TrackingArea> area;
@@ -156,6 +183,16 @@ void Window::pointerLeft() {
     for (auto it = entered.rbegin(); it != entered.rend(); ++it)
         if (auto area = it->area.lock())
             if (auto owner = area->owner()) owner->mouseExited(event);
+}
+
+bool Window::takesClickAt(Point locationInWindow) const {
+    if (m_ignoresMouse || locationInWindow.x < 0 || locationInWindow.y < 0 ||
+        locationInWindow.x >= m_frame.width() || locationInWindow.y >= m_frame.height())
+        return false;
+    if (m_opaque || !m_backgroundColor || m_backgroundColor->alpha > 0) return true;
+    if (!m_contentView) return false;
+    // The content view fills the window: its frame is in window coordinates.
+    return showsOrTakesClickAt(*m_contentView, locationInWindow);
 }
 
 } // namespace pf::ui

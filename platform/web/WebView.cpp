@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/foundation/WeakSelf.h"
+#include "platform/ui/AutomationProperties.h"
 #include "platform/web/UrlParts.h"
 #include "platform/web/WebError.h"
 
@@ -53,7 +54,38 @@ std::optional<std::string> WebView::url() const {
 
 std::string WebView::automationState() const {
     if (isLoading()) return "loading";
-    return url().value_or("");
+    return displayAddress(url().value_or(""));
+}
+
+std::string WebView::displayAddress(const std::string& url) {
+    std::string shown = url;
+    for (const char* name : {"token=", "password="}) {
+        const std::size_t length = std::char_traits<char>::length(name);
+        for (std::size_t at = shown.find(name); at != std::string::npos; at = shown.find(name, at + 1)) {
+            if (at == 0 || (shown[at - 1] != '?' && shown[at - 1] != '&' && shown[at - 1] != '#')) continue;
+            const std::size_t value = at + length;
+            std::size_t end = shown.find_first_of("&#", value);
+            if (end == std::string::npos) end = shown.size();
+            shown.replace(value, end - value, "***");
+        }
+    }
+    return shown;
+}
+
+ui::AutomationProperties WebView::automationProperties() const {
+    auto p = View::automationProperties();
+    p.add("address", url() ? displayAddress(*url()) : std::string("(none)"));
+    if (m_provisional) p.add("loading", displayAddress(m_provisional->request.url));
+    if (m_title) p.add("page title", "\"" + *m_title + "\"");
+    p.add("can go back", canGoBack());
+    p.add("can go forward", canGoForward());
+    p.add("back forward gestures", std::string(m_swipeNavigation ? "on" : "off"));
+    return p;
+}
+
+std::shared_ptr<Navigation> WebView::swipe(Swipe direction) {
+    if (!m_swipeNavigation || isHiddenOrHasHiddenAncestor()) return nullptr;
+    return direction == Swipe::back ? goBack() : goForward();
 }
 
 std::shared_ptr<Navigation> WebView::load(const URLRequest& request) {

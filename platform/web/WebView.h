@@ -45,6 +45,16 @@ public:
     std::shared_ptr<Navigation> goForward();
     void stopLoading(); // a navigation not yet arrived fails with kURLErrorCancelled
 
+    // A person's horizontal two-finger swipe across the page goes back (to the right) or forward
+    // (to the left) in the history when this is on; off, as the platform's default, a swipe does
+    // nothing.
+    bool allowsBackForwardNavigationGestures() const { return m_swipeNavigation; }
+    void setAllowsBackForwardNavigationGestures(bool allows) { m_swipeNavigation = allows; }
+    enum class Swipe { back, forward };
+    // A person's swipe; the navigation it starts, null when switched off or there is no page
+    // that way.
+    std::shared_ptr<Navigation> swipe(Swipe direction);
+
     bool canGoBack() const { return m_historyIndex > 0; }
     bool canGoForward() const { return m_historyIndex + 1 < int(m_history.size()); }
     bool isLoading() const { return m_provisional || m_loading; }
@@ -56,10 +66,15 @@ public:
     // Runs `script` in the page; `completion` (may be empty) gets the page's answer.
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion);
 
-    // What the automation layer shows: the page's title, and its address (or "loading").
+    // What the automation layer shows: the page's title, and its address (or "loading"), with
+    // the values of credential parameters ("token", "password") hidden as "***". Inspection adds
+    // the address being loaded, the history and the swipe switch.
     std::string className() const override { return "WebView"; }
     std::string automationTitle() const override { return m_title.value_or(""); }
     std::string automationState() const override;
+    ui::AutomationProperties automationProperties() const override;
+    // `url` as shown to a person: every "token=" or "password=" parameter's value is "***".
+    static std::string displayAddress(const std::string& url);
 
 protected:
     // For subclasses' create(): empty members of `configuration` are filled in.
@@ -99,6 +114,7 @@ private:
     std::vector<PendingScript> m_scripts; // asked for, not yet answered by the page
     std::vector<std::string> m_scriptLog; // every script asked for
     std::uint64_t m_nextScriptId = 1;
+    bool m_swipeNavigation = false;
 };
 
 } // namespace pf::web

@@ -87,4 +87,37 @@ TEST_F(MediaStatisticsWCTest, ShowsEachStreamAndRefreshesEverySecondUntilStopped
     EXPECT_EQ(m_window->heightConstraint()->constant(), 0);
 }
 
+// What a person inspecting the table sees of its columns: each localised title, 110 points, the
+// pale blue header and no in-place editing, in both languages.
+TEST_F(MediaStatisticsWCTest, InspectShowsEachColumnWithItsHeaderColourAndNoEditing) {
+    struct Case {
+        const char* language;
+        const char* first; // column 0's heading line
+        const char* last;  // column 8's
+    };
+    const Case cases[] = {
+        {"en", "column 0: #0column \"Stream\" width 110 header #F3F8FF not editable",
+         "column 8: #8column \"Bandwidth (kbps)\" width 110 header #F3F8FF not editable"},
+        {"zh-Hans", "column 0: #0column \"媒体流\" width 110 header #F3F8FF not editable",
+         "column 8: #8column \"带宽 (kbps)\" width 110 header #F3F8FF not editable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageTool::setUserlanguage(c.language);
+        auto window = MediaStatisticsWC::create();
+        window->showWindow();
+        auto text = pf::ui::automation::inspect("mediaStatisticsTable", window->window().get());
+        ASSERT_TRUE(text.ok()) << text.error().message;
+        EXPECT_NE(text->find(c.first), std::string::npos) << *text;
+        EXPECT_NE(text->find(c.last), std::string::npos) << *text;
+        EXPECT_NE(text->find("row height: 32"), std::string::npos) << *text;
+        for (const auto& column : window->tab()->tableColumns()) {
+            EXPECT_FALSE(column.editable) << column.identifier;
+            EXPECT_EQ(column.headerBackgroundColor, pf::ui::Color::rgb(243 / 255.0, 248 / 255.0, 1.0))
+                << column.identifier;
+        }
+        window->window()->orderOut();
+    }
+}
+
 } // namespace

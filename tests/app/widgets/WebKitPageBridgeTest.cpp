@@ -75,9 +75,9 @@ protected:
 
 TEST_F(WebPageBridgeTest, EachPageTypeAnswersItsOwnMessagesAndTheFirstKeywordDecides) {
     const std::string reload =
-        "load https://meet.example.test/webapp/#/confControl?token=T&numericId=8001&deviceId=D7 60s";
+        "load https://meet.example.test/webapp/#/confControl?token=T&numericId=8001&deviceId=D7&lang=en 60s";
     const std::string reloadMeetings =
-        "load https://meet.example.test/webapp/#/conferences?token=T&compatible=true 60s";
+        "load https://meet.example.test/webapp/#/conferences?token=T&compatible=true&lang=en 60s";
     const std::string tokenScript = "script window.updateToken('T')";
     struct Case {
         WebTypes type;

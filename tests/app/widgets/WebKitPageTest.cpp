@@ -27,8 +27,13 @@ TEST_F(WebPageTest, SetsItselfUpOnceOnItsFirstDraw) {
     auto page = add(WebKitPage::create(m_window->contentView()->bounds()));
     auto webView = page->webPage();
     EXPECT_EQ(webView->navigationDelegate(), nullptr); // nothing before the screen draws it
+    webView->setAllowsBackForwardNavigationGestures(true);
     redraw(*page);
+    EXPECT_FALSE(webView->allowsBackForwardNavigationGestures());
+    webView->setAllowsBackForwardNavigationGestures(true); // switched off again at every draw
     redraw(*page);
+    EXPECT_FALSE(webView->allowsBackForwardNavigationGestures());
+    EXPECT_NE(pf::ui::automation::inspect(*webView).find("back forward gestures: off"), std::string::npos);
     EXPECT_EQ(webView->navigationDelegate(), page);
     EXPECT_EQ(webView->configuration().userContentController->handlerNames(),
               std::vector<std::string>{"callbackObj"});
@@ -81,10 +86,12 @@ TEST_F(WebPageTest, BuildsTheAddressOfEveryPageTypeAndLoadsItAfterABlankPage) {
         const std::string language = std::string(c.language) == "en" ? "&lang=en" : "&lang=cn";
 
         EXPECT_EQ(load(c.type), (std::vector<std::string>{"about:blank 60s", address + language + " 30s"}));
-        EXPECT_EQ(m_page->webUrl(), address);
+        // The stored address carries its language part, so the log line and the navigation
+        // lines name the address that was loaded.
+        EXPECT_EQ(m_page->webUrl(), address + language);
         EXPECT_EQ(m_page->webType(), c.type);
         auto lines = logLines();
-        const std::string logged = c.label + WebPageText::maskToken(address, "T");
+        const std::string logged = c.label + WebPageText::maskToken(address + language, "T");
         EXPECT_NE(std::find(lines.begin(), lines.end(), logged), lines.end()) << logged;
         backgroundShown = backgroundShown || c.type == WebTypes::confControl;
         EXPECT_EQ(!m_page->webLoadBg()->isHidden(), backgroundShown);
@@ -101,6 +108,12 @@ TEST_F(WebPageTest, TheOverlayShowsLoadingUntilThePageArrivesAndFailureWithARelo
     EXPECT_EQ(overlay(), "loading"); // committed, not yet finished
     ASSERT_TRUE(m_driver->finish("Invitation").ok());
     EXPECT_EQ(overlay(), "hidden");
+    // Each navigation line names the address as loaded, language part included.
+    const auto lines = logLines();
+    for (const char* step : {": didStartProvisionalNavigation", ": didCommit", ": didFinish"}) {
+        const std::string line = std::string(kPrefix) + "/webapp/#/sc?token=***&confId=&lang=en" + step;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
     EXPECT_EQ(
         m_driver->evaluatedScripts(),
         std::vector<std::string>{"document.body.setAttribute('oncontextmenu', 'event.preventDefault();');"});

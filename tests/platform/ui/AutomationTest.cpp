@@ -7,9 +7,11 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 using namespace pf::ui;
@@ -63,10 +65,9 @@ TEST_F(AutomationTest, LoginWindowDrivenThroughAutomation) {
     EXPECT_EQ(login.result->stringValue(), "signed in as alice");
     EXPECT_EQ(login.attempts, 1);
 
-    // Emptying a field by typing disables the button again.
-    ASSERT_TRUE(automation::type("password", "").ok()) << "selects the text, types nothing";
-    EXPECT_TRUE(login.signIn->isEnabled());
-    login.password->deleteBackward();
+    // Emptying a field by typing nothing over it (a person's Delete) disables the button again.
+    ASSERT_TRUE(automation::type("password", "").ok());
+    EXPECT_EQ(login.password->stringValue(), "");
     EXPECT_FALSE(login.signIn->isEnabled());
 
     // The program filling the fields is no edit: the button stays as the person left it.
@@ -225,6 +226,137 @@ TEST_F(AutomationTest, RepeatedIdentifiersAreReachedByIndex) {
     ASSERT_TRUE(automation::click("x[1]").ok());
     EXPECT_EQ(deleted, (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(automation::click("deleteBtn[3]").error().message, "no control \"deleteBtn[3]\" in any window");
+}
+
+// Pages stacked in one window as a sign-in window stacks them: each a white sheet with its own
+// "Sign in" button, the page shown last covering the one under it.
+struct StackedPages {
+    std::shared_ptr<Window> window = made("Pages");
+    std::shared_ptr<View> modes = page("modesPage");
+    std::shared_ptr<View> code = page("codePage");
+    std::shared_ptr<Button> modesLogin = button(*modes, "loginBtn");
+    std::shared_ptr<Button> codeLogin = button(*code, "loginBtn");
+    std::vector<std::string> clicks;
+
+    StackedPages() {
+        modes->addSubview(TextField::label("Cloud service", {20, 200, 160, 20}));
+        window->contentView()->addSubview(modes);
+        window->contentView()->addSubview(code);
+        modesLogin->onClick = [this] { clicks.push_back("modes"); };
+        codeLogin->onClick = [this] { clicks.push_back("code"); };
+        window->makeKeyAndOrderFront();
+    }
+    static std::shared_ptr<Window> made(const char* title) {
+        auto w = Window::create({0, 0, 400, 300});
+        w->setTitle(title);
+        return w;
+    }
+    static std::shared_ptr<View> page(const char* id) {
+        auto made = View::create({0, 0, 400, 300});
+        made->setIdentifier(id);
+        made->ensureLayer().setBackgroundColor(Color::whiteColor());
+        return made;
+    }
+    static std::shared_ptr<Button> button(View& on, const char* id) {
+        auto made = Button::create({140, 40, 120, 32}, "Sign in");
+        made->setIdentifier(id);
+        on.addSubview(made);
+        return made;
+    }
+};
+
+// A click by identifier reaches the control a person sees, the tree says which page is covered
+// and hides what is under it, and two controls of one name that can both be clicked are refused
+// with the way to name each.
+TEST_F(AutomationTest, ClicksByNameReachTheVisibleControlOrAreRefusedAsAmbiguous) {
+    StackedPages pages;
+    ASSERT_TRUE(automation::click("loginBtn").ok());
+    EXPECT_EQ(pages.clicks, std::vector<std::string>{"code"});
+    EXPECT_EQ(automation::find("loginBtn"), pages.codeLogin);
+    EXPECT_EQ(automation::describe(*pages.window),
+              "Window \"Pages\" key main\n"
+              "  View #modesPage covered (2 controls hidden under another view)\n"
+              "  View #codePage\n"
+              "    Button #loginBtn \"Sign in\"\n");
+
+    // The covering page gone, the one under it is reached again.
+    pages.code->setHidden(true);
+    ASSERT_TRUE(automation::click("loginBtn").ok());
+    EXPECT_EQ(pages.clicks, (std::vector<std::string>{"code", "modes"}));
+
+    // Two pages side by side: both buttons can be clicked, so the name alone does not say which.
+    pages.code->setHidden(false);
+    pages.code->setFrame({400, 0, 400, 300});
+    pages.window->setFrame({0, 0, 800, 300});
+    auto refused = automation::click("loginBtn");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message,
+              "\"loginBtn\" names 2 controls in window \"Pages\"; say which:\n"
+              "  loginBtn[0]: Button #loginBtn \"Sign in\"\n"
+              "  loginBtn[1]: Button #loginBtn \"Sign in\"");
+    ASSERT_TRUE(automation::click("loginBtn[1]").ok());
+    EXPECT_EQ(pages.clicks, (std::vector<std::string>{"code", "modes", "code"}));
+}
+
+// What a person can do at the keyboard and with the mouse besides clicking: empty a field by
+// typing nothing, select all of a text view with Command-A, drag a window by its title bar (not
+// one without), and be told when a click lands on something that does not react.
+TEST_F(AutomationTest, EmptyingMovingSelectingAllAndClicksOnLabels) {
+    LoginWindow login;
+    ASSERT_TRUE(automation::type("account", "alice").ok());
+    std::vector<std::string> edits;
+    login.account->onTextChange = [&](const std::string& text) { edits.push_back(text); };
+    ASSERT_TRUE(automation::type("account", "").ok());
+    EXPECT_EQ(login.account->stringValue(), "");
+    EXPECT_EQ(edits, std::vector<std::string>{""}) << "a person's edit, which the window hears";
+
+    auto notes = TextView::create({20, 20, 200, 60});
+    notes->setIdentifier("notes");
+    notes->setString("first line\nsecond");
+    login.window->contentView()->addSubview(notes);
+    ASSERT_TRUE(automation::click("notes").ok());
+    ASSERT_TRUE(automation::pressKeyNamed("cmd+a").ok());
+    EXPECT_EQ(notes->selectedRange().location, 0u);
+    EXPECT_EQ(notes->selectedRange().length, 17u);
+    ASSERT_TRUE(automation::type("notes", "").ok());
+    EXPECT_EQ(notes->string(), "");
+
+    ASSERT_TRUE(automation::moveWindow("Login", {300, 150}).ok());
+    EXPECT_EQ(login.window->frame().origin, (Point{300, 150}));
+    auto plain = Window::create({0, 0, 100, 100}, 0);
+    plain->setTitle("Plain");
+    plain->orderFront();
+    EXPECT_EQ(automation::moveWindow("Plain", {1, 1}).error().message,
+              "window \"Plain\" has no title bar to drag and does not move by its background");
+    plain->setMovableByWindowBackground(true);
+    EXPECT_TRUE(automation::moveWindow("Plain", {1, 1}).ok());
+    EXPECT_EQ(automation::moveWindow("Nowhere", {1, 1}).error().message, "unknown window \"Nowhere\"");
+    plain->orderOut();
+
+    StackedPages pages;
+    pages.code->setHidden(true);
+    EXPECT_EQ(automation::clickAdvice("Cloud service"),
+              "nothing at TextField \"Cloud service\" reacts to a click; the nearest control that does: "
+              "Button #loginBtn \"Sign in\"");
+    EXPECT_EQ(automation::clickAdvice("loginBtn"), "");
+}
+
+// A control that shows its own disabled look says "disabled" once.
+TEST_F(AutomationTest, ADisabledLookIsNamedOnce) {
+    class LookButton : public Button {
+    public:
+        explicit LookButton(Rect frame) : Button(frame) {}
+        std::string className() const override { return "LookButton"; }
+        std::string automationState() const override { return isEnabled() ? "" : "disabled"; }
+    };
+    LoginWindow login;
+    auto look = std::shared_ptr<LookButton>(new LookButton({10, 10, 40, 20}));
+    look->setIdentifier("look");
+    look->setEnabled(false);
+    login.window->contentView()->addSubview(look);
+    auto tree = automation::describe(*login.window);
+    EXPECT_NE(tree.find("  LookButton #look disabled\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("  Button #signIn \"Sign In\" disabled\n"), std::string::npos) << tree;
 }
 
 } // namespace

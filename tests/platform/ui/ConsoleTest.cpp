@@ -13,6 +13,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Menu.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/TextField.h"
@@ -109,6 +110,8 @@ TEST_F(ConsoleTest, CommandsFailWithClearErrorsAndTheScriptReportsThem) {
         {"dance", "error: unknown command \"dance\"; type help for the commands\n"},
         {"close Nowhere", "error: unknown window \"Nowhere\"\n"},
         {"close 1 2", "error: usage: close [W]\n"},
+        {"move 1 2 3", "error: usage: move [W] X,Y\n"},
+        {"move 1 here", "error: move needs a place on screen as X,Y, got \"here\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -460,6 +463,98 @@ TEST_F(ConsoleTest, MinimizeAWindowAndBringItBackFromTheDock) {
         EXPECT_EQ(rc, 1);
         EXPECT_TRUE(floating->isVisible());
     }
+}
+
+// Emptying a field, moving a window, a click on a label, and "windows" and "show" describing the
+// same settled screen, as a person meets them at the console.
+TEST_F(ConsoleTest, EmptyingMovingAClickOnALabelAndAWindowChangeThatSettles) {
+    auto content = controller->window()->contentView();
+    auto caption = TextField::label("Account name", {20, 200, 120, 20});
+    content->addSubview(caption);
+    ConsoleCommands::add({"later", "later", "opens a window on the next turn", [](const ConsoleArguments&) {
+                              pf::RunLoop::main().post([] {
+                                  auto w = Window::create({500, 500, 200, 100});
+                                  w->setTitle("Later");
+                                  w->makeKeyAndOrderFront();
+                              });
+                              return pf::Result<std::string>(std::string("asked"));
+                          }});
+    int rc = -1;
+    auto out = runScript("click \"Account name\"\n"
+                         "type account alice\n"
+                         "type account \"\"\n"
+                         "move \"Sign in\" 300,200\n"
+                         "later\n"
+                         "windows\n"
+                         "show\n",
+                         &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("> type account \"\"\n"
+                       "changed: Window \"Sign in\" key main\n"
+                       "-   TextField #account \"alice\" focused\n"
+                       "+   TextField #account \"(Account)\" focused\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> click \"Account name\"\n"
+                       "(no change on screen)\n"
+                       "nothing at TextField \"Account name\" reacts to a click; the nearest control that does: "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> move \"Sign in\" 300,200\n(no change on screen)\nwindow \"Sign in\" is at 300,200, "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(controller->window()->frame().origin, (Point{300, 200}));
+    EXPECT_NE(out.find("> windows\n1. \"Later\" key main\n2. \"Sign in\"\n> show\nWindow \"Later\" key main\n"),
+              std::string::npos)
+        << out;
+}
+
+// In the live console a label that changes every 100 ms is reported once, then held back with
+// a word saying so; "changes" shows where it has got to.
+TEST_F(ConsoleTest, LiveConsoleHoldsBackALineThatKeepsChanging) {
+    pf::RunLoop::main().useRealClock();
+    auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
+    ASSERT_NE(status, nullptr);
+    int ticks = 0;
+    auto clock = pf::Timer::scheduled(100, pf::Repeats::yes, [&](pf::Timer&) {
+        status->setStringValue("00:" + std::to_string(++ticks));
+    });
+    struct SlowBuffer : std::streambuf {
+        int underflow() override {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            if (served) return traits_type::eof();
+            served = true;
+            setg(text.data(), text.data(), text.data() + text.size());
+            return traits_type::to_int_type(text[0]);
+        }
+        std::string text = "changes\nquit\n";
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+        bool served = false;
+    } buffer;
+    std::istream in(&buffer);
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::interactive);
+    // The person types once the label has changed several times.
+    pf::RunLoop::main().schedule(800, [&] {
+        std::lock_guard lock(buffer.mutex);
+        buffer.released = true;
+        buffer.wake.notify_all();
+    });
+    EXPECT_EQ(console.run(), 0);
+    clock->invalidate();
+    const std::string text = out.str();
+    const auto held = text.find("(TextField #status keeps changing: shown again on request; type changes)\n");
+    ASSERT_NE(held, std::string::npos) << text;
+    EXPECT_EQ(text.find("(TextField #status keeps changing", held + 1), std::string::npos) << "said once" << text;
+    std::size_t blocks = 0;
+    for (auto at = text.find("changed: Window \"Sign in\""); at != std::string::npos;
+         at = text.find("changed: Window \"Sign in\"", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2u) << "the first change, and the one asked for" << text;
+    EXPECT_GE(ticks, 5);
 }
 
 } // namespace

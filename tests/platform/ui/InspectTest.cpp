@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -103,6 +104,36 @@ TEST_F(InspectTest, FieldsAndTextViewsShowTextRunsAndSelectionAndHiddenViewsAreF
     auto missing = automation::inspect("ghost");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().message, "no control \"ghost\" in any window");
+}
+
+// A table shows its columns (titles, widths, header colours, editability) and a label the width
+// its text takes in its font, so a person can tell a cut-off text from a short one.
+TEST_F(InspectTest, TablesListTheirColumnsAndLabelsTheirTextWidth) {
+    auto table = TableView::create({0, 0, 300, 200});
+    table->setIdentifier("stats");
+    TableColumn name("name", 110, "Stream");
+    name.headerBackgroundColor = Color::fromHex("0xf3f8ff");
+    name.editable = false;
+    table->addTableColumn(name);
+    table->addTableColumn({"note", 80, "Note"});
+    table->setRowHeight(32);
+    window->contentView()->addSubview(table);
+    auto label = TextField::label("Cloud service", {0, 210, 60, 20});
+    label->setIdentifier("cloudLb");
+    label->setFont(Font::systemFont(12));
+    window->contentView()->addSubview(label);
+
+    auto text = automation::inspect("stats");
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    EXPECT_NE(text->find("  row height: 32\n"
+                         "  column 0: #name \"Stream\" width 110 header #F3F8FF not editable\n"
+                         "  column 1: #note \"Note\" width 80\n"),
+              std::string::npos)
+        << *text;
+    auto shown = automation::inspect("cloudLb");
+    ASSERT_TRUE(shown.ok());
+    // 13 characters of a 12-point font at half its size each: wider than the 60-point label.
+    EXPECT_NE(shown->find("  text: \"Cloud service\"\n  text width: 78\n"), std::string::npos) << *shown;
 }
 
 } // namespace

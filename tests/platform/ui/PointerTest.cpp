@@ -9,6 +9,7 @@
 #include "Fixture.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
@@ -101,6 +102,73 @@ TEST_F(PointerTest, ClickReachesTheFrontWindowUnlessItIgnoresTheMouse) {
     auto nowhere = automation::clickAt({1000, 800});
     ASSERT_FALSE(nowhere.ok());
     EXPECT_EQ(nowhere.error().message, "no window on screen takes a click at (1000, 800)");
+}
+
+// A transparent panel laid over both windows, as a sharing frame is laid over a display: its
+// empty parts let clicks through to the windows below; its drawn frame, its bar and the bar's
+// button take them; a background that shows, however faint, takes every click.
+TEST_F(PointerTest, ClickPassesThroughTheEmptyPartsOfATransparentWindow) {
+    front->orderOut();
+    back->makeKeyWindow();
+    front->makeKeyAndOrderFront();
+    front->setFrameOrigin({600, 400}); // beside Back now: 600-900, 400-600
+    auto overlay = Panel::create({0, 0, 1000, 800}, styleNonactivatingPanel);
+    overlay->setOpaque(false);
+    overlay->setBackgroundColor(Color::clear());
+    overlay->contentView()->ensureLayer().setBorderWidth(3);
+    overlay->contentView()->ensureLayer().setBorderColor(Color::rgb(0.26, 0.5, 1));
+    auto bar = View::create({300, 700, 400, 60});
+    bar->ensureLayer().setBackgroundColor(Color::white(0.15, 0.9));
+    auto stop = Button::create({300, 10, 80, 40}, "Stop");
+    stop->setIdentifier("stop");
+    int stops = 0;
+    stop->onClick = [&] { ++stops; };
+    bar->addSubview(stop);
+    overlay->contentView()->addSubview(bar);
+    auto blank = View::create({0, 0, 1000, 600}); // a plain container that draws nothing
+    overlay->contentView()->addSubview(blank);
+    blank->addSubview(View::create({600, 100, 50, 50})); // nor does its child
+    overlay->setLevel(24); // above every ordinary window, as a sharing frame is
+    overlay->orderFront();
+
+    struct Case {
+        Point at;          // on screen
+        const char* taker; // the window the click lands in, "" for none
+    };
+    const Case cases[] = {
+        {{320, 180}, "Back"},   // the back window's button, under the overlay's empty middle
+        {{700, 500}, "Front"},  // the front window, under the empty middle
+        {{620, 120}, ""},       // the empty child of the empty container, over no window
+        {{1, 400}, "overlay"},  // the drawn frame along the edge
+        {{998, 400}, "overlay"},
+        {{350, 710}, "overlay"}, // the bar's background
+        {{640, 730}, "overlay"}, // the bar's button
+    };
+    overlay->setTitle("overlay");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        auto taker = Application::shared().windowTakingClickAt(c.at);
+        EXPECT_EQ(taker ? taker->title() : std::string(), c.taker);
+        EXPECT_EQ(Application::shared().windowAtPoint(c.at), overlay) << "the pointer is over the overlay all the same";
+    }
+
+    ASSERT_TRUE(automation::click("backButton").ok());
+    EXPECT_EQ(backClicks, 1) << "the click went through the overlay";
+    EXPECT_TRUE(back->isKeyWindow());
+    ASSERT_TRUE(automation::click("stop").ok());
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(back->isKeyWindow()) << "the non-activating overlay left the key window alone";
+    ASSERT_TRUE(automation::clickAt({700, 500}).ok());
+    EXPECT_TRUE(front->isKeyWindow());
+
+    // A faint background makes the whole overlay take clicks, as an open menu's catcher does.
+    overlay->setBackgroundColor(Color::white(1, 0.01));
+    ASSERT_TRUE(automation::click("backButton").ok());
+    EXPECT_EQ(backClicks, 1);
+    overlay->setBackgroundColor(Color::clear());
+    overlay->setOpaque(true);
+    ASSERT_TRUE(automation::click("backButton").ok());
+    EXPECT_EQ(backClicks, 1) << "an opaque window takes every click";
 }
 
 TEST_F(PointerTest, TrackingAreaOwnersHearEntryExitAndMovesAcrossWindows) {

@@ -265,6 +265,61 @@ TEST_F(WebViewTest, ShowsInAWindowWithThePageTitleAndAddress) {
               std::string::npos)
         << ui::automation::describe(*window);
     EXPECT_EQ(ui::automation::find("meetingsPage", window.get()), webView);
+
+    // Inspection gives the address, the one being loaded, the history and the swipe switch.
+    webView->load(URLRequest("https://meet.example.test/webapp/#/sc?token=s3cret&confId=9&lang=en"));
+    RunLoop::main().runUntilIdle();
+    auto text = ui::automation::inspect("meetingsPage", window.get());
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    for (const char* line : {"  address: https://meet.example.test/webapp/\n",
+                             "  loading: https://meet.example.test/webapp/#/sc?token=***&confId=9&lang=en\n",
+                             "  page title: \"My meetings\"\n", "  can go back: no\n",
+                             "  back forward gestures: off\n"})
+        EXPECT_NE(text->find(line), std::string::npos) << line << *text;
+    EXPECT_EQ(text->find("s3cret"), std::string::npos) << *text; // a credential is never shown
+}
+
+// A person's two-finger swipe walks the history only where the page's host allows it; the
+// platform's default is off.
+TEST_F(WebViewTest, SwipesGoBackAndForwardOnlyWhenSwitchedOn) {
+    loadAndFinish("https://a.test/", "A");
+    loadAndFinish("https://b.test/", "B");
+    EXPECT_FALSE(m_webView->allowsBackForwardNavigationGestures());
+    EXPECT_EQ(m_webView->swipe(WebView::Swipe::back), nullptr);
+    RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(m_delegate->takeEvents().empty());
+
+    m_webView->setAllowsBackForwardNavigationGestures(true);
+    ASSERT_NE(m_webView->swipe(WebView::Swipe::back), nullptr);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(m_delegate->takeEvents(), (Events{"action https://a.test/", "start https://a.test/"}));
+    ASSERT_TRUE(m_page.respond().ok());
+    ASSERT_TRUE(m_page.finish("A").ok());
+    EXPECT_EQ(m_webView->url(), "https://a.test/");
+    EXPECT_NE(m_webView->swipe(WebView::Swipe::forward), nullptr);
+
+    m_webView->setAllowsBackForwardNavigationGestures(false);
+    EXPECT_EQ(m_webView->swipe(WebView::Swipe::forward), nullptr);
+}
+
+// What a person is shown of an address: credential parameters' values hidden, the rest kept.
+TEST(WebViewAddress, HidesCredentialParameterValues) {
+    struct Case {
+        const char* url;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"https://p.test/webapp/#/sc?token=abc&confId=9", "https://p.test/webapp/#/sc?token=***&confId=9"},
+        {"https://p.test/a?x=1&password=pw#top", "https://p.test/a?x=1&password=***#top"},
+        {"https://p.test/a?token=", "https://p.test/a?token=***"},
+        {"https://p.test/a?mytoken=abc", "https://p.test/a?mytoken=abc"}, // another parameter
+        {"https://p.test/token=abc", "https://p.test/token=abc"},         // a path, not a parameter
+        {"about:blank", "about:blank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(WebView::displayAddress(c.url), c.shown);
+    }
 }
 
 } // namespace
