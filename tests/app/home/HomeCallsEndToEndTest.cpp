@@ -69,9 +69,6 @@ protected:
     void SetUp() override {
         HomeTest::SetUp();
         std::filesystem::copy_file(QV_RINGTONE_FILE, m_bundle.path() / "ringtone.wav");
-        for (const char* picture : {"bg_videomute.png", "image_defaultuser.png"})
-            std::filesystem::copy_file(std::filesystem::path(QV_RESOURCES_DIR) / picture,
-                                       m_bundle.path() / picture);
         pf::web::registerConsoleCommands();
         auto dialog = JoinDialog::create();
         (void)windowCenter::shared().registerFactory(Window::joinMeetingWindow, [dialog] { return dialog; });

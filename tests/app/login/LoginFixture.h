@@ -111,6 +111,12 @@ private:
         for (const char* language : {"en.lproj", "zh-Hans.lproj"})
             fs::copy(resources / language, bundle / language, options);
         fs::copy(resources / "images", bundle / pf::ui::Image::kBundlePictureFolder, options);
+        // The pictures at the top level, which the engine is handed by path and windows find by name.
+        for (const auto& entry : fs::directory_iterator(resources)) {
+            const auto extension = entry.path().extension();
+            if (entry.is_regular_file() && (extension == ".png" || extension == ".jpg"))
+                fs::copy_file(entry.path(), bundle / entry.path().filename(), fs::copy_options::overwrite_existing);
+        }
     }
 };
 
