@@ -105,6 +105,9 @@ TEST_F(CrashCaptureDeathTest, PipeIsIgnoredAndInterruptsLeaveTheLastRecord) {
         SCOPED_TRACE(signal);
         EXPECT_EXIT(
             {
+                // As started from a terminal: a shell that runs the tests in the background, or
+                // nohup, hands them these signals ignored, and the handler rightly keeps that.
+                ::signal(signal, SIG_DFL);
                 InstallSignalHandler();
                 ::raise(signal);
                 std::_Exit(0);
