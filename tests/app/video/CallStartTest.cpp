@@ -12,6 +12,7 @@
 #include "app/core/Parameter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPMediaObjects.h"
+#include "platform/ui/Automation.h"
 #include "platform/ui/Image.h"
 #include "tests/app/video/InCallFixture.h"
 
@@ -275,6 +276,19 @@ TEST_F(CallStartTest, AMessageShowsTheUnreadCountAndAThreeSecondPreview) {
     EXPECT_TRUE(m_view->chatBadge().popover()->isShown());
     advance(1);
     EXPECT_FALSE(m_view->chatBadge().popover()->isShown());
+}
+
+// The preview draws in the light appearance whatever the system's, as the chat's own popovers
+// do; a person inspecting it sees it.
+TEST_F(CallStartTest, ThePreviewPopoverDrawsInTheAquaAppearance) {
+    StringClass::saveGroupID("grp-1");
+    const auto& popover = m_view->chatBadge().popover();
+    EXPECT_EQ(popover->appearanceName(), "NSAppearanceNameAqua");
+    m_view->onMessageReciveData(message("Ann", "hello"));
+    ASSERT_TRUE(popover->isShown());
+    ASSERT_NE(m_chat->preview, nullptr);
+    const std::string inspected = pf::ui::automation::inspect(*m_chat->preview->view());
+    EXPECT_NE(inspected.find("  appearance: NSAppearanceNameAqua\n"), std::string::npos) << inspected;
 }
 
 TEST_F(CallStartTest, ThePreviewIsSizedByTheMeasuredTextUpToItsLimit) {
