@@ -142,4 +142,29 @@ TEST_F(CallScript, ALanguageChangeWhileMutedLeavesTheMicrophoneOffAndTheButtonSa
     }
 }
 
+// The in-call tool bars hide ten seconds after they were last shown; pointing at the video area
+// again, with no view boundary crossed, brings them back.
+TEST_F(CallScript, ThePointerOverTheVideoAreaBringsTheHiddenToolBarsBack) {
+    const std::string out = runScript("click cloudBtn\n"
+                                      "click loginBtn\n"
+                                      "type accoutTf demo\n"
+                                      "type passwordTf demo123\n"
+                                      "click customButton\n"
+                                      "wait 1500\n"
+                                      "open quorvane://127.0.0.1/?confid=1001\n"
+                                      "click videoBtn\n"
+                                      "wait 1500\n"
+                                      "hover videoBg\n"
+                                      "wait 10500\n"
+                                      "hover videoBg\n");
+    EXPECT_NE(outputOf(out, "wait 10500").find("-   View #buttomViewBg\n-     QNSTAnswerButton #muteBtn \""),
+              std::string::npos)
+        << out;
+    const auto again = out.rfind("> hover videoBg\n");
+    ASSERT_NE(again, std::string::npos) << out;
+    const std::string shown = out.substr(again);
+    EXPECT_NE(shown.find("+   View #buttomViewBg\n+     QNSTAnswerButton #muteBtn \""), std::string::npos) << out;
+    EXPECT_NE(shown.find("+   View #topViewBg\n"), std::string::npos) << out;
+}
+
 } // namespace
