@@ -149,7 +149,8 @@ void LocalVideoWC::placeOnce() {
     auto screen = pf::ui::Screen::mainScreen();
     if (!screen) return;
     m_placed = true;
-    own->setFrameOrigin(smallVideoPlacement::frameFor(own->frame().size, screen->visibleFrame(), inCall.get()).origin);
+    own->setFrameOrigin(
+        smallVideoPlacement::frameFor(own->frame().size, screen->visibleFrame(), inCall.get()).origin);
 }
 
 void LocalVideoWC::minimise() {

@@ -43,10 +43,9 @@ Rect frameFor(pf::ui::Size size, Rect visible, const pf::ui::Window* inCall) {
     const double right = inner.maxX() - size.width;
     const double bottom = inner.minY();
     const double top = inner.maxY() - size.height;
-    const std::array<Rect, 4> corners = {Rect{right, top, size.width, size.height},
-                                         Rect{left, top, size.width, size.height},
-                                         Rect{right, bottom, size.width, size.height},
-                                         Rect{left, bottom, size.width, size.height}};
+    const std::array<Rect, 4> corners = {
+        Rect{right, top, size.width, size.height}, Rect{left, top, size.width, size.height},
+        Rect{right, bottom, size.width, size.height}, Rect{left, bottom, size.width, size.height}};
     std::vector<Rect> controls;
     if (inCall && inCall->contentView()) collectControls(*inCall->contentView(), *inCall, controls);
     const Rect* best = &corners[0];

@@ -124,11 +124,9 @@ TEST_F(CallScript, ALanguageChangeWhileMutedLeavesTheMicrophoneOffAndTheButtonSa
                                                       "click changeLanguageBtn\n"
                                                       "select tabView ") +
                                           c.row + "\n" + "inspect muteBtn\n");
-        EXPECT_NE(outputOf(out, "click muteBtn")
-                      .find(std::string("-     QNSTAnswerButton #muteBtn \"") + c.mute + "\"\n+     QNSTAnswerButton #muteBtn \"" +
-                            c.unmute + "\""),
-                  std::string::npos)
-            << out;
+        const std::string muting = std::string("-     QNSTAnswerButton #muteBtn \"") + c.mute +
+                                   "\"\n+     QNSTAnswerButton #muteBtn \"" + c.unmute + "\"";
+        EXPECT_NE(outputOf(out, "click muteBtn").find(muting), std::string::npos) << out;
         const std::string button = outputOf(out, "inspect muteBtn");
         EXPECT_NE(button.find(std::string("  title: \"") + c.translated + "\"\n"), std::string::npos) << out;
         EXPECT_NE(button.find("  image: share_mic_s\n"), std::string::npos) << out;
@@ -163,7 +161,8 @@ TEST_F(CallScript, ThePointerOverTheVideoAreaBringsTheHiddenToolBarsBack) {
     const auto again = out.rfind("> hover videoBg\n");
     ASSERT_NE(again, std::string::npos) << out;
     const std::string shown = out.substr(again);
-    EXPECT_NE(shown.find("+   View #buttomViewBg\n+     QNSTAnswerButton #muteBtn \""), std::string::npos) << out;
+    EXPECT_NE(shown.find("+   View #buttomViewBg\n+     QNSTAnswerButton #muteBtn \""), std::string::npos)
+        << out;
     EXPECT_NE(shown.find("+   View #topViewBg\n"), std::string::npos) << out;
 }
 

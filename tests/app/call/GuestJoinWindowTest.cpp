@@ -226,7 +226,8 @@ TEST_F(GuestJoinWindowTest, ALanguageChangeOffScreenOrDuringAMeetingLeavesTheEng
         probe().clearCalls();
         LanguageTool::chooseLanguage(languages[turn++ % 2]);
         drain();
-        EXPECT_EQ(shown->joinBtn()->title(), LanguageTool::localizedString("login.window.join", "localization"));
+        EXPECT_EQ(shown->joinBtn()->title(),
+                  LanguageTool::localizedString("login.window.join", "localization"));
         EXPECT_EQ(probe().lastCall("enableMic:").has_value(), c.reset);
         EXPECT_EQ(probe().lastCall("enableCamera:").has_value(), c.reset);
         EXPECT_EQ(shown->enableMicPhoneBtn()->state(), c.reset ? 0 : 1);

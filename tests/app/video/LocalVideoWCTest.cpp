@@ -290,8 +290,8 @@ TEST_F(LocalVideoWCTest, OpensInAScreenCornerClearOfTheInCallControlsAndStaysWhe
     EXPECT_TRUE(frame.minY() == inner.minY() || frame.maxY() == inner.maxY()) << frame.minY();
     EXPECT_EQ(frame.intersection(inner), frame);
     const auto inCall = inCallWindow()->frame();
-    const std::shared_ptr<pf::ui::View> controls[] = {view->muteBtn(), view->cameraBtn(), view->fullScreenBtn(),
-                                                      view->callendBtn()};
+    const std::shared_ptr<pf::ui::View> controls[] = {view->muteBtn(), view->cameraBtn(),
+                                                      view->fullScreenBtn(), view->callendBtn()};
     for (const auto& control : controls) {
         SCOPED_TRACE(control->identifier());
         const auto onScreen = control->frameInWindow().offsetBy(inCall.minX(), inCall.minY());
