@@ -76,13 +76,16 @@ void AnonymousJoinWindow::windowDidLoad() {
         if (auto dialogWindow = dialog.value()->window()) dialogWindow->orderOut();
     m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
         kChangeLanguageNotification, nullptr, [weak = pf::weakSelf(this)](const pf::Notification&) {
-            if (auto self = weak.lock()) self->changeLanguage();
+            auto self = weak.lock();
+            auto shown = self ? self->window() : nullptr;
+            if (shown && shown->contentView())
+                self->changeLanguage(joinFormDevices::onLanguageChange(*shown->contentView()));
         });
     changeLanguage();
     allRxActions();
 }
 
-void AnonymousJoinWindow::changeLanguage() {
+void AnonymousJoinWindow::changeLanguage(DeviceSwitches devices) {
     if (auto title = meetingTitleLb()) title->setStringValue("");
     if (auto button = cancelBtn()) button->setTitle(localized("alert.cancel"));
     if (auto button = joinBtn()) button->setTitle(localized("login.window.join"));
@@ -91,8 +94,10 @@ void AnonymousJoinWindow::changeLanguage() {
     if (camera) camera->setTitle(LanguageTool::localizedString("muteCamera", "Login"));
     if (mic) mic->setTitle(LanguageTool::localizedString("muteMicPhone", "Login"));
     if (auto name = nameTF()) name->setPlaceholderString(localized("login.window.displayname"));
+    if (devices == DeviceSwitches::keep) return;
 
-    // Every load and language change undoes the switches' taps since.
+    // Every load, and a language change while the window is on screen outside a meeting, undoes
+    // the switches' taps since.
     const bool cameraOn = Parameter::getParameterWithBool(Parameter::enableCamera);
     const bool micOn = Parameter::getParameterWithBool(Parameter::enableMicphone);
     (void)kpsdk::shared().kp_enableCamera(cameraOn);

@@ -14,6 +14,7 @@
 #include "app/core/GuestJoinWindowSeam.h"
 #include "app/core/modifiedTextFieldBorderColor.h"
 #include "app/widgets/CustomWindowController.h"
+#include "app/widgets/JoinFormDevices.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rx/DisposeBag.h"
@@ -38,9 +39,10 @@ public:
     // the engine's camera and microphone from the settings (again on "changeLanguage"); the
     // bindings of the name field and the four buttons.
     void windowDidLoad() override;
-    // Texts in the UI language, then the engine's camera and microphone and both switches back
-    // to the stored settings.
-    void changeLanguage();
+    // Texts in the UI language, then (not with `keep`) the engine's camera and microphone and
+    // both switches back to the stored settings. On "changeLanguage" the camera and microphone
+    // are left alone while the window is off screen or a meeting runs.
+    void changeLanguage(DeviceSwitches devices = DeviceSwitches::apply);
 
     // Outlets; null before the window is loaded.
     std::shared_ptr<pf::ui::TextField> meetingTitleLb() const { return m_meetingTitleLb.lock(); }

@@ -73,7 +73,9 @@ void JoinMeetingWindow::windowDidLoad() {
     }
     m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
         kChangeLanguageNotification, nullptr, [weak = pf::weakSelf(this)](const pf::Notification&) {
-            if (auto self = weak.lock()) self->changeLanguage();
+            auto self = weak.lock();
+            auto page = self ? self->joinPage() : nullptr;
+            if (page) self->changeLanguage(joinFormDevices::onLanguageChange(*page));
         });
     changeLanguage();
 }
@@ -100,7 +102,7 @@ void JoinMeetingWindow::setJoinMeetingMode(joinMeetingTypes type, const std::str
     }
 }
 
-void JoinMeetingWindow::changeLanguage() {
+void JoinMeetingWindow::changeLanguage(DeviceSwitches devices) {
     centerWindow();
     auto page = joinPage();
     if (!page) return;
@@ -131,7 +133,7 @@ void JoinMeetingWindow::changeLanguage() {
             if (auto self = weak.lock()) self->chooseHistoryNumber(number);
         };
     applyJoinButtonStates();
-    applyDevices();
+    if (devices == DeviceSwitches::apply) applyDevices();
     showHistoryButtonForStoredNumbers();
 }
 

@@ -14,6 +14,7 @@
 #include "app/core/JoinDialogSeam.h"
 #include "app/login/JoinPage.h"
 #include "app/widgets/CustomWindowController.h"
+#include "app/widgets/JoinFormDevices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rx/DisposeBag.h"
 
@@ -37,9 +38,10 @@ public:
     // Centred on the main window; texts for the mode; the number and the name refilled (the
     // last meeting name, else the computer's user name); the join buttons usable for the mode
     // and number; the audio-only button unless the service turned it off; the engine's camera
-    // and microphone and both boxes from the settings; the history button when numbers are
-    // stored. Again on "changeLanguage".
-    void changeLanguage();
+    // and microphone and both boxes from the settings (not with `keep`); the history button
+    // when numbers are stored. Again on "changeLanguage", where the camera and microphone are
+    // left alone while the dialog is off screen or a meeting runs.
+    void changeLanguage(DeviceSwitches devices = DeviceSwitches::apply);
     // White, without miniaturise and zoom buttons, the server row hidden, the bindings made.
     void windowDidLoad() override;
 

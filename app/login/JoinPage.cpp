@@ -126,7 +126,7 @@ void JoinPage::registerNib() {
     });
 }
 
-void JoinPage::changeLanguage(LoginTypes type) {
+void JoinPage::changeLanguage(LoginTypes type, DeviceSwitches devices) {
     if (auto label = memberOptionLb()) label->setStringValue(loginTexts::text("memberOption"));
     if (auto label = titleLb()) label->setStringValue(loginTexts::text("joinConf"));
     auto number = confNumTf();
@@ -164,12 +164,14 @@ void JoinPage::changeLanguage(LoginTypes type) {
     if (name) name->setStringValue(Parameter::getParameterWithString(Parameter::userNameInMeeting));
 
     // The boxes say "off": on exactly when the stored switch is off.
-    const bool cameraOn = Parameter::getParameterWithBool(Parameter::enableCamera);
-    (void)kpsdk::shared().kp_enableCamera(cameraOn);
-    if (camera) camera->setState(cameraOn ? 0 : 1);
-    const bool micOn = Parameter::getParameterWithBool(Parameter::enableMicphone);
-    (void)kpsdk::shared().kp_enableMic(micOn);
-    if (mic) mic->setState(micOn ? 0 : 1);
+    if (devices == DeviceSwitches::apply) {
+        const bool cameraOn = Parameter::getParameterWithBool(Parameter::enableCamera);
+        (void)kpsdk::shared().kp_enableCamera(cameraOn);
+        if (camera) camera->setState(cameraOn ? 0 : 1);
+        const bool micOn = Parameter::getParameterWithBool(Parameter::enableMicphone);
+        (void)kpsdk::shared().kp_enableMic(micOn);
+        if (mic) mic->setState(micOn ? 0 : 1);
+    }
 
     showHistoryButtonForStoredNumbers();
     sizeHistoryList(storedNumberCount());

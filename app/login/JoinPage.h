@@ -17,6 +17,7 @@
 #include "app/core/StateHolders.h"
 #include "app/core/modifiedTextFieldBorderColor.h"
 #include "app/widgets/GeneralTableView.h"
+#include "app/widgets/JoinFormDevices.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/ui/Button.h"
@@ -40,9 +41,9 @@ public:
     // Lays the page out for the server kind `type` and fills it from the settings: texts, the
     // server row ("privateAddress"), the meeting number and display name last used, the camera
     // and microphone choices (also handed to the engine; missing or not a Boolean: on, box
-    // off), the history button (shown only with at least one stored number) and the history
-    // list, closed. Subscribes to nothing.
-    void changeLanguage(LoginTypes type);
+    // off; with `keep` neither the engine nor the boxes change), the history button (shown only
+    // with at least one stored number) and the history list, closed. Subscribes to nothing.
+    void changeLanguage(LoginTypes type, DeviceSwitches devices = DeviceSwitches::apply);
 
     // Whether a dialog hosts this page and sets it up itself; set before the first drawing.
     bool isHostedByDialog() const { return m_hostedByDialog; }

@@ -162,7 +162,10 @@ void LoginVC::changeLanguage() {
     if (auto page = loginModes()) page->changeLanguage();
     if (auto page = joinModes()) page->changeLanguage(enumClass::loginType());
     if (auto page = loginPage()) page->changeLanguage(enumClass::loginMethod());
-    if (auto page = joinPage()) page->changeLanguage(enumClass::loginType());
+    // The join page hands the stored camera and microphone to the engine only while a person
+    // sees it outside a meeting: a hidden page or a meeting keeps them as they are.
+    if (auto page = joinPage())
+        page->changeLanguage(enumClass::loginType(), joinFormDevices::onLanguageChange(*page));
     if (auto page = setPage()) page->changeLanguage();
     if (auto page = ssoPage()) page->changeLanguage(enumClass::ssoType());
     if (auto page = passwordPage()) page->changeLanguage();

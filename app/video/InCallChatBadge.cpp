@@ -48,6 +48,7 @@ void InCallChatBadge::makePopover() {
     m_popover = pf::ui::Popover::create();
     m_popover->setContentViewController(m_msgPopover);
     m_popover->setAnimates(false);
+    m_popover->setAppearanceName("NSAppearanceNameAqua");
     m_popover->setBehavior(pf::ui::PopoverBehavior::semitransient);
 }
 

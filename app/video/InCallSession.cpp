@@ -180,19 +180,25 @@ void InCallSession::hiddenLocal() {
 // ---- Device state ----
 
 void InCallSession::getUserSet() {
+    const bool muted = showDeviceButtons();
+    if (auto small = smallVideo("getUserSet")) small->localMute(muted);
+}
+
+// Title and picture of the camera and microphone buttons from one reading of the engine, so the
+// two always say the same. Muted by the host counts whatever the microphone's own switch says.
+bool InCallSession::showDeviceButtons() {
     auto& sdk = kpsdk::shared();
     if (auto camera = m_view.cameraBtn()) {
         const bool on = sdk.kp_cameraEnabled();
         camera->setImage(pf::ui::Image::named(on ? "share_camera_n" : "share_camera_s"));
         camera->setTitle(localized(on ? "video.stopvideo" : "video.openvideo"));
     }
-    // Muted by the host counts whatever the microphone's own switch says.
     const bool muted = sdk.kp_remoteMuted() || !sdk.kp_micEnabled();
     if (auto mute = m_view.muteBtn()) {
         mute->setTitle(localized(muted ? "video.unmute" : "video.mute"));
         mute->setImage(pf::ui::Image::named(muted ? "share_mic_s" : "share_mic_n"));
     }
-    if (auto small = smallVideo("getUserSet")) small->localMute(muted);
+    return muted;
 }
 
 // ---- Titles ----
@@ -229,9 +235,9 @@ void InCallSession::changeLanguage(const pf::Notification&) {
     titleCommonControls();
     setText(m_view.liveLb(), "video.live");
     setText(m_view.recordLb(), "video.record");
-    auto& sdk = kpsdk::shared();
-    titleOf(m_view.muteBtn(), sdk.kp_micEnabled() ? "video.mute" : "video.unmute");
-    titleOf(m_view.cameraBtn(), sdk.kp_cameraEnabled() ? "video.stopvideo" : "video.openvideo");
+    // The engine's state, not a title alone: a title that disagreed with the picture would
+    // tell a muted person they can be heard.
+    (void)showDeviceButtons();
     titleOf(m_view.videoLayoutBtn(), "video.layoutswitch");
 }
 

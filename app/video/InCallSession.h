@@ -55,6 +55,8 @@ private:
     void tearDownCall(TearDown reason);
     void resetInCallControls();
     void titleCommonControls();
+    // The camera and microphone buttons as the engine reports; whether the microphone is muted.
+    bool showDeviceButtons();
 
     VideoHomeViewController& m_view;
     bool m_isHideLocal = false;

@@ -422,6 +422,14 @@ void InCallToolbar::mouseEntered(const pf::ui::Event& event) {
     }
 }
 
+// A move within the in-call window shows the bars as an entry does; a move reported from
+// another window (the floating small video over this one) changes nothing.
+void InCallToolbar::mouseMoved(const pf::ui::Event& event) {
+    if (event.window.lock() != m_view.view()->window()) return;
+    if (!m_view.notices().isOnHold()) showToolBars();
+    scheduleHiddenTool();
+}
+
 void InCallToolbar::mouseExited(const pf::ui::Event&) {
     m_isCanMove = false;
 }

@@ -52,6 +52,7 @@ public:
     // hide again ten seconds later.
     void revealForNews();
     void mouseEntered(const pf::ui::Event& event);
+    void mouseMoved(const pf::ui::Event& event);
     void mouseExited(const pf::ui::Event& event);
     void mouseDown(const pf::ui::Event& event);
 

@@ -7,12 +7,14 @@
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
 #include "app/video/InCallViews.h"
+#include "app/video/SmallVideoPlacement.h"
 #include "app/video/VideoHomeViewController.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPEngineObj.h"
 #include "platform/rx/ControlBindings.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
@@ -105,6 +107,10 @@ void LocalVideoWC::windowDidLoad() {
         own->setLevel(pf::ui::levelFloating);
         setBackgroundColor(*own->contentView(), pf::ui::Color::whiteColor());
         own->setMovableByWindowBackground(true);
+        // Not at the screen's origin, where the in-call window's bottom bar starts.
+        if (auto screen = pf::ui::Screen::mainScreen())
+            own->setFrameOrigin(
+                smallVideoPlacement::frameFor(own->frame().size, screen->visibleFrame(), nullptr).origin);
     }
     m_videoList.clear();
     for (const auto& remote : m_remoteViews)
@@ -129,6 +135,22 @@ void LocalVideoWC::setLocalVideo() {
     window();
     auto local = localVideoView();
     kpsdk::shared().kp_setLocalVideoWindow(local ? local->videoV().get() : nullptr);
+    placeOnce();
+}
+
+void LocalVideoWC::placeOnce() {
+    auto own = window();
+    if (m_placed || !own || !own->isVisible()) return;
+    auto& center = windowCenter::shared();
+    if (!center.isCreated(windowCenter::Window::videoHomeWindow)) return;
+    auto controller = center.get(windowCenter::Window::videoHomeWindow);
+    auto inCall = controller.ok() && controller.value() ? controller.value()->window() : nullptr;
+    if (!inCall || !inCall->isVisible()) return;
+    auto screen = pf::ui::Screen::mainScreen();
+    if (!screen) return;
+    m_placed = true;
+    own->setFrameOrigin(
+        smallVideoPlacement::frameFor(own->frame().size, screen->visibleFrame(), inCall.get()).origin);
 }
 
 void LocalVideoWC::minimise() {

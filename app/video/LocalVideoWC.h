@@ -37,7 +37,10 @@ public:
     // bound; the local tile handed to the engine.
     void windowDidLoad() override;
 
-    // Hands the local tile's view to the engine as the local camera's output.
+    // Hands the local tile's view to the engine as the local camera's output. The first time
+    // this happens with the window and the in-call window on screen, the window moves to a
+    // screen corner clear of the in-call window's controls; after that it stays where it is,
+    // or where a person moves it, for the rest of the process.
     void setLocalVideo() override;
     // Leaves gallery mode and binds the engine's remote videos to this window's tiles and the
     // in-call tiles `tiles` (the in-call view's nine): with content the four tiles here then
@@ -82,6 +85,7 @@ protected:
 
 private:
     void minimise();
+    void placeOnce();
     void turnPage(int step);
     // The paging strip; `galleryTest` only for the page event.
     void showPaging(const KPPageInfo& info, bool galleryTest);
@@ -102,6 +106,7 @@ private:
     bool m_isReceivedContentAndShare = false;
     bool m_isGalleryMode = false;
     bool m_hasPageInfo = false; // a page event or a binding has brought page information
+    bool m_placed = false;      // opened clear of the in-call controls once; kept from then on
     std::vector<std::shared_ptr<RemoteVideo>> m_videoList;
     std::vector<void*> m_boundVideoWindows;
     pf::rx::DisposeBag m_disposeBag;

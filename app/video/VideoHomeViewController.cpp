@@ -69,7 +69,9 @@ void VideoHomeViewController::viewDidLoad() {
 }
 
 // Entries and exits of the tool-bar buttons and of the whole view come to this controller,
-// whichever window the pointer comes from; the areas follow their views' visible parts.
+// whichever window the pointer comes from; the areas follow their views' visible parts. The
+// whole view's area also reports moves, so the bars come back on any move within the window,
+// not only when the pointer crosses into another view.
 void VideoHomeViewController::trackPointer() {
     const std::uint32_t options =
         pf::ui::trackingMouseEnteredAndExited | pf::ui::trackingActiveAlways | pf::ui::trackingInVisibleRect;
@@ -78,7 +80,8 @@ void VideoHomeViewController::trackPointer() {
                                                      cameraBtn(),  handBtn(),        view()};
     for (const auto& target : tracked) {
         if (!target) continue;
-        auto area = pf::ui::TrackingArea::create(target->bounds(), options, owner);
+        const std::uint32_t moves = target == view() ? std::uint32_t{pf::ui::trackingMouseMoved} : 0u;
+        auto area = pf::ui::TrackingArea::create(target->bounds(), options | moves, owner);
         target->addTrackingArea(area);
         m_trackingAreas.push_back(area);
     }
@@ -224,6 +227,10 @@ void VideoHomeViewController::rotateByCenter(pf::ui::View& turned) {
 
 void VideoHomeViewController::mouseEntered(const pf::ui::Event& event) {
     m_toolbar.mouseEntered(event);
+}
+
+void VideoHomeViewController::mouseMoved(const pf::ui::Event& event) {
+    m_toolbar.mouseMoved(event);
 }
 
 void VideoHomeViewController::mouseExited(const pf::ui::Event& event) {

@@ -53,6 +53,7 @@ public:
     void viewDidLayout() override;
     void rotateByCenter(pf::ui::View& view);
     void mouseEntered(const pf::ui::Event& event) override;
+    void mouseMoved(const pf::ui::Event& event) override;
     void mouseExited(const pf::ui::Event& event) override;
     void mouseDown(const pf::ui::Event& event) override;
     void mouseUp(const pf::ui::Event& event) override;

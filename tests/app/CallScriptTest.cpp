@@ -5,6 +5,7 @@
 // when the in-call window is minimised.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/app/ProgramScript.h"
@@ -84,6 +85,85 @@ TEST_F(CallScript, AMeetingLinkJoinedWithVideoCountsTheDurationAndFloatsTheSmall
               std::string::npos)
         << out;
     EXPECT_NE(out.substr(out.find("> dock")).find("\"Weekly review\" key main"), std::string::npos) << out;
+}
+
+// Muted in a meeting, a person changes the language in the settings window: the microphone stays
+// off (the join forms that are not on screen re-title themselves and leave it alone), and the
+// mute button's title, in the new language, and its picture both still say muted. The click on
+// the mute button reaches it: the small-video window does not cover it.
+TEST_F(CallScript, ALanguageChangeWhileMutedLeavesTheMicrophoneOffAndTheButtonSaysSo) {
+    struct Case {
+        const char* language;
+        const char* row;        // the other language's row in the settings list
+        const char* mute;       // the in-call mute button's title before muting
+        const char* unmute;     // its title once muted
+        const char* translated; // its title once muted, after the change
+    };
+    const Case cases[] = {
+        {"en", "0", "Mute", "Unmute", "解除静音"},
+        {"zh-Hans", "1", "静音", "解除静音", "Unmute"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        pftest::ScopedEnv language{"LANGUAGE", c.language};
+        std::filesystem::remove_all(m_home.path()); // each language's road from an empty home
+        std::filesystem::create_directories(m_home.path());
+        const std::string out = runScript(std::string("click cloudBtn\n"
+                                                      "click loginBtn\n"
+                                                      "type accoutTf demo\n"
+                                                      "type passwordTf demo123\n"
+                                                      "click customButton\n"
+                                                      "wait 2000\n"
+                                                      "settingwindow\n"
+                                                      "click micBtn\n" // join with the microphone on
+                                                      "page webKit post callbackObj \"joinConf$1001&\"\n"
+                                                      "click videoBtn\n"
+                                                      "wait 2000\n"
+                                                      "click muteBtn\n"
+                                                      "settingwindow\n"
+                                                      "click changeLanguageBtn\n"
+                                                      "select tabView ") +
+                                          c.row + "\n" + "inspect muteBtn\n");
+        const std::string muting = std::string("-     QNSTAnswerButton #muteBtn \"") + c.mute +
+                                   "\"\n+     QNSTAnswerButton #muteBtn \"" + c.unmute + "\"";
+        EXPECT_NE(outputOf(out, "click muteBtn").find(muting), std::string::npos) << out;
+        const std::string button = outputOf(out, "inspect muteBtn");
+        EXPECT_NE(button.find(std::string("  title: \"") + c.translated + "\"\n"), std::string::npos) << out;
+        EXPECT_NE(button.find("  image: share_mic_s\n"), std::string::npos) << out;
+
+        // The engine was told nothing about the microphone after the person muted it.
+        const std::string log = pftest::readFile(m_home.path() / "UILog" / "KPUILOG.log");
+        const auto muted = log.find("[Info] 10019 user mute");
+        ASSERT_NE(muted, std::string::npos) << log;
+        EXPECT_EQ(log.find("kp_enableMic(_:)", muted), std::string::npos) << log.substr(muted);
+        EXPECT_EQ(log.find("kp_enableCamera(_:)", muted), std::string::npos) << log.substr(muted);
+    }
+}
+
+// The in-call tool bars hide ten seconds after they were last shown; pointing at the video area
+// again, with no view boundary crossed, brings them back.
+TEST_F(CallScript, ThePointerOverTheVideoAreaBringsTheHiddenToolBarsBack) {
+    const std::string out = runScript("click cloudBtn\n"
+                                      "click loginBtn\n"
+                                      "type accoutTf demo\n"
+                                      "type passwordTf demo123\n"
+                                      "click customButton\n"
+                                      "wait 1500\n"
+                                      "open quorvane://127.0.0.1/?confid=1001\n"
+                                      "click videoBtn\n"
+                                      "wait 1500\n"
+                                      "hover videoBg\n"
+                                      "wait 10500\n"
+                                      "hover videoBg\n");
+    EXPECT_NE(outputOf(out, "wait 10500").find("-   View #buttomViewBg\n-     QNSTAnswerButton #muteBtn \""),
+              std::string::npos)
+        << out;
+    const auto again = out.rfind("> hover videoBg\n");
+    ASSERT_NE(again, std::string::npos) << out;
+    const std::string shown = out.substr(again);
+    EXPECT_NE(shown.find("+   View #buttomViewBg\n+     QNSTAnswerButton #muteBtn \""), std::string::npos)
+        << out;
+    EXPECT_NE(shown.find("+   View #topViewBg\n"), std::string::npos) << out;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/UtilsClass.h"
 #include "app/core/windowCenter.h"
@@ -194,6 +195,44 @@ TEST_F(GuestJoinWindowTest, CancelOnlyHidesAndALanguageChangeUndoesTheSwitches) 
     EXPECT_TRUE(probe().calls().empty());
     EXPECT_TRUE(m_closeSeenWithWindowVisible.empty());
     EXPECT_EQ(shown->confDic().at("port"), "443"); // kept for the next time
+}
+
+// A language change re-titles the guest-join window wherever it is, but puts the engine's camera
+// and microphone back to the stored switches only while the window is on screen outside a
+// meeting.
+TEST_F(GuestJoinWindowTest, ALanguageChangeOffScreenOrDuringAMeetingLeavesTheEngineAlone) {
+    struct Case {
+        const char* name;
+        bool onScreen;
+        bool inMeeting;
+        bool reset; // the engine and the switches back to the stored settings
+    };
+    const Case cases[] = {
+        {"on screen", true, false, true},
+        {"ordered out", false, false, false},
+        {"ordered out during a meeting", false, true, false},
+        {"on screen during a meeting", true, true, false},
+    };
+    const char* languages[] = {"中文", "English"};
+    int turn = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoolClass::setIsInMeeting(false);
+        auto shown = showLink({{"confid", "1001"}});
+        if (shown->enableMicPhoneBtn()->state() != 1) click("enableMicPhoneBtn"); // off for now, not stored
+        ASSERT_EQ(shown->enableMicPhoneBtn()->state(), 1);
+        if (!c.onScreen) shown->window()->orderOut();
+        BoolClass::setIsInMeeting(c.inMeeting);
+        probe().clearCalls();
+        LanguageTool::chooseLanguage(languages[turn++ % 2]);
+        drain();
+        EXPECT_EQ(shown->joinBtn()->title(),
+                  LanguageTool::localizedString("login.window.join", "localization"));
+        EXPECT_EQ(probe().lastCall("enableMic:").has_value(), c.reset);
+        EXPECT_EQ(probe().lastCall("enableCamera:").has_value(), c.reset);
+        EXPECT_EQ(shown->enableMicPhoneBtn()->state(), c.reset ? 0 : 1);
+    }
+    BoolClass::setIsInMeeting(false);
 }
 
 } // namespace

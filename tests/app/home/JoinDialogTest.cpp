@@ -9,6 +9,8 @@
 
 #include "HomeFixture.h"
 #include "app/core/JoinDialogSeam.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/StateHolders.h"
 #include "app/home/JoinMeetingWindow.h"
 #include "platform/av/CaptureDevice.h"
 #include "platform/ui/Automation.h"
@@ -224,6 +226,44 @@ TEST_F(JoinDialogTest, EveryShowingPutsTheEngineBackToTheStoredSwitchesAndTheSer
     EXPECT_EQ(page->titleLb()->stringValue(), LanguageTool::localizedString("joinConf", "Login"));
     EXPECT_EQ(page->cameraBtn()->state(), 0);
     EXPECT_EQ(lastArguments("enableCamera:"), std::vector<std::string>{"true"});
+}
+
+// A language change re-titles the dialog wherever it is, but hands the stored camera and
+// microphone to the engine only while the dialog is on screen outside a meeting: re-titling a
+// dialog nobody sees must not switch the microphone of a running meeting.
+TEST_F(JoinDialogTest, ALanguageChangeOffScreenOrDuringAMeetingLeavesTheEngineAlone) {
+    struct Case {
+        const char* name;
+        bool onScreen;
+        bool inMeeting;
+        bool reset; // the engine and the boxes back to the stored switches
+    };
+    const Case cases[] = {
+        {"on screen", true, false, true},
+        {"ordered out", false, false, false},
+        {"ordered out during a meeting", false, true, false},
+        {"on screen during a meeting", true, true, false},
+    };
+    const char* languages[] = {"中文", "English"};
+    int turn = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoolClass::setIsInMeeting(false);
+        auto page = show(joinMeetingTypes::join, "");
+        if (page->micBtn()->state() != 1) click("micBtn"); // off for now, not stored
+        ASSERT_EQ(page->micBtn()->state(), 1);
+        if (!c.onScreen) dialog()->window()->orderOut();
+        BoolClass::setIsInMeeting(c.inMeeting);
+        probe().clearCalls();
+        LanguageTool::chooseLanguage(languages[turn++ % 2]);
+        drain();
+        EXPECT_EQ(page->titleLb()->stringValue(), LanguageTool::localizedString("joinConf", "Login"));
+        EXPECT_EQ(page->micBtn()->title(), LanguageTool::localizedString("muteMicPhone", "Login"));
+        EXPECT_EQ(probe().lastCall("enableMic:").has_value(), c.reset);
+        EXPECT_EQ(probe().lastCall("enableCamera:").has_value(), c.reset);
+        EXPECT_EQ(page->micBtn()->state(), c.reset ? 0 : 1);
+    }
+    BoolClass::setIsInMeeting(false);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/core/Parameter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kpsdk/KPMediaObjects.h"
+#include "platform/ui/Automation.h"
 #include "platform/ui/Image.h"
 #include "tests/app/video/InCallFixture.h"
 
@@ -231,6 +232,39 @@ TEST_F(CallStartTest, ALanguageChangeRetitlesWithTheDeviceStatesAndAPlainChatTit
     EXPECT_EQ(m_view->shareBtn()->title(), "共享");
 }
 
+// After a language change the microphone and camera buttons' titles and pictures say the same
+// thing, and say what the engine reports, whatever the buttons showed before.
+TEST_F(CallStartTest, ALanguageChangeShowsTitleAndPictureFromOneReadingOfTheEngine) {
+    struct Case {
+        bool remoteMuted, micOn, cameraOn;
+        const char *muteTitle, *muteImage, *cameraTitle, *cameraImage;
+    };
+    const Case cases[] = {
+        {true, true, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
+        {false, true, false, "video.mute", "share_mic_n", "video.openvideo", "share_camera_s"},
+        {false, false, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
+    };
+    const char* languages[] = {"zh-Hans", "en"};
+    int turn = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.muteTitle + std::string(" ") + c.cameraTitle);
+        // The buttons show the opposite of what the engine is about to report.
+        probe().programResult("remoteMuted", 0);
+        probe().programResult("micEnabled", c.muteImage == std::string("share_mic_s"));
+        probe().programResult("cameraEnabled", !c.cameraOn);
+        m_view->getUserSet();
+        probe().programResult("remoteMuted", c.remoteMuted);
+        probe().programResult("micEnabled", c.micOn);
+        probe().programResult("cameraEnabled", c.cameraOn);
+        LanguageTool::setUserlanguage(languages[turn++ % 2]);
+        pf::NotificationCenter::defaultCenter().post(kChangeLanguageNotification);
+        EXPECT_EQ(m_view->muteBtn()->title(), localized(c.muteTitle));
+        EXPECT_EQ(m_view->muteBtn()->image(), pf::ui::Image::named(c.muteImage));
+        EXPECT_EQ(m_view->cameraBtn()->title(), localized(c.cameraTitle));
+        EXPECT_EQ(m_view->cameraBtn()->image(), pf::ui::Image::named(c.cameraImage));
+    }
+}
+
 TEST_F(CallStartTest, NoticeHidesAreNeverCancelledSoTheFirstOneHidesALaterNotice) {
     m_view->hud()->setHidden(false);
     m_view->persendMethod(10);
@@ -275,6 +309,19 @@ TEST_F(CallStartTest, AMessageShowsTheUnreadCountAndAThreeSecondPreview) {
     EXPECT_TRUE(m_view->chatBadge().popover()->isShown());
     advance(1);
     EXPECT_FALSE(m_view->chatBadge().popover()->isShown());
+}
+
+// The preview draws in the light appearance whatever the system's, as the chat's own popovers
+// do; a person inspecting it sees it.
+TEST_F(CallStartTest, ThePreviewPopoverDrawsInTheAquaAppearance) {
+    StringClass::saveGroupID("grp-1");
+    const auto& popover = m_view->chatBadge().popover();
+    EXPECT_EQ(popover->appearanceName(), "NSAppearanceNameAqua");
+    m_view->onMessageReciveData(message("Ann", "hello"));
+    ASSERT_TRUE(popover->isShown());
+    ASSERT_NE(m_chat->preview, nullptr);
+    const std::string inspected = pf::ui::automation::inspect(*m_chat->preview->view());
+    EXPECT_NE(inspected.find("  appearance: NSAppearanceNameAqua\n"), std::string::npos) << inspected;
 }
 
 TEST_F(CallStartTest, ThePreviewIsSizedByTheMeasuredTextUpToItsLimit) {

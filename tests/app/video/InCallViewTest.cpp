@@ -340,6 +340,32 @@ TEST_F(InCallViewTest, OnHoldPointerEventsReArmTheTimerWithoutShowingTheBars) {
     EXPECT_FALSE(view->toolbar().isShowButtomBg());
 }
 
+// The bars hidden, a move of the pointer within the bare video area (no view boundary crossed)
+// brings them back for another ten seconds; on hold they stay hidden.
+TEST_F(InCallViewTest, AnyPointerMoveOverTheWindowBringsTheBarsBack) {
+    auto view = shownInMeeting();
+    pointerIntoVideoArea(*view);
+    advance(10'000);
+    ASSERT_TRUE(barsHidden(*view));
+
+    const pf::ui::Point stops[] = {{500, 300}, {520, 310}};
+    inCallWindow()->movePointerTo(stops[0]);
+    drain();
+    EXPECT_TRUE(barsShown(*view));
+    advance(9'000);
+    inCallWindow()->movePointerTo(stops[1]); // still moving: the ten seconds start again
+    drain();
+    advance(9'900);
+    EXPECT_TRUE(barsShown(*view));
+    advance(100);
+    EXPECT_TRUE(barsHidden(*view));
+
+    view->setOnHoldMode(true);
+    inCallWindow()->movePointerTo(stops[0]);
+    drain();
+    EXPECT_TRUE(barsHidden(*view));
+}
+
 TEST_F(InCallViewTest, HoldShowsTheBannerAndLeavingItRestoresTheSmallVideoInVideoModeOnly) {
     struct Case {
         const char* mode;

@@ -10,6 +10,7 @@
 
 #include "app/video/LocalVideoWC.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Screen.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
@@ -271,6 +272,42 @@ TEST_F(LocalVideoWCTest, TheLocalTileIsTheLocalCameraOutput) {
     ASSERT_TRUE(call.has_value());
     EXPECT_EQ(call->arguments,
               (std::vector<std::string>{handleText(small->localVideoView()->videoV().get())}));
+}
+
+// In a meeting the window opens in a corner of the screen, a margin in from its edges, where it
+// covers no control of the in-call window: a click on the microphone button reaches it. Where a
+// person then moves it, it stays through later showings.
+TEST_F(LocalVideoWCTest, OpensInAScreenCornerClearOfTheInCallControlsAndStaysWhereMoved) {
+    small->window()->orderOut();
+    auto view = shownInMeeting();
+    view->enterVideoMode();
+    drain();
+    auto own = small->window();
+    ASSERT_TRUE(own->isVisible());
+    const pf::ui::Rect frame = own->frame();
+    const pf::ui::Rect inner = pf::ui::Screen::mainScreen()->visibleFrame().insetBy(20, 20);
+    EXPECT_TRUE(frame.minX() == inner.minX() || frame.maxX() == inner.maxX()) << frame.minX();
+    EXPECT_TRUE(frame.minY() == inner.minY() || frame.maxY() == inner.maxY()) << frame.minY();
+    EXPECT_EQ(frame.intersection(inner), frame);
+    const auto inCall = inCallWindow()->frame();
+    const std::shared_ptr<pf::ui::View> controls[] = {view->muteBtn(), view->cameraBtn(),
+                                                      view->fullScreenBtn(), view->callendBtn()};
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control->identifier());
+        const auto onScreen = control->frameInWindow().offsetBy(inCall.minX(), inCall.minY());
+        EXPECT_TRUE(frame.intersection(onScreen).isEmpty());
+    }
+    probe().clearCalls();
+    ASSERT_TRUE(automation::click(*view->muteBtn()).ok());
+    drain();
+    EXPECT_TRUE(probe().lastCall("enableMic:").has_value());
+
+    ASSERT_TRUE(automation::moveWindow("LocalVideoWC", {300, 300}).ok());
+    view->enterAudioMode();
+    view->enterVideoMode();
+    drain();
+    EXPECT_TRUE(own->isVisible());
+    EXPECT_EQ(own->frame().origin, (pf::ui::Point{300, 300}));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/LanguageTool.h"
+#include "app/core/StateHolders.h"
 #include "tests/app/login/window/LoginWindowFixture.h"
 
 namespace logintest {
@@ -154,6 +156,52 @@ TEST_F(LoginWindowGuestJoin, TypedDisplayNameIsCleaned) {
     toolsFile::savePlistFile(pf::Value("<Stored%Name>"), Parameter::userNameInMeeting);
     LoginVC& login = openJoinPage();
     EXPECT_EQ(login.joinPage()->userTf()->stringValue(), "<Stored%Name>");
+}
+
+// A language change re-titles the join page wherever it is, but hands the stored camera and
+// microphone to the engine only while a person sees the page outside a meeting: the page behind
+// another, the window ordered out (as during a meeting joined from it) or a meeting keep the
+// engine and the boxes as they are.
+TEST_F(LoginWindowGuestJoin, ALanguageChangeOffScreenOrDuringAMeetingLeavesTheEngineAlone) {
+    enum class Where { inFront, behindTheSignInPage, windowOrderedOut };
+    struct Case {
+        const char* name;
+        Where where;
+        bool inMeeting;
+        bool reset; // the engine and the boxes back to the stored switches
+    };
+    const Case cases[] = {
+        {"in front", Where::inFront, false, true},
+        {"behind the sign-in page", Where::behindTheSignInPage, false, false},
+        {"window ordered out", Where::windowOrderedOut, false, false},
+        {"window ordered out during a meeting", Where::windowOrderedOut, true, false},
+        {"in front during a meeting", Where::inFront, true, false},
+    };
+    const char* languages[] = {"中文", "English"};
+    int turn = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoolClass::setIsInMeeting(false);
+        LoginVC& login = openJoinPage();
+        auto page = login.joinPage();
+        click(*page->micBtn()); // off for now, not stored
+        ASSERT_EQ(page->micBtn()->state(), 1);
+        if (c.where == Where::behindTheSignInPage) {
+            ASSERT_TRUE(login.bringPageForward("LoginPage"));
+            ASSERT_TRUE(page->isHidden());
+        }
+        if (c.where == Where::windowOrderedOut) loginWindow()->orderOut();
+        BoolClass::setIsInMeeting(c.inMeeting);
+        probe().clearCalls();
+        LanguageTool::chooseLanguage(languages[turn++ % 2]);
+        drain();
+        EXPECT_EQ(page->titleLb()->stringValue(), text("joinConf"));
+        EXPECT_EQ(page->micBtn()->title(), text("muteMicPhone"));
+        EXPECT_EQ(probe().lastCall("enableMic:").has_value(), c.reset);
+        EXPECT_EQ(probe().lastCall("enableCamera:").has_value(), c.reset);
+        EXPECT_EQ(page->micBtn()->state(), c.reset ? 0 : 1);
+    }
+    BoolClass::setIsInMeeting(false);
 }
 
 } // namespace
