@@ -396,11 +396,44 @@ bool Console::inspect(const std::vector<std::string>& words) {
 }
 
 bool Console::wait(const std::vector<std::string>& words) {
+    if (words.size() >= 2 && (words[1] == "for" || words[1] == "while")) {
+        if (words.size() != 3) return fail("usage: wait " + words[1] + " WHAT (a window's title, a control's identifier, a text)");
+        return waitFor(words[2], words[1] == "for");
+    }
     long long ms = 0;
-    if (words.size() != 2) return fail("usage: wait MS");
+    if (words.size() != 2) return fail("usage: wait MS | wait for WHAT | wait while WHAT");
     if (!parseInt(words[1], ms) || ms < 0) return fail("wait needs milliseconds, got \"" + words[1] + "\"");
-    auto& loop = RunLoop::main();
     Snapshot last = snapshot();
+    bool changed = passTime(ms, [] { return false; }, last);
+    if (!changed) m_out << "(no change on screen)\n";
+    return true;
+}
+
+bool Console::waitFor(const std::string& what, bool toShow) {
+    Snapshot last = snapshot();
+    auto settled = [&] { return shows(what, last) == toShow; };
+    bool changed = false;
+    if (!settled()) changed = passTime(kWaitForCeilingMs, settled, last);
+    if (!settled()) {
+        auto list = automation::listWindows();
+        if (!list.empty()) list.pop_back(); // fail() ends the line
+        const std::string seconds = std::to_string(kWaitForCeilingMs / 1000);
+        return fail("waited " + seconds + " s for \"" + what + "\" " +
+                    (toShow ? "to show; it did not" : "to leave the screen; it is still there") + ". Windows on screen:\n" +
+                    (list.empty() ? std::string("(none)") : list));
+    }
+    if (!changed) m_out << "(no change on screen)\n";
+    m_out << "\"" << what << "\" " << (toShow ? "is on screen" : "is not on screen") << "\n";
+    return true;
+}
+
+bool Console::shows(const std::string& what, const Snapshot& screen) {
+    // What the person sees: a page under another is marked covered and its controls left out.
+    return std::any_of(screen.begin(), screen.end(), [&](auto& window) { return window.second.find(what) != std::string::npos; });
+}
+
+bool Console::passTime(Millis ms, const std::function<bool()>& done, Snapshot& last) {
+    auto& loop = RunLoop::main();
     bool changed = false;
     Millis passed = 0;
     if (loop.clockMode() == ClockMode::manual) {
@@ -415,6 +448,7 @@ bool Console::wait(const std::vector<std::string>& words) {
             loop.advance(step);
             passed += step;
             changed |= reportStep(last, passed);
+            if (done()) break;
         }
     } else {
         constexpr Millis kSlice = 50; // how often the real clock's changes are looked at
@@ -423,10 +457,10 @@ bool Console::wait(const std::vector<std::string>& words) {
             loop.runUntil([] { return false; }, step);
             passed += step;
             changed |= reportStep(last, passed);
+            if (done()) break;
         }
     }
-    if (!changed) m_out << "(no change on screen)\n";
-    return true;
+    return changed;
 }
 
 bool Console::reportStep(Snapshot& last, Millis passed) {
@@ -598,6 +632,9 @@ void Console::help() {
              "paste              show what the pasteboard holds\n"
              "answer N           answer the next alert with its Nth button\n"
              "wait MS            let MS milliseconds pass, reporting changes as they happen\n"
+             "wait for WHAT      wait until WHAT is on screen: a window's title, a control's #identifier,\n"
+             "                   a title or a text, as show prints them; gives up after 2 minutes\n"
+             "wait while WHAT    wait until WHAT has left the screen; gives up after 2 minutes\n"
              "open URL           hand a web link to the application, as a browser would\n"
              "changes            show what changed on screen since it was last shown\n"
              "minimize [W]       press the minimize button of window W (the key window by default)\n"

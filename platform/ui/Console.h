@@ -20,6 +20,12 @@
 //   answer N           answer the next alert with its Nth button (1, 2, ... or 1000, 1001, ...)
 //   wait MS            let MS milliseconds pass on the run-loop clock; changes are reported as
 //                      they happen, so a notice that comes and goes within the wait shows
+//   wait for WHAT      run until WHAT is on screen: part of what show prints for a window on
+//                      screen (a window's title, a control's #identifier, a title or text);
+//                      changes are reported as with wait MS. A script waits for what the program
+//                      does (a sign-in, a join) this way, however slow the machine; it fails,
+//                      naming WHAT and the windows on screen, after kWaitForCeilingMs
+//   wait while WHAT    the same until WHAT has left the screen
 //   open URL           hand a web link to the application (as a browser would)
 //   changes            what changed on screen since it was last reported
 //   quit, help
@@ -68,6 +74,10 @@ public:
     bool execute(const std::string& line);
     bool quitRequested() const { return m_quit; }
 
+    // How long "wait for" and "wait while" wait at most: far above what a loaded machine needs,
+    // so only a thing that never comes costs it.
+    static constexpr Millis kWaitForCeilingMs = 120'000;
+
     // Asked by "quit": true lets the console end; false means the application refused (what it
     // showed instead is reported) and the console goes on. Unset: "quit" always ends it.
     std::function<bool()> onQuit;
@@ -81,6 +91,13 @@ private:
     bool inspect(const std::vector<std::string>& words);
     // Lets `ms` pass, reporting changes on screen as they happen.
     bool wait(const std::vector<std::string>& words);
+    // "wait for" (`toShow`) and "wait while".
+    bool waitFor(const std::string& what, bool toShow);
+    // Whether `what` is part of the description of a window of `screen`.
+    static bool shows(const std::string& what, const Snapshot& screen);
+    // Lets up to `ms` pass, reporting changes as they happen, until done() holds after a step;
+    // true when something changed on screen.
+    bool passTime(Millis ms, const std::function<bool()>& done, Snapshot& last);
     bool reportStep(Snapshot& last, Millis passed); // true when something changed
     // An action command: an error, else a note to print instead of the change report (empty:
     // print the changes).

@@ -46,16 +46,16 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
     ScopedEnv language("LANGUAGE", "en");
     ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
     ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
-    // The chat sign-in and join run on the real clock: the waits leave them ample time.
+    // The chat sign-in and join run on the real clock: the script waits for what they bring.
     auto script = files.write("chat.script", "click cloudBtn\n"
                                              "click loginBtn\n"
                                              "type accoutTf demo\n"
                                              "type passwordTf demo123\n"
                                              "click customButton\n"
-                                             "wait 2000\n"
+                                             "wait for homeWindow\n"
                                              "page webKit post callbackObj \"joinConf$1001&\"\n"
                                              "click videoBtn\n"
-                                             "wait 5000\n"
+                                             "wait for chatBtn\n"
                                              "inspect chatBtn\n"
                                              "click chatBtn\n"
                                              "type inputView hello\n"
@@ -63,7 +63,7 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
                                              "close chatWindow\n"
                                              "click callendBtn\n"
                                              "click thirdBtn\n"
-                                             "wait 1000\n"
+                                             "wait for homeWindow\n"
                                              "quit\n");
     const std::string out = (files.path() / "out.txt").string();
     const std::string command = std::string("'") + QV_SOURCE_DIR + "/scripts/run-with-chat' '" + QV_BUILD_DIR +
@@ -80,8 +80,10 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
     ASSERT_FALSE(port.empty()) << shown;
     // The meeting's chat was joined against that service: the chat button came with no count,
     // shown with the meeting window when the chat's join was quicker than the window, else after.
-    EXPECT_NE(outputOf(shown, "wait 5000").find("QNSTAnswerButton #chatBtn \"Chat\""), std::string::npos)
-        << shown;
+    const auto joining = shown.find("> click videoBtn\n");
+    ASSERT_NE(joining, std::string::npos) << shown;
+    const std::string joined = shown.substr(joining, shown.find("> inspect chatBtn\n", joining) - joining);
+    EXPECT_NE(joined.find("QNSTAnswerButton #chatBtn \"Chat\""), std::string::npos) << shown;
     const std::string button = outputOf(shown, "inspect chatBtn");
     EXPECT_NE(button.find("hidden: no"), std::string::npos) << shown;
     // The chat opens from it, sends, and closes again.

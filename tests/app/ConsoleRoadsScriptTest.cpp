@@ -53,14 +53,14 @@ TEST_F(ConsoleRoads, ASecondFactorSignInReachesTheControlsOfThePageShown) {
                                           "type accoutTf ann\n"
                                           "type passwordTf Secret-ann1\n"
                                           "click customButton\n"
-                                          "wait 2000\n"
+                                          "wait for twoFactorPage\n"
                                           "show\n"
                                           "click sendBtn\n"
                                           "type verificationTf 999\n"
                                           "type verificationTf \"\"\n"
                                           "type verificationTf 135790\n"
                                           "click loginBtn\n"
-                                          "wait 2000\n"
+                                          "wait for homeWindow\n"
                                           "windows\n");
         EXPECT_NE(outputOf(out, label)
                       .find(std::string("(no change on screen)\nnothing at TextField #cloudLb \"") + c.cloudLabel +
@@ -112,20 +112,24 @@ TEST_F(ConsoleRoads, TheShareControlWindowOverScreenOneLetsClicksThroughToTheSet
                                           "type accoutTf demo\n"
                                           "type passwordTf demo123\n"
                                           "click customButton\n"
-                                          "wait 2000\n"
+                                          "wait for homeWindow\n"
                                           "page webKit post callbackObj \"joinConf$1001&\"\n"
                                           "click videoBtn\n"
-                                          "wait 2000\n"
+                                          "wait for shareBtn\n"
                                           "click shareBtn\n"
                                           "select screenCollectionView 0\n"
                                           "click shareBtn\n"
-                                          "wait 500\n"
+                                          "wait for ShareContentWindow\n"
                                           "settingwindow\n"
                                           "click autoAnswerBtn\n"
                                           "windows\n");
         EXPECT_NE(outputOf(out, "click shareBtn").find(c.shareBtn), std::string::npos) << out;
         EXPECT_EQ(out.find("disabled disabled"), std::string::npos) << out;
-        const std::string shared = outputOf(out, "wait 500");
+        // The share control window opens while the click's work settles or during the wait for
+        // it, as the machine's speed has it: what the two printed.
+        const auto sharing = out.rfind("> click shareBtn\n");
+        ASSERT_NE(sharing, std::string::npos) << out;
+        const std::string shared = out.substr(sharing, out.find("> settingwindow\n", sharing) - sharing);
         EXPECT_NE(shared.find("Window \"ShareContentWindow\"\n"), std::string::npos) << out;
         EXPECT_NE(shared.find(c.stop), std::string::npos) << out;
         EXPECT_NE(shared.find("QNSTAnswerButton #shareAudioBtn \"共享声音\""), std::string::npos) << out;

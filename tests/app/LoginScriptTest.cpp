@@ -24,11 +24,11 @@ TEST_F(LoginScript, WrongPasswordWarnsThenTheRightOneOpensTheHomeWindow) {
                                       "type accoutTf demo\n"
                                       "type passwordTf wrong\n"
                                       "click customButton\n"
-                                      "wait 2000\n"
+                                      "wait for passwordErrAlertLb\n"
                                       "inspect passwordErrAlertLb\n"
                                       "type passwordTf demo123\n"
                                       "click customButton\n"
-                                      "wait 2000\n"
+                                      "wait for homeWindow\n"
                                       "windows\n"
                                       "quit\n");
     const std::string start = outputOf(out, "show");
@@ -64,10 +64,10 @@ constexpr const char* kSignInAsDemo = "click cloudBtn\n"
 TEST_F(LoginScript, SigningInAgainWhileTheAutomaticSignInIsUnderWayShowsNoFalseError) {
     m_files.write("slow.json", R"({"callback_delay_ms": 1500})");
     pftest::ScopedEnv slow("KPSDK_SERVICE", (m_files.path() / "slow.json").string());
-    const std::string first = runScript(std::string(kSignInAsDemo) + "wait 4000\nwindows\nquit\n");
+    const std::string first = runScript(std::string(kSignInAsDemo) + "wait for homeWindow\nwindows\nquit\n");
     ASSERT_NE(outputOf(first, "windows").find("\"homeWindow\" key main"), std::string::npos) << first;
 
-    const std::string again = runScript(std::string(kSignInAsDemo) + "wait 5000\nwindows\nquit\n");
+    const std::string again = runScript(std::string(kSignInAsDemo) + "wait for homeWindow\nwindows\nquit\n");
     EXPECT_EQ(again.find("The account or the verification code is not valid."), std::string::npos) << again;
     EXPECT_NE(outputOf(again, "windows").find("\"homeWindow\" key main"), std::string::npos) << again;
 }
@@ -112,14 +112,14 @@ TEST_F(LoginScript, SecondFactorResendCountsDownOnceAcrossTheBackStep) {
                                           "type accoutTf ann\n"
                                           "type passwordTf Secret-ann1\n"
                                           "click customButton\n"
-                                          "wait 500\n"
+                                          "wait for twoFactorPrompt\n"
                                           "inspect twoFactorPrompt\n"
                                           "click sendBtn\n"
                                           "inspect sendBtn\n" // counting down
                                           "click backBtn\n"
                                           "inspect sendBtn\n" // the page hidden, the countdown on
                                           "click customButton\n"
-                                          "wait 500\n"
+                                          "wait for twoFactorPrompt\n"
                                           "inspect sendBtn\n" // the page again: still counting
                                           "quit\n");
         EXPECT_NE(outputOf(out, "inspect twoFactorPrompt").find(c.prompt), std::string::npos) << out;

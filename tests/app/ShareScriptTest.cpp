@@ -57,15 +57,15 @@ TEST_F(ShareScript, InMeeting1001Screen2IsSharedWithSoundAndQuittingAsksToLeave)
                                       "type accoutTf demo\n"
                                       "type passwordTf demo123\n"
                                       "click customButton\n"
-                                      "wait 2000\n"
+                                      "wait for homeWindow\n"
                                       "page webKit post callbackObj \"joinConf$1001&\"\n"
                                       "click videoBtn\n"
-                                      "wait 2000\n"
+                                      "wait for shareBtn\n"
                                       "click shareBtn\n"
                                       "select screenCollectionView 1\n"
                                       "click shareAudioBtn\n"
                                       "click shareBtn\n"
-                                      "wait 500\n"
+                                      "wait for ShareContentWindow\n"
                                       "quit\n"
                                       "windows\n");
     // The in-call tool bar's Share opens the picker: two screens and the service's three windows.

@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "SharedChatService.h"
 #include "hssdk/HSEngineObj.h"
+#include "tests/main/Patience.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ public:
 
     template <typename Condition> bool waitFor(Condition condition) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 2min, [&] { return condition(); });
+        return changed.wait_for(lock, qvtest::kPatience, [&] { return condition(); });
     }
 
     std::mutex mutex;

@@ -4,6 +4,7 @@
 #include "Portability.h"
 
 #include "LogCapture.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -192,7 +193,7 @@ TEST_F(HSLogCollection, HandedOverLinesReachTheFileAndPrecedeLaterLinesWrittenAt
         worker.join();
     };
     auto writtenByTheWriter = [&](const std::string& line) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
         while (readText(file("hssdk1.log")).find(line) == std::string::npos &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

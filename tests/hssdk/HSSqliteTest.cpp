@@ -2,6 +2,7 @@
 // a read shows or hides, send results, mark-read and unread counts, duplicates, and an older
 // file written with the original statements.
 #include "HistoryFixture.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +229,7 @@ TEST_F(HistoryTest, TheWriteAheadLogIsCopiedBackIntoTheFile) {
     const auto before = fileSize();
     for (int i = 0; i < 400; ++i) // each its own commit: well over a thousand frames
         store(publicMessage(kGroup, textContent("message " + std::to_string(i)), HS_MESSAGE_STATUS_SENDING));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
     while (fileSize() <= before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GT(fileSize(), before) << "the log was copied back";

@@ -144,8 +144,15 @@ TEST_F(TopicChat, JoinBringsMembersAndHistoryAndPublishIsAcknowledgedWithSeq) {
     ASSERT_TRUE(signIn(alice, "alice", "alice-pw"));
     ASSERT_TRUE(alice.join(group));
     const std::string bobId = bob.engine.getUID();
+    // The history may come in more than one "received" event: wait for the one that counts the
+    // three, not merely the first.
+    const auto countsThree = [&](const State& s) {
+        for (const HSMessagesReceived& received : s.allReceived)
+            if (received.topicName == group && received.count == 3) return true;
+        return false;
+    };
     ASSERT_TRUE(alice.recorder.waitFor([&](const State& s) {
-        return s.messagesOn(group).size() == 3 && s.member(group, bobId) && !s.allReceived.empty();
+        return s.messagesOn(group).size() == 3 && s.member(group, bobId) && countsThree(s);
     }));
     State seen = alice.recorder.snapshot();
     auto history = seen.messagesOn(group);
@@ -156,10 +163,7 @@ TEST_F(TopicChat, JoinBringsMembersAndHistoryAndPublishIsAcknowledgedWithSeq) {
         EXPECT_EQ(history[i].from, bobId);
     }
     EXPECT_EQ(seen.member(group, bobId)->name, "Bob");
-    bool countedThree = false;
-    for (const HSMessagesReceived& received : seen.allReceived)
-        countedThree |= received.topicName == group && received.count == 3;
-    EXPECT_TRUE(countedThree);
+    EXPECT_TRUE(countsThree(seen));
 
     // Bob hears that alice came: his member list is fetched again and names her.
     const std::string aliceId = alice.engine.getUID();

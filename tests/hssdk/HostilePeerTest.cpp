@@ -297,6 +297,7 @@ TEST(HostileEndpoints, EachFailureReachesTheDelegateNamedAndRetriesGoOn) {
             ASSERT_EQ(ann.facade->setRootCA(tlsService.certificates.otherCaFile()), 0);
         }
         tlsService.server.clearReceived();
+        const auto started = std::chrono::steady_clock::now();
         ASSERT_EQ(
             ann.facade->anonymousLogin(tls ? "localhost" : "127.0.0.1", port, "Ann", "1001", 2, freshRoom()),
             0);
@@ -317,12 +318,17 @@ TEST(HostileEndpoints, EachFailureReachesTheDelegateNamedAndRetriesGoOn) {
             EXPECT_TRUE(tlsService.server.received().empty());
         }
         if (peer) {
-            auto accepted = peer->accepted();
+            const auto accepted = peer->accepted();
+            const auto elapsed = std::chrono::steady_clock::now() - started;
             ASSERT_GE(accepted.size(), 4u);
-            // Attempts are spaced, not a storm; the bound is loose because the peer notes an
-            // accept only when its thread gets to it, which a busy machine delays unevenly.
-            for (size_t i = 1; i < accepted.size(); ++i)
-                EXPECT_GE(accepted[i] - accepted[i - 1], std::chrono::milliseconds(kRetryMs / 2));
+            // Attempts are spaced, not a storm: no more came than one per half retry period
+            // since the sign-in began. The peer's own accept times are no measure of that: its
+            // thread notes an accept when it gets to it, which a busy machine delays unevenly,
+            // while a slow machine only lowers this count.
+            const auto spaced = elapsed / std::chrono::milliseconds(kRetryMs / 2);
+            EXPECT_LE(static_cast<long long>(accepted.size()), 1 + static_cast<long long>(spaced))
+                << accepted.size() << " attempts in " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+                << " ms";
         }
     }
 }

@@ -18,7 +18,7 @@
 #include "platform/ui/TextField.h"
 #include "tests/app/bridge/CallWindowFakes.h"
 #include "tests/app/core/LoopbackServer.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ TEST_F(CallReactions, AConnectedConferenceLeavesTheInCallWindowInFrontAndTheOthe
     Parameter::saveParameterWithString("p2p", Parameter::meetingType);
     probe().emitOnCallConnected(call(KPSvcCallType::conference, "1002"));
     ASSERT_TRUE(
-        pf::RunLoop::main().runUntil([&] { return BoolClass::getIsInMeeting(); }, pftest::kEventWaitMs));
+        pf::RunLoop::main().runUntil([&] { return BoolClass::getIsInMeeting(); }, qvtest::kPatienceMs));
     for (Window which : kHidden) {
         SCOPED_TRACE(windowCenter::name(which));
         EXPECT_FALSE(isVisible(which));
@@ -232,7 +232,7 @@ TEST_F(CallReactions, APointToPointCallRingsTheCalleeWithTheStoredNameAndServedP
     EXPECT_TRUE(probe().lastCall("setLocalVideoWindow:").has_value());
     EXPECT_FALSE(BoolClass::getIsInMeeting());
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_p2p->picture->image() != nullptr; },
-                                             pftest::kEventWaitMs));
+                                             qvtest::kPatienceMs));
     EXPECT_EQ(m_p2p->picture->image()->pixelsWide(), 48); // fitted to the view
 
     // The peer answers: the in-call window takes over and the ringing window goes.
@@ -309,7 +309,7 @@ TEST_F(CallReactions, TheInvitingPeersPictureComesFromItsAddressOnly) {
     EXPECT_EQ(m_incoming->picture->image(), nullptr);
     m_sdk->ui_onPeerImageUrl(server.url("/bob.png"));
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_incoming->picture->image() != nullptr; },
-                                             pftest::kEventWaitMs));
+                                             qvtest::kPatienceMs));
     EXPECT_EQ(server.requestCount(), 1);
 }
 

@@ -9,7 +9,7 @@
 #include "app/core/Parameter.h"
 #include "tests/app/bridge/BridgeFixture.h"
 #include "tests/app/bridge/DispatchRecorders.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
 
     // Waits until `count` steps were noted on the main run loop (posted from the engine's thread).
     bool waitForSteps(std::size_t count) {
-        return pf::RunLoop::main().runUntil([&] { return m_steps->size() >= count; }, pftest::kEventWaitMs);
+        return pf::RunLoop::main().runUntil([&] { return m_steps->size() >= count; }, qvtest::kPatienceMs);
     }
 
     std::shared_ptr<StepLog> m_steps;

@@ -7,7 +7,7 @@
 #include "platform/rx/DisposeBag.h"
 #include "tests/app/bridge/BridgeFixture.h"
 #include "tests/app/bridge/DispatchRecorders.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(m_sdk->init_kp_sdk(documents().string()));
     }
     bool waitFor(const std::function<bool()>& done) {
-        return pf::RunLoop::main().runUntil(done, pftest::kEventWaitMs);
+        return pf::RunLoop::main().runUntil(done, qvtest::kPatienceMs);
     }
 
     std::shared_ptr<StepLog> m_steps;

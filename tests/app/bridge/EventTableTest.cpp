@@ -20,7 +20,7 @@
 #include "tests/app/bridge/BridgeFixture.h"
 #include "tests/app/bridge/DispatchRecorders.h"
 #include "tests/app/core/FakeInCallView.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ protected:
         engineThread.join();
     }
     bool waitForSteps(std::size_t count) {
-        return pf::RunLoop::main().runUntil([&] { return m_steps->size() >= count; }, pftest::kEventWaitMs);
+        return pf::RunLoop::main().runUntil([&] { return m_steps->size() >= count; }, qvtest::kPatienceMs);
     }
 
     std::shared_ptr<StepLog> m_steps;

@@ -8,7 +8,7 @@
 #include "app/core/StateHolders.h"
 #include "platform/rx/DisposeBag.h"
 #include "tests/app/bridge/BridgeFixture.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
         }).disposed(m_bag);
     }
     std::string outcome() {
-        pf::RunLoop::main().runUntil([this] { return !m_outcome.empty(); }, pftest::kEventWaitMs);
+        pf::RunLoop::main().runUntil([this] { return !m_outcome.empty(); }, qvtest::kPatienceMs);
         return std::exchange(m_outcome, {});
     }
 

@@ -34,7 +34,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "tests/app/bridge/BridgeFixture.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -208,14 +208,14 @@ TEST_F(ConnectingWindowTest, AGuestJoinRingsUntilTheServiceAnswers) {
                 if (line.rfind("onCallConnected(_:)", 0) == 0) return true;
             return false;
         },
-        pftest::kEventWaitMs));
+        qvtest::kPatienceMs));
     EXPECT_EQ(ProgressHUD::isVisible(), false);
 }
 
 TEST_F(ConnectingWindowTest, AnUnknownMeetingSaysSoHidesTheWindowAndCallsTheLoginWindowBack) {
     useService();
     m_sdk->ui_anonymousJoin("srv.example", 443, "9999", "Guest", "");
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return ProgressHUD::isVisible(); }, pftest::kEventWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return ProgressHUD::isVisible(); }, qvtest::kPatienceMs));
     EXPECT_EQ(ProgressHUD::shared().statusLabel()->stringValue(),
               LanguageTool::localizedString("callErr.2001", "errorCode"));
     EXPECT_FALSE(connecting()->window()->isVisible());
@@ -226,7 +226,7 @@ TEST_F(ConnectingWindowTest, AnUnknownMeetingSaysSoHidesTheWindowAndCallsTheLogi
 TEST_F(ConnectingWindowTest, AWrongMeetingPasswordShowsNothing) {
     useService();
     m_sdk->ui_anonymousJoin("srv.example", 443, "1002", "Guest", "1234");
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([this] { return m_callEndCode != 0; }, pftest::kEventWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([this] { return m_callEndCode != 0; }, qvtest::kPatienceMs));
     EXPECT_EQ(m_callEndCode, KPCallCode::kMeetingNeedsPassword);
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(ProgressHUD::isVisible());
@@ -243,7 +243,7 @@ TEST_F(ConnectingWindowTest, AConsoleScriptOfTheGuestJoinPrintsTheNotice) {
          [this](const pf::ui::ConsoleArguments& arguments) -> pf::Result<std::string> {
              m_sdk->ui_anonymousJoin("srv.example", 443, arguments.rest(1), "Guest", "");
              (void)pf::RunLoop::main().runUntil([this] { return m_loginWindowCalls > 0; },
-                                                pftest::kEventWaitMs);
+                                                qvtest::kPatienceMs);
              return std::string();
          }});
     std::istringstream in("guestjoin 9999\nwait 5000\n");

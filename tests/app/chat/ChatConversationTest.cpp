@@ -31,7 +31,7 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
         ASSERT_EQ(engine.enableSecure(false), 0);
         ASSERT_EQ(engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "0"), 0);
         ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, pftest::kEventWaitMs));
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
         ASSERT_TRUE(m_bob.join(service.port, m_group, chattest::Security::plain));
 
         m_services->showChatWindow(m_group, [] {});
@@ -82,7 +82,7 @@ protected:
                     if (rows[i]->content == text) row = static_cast<int>(i);
                 return row >= 0;
             },
-            pftest::kEventWaitMs);
+            qvtest::kPatienceMs);
         return row;
     }
     std::shared_ptr<MessageCell> cell(int row) const {
@@ -99,7 +99,7 @@ protected:
         ASSERT_TRUE(pf::ui::automation::click("choosePeopleBtn").ok());
         auto people = m_page->peopleVc();
         ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, pftest::kEventWaitMs));
+            pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, qvtest::kPatienceMs));
         ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "members sent").empty());
         ASSERT_GE(waitForRow("members sent"), 0);
         pf::RunLoop::main().runUntilIdle();
@@ -119,7 +119,7 @@ TEST_F(ChatConversation, TheMemberPickerListsTheOthersAndAPrivateMessageReachesT
     ASSERT_TRUE(pf::ui::automation::click("choosePeopleBtn").ok());
     EXPECT_TRUE(m_page->peoplePopover()->isShown());
     ASSERT_TRUE(
-        pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, pftest::kEventWaitMs));
+        pf::RunLoop::main().runUntil([&] { return people->members.size() >= 2; }, qvtest::kPatienceMs));
     EXPECT_TRUE(people->waitView()->isHidden());
     ASSERT_EQ(people->members.size(), 2u); // everybody, then Bob; not the user
     EXPECT_EQ(people->members[0]->name, text("chat.all"));
@@ -278,7 +278,7 @@ TEST_F(ChatConversation, OnlyAPublishErrorReloadsTheRowsOtherErrorsAreOnlyLogged
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "while hidden").empty());
     ASSERT_TRUE(pf::RunLoop::main().runUntil(
         [&] { return m_chat->wrapper->getHSEngine().getConversationUnreadMessageCount(m_group) == 1; },
-        pftest::kEventWaitMs));
+        qvtest::kPatienceMs));
     pf::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(m_page->messages().empty());
 

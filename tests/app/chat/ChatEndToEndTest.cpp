@@ -34,7 +34,7 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ApplicationWindowsFixture.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ protected:
         coretest::StandardStreamsGuard streams; // the call start points them at the process log
         ASSERT_TRUE(probe().waitForPendingEvents());
         ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, pftest::kEventWaitMs));
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, qvtest::kPatienceMs));
         pf::RunLoop::main().runUntilIdle();
     }
     static std::string chatAddress(const chattest::SharedService& service) {
@@ -135,7 +135,7 @@ protected:
         service.server.clearReceived();
         joinMeeting1001(service, generation);
         ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, pftest::kEventWaitMs));
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
         pf::RunLoop::main().runUntilIdle();
 
         const std::string userId = std::to_string(kpsdk::shared().kp_getUserInfo()->userId);
@@ -171,7 +171,7 @@ protected:
         bundleAuthority(chattest::certificates().caFile());
         joinMeeting1001(service, "1", number);
         EXPECT_TRUE(
-            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, pftest::kEventWaitMs));
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
         pf::RunLoop::main().runUntilIdle();
         return VideoHomeViewController::getInstance();
     }
@@ -199,7 +199,7 @@ protected:
                     if (rows[i]->content == text) row = static_cast<int>(i);
                 return row >= 0;
             },
-            pftest::kEventWaitMs);
+            qvtest::kPatienceMs);
         return row;
     }
     static std::string localized(const char* key, const char* table) {
@@ -251,7 +251,7 @@ TEST_F(ChatEndToEnd, AnUntrustedChatServiceIsRefusedAndTheMeetingGoesOn) {
             ASSERT_TRUE(probe().waitForPendingEvents());
         }
         ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([&] { return m_refusals->refusals > 0; }, pftest::kEventWaitMs));
+            pf::RunLoop::main().runUntil([&] { return m_refusals->refusals > 0; }, qvtest::kPatienceMs));
 
         EXPECT_FALSE(m_refusals->reason.empty());
         EXPECT_GT(chattest::count(chattest::messagingLog(), "LWS_CALLBACK_CLIENT_CONNECTION_ERROR"), logged);
@@ -305,7 +305,7 @@ TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
     EXPECT_FALSE(view->isVisible());
     ASSERT_FALSE(bob.facade->sendMessage(0, "grp-1001", "are you there?").empty());
     ASSERT_TRUE(
-        pf::RunLoop::main().runUntil([&] { return !view->msgCount()->isHidden(); }, pftest::kEventWaitMs));
+        pf::RunLoop::main().runUntil([&] { return !view->msgCount()->isHidden(); }, qvtest::kPatienceMs));
     EXPECT_EQ(view->chatBtn()->attributedTitle().string(), localized("video.chat", "localization") + "（1）");
     const auto& popover = view->chatBadge().popover();
     ASSERT_NE(popover, nullptr);

@@ -18,7 +18,7 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/FakeInCallView.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST_F(MessagingWrapper, TheSignInJoinsTheGroupStoredWhenItSucceedsAndTheJoinEna
     // A newer meeting's group, stored while the sign-in is under way.
     StringClass::saveGroupID("grpWrapperNew");
     ASSERT_TRUE(
-        pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, pftest::kEventWaitMs));
+        pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
 
     EXPECT_EQ(viewSteps(), (std::vector<std::string>{"hsjoinSuccess"}));
     bool joinedNew = false, joinedOld = false;
@@ -173,7 +173,7 @@ TEST_F(MessagingWrapper, WithNoGroupStoredTheSignInJoinsTheEmptyId) {
             return chattest::count(chattest::messagingLog(), "joinNewConversation: refused: no conversation id") >
                    refusals;
         },
-        pftest::kEventWaitMs));
+        qvtest::kPatienceMs));
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(BoolClass::getIMLoggedState());
     EXPECT_TRUE(viewSteps().empty());

@@ -22,7 +22,7 @@
 #include "tests/app/core/FakeInCallView.h"
 #include "tests/app/core/LoopbackServer.h"
 #include "tests/app/core/StartupFixture.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -403,12 +403,12 @@ TEST_F(AppDelegateTest, UpdateCheckIsSilentAtLaunchAndShownWhenAsked) {
             if (line == "checkVersion VERSION:1.0.0 local VERSION: 1.0.0") return true;
         return false;
     };
-    ASSERT_TRUE(pf::RunLoop::main().runUntil(replyHandled, pftest::kEventWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(replyHandled, qvtest::kPatienceMs));
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_TRUE(update->offers.empty()); // nothing newer: the launch's check shows nothing
 
     choose(m_delegate->checkVersionBtn());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !update->offers.empty(); }, pftest::kEventWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !update->offers.empty(); }, qvtest::kPatienceMs));
     EXPECT_EQ(update->offers, std::vector<bool>{false}); // asked for: shown, saying it is current
     EXPECT_EQ(Application::shared().keyWindow(), update->window());
 }

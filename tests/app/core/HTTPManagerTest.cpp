@@ -14,7 +14,7 @@
 #include "CoreFixture.h"
 #include "LoopbackServer.h"
 #include "app/core/HTTPManager.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         Outcome outcome;
         HTTPManager::sharedInstance().exchangeData(
             url, type, params, [&](const pf::Value& v) { outcome.value = v; }, [&](long s) { outcome.status = s; });
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.done(); }, pftest::kEventWaitMs));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.done(); }, qvtest::kPatienceMs));
         return outcome;
     }
     LoopbackServer m_server;
@@ -86,7 +86,7 @@ TEST_F(HTTPManagerTest, DownloadsIntoDocumentsWithProgress) {
                 progressOnMain = progressOnMain && std::this_thread::get_id() == mainThread;
                 fractions.push_back(f);
             });
-        return pf::RunLoop::main().runUntil([&] { return saved || failed; }, pftest::kEventWaitMs);
+        return pf::RunLoop::main().runUntil([&] { return saved || failed; }, qvtest::kPatienceMs);
     };
     // Partial downloads once went to the predictable ".download-1", ".download-2" ... opened for
     // writing through whatever stood there: links planted under those names must lead nowhere.
@@ -119,7 +119,7 @@ TEST_F(HTTPManagerTest, DownloadsIntoDocumentsWithProgress) {
     failed.reset();
     HTTPManager::sharedInstance().downLoadFile(
         m_server.url("/nothing"), [&](const std::string& p) { saved = p; }, [&](long s) { failed = s; }, nullptr);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return saved || failed; }, pftest::kEventWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return saved || failed; }, qvtest::kPatienceMs));
     EXPECT_EQ(failed, 0);
     EXPECT_FALSE(std::filesystem::exists(documents() / "nothing"));
 }

@@ -20,7 +20,7 @@
 #include "TlsLoopbackServer.h"
 #include "app/core/HTTPManager.h"
 #include "platform/foundation/Bundle.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace {
@@ -56,12 +56,12 @@ protected:
         CoreTest::TearDown();
     }
     pf::Result<HTTPReply> raw(const std::string& url, const std::vector<std::string>& headers = {},
-                              const std::string& method = "GET", long timeoutMs = pftest::kEventWaitMs) {
+                              const std::string& method = "GET", long timeoutMs = qvtest::kPatienceMs) {
         std::optional<pf::Result<HTTPReply>> outcome;
         HTTPManager::sharedInstance().rawRequest(
             url, method, headers, {}, timeoutMs,
             [&](pf::Result<HTTPReply> result) { outcome = std::move(result); });
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, pftest::kEventWaitMs));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, qvtest::kPatienceMs));
         if (!outcome) return pf::Error{-1, "no answer"};
         return std::move(*outcome);
     }
@@ -144,7 +144,7 @@ TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer
             server.url("/json"), "GET", std::nullopt, [&](const pf::Value&) { exchanged = true; },
             [&](long) { exchanged = false; });
         ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([&] { return exchanged.has_value(); }, pftest::kEventWaitMs));
+            pf::RunLoop::main().runUntil([&] { return exchanged.has_value(); }, qvtest::kPatienceMs));
         EXPECT_EQ(*exchanged, c.trusted);
 
         std::optional<bool> downloaded;
@@ -153,7 +153,7 @@ TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer
             server.url("/update.pkg"), [&](const std::string&) { downloaded = true; },
             [&](long) { downloaded = false; }, nullptr);
         ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([&] { return downloaded.has_value(); }, pftest::kEventWaitMs));
+            pf::RunLoop::main().runUntil([&] { return downloaded.has_value(); }, qvtest::kPatienceMs));
         EXPECT_EQ(*downloaded, c.trusted);
     }
 }

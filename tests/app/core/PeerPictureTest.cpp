@@ -20,7 +20,7 @@
 #include "platform/ui/ImageView.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LoopbackServer.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -64,12 +64,12 @@ protected:
     }
     // Loads `address` and waits (on the real clock: the exchange is real) until it is over.
     std::optional<bool> load(const std::string& address, PeerPicture::Fit fit,
-                             long timeoutMs = pftest::kEventWaitMs) {
+                             long timeoutMs = qvtest::kPatienceMs) {
         std::optional<bool> outcome;
         PeerPicture::load(
             address, m_view, fit, [&](bool set) { outcome = set; }, timeoutMs);
         EXPECT_FALSE(outcome.has_value()); // never decided while the caller waits
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, pftest::kEventWaitMs));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, qvtest::kPatienceMs));
         return outcome;
     }
 
@@ -140,7 +140,7 @@ TEST_F(PeerPictureTest, AViewGoneBeforeTheReplyIsLeftAlone) {
     PeerPicture::load(m_server.url("/head.png"), m_view, PeerPicture::Fit::toView,
                       [&](bool set) { outcome = set; });
     m_view.reset();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, pftest::kEventWaitMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return outcome.has_value(); }, qvtest::kPatienceMs));
     EXPECT_EQ(outcome, false);
 }
 

@@ -8,7 +8,7 @@
 #include "app/core/windowCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Window.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ protected:
     void check(bool silent) {
         bool finished = false;
         toolsFile::checkVersion(silent, [&finished] { finished = true; });
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return finished; }, pftest::kEventWaitMs));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return finished; }, qvtest::kPatienceMs));
     }
 
     LoopbackServer m_server;

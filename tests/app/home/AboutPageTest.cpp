@@ -20,7 +20,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/Workspace.h"
 #include "tests/app/core/TlsLoopbackServer.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace hometest {
@@ -157,7 +157,7 @@ TEST_F(AboutPageTest, TheUserAskedCheckShowsTheUpdateWindowWhateverTheVersion) {
             return automation::findWindow(CheckVersionWin::kNibName) != nullptr &&
                    automation::findWindow(CheckVersionWin::kNibName)->isVisible();
         },
-        pftest::kEventWaitMs);
+        qvtest::kPatienceMs);
     HTTPManager::sharedInstance().setCAFile(std::nullopt);
     ASSERT_TRUE(arrived) << "an older version is shown too when the user asked";
     auto win = windowCenter::shared().getAs<CheckVersionWin>(windowCenter::Window::checkVersionWin).value();

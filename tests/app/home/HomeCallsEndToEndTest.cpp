@@ -30,7 +30,7 @@
 #include "platform/web/PageCommands.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/core/LoopbackServer.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace hometest {
 namespace {
@@ -168,7 +168,7 @@ TEST_F(HomeCallsEndToEnd, TheContactsPageCallsAContactWhoseWindowRingsUntilThePe
     EXPECT_EQ(call->arguments.back(), "1");
     ASSERT_TRUE(pf::RunLoop::main().runUntil(
         [&] { return p2p->headImg()->image() && p2p->headImg()->image()->name() != "image_defaultuser.png"; },
-        pftest::kEventWaitMs));
+        qvtest::kPatienceMs));
     EXPECT_FALSE(BoolClass::getIsInMeeting());
 
     // The service's peer answers after its ring.
@@ -199,7 +199,7 @@ TEST_F(HomeCallsEndToEnd, AnInvitationRingsWithTheCallersPictureAndIsAnsweredWit
             return incoming->headImg()->image() &&
                    incoming->headImg()->image()->name() != "image_defaultuser.png";
         },
-        pftest::kEventWaitMs));
+        qvtest::kPatienceMs));
     EXPECT_EQ(probe().callCount("joinConference:display_name:password:svcCallType:"), 0u); // it waits
 
     (void)runScript("click audioBtn\nservice 100\n");

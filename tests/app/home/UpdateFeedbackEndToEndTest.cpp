@@ -23,7 +23,7 @@
 #include "platform/ui/Console.h"
 #include "platform/web/Workspace.h"
 #include "tests/app/core/TlsLoopbackServer.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace hometest {
@@ -96,7 +96,7 @@ protected:
     }
     // Turns the main loop until `done`, for work that comes from real sockets or threads.
     static bool until(const std::function<bool()>& done) {
-        return pf::RunLoop::main().runUntil(done, pftest::kEventWaitMs);
+        return pf::RunLoop::main().runUntil(done, qvtest::kPatienceMs);
     }
     std::string screen(const std::string& id) {
         m_out.str("");

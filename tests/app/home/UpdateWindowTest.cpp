@@ -17,7 +17,7 @@
 #include "platform/web/Workspace.h"
 #include "tests/app/core/LoopbackServer.h"
 #include "tests/app/core/TlsLoopbackServer.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
 namespace {
@@ -70,7 +70,7 @@ protected:
                 return m_ended >= endings || win.state() == downloadStatus::successd ||
                        win.state() == downloadStatus::failed;
             },
-            pftest::kEventWaitMs));
+            qvtest::kPatienceMs));
         drain();
     }
     void act(CheckVersionWin& win, const std::string& step) {

@@ -28,9 +28,9 @@ TEST_F(CallConnectedEndToEnd, JoiningMeeting1001OpensTheInCallWindowWithItsDurat
     {
         // The call start points the standard streams at the process log.
         coretest::StandardStreamsGuard streams;
-        ASSERT_TRUE(probe().waitForPendingEvents(incalltest::kPatience));
+        ASSERT_TRUE(probe().waitForPendingEvents(qvtest::kPatience));
         ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); },
-                                                 incalltest::kPatience.count()));
+                                                 qvtest::kPatienceMs));
         drain();
     }
     auto inCall = windowOf(Window::videoHomeWindow);

@@ -33,13 +33,11 @@
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/video/InCallFakes.h"
 #include "tests/app/widgets/ApplicationWindowsFixture.h"
+#include "tests/main/Patience.h"
 
 namespace incalltest {
 
 using Window = windowCenter::Window;
-
-// A ceiling for what another thread does: the engine's events and the call's connection.
-constexpr std::chrono::milliseconds kPatience = std::chrono::minutes(1);
 
 class InCallTest : public applicationtest::ApplicationWindowsTest {
 protected:
@@ -120,7 +118,7 @@ protected:
     // to the engine raise in turn.
     static void settle() {
         for (int round = 0; round < 3; ++round) {
-            ASSERT_TRUE(probe().waitForPendingEvents(kPatience));
+            ASSERT_TRUE(probe().waitForPendingEvents(qvtest::kPatience));
             drain();
         }
     }
@@ -158,9 +156,9 @@ protected:
         signIn();
         kpsdk::shared().ui_joinConference(number, "", joinMeetingTypes::join);
         coretest::StandardStreamsGuard streams; // the call start points them at the process log
-        EXPECT_TRUE(probe().waitForPendingEvents(kPatience));
+        EXPECT_TRUE(probe().waitForPendingEvents(qvtest::kPatience));
         EXPECT_TRUE(
-            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, kPatience.count()));
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, qvtest::kPatienceMs));
         settle();
         return inCallView();
     }

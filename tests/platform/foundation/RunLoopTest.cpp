@@ -9,7 +9,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST_F(RunLoopTest, GlobalWorkPostsItsResultBackToMain) {
         std::string computed = "done";
         pf::dispatchMain([&result, computed] { result = computed; });
     });
-    EXPECT_TRUE(loop().runUntil([&] { return !result.empty(); }, pftest::kEventWaitMs));
+    EXPECT_TRUE(loop().runUntil([&] { return !result.empty(); }, qvtest::kPatienceMs));
     EXPECT_EQ(result, "done");
 }
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 #include "tests/platform/kpsdk/EngineFixture.h"
 
 namespace {
@@ -151,7 +151,7 @@ TEST_F(KPMedia, StatisticsTickDuringACall) {
     ASSERT_TRUE(first && first->size() >= 2);
     EXPECT_EQ((*first)[0]->payload_type, "OPUS");
     // Wait for the counters to move (ticks every 10 ms here).
-    const auto giveUp = std::chrono::steady_clock::now() + pftest::kEventWait;
+    const auto giveUp = std::chrono::steady_clock::now() + qvtest::kPatience;
     while ((*engine->getStats())[1]->cum_packet_loss == (*first)[1]->cum_packet_loss &&
            std::chrono::steady_clock::now() < giveUp)
         probe().waitForPendingEvents(std::chrono::milliseconds(5));

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 #include "tests/platform/kpsdk/EngineFixture.h"
 
 namespace {
@@ -216,7 +216,7 @@ TEST(KPEngineLifetime, EngineDroppedInsideItsOwnCallbackWindsDown) {
     owner->engine->probe().emitOnParticipant(1);
     owner->engine->probe().emitOnParticipant(2); // the test touches the engine no more
     std::unique_lock lock(owner->mutex);
-    EXPECT_TRUE(owner->done.wait_for(lock, pftest::kEventWait, [&] { return owner->dropped; }));
+    EXPECT_TRUE(owner->done.wait_for(lock, qvtest::kPatience, [&] { return owner->dropped; }));
 }
 
 TEST_F(KPProbe, SdkLogRotatesIsOwnerOnlyAndNeverHoldsPasswords) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/kpsdk/KPEngineDelegate.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 struct KPEvent {
     std::string name;
@@ -51,7 +51,7 @@ public:
     KPEvent waitFor(const std::string& name, std::size_t count = 1) {
         std::unique_lock lock(m_mutex);
         KPEvent found;
-        m_changed.wait_for(lock, pftest::kEventWait, [&] {
+        m_changed.wait_for(lock, qvtest::kPatience, [&] {
             std::size_t seen = 0;
             for (const auto& e : m_events)
                 if (e.name == name && ++seen == count) {

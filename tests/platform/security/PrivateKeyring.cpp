@@ -17,14 +17,14 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 namespace pf::security::test {
 namespace {
 
 constexpr const char* kThrowAwayPassword = "throw-away keyring password";
 // A daemon's start: its death or a closed pipe ends the wait sooner.
-constexpr int kStartTimeoutMs = static_cast<int>(pftest::kEventWaitMs);
+constexpr int kStartTimeoutMs = static_cast<int>(qvtest::kPatienceMs);
 
 struct Pipe {
     int read = -1;

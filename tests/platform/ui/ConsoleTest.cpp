@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "Fixture.h"
 #include "platform/ui/Alert.h"
@@ -20,7 +21,7 @@
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
 #include "platform/ui/demo/DemoWindow.h"
-#include "tests/platform/foundation/EventWait.h"
+#include "tests/main/Patience.h"
 
 using namespace pf::ui;
 
@@ -224,7 +225,7 @@ TEST_F(ConsoleTest, LiveConsoleReportsChangesThatArriveBetweenCommands) {
     struct SlowBuffer : std::streambuf {
         int underflow() override {
             std::unique_lock lock(mutex);
-            wake.wait_for(lock, pftest::kEventWait, [&] { return released; });
+            wake.wait_for(lock, qvtest::kPatience, [&] { return released; });
             if (served) return traits_type::eof();
             served = true;
             setg(text.data(), text.data(), text.data() + text.size());
@@ -394,6 +395,75 @@ TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAn
                    "(no change on screen)\n");
 }
 
+// "wait for" runs the clock until what it names shows, however long that takes, and "wait while"
+// until it has gone: a window by title, a control by identifier, a text; each names what came.
+TEST_F(ConsoleTest, WaitForAndWaitWhileRunUntilTheThingNamedComesOrGoes) {
+    pf::RunLoop::main().schedule(7000, [] { showNotice("Saved"); });
+    int rc = -1;
+    auto out = runScript("wait for \"Sign in\"\n"
+                         "wait for notice.text\n"
+                         "wait while notice\n"
+                         "wait for \"Welcome, alice\"\n",
+                         &rc);
+    EXPECT_EQ(out.substr(0, out.find("> wait for \"Welcome, alice\"")),
+              "> wait for \"Sign in\"\n"
+              "(no change on screen)\n"
+              "\"Sign in\" is on screen\n"
+              "> wait for notice.text\n"
+              "after 7000 ms:\n"
+              "opened:\n"
+              "Window \"notice\"\n"
+              "  TextField #notice.text \"Saved\"\n"
+              "\"notice.text\" is on screen\n"
+              "> wait while notice\n"
+              "after 2000 ms:\n"
+              "closed: Window \"notice\"\n"
+              "\"notice\" is not on screen\n")
+        << out;
+    // Nothing more is coming: the wait ends at its ceiling, naming what it waited for.
+    EXPECT_NE(out.find("> wait for \"Welcome, alice\"\nerror: waited 120 s for \"Welcome, alice\" to show; it did "
+                       "not. Windows on screen:\n1. \"Sign in\" key main\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(rc, 1) << "the wait that gave up counts";
+
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"wait while signIn", "error: waited 120 s for \"signIn\" to leave the screen; it is still there. Windows on "
+                              "screen:\n1. \"Sign in\" key main\n"},
+        {"wait for", "error: usage: wait for WHAT (a window's title, a control's identifier, a text)\n"},
+        {"wait while a b", "error: usage: wait while WHAT (a window's title, a control's identifier, a text)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto failed = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(failed, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(rc, 1);
+    }
+}
+
+// On the real clock "wait for" waits for what another thread brings, as long as it takes. The
+// thread answers a little later so that the wait, not the start's settling, normally sees it;
+// either way the wait must end as soon as the answer shows.
+TEST_F(ConsoleTest, WaitForOnTheRealClockSeesWhatAnotherThreadBrings) {
+    pf::RunLoop::main().useRealClock();
+    auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
+    ASSERT_NE(status, nullptr);
+    std::thread server([status] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pf::RunLoop::main().post([status] { status->setStringValue("Server answered"); });
+    });
+    int rc = -1;
+    auto out = runScript("wait for \"Server answered\"\n", &rc);
+    server.join();
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(status->stringValue(), "Server answered");
+    EXPECT_NE(out.find("\"Server answered\" is on screen\n"), std::string::npos) << out;
+}
+
 TEST_F(ConsoleTest, KeysByNameMenusTheOpenPanelAndThePasteboard) {
     auto menu = Menu::create();
     auto file = menu->addItem("File");
@@ -522,7 +592,7 @@ TEST_F(ConsoleTest, LiveConsoleHoldsBackALineThatKeepsChanging) {
     struct SlowBuffer : std::streambuf {
         int underflow() override {
             std::unique_lock lock(mutex);
-            wake.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            wake.wait_for(lock, qvtest::kPatience, [&] { return released; });
             if (served) return traits_type::eof();
             served = true;
             setg(text.data(), text.data(), text.data() + text.size());
