@@ -1,5 +1,6 @@
-// The facade itself: creation, the engine's one-time initialisation and the three operations
-// that log nothing. The wrappers live in kpsdkAccount.cpp and kpsdkOperations.cpp.
+// The facade itself: creation, the engine's one-time initialisation, the three operations that
+// log nothing, and the sign-ins and joins it hands to its collaborators. The wrappers live in
+// its layers kpsdkAccount and kpsdkOperations.
 #include "app/bridge/kpsdk.h"
 
 #include <filesystem>
@@ -23,7 +24,7 @@ std::shared_ptr<kpsdk> kpsdk::create(std::shared_ptr<KPEngineObj> engine) {
     return std::shared_ptr<kpsdk>(new kpsdk(std::move(engine)));
 }
 
-kpsdk::kpsdk(std::shared_ptr<KPEngineObj> engine) : m_engine(std::move(engine)) {}
+kpsdk::kpsdk(std::shared_ptr<KPEngineObj> engine) : kpsdkAccount(std::move(engine)) {}
 
 kpsdk::~kpsdk() = default;
 
@@ -33,7 +34,7 @@ void kpsdk::resetForTesting() {
     (void)m_engine->probe().waitForPendingEvents();
     m_engine = std::make_shared<KPEngineObj>();
     m_lastFrameSize = {-1, -1};
-    m_signInTurn->reset();
+    m_signIn.reset();
     // The event proxy, once attached, stays this facade's delegate as long as the facade lives
     // (windows kept for the process listen through it); a delegate a test put in its place, or
     // behind it, goes.
@@ -78,4 +79,43 @@ void kpsdk::enableDeliverFrame(bool enable) {
 
 void kpsdk::releaseFrame(std::shared_ptr<KPFrame> frame) {
     m_engine->releaseFrame(std::move(frame));
+}
+
+void kpsdk::kp_loginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
+                                 const std::string& password, SignInBy by) {
+    m_signIn.loginWithLocation(server, port, name, password, by);
+}
+
+std::int64_t kpsdk::kp_loginWithThirdParty(const std::string& server, std::uint32_t port,
+                                           const std::string& thirdPartyName, const std::string& appId,
+                                           const std::string& authorizationCode) {
+    return m_signIn.loginWithThirdParty(server, port, thirdPartyName, appId, authorizationCode);
+}
+
+std::int64_t kpsdk::kp_loginWithPhoneNumber(const std::string& server, std::uint32_t port,
+                                            const std::string& phoneNumber,
+                                            const std::string& verificationCode,
+                                            const std::string& requestId) {
+    return m_signIn.loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
+}
+
+void kpsdk::storeSignedInProfile(std::shared_ptr<KPUserInfo> info) {
+    m_signIn.storeSignedInProfile(info);
+}
+
+void kpsdk::resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info) {
+    m_signIn.resumeWebLinkJoin(info);
+}
+
+void kpsdk::ui_joinConference(const std::string& number, const std::string& name, joinMeetingTypes type) {
+    m_join.joinConference(number, name, type);
+}
+
+void kpsdk::ui_joinConference(const KPJoinNumber& meeting, const std::string& name, joinMeetingTypes type) {
+    m_join.joinConference(meeting, name, type);
+}
+
+void kpsdk::ui_anonymousJoin(const std::string& server, std::uint32_t port, const std::string& number,
+                             const std::string& name, const std::string& password) {
+    m_join.anonymousJoin(server, port, number, name, password);
 }

@@ -1,10 +1,10 @@
-// The end of a call, after the dispatch has logged it and told the event proxy: the reaction
+// kpsdkCallEnd: the end of a call, after the dispatch has logged it and told the event proxy: the reaction
 // ui_onCallEnd tears the meeting down in the in-call view, tells the chat listeners and settles
 // the set-up windows (a meeting that needs a password brings its prompt), then the facade
 // returns the user to the home window (signed in) or the login window (a guest) and shows why
 // the call ended when the code has a text. Windows above the bridge are reached through their
 // seams. Main thread only.
-#include "app/bridge/kpsdk.h"
+#include "app/bridge/kpsdkCallEnd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,11 +16,14 @@
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/MeetingPasswordSeam.h"
 #include "app/bridge/P2pConnectingWindowSeam.h"
+#include "app/bridge/kpsdkError.h"
 #include "app/bridge/kpsdkCallWindows.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
+#include "app/core/StateHolders.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/kpsdk/KPCallObjects.h"
 
 namespace {
 
@@ -72,7 +75,7 @@ std::shared_ptr<MeetingPasswordSeam> bringPasswordPrompt() {
 
 } // namespace
 
-void kpsdk::ui_onCallEnd(std::shared_ptr<KPCallInfo> info) {
+void kpsdkCallEnd::onCallEnd(const std::shared_ptr<KPCallInfo>& info) {
     // A call refused while it was being set up never reached the in-call view.
     if (BoolClass::getIsInMeeting())
         if (auto view = seam::content<InCallViewSeam>(Window::videoHomeWindow, "ui_onCallEnd"))
@@ -97,7 +100,7 @@ void kpsdk::ui_onCallEnd(std::shared_ptr<KPCallInfo> info) {
                             Parameter::getParameterWithString(Parameter::userNameInMeeting));
 }
 
-void kpsdk::returnFromCall(const std::shared_ptr<KPCallInfo>& info) {
+void kpsdkCallEnd::returnFromCall(const std::shared_ptr<KPCallInfo>& info) {
     orderOutIfMade(Window::settingWindow);
     if (BoolClass::getIsLogin()) {
         (void)windowCenter::shared().opHomeWin(true, false);
@@ -115,6 +118,6 @@ void kpsdk::returnFromCall(const std::shared_ptr<KPCallInfo>& info) {
     // The text carries no code; a code without one (or a missing language bundle) shows nothing.
     const auto key = callEndTextKey(endCode(info));
     if (!key) return;
-    const std::string text = localized(*key);
+    const std::string text = kpsdkError::localized(*key);
     if (!text.empty()) kpsdkwindows::showNotice("onCallEnd(_:)", text, StatusNoticeMode::text);
 }

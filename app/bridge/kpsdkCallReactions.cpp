@@ -1,9 +1,9 @@
-// The reactions that open a call or offer one: the connected call (a conference, or the ringing
-// of a point-to-point peer), the point-to-point peer's answer, an invitation and the inviting
-// peer's picture. They switch the registry's windows, keep the meeting flag and the call's
-// settings, and start the in-call view. Windows above the bridge are reached through their
-// seams; one whose area is absent costs a log line. Main thread only (the dispatch re-posts).
-#include "app/bridge/kpsdk.h"
+// kpsdkCallReactions: the reactions that open a call or offer one: the connected call (a conference, or the
+// ringing of a point-to-point peer), the point-to-point peer's answer, an invitation and the inviting peer's
+// picture. They switch the registry's windows, keep the meeting flag and the call's settings, and start the
+// in-call view. Windows above the bridge are reached through their seams; one whose area is absent costs a
+// log line. Main thread only (the dispatch re-posts).
+#include "app/bridge/kpsdkCallReactions.h"
 
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "app/bridge/IncomingCallWindowSeam.h"
 #include "app/bridge/P2pConnectingWindowSeam.h"
 #include "app/bridge/SmallVideoWindowSeam.h"
+#include "app/bridge/kpsdk.h"
 #include "app/bridge/kpsdkCallWindows.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/InCallViewSeam.h"
@@ -139,7 +140,7 @@ void openConference(const KPCallInfo& info) {
 
 } // namespace
 
-void kpsdk::ui_onCallConnected(std::shared_ptr<KPCallInfo> info) {
+void kpsdkCallReactions::onCallConnected(const std::shared_ptr<KPCallInfo>& info) {
     if (!info) {
         DDlogWrapper::info("ui_onCallConnected: no call information");
         return;
@@ -150,7 +151,7 @@ void kpsdk::ui_onCallConnected(std::shared_ptr<KPCallInfo> info) {
     // The raw type may be neither kind; such a call only gets the common hiding below.
     switch (static_cast<std::int32_t>(info->svcCallType)) {
     case static_cast<std::int32_t>(KPSvcCallType::pointToPoint):
-        ringPeer(*this);
+        ringPeer(m_sdk);
         break;
     case static_cast<std::int32_t>(KPSvcCallType::conference):
         openConference(*info);
@@ -167,12 +168,12 @@ void kpsdk::ui_onCallConnected(std::shared_ptr<KPCallInfo> info) {
     orderOutIfMade(Window::changePasswordWindow);
 }
 
-void kpsdk::ui_onCallPeerConnected(std::shared_ptr<KPCallInfo>) {
+void kpsdkCallReactions::onCallPeerConnected() {
     Parameter::saveParameterWithString(kPointToPoint, Parameter::meetingType);
     BoolClass::setIsInMeeting(true);
     makeInCallWindowMain();
-    (void)kp_enableCamera(Parameter::getParameterWithBool(Parameter::enableCamera));
-    (void)kp_enableMic(Parameter::getParameterWithBool(Parameter::enableMicphone));
+    (void)m_sdk.kp_enableCamera(Parameter::getParameterWithBool(Parameter::enableCamera));
+    (void)m_sdk.kp_enableMic(Parameter::getParameterWithBool(Parameter::enableMicphone));
     orderOutIfMade(Window::homeWindow);
     silenceAndHideIncomingCall("ui_onCallPeerConnected");
     orderOutIfMade(Window::userInfoWindow);
@@ -183,15 +184,14 @@ void kpsdk::ui_onCallPeerConnected(std::shared_ptr<KPCallInfo>) {
     if (auto small = seam::controller<SmallVideoWindowSeam>(Window::localWC, "ui_onCallPeerConnected")) {
         if (auto window = windowOf(small)) window->orderFront();
         small->setLocalVideo();
-        small->setLocalName(kp_getDisplayName());
+        small->setLocalName(m_sdk.kp_getDisplayName());
     }
     postCloseLoginWindow();
     orderOutIfMade(Window::headWindow);
     if (auto view = inCallView("ui_onCallPeerConnected")) view->setTimer();
 }
 
-void kpsdk::ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo> info) {
-    // During a meeting an invitation is dropped: neither declined nor shown.
+void kpsdkCallReactions::onJoinConferenceIndication(const std::shared_ptr<KPCallInfo>& info) {
     if (BoolClass::getIsInMeeting() || !info) return;
     Parameter::saveParameterWithString(info->svcCallType == KPSvcCallType::pointToPoint ? kPointToPoint
                                                                                         : kConference,
@@ -204,14 +204,14 @@ void kpsdk::ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo> info) {
         startRing(incoming);
         return;
     }
-    kp_declineIncommingCall(info->conference_number.value_or(""));
+    m_sdk.kp_declineIncommingCall(info->conference_number.value_or(""));
     silenceAndHideIncomingCall("ui_onJoinConferenceIndication");
     kpsdkwindows::showNotice("ui_onJoinConferenceIndication",
                              LanguageTool::localizedString("error.101", "localization"),
                              StatusNoticeMode::text);
 }
 
-void kpsdk::ui_onPeerImageUrl(std::string address) {
+void kpsdkCallReactions::onPeerImageUrl(const std::string& address) {
     auto incoming = seam::controller<IncomingCallWindowSeam>(Window::indicationWindow, "ui_onPeerImageUrl");
     if (!incoming) return;
     if (auto picture = incoming->headImg())

@@ -104,10 +104,10 @@ void kpsdk::deliver(Value value, const char* signature, Logged logged, React rea
             log();
             tellNow();
             reactNow();
-            if (sdk) sdk->returnFromCall(value);
+            if (sdk) sdk->m_callEnd.returnFromCall(value);
         } else if constexpr (route == kpsdkRoute::listenersFirst) {
             // The answer of an automatic sign-in that a person's superseded is only logged.
-            if (sdk && sdk->supersededSignInAnswer(value)) return log();
+            if (sdk && sdk->m_signIn.supersededAnswer(value)) return log();
             tellNow();
             log();
             reactNow();
@@ -117,7 +117,7 @@ void kpsdk::deliver(Value value, const char* signature, Logged logged, React rea
         } else if constexpr (route == kpsdkRoute::signIn) {
             log();
             if (!sdk) return;
-            (void)sdk->m_signInTurn->answered(true); // a success is always shown
+            sdk->m_signIn.succeeded(); // a success is always shown
             sdk->storeSignedInProfile(value);
             tellNow();
             sdk->resumeWebLinkJoin(value);

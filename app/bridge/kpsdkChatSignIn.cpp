@@ -1,15 +1,16 @@
-// The meeting-chat sign-in: when the service names the meeting's chat group and the chat
+// kpsdkChatSignIn: the meeting-chat sign-in: when the service names the meeting's chat group and the chat
 // service's address, sign in anonymously to that service through the messaging facade (the
 // meeting chat's wrapper then joins the group's conversation). The same group while signed in
 // changes nothing; another group signs out first. Nothing is shown to the user: a chat service
 // that cannot be reached or trusted leaves the meeting without chat.
-#include "app/bridge/kpsdk.h"
+#include "app/bridge/kpsdkChatSignIn.h"
 
 #include <cctype>
 #include <optional>
 #include <string>
 
 #include "app/bridge/ChatSignInFacade.h"
+#include "app/bridge/kpsdk.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
 #include "app/core/toolsFile.h"
@@ -90,7 +91,7 @@ bool serverGenerationIsTwo() {
 
 } // namespace
 
-void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo> info) {
+void kpsdkChatSignIn::onNotifyChatInfo(const std::shared_ptr<KPChatGroupInfo>& info) {
     if (!info || chatSwitchedOff()) return;
     auto chat = ChatSignInFacade::current(kReaction);
     if (!chat) return;
@@ -116,8 +117,8 @@ void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo> info) {
     }
     const std::string host = address ? address->host : std::string();
     const std::uint32_t port = address ? address->port : 0;
-    const std::string displayName = kp_getDisplayName();
-    const std::shared_ptr<KPUserInfo> user = kp_getUserInfo();
+    const std::string displayName = m_sdk.kp_getDisplayName();
+    const std::shared_ptr<KPUserInfo> user = m_sdk.kp_getUserInfo();
     if (serverGenerationIsTwo()) {
         const bool named = BoolClass::getIsLogin();
         const std::uint64_t number = user ? (named ? user->userId : user->deviceId) : 0;

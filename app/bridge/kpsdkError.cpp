@@ -1,10 +1,10 @@
-// The facade's reaction to the engine's errors, after the dispatch has told the event proxy and
+// kpsdkError: the facade's reaction to the engine's errors, after the dispatch has told the event proxy and
 // logged the code: a ringing connecting window is silenced and hidden; the error's type and code
 // choose a text of the table "errorCode" (first stage); then one table, by code, lets a code
 // replace that text or act instead of showing it (second stage: sign the user out, ask the
 // in-call view to sign in again, stay silent); whatever text is left shows as a status notice,
 // and a failed guest join brings the login window back. Main thread only.
-#include "app/bridge/kpsdk.h"
+#include "app/bridge/kpsdkError.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/bridge/PromptWindowSeam.h"
+#include "app/bridge/kpsdk.h"
 #include "app/bridge/kpsdkCallWindows.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/LanguageTool.h"
@@ -143,7 +144,7 @@ FirstStage firstStage(const KPError& error, std::string (*errorText)(std::string
 
 } // namespace
 
-enum class kpsdk::ErrorAct : int {
+enum class kpsdkError::ErrorAct : int {
     none,
     tellAvatarWindow,     // the delegate's ui_downloadUserImageFailed, with the empty text
     reLogin,              // the in-call view's needReLogin
@@ -157,7 +158,7 @@ enum class kpsdk::ErrorAct : int {
 
 namespace {
 
-using Act = kpsdk::ErrorAct;
+using Act = kpsdkError::ErrorAct;
 
 // When a row of the second stage applies.
 enum class When { always, avatarDownload, setVideoActive, inMeeting, pointToPoint };
@@ -245,12 +246,12 @@ const Reaction* reactionTo(std::int32_t code, std::string_view action) {
 
 } // namespace
 
-std::string kpsdk::localized(std::string_view key) {
+std::string kpsdkError::localized(std::string_view key) {
     return LanguageTool::localizedString(key, "errorCode");
 }
 
-void kpsdk::forceSignOut(AvatarWindow avatarWindow) {
-    kp_logout();
+void kpsdkError::forceSignOut(AvatarWindow avatarWindow) {
+    m_sdk.kp_logout();
     BoolClass::setIsLogin(false);
     postShowLoginWindow();
     (void)windowCenter::shared().opHomeWin(false, true);
@@ -260,7 +261,7 @@ void kpsdk::forceSignOut(AvatarWindow avatarWindow) {
         kpsdkwindows::orderOutIfMade(window);
 }
 
-void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
+void kpsdkError::report(const std::shared_ptr<KPError>& error) {
     if (!error) return;
     // A failed call must not go on ringing, whatever the error.
     if (auto connecting = kpsdkwindows::connectingWindowIfMade("ui_onError")) {
@@ -271,7 +272,7 @@ void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
         }
     }
 
-    FirstStage first = firstStage(*error, &kpsdk::localized);
+    FirstStage first = firstStage(*error, &kpsdkError::localized);
     if (first.stop) return;
     std::string text = std::move(first.text);
     const std::int32_t code = error->code;
@@ -292,13 +293,13 @@ void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
     }
 }
 
-void kpsdk::act(ErrorAct what) {
+void kpsdkError::act(ErrorAct what) {
     switch (what) {
     case ErrorAct::none:
         return;
     case ErrorAct::tellAvatarWindow: // the avatar window says it itself
-        tellDelegate(kpsdkNames::ui_downloadUserImageFailed, &kpsdk_delegate::ui_downloadUserImageFailed,
-                     std::string());
+        m_sdk.tellDelegate(kpsdkNames::ui_downloadUserImageFailed,
+                           &kpsdk_delegate::ui_downloadUserImageFailed, std::string());
         return;
     case ErrorAct::reLogin:
         if (auto view = inCallView("ui_onError")) view->needReLogin();
@@ -314,7 +315,7 @@ void kpsdk::act(ErrorAct what) {
         forceSignOut(AvatarWindow::keep);
         return;
     case ErrorAct::engineSignOut: // the sign-in page shows its own warning
-        kp_logout();
+        m_sdk.kp_logout();
         return;
     case ErrorAct::ringOff:
         kpsdkwindows::silenceAndHideConnecting("ui_onError");

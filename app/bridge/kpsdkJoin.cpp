@@ -1,9 +1,9 @@
-// The two join flows of the facade: by number as the signed-in user (or starting one's own
+// kpsdkJoin: the two join flows of the facade: by number as the signed-in user (or starting one's own
 // meeting), and as a guest of a named server. Each checks camera and microphone access first,
 // settles the display name, hands the engine the pictures it shows while the user has no video,
 // stores the number and name that later windows show, calls the engine and puts up the ringing
 // connecting window. Main thread only.
-#include "app/bridge/kpsdk.h"
+#include "app/bridge/kpsdkJoin.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bridge/kpsdk.h"
 #include "app/bridge/kpsdkCallWindows.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/KPUtils.h"
@@ -76,7 +77,7 @@ KPJoinNumber splitTypedNumber(std::string number) {
 
 } // namespace
 
-bool kpsdk::mayUseCameraAndMicrophone() {
+bool kpsdkJoin::mayUseCameraAndMicrophone() {
     // The camera is asked first: with both refused only its text shows.
     if (!KPUtils::chekCameraPermissions()) {
         explainRefusal("alert.notusecamera1", "alert.notusecamera2", kCameraPane);
@@ -89,16 +90,16 @@ bool kpsdk::mayUseCameraAndMicrophone() {
     return true;
 }
 
-void kpsdk::ui_joinConference(const std::string& number, const std::string& name, joinMeetingTypes type) {
+void kpsdkJoin::joinConference(const std::string& number, const std::string& name, joinMeetingTypes type) {
     // Starting one's own meeting uses no number: nothing to split.
-    ui_joinConference(type == joinMeetingTypes::join ? splitTypedNumber(number) : KPJoinNumber{}, name, type);
+    joinConference(type == joinMeetingTypes::join ? splitTypedNumber(number) : KPJoinNumber{}, name, type);
 }
 
-void kpsdk::ui_joinConference(const KPJoinNumber& meeting, const std::string& name, joinMeetingTypes type) {
+void kpsdkJoin::joinConference(const KPJoinNumber& meeting, const std::string& name, joinMeetingTypes type) {
     if (!mayUseCameraAndMicrophone()) return;
     std::string displayName = name;
     if (displayName.empty()) {
-        std::shared_ptr<KPUserInfo> user = kp_getUserInfo();
+        std::shared_ptr<KPUserInfo> user = m_sdk.kp_getUserInfo();
         displayName = user && user->displayName ? *user->displayName : std::string();
     }
     if (displayName.empty()) {
@@ -111,9 +112,9 @@ void kpsdk::ui_joinConference(const KPJoinNumber& meeting, const std::string& na
     store(displayName, Parameter::userNameInMeeting);
     switch (type) {
     case joinMeetingTypes::join: {
-        setUserImages(*this, "ui_joinConference", avatarFile());
+        setUserImages(m_sdk, "ui_joinConference", avatarFile());
         store(meeting.number, Parameter::joinMeetingNumber);
-        kp_joinConference(meeting.number, displayName, meeting.password, KPSvcCallType::conference);
+        m_sdk.kp_joinConference(meeting.number, displayName, meeting.password, KPSvcCallType::conference);
         kpsdkwindows::showAndRing("ui_joinConference", std::nullopt, meeting.number);
         break;
     }
@@ -123,21 +124,21 @@ void kpsdk::ui_joinConference(const KPJoinNumber& meeting, const std::string& na
         // meeting joined until the meeting's name arrives.
         kpsdkwindows::showAndRing("ui_joinConference", title,
                                   Parameter::getParameterWithString(Parameter::joinMeetingNumber));
-        (void)kp_launchConference("", KPSvcConferenceNameType::title, displayName, "", "",
-                                  KPSvcCallType::conference, title);
+        (void)m_sdk.kp_launchConference("", KPSvcConferenceNameType::title, displayName, "", "",
+                                        KPSvcCallType::conference, title);
         break;
     }
     }
     (void)windowCenter::shared().opHomeWin(false, true);
 }
 
-void kpsdk::ui_anonymousJoin(const std::string& server, std::uint32_t port, const std::string& number,
-                             const std::string& name, const std::string& password) {
+void kpsdkJoin::anonymousJoin(const std::string& server, std::uint32_t port, const std::string& number,
+                              const std::string& name, const std::string& password) {
     if (!mayUseCameraAndMicrophone()) return;
     const std::string displayName = name.empty() ? KPUtils::judgeString(UtilsClass::loginName()) : name;
     store(displayName, Parameter::userNameInMeeting);
-    setUserImages(*this, "ui_anonymousJoin", std::nullopt); // a guest has no avatar of the account
+    setUserImages(m_sdk, "ui_anonymousJoin", std::nullopt); // a guest has no avatar of the account
     store(number, Parameter::joinMeetingNumber);
     kpsdkwindows::showAndRing("ui_anonymousJoin", std::nullopt, number);
-    kp_joinConferenceWithLocation(server, port, number, displayName, password);
+    m_sdk.kp_joinConferenceWithLocation(server, port, number, displayName, password);
 }

@@ -1,9 +1,9 @@
-// The application's reactions to SDK events, called by the dispatch on the main thread with
-// the event's value. They reach windows only through seams, so a window whose area is not in
+// The facade's reactions to SDK events, called by the dispatch on the main thread with the
+// event's value. They reach windows only through seams, so a window whose area is not in
 // this build, or not made yet, costs one log line and nothing else. The in-meeting events go
 // unchanged to the in-call view (made from the event table), the layout, site and page events
-// also to the small-video window; the reactions that switch windows and keep state arrive with
-// their own logic.
+// also to the small-video window; the reactions that switch windows and keep state hand the
+// event to the facade's collaborator concerned.
 #include "app/bridge/kpsdk.h"
 
 #include <utility>
@@ -73,7 +73,31 @@ void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
     if (auto window = smallVideoWindow("ui_onPageInfo")) window->onPageInfo(info);
 }
 
-// ui_onError, the error reporting, is in kpsdkError.cpp; the reactions that open or offer a
-// call (connected, peer connected, invitation, peer picture) in kpsdkCallReactions.cpp; the
-// call end in kpsdkCallEnd.cpp; the meeting-chat sign-in, ui_onNotifyChatInfo, in
-// kpsdkChatSignIn.cpp.
+// The reactions with logic of their own hand the event to the collaborator concerned.
+void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
+    m_error.report(error);
+}
+
+void kpsdk::ui_onCallConnected(std::shared_ptr<KPCallInfo> info) {
+    m_callReactions.onCallConnected(info);
+}
+
+void kpsdk::ui_onCallPeerConnected(std::shared_ptr<KPCallInfo>) {
+    m_callReactions.onCallPeerConnected();
+}
+
+void kpsdk::ui_onJoinConferenceIndication(std::shared_ptr<KPCallInfo> info) {
+    m_callReactions.onJoinConferenceIndication(info);
+}
+
+void kpsdk::ui_onPeerImageUrl(std::string address) {
+    m_callReactions.onPeerImageUrl(address);
+}
+
+void kpsdk::ui_onCallEnd(std::shared_ptr<KPCallInfo> info) {
+    m_callEnd.onCallEnd(info);
+}
+
+void kpsdk::ui_onNotifyChatInfo(std::shared_ptr<KPChatGroupInfo> info) {
+    m_chatSignIn.onNotifyChatInfo(info);
+}

@@ -1,15 +1,17 @@
-// The sign-in event's own steps around telling the delegate (the dispatch keeps the order):
-// before, the signed-in profile, token and feature switches are stored for every window, web
-// data is cleared after a change of the server platform and the local chat stores are emptied;
-// after, a join that a web link left pending is taken up. Also which errors answer a sign-in, for
-// the one sign-in at a time.
-#include "app/bridge/kpsdk.h"
+// kpsdkSignIn: the sign-ins that wait their turn, and the sign-in event's own steps around
+// telling the delegate (the dispatch keeps the order): before, the signed-in profile, token and
+// feature switches are stored for every window, web data is cleared after a change of the server
+// platform and the local chat stores are emptied; after, a join that a web link left pending is
+// taken up. Also which errors answer a sign-in, for the one sign-in at a time.
+#include "app/bridge/kpsdkSignIn.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/SignInProfile.h"
+#include "app/bridge/kpsdk.h"
+#include "app/bridge/kpsdkLog.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/HomeWindowSeam.h"
 #include "app/core/InfoDictionary.h"
@@ -43,7 +45,49 @@ void orderOut(windowCenter::Window which) {
 
 } // namespace
 
-void kpsdk::storeSignedInProfile(std::shared_ptr<KPUserInfo> info) {
+void kpsdkSignIn::loginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
+                                    const std::string& password, SignInBy by) {
+    // The server kind and method of the moment of asking, also for a sign-in that waits.
+    m_turn->request(by, [weak = m_sdk.weak_from_this(), server, port, name, password,
+                         privateServer = enumClass::loginType() == LoginTypes::privateServer,
+                         method = enumClass::loginMethod()] {
+        if (auto self = weak.lock())
+            self->sendLoginWithLocation(server, port, name, password, privateServer, method);
+    });
+}
+
+std::int64_t kpsdkSignIn::loginWithThirdParty(const std::string& server, std::uint32_t port,
+                                              const std::string& thirdPartyName, const std::string& appId,
+                                              const std::string& authorizationCode) {
+    auto result = std::make_shared<std::int64_t>(0); // the engine's, when it is asked now
+    m_turn->request(SignInBy::person, [weak = m_sdk.weak_from_this(), result, server, port, thirdPartyName,
+                                       appId, authorizationCode] {
+        auto self = weak.lock();
+        if (!self) return;
+        kpsdklog::labelled("begin server:", server, "kp_loginWithThirdParty(_:_:_:_:_:)");
+        *result = self->m_engine->loginWithThirdParty(server, port, thirdPartyName, appId, authorizationCode);
+    });
+    return *result;
+}
+
+std::int64_t kpsdkSignIn::loginWithPhoneNumber(const std::string& server, std::uint32_t port,
+                                               const std::string& phoneNumber,
+                                               const std::string& verificationCode,
+                                               const std::string& requestId) {
+    auto result = std::make_shared<std::int64_t>(0); // the engine's, when it is asked now
+    m_turn->request(SignInBy::person, [weak = m_sdk.weak_from_this(), result, server, port, phoneNumber,
+                                       verificationCode, requestId] {
+        auto self = weak.lock();
+        if (!self) return;
+        kpsdklog::labelled("begin server:", server + " port:" + std::to_string(port),
+                           "kp_loginWithPhoneNumber(_:_:_:_:_:)");
+        *result =
+            self->m_engine->loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
+    });
+    return *result;
+}
+
+void kpsdkSignIn::storeSignedInProfile(const std::shared_ptr<KPUserInfo>& info) {
     if (!info) return;
     signInProfile::write(signInProfile::profileRows(*info));
 
@@ -69,7 +113,7 @@ void kpsdk::storeSignedInProfile(std::shared_ptr<KPUserInfo> info) {
     signInProfile::write(signInProfile::switchRows(*info));
 }
 
-void kpsdk::resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info) {
+void kpsdkSignIn::resumeWebLinkJoin(const std::shared_ptr<KPUserInfo>& info) {
     if (!info) return;
     // A guest's sign-in is not the one the link waits for.
     if (info->displayName.value_or("").find("anonymous") != std::string::npos) return;
@@ -101,12 +145,12 @@ void kpsdk::resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info) {
         mode->setJoinMeetingMode(joinMeetingTypes::join, number);
 }
 
-bool kpsdk::supersededSignInAnswer(const std::shared_ptr<KPError>& error) {
+bool kpsdkSignIn::supersededAnswer(const std::shared_ptr<KPError>& error) {
     // The operations whose errors answer a sign-in; others (a code request, a join) answer none.
     static constexpr const char* kSignIns[] = {"loginWithLocation", "loginWithDomain", "loginWithPhoneNumber",
                                                "loginWithThirdParty"};
     if (!error || !error->action) return false;
     if (std::find(std::begin(kSignIns), std::end(kSignIns), *error->action) == std::end(kSignIns))
         return false;
-    return m_signInTurn->answered(false);
+    return m_turn->answered(false);
 }

@@ -1,6 +1,6 @@
-// KPUtils: resizing pictures, screen captures saved or handed out as PNG, and the SDK's
+// KPUtilsImages: resizing pictures, screen captures saved or handed out as PNG, and the SDK's
 // window thumbnails as pictures (given back to the engine through its registered hook).
-#include "app/core/KPUtils.h"
+#include "app/core/KPUtilsImages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/EngineHooks.h"
 #include "app/core/FreeFileName.h"
+#include "app/core/KPUtils.h"
 #include "app/core/Parameter.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Paths.h"
@@ -42,8 +43,8 @@ std::shared_ptr<pf::ui::Image> thumbnailImage(const KPBitmap& bitmap, std::int32
 
 } // namespace
 
-std::shared_ptr<pf::ui::Image> KPUtils::resizeImage(const std::shared_ptr<pf::ui::Image>& image,
-                                                    pf::ui::Size size) {
+std::shared_ptr<pf::ui::Image> KPUtilsImages::resizeImage(const std::shared_ptr<pf::ui::Image>& image,
+                                                          pf::ui::Size size) {
     if (!image || image->pixelsWide() < 1 || image->pixelsHigh() < 1) return nullptr;
     const long targetWidth = std::lround(size.width), targetHeight = std::lround(size.height);
     if (targetWidth < 1 || targetHeight < 1) return nullptr;
@@ -72,7 +73,7 @@ std::shared_ptr<pf::ui::Image> KPUtils::resizeImage(const std::shared_ptr<pf::ui
     return resized ? resized.value() : nullptr;
 }
 
-bool KPUtils::saveShareContentImg() {
+bool KPUtilsImages::saveShareContentImg() {
     auto screen = pf::ui::Screen::withDisplayId(Parameter::screenID);
     if (!screen) return false;
     auto picture = screen->capture();
@@ -81,7 +82,7 @@ bool KPUtils::saveShareContentImg() {
     if (!png) return false;
     auto downloads = pf::Paths::downloads();
     if (!downloads) return false;
-    const fs::path file = downloads.value() / (getCurrentTimes() + "-ScreenCapture.png");
+    const fs::path file = downloads.value() / (KPUtils::getCurrentTimes() + "-ScreenCapture.png");
     // Whole or not at all, and a capture of the same second never replaces an earlier one.
     const pf::Data& bytes = png.value();
     auto written =
@@ -98,7 +99,7 @@ bool KPUtils::saveShareContentImg() {
     return true;
 }
 
-std::optional<std::vector<pf::Data>> KPUtils::getscreenCapture() {
+std::optional<std::vector<pf::Data>> KPUtilsImages::getscreenCapture() {
     auto screens = pf::ui::Screen::screens();
     if (screens.size() > kMaxDisplays) screens.resize(kMaxDisplays);
     std::vector<pf::Data> captures;
@@ -111,8 +112,8 @@ std::optional<std::vector<pf::Data>> KPUtils::getscreenCapture() {
     return captures;
 }
 
-std::shared_ptr<pf::ui::Image> KPUtils::imageFromCGImageRef(const std::shared_ptr<KPBitmap>& bitmap,
-                                                            std::int32_t w, std::int32_t h) {
+std::shared_ptr<pf::ui::Image> KPUtilsImages::imageFromCGImageRef(const std::shared_ptr<KPBitmap>& bitmap,
+                                                                  std::int32_t w, std::int32_t h) {
     if (!bitmap) return pf::ui::Image::create(pf::ui::Bitmap());
     auto image = thumbnailImage(*bitmap, w, h);
     // Whatever the bitmap held, the engine gets it back once: it keeps its buffer until then.

@@ -1,4 +1,4 @@
-// KPUtils: the start-up routine and the display-sleep assertion. The routine, in order: the log
+// KPUtilsStartup: the start-up routine and the display-sleep assertion. The routine, in order: the log
 // folders, loggers and rotations and "canClickBackBtn" set; the hidden in-call web-page windows;
 // the engine's set-up and its layout capacities; the copy of the deployment keys; high frame
 // rate; the first-launch defaults; the migration of legacy settings; the camera and microphone
@@ -8,7 +8,7 @@
 // after the defaults and the migration have been written, and the login window is told to show
 // itself only once the engine is fully set up. The engine's steps are the hooks its area
 // registered (EngineHooks); without them the routine runs the rest.
-#include "app/core/KPUtils.h"
+#include "app/core/KPUtilsStartup.h"
 
 #include <cstdio>
 #include <string>
@@ -18,6 +18,7 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/EngineHooks.h"
 #include "app/core/InfoDictionary.h"
+#include "app/core/KPUtils.h"
 #include "app/core/LogFolders.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
@@ -116,7 +117,7 @@ bool automaticSignIn() {
 
 } // namespace
 
-void KPUtils::redirectNSLogToDocumentFolder() {
+void KPUtilsStartup::redirectNSLogToDocumentFolder() {
     prepareLogs();
     prepareEngine();
     if (Parameter::getParameterWithString(Parameter::isFirstLaunchApp).empty()) writeFirstLaunchDefaults();
@@ -130,7 +131,7 @@ void KPUtils::redirectNSLogToDocumentFolder() {
     createHidden(windowCenter::Window::localWC);
 }
 
-void KPUtils::preventSystemSleep() {
+void KPUtilsStartup::preventSystemSleep() {
     (void)pf::av::PowerAssertions::shared().createWithName(
         pf::av::kIOPMAssertionTypeNoDisplaySleep, pf::av::kIOPMAssertionLevelOn, "Describe Activity Type");
 }

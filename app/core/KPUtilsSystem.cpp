@@ -1,6 +1,6 @@
-// KPUtils: camera, microphone and screen-recording permissions, the ringtone, website data and
+// KPUtilsSystem: camera, microphone and screen-recording permissions, the ringtone, website data and
 // objects as dictionaries.
-#include "app/core/KPUtils.h"
+#include "app/core/KPUtilsSystem.h"
 
 #include <cstdio>
 #include <type_traits>
@@ -44,7 +44,7 @@ bool checkPermission(pf::av::MediaType mediaType, const std::string& label) {
 pf::Value convert(const PropertyValue& property);
 
 pf::Value convertObject(const ObjectProperties& object) {
-    return pf::Value(KPUtils::getObjectData(object));
+    return pf::Value(KPUtilsSystem::getObjectData(object));
 }
 
 pf::Value convert(const PropertyValue& property) {
@@ -74,36 +74,36 @@ pf::Value convert(const PropertyValue& property) {
 
 } // namespace
 
-bool KPUtils::checkMicphonePermissions() {
+bool KPUtilsSystem::checkMicphonePermissions() {
     return checkPermission(pf::av::MediaType::audio, "MicphonePermissions");
 }
 
-bool KPUtils::chekCameraPermissions() {
+bool KPUtilsSystem::chekCameraPermissions() {
     return checkPermission(pf::av::MediaType::video, "CameraPermissions");
 }
 
-bool KPUtils::canRecord() {
+bool KPUtilsSystem::canRecord() {
     // The stream is only tried, never started, so nothing needs releasing.
     return pf::ui::ScreenRecording::canCreateDisplayStream(pf::ui::Screen::screens().front()->displayId(), 1,
                                                            1);
 }
 
-void KPUtils::showScreenRecordingPrompt() {
+void KPUtilsSystem::showScreenRecordingPrompt() {
     (void)pf::ui::ScreenRecording::captureWindowList({0, 0, 1, 1}); // the picture itself is not wanted
 }
 
-void KPUtils::stopSound() {
+void KPUtilsSystem::stopSound() {
     if (auto ringtone = pf::Bundle::main()->pathForResource("ringtone", "wav"))
         pf::av::SoundManager::shared().stopSound(*ringtone);
 }
 
-void KPUtils::deleteWebCache() {
+void KPUtilsSystem::deleteWebCache() {
     auto store = pf::web::WebsiteDataStore::defaultDataStore();
     store->removeData(pf::web::WebsiteDataStore::allWebsiteDataTypes(), 0,
                       [] { DDlogWrapper::info("delete all WebCache"); });
 }
 
-pf::Dictionary KPUtils::getObjectData(const ObjectProperties& object) {
+pf::Dictionary KPUtilsSystem::getObjectData(const ObjectProperties& object) {
     pf::Dictionary data;
     for (const auto& [name, value] : object.declaredProperties())
         data[name] = convert(value);

@@ -1,4 +1,4 @@
-// KPUtils: time and date texts, versions, URL queries, colours, names and JSON; PlistUtils.
+// KPUtilsToolbox: time and date texts, versions, URL queries, colours, names and JSON; PlistUtils.
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/core/DDlogWrapper.h"
-#include "app/core/KPUtils.h"
+#include "app/core/KPUtilsToolbox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Json.h"
@@ -95,14 +95,14 @@ std::shared_ptr<const pf::DateFormatter> labelFormatter(std::string_view pattern
 
 } // namespace
 
-std::string KPUtils::formaterSecondsToTimer(std::int32_t seconds) {
+std::string KPUtilsToolbox::formaterSecondsToTimer(std::int32_t seconds) {
     const long long total = seconds < 0 ? 0 : seconds;
     char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
     return text;
 }
 
-pf::ui::Color KPUtils::colorWithHexString(std::string_view text) {
+pf::ui::Color KPUtilsToolbox::colorWithHexString(std::string_view text) {
     std::string upper(trimmed(text));
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper.size() <= 5) return pf::ui::Color::clear();
@@ -113,7 +113,7 @@ pf::ui::Color KPUtils::colorWithHexString(std::string_view text) {
     return pf::ui::Color::rgb255(hexPair(rest.substr(0, 2)), hexPair(rest.substr(2, 2)), hexPair(rest.substr(4, 2)));
 }
 
-std::string KPUtils::judgeString(std::string_view text) {
+std::string KPUtilsToolbox::judgeString(std::string_view text) {
     std::string withoutBlanks;
     for (char c : text)
         if (c != ' ') withoutBlanks += c;
@@ -122,19 +122,19 @@ std::string KPUtils::judgeString(std::string_view text) {
     return std::string(text);
 }
 
-std::optional<std::string> KPUtils::getLocalAppVersion() {
+std::optional<std::string> KPUtilsToolbox::getLocalAppVersion() {
     const pf::Value* version = pf::Bundle::main()->infoDictionary().find("CFBundleVersion");
     if (version == nullptr || version->asString() == nullptr) return std::nullopt;
     return *version->asString();
 }
 
-std::optional<std::string> KPUtils::getCloudServerOnly() {
+std::optional<std::string> KPUtilsToolbox::getCloudServerOnly() {
     const pf::Value* value = pf::Bundle::main()->infoDictionary().find("cloudServerOnly");
     if (value == nullptr || value->asString() == nullptr) return std::nullopt;
     return *value->asString();
 }
 
-std::optional<std::string> KPUtils::bundleFile(std::string_view fileName) {
+std::optional<std::string> KPUtilsToolbox::bundleFile(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');
     const std::string_view name = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
     const std::string_view type = dot == std::string_view::npos ? std::string_view() : fileName.substr(dot + 1);
@@ -143,7 +143,7 @@ std::optional<std::string> KPUtils::bundleFile(std::string_view fileName) {
     return path->string();
 }
 
-int KPUtils::compareVersion(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+int KPUtilsToolbox::compareVersion(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (!a && !b) return 0;
     if (!a) return -1;
     if (!b) return 1;
@@ -159,14 +159,14 @@ int KPUtils::compareVersion(const std::optional<std::string>& a, const std::opti
     return partsA.size() > partsB.size() ? 1 : -1;
 }
 
-std::optional<pf::Value> KPUtils::dictionaryWithJsonString(const std::optional<std::string>& text) {
+std::optional<pf::Value> KPUtilsToolbox::dictionaryWithJsonString(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     auto parsed = pf::Json::parse(*text);
     if (!parsed) return std::nullopt;
     return std::move(*parsed);
 }
 
-std::optional<pf::Dictionary> KPUtils::getURLParameters(std::string_view url) {
+std::optional<pf::Dictionary> KPUtilsToolbox::getURLParameters(std::string_view url) {
     const std::size_t question = url.find('?');
     if (question == std::string_view::npos) return std::nullopt;
     std::string_view query = url.substr(question + 1);
@@ -208,7 +208,7 @@ std::optional<pf::Dictionary> KPUtils::getURLParameters(std::string_view url) {
     return parameters;
 }
 
-std::string KPUtils::getDateDisplayString(std::int64_t msSince1970) {
+std::string KPUtilsToolbox::getDateDisplayString(std::int64_t msSince1970) {
     static constexpr std::array<std::string_view, 7> kWeekdayPatterns = {
         "星期日 aaahh:mm", "星期一 aaahh:mm", "星期二 aaahh:mm", "星期三 aaahh:mm",
         "星期四 aaahh:mm", "星期五 aaahh:mm", "星期六 aaahh:mm"};
@@ -229,7 +229,7 @@ std::string KPUtils::getDateDisplayString(std::int64_t msSince1970) {
     return labelFormatter(pattern)->format(date);
 }
 
-std::string KPUtils::userVisibleDateTimeStringForRFC3339DateTimeString(std::string_view text) {
+std::string KPUtilsToolbox::userVisibleDateTimeStringForRFC3339DateTimeString(std::string_view text) {
     // Any fraction length parses, whatever text came first in the process.
     auto date = pf::parseRfc3339(text);
     if (!date) return {};

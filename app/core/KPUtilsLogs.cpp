@@ -1,5 +1,5 @@
-// KPUtils: log rotations and time text.
-#include "app/core/KPUtils.h"
+// KPUtilsLogs: log rotations and time text.
+#include "app/core/KPUtilsLogs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,7 +67,7 @@ bool redirectStandardStreams(const fs::path& file) {
 
 } // namespace
 
-void KPUtils::saveNewLogWhenOldLogTooBig() {
+void KPUtilsLogs::saveNewLogWhenOldLogTooBig() {
     auto folder = LogFolders::ensureLogFolder();
     if (!folder) {
         std::fprintf(stderr, "error = %s\n", folder.error().message.c_str());
@@ -80,7 +80,7 @@ void KPUtils::saveNewLogWhenOldLogTooBig() {
     streamsOnProcessLog() = redirectStandardStreams(*folder / "KPLOG.log");
 }
 
-void KPUtils::saveUILogWhenTooBig() {
+void KPUtilsLogs::saveUILogWhenTooBig() {
     auto folder = LogFolders::uiLogFolder();
     if (!folder) return;
     fs::path log = *folder / "KPUILOG.log";
@@ -90,7 +90,7 @@ void KPUtils::saveUILogWhenTooBig() {
     if (saveFile()) fs::remove(log, ec);
 }
 
-bool KPUtils::saveFile() {
+bool KPUtilsLogs::saveFile() {
     auto folder = LogFolders::uiLogFolder();
     if (!folder) {
         std::fprintf(stderr, "Not Copied %s\n", folder.error().message.c_str());
@@ -105,10 +105,10 @@ bool KPUtils::saveFile() {
     return true;
 }
 
-std::uint64_t KPUtils::getFileSize(const std::string& path) {
+std::uint64_t KPUtilsLogs::getFileSize(const std::string& path) {
     return FileManager::getFileSize(path);
 }
 
-std::string KPUtils::getCurrentTimes() {
+std::string KPUtilsLogs::getCurrentTimes() {
     return pf::formatDate(pf::currentDate(), "yyyy-MM-dd HH:mm:ss");
 }
