@@ -99,19 +99,11 @@ void IndicationWindow::windowDidLoad() {
 
 void IndicationWindow::bindButtons() {
     auto weak = pf::weakSelf(this);
-    auto bind = [this](const std::shared_ptr<QNSTAnswerButton>& button, std::function<void()> action) {
-        if (!button) return;
-        pf::rx::tap(*button).subscribe([action](pf::rx::Unit) { action(); }).disposed(m_disposeBag);
-    };
-    bind(videoBtn(), [weak] {
-        if (auto self = weak.lock()) self->answer(kAudioAndVideo, true);
-    });
-    bind(audioBtn(), [weak] {
-        if (auto self = weak.lock()) self->answer(kAudioOnly, false);
-    });
-    bind(hanUpBtn(), [weak] {
-        if (auto self = weak.lock()) self->decline();
-    });
+    pf::rx::onTap(videoBtn(), weak, m_disposeBag,
+                  [](IndicationWindow& self) { self.answer(kAudioAndVideo, true); });
+    pf::rx::onTap(audioBtn(), weak, m_disposeBag,
+                  [](IndicationWindow& self) { self.answer(kAudioOnly, false); });
+    pf::rx::onTap(hanUpBtn(), weak, m_disposeBag, &IndicationWindow::decline);
 }
 
 void IndicationWindow::changeLanguage() {

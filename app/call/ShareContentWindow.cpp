@@ -13,6 +13,7 @@
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
 #include "app/core/windowCenter.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Image.h"
@@ -29,9 +30,7 @@ std::string videoText(const char* key) {
     return LanguageTool::localizedString(key, "video");
 }
 
-template <class V> void setHidden(const std::shared_ptr<V>& view, bool hidden) {
-    if (view) view->setHidden(hidden);
-}
+using outlet::setHidden;
 
 void setLook(pf::ui::Button* button, const std::string& title, const char* image) {
     if (!button) return;

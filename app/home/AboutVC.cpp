@@ -108,16 +108,12 @@ void AboutVC::changeLanguage() {
 }
 
 void AboutVC::allRxActions() {
-    auto bind = [this](const std::shared_ptr<QNSTAnswerButton>& button, std::function<void()> action) {
-        if (!button) return;
-        pf::rx::tap(*button).subscribe([action](pf::rx::Unit) { action(); }).disposed(m_disposeBag);
-    };
-    bind(checkVersionBtn(), [] { toolsFile::checkVersion(false); });
-    bind(feedBackBtn(), [weak = pf::weakSelf(this)] {
-        if (auto self = weak.lock()) self->showFeedback();
-    });
-    bind(agreementBtn(), [] { openLink(InfoDictionary::serviceAgreementUrl(), "service agreement"); });
-    bind(privateBtn(), [] { openLink(InfoDictionary::privacyPolicyUrl(), "privacy policy"); });
+    pf::rx::onTap(checkVersionBtn(), m_disposeBag, [] { toolsFile::checkVersion(false); });
+    pf::rx::onTap(feedBackBtn(), pf::weakSelf(this), m_disposeBag, &AboutVC::showFeedback);
+    pf::rx::onTap(agreementBtn(), m_disposeBag,
+                  [] { openLink(InfoDictionary::serviceAgreementUrl(), "service agreement"); });
+    pf::rx::onTap(privateBtn(), m_disposeBag,
+                  [] { openLink(InfoDictionary::privacyPolicyUrl(), "privacy policy"); });
 }
 
 void AboutVC::showFeedback() {

@@ -169,17 +169,9 @@ void AudioView::viewDidLoad() {
 
 void AudioView::bindControls() {
     auto weak = pf::weakSelf(this);
-    auto bind = [&](const std::shared_ptr<QNSTAnswerButton>& button, void (*action)(AudioView&)) {
-        if (!button) return;
-        pf::rx::tap(*button)
-            .subscribe([weak, action](pf::rx::Unit) {
-                if (auto self = weak.lock()) action(*self);
-            })
-            .disposed(m_disposeBag);
-    };
-    bind(chooseMicBtn(), [](AudioView& self) { self.toggleList(true); });
-    bind(chooseAudioPlayerBtn(), [](AudioView& self) { self.toggleList(false); });
-    bind(playAudioBtn(), [](AudioView& self) { self.playTestSound(); });
+    pf::rx::onTap(chooseMicBtn(), weak, m_disposeBag, [](AudioView& self) { self.toggleList(true); });
+    pf::rx::onTap(chooseAudioPlayerBtn(), weak, m_disposeBag, [](AudioView& self) { self.toggleList(false); });
+    pf::rx::onTap(playAudioBtn(), weak, m_disposeBag, &AudioView::playTestSound);
 }
 
 void AudioView::loadTestSound() {

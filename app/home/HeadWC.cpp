@@ -105,17 +105,9 @@ void HeadWC::allRxActions() {
         .uploadUserImageComplete()
         .subscribe([](const std::string&) {})
         .disposed(m_disposeBag);
-    auto bind = [&](const std::shared_ptr<QNSTAnswerButton>& button, void (HeadWC::*action)()) {
-        if (!button) return;
-        pf::rx::tap(*button)
-            .subscribe([weak, action](pf::rx::Unit) {
-                if (auto self = weak.lock()) (self.get()->*action)();
-            })
-            .disposed(m_disposeBag);
-    };
-    bind(openBtn(), &HeadWC::open);
-    bind(cancelBtn(), &HeadWC::cancel);
-    bind(uploadBtn(), &HeadWC::upload);
+    pf::rx::onTap(openBtn(), weak, m_disposeBag, &HeadWC::open);
+    pf::rx::onTap(cancelBtn(), weak, m_disposeBag, &HeadWC::cancel);
+    pf::rx::onTap(uploadBtn(), weak, m_disposeBag, &HeadWC::upload);
 }
 
 void HeadWC::changeLanguage() {

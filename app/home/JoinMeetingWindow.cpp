@@ -11,6 +11,7 @@
 #include "app/core/UtilsClass.h"
 #include "app/core/toolsFile.h"
 #include "app/widgets/AppKitCategories.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Layer.h"
@@ -32,10 +33,6 @@ std::size_t storedNumberCount() {
     return history ? history->size() : 0;
 }
 
-void setState(const std::shared_ptr<QNSTAnswerButton>& button, bool usable) {
-    if (button)
-        button->setButtonState(usable ? QNSTAnswerButtonState::normal : QNSTAnswerButtonState::disabled);
-}
 
 } // namespace
 
@@ -141,8 +138,9 @@ void JoinMeetingWindow::applyJoinButtonStates() {
     auto field = page->confNumTf();
     // A started meeting needs no number; a join needs one.
     const bool usable = m_joinType == joinMeetingTypes::initiate || (field && !field->stringValue().empty());
-    setState(page->videoBtn(), usable);
-    setState(page->audioBtn(), usable);
+    const auto state = usable ? QNSTAnswerButtonState::normal : QNSTAnswerButtonState::disabled;
+    outlet::setState(page->videoBtn(), state);
+    outlet::setState(page->audioBtn(), state);
 }
 
 void JoinMeetingWindow::applyDevices() {
@@ -246,7 +244,7 @@ void JoinMeetingWindow::chooseHistoryNumber(const std::string& number) {
     if (!page) return;
     if (auto field = page->confNumTf()) field->setStringValue(number);
     for (const auto& button : {page->videoBtn(), page->audioBtn(), page->showHistoryBtn()})
-        setState(button, true);
+        outlet::setState(button, QNSTAnswerButtonState::normal);
 }
 
 void JoinMeetingWindow::join(Media media) {

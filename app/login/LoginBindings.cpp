@@ -20,26 +20,13 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
 
-namespace {
-
-// Runs `action` on the controller each time `stream` delivers, while the controller lives.
-template <class Stream, class Action>
-void onEach(const Stream& stream, LoginVC* self, pf::rx::DisposeBag& bag, Action action) {
-    stream
-        .subscribe([weak = pf::weakSelf(self), action](const auto&) {
-            if (auto strong = weak.lock()) action(*strong);
-        })
-        .disposed(bag);
-}
-
-} // namespace
-
 LoginBindings::LoginBindings(LoginVC& view) : m_view(view) {}
 
 void LoginBindings::allRxActions() {
+    auto view = pf::weakSelf(&m_view);
     bindEngine();
     if (auto button = m_view.advanceSetBtn())
-        onEach(pf::rx::tap(*button), &m_view, m_disposeBag, [](LoginVC&) {
+        pf::rx::onEach(pf::rx::tap(*button), view, m_disposeBag, [](LoginVC&) {
             auto settings = windowCenter::shared().settingWindow();
             if (!settings) {
                 DDlogWrapper::info("login window: no settings window: " + settings.error().message);
@@ -48,79 +35,89 @@ void LoginBindings::allRxActions() {
             if (auto shown = settings.value()->window()) shown->makeKeyAndOrderFront();
         });
     if (auto button = m_view.backBtn())
-        onEach(pf::rx::tap(*button), &m_view, m_disposeBag, [](LoginVC& self) { self.pages().backAction(); });
+        pf::rx::onEach(pf::rx::tap(*button), view, m_disposeBag,
+                       [](LoginVC& self) { self.pages().backAction(); });
     bindPageMoves();
     bindJoinPage();
     bindEnterKeys();
 }
 
 void LoginBindings::bindEngine() {
+    auto view = pf::weakSelf(&m_view);
     auto streams = kpsdk::shared().rx();
     streams.error()
-        .subscribe([weak = pf::weakSelf(&m_view)](const std::shared_ptr<KPError>& error) {
+        .subscribe([weak = view](const std::shared_ptr<KPError>& error) {
             if (auto self = weak.lock()) self->engineEvents().handleError(error);
         })
         .disposed(m_disposable);
-    onEach(streams.loginSucceed(), &m_view, m_disposable,
-           [](LoginVC& self) { self.engineEvents().handleLoginSucceed(); });
+    pf::rx::onEach(streams.loginSucceed(), view, m_disposable,
+                   [](LoginVC& self) { self.engineEvents().handleLoginSucceed(); });
     streams.autoLogin()
-        .subscribe([weak = pf::weakSelf(&m_view)](bool enabled) {
+        .subscribe([weak = view](bool enabled) {
             if (auto self = weak.lock()) self->engineEvents().handleAutoLogin(enabled);
         })
         .disposed(m_disposeBag);
 }
 
 void LoginBindings::bindPageMoves() {
+    auto view = pf::weakSelf(&m_view);
     auto& bag = m_disposeBag;
     if (auto page = m_view.loginModes()) {
         if (auto button = page->privateBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), &m_view, bag,
-                   [](LoginVC& self) { self.pages().chooseLoginType(LoginTypes::privateServer); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().chooseLoginType(LoginTypes::privateServer); });
         }
         if (auto button = page->cloudBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), &m_view, bag,
-                   [](LoginVC& self) { self.pages().chooseLoginType(LoginTypes::cloud); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().chooseLoginType(LoginTypes::cloud); });
         }
     }
     if (auto page = m_view.joinModes()) {
         if (auto button = page->joinBtn())
-            onEach(pf::rx::tap(*button), &m_view, bag, [](LoginVC& self) { self.pages().openJoinPage(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().openJoinPage(); });
         if (auto button = page->loginBtn())
-            onEach(pf::rx::tap(*button), &m_view, bag, [](LoginVC& self) { self.pages().openLoginPage(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().openLoginPage(); });
     }
     if (auto page = m_view.loginPage()) {
         if (auto button = page->changeLoginMethodBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), &m_view, bag,
-                   [](LoginVC& self) { self.pages().switchLoginMethod(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().switchLoginMethod(); });
         }
         if (auto signIn = page->animationButton())
             if (auto face = signIn->customButton()) {
                 face->setButtonState(QNSTAnswerButtonState::normal);
-                onEach(pf::rx::tap(*face), &m_view, bag, [](LoginVC& self) { self.signIn().loginAction(); });
+                pf::rx::onEach(pf::rx::tap(*face), view, bag,
+                               [](LoginVC& self) { self.signIn().loginAction(); });
             }
         if (auto button = page->wxBtn())
-            onEach(pf::rx::tap(*button), &m_view, bag, [](LoginVC& self) { self.signIn().wxLoginAction(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.signIn().wxLoginAction(); });
         if (auto overlay = page->webPage())
             if (auto cancel = overlay->cancelBtn())
-                onEach(pf::rx::tap(*cancel), &m_view, bag, [](LoginVC& self) {
+                pf::rx::onEach(pf::rx::tap(*cancel), view, bag, [](LoginVC& self) {
                     if (auto sheet = self.loginPage() ? self.loginPage()->webPage() : nullptr)
                         sheet->setHidden(true);
                 });
         if (auto button = page->ssoBtn())
-            onEach(pf::rx::tap(*button), &m_view, bag, [](LoginVC& self) { self.pages().openSSOPage(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().openSSOPage(); });
         if (auto button = page->serverBtn())
-            onEach(pf::rx::tap(*button), &m_view, bag,
-                   [](LoginVC& self) { self.pages().openSetPage(LoginPages::setServerPageFromLogin); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag, [](LoginVC& self) {
+                self.pages().openSetPage(LoginPages::setServerPageFromLogin);
+            });
         if (auto button = page->getVCodeBtn())
-            onEach(pf::rx::tap(*button), &m_view, bag,
-                   [](LoginVC& self) { self.signIn().requestVerificationCode(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.signIn().requestVerificationCode(); });
     }
 }
 
 void LoginBindings::bindJoinPage() {
+    auto view = pf::weakSelf(&m_view);
     auto& bag = m_disposeBag;
     auto page = m_view.joinPage();
     if (!page) return;
@@ -128,17 +125,18 @@ void LoginBindings::bindJoinPage() {
         // Only what a person types is cleaned: the text the page itself put there is left as is.
         pf::rx::text(*field)
             .skip(1)
-            .subscribe([weak = pf::weakSelf(&m_view)](const std::string& typed) {
+            .subscribe([weak = view](const std::string& typed) {
                 if (auto self = weak.lock()) self->joining().filterDisplayName(typed);
             })
             .disposed(bag);
     if (auto button = page->serverBtn())
-        onEach(pf::rx::tap(*button), &m_view, bag,
-               [](LoginVC& self) { self.pages().openSetPage(LoginPages::setServerPageFromJoin); });
+        pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                       [](LoginVC& self) { self.pages().openSetPage(LoginPages::setServerPageFromJoin); });
     if (auto button = page->cameraBtn())
-        onEach(pf::rx::tap(*button), &m_view, bag, [](LoginVC& self) { self.joining().cameraSwitched(); });
+        pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                       [](LoginVC& self) { self.joining().cameraSwitched(); });
     if (auto button = page->micBtn())
-        onEach(pf::rx::tap(*button), &m_view, bag, [](LoginVC& self) { self.joining().micSwitched(); });
+        pf::rx::onEach(pf::rx::tap(*button), view, bag, [](LoginVC& self) { self.joining().micSwitched(); });
     auto video = page->videoBtn();
     auto audio = page->audioBtn();
     if (auto field = page->confNumTf()) {
@@ -153,51 +151,60 @@ void LoginBindings::bindJoinPage() {
     }
     if (video) {
         video->setButtonState(QNSTAnswerButtonState::normal);
-        onEach(pf::rx::tap(*video), &m_view, bag,
-               [](LoginVC& self) { self.joining().guestJoin(LoginGuestJoin::JoinEntry::videoButton); });
+        pf::rx::onEach(pf::rx::tap(*video), view, bag, [](LoginVC& self) {
+            self.joining().guestJoin(LoginGuestJoin::JoinEntry::videoButton);
+        });
     }
     if (audio) {
         audio->setButtonState(QNSTAnswerButtonState::normal);
-        onEach(pf::rx::tap(*audio), &m_view, bag,
-               [](LoginVC& self) { self.joining().guestJoin(LoginGuestJoin::JoinEntry::audioButton); });
+        pf::rx::onEach(pf::rx::tap(*audio), view, bag, [](LoginVC& self) {
+            self.joining().guestJoin(LoginGuestJoin::JoinEntry::audioButton);
+        });
     }
     if (auto settings = m_view.setPage())
         if (auto button = settings->saveBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), &m_view, bag,
-                   [](LoginVC& self) { self.pages().saveServerSettings(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().saveServerSettings(); });
         }
     if (auto sso = m_view.ssoPage()) {
         if (auto button = sso->changeModeBtn())
-            onEach(pf::rx::tap(*button), &m_view, bag, [](LoginVC& self) { self.pages().switchSSOType(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().switchSSOType(); });
         if (auto button = sso->loginBtn())
-            onEach(pf::rx::tap(*button), &m_view, bag, [](LoginVC& self) { self.pages().saveSSOAddress(); });
+            pf::rx::onEach(pf::rx::tap(*button), view, bag,
+                           [](LoginVC& self) { self.pages().saveSSOAddress(); });
     }
 }
 
 void LoginBindings::bindEnterKeys() {
+    auto view = pf::weakSelf(&m_view);
     // The layout's connections of the fields' Enter keys to this controller's actions.
     auto& bag = m_disposeBag;
     if (auto page = m_view.loginPage()) {
         if (auto field = page->accoutTf())
-            onEach(pf::rx::enter(*field), &m_view, bag, [](LoginVC& self) { self.loginAccoutEnterAction(); });
+            pf::rx::onEach(pf::rx::enter(*field), view, bag,
+                           [](LoginVC& self) { self.loginAccoutEnterAction(); });
         if (auto field = page->passwordTf())
-            onEach(pf::rx::enter(*field), &m_view, bag,
-                   [](LoginVC& self) { self.loginPasswordEnterAction(); });
+            pf::rx::onEach(pf::rx::enter(*field), view, bag,
+                           [](LoginVC& self) { self.loginPasswordEnterAction(); });
         if (auto field = page->secureTf())
-            onEach(pf::rx::enter(*field), &m_view, bag, [](LoginVC& self) { self.loginSecureEnterAction(); });
+            pf::rx::onEach(pf::rx::enter(*field), view, bag,
+                           [](LoginVC& self) { self.loginSecureEnterAction(); });
     }
     if (auto page = m_view.joinPage()) {
         if (auto field = page->confNumTf())
-            onEach(pf::rx::enter(*field), &m_view, bag, [](LoginVC& self) { self.joinEnterAction(); });
+            pf::rx::onEach(pf::rx::enter(*field), view, bag, [](LoginVC& self) { self.joinEnterAction(); });
         if (auto field = page->userTf())
-            onEach(pf::rx::enter(*field), &m_view, bag, [](LoginVC& self) { self.joinNameEnterAction(); });
+            pf::rx::onEach(pf::rx::enter(*field), view, bag,
+                           [](LoginVC& self) { self.joinNameEnterAction(); });
     }
     if (auto page = m_view.setPage()) {
         if (auto field = page->portTf())
-            onEach(pf::rx::enter(*field), &m_view, bag, [](LoginVC& self) { self.setPagePortEnterAction(); });
+            pf::rx::onEach(pf::rx::enter(*field), view, bag,
+                           [](LoginVC& self) { self.setPagePortEnterAction(); });
         if (auto field = page->serverTf())
-            onEach(pf::rx::enter(*field), &m_view, bag,
-                   [](LoginVC& self) { self.setPageServerEnterAction(); });
+            pf::rx::onEach(pf::rx::enter(*field), view, bag,
+                           [](LoginVC& self) { self.setPageServerEnterAction(); });
     }
 }

@@ -16,6 +16,7 @@
 #include "app/login/SSOPage.h"
 #include "app/login/SetPage.h"
 #include "app/login/TwoFactorPage.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Window.h"
 
@@ -29,9 +30,7 @@ bool isShown(const std::shared_ptr<pf::ui::View>& view) {
     return view && !view->isHidden();
 }
 
-void setHidden(const std::shared_ptr<pf::ui::View>& view, bool hidden) {
-    if (view) view->setHidden(hidden);
-}
+using outlet::setHidden;
 
 // The button on (state 1) or off.
 bool isOn(const std::shared_ptr<pf::ui::Button>& button) {

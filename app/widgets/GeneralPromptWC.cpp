@@ -85,17 +85,9 @@ void GeneralPromptWC::windowDidLoad() {
         });
     changeLanguage();
 
-    auto closeOnTap = [weak](pf::rx::Unit) {
-        if (auto self = weak.lock()) self->close();
-    };
     for (const auto& button : {firstBtn(), secondBtn()})
-        if (button) pf::rx::tap(*button).subscribe(closeOnTap).disposed(m_disposeBag);
-    if (auto button = thirdBtn())
-        pf::rx::tap(*button)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->thirdButtonTapped();
-            })
-            .disposed(m_disposeBag);
+        pf::rx::onTap(button, weak, m_disposeBag, [](GeneralPromptWC& self) { self.close(); });
+    pf::rx::onTap(thirdBtn(), weak, m_disposeBag, &GeneralPromptWC::thirdButtonTapped);
 }
 
 void GeneralPromptWC::changeLanguage() {
