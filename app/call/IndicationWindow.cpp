@@ -9,9 +9,9 @@
 
 #include "app/bridge/ConnectingWindowSeam.h"
 #include "app/bridge/kpsdk.h"
+#include "app/call/CallTexts.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
@@ -35,9 +35,7 @@ constexpr const char* kDefaultUserPicture = "image_defaultuser.png";
 constexpr std::int32_t kAudioAndVideo = 3;
 constexpr std::int32_t kAudioOnly = 0;
 
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "video");
-}
+using callTexts::text;
 
 // Orders out the registry's `which` when its area can make it.
 void orderOut(windowCenter::Window which) {

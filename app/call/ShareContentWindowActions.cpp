@@ -12,9 +12,9 @@
 #include "app/core/FreeFileName.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/windowCenter.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/Paths.h"
@@ -29,9 +29,8 @@ namespace {
 using Window = windowCenter::Window;
 
 void showSaveFailed() {
-    ProgressHUD::show(LanguageTool::localizedString("alert.savefailed", "localization"), "",
-                      ProgressHUDMode::info, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
-                      ProgressHUDPosition::center, true);
+    ProgressHUD::show(localized("alert.savefailed"), "", ProgressHUDMode::info, ProgressHUDStyle::dark,
+                      ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
 }
 
 // A picker's place below its button: the x of the bar plus the button's x, less the offset.

@@ -17,6 +17,7 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/LanguageTool.h"
 #include "app/core/StateHolders.h"
+#include "app/core/StringExtensions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPAccountObjects.h"
@@ -468,7 +469,7 @@ std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView&
 
 void ChatPageViewController::changeLanguage() {
     if (auto title = sendTitle()) title->setStringValue(chatText("chat.sendTo"));
-    if (auto title = winTitleLb()) title->setStringValue(LanguageTool::localizedString("video.chat", "localization"));
+    if (auto title = winTitleLb()) title->setStringValue(localized("video.chat"));
     // The target's name follows the language; a chosen member keeps being shown by name.
     if (auto name = chooseName(); name && m_chooseId.empty()) name->setStringValue(chatText("chat.all"));
 }

@@ -5,10 +5,10 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/AppLog.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/SoundScaleView.h"
 #include "app/home/AudioLevel.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DeviceDisplayName.h"
 #include "app/widgets/DialogParts.h"
@@ -27,10 +27,6 @@ constexpr double kBoxX = 160;
 constexpr double kBoxWidth = 240;
 constexpr double kMicRowY = 440;
 constexpr double kSpeakerRowY = 340;
-
-std::string homeText(std::string_view key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 std::string label(KPDeviceType type, const std::shared_ptr<KPDevice>& device) {
     return device ? deviceDisplayName(type, *device) : std::string();
@@ -282,8 +278,8 @@ void AudioView::closeLists() {
 }
 
 void AudioView::changeLanguage() {
-    if (auto caption = micLb()) caption->setStringValue(homeText("microphone"));
-    if (auto caption = audioPlayerLb()) caption->setStringValue(homeText("speaker"));
-    if (auto play = playAudioBtn()) play->setTitle(homeText("playSound"));
-    if (auto caption = playAudioLb()) caption->setStringValue(homeText("playSoundLb"));
+    if (auto caption = micLb()) caption->setStringValue(homeTexts::text("microphone"));
+    if (auto caption = audioPlayerLb()) caption->setStringValue(homeTexts::text("speaker"));
+    if (auto play = playAudioBtn()) play->setTitle(homeTexts::text("playSound"));
+    if (auto caption = playAudioLb()) caption->setStringValue(homeTexts::text("playSoundLb"));
 }

@@ -7,11 +7,11 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/RememberedPassword.h"
 #include "app/core/toolsFile.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/CustomWindowController.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
@@ -29,9 +29,7 @@ constexpr double kHeight = 420;
 constexpr double kMargin = 40;
 constexpr double kFieldHeight = 36;
 
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
+using homeTexts::text;
 
 void showNotice(const std::string& notice) {
     ProgressHUD::show(notice, "", ProgressHUDMode::text, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,

@@ -9,9 +9,10 @@
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/AtomicFile.h"
@@ -30,9 +31,7 @@ namespace {
 constexpr double kWidth = 360;
 constexpr double kHeight = 400;
 
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
+using homeTexts::text;
 
 } // namespace
 
@@ -187,9 +186,8 @@ bool HeadWC::saveCapture(const std::filesystem::path& file, double quality) {
         problem = "no picture to save";
     }
     std::cout << "Error: " << problem << std::endl;
-    ProgressHUD::show(LanguageTool::localizedString("alert.savefailed", "localization"), "",
-                      ProgressHUDMode::info, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
-                      ProgressHUDPosition::center, true);
+    ProgressHUD::show(localized("alert.savefailed"), "", ProgressHUDMode::info, ProgressHUDStyle::dark,
+                      ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
     return false;
 }
 

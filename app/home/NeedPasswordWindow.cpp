@@ -2,11 +2,11 @@
 #include "app/home/NeedPasswordWindow.h"
 
 #include "app/bridge/kpsdk.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
 #include "app/core/modifiedTextFieldBorderColor.h"
+#include "app/home/HomeTexts.h"
 #include "app/login/LoginServer.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
@@ -20,9 +20,7 @@ namespace {
 
 const pf::ui::Rect kFrame{0, 0, 360, 200};
 
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
+using homeTexts::text;
 
 } // namespace
 

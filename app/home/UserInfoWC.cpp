@@ -8,12 +8,12 @@
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/HoverStyle.h"
@@ -37,9 +37,7 @@ constexpr double kCornerRadius = 24;
 constexpr double kRowHeight = 22;
 const pf::ui::Color kSignOutRed = pf::ui::Color::rgb255(255, 47, 68);
 
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
+using homeTexts::text;
 
 // A readable picture file that is not empty; a size that cannot be read counts as empty.
 bool holdsPicture(const std::string& path) {

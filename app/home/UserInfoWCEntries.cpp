@@ -5,12 +5,12 @@
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
 #include "app/home/ChangePasswordWC.h"
+#include "app/home/HomeTexts.h"
 #include "app/home/UserInfoWC.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Alert.h"
@@ -26,9 +26,7 @@ constexpr const char* kPortalPathChangeVersion = "1.6.2.0";
 constexpr const char* kNewPortalPath = "/meeting/#/login?token=";
 constexpr const char* kOldPortalPath = "/mymeetings/?token=";
 
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
+using homeTexts::text;
 
 // The portal path for the server's version `version` (empty: unknown, which counts as old).
 std::string portalPath(const std::string& version) {
