@@ -35,8 +35,6 @@ constexpr const char* kDefaultUserPicture = "image_defaultuser.png";
 constexpr std::int32_t kAudioAndVideo = 3;
 constexpr std::int32_t kAudioOnly = 0;
 
-using callTexts::text;
-
 // Orders out the registry's `which` when its area can make it.
 void orderOut(windowCenter::Window which) {
     auto controller = windowCenter::shared().get(which);
@@ -105,10 +103,10 @@ void IndicationWindow::bindButtons() {
 }
 
 void IndicationWindow::changeLanguage() {
-    if (auto offer = inviteLb()) offer->setStringValue(text("answering"));
-    if (auto button = hanUpBtn()) button->setTitle(text("decline"));
-    if (auto button = audioBtn()) button->setTitle(text("answerAudio"));
-    if (auto button = videoBtn()) button->setTitle(text("answerVideo"));
+    if (auto offer = inviteLb()) offer->setStringValue(callTexts::text("answering"));
+    if (auto button = hanUpBtn()) button->setTitle(callTexts::text("decline"));
+    if (auto button = audioBtn()) button->setTitle(callTexts::text("answerAudio"));
+    if (auto button = videoBtn()) button->setTitle(callTexts::text("answerVideo"));
 }
 
 void IndicationWindow::setCallInfo(std::shared_ptr<KPCallInfo> info) {
@@ -117,7 +115,7 @@ void IndicationWindow::setCallInfo(std::shared_ptr<KPCallInfo> info) {
     m_callInfo = std::move(info);
     if (auto name = inviteName()) name->setStringValue(m_callInfo->peer.value_or(""));
     if (auto offer = inviteLb())
-        offer->setStringValue(isPointToPoint() ? text("P2PInvite") : text("meetingInvite") + conferenceNumber());
+        offer->setStringValue(isPointToPoint() ? callTexts::text("P2PInvite") : callTexts::text("meetingInvite") + conferenceNumber());
     if (auto picture = headImg()) picture->setHidden(!isPointToPoint());
     // Only a stored false waits for the user; missing or any other value answers.
     if (Parameter::getParameterWithBool(Parameter::enableAutoAnswer)) autoAnswer();

@@ -31,8 +31,6 @@ namespace {
 constexpr double kWidth = 360;
 constexpr double kHeight = 400;
 
-using homeTexts::text;
-
 } // namespace
 
 std::shared_ptr<HeadWC> HeadWC::create() {
@@ -51,18 +49,21 @@ std::shared_ptr<pf::ui::Window> HeadWC::makeWindow() {
         {0, 0, kWidth, kHeight}, pf::ui::styleTitled | pf::ui::styleClosable | pf::ui::styleMiniaturizable);
     window->setIdentifier(kWindowName);
     auto content = window->contentView();
-    auto title = dialogParts::label("upLoadTitle", {24, kHeight - 44, kWidth - 48, 24}, text("head_title"));
+    auto title =
+        dialogParts::label("upLoadTitle", {24, kHeight - 44, kWidth - 48, 24}, homeTexts::text("head_title"));
     const double side = kCaptureSize;
     auto picture = pf::ui::Button::create({(kWidth - side) / 2, kHeight - 64 - side, side, side});
     picture->setIdentifier("uploadImage");
     picture->setBordered(false);
     picture->setImage(pf::ui::Image::named(kPlaceholder));
-    auto hint = dialogParts::label("uploadSizeLb", {24, 96, kWidth - 48, 20}, text("head_sizehint"));
-    auto choose = dialogParts::button("openBtn", {24, 24, 96, 36}, ButtonRole::secondary, text("head_open"));
+    auto hint =
+        dialogParts::label("uploadSizeLb", {24, 96, kWidth - 48, 20}, homeTexts::text("head_sizehint"));
+    auto choose =
+        dialogParts::button("openBtn", {24, 24, 96, 36}, ButtonRole::secondary, homeTexts::text("head_open"));
     auto cancel = dialogParts::button("cancelBtn", {kWidth - 232, 24, 96, 36}, ButtonRole::secondary,
-                                      text("head_cancel"));
+                                      homeTexts::text("head_cancel"));
     auto send = dialogParts::button("uploadBtn", {kWidth - 120, 24, 96, 36}, ButtonRole::primary,
-                                    text("head_upload"));
+                                    homeTexts::text("head_upload"));
     for (const std::shared_ptr<pf::ui::View>& view :
          std::initializer_list<std::shared_ptr<pf::ui::View>>{title, picture, hint, choose, cancel, send})
         content->addSubview(view);

@@ -20,8 +20,6 @@ namespace {
 
 const pf::ui::Rect kFrame{0, 0, 360, 200};
 
-using homeTexts::text;
-
 } // namespace
 
 std::shared_ptr<NeedPasswordWindow> NeedPasswordWindow::create() {
@@ -77,9 +75,9 @@ void NeedPasswordWindow::windowDidLoad() {
 
 void NeedPasswordWindow::changeLanguage() {
     centerWindow();
-    if (auto title = passwordTitleLb()) title->setStringValue(text("meetingPassword"));
-    if (auto button = passwordBtn()) button->setTitle(text("joinMeeting"));
-    if (auto field = passwordTf()) field->setPlaceholderString(text("inputpassword"));
+    if (auto title = passwordTitleLb()) title->setStringValue(homeTexts::text("meetingPassword"));
+    if (auto button = passwordBtn()) button->setTitle(homeTexts::text("joinMeeting"));
+    if (auto field = passwordTf()) field->setPlaceholderString(homeTexts::text("inputpassword"));
 }
 
 void NeedPasswordWindow::setConfInfo(const std::string& meetingNumber, const std::string& displayName) {

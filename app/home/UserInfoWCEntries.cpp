@@ -26,8 +26,6 @@ constexpr const char* kPortalPathChangeVersion = "1.6.2.0";
 constexpr const char* kNewPortalPath = "/meeting/#/login?token=";
 constexpr const char* kOldPortalPath = "/mymeetings/?token=";
 
-using homeTexts::text;
-
 // The portal path for the server's version `version` (empty: unknown, which counts as old).
 std::string portalPath(const std::string& version) {
     return KPUtils::compareVersion(version, kPortalPathChangeVersion) == 1 ? kNewPortalPath : kOldPortalPath;
@@ -82,10 +80,10 @@ void UserInfoWC::askToSignOut() {
     if (!homeWindow) return DDlogWrapper::info("logOutView: no home window to ask in");
     auto alert = pf::ui::Alert::create();
     alert->setAlertStyle(pf::ui::AlertStyle::informational);
-    alert->addButton(text("cp_sure"));
-    alert->addButton(text("cp_cancel"));
+    alert->addButton(homeTexts::text("cp_sure"));
+    alert->addButton(homeTexts::text("cp_cancel"));
     alert->setMessageText("");
-    alert->setInformativeText(text("sureloginout"));
+    alert->setInformativeText(homeTexts::text("sureloginout"));
     // The controller lives for the process; the answer finds it again rather than keeping it.
     alert->beginSheetModal(homeWindow, [weak = pf::weakSelf(this)](int response) {
         if (response != pf::ui::kAlertFirstButtonReturn) return;
