@@ -2,10 +2,10 @@
 #include "app/call/CameraDevicesView.h"
 
 #include "app/bridge/kpsdk.h"
+#include "app/call/CallTexts.h"
 #include "app/call/DevicePickerLayout.h"
 #include "app/call/DevicesButtonView.h"
 #include "app/call/DevicesCell.h"
-#include "app/core/LanguageTool.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Storyboard.h"
@@ -50,8 +50,7 @@ void CameraDevicesView::registerNib() {
 void CameraDevicesView::reloadData(KPDeviceType) {
     m_videoCapture.clear();
     if (auto row = videoView())
-        if (auto text = row->deviceName())
-            text->setStringValue(LanguageTool::localizedString("videoSet", "video"));
+        if (auto text = row->deviceName()) text->setStringValue(callTexts::text("videoSet"));
     m_videoCapture = kpsdk::shared().kp_getDevices(KPDeviceType::camera);
 
     std::vector<std::string> names;

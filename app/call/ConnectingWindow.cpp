@@ -1,7 +1,7 @@
 // ConnectingWindow: its nib, its ring and number line, and cancel.
 #include "app/call/ConnectingWindow.h"
 
-#include "app/core/LanguageTool.h"
+#include "app/call/CallTexts.h"
 #include "app/core/Notifications.h"
 #include "app/core/windowCenter.h"
 #include "app/widgets/DialogParts.h"
@@ -75,5 +75,5 @@ void ConnectingWindow::cancel() {
 }
 
 void ConnectingWindow::applyTexts() {
-    if (auto button = callendBtn()) button->setTitle(LanguageTool::localizedString("cancel", "video"));
+    if (auto button = callendBtn()) button->setTitle(callTexts::text("cancel"));
 }

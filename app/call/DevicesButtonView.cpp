@@ -1,9 +1,9 @@
 // DevicesButtonView: its nib, the settings link and its hover look.
 #include "app/call/DevicesButtonView.h"
 
+#include "app/call/CallTexts.h"
 #include "app/call/DeviceChooserSeam.h"
 #include "app/call/DevicePickerLayout.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Seam.h"
 #include "app/core/windowCenter.h"
 #include "platform/foundation/WeakSelf.h"
@@ -51,8 +51,7 @@ void DevicesButtonView::chooseAction() {
                                                      "DevicesButtonView.chooseAction");
     if (!settings) return;
     auto text = deviceName();
-    const bool audio =
-        (text ? text->stringValue() : std::string()) == LanguageTool::localizedString("audioSet", "video");
+    const bool audio = (text ? text->stringValue() : std::string()) == callTexts::text("audioSet");
     settings->chooseButton(audio);
     if (auto controller = windowCenter::shared().settingWindow())
         if (auto window = controller.value()->window()) {

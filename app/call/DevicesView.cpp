@@ -2,10 +2,10 @@
 #include "app/call/DevicesView.h"
 
 #include "app/bridge/kpsdk.h"
+#include "app/call/CallTexts.h"
 #include "app/call/DevicePickerLayout.h"
 #include "app/call/DevicesButtonView.h"
 #include "app/call/DevicesCell.h"
-#include "app/core/LanguageTool.h"
 #include "app/widgets/DeviceDisplayName.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Image.h"
@@ -58,8 +58,7 @@ void DevicesView::reloadData(KPDeviceType) {
     m_audioCapture.clear();
     m_audioPlayback.clear();
     if (auto row = audioView())
-        if (auto text = row->deviceName())
-            text->setStringValue(LanguageTool::localizedString("audioSet", "video"));
+        if (auto text = row->deviceName()) text->setStringValue(callTexts::text("audioSet"));
     m_audioCapture = kpsdk::shared().kp_getDevices(KPDeviceType::microphone);
     m_audioPlayback = kpsdk::shared().kp_getDevices(KPDeviceType::speaker);
 

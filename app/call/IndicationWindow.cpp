@@ -9,9 +9,9 @@
 
 #include "app/bridge/ConnectingWindowSeam.h"
 #include "app/bridge/kpsdk.h"
+#include "app/call/CallTexts.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
@@ -34,10 +34,6 @@ constexpr const char* kDefaultUserPicture = "image_defaultuser.png";
 // Video modes of kp_setVideoActive.
 constexpr std::int32_t kAudioAndVideo = 3;
 constexpr std::int32_t kAudioOnly = 0;
-
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "video");
-}
 
 // Orders out the registry's `which` when its area can make it.
 void orderOut(windowCenter::Window which) {
@@ -99,26 +95,18 @@ void IndicationWindow::windowDidLoad() {
 
 void IndicationWindow::bindButtons() {
     auto weak = pf::weakSelf(this);
-    auto bind = [this](const std::shared_ptr<QNSTAnswerButton>& button, std::function<void()> action) {
-        if (!button) return;
-        pf::rx::tap(*button).subscribe([action](pf::rx::Unit) { action(); }).disposed(m_disposeBag);
-    };
-    bind(videoBtn(), [weak] {
-        if (auto self = weak.lock()) self->answer(kAudioAndVideo, true);
-    });
-    bind(audioBtn(), [weak] {
-        if (auto self = weak.lock()) self->answer(kAudioOnly, false);
-    });
-    bind(hanUpBtn(), [weak] {
-        if (auto self = weak.lock()) self->decline();
-    });
+    pf::rx::onTap(videoBtn(), weak, m_disposeBag,
+                  [](IndicationWindow& self) { self.answer(kAudioAndVideo, true); });
+    pf::rx::onTap(audioBtn(), weak, m_disposeBag,
+                  [](IndicationWindow& self) { self.answer(kAudioOnly, false); });
+    pf::rx::onTap(hanUpBtn(), weak, m_disposeBag, &IndicationWindow::decline);
 }
 
 void IndicationWindow::changeLanguage() {
-    if (auto offer = inviteLb()) offer->setStringValue(text("answering"));
-    if (auto button = hanUpBtn()) button->setTitle(text("decline"));
-    if (auto button = audioBtn()) button->setTitle(text("answerAudio"));
-    if (auto button = videoBtn()) button->setTitle(text("answerVideo"));
+    if (auto offer = inviteLb()) offer->setStringValue(callTexts::text("answering"));
+    if (auto button = hanUpBtn()) button->setTitle(callTexts::text("decline"));
+    if (auto button = audioBtn()) button->setTitle(callTexts::text("answerAudio"));
+    if (auto button = videoBtn()) button->setTitle(callTexts::text("answerVideo"));
 }
 
 void IndicationWindow::setCallInfo(std::shared_ptr<KPCallInfo> info) {
@@ -127,7 +115,7 @@ void IndicationWindow::setCallInfo(std::shared_ptr<KPCallInfo> info) {
     m_callInfo = std::move(info);
     if (auto name = inviteName()) name->setStringValue(m_callInfo->peer.value_or(""));
     if (auto offer = inviteLb())
-        offer->setStringValue(isPointToPoint() ? text("P2PInvite") : text("meetingInvite") + conferenceNumber());
+        offer->setStringValue(isPointToPoint() ? callTexts::text("P2PInvite") : callTexts::text("meetingInvite") + conferenceNumber());
     if (auto picture = headImg()) picture->setHidden(!isPointToPoint());
     // Only a stored false waits for the user; missing or any other value answers.
     if (Parameter::getParameterWithBool(Parameter::enableAutoAnswer)) autoAnswer();

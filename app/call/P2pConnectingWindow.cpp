@@ -2,7 +2,7 @@
 #include "app/call/P2pConnectingWindow.h"
 
 #include "app/bridge/kpsdk.h"
-#include "app/core/LanguageTool.h"
+#include "app/call/CallTexts.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
@@ -56,7 +56,7 @@ void P2pConnectingWindow::windowDidLoad() {
         picture->layer()->setCornerRadius(kPictureCornerRadius);
     }
     if (auto button = hangUpBtn()) {
-        button->setTitle(LanguageTool::localizedString("hangUp", "video"));
+        button->setTitle(callTexts::text("hangUp"));
         pf::rx::tap(*button)
             .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
                 if (auto self = weak.lock()) self->hangUp();

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/bridge/kpsdk.h"
+#include "app/call/CallTexts.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
@@ -27,10 +27,6 @@ namespace {
 using State = QNSTAnswerButtonState;
 
 constexpr double kWidth = 720, kHeight = 560, kMargin = 20;
-
-std::string videoText(const char* key) {
-    return LanguageTool::localizedString(key, "video");
-}
 
 bool isOn(const std::shared_ptr<pf::ui::Button>& button) {
     return button && button->state() == 1;
@@ -51,11 +47,11 @@ void ShareContentManagerWindow::registerNib() {
         window->setIdentifier(kNibName);
         auto title = dialogParts::label("winTitleLb", {kMargin, 520, inner, 24});
         auto screenHeading =
-            dialogParts::label("screenLb", {kMargin, 490, inner, 20}, videoText("shareScreenHeading"));
+            dialogParts::label("screenLb", {kMargin, 490, inner, 20}, callTexts::text("shareScreenHeading"));
         auto screens = ShareScreenCollectionView::create({kMargin, 330, inner, 156});
         screens->setIdentifier("shareScreenView");
         auto applicationHeading = dialogParts::label("applicationLb", {kMargin, 300, inner, 20},
-                                                     videoText("shareApplicationHeading"));
+                                                     callTexts::text("shareApplicationHeading"));
         auto applications = ShareApplicationContentView::create({kMargin, 66, inner, 230});
         applications->setIdentifier("shareApplicationView");
         auto bar = ShareManagerBottomView::create({0, 0, kWidth, ShareManagerBottomView::kHeight});
@@ -202,7 +198,7 @@ void ShareContentManagerWindow::windowWillClose() {
 }
 
 void ShareContentManagerWindow::changeLanguage() {
-    if (auto title = winTitleLb()) title->setStringValue(videoText("chooseShareContent"));
+    if (auto title = winTitleLb()) title->setStringValue(callTexts::text("chooseShareContent"));
 }
 
 void ShareContentManagerWindow::setShareEnabled(bool enabled) {

@@ -6,13 +6,14 @@
 
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
+#include "app/call/CallTexts.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/StringExtensions.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
 #include "app/core/windowCenter.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Image.h"
@@ -25,13 +26,7 @@ namespace {
 
 const pf::ui::Rect kDefaultFrame{0, 0, 1440, 900};
 
-std::string videoText(const char* key) {
-    return LanguageTool::localizedString(key, "video");
-}
-
-template <class V> void setHidden(const std::shared_ptr<V>& view, bool hidden) {
-    if (view) view->setHidden(hidden);
-}
+using outlet::setHidden;
 
 void setLook(pf::ui::Button* button, const std::string& title, const char* image) {
     if (!button) return;
@@ -159,7 +154,7 @@ void ShareContentWindow::showMicState() {
 
 void ShareContentWindow::showPauseState() {
     if (auto bar = topBar())
-        setLook(bar->pauseBtn().get(), videoText(m_isPaused ? "share.resume" : "share.pause"),
+        setLook(bar->pauseBtn().get(), callTexts::text(m_isPaused ? "share.resume" : "share.pause"),
                 m_isPaused ? "share_resume" : "share_pause");
 }
 
@@ -178,8 +173,8 @@ void ShareContentWindow::changeLanguage() {
     setLook(bar->cameraBtn().get(), localized(camera ? "video.stopvideo" : "video.openvideo"),
             camera ? "share_camera_n" : "share_camera_s");
     if (auto meeting = bar->meetingBtn()) meeting->setTitle(localized("video.meetingmanagement"));
-    if (auto save = bar->saveBtn()) save->setTitle(videoText("share.save"));
-    if (auto stop = bar->stopBtn()) stop->setTitle(videoText("share.stop"));
+    if (auto save = bar->saveBtn()) save->setTitle(callTexts::text("share.save"));
+    if (auto stop = bar->stopBtn()) stop->setTitle(callTexts::text("share.stop"));
     // The engine stays paused across a refresh, so the button keeps offering to resume.
     showPauseState();
     auto audio = audioDeviceView();
@@ -207,7 +202,7 @@ void ShareContentWindow::setConfID(const std::string& confID, bool isShareConten
     auto bar = topBar();
     if (bar)
         if (auto name = bar->shareName())
-            name->setStringValue(kpsdk::shared().kp_getDisplayName() + videoText("share.sharePeople"));
+            name->setStringValue(kpsdk::shared().kp_getDisplayName() + callTexts::text("share.sharePeople"));
     changeLanguage();
     if (!bar) return;
     if (auto meeting = bar->meetingBtn()) meeting->setTitle(meetingTitle);

@@ -12,9 +12,9 @@
 #include "app/core/FreeFileName.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/windowCenter.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/Paths.h"
@@ -29,9 +29,8 @@ namespace {
 using Window = windowCenter::Window;
 
 void showSaveFailed() {
-    ProgressHUD::show(LanguageTool::localizedString("alert.savefailed", "localization"), "",
-                      ProgressHUDMode::info, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
-                      ProgressHUDPosition::center, true);
+    ProgressHUD::show(localized("alert.savefailed"), "", ProgressHUDMode::info, ProgressHUDStyle::dark,
+                      ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
 }
 
 // A picker's place below its button: the x of the bar plus the button's x, less the offset.
@@ -46,24 +45,19 @@ void placePicker(pf::ui::View& picker, double x, double width, double height, co
 void ShareContentWindow::bindButtons() {
     auto bar = topBar();
     if (!bar) return;
-    using Action = std::function<void(ShareContentWindow&)>;
-    auto bind = [this](const std::shared_ptr<pf::ui::Button>& button, Action action) {
-        if (!button) return;
-        pf::rx::tap(*button)
-            .subscribe([weak = pf::weakSelf(this), action](pf::rx::Unit) {
-                if (auto self = weak.lock()) action(*self);
-            })
-            .disposed(m_disposeBag);
-    };
-    bind(bar->shareAudioBtn(), [](ShareContentWindow& self) { self.toggleContentAudio(); });
-    bind(bar->micBtn(), [](ShareContentWindow& self) { self.toggleMic(); });
-    bind(bar->micDevicesBtn(), [](ShareContentWindow& self) { self.togglePicker(Picker::audio); });
-    bind(bar->cameraBtn(), [](ShareContentWindow& self) { self.toggleCamera(); });
-    bind(bar->cameraDevicesBtn(), [](ShareContentWindow& self) { self.togglePicker(Picker::video); });
-    bind(bar->meetingBtn(), [](ShareContentWindow& self) { self.openConferenceControl(); });
-    bind(bar->saveBtn(), [](ShareContentWindow& self) { self.saveSnapshot(); });
-    bind(bar->pauseBtn(), [](ShareContentWindow& self) { self.togglePause(); });
-    bind(bar->stopBtn(), [](ShareContentWindow& self) { self.stopPressed(); });
+    auto weak = pf::weakSelf(this);
+    auto& bag = m_disposeBag;
+    pf::rx::onTap(bar->shareAudioBtn(), weak, bag, &ShareContentWindow::toggleContentAudio);
+    pf::rx::onTap(bar->micBtn(), weak, bag, &ShareContentWindow::toggleMic);
+    pf::rx::onTap(bar->micDevicesBtn(), weak, bag,
+                  [](ShareContentWindow& self) { self.togglePicker(Picker::audio); });
+    pf::rx::onTap(bar->cameraBtn(), weak, bag, &ShareContentWindow::toggleCamera);
+    pf::rx::onTap(bar->cameraDevicesBtn(), weak, bag,
+                  [](ShareContentWindow& self) { self.togglePicker(Picker::video); });
+    pf::rx::onTap(bar->meetingBtn(), weak, bag, &ShareContentWindow::openConferenceControl);
+    pf::rx::onTap(bar->saveBtn(), weak, bag, &ShareContentWindow::saveSnapshot);
+    pf::rx::onTap(bar->pauseBtn(), weak, bag, &ShareContentWindow::togglePause);
+    pf::rx::onTap(bar->stopBtn(), weak, bag, &ShareContentWindow::stopPressed);
 }
 
 void ShareContentWindow::toggleContentAudio() {

@@ -1,14 +1,14 @@
 // ShareManagerBottomView: its nib.
 #include "app/call/ShareManagerBottomView.h"
 
-#include "app/core/LanguageTool.h"
+#include "app/call/CallTexts.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/ui/Storyboard.h"
 
 namespace {
 
 std::shared_ptr<pf::ui::Button> checkButton(const char* name, const char* key, pf::ui::Rect frame) {
-    auto button = pf::ui::Button::create(frame, LanguageTool::localizedString(key, "video"));
+    auto button = pf::ui::Button::create(frame, callTexts::text(key));
     button->setIdentifier(name);
     button->setButtonType(pf::ui::ButtonType::switchButton);
     button->setState(0);
@@ -33,8 +33,7 @@ void ShareManagerBottomView::registerNib() {
         auto sound = checkButton("shareAudioBtn", "shareComputerSound", {20, middle, 200, 24});
         auto fluency = checkButton("fluencyBtn", "shareFluency", {230, middle, 200, 24});
         auto share = dialogParts::button("shareBtn", {bounds.width() - 120, (kHeight - 36) / 2, 100, 36},
-                                         dialogParts::ButtonRole::primary,
-                                         LanguageTool::localizedString("shareConfirm", "video"));
+                                         dialogParts::ButtonRole::primary, callTexts::text("shareConfirm"));
         for (const auto& view : std::vector<std::shared_ptr<pf::ui::View>>{sound, fluency, share})
             content->addSubview(view);
         bar->m_shareAudioBtn = sound;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/call/ShareContentItem.h"
-#include "app/core/LanguageTool.h"
+#include "app/core/StringExtensions.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -67,8 +67,7 @@ ShareScreenCollectionView::itemFor(pf::ui::CollectionView& collection, pf::ui::I
     if (!item || n < 0 || n >= static_cast<int>(m_captureList.size())) return item;
     item->view(); // the outlets come with the view
     if (auto name = item->screenName())
-        name->setStringValue(LanguageTool::localizedString("video.screenimage", "localization") + " " +
-                             std::to_string(n + 1));
+        name->setStringValue(localized("video.screenimage") + " " + std::to_string(n + 1));
     if (auto picture = item->screenImage()) {
         auto image = pf::ui::Image::fromData(m_captureList[static_cast<std::size_t>(n)]);
         picture->setImage(image ? image.value() : nullptr); // an unreadable picture shows nothing

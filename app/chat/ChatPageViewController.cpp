@@ -9,14 +9,15 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/chat/ChatRows.h"
+#include "app/chat/ChatTexts.h"
 #include "app/chat/EmojiPopover.h"
 #include "app/chat/HSManager.h"
 #include "app/chat/MessageCells.h"
 #include "app/chat/PeoplePopover.h"
 #include "app/chat/ChatEngine.h"
 #include "app/core/DDlogWrapper.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/StateHolders.h"
+#include "app/core/StringExtensions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPAccountObjects.h"
@@ -33,14 +34,9 @@ using pf::ui::Rect;
 
 namespace {
 
-constexpr const char* kInfoTable = "InfoPlist";
 // The three popovers draw in the light system appearance, whatever the window's.
 constexpr const char* kPopoverAppearance = "NSAppearanceNameAqua";
 const Rect kContentBounds{0, 0, 420, 560};
-
-std::string chatText(const char* key) {
-    return LanguageTool::localizedString(key, kInfoTable);
-}
 
 std::shared_ptr<pf::ui::TextField> label(const char* id, Rect frame) {
     auto field = pf::ui::TextField::create(frame);
@@ -138,7 +134,7 @@ void ChatPageViewController::registerNib() {
             vc->m_allMuteView = mute;
             vc->m_allMuteLb = muteLb;
             // The overlay's own text, as the window's layout gives it.
-            muteLb->setStringValue(LanguageTool::localizedString("chat.allMuted", kInfoTable));
+            muteLb->setStringValue(chatTexts::text("chat.allMuted"));
         }
         return std::vector<std::shared_ptr<pf::ui::Responder>>{root};
     });
@@ -246,14 +242,14 @@ void ChatPageViewController::applyChatOption(KPChatOptionsType option) {
     case KPChatOptionsType::publicAndPrivate:
         if (title) {
             title->setHidden(false);
-            title->setStringValue(chatText("chat.sendTo"));
+            title->setStringValue(chatTexts::text("chat.sendTo"));
         }
         if (custom) custom->setHidden(false);
         break;
     case KPChatOptionsType::publicOnly:
         if (title) {
             title->setHidden(true);
-            title->setStringValue(chatText("chat.onlypublic"));
+            title->setStringValue(chatTexts::text("chat.onlypublic"));
         }
         if (custom) custom->setHidden(true);
         break;
@@ -275,7 +271,7 @@ void ChatPageViewController::refresh() {
 
 void ChatPageViewController::callend() {
     m_chooseId.clear();
-    if (auto name = chooseName()) name->setStringValue(chatText("chat.all"));
+    if (auto name = chooseName()) name->setStringValue(chatTexts::text("chat.all"));
 }
 
 chatRows::Identity ChatPageViewController::identity() {
@@ -467,10 +463,11 @@ std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView&
 }
 
 void ChatPageViewController::changeLanguage() {
-    if (auto title = sendTitle()) title->setStringValue(chatText("chat.sendTo"));
-    if (auto title = winTitleLb()) title->setStringValue(LanguageTool::localizedString("video.chat", "localization"));
+    if (auto title = sendTitle()) title->setStringValue(chatTexts::text("chat.sendTo"));
+    if (auto title = winTitleLb()) title->setStringValue(localized("video.chat"));
     // The target's name follows the language; a chosen member keeps being shown by name.
-    if (auto name = chooseName(); name && m_chooseId.empty()) name->setStringValue(chatText("chat.all"));
+    if (auto name = chooseName(); name && m_chooseId.empty())
+        name->setStringValue(chatTexts::text("chat.all"));
 }
 
 void ChatPageViewController::windowWillClose() {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "app/chat/ChatTexts.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/ui/Font.h"
 
@@ -20,10 +20,6 @@ constexpr double kTextWidth = 320;
 constexpr double kRowChrome = 85;
 // An emoji outside the Basic Multilingual Plane takes two UTF-16 units.
 constexpr std::size_t kEmojiUnits = 2;
-
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "InfoPlist");
-}
 
 RowSource sourceOf(const MessageBody& body) {
     return {body.uuId, body.groupId, body.seq,          body.content, body.from,
@@ -136,10 +132,10 @@ pf::ui::AttributedString privateHeader(const MessageModel& row) {
     if (row.type != MessageModel::kOwn) {
         header.append(row.name, colored(nameGrey()));
     } else {
-        header.append(text("chat.send2"), colored(nameGrey()));
+        header.append(chatTexts::text("chat.send2"), colored(nameGrey()));
         header.append(row.name, colored(receiverBlue()));
     }
-    header.append(text("chat.privateMsg"), colored(privateOrange()));
+    header.append(chatTexts::text("chat.privateMsg"), colored(privateOrange()));
     return header;
 }
 

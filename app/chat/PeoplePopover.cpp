@@ -2,10 +2,10 @@
 // everybody row first), the search by name and pinyin, and the tick on the current choice.
 #include "app/chat/PeoplePopover.h"
 
+#include "app/chat/ChatTexts.h"
 #include "app/chat/Pinyin.h"
 #include "app/chat/ChatEngine.h"
 #include "app/core/DDlogWrapper.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/StateHolders.h"
 #include "platform/ui/Storyboard.h"
 
@@ -64,7 +64,7 @@ void PeoplePopover::registerNibs() {
 
 std::shared_ptr<HSGroupMemberInfo> PeoplePopover::everybody() {
     auto row = std::make_shared<HSGroupMemberInfo>();
-    row->name = LanguageTool::localizedString("chat.all", "InfoPlist");
+    row->name = chatTexts::text("chat.all");
     row->hsuserId = "";
     return row;
 }

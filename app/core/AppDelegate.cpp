@@ -13,6 +13,7 @@
 #include "app/core/Seam.h"
 #include "app/core/SignalHandler.h"
 #include "app/core/StateHolders.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/UncaughtExceptionHandler.h"
 #include "app/core/WebLogTool.h"
 #include "app/core/windowCenter.h"
@@ -69,18 +70,17 @@ void AppDelegate::languageLocalization() {
 }
 
 void AppDelegate::changeLanguage() {
-    auto text = [](const char* key) { return LanguageTool::localizedString(key, "localization"); };
     if (auto menu = meunName()) {
-        menu->setTitle(text("menu.menuName"));
+        menu->setTitle(localized("menu.menuName"));
         // The menu bar shows a menu under the title of the item holding it.
         if (auto bar = pf::ui::Application::shared().mainMenu())
             for (const auto& item : bar->items())
                 if (item->submenu() == menu) item->setTitle(menu->title());
     }
-    if (auto item = sendLogBtn()) item->setTitle(text("menu.send"));
-    if (auto item = checkVersionBtn()) item->setTitle(text("alert.checkversion"));
-    if (auto item = aboutCompanyBtn()) item->setTitle(text("menu.about"));
-    if (auto item = exitAppBtn()) item->setTitle(text("menu.exit"));
+    if (auto item = sendLogBtn()) item->setTitle(localized("menu.send"));
+    if (auto item = checkVersionBtn()) item->setTitle(localized("alert.checkversion"));
+    if (auto item = aboutCompanyBtn()) item->setTitle(localized("menu.about"));
+    if (auto item = exitAppBtn()) item->setTitle(localized("menu.exit"));
 }
 
 void AppDelegate::setMainWindowController(std::shared_ptr<pf::ui::WindowController> controller) {

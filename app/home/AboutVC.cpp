@@ -10,6 +10,7 @@
 #include "app/core/Notifications.h"
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr double kWidth = 580;
 constexpr double kHeight = 520;
-
-std::string homeText(std::string_view key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 // A link: a borderless button in the link colour.
 std::shared_ptr<QNSTAnswerButton> linkButton(const char* id, pf::ui::Rect frame) {
@@ -96,28 +93,24 @@ void AboutVC::viewDidLoad() {
 
 void AboutVC::changeLanguage() {
     if (auto label = versionLb())
-        label->setStringValue(homeText("version") + InfoDictionary::bundleVersion());
+        label->setStringValue(homeTexts::text("version") + InfoDictionary::bundleVersion());
     if (auto label = copyRightLb())
         label->setStringValue(LanguageTool::localizedString("NSHumanReadableCopyright", "InfoPlist"));
-    if (auto logo = companyImg()) logo->setImage(pf::ui::Image::named(homeText("companyImg")));
-    if (auto button = checkVersionBtn()) button->setTitle(homeText("checkVersion"));
-    if (auto button = feedBackBtn()) button->setTitle(homeText("feedBack"));
-    if (auto button = agreementBtn()) button->setTitle(homeText("serviceAgreement"));
-    if (auto button = privateBtn()) button->setTitle(homeText("privacyPolicy"));
-    if (auto label = andLb()) label->setStringValue(homeText("and"));
+    if (auto logo = companyImg()) logo->setImage(pf::ui::Image::named(homeTexts::text("companyImg")));
+    if (auto button = checkVersionBtn()) button->setTitle(homeTexts::text("checkVersion"));
+    if (auto button = feedBackBtn()) button->setTitle(homeTexts::text("feedBack"));
+    if (auto button = agreementBtn()) button->setTitle(homeTexts::text("serviceAgreement"));
+    if (auto button = privateBtn()) button->setTitle(homeTexts::text("privacyPolicy"));
+    if (auto label = andLb()) label->setStringValue(homeTexts::text("and"));
 }
 
 void AboutVC::allRxActions() {
-    auto bind = [this](const std::shared_ptr<QNSTAnswerButton>& button, std::function<void()> action) {
-        if (!button) return;
-        pf::rx::tap(*button).subscribe([action](pf::rx::Unit) { action(); }).disposed(m_disposeBag);
-    };
-    bind(checkVersionBtn(), [] { toolsFile::checkVersion(false); });
-    bind(feedBackBtn(), [weak = pf::weakSelf(this)] {
-        if (auto self = weak.lock()) self->showFeedback();
-    });
-    bind(agreementBtn(), [] { openLink(InfoDictionary::serviceAgreementUrl(), "service agreement"); });
-    bind(privateBtn(), [] { openLink(InfoDictionary::privacyPolicyUrl(), "privacy policy"); });
+    pf::rx::onTap(checkVersionBtn(), m_disposeBag, [] { toolsFile::checkVersion(false); });
+    pf::rx::onTap(feedBackBtn(), pf::weakSelf(this), m_disposeBag, &AboutVC::showFeedback);
+    pf::rx::onTap(agreementBtn(), m_disposeBag,
+                  [] { openLink(InfoDictionary::serviceAgreementUrl(), "service agreement"); });
+    pf::rx::onTap(privateBtn(), m_disposeBag,
+                  [] { openLink(InfoDictionary::privacyPolicyUrl(), "privacy policy"); });
 }
 
 void AboutVC::showFeedback() {

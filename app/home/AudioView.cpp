@@ -5,10 +5,10 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/AppLog.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/SoundScaleView.h"
 #include "app/home/AudioLevel.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DeviceDisplayName.h"
 #include "app/widgets/DialogParts.h"
@@ -27,10 +27,6 @@ constexpr double kBoxX = 160;
 constexpr double kBoxWidth = 240;
 constexpr double kMicRowY = 440;
 constexpr double kSpeakerRowY = 340;
-
-std::string homeText(std::string_view key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 std::string label(KPDeviceType type, const std::shared_ptr<KPDevice>& device) {
     return device ? deviceDisplayName(type, *device) : std::string();
@@ -169,17 +165,9 @@ void AudioView::viewDidLoad() {
 
 void AudioView::bindControls() {
     auto weak = pf::weakSelf(this);
-    auto bind = [&](const std::shared_ptr<QNSTAnswerButton>& button, void (*action)(AudioView&)) {
-        if (!button) return;
-        pf::rx::tap(*button)
-            .subscribe([weak, action](pf::rx::Unit) {
-                if (auto self = weak.lock()) action(*self);
-            })
-            .disposed(m_disposeBag);
-    };
-    bind(chooseMicBtn(), [](AudioView& self) { self.toggleList(true); });
-    bind(chooseAudioPlayerBtn(), [](AudioView& self) { self.toggleList(false); });
-    bind(playAudioBtn(), [](AudioView& self) { self.playTestSound(); });
+    pf::rx::onTap(chooseMicBtn(), weak, m_disposeBag, [](AudioView& self) { self.toggleList(true); });
+    pf::rx::onTap(chooseAudioPlayerBtn(), weak, m_disposeBag, [](AudioView& self) { self.toggleList(false); });
+    pf::rx::onTap(playAudioBtn(), weak, m_disposeBag, &AudioView::playTestSound);
 }
 
 void AudioView::loadTestSound() {
@@ -290,8 +278,8 @@ void AudioView::closeLists() {
 }
 
 void AudioView::changeLanguage() {
-    if (auto caption = micLb()) caption->setStringValue(homeText("microphone"));
-    if (auto caption = audioPlayerLb()) caption->setStringValue(homeText("speaker"));
-    if (auto play = playAudioBtn()) play->setTitle(homeText("playSound"));
-    if (auto caption = playAudioLb()) caption->setStringValue(homeText("playSoundLb"));
+    if (auto caption = micLb()) caption->setStringValue(homeTexts::text("microphone"));
+    if (auto caption = audioPlayerLb()) caption->setStringValue(homeTexts::text("speaker"));
+    if (auto play = playAudioBtn()) play->setTitle(homeTexts::text("playSound"));
+    if (auto caption = playAudioLb()) caption->setStringValue(homeTexts::text("playSoundLb"));
 }

@@ -7,11 +7,11 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/RememberedPassword.h"
 #include "app/core/toolsFile.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/CustomWindowController.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
@@ -28,10 +28,6 @@ constexpr double kWidth = 420;
 constexpr double kHeight = 420;
 constexpr double kMargin = 40;
 constexpr double kFieldHeight = 36;
-
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 void showNotice(const std::string& notice) {
     ProgressHUD::show(notice, "", ProgressHUDMode::text, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
@@ -119,13 +115,13 @@ void ChangePasswordWC::windowDidLoad() {
 }
 
 void ChangePasswordWC::changeLanguage() {
-    if (auto label = changePsdTitleLb()) label->setStringValue(text("cp_wintitle"));
-    if (auto label = promptLb()) label->setStringValue(text("cp_alert"));
-    if (auto field = oldPsdTF()) field->setPlaceholderString(text("cp_oldpsdplaceholder"));
-    if (auto field = newPsdTF()) field->setPlaceholderString(text("cp_newpsdplaceholder"));
-    if (auto field = confirmPsdTF()) field->setPlaceholderString(text("cp_confirmpsd"));
+    if (auto label = changePsdTitleLb()) label->setStringValue(homeTexts::text("cp_wintitle"));
+    if (auto label = promptLb()) label->setStringValue(homeTexts::text("cp_alert"));
+    if (auto field = oldPsdTF()) field->setPlaceholderString(homeTexts::text("cp_oldpsdplaceholder"));
+    if (auto field = newPsdTF()) field->setPlaceholderString(homeTexts::text("cp_newpsdplaceholder"));
+    if (auto field = confirmPsdTF()) field->setPlaceholderString(homeTexts::text("cp_confirmpsd"));
     if (strengthCheckEnabled()) getPasswordPolicy();
-    if (auto button = saveBtn()) button->setTitle(text("cp_save"));
+    if (auto button = saveBtn()) button->setTitle(homeTexts::text("cp_save"));
 }
 
 void ChangePasswordWC::getPasswordPolicy() {
@@ -151,8 +147,8 @@ void ChangePasswordWC::save() {
     const std::string newPassword = newField->stringValue();
     const std::optional<std::string> oldPassword =
         RememberedPassword::oldPasswordFor(oldField->stringValue());
-    if (!oldPassword) return showNotice(text("cp_passwordErr"));
-    if (confirm->stringValue() != newPassword) return showNotice(text("cp_notmatch"));
+    if (!oldPassword) return showNotice(homeTexts::text("cp_passwordErr"));
+    if (confirm->stringValue() != newPassword) return showNotice(homeTexts::text("cp_notmatch"));
     if (strengthCheckEnabled() &&
         kpsdk::shared().kp_validationResult(newPassword) != KPPasswordValidationResult::acceptable) {
         const KPPasswordPolicyInfo policy = currentPolicy();
@@ -163,13 +159,13 @@ void ChangePasswordWC::save() {
     }
     // Any refusal of the service (wrong old password, policy, letters or numerals) reads alike.
     if (kpsdk::shared().kp_changePassword(*oldPassword, newPassword) != KPSdkCode::kSuccess)
-        return showNotice(text("cp_failed"));
+        return showNotice(homeTexts::text("cp_failed"));
     // Unlike the sign-in's page (whose login window remembers the password and hides the page),
     // this window remembers it itself and stays open: the next change and the next automatic
     // sign-in need the password the service now holds.
     if (RememberedPassword::remember(newPassword) != toolsFile::keychainStatus::success)
         DDlogWrapper::info("ChangePasswordWC: the new password could not be remembered");
-    showNotice(text("cp_successed"));
+    showNotice(homeTexts::text("cp_successed"));
     // The old field keeps its text here; the sign-in's page empties all three.
     newField->setStringValue("");
     confirm->setStringValue("");

@@ -7,7 +7,7 @@
 #include "app/core/HTTPManager.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
+#include "app/core/StringExtensions.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/Paths.h"
@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const pf::ui::Rect kFrame{0, 0, 420, 220};
-
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "localization");
-}
 
 std::string downloadUrl(const std::optional<pf::Dictionary>& dic) {
     if (!dic) return {};
@@ -83,13 +79,13 @@ void CheckVersionWin::windowDidLoad() {
     own->setStandardButtonHidden(pf::ui::WindowButton::miniaturize, true);
     own->contentView()->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
     own->setLevel(pf::ui::levelFloating);
-    own->setTitle(text("alert.software.update"));
+    own->setTitle(localized("alert.software.update"));
     if (auto bottom = bottomView()) bottom->ensureLayer().setBackgroundColor(pf::ui::Color::rgb255(247, 247, 247));
     auto left = leftBtn();
     auto right = rightBtn();
     if (!left || !right) return;
-    left->setTitle(text("alert.cancel"));
-    right->setTitle(text("alert.update"));
+    left->setTitle(localized("alert.cancel"));
+    right->setTitle(localized("alert.update"));
     pf::rx::tap(*left)
         .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
             if (auto self = weak.lock()) self->cancelAction();
@@ -112,10 +108,10 @@ void CheckVersionWin::showCheckResult(bool newer) {
     if (!label) return;
     if (newer) {
         std::string offered = windowCenter::offeredVersionText(m_dic);
-        label->setStringValue(text("alert.foundnewversion") + "(" + (offered.empty() ? "0" : offered) + ")");
+        label->setStringValue(localized("alert.foundnewversion") + "(" + (offered.empty() ? "0" : offered) + ")");
     } else {
         std::string installed = KPUtils::getLocalAppVersion().value_or("");
-        label->setStringValue(text("alert.dontneedupload") + "(" + (installed.empty() ? "0" : installed) + ")");
+        label->setStringValue(localized("alert.dontneedupload") + "(" + (installed.empty() ? "0" : installed) + ")");
     }
 }
 
@@ -127,11 +123,11 @@ void CheckVersionWin::setDataForClass(bool isNewer, const std::optional<pf::Dict
     showCheckResult(isNewer);
     if (auto left = leftBtn()) {
         left->setHidden(!isNewer);
-        left->setTitle(text("alert.cancel"));
+        left->setTitle(localized("alert.cancel"));
     }
     if (auto right = rightBtn()) {
         right->setHidden(!isNewer);
-        right->setTitle(text("alert.update"));
+        right->setTitle(localized("alert.update"));
     }
     if (auto status = statusLb()) status->setHidden(true);
     if (auto progress = uploadProgress()) {
@@ -152,8 +148,8 @@ void CheckVersionWin::recoveryInitialization(bool newer) {
     showCheckResult(newer);
     if (auto label = newVersionLb()) label->setHidden(false);
     if (auto question = versionDataSizeLb()) question->setHidden(true);
-    if (auto left = leftBtn()) left->setTitle(text("alert.cancel"));
-    if (auto right = rightBtn()) right->setTitle(text("alert.update"));
+    if (auto left = leftBtn()) left->setTitle(localized("alert.cancel"));
+    if (auto right = rightBtn()) right->setTitle(localized("alert.update"));
 }
 
 void CheckVersionWin::cancelAction() {
@@ -198,10 +194,10 @@ void CheckVersionWin::removeOwnPackages() {
 void CheckVersionWin::beginDownload() {
     m_state = downloadStatus::start;
     if (auto label = newVersionLb()) label->setHidden(true);
-    if (auto status = statusLb()) status->setStringValue(text("alert.installin"));
+    if (auto status = statusLb()) status->setStringValue(localized("alert.installin"));
     if (auto progress = uploadProgress()) progress->setHidden(false);
     if (auto left = leftBtn()) left->setHidden(true);
-    if (auto right = rightBtn()) right->setTitle(text("alert.cancel"));
+    if (auto right = rightBtn()) right->setTitle(localized("alert.cancel"));
     removeOwnPackages();
     auto documents = pf::Paths::documents();
     DDlogWrapper::info("begin download file, path:" + (documents ? documents->string() : std::string()));
@@ -235,12 +231,12 @@ void CheckVersionWin::downloadSucceeded(const std::string& path) {
     m_state = downloadStatus::successd;
     if (auto left = leftBtn()) {
         left->setHidden(false);
-        left->setTitle(text("alert.no"));
+        left->setTitle(localized("alert.no"));
     }
-    if (auto right = rightBtn()) right->setTitle(text("alert.yes"));
+    if (auto right = rightBtn()) right->setTitle(localized("alert.yes"));
     if (auto question = versionDataSizeLb()) {
         question->setHidden(false);
-        question->setStringValue(text("alert.sureinstallation"));
+        question->setStringValue(localized("alert.sureinstallation"));
     }
 }
 
@@ -250,14 +246,14 @@ void CheckVersionWin::downloadFailed(long code) {
     if (auto left = leftBtn()) left->setHidden(true);
     if (auto right = rightBtn()) {
         right->setHidden(false);
-        right->setTitle(text("alert.yes"));
+        right->setTitle(localized("alert.yes"));
     }
     if (auto status = statusLb()) status->setHidden(true);
     if (auto progress = uploadProgress()) progress->setHidden(true);
     if (auto question = versionDataSizeLb()) question->setHidden(true);
     if (auto label = newVersionLb()) {
         label->setHidden(false);
-        label->setStringValue(text("alert.downloadfailed"));
+        label->setStringValue(localized("alert.downloadfailed"));
     }
 }
 
@@ -271,6 +267,6 @@ void CheckVersionWin::openFile() {
         return;
     }
     DDlogWrapper::info("Start Installing the software failed, the path: " + m_urlPath + " is not exist.");
-    ProgressHUD::show(text("alert.filenotexit"), {}, ProgressHUDMode::text, ProgressHUDStyle::dark,
+    ProgressHUD::show(localized("alert.filenotexit"), {}, ProgressHUDMode::text, ProgressHUDStyle::dark,
                       ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
 }

@@ -173,23 +173,16 @@ void FeedBackWC::windowDidLoad() {
 
 void FeedBackWC::bindControls() {
     auto weak = pf::weakSelf(this);
-    auto bindTap = [&](pf::ui::Button& button, std::function<void(FeedBackWC&)> action) {
-        pf::rx::tap(button)
-            .subscribe([weak, action](pf::rx::Unit) {
-                if (auto self = weak.lock()) action(*self);
-            })
-            .disposed(m_disposeBag);
-    };
     for (std::size_t i = 0; i < kMaxPictures; ++i)
         if (auto thumbnail = m_imgs[i].lock())
             if (auto remove = thumbnail->delBtn())
-                bindTap(*remove, [i](FeedBackWC& self) {
+                pf::rx::onTap(remove, weak, m_disposeBag, [i](FeedBackWC& self) {
                     if (i < self.m_imgList.size())
                         self.m_imgList.erase(self.m_imgList.begin() + static_cast<long>(i));
                     self.refreshImg();
                 });
     if (auto close = closeBtn())
-        bindTap(*close, [](FeedBackWC& self) {
+        pf::rx::onTap(close, weak, m_disposeBag, [](FeedBackWC& self) {
             if (auto own = self.window()) own->orderOut();
         });
     if (m_feedBackTV)
@@ -202,8 +195,9 @@ void FeedBackWC::bindControls() {
     auto face = upload ? upload->customButton() : nullptr;
     if (auto contact = contactFd(); contact && face)
         pf::rx::text(*contact).map(holdsContact).bind(face->ex_validState()).disposed(m_disposeBag);
-    if (auto add = imgBtn()) bindTap(*add, [](FeedBackWC& self) { self.chooseImages(); });
-    if (face) bindTap(*face, [](FeedBackWC& self) { self.send(); });
+    if (auto add = imgBtn())
+        pf::rx::onTap(add, weak, m_disposeBag, [](FeedBackWC& self) { self.chooseImages(); });
+    if (face) pf::rx::onTap(face, weak, m_disposeBag, [](FeedBackWC& self) { self.send(); });
     kpsdk::shared()
         .rx()
         .uploadFeedback()

@@ -9,9 +9,10 @@
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/AtomicFile.h"
@@ -29,10 +30,6 @@ namespace {
 
 constexpr double kWidth = 360;
 constexpr double kHeight = 400;
-
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 } // namespace
 
@@ -52,18 +49,21 @@ std::shared_ptr<pf::ui::Window> HeadWC::makeWindow() {
         {0, 0, kWidth, kHeight}, pf::ui::styleTitled | pf::ui::styleClosable | pf::ui::styleMiniaturizable);
     window->setIdentifier(kWindowName);
     auto content = window->contentView();
-    auto title = dialogParts::label("upLoadTitle", {24, kHeight - 44, kWidth - 48, 24}, text("head_title"));
+    auto title =
+        dialogParts::label("upLoadTitle", {24, kHeight - 44, kWidth - 48, 24}, homeTexts::text("head_title"));
     const double side = kCaptureSize;
     auto picture = pf::ui::Button::create({(kWidth - side) / 2, kHeight - 64 - side, side, side});
     picture->setIdentifier("uploadImage");
     picture->setBordered(false);
     picture->setImage(pf::ui::Image::named(kPlaceholder));
-    auto hint = dialogParts::label("uploadSizeLb", {24, 96, kWidth - 48, 20}, text("head_sizehint"));
-    auto choose = dialogParts::button("openBtn", {24, 24, 96, 36}, ButtonRole::secondary, text("head_open"));
+    auto hint =
+        dialogParts::label("uploadSizeLb", {24, 96, kWidth - 48, 20}, homeTexts::text("head_sizehint"));
+    auto choose =
+        dialogParts::button("openBtn", {24, 24, 96, 36}, ButtonRole::secondary, homeTexts::text("head_open"));
     auto cancel = dialogParts::button("cancelBtn", {kWidth - 232, 24, 96, 36}, ButtonRole::secondary,
-                                      text("head_cancel"));
+                                      homeTexts::text("head_cancel"));
     auto send = dialogParts::button("uploadBtn", {kWidth - 120, 24, 96, 36}, ButtonRole::primary,
-                                    text("head_upload"));
+                                    homeTexts::text("head_upload"));
     for (const std::shared_ptr<pf::ui::View>& view :
          std::initializer_list<std::shared_ptr<pf::ui::View>>{title, picture, hint, choose, cancel, send})
         content->addSubview(view);
@@ -105,17 +105,9 @@ void HeadWC::allRxActions() {
         .uploadUserImageComplete()
         .subscribe([](const std::string&) {})
         .disposed(m_disposeBag);
-    auto bind = [&](const std::shared_ptr<QNSTAnswerButton>& button, void (HeadWC::*action)()) {
-        if (!button) return;
-        pf::rx::tap(*button)
-            .subscribe([weak, action](pf::rx::Unit) {
-                if (auto self = weak.lock()) (self.get()->*action)();
-            })
-            .disposed(m_disposeBag);
-    };
-    bind(openBtn(), &HeadWC::open);
-    bind(cancelBtn(), &HeadWC::cancel);
-    bind(uploadBtn(), &HeadWC::upload);
+    pf::rx::onTap(openBtn(), weak, m_disposeBag, &HeadWC::open);
+    pf::rx::onTap(cancelBtn(), weak, m_disposeBag, &HeadWC::cancel);
+    pf::rx::onTap(uploadBtn(), weak, m_disposeBag, &HeadWC::upload);
 }
 
 void HeadWC::changeLanguage() {
@@ -195,9 +187,8 @@ bool HeadWC::saveCapture(const std::filesystem::path& file, double quality) {
         problem = "no picture to save";
     }
     std::cout << "Error: " << problem << std::endl;
-    ProgressHUD::show(LanguageTool::localizedString("alert.savefailed", "localization"), "",
-                      ProgressHUDMode::info, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
-                      ProgressHUDPosition::center, true);
+    ProgressHUD::show(localized("alert.savefailed"), "", ProgressHUDMode::info, ProgressHUDStyle::dark,
+                      ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
     return false;
 }
 

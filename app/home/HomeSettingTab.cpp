@@ -2,8 +2,8 @@
 #include "app/home/HomeSettingTab.h"
 
 #include "app/core/DDlogWrapper.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/windowCenter.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/ui/Window.h"
 
@@ -43,7 +43,7 @@ void changeLanguage(pf::ui::View& settingView) {
     for (const auto& child : settingView.subviews())
         if (child->identifier() == kButton)
             if (auto button = std::dynamic_pointer_cast<pf::ui::Button>(child))
-                button->setTitle(LanguageTool::localizedString("openSettings", "home"));
+                button->setTitle(homeTexts::text("openSettings"));
 }
 
 } // namespace homeSettingTab

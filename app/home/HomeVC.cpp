@@ -6,14 +6,15 @@
 
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
 #include "app/home/HomeSettingTab.h"
+#include "app/home/HomeTexts.h"
 #include "app/home/ProfileWindowSeam.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/WeakSelf.h"
@@ -120,9 +121,9 @@ void HomeVC::viewWillAppear() {
 }
 
 void HomeVC::changeLanguage() {
-    if (auto tab = meetingBtn()) tab->setTitle(LanguageTool::localizedString("meetingtitle", "home"));
-    if (auto tab = contactBtn()) tab->setTitle(LanguageTool::localizedString("contactstitle", "home"));
-    if (auto tab = settingBtn()) tab->setTitle(LanguageTool::localizedString("settitle", "home"));
+    if (auto tab = meetingBtn()) tab->setTitle(homeTexts::text("meetingtitle"));
+    if (auto tab = contactBtn()) tab->setTitle(homeTexts::text("contactstitle"));
+    if (auto tab = settingBtn()) tab->setTitle(homeTexts::text("settitle"));
     if (auto settings = settingView()) homeSettingTab::changeLanguage(*settings);
 }
 
@@ -147,7 +148,7 @@ void HomeVC::allRxActions() {
         .subscribe([weak](const std::string& path) {
             auto self = weak.lock();
             if (!self) return;
-            ProgressHUD::show(LanguageTool::localizedString("alert.uploaded.successfully", "localization"), "",
+            ProgressHUD::show(localized("alert.uploaded.successfully"), "",
                               ProgressHUDMode::text, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
                               ProgressHUDPosition::center, true);
             auto picture = pf::ui::Image::fromFile(path);

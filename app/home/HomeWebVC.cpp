@@ -8,6 +8,7 @@
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/WebPageText.h"
 #include "app/home/HomeVC.h"
 #include "app/widgets/GifView.h"
@@ -74,7 +75,7 @@ void HomeWebVC::viewDidLoad() {
     if (auto gif = gift()) gif->setImage(pf::ui::Image::named("loading.gif"));
     auto weak = pf::weakSelf(this);
     if (auto reload = reloadBtn()) {
-        reload->setTitle(LanguageTool::localizedString("alert.reload", "localization"));
+        reload->setTitle(localized("alert.reload"));
         // After a failed load a person can try again; the address is built anew.
         pf::rx::tap(*reload)
             .subscribe([weak](pf::rx::Unit) {

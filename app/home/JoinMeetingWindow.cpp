@@ -4,13 +4,14 @@
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/UtilsClass.h"
 #include "app/core/toolsFile.h"
+#include "app/login/LoginTexts.h"
 #include "app/widgets/AppKitCategories.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Layer.h"
@@ -22,19 +23,10 @@ namespace {
 
 const pf::ui::Rect kFrame{0, 0, 420, 560};
 
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "Login");
-}
-
 // The stored numbers; none when the setting is missing, no list of texts, or empty.
 std::size_t storedNumberCount() {
     auto history = Parameter::getHistoryCallNumberList();
     return history ? history->size() : 0;
-}
-
-void setState(const std::shared_ptr<QNSTAnswerButton>& button, bool usable) {
-    if (button)
-        button->setButtonState(usable ? QNSTAnswerButtonState::normal : QNSTAnswerButtonState::disabled);
 }
 
 } // namespace
@@ -110,22 +102,25 @@ void JoinMeetingWindow::changeLanguage(DeviceSwitches devices) {
     if (auto options = page->optionsConstraint())
         options->setConstant(enumClass::isLoginCloudType() ? JoinPage::kCloudOptionsDistance
                                                            : JoinPage::kPrivateOptionsDistance);
-    if (auto label = page->memberOptionLb()) label->setStringValue(text("memberOption"));
-    if (auto label = page->titleLb()) label->setStringValue(text(join ? "joinConf" : "initiateMeeting"));
+    if (auto label = page->memberOptionLb()) label->setStringValue(loginTexts::text("memberOption"));
+    if (auto label = page->titleLb())
+        label->setStringValue(loginTexts::text(join ? "joinConf" : "initiateMeeting"));
     if (auto field = page->confNumTf()) {
-        field->setPlaceholderString(text("enterMeetingNumber"));
-        field->setStringValue(join || !m_joinNumberId.empty() ? m_joinNumberId : text("randomNumber"));
+        field->setPlaceholderString(loginTexts::text("enterMeetingNumber"));
+        field->setStringValue(join || !m_joinNumberId.empty() ? m_joinNumberId
+                                                              : loginTexts::text("randomNumber"));
     }
     if (auto name = page->userTf()) {
-        name->setPlaceholderString(text("enterDisplayName"));
+        name->setPlaceholderString(loginTexts::text("enterDisplayName"));
         const std::string last = Parameter::getParameterWithString(Parameter::userNameInMeeting);
         name->setStringValue(last.empty() ? KPUtils::judgeString(UtilsClass::loginName()) : last);
     }
-    if (auto button = page->cameraBtn()) button->setTitle(text("muteCamera"));
-    if (auto button = page->micBtn()) button->setTitle(text("muteMicPhone"));
-    if (auto button = page->videoBtn()) button->setTitle(text(join ? "joinWithVideo" : "initiate"));
+    if (auto button = page->cameraBtn()) button->setTitle(loginTexts::text("muteCamera"));
+    if (auto button = page->micBtn()) button->setTitle(loginTexts::text("muteMicPhone"));
+    if (auto button = page->videoBtn())
+        button->setTitle(loginTexts::text(join ? "joinWithVideo" : "initiate"));
     if (auto button = page->audioBtn()) {
-        button->setTitle(text("joinWithAudio"));
+        button->setTitle(loginTexts::text("joinWithAudio"));
         button->setHidden(!Parameter::getParameterWithBool(Parameter::switchingToAudioConference));
     }
     if (auto list = page->historyView())
@@ -143,8 +138,9 @@ void JoinMeetingWindow::applyJoinButtonStates() {
     auto field = page->confNumTf();
     // A started meeting needs no number; a join needs one.
     const bool usable = m_joinType == joinMeetingTypes::initiate || (field && !field->stringValue().empty());
-    setState(page->videoBtn(), usable);
-    setState(page->audioBtn(), usable);
+    const auto state = usable ? QNSTAnswerButtonState::normal : QNSTAnswerButtonState::disabled;
+    outlet::setState(page->videoBtn(), state);
+    outlet::setState(page->audioBtn(), state);
 }
 
 void JoinMeetingWindow::applyDevices() {
@@ -248,7 +244,7 @@ void JoinMeetingWindow::chooseHistoryNumber(const std::string& number) {
     if (!page) return;
     if (auto field = page->confNumTf()) field->setStringValue(number);
     for (const auto& button : {page->videoBtn(), page->audioBtn(), page->showHistoryBtn()})
-        setState(button, true);
+        outlet::setState(button, QNSTAnswerButtonState::normal);
 }
 
 void JoinMeetingWindow::join(Media media) {

@@ -2,11 +2,11 @@
 #include "app/home/NeedPasswordWindow.h"
 
 #include "app/bridge/kpsdk.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
 #include "app/core/modifiedTextFieldBorderColor.h"
+#include "app/home/HomeTexts.h"
 #include "app/login/LoginServer.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
@@ -19,10 +19,6 @@
 namespace {
 
 const pf::ui::Rect kFrame{0, 0, 360, 200};
-
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 } // namespace
 
@@ -79,9 +75,9 @@ void NeedPasswordWindow::windowDidLoad() {
 
 void NeedPasswordWindow::changeLanguage() {
     centerWindow();
-    if (auto title = passwordTitleLb()) title->setStringValue(text("meetingPassword"));
-    if (auto button = passwordBtn()) button->setTitle(text("joinMeeting"));
-    if (auto field = passwordTf()) field->setPlaceholderString(text("inputpassword"));
+    if (auto title = passwordTitleLb()) title->setStringValue(homeTexts::text("meetingPassword"));
+    if (auto button = passwordBtn()) button->setTitle(homeTexts::text("joinMeeting"));
+    if (auto field = passwordTf()) field->setPlaceholderString(homeTexts::text("inputpassword"));
 }
 
 void NeedPasswordWindow::setConfInfo(const std::string& meetingNumber, const std::string& displayName) {

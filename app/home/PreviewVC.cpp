@@ -4,9 +4,9 @@
 
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
@@ -23,10 +23,6 @@ constexpr double kBoxX = 160;
 constexpr double kBoxWidth = 240;
 constexpr double kCameraRowY = 440;
 const pf::ui::Rect kPreviewFrame{160, 150, 320, 240};
-
-std::string homeText(std::string_view key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 std::string cameraName(const std::shared_ptr<KPDevice>& device) {
     return device && device->name ? *device->name : std::string();
@@ -214,8 +210,8 @@ void PreviewVC::highFrameRateTapped() {
 }
 
 void PreviewVC::changeLanguage() {
-    if (auto caption = chooseCameraLb()) caption->setStringValue(homeText("chooseCamera"));
-    if (auto caption = preViewLb()) caption->setStringValue(homeText("videoFrequency"));
-    if (auto highFps = highFpsBtn()) highFps->setTitle(homeText("highframerate"));
-    if (auto caption = highFpsLb()) caption->setStringValue(homeText("hdPrompt"));
+    if (auto caption = chooseCameraLb()) caption->setStringValue(homeTexts::text("chooseCamera"));
+    if (auto caption = preViewLb()) caption->setStringValue(homeTexts::text("videoFrequency"));
+    if (auto highFps = highFpsBtn()) highFps->setTitle(homeTexts::text("highframerate"));
+    if (auto caption = highFpsLb()) caption->setStringValue(homeTexts::text("hdPrompt"));
 }

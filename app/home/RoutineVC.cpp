@@ -8,6 +8,7 @@
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/NameFontSizeSliderCell.h"
@@ -23,10 +24,6 @@ constexpr double kHeight = 520;
 constexpr double kLanguageRowY = 452;
 constexpr double kLanguageBoxX = 160;
 constexpr double kLanguageBoxWidth = 200;
-
-std::string homeText(std::string_view key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 // A check box of the page.
 std::shared_ptr<pf::ui::Button> checkBox(const char* id, double y) {
@@ -97,7 +94,7 @@ void RoutineVC::loadView() {
         y -= 32;
     }
     // The layout's own title, in the language the page was made in.
-    if (auto hd = enableHDBtn()) hd->setTitle(homeText("enableHD"));
+    if (auto hd = enableHDBtn()) hd->setTitle(homeTexts::text("enableHD"));
     auto tip = dialogParts::label("closeTipLb", {52, y + 8, 480, 20});
     auto sizeCaption = dialogParts::label("nameSizeLb", {32, y - 32, 240, 20});
     auto slider = pf::ui::Slider::create({32, y - 64, 240, 24}, 0, 1, 0.5);
@@ -211,17 +208,17 @@ void RoutineVC::setButtonState() {
 }
 
 void RoutineVC::changeLanguage() {
-    if (auto caption = languageLb()) caption->setStringValue(homeText("language"));
+    if (auto caption = languageLb()) caption->setStringValue(homeTexts::text("language"));
     if (auto value = languageValue())
-        value->setStringValue(homeText(
+        value->setStringValue(homeTexts::text(
             LanguageTool::userLanguage() == std::optional<std::string>("en") ? "english" : "chinese"));
     for (auto [button, key] :
          {std::pair{cameraBtn(), "camera"}, std::pair{micBtn(), "micphone"},
           std::pair{autoLoginBtn(), "autologin"}, std::pair{autoAnswerBtn(), "autoanswer"},
           std::pair{closeTipBtn(), "closetip"}})
-        if (button) button->setTitle(homeText(key));
-    if (auto tip = closeTipLb()) tip->setStringValue(homeText("closetipPrompt"));
-    if (auto caption = nameSizeLb()) caption->setStringValue(homeText("changesize"));
+        if (button) button->setTitle(homeTexts::text(key));
+    if (auto tip = closeTipLb()) tip->setStringValue(homeTexts::text("closetipPrompt"));
+    if (auto caption = nameSizeLb()) caption->setStringValue(homeTexts::text("changesize"));
 }
 
 void RoutineVC::toggleLanguageList() {

@@ -2,8 +2,8 @@
 #include "app/home/SettingVC.h"
 
 #include "app/bridge/kpsdk.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/HoverStyle.h"
@@ -108,8 +108,7 @@ void SettingVC::viewDidLoad() {
 
 void SettingVC::changeLanguage() {
     for (Page page : kAllPages)
-        if (auto label = itemLabel(page))
-            label->setStringValue(LanguageTool::localizedString(kNames[index(page)].label, "home"));
+        if (auto label = itemLabel(page)) label->setStringValue(homeTexts::text(kNames[index(page)].label));
 }
 
 void SettingVC::chooseButton(bool audio) {

@@ -1,8 +1,8 @@
 // SettingWC: the settings window and its content.
 #include "app/home/SettingWC.h"
 
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
+#include "app/home/HomeTexts.h"
 #include "app/home/NetWorkVC.h"
 #include "app/home/RoutineVC.h"
 #include "app/home/SettingVC.h"
@@ -13,7 +13,7 @@
 namespace {
 
 std::string windowTitle() {
-    return LanguageTool::localizedString("settingWindowTitle", "home");
+    return homeTexts::text("settingWindowTitle");
 }
 
 } // namespace

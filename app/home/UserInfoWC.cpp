@@ -8,12 +8,12 @@
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
+#include "app/home/HomeTexts.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/HoverStyle.h"
@@ -36,10 +36,6 @@ constexpr double kAvatarSize = 48;
 constexpr double kCornerRadius = 24;
 constexpr double kRowHeight = 22;
 const pf::ui::Color kSignOutRed = pf::ui::Color::rgb255(255, 47, 68);
-
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 // A readable picture file that is not empty; a size that cannot be read counts as empty.
 bool holdsPicture(const std::string& path) {
@@ -234,15 +230,15 @@ void UserInfoWC::allRxActions() {
 }
 
 void UserInfoWC::changeLanguage() {
-    setValue(cellPhoneLb(), text("cellphone"));
-    setValue(telePhoneLb(), text("telephone"));
-    setValue(mailLb(), text("mail"));
-    setValue(departmentLb(), text("department"));
-    setValue(companyLb(), text("company"));
-    setValue(titleLb(), text("title"));
-    if (auto entry = selfServerView()) setValue(entry->title(), text("selfService"));
-    if (auto entry = changePasswordView()) setValue(entry->title(), text("changepassword"));
-    if (auto entry = logOutView()) setValue(entry->title(), text("loginout"));
+    setValue(cellPhoneLb(), homeTexts::text("cellphone"));
+    setValue(telePhoneLb(), homeTexts::text("telephone"));
+    setValue(mailLb(), homeTexts::text("mail"));
+    setValue(departmentLb(), homeTexts::text("department"));
+    setValue(companyLb(), homeTexts::text("company"));
+    setValue(titleLb(), homeTexts::text("title"));
+    if (auto entry = selfServerView()) setValue(entry->title(), homeTexts::text("selfService"));
+    if (auto entry = changePasswordView()) setValue(entry->title(), homeTexts::text("changepassword"));
+    if (auto entry = logOutView()) setValue(entry->title(), homeTexts::text("loginout"));
 }
 
 void UserInfoWC::setUserInfo() {
@@ -297,8 +293,9 @@ void UserInfoWC::changeNameAction() {
     if (kpsdk::shared().kp_changeDisplayName(wanted) != KPSdkCode::kSuccess) {
         // The service kept the old name: show it again rather than a name nobody else sees.
         name->setStringValue(Parameter::getParameterWithString(Parameter::userDisplayName));
-        ProgressHUD::show(text("changename_failed"), "", ProgressHUDMode::info, ProgressHUDStyle::dark,
-                          ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
+        ProgressHUD::show(homeTexts::text("changename_failed"), "", ProgressHUDMode::info,
+                          ProgressHUDStyle::dark, ProgressHUDMaskType::clear, ProgressHUDPosition::center,
+                          true);
         return;
     }
     Parameter::saveParameterWithString(wanted, Parameter::userDisplayName);

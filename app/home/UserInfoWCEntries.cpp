@@ -5,12 +5,12 @@
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/KPUtils.h"
-#include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
 #include "app/home/ChangePasswordWC.h"
+#include "app/home/HomeTexts.h"
 #include "app/home/UserInfoWC.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Alert.h"
@@ -25,10 +25,6 @@ using Window = windowCenter::Window;
 constexpr const char* kPortalPathChangeVersion = "1.6.2.0";
 constexpr const char* kNewPortalPath = "/meeting/#/login?token=";
 constexpr const char* kOldPortalPath = "/mymeetings/?token=";
-
-std::string text(const char* key) {
-    return LanguageTool::localizedString(key, "home");
-}
 
 // The portal path for the server's version `version` (empty: unknown, which counts as old).
 std::string portalPath(const std::string& version) {
@@ -84,10 +80,10 @@ void UserInfoWC::askToSignOut() {
     if (!homeWindow) return DDlogWrapper::info("logOutView: no home window to ask in");
     auto alert = pf::ui::Alert::create();
     alert->setAlertStyle(pf::ui::AlertStyle::informational);
-    alert->addButton(text("cp_sure"));
-    alert->addButton(text("cp_cancel"));
+    alert->addButton(homeTexts::text("cp_sure"));
+    alert->addButton(homeTexts::text("cp_cancel"));
     alert->setMessageText("");
-    alert->setInformativeText(text("sureloginout"));
+    alert->setInformativeText(homeTexts::text("sureloginout"));
     // The controller lives for the process; the answer finds it again rather than keeping it.
     alert->beginSheetModal(homeWindow, [weak = pf::weakSelf(this)](int response) {
         if (response != pf::ui::kAlertFirstButtonReturn) return;

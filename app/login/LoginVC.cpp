@@ -1,15 +1,11 @@
-// LoginVC: the window and its layout, loading, texts, showing and hiding, and the bindings.
+// LoginVC: the window and its layout, loading, texts, showing and hiding.
 #include "app/login/LoginVC.h"
 
-#include "app/bridge/RxKpsdkDelegateProxy.h"
-#include "app/bridge/kpsdk.h"
 #include "app/core/AppDelegate.h"
-#include "app/core/DDlogWrapper.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/StateHolders.h"
-#include "app/core/windowCenter.h"
 #include "app/login/ChangePasswordLoginPage.h"
 #include "app/login/JoinModes.h"
 #include "app/login/JoinPage.h"
@@ -22,7 +18,6 @@
 #include "app/login/TwoFactorPage.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/rx/ControlBindings.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
@@ -46,17 +41,10 @@ template <class Page> std::shared_ptr<Page> addPage(pf::ui::View& root, const ch
     return page;
 }
 
-// Runs `action` on the controller each time `stream` delivers, while the controller lives.
-template <class Stream, class Action>
-void onEach(const Stream& stream, LoginVC* self, pf::rx::DisposeBag& bag, Action action) {
-    stream
-        .subscribe([weak = pf::weakSelf(self), action](const auto&) {
-            if (auto strong = weak.lock()) action(*strong);
-        })
-        .disposed(bag);
-}
-
 } // namespace
+
+LoginVC::LoginVC()
+    : m_pages(*this), m_signIn(*this), m_guestJoin(*this), m_events(*this), m_bindings(*this) {}
 
 std::shared_ptr<LoginVC> LoginVC::create() {
     std::shared_ptr<LoginVC> controller(new LoginVC());
@@ -131,25 +119,15 @@ void LoginVC::viewDidLoad() {
         });
     if (auto page = loginPage())
         page->changePassword = [weak] {
-            if (auto self = weak.lock()) self->openChangePasswordPage();
+            if (auto self = weak.lock()) self->pages().openChangePasswordPage();
         };
     if (auto page = passwordPage())
         page->changePasswordSuccess = [weak](const std::string& password) {
-            if (auto self = weak.lock()) self->passwordChanged(password);
+            if (auto self = weak.lock()) self->pages().passwordChanged(password);
         };
     changeLanguage();
-    allRxActions();
-    if (InfoDictionary::cloudServerOnly() == "true") {
-        // A cloud-only deployment starts on the join-or-sign-in page and never shows the
-        // server-kind page.
-        enumClass::setLoginType(LoginTypes::cloud);
-        m_pageIndex = LoginPages::joinMode;
-        if (auto page = joinModes()) {
-            page->setHidden(false);
-            page->changeLanguage(LoginTypes::cloud);
-        }
-        if (auto button = backBtn()) button->setHidden(true);
-    }
+    m_bindings.allRxActions();
+    if (InfoDictionary::cloudServerOnly() == "true") m_pages.showCloudOnlyStart();
 }
 
 void LoginVC::viewWillAppear() {
@@ -187,162 +165,4 @@ void LoginVC::showWindow(const pf::Notification&) {
 
 void LoginVC::hiddenWindow() {
     if (auto shown = window()) shown->orderOut();
-}
-
-void LoginVC::allRxActions() {
-    bindEngine();
-    if (auto button = advanceSetBtn())
-        onEach(pf::rx::tap(*button), this, m_disposeBag, [](LoginVC&) {
-            auto settings = windowCenter::shared().settingWindow();
-            if (!settings) {
-                DDlogWrapper::info("login window: no settings window: " + settings.error().message);
-                return;
-            }
-            if (auto shown = settings.value()->window()) shown->makeKeyAndOrderFront();
-        });
-    if (auto button = backBtn())
-        onEach(pf::rx::tap(*button), this, m_disposeBag, [](LoginVC& self) { self.backAction(); });
-    bindPageMoves();
-    bindJoinPage();
-    bindEnterKeys();
-}
-
-void LoginVC::bindEngine() {
-    auto streams = kpsdk::shared().rx();
-    streams.error()
-        .subscribe([weak = pf::weakSelf(this)](const std::shared_ptr<KPError>& error) {
-            if (auto self = weak.lock()) self->handleError(error);
-        })
-        .disposed(m_disposable);
-    onEach(streams.loginSucceed(), this, m_disposable, [](LoginVC& self) { self.handleLoginSucceed(); });
-    streams.autoLogin()
-        .subscribe([weak = pf::weakSelf(this)](bool enabled) {
-            if (auto self = weak.lock()) self->handleAutoLogin(enabled);
-        })
-        .disposed(m_disposeBag);
-}
-
-void LoginVC::bindPageMoves() {
-    auto& bag = m_disposeBag;
-    if (auto page = loginModes()) {
-        if (auto button = page->privateBtn()) {
-            button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), this, bag,
-                   [](LoginVC& self) { self.chooseLoginType(LoginTypes::privateServer); });
-        }
-        if (auto button = page->cloudBtn()) {
-            button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), this, bag,
-                   [](LoginVC& self) { self.chooseLoginType(LoginTypes::cloud); });
-        }
-    }
-    if (auto page = joinModes()) {
-        if (auto button = page->joinBtn())
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openJoinPage(); });
-        if (auto button = page->loginBtn())
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openLoginPage(); });
-    }
-    if (auto page = loginPage()) {
-        if (auto button = page->changeLoginMethodBtn()) {
-            button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.switchLoginMethod(); });
-        }
-        if (auto signIn = page->animationButton())
-            if (auto face = signIn->customButton()) {
-                face->setButtonState(QNSTAnswerButtonState::normal);
-                onEach(pf::rx::tap(*face), this, bag, [](LoginVC& self) { self.loginAction(); });
-            }
-        if (auto button = page->wxBtn())
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.wxLoginAction(); });
-        if (auto overlay = page->webPage())
-            if (auto cancel = overlay->cancelBtn())
-                onEach(pf::rx::tap(*cancel), this, bag, [](LoginVC& self) {
-                    if (auto sheet = self.loginPage() ? self.loginPage()->webPage() : nullptr)
-                        sheet->setHidden(true);
-                });
-        if (auto button = page->ssoBtn())
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.openSSOPage(); });
-        if (auto button = page->serverBtn())
-            onEach(pf::rx::tap(*button), this, bag,
-                   [](LoginVC& self) { self.openSetPage(LoginPages::setServerPageFromLogin); });
-        if (auto button = page->getVCodeBtn())
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.requestVerificationCode(); });
-    }
-}
-
-void LoginVC::bindJoinPage() {
-    auto& bag = m_disposeBag;
-    auto page = joinPage();
-    if (!page) return;
-    if (auto field = page->userTf())
-        // Only what a person types is cleaned: the text the page itself put there is left as is.
-        pf::rx::text(*field)
-            .skip(1)
-            .subscribe([weak = pf::weakSelf(this)](const std::string& typed) {
-                if (auto self = weak.lock()) self->filterDisplayName(typed);
-            })
-            .disposed(bag);
-    if (auto button = page->serverBtn())
-        onEach(pf::rx::tap(*button), this, bag,
-               [](LoginVC& self) { self.openSetPage(LoginPages::setServerPageFromJoin); });
-    if (auto button = page->cameraBtn())
-        onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.cameraSwitched(); });
-    if (auto button = page->micBtn())
-        onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.micSwitched(); });
-    auto video = page->videoBtn();
-    auto audio = page->audioBtn();
-    if (auto field = page->confNumTf()) {
-        pf::rx::text(*field)
-            .map([](const std::string& number) { return !number.empty(); })
-            .subscribe([weakVideo = std::weak_ptr(video), weakAudio = std::weak_ptr(audio)](bool valid) {
-                for (const auto& weakButton : {weakVideo, weakAudio})
-                    if (auto button = weakButton.lock()) button->ex_validState()(valid);
-            })
-            .disposed(bag);
-        field->setIsNeedLeft(true);
-    }
-    if (video) {
-        video->setButtonState(QNSTAnswerButtonState::normal);
-        onEach(pf::rx::tap(*video), this, bag, [](LoginVC& self) { self.guestJoin(JoinEntry::videoButton); });
-    }
-    if (audio) {
-        audio->setButtonState(QNSTAnswerButtonState::normal);
-        onEach(pf::rx::tap(*audio), this, bag, [](LoginVC& self) { self.guestJoin(JoinEntry::audioButton); });
-    }
-    if (auto settings = setPage())
-        if (auto button = settings->saveBtn()) {
-            button->setButtonState(QNSTAnswerButtonState::normal);
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.saveServerSettings(); });
-        }
-    if (auto sso = ssoPage()) {
-        if (auto button = sso->changeModeBtn())
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.switchSSOType(); });
-        if (auto button = sso->loginBtn())
-            onEach(pf::rx::tap(*button), this, bag, [](LoginVC& self) { self.saveSSOAddress(); });
-    }
-}
-
-void LoginVC::bindEnterKeys() {
-    // The layout's connections of the fields' Enter keys to this controller's actions.
-    auto& bag = m_disposeBag;
-    if (auto page = loginPage()) {
-        if (auto field = page->accoutTf())
-            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.loginAccoutEnterAction(); });
-        if (auto field = page->passwordTf())
-            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.loginPasswordEnterAction(); });
-        if (auto field = page->secureTf())
-            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.loginSecureEnterAction(); });
-    }
-    if (auto page = joinPage()) {
-        if (auto field = page->confNumTf())
-            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.joinEnterAction(); });
-        if (auto field = page->userTf())
-            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.joinNameEnterAction(); });
-    }
-    if (auto page = setPage()) {
-        if (auto field = page->portTf())
-            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.setPagePortEnterAction(); });
-        if (auto field = page->serverTf())
-            onEach(pf::rx::enter(*field), this, bag, [](LoginVC& self) { self.setPageServerEnterAction(); });
-    }
 }

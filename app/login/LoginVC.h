@@ -1,12 +1,13 @@
 // LoginVC: the content of the login window, the program's first window. Its view is a stack of
 // the login pages (server kind, join-or-sign-in, sign-in, guest join, server settings, single
 // sign-on, and the two overlays for an expired password and a second factor) under the back and
-// settings buttons. It keeps which page is in front (pageIndex), moves between the pages, binds
-// every control of its pages to its actions (sign-in, guest join), reacts to the engine's
-// sign-in events, performs the automatic sign-in the start-up routine asks for, re-applies its
-// texts on "changeLanguage", and shows or orders out its window on "SHOWLOGINWINDOW" and
-// "CLOSELOGINWINDOW". The window and this controller are the "Main" storyboard's initial
-// controller: made once by the program, kept for the process. Main thread only.
+// settings buttons. It builds its pages, holds its outlets, re-applies its texts on
+// "changeLanguage", and shows or orders out its window on "SHOWLOGINWINDOW" and
+// "CLOSELOGINWINDOW"; the rest lives in collaborators that each own their part: the pages in
+// front and the moves between them, the sign-in, the guest join, the engine's events, and the
+// bindings that wire the controls to them. The window and this controller are the "Main"
+// storyboard's initial controller: made once by the program, kept for the process. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,12 @@
 #include <string>
 
 #include "app/core/StateHolders.h"
+#include "app/login/LoginBindings.h"
+#include "app/login/LoginEngineEvents.h"
+#include "app/login/LoginGuestJoin.h"
+#include "app/login/LoginPageMoves.h"
+#include "app/login/LoginSignIn.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/kpsdk/Forward.h"
-#include "platform/rx/DisposeBag.h"
 #include "platform/ui/ViewController.h"
 
 class ChangePasswordLoginPage;
@@ -62,24 +66,30 @@ public:
     // Orders the window out; it is not closed.
     void hiddenWindow();
     // Restores the pages of the last sign-in when its kind and credentials are all stored.
-    void enableAutoLogin();
+    void enableAutoLogin() { m_events.enableAutoLogin(); }
 
     // The Enter keys of the pages' fields.
-    void loginAccoutEnterAction();
-    void loginPasswordEnterAction();
-    void loginSecureEnterAction();
-    void joinEnterAction();
-    void joinNameEnterAction();
-    void setPagePortEnterAction();
-    void setPageServerEnterAction();
+    void loginAccoutEnterAction() { m_signIn.loginAccoutEnterAction(); }
+    void loginPasswordEnterAction() { m_signIn.loginPasswordEnterAction(); }
+    void loginSecureEnterAction() { m_signIn.loginSecureEnterAction(); }
+    void joinEnterAction() { m_guestJoin.joinEnterAction(); }
+    void joinNameEnterAction() { m_guestJoin.joinNameEnterAction(); }
+    void setPagePortEnterAction() { m_pages.setPagePortEnterAction(); }
+    void setPageServerEnterAction() { m_pages.setPageServerEnterAction(); }
 
     // The console's way in: puts the page named by its class (LoginModes, JoinModes, LoginPage,
     // WxWebPage, SetPage, SSOPage, JoinPage, ChangePasswordLoginPage, TwoFactorPage) in front
     // as the window's own moves would and shows the window. False for any other name.
-    bool bringPageForward(const std::string& name);
+    bool bringPageForward(const std::string& name) { return m_pages.bringPageForward(name); }
 
-    LoginPages pageIndex() const { return m_pageIndex; }
-    const std::optional<std::string>& verificationCode() const { return m_verificationCode; }
+    LoginPages pageIndex() const { return m_pages.pageIndex(); }
+    const std::optional<std::string>& verificationCode() const { return m_signIn.verificationCode(); }
+
+    // ---- The collaborators ----
+    LoginPageMoves& pages() { return m_pages; }
+    LoginSignIn& signIn() { return m_signIn; }
+    LoginGuestJoin& joining() { return m_guestJoin; }
+    LoginEngineEvents& engineEvents() { return m_events; }
 
     // Outlets; null before the view is loaded.
     std::shared_ptr<LoginModes> loginModes() const { return m_loginModes.lock(); }
@@ -94,51 +104,9 @@ public:
     std::shared_ptr<QNSTAnswerButton> backBtn() const { return m_backBtn.lock(); }
 
 protected:
-    LoginVC() = default;
+    LoginVC();
 
 private:
-    // Bindings (LoginVC.cpp).
-    void allRxActions();
-    void bindEngine();
-    void bindPageMoves();
-    void bindJoinPage();
-    void bindEnterKeys();
-
-    // Page moves, back step, saves and the overlays (LoginVCPages.cpp).
-    void chooseLoginType(LoginTypes type);
-    void openJoinPage();
-    void openLoginPage();
-    void switchLoginMethod();
-    void openSSOPage();
-    void openSetPage(LoginPages from);
-    void switchSSOType();
-    void saveSSOAddress();
-    void saveServerSettings();
-    void backAction();
-    void openChangePasswordPage();
-    void passwordChanged(const std::string& password);
-    void showJoinModes();
-    void showLoginPage();
-    void hideWarning();
-
-    // Sign-in actions (LoginVCSignIn.cpp).
-    void loginAction();
-    void loginByCurrentMethod();
-    void requestVerificationCode();
-    void wxLoginAction();
-
-    // Guest join (LoginVCGuestJoin.cpp).
-    enum class JoinEntry { enterKey, videoButton, audioButton };
-    void guestJoin(JoinEntry entry);
-    void cameraSwitched();
-    void micSwitched();
-    void filterDisplayName(const std::string& typed);
-
-    // Engine events (LoginVCEvents.cpp).
-    void handleError(const std::shared_ptr<KPError>& error);
-    void handleLoginSucceed();
-    void handleAutoLogin(bool enabled);
-
     std::weak_ptr<LoginModes> m_loginModes;
     std::weak_ptr<JoinModes> m_joinModes;
     std::weak_ptr<LoginPage> m_loginPage;
@@ -149,11 +117,13 @@ private:
     std::weak_ptr<TwoFactorPage> m_twoFactorPage;
     std::weak_ptr<QNSTAnswerButton> m_advanceSetBtn;
     std::weak_ptr<QNSTAnswerButton> m_backBtn;
-    LoginPages m_pageIndex = LoginPages::loginMode;
-    std::optional<std::string> m_verificationCode; // token of the last code request; never cleared
     std::unique_ptr<pf::ObserverToken> m_languageObserver;
     std::unique_ptr<pf::ObserverToken> m_showObserver;
     std::unique_ptr<pf::ObserverToken> m_closeObserver;
-    pf::rx::DisposeBag m_disposable; // the engine's error and sign-in subscriptions
-    pf::rx::DisposeBag m_disposeBag; // every other binding of the window
+    // The collaborators hold this controller by reference: they are made with it and go with it.
+    LoginPageMoves m_pages;
+    LoginSignIn m_signIn;
+    LoginGuestJoin m_guestJoin;
+    LoginEngineEvents m_events;
+    LoginBindings m_bindings; // last: its subscriptions end first
 };

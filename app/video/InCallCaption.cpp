@@ -7,6 +7,7 @@
 #include "app/video/TileGeometry.h"
 #include "app/video/VideoHomeViewController.h"
 #include "app/widgets/AppKitCategories.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-using incall::setHidden;
+using outlet::setHidden;
 
 constexpr double kStripHeight = 40;
 constexpr double kStripBottomSpace = 76; // the strip stays clear of the bottom tool bar

@@ -10,8 +10,8 @@
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
-#include "app/video/InCallViews.h"
 #include "app/video/VideoHomeViewController.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/AttributedString.h"
@@ -57,7 +57,7 @@ void InCallChatBadge::showUnread(const char* caller) {
     std::int32_t unread = 0;
     if (auto chat = seam::handler<ChatServicesSeam>(caller))
         unread = chat->getConversationUnreadMessageCount(StringClass::getGroupID().value_or(""));
-    incall::setHidden(m_view.msgCount(), unread == 0);
+    outlet::setHidden(m_view.msgCount(), unread == 0);
     if (auto chat = m_view.chatBtn()) chat->setAttributedTitle(chatTitle(unread));
 }
 
@@ -71,7 +71,7 @@ void InCallChatBadge::onMessageReciveData(const ChatMessagePreview& message) {
 
 void InCallChatBadge::hsjoinSuccess() {
     m_isJoinHS = true;
-    using incall::setHidden;
+    using outlet::setHidden;
     const auto audio = m_view.audioViewBg();
     if (!audio || audio->isHidden()) {
         const bool camera = Parameter::getParameterWithBool(Parameter::cameraEnabled);
@@ -134,9 +134,9 @@ void InCallChatBadge::openChat(From from) {
     });
     m_isVisible = true;
     chat->refreshChatWindow();
-    if (fromChatButton) incall::setState(m_view.chatBtn(), QNSTAnswerButtonState::normal);
-    incall::setHidden(m_view.msgCount(), true);
-    if (fromChatButton) incall::setHidden(m_view.menuViewBg(), true);
+    if (fromChatButton) outlet::setState(m_view.chatBtn(), QNSTAnswerButtonState::normal);
+    outlet::setHidden(m_view.msgCount(), true);
+    if (fromChatButton) outlet::setHidden(m_view.menuViewBg(), true);
     if (auto button = m_view.chatBtn()) {
         pf::ui::TextAttributes white;
         white.foregroundColor = pf::ui::Color::rgb(1, 1, 1, 1);
@@ -146,7 +146,7 @@ void InCallChatBadge::openChat(From from) {
 
 void InCallChatBadge::leaveChat(const char* caller) {
     m_isJoinHS = false;
-    incall::setHidden(m_view.chatBtn(), true);
+    outlet::setHidden(m_view.chatBtn(), true);
     if (auto chat = seam::handler<ChatServicesSeam>(caller)) chat->logout();
     BoolClass::setIsIMLogin(false);
 }

@@ -15,6 +15,7 @@
 #include "app/core/windowCenter.h"
 #include "app/video/InCallViews.h"
 #include "app/video/VideoHomeViewController.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/foundation/WeakSelf.h"
@@ -27,7 +28,7 @@ namespace {
 
 using VC = VideoHomeViewController;
 using Window = windowCenter::Window;
-using incall::setHidden;
+using outlet::setHidden;
 
 constexpr double kNoticeTextHeight = 20;
 constexpr double kNoticeFontSize = 14;

@@ -21,6 +21,7 @@
 #include "app/video/InCallViews.h"
 #include "app/video/VideoHomeViewController.h"
 #include "app/widgets/AppKitCategories.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/ui/Layer.h"
@@ -29,7 +30,7 @@
 namespace {
 
 using Window = windowCenter::Window;
-using incall::setHidden;
+using outlet::setHidden;
 
 constexpr std::int32_t kVideoActive = 3; // audio and video
 constexpr std::int32_t kAudioOnly = 0;

@@ -15,12 +15,13 @@
 #include "app/video/InCallViews.h"
 #include "app/video/LocalVideoWC.h"
 #include "app/video/VideoHomeViewController.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/kpsdk/KPEngineObj.h"
 #include "platform/ui/Image.h"
 
 namespace {
 
-using incall::setHidden;
+using outlet::setHidden;
 
 constexpr std::int64_t kNoticeSeconds = 2;
 

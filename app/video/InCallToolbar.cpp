@@ -15,8 +15,8 @@
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/windowCenter.h"
-#include "app/video/InCallViews.h"
 #include "app/video/VideoHomeViewController.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
@@ -29,8 +29,8 @@ namespace {
 using VC = VideoHomeViewController;
 using Window = windowCenter::Window;
 using State = QNSTAnswerButtonState;
-using incall::setHidden;
-using incall::setState;
+using outlet::setHidden;
+using outlet::setState;
 
 constexpr pf::Millis kToolBarDelayMs = 10'000;
 constexpr std::int64_t kNoticeSeconds = 2;

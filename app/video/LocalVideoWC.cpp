@@ -6,11 +6,11 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
-#include "app/video/InCallViews.h"
 #include "app/video/SmallVideoPlacement.h"
 #include "app/video/VideoHomeViewController.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPEngineObj.h"
 #include "platform/rx/ControlBindings.h"
@@ -41,7 +41,7 @@ void setMark(RemoteVideo& tile, bool isMuted) {
 
 } // namespace
 
-using incall::setHidden;
+using outlet::setHidden;
 
 std::shared_ptr<LocalVideoWC> LocalVideoWC::create() {
     return std::shared_ptr<LocalVideoWC>(new LocalVideoWC());
@@ -122,12 +122,7 @@ void LocalVideoWC::windowDidLoad() {
         {nextPageBtn(), [](LocalVideoWC& self) { self.turnPage(+1); }},
     };
     for (const auto& [button, action] : actions)
-        if (button)
-            pf::rx::tap(*button)
-                .subscribe([weak, action](pf::rx::Unit) {
-                    if (auto self = weak.lock()) action(*self);
-                })
-                .disposed(m_disposeBag);
+        pf::rx::onTap(button, weak, m_disposeBag, action);
     setLocalVideo();
 }
 

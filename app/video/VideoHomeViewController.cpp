@@ -6,9 +6,9 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
-#include "app/video/InCallViews.h"
 #include "app/video/KPLayoutManager.h"
 #include "app/widgets/AppKitCategories.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Layer.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-using incall::setHidden;
-using incall::setState;
+using outlet::setHidden;
+using outlet::setState;
 using State = QNSTAnswerButtonState;
 
 constexpr float kWatermarkAngle = 0.5853981f; // radians, about 33.5 degrees

@@ -10,6 +10,7 @@
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/ChangePasswordSeam.h"
 #include "app/widgets/DialogParts.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Layer.h"
@@ -25,9 +26,7 @@ std::string text(const char* key) {
     return LanguageTool::localizedString(key, kTable);
 }
 
-void setHidden(const std::shared_ptr<pf::ui::View>& view, bool hidden) {
-    if (view) view->setHidden(hidden);
-}
+using outlet::setHidden;
 
 void setText(const std::shared_ptr<pf::ui::TextField>& field, const std::string& value) {
     if (field) field->setStringValue(value);

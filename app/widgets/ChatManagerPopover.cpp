@@ -18,10 +18,6 @@ std::shared_ptr<ChatManagerPopover> ChatManagerPopover::create() {
     return std::shared_ptr<ChatManagerPopover>(new ChatManagerPopover());
 }
 
-std::string ChatManagerPopover::localized(std::string_view key) {
-    return widgetTexts::chatManagerPopover(key);
-}
-
 void ChatManagerPopover::loadView() {
     auto root = pf::ui::View::create({0, 0, kWidth, 4 * kRowHeight + 16});
     auto heading = dialogParts::label("popoverTitle", {16, 3 * kRowHeight + 8, kWidth - 32, 24});
@@ -71,7 +67,7 @@ void ChatManagerPopover::viewDidLoad() {
     };
     for (const Text& text : {Text{popoverTitle(), "permission"}, Text{allowPublicLb(), "allowpublic"},
                              Text{onlyPublicLb(), "onlypublic"}, Text{allMuteLb(), "allmute"}})
-        if (text.field) text.field->setStringValue(localized(text.key));
+        if (text.field) text.field->setStringValue(widgetTexts::chatManagerPopover(text.key));
 
     auto weak = pf::weakSelf(this);
     struct Option {

@@ -32,8 +32,6 @@ public:
     // the callback; a value that is no option changes nothing. The view is loaded first when
     // needed, so the marks are right when the popover is first shown.
     void setChatOptions(KPChatOptionsType option);
-    // The text of `key` in the table "chatmanagerpopover"; empty without a language bundle.
-    static std::string localized(std::string_view key);
 
     // Builds the view with its ten outlets; the marks start hidden.
     void loadView() override;

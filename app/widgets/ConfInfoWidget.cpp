@@ -4,6 +4,7 @@
 #include "app/bridge/kpsdk.h"
 #include "app/core/LanguageTool.h"
 #include "app/widgets/DialogParts.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/rx/ControlBindings.h"
@@ -35,9 +36,7 @@ std::shared_ptr<KPConferenceInfo> fetchInfo() {
     return info ? info : std::make_shared<KPConferenceInfo>();
 }
 
-void setState(const std::shared_ptr<QNSTAnswerButton>& button, QNSTAnswerButtonState state) {
-    if (button) button->setButtonState(state);
-}
+using outlet::setState;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/widgets/DialogParts.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Window.h"
@@ -23,10 +24,6 @@ void showButton(const std::shared_ptr<QNSTAnswerButton>& button, const std::stri
     if (!button) return;
     button->setHidden(false);
     button->setTitle(title);
-}
-
-void hide(const std::shared_ptr<QNSTAnswerButton>& button) {
-    if (button) button->setHidden(true);
 }
 
 void setText(const std::shared_ptr<pf::ui::TextField>& field, const std::string& text) {
@@ -85,17 +82,9 @@ void GeneralPromptWC::windowDidLoad() {
         });
     changeLanguage();
 
-    auto closeOnTap = [weak](pf::rx::Unit) {
-        if (auto self = weak.lock()) self->close();
-    };
     for (const auto& button : {firstBtn(), secondBtn()})
-        if (button) pf::rx::tap(*button).subscribe(closeOnTap).disposed(m_disposeBag);
-    if (auto button = thirdBtn())
-        pf::rx::tap(*button)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->thirdButtonTapped();
-            })
-            .disposed(m_disposeBag);
+        pf::rx::onTap(button, weak, m_disposeBag, [](GeneralPromptWC& self) { self.close(); });
+    pf::rx::onTap(thirdBtn(), weak, m_disposeBag, &GeneralPromptWC::thirdButtonTapped);
 }
 
 void GeneralPromptWC::changeLanguage() {
@@ -104,14 +93,14 @@ void GeneralPromptWC::changeLanguage() {
     if (raw >= 0 && raw <= 3) {
         setText(mainTitleLb(), text("prompt", kVideoTable));
         setText(subTitleLb(), text(kSituationMessages[raw], kVideoTable));
-        hide(firstBtn());
-        hide(secondBtn());
+        outlet::setHidden(firstBtn(), true);
+        outlet::setHidden(secondBtn(), true);
         showButton(thirdBtn(), text("sure", kVideoTable));
     } else if (m_category == PromptCategory::leaveConference) {
         setText(mainTitleLb(), text("endConf", kLeaveTable));
         setText(subTitleLb(), text("leaveConference", kLeaveTable));
         showButton(firstBtn(), text("cancel", kVideoTable));
-        hide(secondBtn());
+        outlet::setHidden(secondBtn(), true);
         showButton(thirdBtn(), text("leave", kLeaveTable));
     }
     // 4 and 5 have no texts of their own: the window keeps what it shows.

@@ -65,7 +65,7 @@ void HoldView::changeTitle(HoldTypes kind, const std::optional<Texts>& texts) {
     auto line = holdTitle();
     auto button = hangUpBtn();
     if (kind == HoldTypes::transfer) {
-        std::string text = localized("transferTitle");
+        std::string text = widgetTexts::holdView("transferTitle");
         if (texts)
             if (auto confid = texts->find("confid"); confid != texts->end()) text += confid->second;
         if (line) line->setStringValue(text);
@@ -74,9 +74,9 @@ void HoldView::changeTitle(HoldTypes kind, const std::optional<Texts>& texts) {
     }
     if (button) {
         button->setHidden(false);
-        button->setTitle(localized("hangUp"));
+        button->setTitle(widgetTexts::holdView("hangUp"));
     }
-    if (line) line->setStringValue(localized("holdTitle"));
+    if (line) line->setStringValue(widgetTexts::holdView("holdTitle"));
 }
 
 void HoldView::changeTitle(int kind, const std::optional<Texts>& texts) {
@@ -90,10 +90,6 @@ void HoldView::changeTitle(int kind, const std::optional<Texts>& texts) {
 
 void HoldView::callendAction() {
     kpsdk::shared().kp_leaveConference();
-}
-
-std::string HoldView::localized(std::string_view key) {
-    return widgetTexts::holdView(key);
 }
 
 void HoldView::draw(pf::ui::Rect dirtyRect) {

@@ -35,8 +35,6 @@ public:
 
     // The hang-up button's action: leaves the meeting (kp_leaveConference).
     void callendAction();
-    // The text of `key` in the table "HoldView" of the current UI language; empty without one.
-    static std::string localized(std::string_view key);
 
     // After the base view's drawing, the hang-up button back in its normal look.
     void draw(pf::ui::Rect dirtyRect) override;

@@ -57,20 +57,16 @@ void LeaveWC::windowDidLoad() {
 
     for (const auto& button : {cancelBtn(), terminateBtn(), leaveBtn()})
         if (button) button->setButtonState(QNSTAnswerButtonState::normal);
-    auto bind = [this, weak](const std::shared_ptr<QNSTAnswerButton>& button, void (kpsdk::*meeting)()) {
-        if (!button) return;
-        pf::rx::tap(*button)
-            .subscribe([weak, meeting](pf::rx::Unit) {
-                auto self = weak.lock();
-                if (!self) return;
-                if (meeting) (kpsdk::shared().*meeting)();
-                self->orderOut();
-            })
-            .disposed(m_disposeBag);
-    };
-    bind(cancelBtn(), nullptr);
-    bind(terminateBtn(), &kpsdk::kp_terminateConference);
-    bind(leaveBtn(), &kpsdk::kp_leaveConference);
+    // The meeting's end or leave first, then the window goes.
+    using Meeting = void (kpsdk::*)(); // the operations live on the facade's layers
+    for (const auto& [button, meeting] :
+         {std::pair<std::shared_ptr<QNSTAnswerButton>, Meeting>{cancelBtn(), nullptr},
+          std::pair<std::shared_ptr<QNSTAnswerButton>, Meeting>{terminateBtn(), &kpsdk::kp_terminateConference},
+          std::pair<std::shared_ptr<QNSTAnswerButton>, Meeting>{leaveBtn(), &kpsdk::kp_leaveConference}})
+        pf::rx::onTap(button, weak, m_disposeBag, [meeting = meeting](LeaveWC& self) {
+            if (meeting) (kpsdk::shared().*meeting)();
+            self.orderOut();
+        });
 }
 
 void LeaveWC::changeLanguage() {

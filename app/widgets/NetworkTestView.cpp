@@ -141,28 +141,20 @@ void NetworkTestView::draw(pf::ui::Rect dirtyRect) {
 
 void NetworkTestView::bindButtons() {
     auto weak = pf::weakSelf(this);
-    auto bind = [this](const std::shared_ptr<pf::ui::Button>& button, std::function<void()> action) {
-        if (!button) return;
-        pf::rx::tap(*button).subscribe([action](pf::rx::Unit) { action(); }).disposed(m_disposeBag);
-    };
-    bind(chooseLineBtn(), [weak] {
-        if (auto self = weak.lock()) self->toggleLineList();
-    });
+    auto& bag = m_disposeBag;
+    pf::rx::onTap(chooseLineBtn(), weak, bag, &NetworkTestView::toggleLineList);
     auto start = startView();
     if (start && start->startBtn()) {
         start->startBtn()->setButtonState(QNSTAnswerButtonState::normal);
-        bind(start->startBtn(), [weak] {
-            if (auto self = weak.lock()) self->startTest(StartLines::log);
-        });
+        pf::rx::onTap(start->startBtn(), weak, bag,
+                      [](NetworkTestView& self) { self.startTest(StartLines::log); });
     }
     if (auto result = resultView())
-        bind(result->reCheckBtn(), [weak] {
-            if (auto self = weak.lock()) self->recheck(StartLines::quiet);
-        });
+        pf::rx::onTap(result->reCheckBtn(), weak, bag,
+                      [](NetworkTestView& self) { self.recheck(StartLines::quiet); });
     if (auto failed = faildedView())
-        bind(failed->reCheckBtn(), [weak] {
-            if (auto self = weak.lock()) self->recheck(StartLines::log);
-        });
+        pf::rx::onTap(failed->reCheckBtn(), weak, bag,
+                      [](NetworkTestView& self) { self.recheck(StartLines::log); });
 }
 
 void NetworkTestView::toggleLineList() {

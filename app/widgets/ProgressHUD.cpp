@@ -1,5 +1,5 @@
-// ProgressHUD: the shared overlay and its window, the class operations, presenting, appearing,
-// hiding and finishing, and the mouse. Layout and drawing are in ProgressHUDDrawing.cpp.
+// ProgressHUD: the shared overlay and its window, the class operations, presenting, the mouse, and
+// what inspection shows.
 #include "app/widgets/ProgressHUD.h"
 
 #include <algorithm>
@@ -10,14 +10,12 @@
 #include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/ui/AnimationContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace {
 
-constexpr double kFadeSeconds = 0.2;
 constexpr pf::Millis kSpinnerNoticeMs = 15000; // the seven-argument show's spinner
 constexpr pf::Millis kNoticeLimitMs = 3000;    // the second dismissal of its notices
 constexpr pf::Millis kAfterProgressMs = 1000;  // after the ring is full
@@ -38,9 +36,38 @@ pf::Millis toMillis(double seconds) {
     return static_cast<pf::Millis>(std::llround(std::max(0.0, seconds) * 1000));
 }
 
+const char* modeName(ProgressHUDMode::Case mode) {
+    static const char* const names[] = {"custom",  "indeterminate", "determinate", "info",
+                                        "success", "error",         "text",        "image"};
+    return names[mode];
+}
+
+const char* styleName(ProgressHUDStyle::Case style) {
+    static const char* const names[] = {"custom", "light", "dark"};
+    return names[style];
+}
+
+const char* maskName(ProgressHUDMaskType::Case mask) {
+    static const char* const names[] = {"custom", "none", "clear", "black"};
+    return names[mask];
+}
+
+const char* positionName(ProgressHUDPosition position) {
+    switch (position) {
+    case ProgressHUDPosition::top:
+        return "top";
+    case ProgressHUDPosition::center:
+        return "center";
+    case ProgressHUDPosition::bottom:
+        return "bottom";
+    }
+    return "";
+}
+
 } // namespace
 
-ProgressHUD::ProgressHUD(pf::ui::Rect frame) : View(frame) {}
+ProgressHUD::ProgressHUD(pf::ui::Rect frame)
+    : View(frame), m_layout(*this), m_painter(*this, m_layout), m_transitions(*this) {}
 
 std::shared_ptr<ProgressHUD> ProgressHUD::make() {
     std::shared_ptr<ProgressHUD> overlay(new ProgressHUD({}));
@@ -130,13 +157,13 @@ void ProgressHUD::show(const std::string& status, const std::string& imageName, 
     // A notice goes at the first of its two dismissals: after its display time or after 3 s.
     auto notice = [&overlay, &status](ProgressHUDMode shown) {
         overlay.present(status, shown);
-        overlay.dismissAfter(displayTime(status));
-        overlay.dismissAfter(kNoticeLimitMs);
+        overlay.m_transitions.dismissAfter(displayTime(status));
+        overlay.m_transitions.dismissAfter(kNoticeLimitMs);
     };
     switch (mode.kind()) {
     case ProgressHUDMode::indeterminate:
         overlay.present(status, ProgressHUDMode::indeterminate);
-        overlay.dismissAfter(kSpinnerNoticeMs);
+        overlay.m_transitions.dismissAfter(kSpinnerNoticeMs);
         break;
     case ProgressHUDMode::determinate:
         overlay.present(status, ProgressHUDMode::indeterminate);
@@ -155,7 +182,7 @@ void ProgressHUD::show(const std::string& status, const std::string& imageName, 
     case ProgressHUDMode::image:
         if (auto image = pf::ui::Image::named(imageName)) {
             showImage(std::move(image), status);
-            overlay.dismissAfter(kNoticeLimitMs);
+            overlay.m_transitions.dismissAfter(kNoticeLimitMs);
         } else {
             notice(ProgressHUDMode::text); // no such picture: the text alone, not an empty frame
         }
@@ -196,12 +223,12 @@ void ProgressHUD::setStatus(const std::string& status) {
 
 void ProgressHUD::showInfoWithStatus(const std::string& status) {
     shared().present(status, ProgressHUDMode::info);
-    shared().dismissAfter(displayTime(status));
+    shared().m_transitions.dismissAfter(displayTime(status));
 }
 
 void ProgressHUD::showSuccessWithStatus(const std::string& status) {
     shared().present(status, ProgressHUDMode::success);
-    shared().dismissAfter(displayTime(status));
+    shared().m_transitions.dismissAfter(displayTime(status));
 }
 
 void ProgressHUD::showErrorWithStatus(const std::string& status) {
@@ -210,7 +237,7 @@ void ProgressHUD::showErrorWithStatus(const std::string& status) {
 
 void ProgressHUD::showTextWithStatus(const std::string& status) {
     shared().present(status, ProgressHUDMode::text);
-    shared().dismissAfter(displayTime(status));
+    shared().m_transitions.dismissAfter(displayTime(status));
 }
 
 void ProgressHUD::showImage(std::shared_ptr<pf::ui::Image> image, const std::string& status) {
@@ -219,40 +246,34 @@ void ProgressHUD::showImage(std::shared_ptr<pf::ui::Image> image, const std::str
     view->setIdentifier("indicator");
     view->setImage(std::move(image));
     shared().present(status, ProgressHUDMode(ProgressHUDMode::custom, std::move(view)));
-    shared().dismissAfter(displayTime(status));
+    shared().m_transitions.dismissAfter(displayTime(status));
 }
 
 void ProgressHUD::dismiss() {
-    shared().hide(true);
+    shared().m_transitions.hide(true);
 }
 
 void ProgressHUD::dismiss(std::function<void()> completion) {
-    shared().m_completionHandler = std::move(completion);
-    shared().hide(true);
+    shared().m_transitions.setCompletionHandler(std::move(completion));
+    shared().m_transitions.hide(true);
 }
 
 void ProgressHUD::dismiss(double delay) {
-    shared().dismissAfter(toMillis(delay));
+    shared().m_transitions.dismissAfter(toMillis(delay));
 }
 
 void ProgressHUD::dismiss(double delay, std::function<void()> completion) {
-    shared().m_completionHandler = std::move(completion);
-    shared().dismissAfter(toMillis(delay));
+    shared().m_transitions.setCompletionHandler(std::move(completion));
+    shared().m_transitions.dismissAfter(toMillis(delay));
 }
 
 bool ProgressHUD::isVisible() {
     return !shared().isHidden();
 }
 
-void ProgressHUD::dismissAfter(pf::Millis delayMs) {
-    pf::performAfterDelay(this, delayMs, [weak = pf::weakSelf(this)] {
-        if (auto self = weak.lock()) self->hideDelayed(1);
-    });
-}
-
 void ProgressHUD::hideDelayed(std::optional<double> number) {
     pf::cancelPreviousPerformRequests(this);
-    hide(!(number && *number == 0));
+    m_transitions.hide(!(number && *number == 0));
 }
 
 void ProgressHUD::present(const std::string& status, const ProgressHUDMode& mode) {
@@ -273,14 +294,10 @@ void ProgressHUD::present(const std::string& status, const ProgressHUDMode& mode
     }
     setupProgressIndicator();
     setStatusText(status);
-    appear(true);
+    m_transitions.appear(true);
 }
 
 void ProgressHUD::setupProgressIndicator() {
-    auto dropIndicator = [this] {
-        if (m_indicator) m_indicator->removeFromSuperview();
-        m_indicator.reset();
-    };
     switch (m_mode.kind()) {
     case ProgressHUDMode::determinate:
     case ProgressHUDMode::info:
@@ -316,65 +333,16 @@ void ProgressHUD::setupProgressIndicator() {
     }
 }
 
+void ProgressHUD::dropIndicator() {
+    if (m_indicator) m_indicator->removeFromSuperview();
+    m_indicator.reset();
+}
+
 void ProgressHUD::setStatusText(const std::string& status) {
     m_statusLabel->setTextColor(m_style.textColor());
     m_statusLabel->setFont(m_font);
     m_statusLabel->setStringValue(status);
     m_statusLabel->setFrameSize(m_statusLabel->cell().cellSize(m_statusLabel->bounds())); // size to fit
-}
-
-void ProgressHUD::appear(bool animated) {
-    post(willAppear, this);
-    m_useAnimation = animated;
-    setNeedsDisplay();
-    setHidden(false);
-    if (!animated) {
-        setAlphaValue(1);
-        post(didAppear, this);
-        return;
-    }
-    fade(1, [](ProgressHUD& self) { post(didAppear, &self); });
-}
-
-void ProgressHUD::hide(bool animated) {
-    post(willDisappear, this);
-    m_useAnimation = animated;
-    pf::cancelPreviousPerformRequests(this);
-    if (!animated) {
-        setAlphaValue(0);
-        finish();
-        return;
-    }
-    fade(0, [](ProgressHUD& self) { self.finish(); });
-}
-
-void ProgressHUD::fade(double alpha, std::function<void(ProgressHUD&)> done) {
-    auto weak = pf::weakSelf(this);
-    pf::ui::AnimationContext::runAnimationGroup(
-        [weak, alpha](pf::ui::AnimationContext& context) {
-            context.setDuration(kFadeSeconds);
-            context.animate([weak, alpha] {
-                if (auto self = weak.lock()) self->setAlphaValue(alpha);
-            });
-        },
-        [weak, done = std::move(done)] {
-            if (auto self = weak.lock()) done(*self);
-        });
-}
-
-void ProgressHUD::finish() {
-    auto self = shared_from_this(); // the completion handler may reset the shared overlay
-    if (m_progressIndicator) m_progressIndicator->stopAnimating();
-    setAlphaValue(0);
-    setHidden(true);
-    removeFromSuperview();
-    // A handler belongs to the dismissal it was given with: it runs once.
-    if (auto completion = std::exchange(m_completionHandler, nullptr)) completion();
-    if (m_indicator) m_indicator->removeFromSuperview();
-    m_indicator.reset();
-    m_statusLabel->setStringValue("");
-    if (m_windowController) m_windowController->close();
-    post(didDisappear, this);
 }
 
 void ProgressHUD::runProgress(const std::string& status) {
@@ -389,8 +357,13 @@ void ProgressHUD::runProgress(const std::string& status) {
                 overlay.setNeedsLayout();
                 overlay.setNeedsDisplay();
             });
-        pf::dispatchMain([] { shared().dismissAfter(kAfterProgressMs); });
+        pf::dispatchMain([] { shared().m_transitions.dismissAfter(kAfterProgressMs); });
     });
+}
+
+void ProgressHUD::draw(pf::ui::Rect dirtyRect) {
+    layoutSubviews();
+    m_painter.draw(dirtyRect);
 }
 
 std::shared_ptr<pf::ui::View> ProgressHUD::hitTest(pf::ui::Point point) {
@@ -402,8 +375,8 @@ void ProgressHUD::mouseDown(const pf::ui::Event& event) {
     post(didReceiveMouseDownEvent, this);
     if (m_maskType.kind() == ProgressHUDMaskType::none) View::mouseDown(event); // on to the next responder
     if (m_dismissible)
-        pf::dispatchMain([weak = pf::weakSelf(this), animated = m_useAnimation] {
-            if (auto self = weak.lock()) self->hide(animated);
+        pf::dispatchMain([weak = pf::weakSelf(this), animated = m_transitions.useAnimation()] {
+            if (auto self = weak.lock()) self->m_transitions.hide(animated);
         });
 }
 
@@ -412,3 +385,15 @@ void ProgressHUD::mouseUp(const pf::ui::Event&) {}
 void ProgressHUD::mouseEntered(const pf::ui::Event&) {}
 void ProgressHUD::mouseExited(const pf::ui::Event&) {}
 void ProgressHUD::rightMouseDown(const pf::ui::Event&) {}
+
+pf::ui::AutomationProperties ProgressHUD::automationProperties() const {
+    auto properties = View::automationProperties();
+    properties.add("mode", modeName(m_mode.kind()));
+    properties.add("style", styleName(m_style.kind()));
+    properties.add("mask", maskName(m_maskType.kind()));
+    properties.add("position", positionName(m_position));
+    properties.add("dismissible", m_dismissible);
+    properties.add("box", m_layout.size());
+    if (m_mode.kind() == ProgressHUDMode::determinate) properties.add("progress", m_progress);
+    return properties;
+}

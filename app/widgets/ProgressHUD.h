@@ -8,7 +8,9 @@
 // Display time of a status: 60 ms per character (grapheme clusters) plus 500 ms, from 2 to 5 s.
 // Every hide cancels all pending delayed dismissals; a show does not, so an earlier notice's
 // pending dismissal takes a replacement away at the earlier time. Whatever style a show asks
-// for, what is presented is drawn in the dark style. Main thread only.
+// for, what is presented is drawn in the dark style. The overlay keeps its settings, what it shows
+// and the class operations; its layout, drawing and coming and going are collaborators that it
+// makes with itself. Main thread only.
 #pragma once
 
 #include <functional>
@@ -17,6 +19,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/widgets/ProgressHUDLayout.h"
+#include "app/widgets/ProgressHUDPainter.h"
+#include "app/widgets/ProgressHUDTransitions.h"
 #include "app/widgets/ProgressHUDTypes.h"
 #include "app/widgets/ProgressIndicatorLayer.h"
 #include "platform/foundation/RunLoop.h"
@@ -103,15 +108,21 @@ public:
     ProgressHUDMode mode() const { return m_mode; }
     std::shared_ptr<pf::ui::View> indicator() const { return m_indicator; }
     std::shared_ptr<ProgressIndicatorLayer> progressIndicator() const { return m_progressIndicator; }
-    pf::ui::Size size() const { return m_size; } // the box, as the last layout computed it
-    bool useAnimation() const { return m_useAnimation; }
+    pf::ui::Size size() const { return m_layout.size(); } // the box, as the last layout computed it
+    bool useAnimation() const { return m_transitions.useAnimation(); }
     std::shared_ptr<pf::ui::TextField> statusLabel() const { return m_statusLabel; }
     double progress() const { return m_progress; }
     std::shared_ptr<pf::ui::WindowController> windowController() const { return m_windowController; }
 
     // Places the box, the indicator and the label; runs at the start of every draw.
-    void layoutSubviews();
+    void layoutSubviews() { m_layout.layoutSubviews(); }
     void draw(pf::ui::Rect dirtyRect) override;
+    // Removes the view above the text (spinner, image or custom view), if any.
+    void dropIndicator();
+
+    // ---- The collaborators ----
+    const ProgressHUDLayout& layout() const { return m_layout; }
+    ProgressHUDTransitions& transitions() { return m_transitions; }
 
     // The overlay covers its host: every click lands on it, whatever lies under the point.
     std::shared_ptr<pf::ui::View> hitTest(pf::ui::Point point) override;
@@ -136,15 +147,7 @@ private:
     void present(const std::string& status, const ProgressHUDMode& mode); // behind every show
     void setupProgressIndicator();
     void setStatusText(const std::string& status);
-    void appear(bool animated);
-    void hide(bool animated);
-    void finish();
-    // Animates the alpha value to `alpha`, then calls `done` if the overlay still exists.
-    void fade(double alpha, std::function<void(ProgressHUD&)> done);
-    void dismissAfter(pf::Millis delayMs); // one delayed dismissal
     void runProgress(const std::string& status);
-    double verticalOffset() const; // how far the box moves down from the centre
-    void drawSymbol(pf::ui::Rect box) const;
     static pf::Millis displayTime(std::string_view status);
 
     ProgressHUDStyle m_style = ProgressHUDStyle::light;
@@ -161,10 +164,11 @@ private:
     ProgressHUDMode m_mode = ProgressHUDMode::indeterminate;
     std::shared_ptr<pf::ui::View> m_indicator;
     std::shared_ptr<ProgressIndicatorLayer> m_progressIndicator;
-    pf::ui::Size m_size;
-    bool m_useAnimation = true;
     std::shared_ptr<pf::ui::TextField> m_statusLabel;
-    std::function<void()> m_completionHandler;
     double m_progress = 0;
     std::shared_ptr<pf::ui::WindowController> m_windowController;
+    // The collaborators hold this overlay by reference: they are made with it and go with it.
+    ProgressHUDLayout m_layout;
+    ProgressHUDPainter m_painter;
+    ProgressHUDTransitions m_transitions;
 };

@@ -8,6 +8,7 @@
 #include "app/core/LanguageTool.h"
 #include "app/core/Parameter.h"
 #include "app/core/ServiceTrust.h"
+#include "app/core/StringExtensions.h"
 #include "app/core/WebPageText.h"
 #include "app/widgets/GifView.h"
 #include "app/widgets/QNSTAnswerButton.h"
@@ -201,7 +202,7 @@ void WebKitPage::loadWebPage(WebTypes type) {
         refuseAddress(m_webUrl);
     }
     if (auto reload = reloadBtn())
-        reload->setTitle(LanguageTool::localizedString("alert.reload", "localization"));
+        reload->setTitle(localized("alert.reload"));
 }
 
 void WebKitPage::loadAddress(const std::string& url, double timeoutSeconds) {
@@ -286,7 +287,7 @@ void WebKitPage::titleDidChange() {
     auto webView = webPage();
     std::optional<std::string> title = webView ? webView->title() : std::nullopt;
     if (!title || title->empty() || *title == kProductTitle)
-        shownIn->setTitle(LanguageTool::localizedString(fallbackKey, "localization"));
+        shownIn->setTitle(localized(fallbackKey));
     else
         shownIn->setTitle(*title);
 }

@@ -32,9 +32,11 @@ struct KPSDK_EXPORT KPBitmap {
 };
 
 struct KPSDK_EXPORT KPDevice {
+    static constexpr std::int32_t kBuiltInCategory = 1; // built into the computer
+
     std::uint32_t id = 0;
     std::optional<std::string> name;
-    std::int32_t category = 0; // 1: built into the computer
+    std::int32_t category = 0; // kBuiltInCategory, or another kind the SDK reports
 };
 
 struct KPSDK_EXPORT KPStreamStats {

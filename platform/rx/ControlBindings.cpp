@@ -50,6 +50,11 @@ Observable<Unit> tap(ui::Button& button) {
         button, [](ui::Button & b) -> auto& { return b.clickEvents(); }, unit);
 }
 
+void onTap(const std::shared_ptr<ui::Button>& button, DisposeBag& bag, std::function<void()> action) {
+    if (!button) return;
+    tap(*button).subscribe([action = std::move(action)](Unit) { action(); }).disposed(bag);
+}
+
 Observable<std::string> text(ui::TextField& field) {
     return eventStream<std::string>(
         field, [](ui::TextField & f) -> auto& { return f.textChangeEvents(); }, same,

@@ -12,6 +12,7 @@
 #include "app/call/WebWindow.h"
 #include "app/core/Parameter.h"
 #include "app/widgets/WebKitPage.h"
+#include "app/widgets/WidgetTexts.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Layer.h"
@@ -200,7 +201,7 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
             EXPECT_FALSE(m_view->holdView()->isHidden());
             EXPECT_EQ(m_view->holdView()->holdType(), HoldTypes::transfer);
             EXPECT_EQ(m_view->holdView()->holdTitle()->stringValue(),
-                      HoldView::localized("transferTitle") + "6001");
+                      widgetTexts::holdView("transferTitle") + "6001");
             EXPECT_TRUE(m_view->messageView()->isHidden());
         }
         if (c.state == 1) {

@@ -9,6 +9,7 @@
 
 #include "WindowsFixture.h"
 #include "app/widgets/ChatManagerPopover.h"
+#include "app/widgets/WidgetTexts.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Popover.h"
 
@@ -54,9 +55,9 @@ TEST_F(ChatManagerPopoverTest, ShowsItsTextsWithNoMarkBeforeAChoice) {
     EXPECT_FALSE(m_chooser->isViewLoaded());
     open();
     EXPECT_EQ(m_chooser->popoverTitle()->stringValue(), "Chat Permission");
-    EXPECT_EQ(m_chooser->allowPublicLb()->stringValue(), ChatManagerPopover::localized("allowpublic"));
-    EXPECT_EQ(m_chooser->onlyPublicLb()->stringValue(), ChatManagerPopover::localized("onlypublic"));
-    EXPECT_EQ(m_chooser->allMuteLb()->stringValue(), ChatManagerPopover::localized("allmute"));
+    EXPECT_EQ(m_chooser->allowPublicLb()->stringValue(), widgetTexts::chatManagerPopover("allowpublic"));
+    EXPECT_EQ(m_chooser->onlyPublicLb()->stringValue(), widgetTexts::chatManagerPopover("onlypublic"));
+    EXPECT_EQ(m_chooser->allMuteLb()->stringValue(), widgetTexts::chatManagerPopover("allmute"));
     EXPECT_EQ(marks(), (std::vector<bool>{false, false, false}));
 }
 

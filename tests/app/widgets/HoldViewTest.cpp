@@ -45,15 +45,15 @@ TEST_F(HoldViewTest, KindsSetTheLineAndTheHangUpButton) {
         std::string line;
         std::optional<std::string> button; // none: hidden
     };
-    const std::string transfer = HoldView::localized("transferTitle");
+    const std::string transfer = widgetTexts::holdView("transferTitle");
     const Case cases[] = {
         {"transfer", HoldTypes::transfer, Texts{{"confid", "123456"}}, transfer + "123456", std::nullopt},
-        {"hold after a transfer", HoldTypes::hold, std::nullopt, HoldView::localized("holdTitle"),
-         HoldView::localized("hangUp")},
+        {"hold after a transfer", HoldTypes::hold, std::nullopt, widgetTexts::holdView("holdTitle"),
+         widgetTexts::holdView("hangUp")},
         {"transfer without texts", HoldTypes::transfer, std::nullopt, transfer, std::nullopt},
         {"transfer without a number", HoldTypes::transfer, Texts{{"name", "x"}}, transfer, std::nullopt},
-        {"hold ignores texts", HoldTypes::hold, Texts{{"confid", "9"}}, HoldView::localized("holdTitle"),
-         HoldView::localized("hangUp")},
+        {"hold ignores texts", HoldTypes::hold, Texts{{"confid", "9"}}, widgetTexts::holdView("holdTitle"),
+         widgetTexts::holdView("hangUp")},
     };
     EXPECT_EQ(m_banner->holdType(), HoldTypes::hold);
     for (const Case& c : cases) {
@@ -92,7 +92,7 @@ TEST_F(HoldViewTest, IntegerEntryIgnoresOtherKinds) {
     for (int raw : {-1, 2})
         m_banner->changeTitle(raw, std::nullopt);
     EXPECT_EQ(m_banner->holdType(), HoldTypes::transfer);
-    EXPECT_EQ(m_banner->holdTitle()->stringValue(), HoldView::localized("transferTitle") + "77");
+    EXPECT_EQ(m_banner->holdTitle()->stringValue(), widgetTexts::holdView("transferTitle") + "77");
     EXPECT_EQ(m_log.messages(), (std::vector<std::string>{"HoldView: -1 is not a hold kind; ignored",
                                                           "HoldView: 2 is not a hold kind; ignored"}));
 }

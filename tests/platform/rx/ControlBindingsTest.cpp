@@ -160,4 +160,38 @@ TEST_F(ControlBindingsTest, StreamsHoldTheirControlWeaklyAndBindersDropValuesFor
     EXPECT_EQ(count, 0);
 }
 
+// The one tap binder the application's windows use: a click runs the action, through a weak
+// owner while it lives (a member function or a callable taking the owner), never after the owner
+// or the bag has gone, and a gone outlet binds nothing.
+TEST_F(ControlBindingsTest, OnTapRunsTheActionWhileTheOwnerAndTheBagLive) {
+    struct Owner {
+        void count() { ++clicks; }
+        int clicks = 0;
+    };
+    auto owner = std::make_shared<Owner>();
+    auto save = add(Button::create({10, 10, 80, 24}, "Save"), "save");
+    auto open = add(Button::create({10, 40, 80, 24}, "Open"), "open");
+    int plain = 0;
+    auto bag = std::make_unique<pf::rx::DisposeBag>();
+    pf::rx::onTap(save, std::weak_ptr<Owner>(owner), *bag, &Owner::count);
+    pf::rx::onTap(open, std::weak_ptr<Owner>(owner), *bag, [](Owner& self) { self.clicks += 10; });
+    pf::rx::onTap(open, *bag, [&] { ++plain; });
+    pf::rx::onTap(std::shared_ptr<Button>(), *bag, [&] { plain += 100; }); // nothing to bind
+
+    ASSERT_TRUE(automation::click("save").ok());
+    ASSERT_TRUE(automation::click("open").ok());
+    EXPECT_EQ(owner->clicks, 11);
+    EXPECT_EQ(plain, 1);
+
+    std::weak_ptr<Owner> gone = owner;
+    owner.reset();
+    EXPECT_TRUE(gone.expired()) << "a binding never keeps its owner";
+    ASSERT_TRUE(automation::click("open").ok()); // the owner is gone: only the plain action runs
+    EXPECT_EQ(plain, 2);
+
+    bag.reset();
+    ASSERT_TRUE(automation::click("open").ok());
+    EXPECT_EQ(plain, 2) << "the bag's end ends the binding";
+}
+
 } // namespace

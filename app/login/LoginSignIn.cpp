@@ -1,7 +1,6 @@
-// LoginVC: the sign-in actions of the sign-in page: the sign-in button and the Enter keys of its
-// three fields, the text-message code with its countdown, and the start of the WeChat sign-in.
-// None waits for a result: the outcome arrives later as the engine's events.
-#include "app/login/LoginVC.h"
+// LoginSignIn: the sign-in button, the Enter keys of the sign-in page's three fields, the
+// text-message code with its countdown, and the start of the WeChat sign-in.
+#include "app/login/LoginSignIn.h"
 
 #include <regex.h>
 
@@ -11,6 +10,7 @@
 #include "app/login/LoginPage.h"
 #include "app/login/LoginServer.h"
 #include "app/login/LoginTexts.h"
+#include "app/login/LoginVC.h"
 #include "platform/web/URLRequest.h"
 #include "platform/web/UrlParts.h"
 
@@ -45,16 +45,18 @@ bool stopsForMissingServer(const LoginServer& server, LoginPage& page) {
 
 } // namespace
 
-void LoginVC::loginAction() {
-    auto page = loginPage();
+LoginSignIn::LoginSignIn(LoginVC& view) : m_view(view) {}
+
+void LoginSignIn::loginAction() {
+    auto page = m_view.loginPage();
     if (!page) return;
     if (auto warning = page->passwordErrAlertLb()) warning->setHidden(true);
     if (auto signIn = page->animationButton()) signIn->startLoading();
     loginByCurrentMethod();
 }
 
-void LoginVC::loginByCurrentMethod() {
-    auto page = loginPage();
+void LoginSignIn::loginByCurrentMethod() {
+    auto page = m_view.loginPage();
     if (!page) return;
     const LoginServer server = LoginServer::current();
     if (stopsForMissingServer(server, *page)) return;
@@ -69,9 +71,9 @@ void LoginVC::loginByCurrentMethod() {
                                       textOf(page->secureTf()), m_verificationCode.value_or(""));
 }
 
-void LoginVC::loginPasswordEnterAction() {
-    auto page = loginPage();
-    if (!page || !isHidden(passwordPage())) return;
+void LoginSignIn::loginPasswordEnterAction() {
+    auto page = m_view.loginPage();
+    if (!page || !isHidden(m_view.passwordPage())) return;
     if (textOf(page->accoutTf()).empty() || textOf(page->passwordTf()).empty()) return;
     if (auto signIn = page->animationButton()) signIn->startLoading();
     const LoginServer server = LoginServer::current();
@@ -81,23 +83,23 @@ void LoginVC::loginPasswordEnterAction() {
                                          textOf(page->passwordTf()));
 }
 
-void LoginVC::loginAccoutEnterAction() {
-    auto page = loginPage();
-    if (!page || !m_verificationCode || !isHidden(passwordPage())) return;
+void LoginSignIn::loginAccoutEnterAction() {
+    auto page = m_view.loginPage();
+    if (!page || !m_verificationCode || !isHidden(m_view.passwordPage())) return;
     if (textOf(page->accoutTf()).empty() || textOf(page->passwordTf()).empty()) return;
     if (auto signIn = page->animationButton()) signIn->startLoading();
     loginByCurrentMethod();
 }
 
-void LoginVC::loginSecureEnterAction() {
-    auto page = loginPage();
+void LoginSignIn::loginSecureEnterAction() {
+    auto page = m_view.loginPage();
     if (!page || !m_verificationCode) return;
     if (textOf(page->accoutTf()).empty() || textOf(page->passwordTf()).empty()) return;
     loginByCurrentMethod(); // without the spinner
 }
 
-void LoginVC::requestVerificationCode() {
-    auto page = loginPage();
+void LoginSignIn::requestVerificationCode() {
+    auto page = m_view.loginPage();
     auto button = page ? page->getVCodeBtn() : nullptr;
     // The title is the countdown's state: only the plain "get code" title allows a request.
     if (!button || button->title() != loginTexts::text("getCode")) return;
@@ -116,18 +118,19 @@ void LoginVC::requestVerificationCode() {
     auto restore = [weakButton] {
         if (auto shown = weakButton.lock()) shown->setTitle(loginTexts::text("getCode"));
     };
-    // Kept in the window's bag: it runs to its end even when the person leaves the page.
-    countdown(kCodeSeconds, Immediately::yes,
+    // Kept in our bag, which lives as long as the window: it runs to its end even when the person leaves the
+    // page.
+    countdown(LoginVC::kCodeSeconds, Immediately::yes,
               [weakButton](std::int64_t second) {
                   if (auto shown = weakButton.lock())
                       shown->setTitle(std::to_string(second) + "s" + loginTexts::text("getCodeAgain"));
               })
         .subscribe([restore](const pf::rx::Unit&) { restore(); }, [restore](const pf::Error&) { restore(); })
-        .disposed(m_disposeBag);
+        .disposed(m_countdowns);
 }
 
-void LoginVC::wxLoginAction() {
-    auto page = loginPage();
+void LoginSignIn::wxLoginAction() {
+    auto page = m_view.loginPage();
     auto overlay = page ? page->webPage() : nullptr;
     if (!overlay) return;
     overlay->setHidden(false); // covers the sign-in page; the page in front stays the sign-in page
@@ -148,5 +151,5 @@ void LoginVC::wxLoginAction() {
     if (!pf::web::parseUrl(address)) return;
     if (auto web = overlay->webView())
         (void)web->load(pf::web::URLRequest(address, pf::web::URLRequest::CachePolicy::useProtocolCachePolicy,
-                                            kWeChatPageTimeout));
+                                            LoginVC::kWeChatPageTimeout));
 }

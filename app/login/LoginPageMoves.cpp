@@ -1,6 +1,6 @@
-// LoginVC: moving between the pages, the back step, the two saves (server settings, single
+// LoginPageMoves: moving between the pages, the back step, the two saves (server settings, single
 // sign-on address), the change-password overlay, and the console's way to a page.
-#include "app/login/LoginVC.h"
+#include "app/login/LoginPageMoves.h"
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/InfoDictionary.h"
@@ -12,9 +12,11 @@
 #include "app/login/JoinPage.h"
 #include "app/login/LoginModes.h"
 #include "app/login/LoginPage.h"
+#include "app/login/LoginVC.h"
 #include "app/login/SSOPage.h"
 #include "app/login/SetPage.h"
 #include "app/login/TwoFactorPage.h"
+#include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Window.h"
 
@@ -28,9 +30,7 @@ bool isShown(const std::shared_ptr<pf::ui::View>& view) {
     return view && !view->isHidden();
 }
 
-void setHidden(const std::shared_ptr<pf::ui::View>& view, bool hidden) {
-    if (view) view->setHidden(hidden);
-}
+using outlet::setHidden;
 
 // The button on (state 1) or off.
 bool isOn(const std::shared_ptr<pf::ui::Button>& button) {
@@ -39,91 +39,103 @@ bool isOn(const std::shared_ptr<pf::ui::Button>& button) {
 
 } // namespace
 
-void LoginVC::hideWarning() {
-    auto page = loginPage();
+LoginPageMoves::LoginPageMoves(LoginVC& view) : m_view(view) {}
+
+void LoginPageMoves::hideWarning() {
+    auto page = m_view.loginPage();
     if (!page) return;
     setHidden(page->passwordErrAlertLb(), true);
     if (auto space = page->errConstraint()) space->setConstant(0);
 }
 
-void LoginVC::showJoinModes() {
+void LoginPageMoves::showCloudOnlyStart() {
+    enumClass::setLoginType(LoginTypes::cloud);
     m_pageIndex = LoginPages::joinMode;
-    if (auto page = joinModes()) {
+    if (auto page = m_view.joinModes()) {
+        page->setHidden(false);
+        page->changeLanguage(LoginTypes::cloud);
+    }
+    if (auto button = m_view.backBtn()) button->setHidden(true);
+}
+
+void LoginPageMoves::showJoinModes() {
+    m_pageIndex = LoginPages::joinMode;
+    if (auto page = m_view.joinModes()) {
         page->setHidden(false);
         page->changeLanguage(enumClass::loginType());
     }
-    setHidden(backBtn(), false);
+    setHidden(m_view.backBtn(), false);
 }
 
-void LoginVC::showLoginPage() {
+void LoginPageMoves::showLoginPage() {
     m_pageIndex = LoginPages::loginPage;
-    auto page = loginPage();
+    auto page = m_view.loginPage();
     if (!page) return;
     page->setHidden(false);
     page->changeLanguage(enumClass::loginMethod());
 }
 
-void LoginVC::chooseLoginType(LoginTypes type) {
+void LoginPageMoves::chooseLoginType(LoginTypes type) {
     enumClass::setLoginType(type);
     showJoinModes();
 }
 
-void LoginVC::openJoinPage() {
+void LoginPageMoves::openJoinPage() {
     m_pageIndex = LoginPages::joinPage;
-    auto page = joinPage();
+    auto page = m_view.joinPage();
     if (!page) return;
     page->setHidden(false);
     page->changeLanguage(enumClass::loginType());
     auto number = page->confNumTf();
-    if (auto shown = window(); shown && number) shown->makeFirstResponder(number);
+    if (auto shown = m_view.window(); shown && number) shown->makeFirstResponder(number);
     if (number && !number->stringValue().empty())
         for (const auto& button : {page->videoBtn(), page->audioBtn()})
             if (button) button->setButtonState(QNSTAnswerButtonState::normal);
-    setHidden(backBtn(), false);
+    setHidden(m_view.backBtn(), false);
 }
 
-void LoginVC::openLoginPage() {
+void LoginPageMoves::openLoginPage() {
     hideWarning();
     m_pageIndex = LoginPages::loginPage;
-    auto page = loginPage();
+    auto page = m_view.loginPage();
     if (!page) return;
     page->setHidden(false);
-    setHidden(backBtn(), false);
+    setHidden(m_view.backBtn(), false);
     page->changeLanguage(enumClass::loginMethod());
-    if (auto shown = window(); shown && page->accoutTf()) shown->makeFirstResponder(page->accoutTf());
+    if (auto shown = m_view.window(); shown && page->accoutTf()) shown->makeFirstResponder(page->accoutTf());
 }
 
-void LoginVC::switchLoginMethod() {
+void LoginPageMoves::switchLoginMethod() {
     hideWarning();
     enumClass::setLoginMethod(enumClass::loginMethod() == LoginMethod::account ? LoginMethod::mobile
                                                                                : LoginMethod::account);
-    if (auto page = loginPage()) page->changeLanguage(enumClass::loginMethod());
+    if (auto page = m_view.loginPage()) page->changeLanguage(enumClass::loginMethod());
 }
 
-void LoginVC::openSSOPage() {
+void LoginPageMoves::openSSOPage() {
     m_pageIndex = LoginPages::ssoPage;
-    if (auto page = ssoPage()) {
+    if (auto page = m_view.ssoPage()) {
         page->setHidden(false);
         page->changeLanguage(enumClass::ssoType());
     }
 }
 
-void LoginVC::openSetPage(LoginPages from) {
+void LoginPageMoves::openSetPage(LoginPages from) {
     m_pageIndex = from;
-    if (auto page = setPage()) {
+    if (auto page = m_view.setPage()) {
         page->setHidden(false);
         page->changeLanguage();
     }
 }
 
-void LoginVC::switchSSOType() {
+void LoginPageMoves::switchSSOType() {
     enumClass::setSsoType(enumClass::ssoType() == SSOTypes::companyDomain ? SSOTypes::companyEmail
                                                                           : SSOTypes::companyDomain);
-    if (auto page = ssoPage()) page->changeLanguage(enumClass::ssoType());
+    if (auto page = m_view.ssoPage()) page->changeLanguage(enumClass::ssoType());
 }
 
-void LoginVC::saveSSOAddress() {
-    auto page = ssoPage();
+void LoginPageMoves::saveSSOAddress() {
+    auto page = m_view.ssoPage();
     if (!page) return;
     const std::string address = page->inputTf() ? page->inputTf()->stringValue() : std::string();
     const char* key = enumClass::loginType() == LoginTypes::privateServer ? Parameter::privatessoAddress
@@ -133,8 +145,8 @@ void LoginVC::saveSSOAddress() {
     page->setHidden(true);
 }
 
-void LoginVC::saveServerSettings() {
-    auto page = setPage();
+void LoginPageMoves::saveServerSettings() {
+    auto page = m_view.setPage();
     if (!page) return;
     const std::string server = page->serverTf() ? page->serverTf()->stringValue() : std::string();
     const std::string port = page->portTf() ? page->portTf()->stringValue() : std::string();
@@ -145,30 +157,30 @@ void LoginVC::saveServerSettings() {
     m_pageIndex =
         m_pageIndex == LoginPages::setServerPageFromJoin ? LoginPages::joinPage : LoginPages::loginPage;
     page->setHidden(true);
-    if (auto signIn = loginPage()) signIn->changeLanguage(enumClass::loginMethod());
-    if (auto join = joinPage()) join->changeLanguage(enumClass::loginType());
+    if (auto signIn = m_view.loginPage()) signIn->changeLanguage(enumClass::loginMethod());
+    if (auto join = m_view.joinPage()) join->changeLanguage(enumClass::loginType());
 }
 
-void LoginVC::setPagePortEnterAction() {
+void LoginPageMoves::setPagePortEnterAction() {
     // The save button is disabled while the address is empty; Enter asks the same.
-    auto page = setPage();
+    auto page = m_view.setPage();
     if (!page || !page->serverTf() || page->serverTf()->stringValue().empty()) return;
     saveServerSettings();
 }
 
-void LoginVC::setPageServerEnterAction() {
+void LoginPageMoves::setPageServerEnterAction() {
     setPagePortEnterAction();
 }
 
-void LoginVC::backAction() {
+void LoginPageMoves::backAction() {
     // Locked while an expired password must be changed.
     if (!Parameter::getParameterWithBool(Parameter::canClickBackBtn)) return;
-    if (auto overlay = passwordPage(); isShown(overlay)) {
+    if (auto overlay = m_view.passwordPage(); isShown(overlay)) {
         overlay->setHidden(true);
         kpsdk::shared().kp_logout();
         return;
     }
-    if (auto overlay = twoFactorPage(); isShown(overlay)) {
+    if (auto overlay = m_view.twoFactorPage(); isShown(overlay)) {
         overlay->setHidden(true);
         overlay->enableSendButton(); // a running resend countdown keeps it until its end
         if (auto field = overlay->verificationTf()) field->setStringValue("");
@@ -180,40 +192,40 @@ void LoginVC::backAction() {
         return;
     case LoginPages::joinMode:
         m_pageIndex = LoginPages::loginMode;
-        setHidden(joinModes(), true);
-        setHidden(backBtn(), true);
+        setHidden(m_view.joinModes(), true);
+        setHidden(m_view.backBtn(), true);
         return;
     case LoginPages::loginPage: {
-        auto page = loginPage();
+        auto page = m_view.loginPage();
         if (auto overlay = page ? page->webPage() : nullptr; isShown(overlay)) {
             overlay->setHidden(true); // only the WeChat page closes
             return;
         }
         m_pageIndex = LoginPages::joinMode;
         setHidden(page, true);
-        if (isCloudOnly()) setHidden(backBtn(), true);
+        if (isCloudOnly()) setHidden(m_view.backBtn(), true);
         return;
     }
     case LoginPages::joinPage:
         m_pageIndex = LoginPages::joinMode;
-        setHidden(joinPage(), true);
-        if (isCloudOnly()) setHidden(backBtn(), true);
+        setHidden(m_view.joinPage(), true);
+        if (isCloudOnly()) setHidden(m_view.backBtn(), true);
         return;
     case LoginPages::setServerPageFromLogin:
     case LoginPages::setServerPageFromJoin:
         m_pageIndex =
             m_pageIndex == LoginPages::setServerPageFromJoin ? LoginPages::joinPage : LoginPages::loginPage;
-        setHidden(setPage(), true);
+        setHidden(m_view.setPage(), true);
         return;
     case LoginPages::ssoPage:
         m_pageIndex = LoginPages::loginPage;
-        setHidden(ssoPage(), true);
+        setHidden(m_view.ssoPage(), true);
         return;
     }
 }
 
-void LoginVC::openChangePasswordPage() {
-    auto page = passwordPage();
+void LoginPageMoves::openChangePasswordPage() {
+    auto page = m_view.passwordPage();
     if (!page) return;
     page->setHidden(false);
     page->changeLanguage();
@@ -223,14 +235,14 @@ void LoginVC::openChangePasswordPage() {
     if (rules) page->getPasswordPolicy();
 }
 
-void LoginVC::passwordChanged(const std::string& password) {
-    if (auto page = loginPage())
+void LoginPageMoves::passwordChanged(const std::string& password) {
+    if (auto page = m_view.loginPage())
         if (auto field = page->passwordTf()) field->setStringValue(password);
     (void)RememberedPassword::remember(password);
-    setHidden(passwordPage(), true); // no sign-in starts; the page in front stays
+    setHidden(m_view.passwordPage(), true); // no sign-in starts; the page in front stays
 }
 
-bool LoginVC::bringPageForward(const std::string& name) {
+bool LoginPageMoves::bringPageForward(const std::string& name) {
     struct Target {
         const char* name;
         LoginPages index;
@@ -250,12 +262,13 @@ bool LoginVC::bringPageForward(const std::string& name) {
     if (!target) return false;
     // From the bottom page, the way a person would walk there.
     for (const std::shared_ptr<pf::ui::View>& page : std::initializer_list<std::shared_ptr<pf::ui::View>>{
-             joinModes(), loginPage(), joinPage(), setPage(), ssoPage(), passwordPage(), twoFactorPage()})
+             m_view.joinModes(), m_view.loginPage(), m_view.joinPage(), m_view.setPage(), m_view.ssoPage(),
+             m_view.passwordPage(), m_view.twoFactorPage()})
         setHidden(page, true);
-    if (auto overlay = loginPage() ? loginPage()->webPage() : nullptr) overlay->setHidden(true);
+    if (auto overlay = m_view.loginPage() ? m_view.loginPage()->webPage() : nullptr) overlay->setHidden(true);
     m_pageIndex = LoginPages::loginMode;
-    setHidden(backBtn(), true);
-    if (auto page = loginModes()) page->changeLanguage();
+    setHidden(m_view.backBtn(), true);
+    if (auto page = m_view.loginModes()) page->changeLanguage();
     if (target->index != LoginPages::loginMode) showJoinModes();
     if (target->index == LoginPages::joinPage) openJoinPage();
     if (target->index == LoginPages::loginPage || target->index == LoginPages::setServerPageFromLogin ||
@@ -263,13 +276,13 @@ bool LoginVC::bringPageForward(const std::string& name) {
         openLoginPage();
     if (target->index == LoginPages::setServerPageFromLogin) openSetPage(target->index);
     if (target->index == LoginPages::ssoPage) openSSOPage();
-    if (name == "WxWebPage") setHidden(loginPage()->webPage(), false);
+    if (name == "WxWebPage") setHidden(m_view.loginPage()->webPage(), false);
     if (name == "ChangePasswordLoginPage") openChangePasswordPage();
-    if (auto overlay = twoFactorPage(); overlay && name == "TwoFactorPage") {
+    if (auto overlay = m_view.twoFactorPage(); overlay && name == "TwoFactorPage") {
         overlay->setHidden(false);
         overlay->changeLanguage();
     }
-    if (isCloudOnly() && m_pageIndex == LoginPages::joinMode) setHidden(backBtn(), true);
-    if (auto shown = window()) shown->makeKeyAndOrderFront();
+    if (isCloudOnly() && m_pageIndex == LoginPages::joinMode) setHidden(m_view.backBtn(), true);
+    if (auto shown = m_view.window()) shown->makeKeyAndOrderFront();
     return true;
 }

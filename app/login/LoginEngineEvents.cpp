@@ -1,7 +1,6 @@
-// LoginVC: the engine's events: errors (the second-factor page opened on 1127, closed on an
-// expired second-factor session), sign-in success (the overlays tidied), and the automatic
-// sign-in that the start-up routine asks for with the credentials of the last server kind.
-#include "app/login/LoginVC.h"
+// LoginEngineEvents: the engine's errors, sign-in success and automatic sign-in as the login
+// window shows them.
+#include "app/login/LoginEngineEvents.h"
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
@@ -12,6 +11,7 @@
 #include "app/login/LoginPage.h"
 #include "app/login/LoginServer.h"
 #include "app/login/LoginTexts.h"
+#include "app/login/LoginVC.h"
 #include "app/login/TwoFactorPage.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/kpsdk/KPAccountObjects.h"
@@ -34,8 +34,10 @@ void stopSpinner(TwoFactorPage& page) {
 
 } // namespace
 
-void LoginVC::handleError(const std::shared_ptr<KPError>& error) {
-    auto overlay = twoFactorPage();
+LoginEngineEvents::LoginEngineEvents(LoginVC& view) : m_view(view) {}
+
+void LoginEngineEvents::handleError(const std::shared_ptr<KPError>& error) {
+    auto overlay = m_view.twoFactorPage();
     if (overlay) stopSpinner(*overlay);
     if (!error || !overlay) return;
     if (error->code == KPServerCode::kSecondFactorRequired) {
@@ -59,20 +61,20 @@ void LoginVC::handleError(const std::shared_ptr<KPError>& error) {
     }
 }
 
-void LoginVC::handleLoginSucceed() {
-    if (auto page = loginPage())
+void LoginEngineEvents::handleLoginSucceed() {
+    if (auto page = m_view.loginPage())
         if (auto warning = page->passwordErrAlertLb()) warning->setHidden(true);
-    auto overlay = twoFactorPage();
+    auto overlay = m_view.twoFactorPage();
     if (!overlay) return;
     overlay->setHidden(true);
     stopSpinner(*overlay);
     if (auto field = overlay->verificationTf()) field->setStringValue("");
 }
 
-void LoginVC::handleAutoLogin(bool enabled) {
+void LoginEngineEvents::handleAutoLogin(bool enabled) {
     if (!enabled) return;
     enableAutoLogin();
-    auto page = loginPage();
+    auto page = m_view.loginPage();
     if (!page) return;
     const bool cloud = Parameter::getParameterWithString(Parameter::lastMeetingType) == "cloud";
     const LoginServer server = LoginServer::forType(cloud ? LoginTypes::cloud : LoginTypes::privateServer);
@@ -84,7 +86,7 @@ void LoginVC::handleAutoLogin(bool enabled) {
         page->passwordTf() ? page->passwordTf()->stringValue() : std::string(), SignInBy::automatic);
 }
 
-void LoginVC::enableAutoLogin() {
+void LoginEngineEvents::enableAutoLogin() {
     const std::string kind = Parameter::getParameterWithString(Parameter::lastMeetingType);
     if (kind.empty()) return;
     std::string server, account, password;
@@ -99,6 +101,6 @@ void LoginVC::enableAutoLogin() {
     }
     if (server.empty() || account.empty() || password.empty()) return;
     enumClass::setLoginType(kind == "private" ? LoginTypes::privateServer : LoginTypes::cloud);
-    showJoinModes();
-    showLoginPage();
+    m_view.pages().showJoinModes();
+    m_view.pages().showLoginPage();
 }

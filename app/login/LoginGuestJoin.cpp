@@ -1,17 +1,17 @@
-// LoginVC: joining a meeting as a guest from the guest-join page: the meeting number (a password
-// may follow a "*"), the display name, the camera and microphone switches, and the join with
-// video, with audio only or by Enter. The join itself is the bridge's guest join.
-#include "app/login/LoginVC.h"
+// LoginGuestJoin: the guest join's checks, the meeting number's own splitting rule, the join by
+// entry, and the two switches.
+#include "app/login/LoginGuestJoin.h"
 
 #include <algorithm>
 
 #include "app/bridge/kpsdk.h"
-#include "platform/kpsdk/KPJoinNumber.h"
 #include "app/core/Parameter.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
 #include "app/login/JoinPage.h"
 #include "app/login/LoginServer.h"
+#include "app/login/LoginVC.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "platform/foundation/Value.h"
 
 namespace {
@@ -41,16 +41,18 @@ bool isOff(const std::shared_ptr<pf::ui::Button>& button) {
 
 } // namespace
 
-void LoginVC::joinEnterAction() {
+LoginGuestJoin::LoginGuestJoin(LoginVC& view) : m_view(view) {}
+
+void LoginGuestJoin::joinEnterAction() {
     guestJoin(JoinEntry::enterKey);
 }
 
-void LoginVC::joinNameEnterAction() {
+void LoginGuestJoin::joinNameEnterAction() {
     guestJoin(JoinEntry::enterKey);
 }
 
-void LoginVC::guestJoin(JoinEntry entry) {
-    auto page = joinPage();
+void LoginGuestJoin::guestJoin(JoinEntry entry) {
+    auto page = m_view.joinPage();
     if (!page) return;
     const std::string typedNumber = textOf(page->confNumTf());
     const std::string name = textOf(page->userTf());
@@ -73,32 +75,32 @@ void LoginVC::guestJoin(JoinEntry entry) {
     sdk.ui_anonymousJoin(server.server, server.port, meeting.number, name, meeting.password);
     switch (entry) {
     case JoinEntry::enterKey:
-        hiddenWindow();
+        m_view.hiddenWindow();
         return;
     case JoinEntry::videoButton:
         (void)sdk.kp_enableCamera(isOff(page->cameraBtn())); // the box on means "camera off"
-        hiddenWindow();
+        m_view.hiddenWindow();
         (void)sdk.kp_setVideoActive(kVideoActive);
         toolsFile::savePlistFile(pf::Value(true), Parameter::joinConferenceWithVideo);
         return;
     case JoinEntry::audioButton:
-        hiddenWindow();
+        m_view.hiddenWindow();
         (void)sdk.kp_setVideoActive(kAudioOnly);
         toolsFile::savePlistFile(pf::Value(false), Parameter::joinConferenceWithVideo);
         return;
     }
 }
 
-void LoginVC::cameraSwitched() {
-    if (auto page = joinPage()) (void)kpsdk::shared().kp_enableCamera(isOff(page->cameraBtn()));
+void LoginGuestJoin::cameraSwitched() {
+    if (auto page = m_view.joinPage()) (void)kpsdk::shared().kp_enableCamera(isOff(page->cameraBtn()));
 }
 
-void LoginVC::micSwitched() {
-    if (auto page = joinPage()) (void)kpsdk::shared().kp_enableMic(isOff(page->micBtn()));
+void LoginGuestJoin::micSwitched() {
+    if (auto page = m_view.joinPage()) (void)kpsdk::shared().kp_enableMic(isOff(page->micBtn()));
 }
 
-void LoginVC::filterDisplayName(const std::string& typed) {
-    auto page = joinPage();
+void LoginGuestJoin::filterDisplayName(const std::string& typed) {
+    auto page = m_view.joinPage();
     auto field = page ? page->userTf() : nullptr;
     if (!field) return;
     const std::string cleaned = cleanDisplayName(typed);
