@@ -118,6 +118,6 @@ void kpsdkCallEnd::returnFromCall(const std::shared_ptr<KPCallInfo>& info) {
     // The text carries no code; a code without one (or a missing language bundle) shows nothing.
     const auto key = callEndTextKey(endCode(info));
     if (!key) return;
-    const std::string text = kpsdkError::localized(*key);
+    const std::string text = kpsdkError::errorCodeText(*key);
     if (!text.empty()) kpsdkwindows::showNotice("onCallEnd(_:)", text, StatusNoticeMode::text);
 }

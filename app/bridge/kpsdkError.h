@@ -21,7 +21,7 @@ public:
 
     // The text of `key` in the table "errorCode" of the UI-language bundle: the key itself when
     // the table lacks it, the empty text without a bundle.
-    static std::string localized(std::string_view key);
+    static std::string errorCodeText(std::string_view key);
 
     // What an error's code does besides choosing a text; its cases are defined with the error
     // table in kpsdkError.cpp, so only that file can name one.
