@@ -21,6 +21,12 @@ struct Secret {
     const std::string& value;
 };
 
+// A meeting number as a join takes it, "number" or "number*password": recorded as given, and
+// written to the SDK log with everything after its first "*" as "***".
+struct JoinNumber {
+    const std::string& value;
+};
+
 inline std::string describe(const KPLayoutRequest& r) { return r.description(); }
 inline std::string describe(const KPPageSetting& s) { return s.description(); }
 inline std::string describe(const KPContentSourceInfo& i) { return i.windowTitle.value_or("(untitled)"); }
@@ -29,6 +35,7 @@ inline std::string describe(const KPFrame& f) { return "KPFrame#" + std::to_stri
 
 inline std::string argText(const std::string& value) { return value; }
 inline std::string argText(const Secret& secret) { return secret.value; }
+inline std::string argText(const JoinNumber& number) { return number.value; }
 inline std::string argText(bool value) { return value ? "true" : "false"; }
 inline std::string argText(const void* handle) {
     if (!handle) return "(null)";
@@ -60,6 +67,11 @@ inline std::string argText(const std::vector<T>& list) {
 template <class T>
 inline std::string logText(const T& value) { return argText(value); }
 inline std::string logText(const Secret&) { return "***"; }
+inline std::string logText(const JoinNumber& number) {
+    const std::size_t star = number.value.find('*');
+    return star == std::string::npos || star + 1 == number.value.size() ? number.value
+                                                                        : number.value.substr(0, star + 1) + "***";
+}
 
 template <class... Args>
 void record(KPEngineCore& core, const char* selector, const Args&... args) {

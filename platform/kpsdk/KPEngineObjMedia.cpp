@@ -15,6 +15,7 @@
 #include "platform/kpsdk/KPMeetingService.h"
 
 using kpcall::record;
+using kpcall::JoinNumber;
 using kpcall::Secret;
 
 namespace {
@@ -47,8 +48,8 @@ std::optional<std::uint32_t> readDisplayNumber(const void* handle) {
 
 void KPEngineObj::joinConference(const std::string& number, const std::string& display_name,
                                  const std::string& password, KPSvcCallType svcCallType) {
-    record(*m_core, "joinConference:display_name:password:svcCallType:", number, display_name, Secret{password},
-           svcCallType);
+    record(*m_core, "joinConference:display_name:password:svcCallType:", JoinNumber{number}, display_name,
+           Secret{password}, svcCallType);
     m_core->serviceStep([=](KPEngineCore& core) {
         core.meetings().joinStep(number, display_name, password, svcCallType);
     });
@@ -58,7 +59,7 @@ void KPEngineObj::joinConferenceWithLocation(const std::string& server, std::uin
                                              const std::string& conference_number, const std::string& display_name,
                                              const std::string& password) {
     record(*m_core, "joinConferenceWithLocation:port:conference_number:display_name:password:", server, port,
-           conference_number, display_name, Secret{password});
+           JoinNumber{conference_number}, display_name, Secret{password});
     m_core->serviceStep([=](KPEngineCore& core) {
         core.meetings().guestJoinStep(server, conference_number, display_name, password);
     });
