@@ -66,6 +66,20 @@ public:
                     *yardstick, unit, r, better == Better::lower ? "<=" : ">=", goal, met ? "met" : "NOT met");
         m_goalsMissed += met ? 0 : 1;
     }
+    // Prints "label: figure vs limit (goal <= or >= limit): met | NOT met" for a goal stated as an
+    // amount rather than against a yardstick; a missing figure counts as a failure.
+    void limit(const std::string& label, std::optional<double> figure, double limit, Better better,
+               const char* unit) {
+        if (!figure) {
+            std::printf("%-52s missing figure\n", label.c_str());
+            m_failed = true;
+            return;
+        }
+        const bool met = better == Better::lower ? *figure <= limit : *figure >= limit;
+        std::printf("%-52s %10.2f %-6s (goal %s %.2f): %s\n", label.c_str(), *figure, unit,
+                    better == Better::lower ? "<=" : ">=", limit, met ? "met" : "NOT met");
+        m_goalsMissed += met ? 0 : 1;
+    }
     // A figure printed as it is, in its unit.
     void figure(const std::string& label, std::optional<double> value, const char* unit) {
         if (!value) {

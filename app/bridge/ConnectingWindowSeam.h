@@ -15,9 +15,12 @@ public:
     static constexpr const char* kSeamName = "connecting window";
     virtual ~ConnectingWindowSeam() = default;
 
-    // true: loops the ringtone and shows `text`, or the stored "joinMeetingNumber" without one;
-    // false: stops the ringtone.
-    virtual void startMusic(bool start, const std::optional<std::string>& text) = 0;
+    // true: loops the ringtone, shows `text` (or `meetingNumber` without one) and titles the
+    // in-call window with `meetingNumber`, the number of the meeting being placed, which the
+    // caller hands over instead of the window reading it back from the settings; false: stops
+    // the ringtone and leaves the texts (`meetingNumber` is not used).
+    virtual void startMusic(bool start, const std::optional<std::string>& text,
+                            const std::string& meetingNumber) = 0;
     // The ringtone's player; null when its sound could not be opened.
     virtual std::shared_ptr<pf::av::AudioPlayer> musicPlayer() const = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "app/core/Parameter.h"
 #include "app/core/toolsFile.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/kpsdk/KPAccountObjects.h"
 
 namespace signInProfile {
@@ -25,6 +26,7 @@ bool holdsFalse(const std::optional<pf::Value>& value) {
 
 std::optional<bool>& notedKeep() {
     static std::optional<bool> keep;
+    static const pf::ResetHook hook(pf::ResetStage::values, "chat-store decision", [] { keep.reset(); });
     return keep;
 }
 

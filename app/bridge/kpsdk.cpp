@@ -5,12 +5,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/toolsFile.h"
+#include "platform/foundation/ResetHooks.h"
+#include "platform/kpsdk/KPEngineProbe.h"
 
 kpsdk& kpsdk::shared() {
     // A function-local static is made once even when the first calls race.
     static const std::shared_ptr<kpsdk> instance = create(std::make_shared<KPEngineObj>());
+    static const pf::ResetHook hook(pf::ResetStage::values, "SDK facade",
+                                    [] { instance->resetForTesting(); });
     return *instance;
 }
 
@@ -21,6 +26,20 @@ std::shared_ptr<kpsdk> kpsdk::create(std::shared_ptr<KPEngineObj> engine) {
 kpsdk::kpsdk(std::shared_ptr<KPEngineObj> engine) : m_engine(std::move(engine)) {}
 
 kpsdk::~kpsdk() = default;
+
+void kpsdk::resetForTesting() {
+    // The old engine stops calling first, so its thread never sees the engine replaced.
+    m_engine->setDelegate({});
+    (void)m_engine->probe().waitForPendingEvents();
+    m_engine = std::make_shared<KPEngineObj>();
+    m_lastFrameSize = {-1, -1};
+    // The event proxy, once attached, stays this facade's delegate as long as the facade lives
+    // (windows kept for the process listen through it); a delegate a test put in its place, or
+    // behind it, goes.
+    auto proxy = pf::rx::DelegateProxy<kpsdk, kpsdk_delegate>::attached(shared_from_this());
+    if (proxy) proxy->setForwardToDelegate(nullptr, pf::rx::RetainDelegate::no);
+    m_delegate = std::static_pointer_cast<RxKpsdkDelegateProxy>(proxy);
+}
 
 bool kpsdk::init_kp_sdk(const std::string& path) {
     std::error_code ec;

@@ -20,6 +20,7 @@
 class kpsdkReactive;
 #include "platform/kpsdk/KPEngineDelegate.h"
 #include "platform/kpsdk/KPEngineObj.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 
 class kpsdk : public KPEngineDelegate, public std::enable_shared_from_this<kpsdk> {
 public:
@@ -179,14 +180,22 @@ public:
     // microphone access: a refusal shows why, opens that privacy pane and changes nothing else.
     // Whether a join works is learned later from the engine's events. ----
     // As the signed-in user: joins meeting `number` (blanks dropped; a password may follow a
-    // '*') or, with type initiate, starts one's own meeting (the number is not used). An empty
-    // `name` takes the account's display name; without one nothing is joined and a notice says
-    // so. Shows the ringing connecting window and orders the home window out.
+    // '*', split by KPJoinNumber's rule) or, with type initiate, starts one's own meeting (the
+    // number is not used). An empty `name` takes the account's display name; without one
+    // nothing is joined and a notice says so. Shows the ringing connecting window and orders
+    // the home window out.
     void ui_joinConference(const std::string& number, const std::string& name, joinMeetingTypes type);
+    // The same with the number and the password apart, as a window that holds them apart has
+    // them: nothing is split or dropped, and the password goes to the engine as typed.
+    void ui_joinConference(const KPJoinNumber& meeting, const std::string& name, joinMeetingTypes type);
     // As a guest of `server`:`port`: an empty `name` takes the system login name. Shows the
     // ringing connecting window; the home window is not touched.
     void ui_anonymousJoin(const std::string& server, std::uint32_t port, const std::string& number,
                           const std::string& name, const std::string& password);
+
+    // What an error's code does besides choosing a text; its cases are defined with the error
+    // table in kpsdkError.cpp, so only that file can name one.
+    enum class ErrorAct : int;
 
 protected:
     explicit kpsdk(std::shared_ptr<KPEngineObj> engine);
@@ -201,6 +210,10 @@ protected:
     void returnFromCall(const std::shared_ptr<KPCallInfo>& info);
 
 private:
+    // Tests' process-wide reset of the program's facade: a fresh engine (its simulated service as
+    // at start, no call recorded, no delegate), and as its own delegate only the event proxy once
+    // attached, as in the program.
+    void resetForTesting();
     // The text of `key` in the table "errorCode" of the UI-language bundle: the key itself when
     // the table lacks it, the empty text without a bundle (kpsdkError.cpp). Main thread.
     static std::string localized(std::string_view key);
@@ -210,6 +223,7 @@ private:
     // The forced sign-out of the error reporting (kpsdkError.cpp).
     enum class AvatarWindow { keep, orderOut };
     void forceSignOut(AvatarWindow avatarWindow);
+    void act(ErrorAct what);
 
     // Posts `work` to the main run loop; it runs there with this facade, or with null when the
     // facade is gone by then. Any thread.
@@ -226,7 +240,7 @@ private:
         if (listener && listener->respondsTo(name)) (listener.get()->*method)(std::forward<Arg>(argument));
     }
 
-    std::shared_ptr<KPEngineObj> m_engine;  // kp_engine: never replaced
+    std::shared_ptr<KPEngineObj> m_engine;    // kp_engine: replaced only by resetForTesting
     std::weak_ptr<kpsdk_delegate> m_delegate; // the event proxy, once a window subscribed
     KPSize m_lastFrameSize{-1, -1};           // main thread: the last delivered frame's size
 };

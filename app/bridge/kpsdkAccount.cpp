@@ -22,7 +22,7 @@ using kpsdklog::operation;
 constexpr const char* kEncryptSignature = "kp_encryptPassword(_:_:)";
 
 bool isPrivateServer() {
-    return enumClass::loginType == LoginTypes::privateServer;
+    return enumClass::loginType() == LoginTypes::privateServer;
 }
 
 std::string singleSignOnAddress() {
@@ -55,7 +55,7 @@ void kpsdk::kp_loginWithLocation(const std::string& server, std::uint32_t port, 
         kp_enableSecure(Parameter::getParameterWithBool(Parameter::enableSecure));
     else
         kp_enableSecure(InfoDictionary::cloudServerHttps() == "true");
-    if (enumClass::loginMethod == LoginMethod::account) {
+    if (enumClass::loginMethod() == LoginMethod::account) {
         toolsFile::saveParameterTokeychain(name, isPrivateServer() ? Parameter::privateAccout
                                                                    : Parameter::cloudAccout);
         toolsFile::saveParameterTokeychain(password, isPrivateServer() ? Parameter::privatePassword
@@ -126,7 +126,7 @@ std::int64_t kpsdk::kp_changePassword(const std::string& oldPassword, const std:
         },
         End{"end result:", [](std::int32_t code) { return std::to_string(code); }});
     if (result != 0) return result;
-    if (enumClass::loginMethod != LoginMethod::account) return 0;
+    if (enumClass::loginMethod() != LoginMethod::account) return 0;
     if (!singleSignOnAddress().empty()) {
         // The single-sign-on service keeps its own copy of the password; its answer does not
         // undo the change that already succeeded.

@@ -1,9 +1,9 @@
 // The facade's reaction to the engine's errors, after the dispatch has told the event proxy and
 // logged the code: a ringing connecting window is silenced and hidden; the error's type and code
-// choose a text of the table "errorCode" (first stage); a number of codes then replace that text
-// or act instead of showing it (second stage: sign the user out, ask the in-call view to sign in
-// again, stay silent); whatever text is left shows as a status notice, and a failed guest join
-// brings the login window back. Main thread only.
+// choose a text of the table "errorCode" (first stage); then one table, by code, lets a code
+// replace that text or act instead of showing it (second stage: sign the user out, ask the
+// in-call view to sign in again, stay silent); whatever text is left shows as a status notice,
+// and a failed guest join brings the login window back. Main thread only.
 #include "app/bridge/kpsdk.h"
 
 #include <algorithm>
@@ -28,9 +28,6 @@ using Window = windowCenter::Window;
 constexpr const char* kDownloadUserImage = "downloadUserImage";
 constexpr const char* kSetVideoActive = "setVideoActive";
 constexpr const char* kJoinWithLocation = "joinConferenceWithLocation";
-// In a point-to-point call the peer's end of the call-ended range has a text of its own.
-constexpr std::int32_t kPeerCallEnded = KPCallCode::kEndedPromptFirst + 1;
-
 // The engine's own errors (type sdk), by code 1 to 19; null: no text of its own.
 constexpr std::array<const char*, 20> kSdkKeys = {nullptr,
                                                   "err.ng",
@@ -146,13 +143,115 @@ FirstStage firstStage(const KPError& error, std::string (*errorText)(std::string
 
 } // namespace
 
+enum class kpsdk::ErrorAct : int {
+    none,
+    tellAvatarWindow,     // the delegate's ui_downloadUserImageFailed, with the empty text
+    reLogin,              // the in-call view's needReLogin
+    checkInEnd,           // the in-call view's checkInEnd, in a meeting only
+    signOutWithAvatar,    // the forced sign-out, the avatar window ordered out too
+    signOutKeepingAvatar, // the forced sign-out, the avatar window left alone
+    engineSignOut,        // only the engine's sign-out
+    ringOff,              // the connecting window silenced and ordered out
+    ringOffAndGoHome,     // the same, then the home window forward as key window
+};
+
+namespace {
+
+using Act = kpsdk::ErrorAct;
+
+// When a row of the second stage applies.
+enum class When { always, avatarDownload, setVideoActive, inMeeting, pointToPoint };
+// The text a row leaves: the first stage's, or a key of "errorCode" or of "localization".
+enum class TextFrom { firstStage, errorCode, localization };
+enum class Then { show, stop };
+
+// One row of the second stage: by code, whatever the error's type.
+struct Reaction {
+    std::int32_t code;
+    When when;
+    TextFrom text;
+    const char* key; // of the table `text` names; null for the first stage's text
+    Act act;
+    Then then = Then::show;
+};
+
+namespace sdk = KPSdkCode;
+namespace server = KPServerCode;
+// In a point-to-point call the peer's end of the call-ended range has a text of its own.
+constexpr std::int32_t kPeerCallEnded = KPCallCode::kEndedPromptFirst + 1;
+
+// The first row whose code and condition match applies; a code with no row keeps its text.
+constexpr Reaction kReactions[] = {
+    {sdk::kServerUnreachable, When::avatarDownload, TextFrom::firstStage, nullptr, Act::none},
+    {sdk::kServerUnreachable, When::always, TextFrom::errorCode, "err.8", Act::none},
+    {sdk::kServerInvalid, When::avatarDownload, TextFrom::firstStage, nullptr, Act::tellAvatarWindow,
+     Then::stop},
+    {sdk::kServerInvalid, When::always, TextFrom::errorCode, "err.9", Act::none},
+    {sdk::kCallDeclined, When::always, TextFrom::localization, "error.10", Act::none},
+    {sdk::kCallTimeout, When::always, TextFrom::localization, "error.14", Act::none},
+    {sdk::kNotSupported, When::setVideoActive, TextFrom::errorCode, "err.9", Act::none},
+    {sdk::kSignInAgain, When::inMeeting, TextFrom::firstStage, nullptr, Act::reLogin, Then::stop},
+    {sdk::kSignInAgain, When::always, TextFrom::firstStage, nullptr, Act::signOutWithAvatar, Then::stop},
+    {sdk::kAuthCodeRequired, When::always, TextFrom::errorCode, "err.19", Act::none},
+    {kPeerCallEnded, When::pointToPoint, TextFrom::localization, "error.101", Act::none},
+    {kPeerCallEnded, When::always, TextFrom::firstStage, nullptr, Act::none, Then::stop},
+    // The sign-in and meeting-password windows handle these themselves.
+    {server::kSessionExpired, When::always, TextFrom::firstStage, nullptr, Act::none, Then::stop},
+    {server::kSecondFactorRequired, When::always, TextFrom::firstStage, nullptr, Act::none, Then::stop},
+    {server::kMeetingNeedsPassword, When::always, TextFrom::firstStage, nullptr, Act::none, Then::stop},
+    {server::kCallRefusedGoHome, When::always, TextFrom::errorCode, "err.1005", Act::ringOffAndGoHome},
+    {server::kAccountNotFound, When::always, TextFrom::errorCode, "err.1100", Act::none},
+    {server::kNoVerificationCodeSent, When::always, TextFrom::errorCode, "err.1100", Act::none},
+    {server::kCode10009, When::always, TextFrom::errorCode, "err.1100", Act::none},
+    {server::kCode11104, When::always, TextFrom::errorCode, "err.1100", Act::none},
+    {server::kWrongPassword, When::always, TextFrom::firstStage, nullptr, Act::engineSignOut, Then::stop},
+    {server::kTooManyAttempts, When::always, TextFrom::firstStage, nullptr, Act::engineSignOut, Then::stop},
+    {server::kWrongOldPassword, When::always, TextFrom::errorCode, "err.1102", Act::none},
+    {server::kThirdPartyCodeRefused, When::always, TextFrom::errorCode, "err.1112", Act::none},
+    {server::kThirdPartyAccountNotBound, When::always, TextFrom::errorCode, "err.1115", Act::none},
+    {server::kCode1121, When::always, TextFrom::errorCode, "err.1121", Act::none},
+    {server::kCode1830, When::always, TextFrom::errorCode, "err.1830", Act::ringOff},
+    {server::kCode2003, When::always, TextFrom::errorCode, "err.2003", Act::ringOff},
+    {server::kCode3103, When::always, TextFrom::errorCode, "err.3103", Act::none},
+    {server::kCode13103, When::always, TextFrom::errorCode, "err.3103", Act::none},
+    {server::kAttendanceCheckEnded, When::always, TextFrom::firstStage, nullptr, Act::checkInEnd, Then::stop},
+    {server::kCode4057, When::always, TextFrom::errorCode, "err.4057", Act::none},
+    {server::kSignedOutByService, When::always, TextFrom::errorCode, "err.10006", Act::signOutKeepingAvatar},
+    {KPLocationCode::kCode10010, When::always, TextFrom::errorCode, "serverErr.3203", Act::none},
+};
+
+bool holds(When when, std::string_view action) {
+    switch (when) {
+    case When::always:
+        return true;
+    case When::avatarDownload:
+        return action == kDownloadUserImage;
+    case When::setVideoActive:
+        return action == kSetVideoActive;
+    case When::inMeeting:
+        return BoolClass::getIsInMeeting();
+    case When::pointToPoint:
+        return inPointToPointCall();
+    }
+    return false;
+}
+
+// The row of `code` whose condition holds now; null when the code keeps its first-stage text.
+const Reaction* reactionTo(std::int32_t code, std::string_view action) {
+    for (const Reaction& reaction : kReactions)
+        if (reaction.code == code && holds(reaction.when, action)) return &reaction;
+    return nullptr;
+}
+
+} // namespace
+
 std::string kpsdk::localized(std::string_view key) {
     return LanguageTool::localizedString(key, "errorCode");
 }
 
 void kpsdk::forceSignOut(AvatarWindow avatarWindow) {
     kp_logout();
-    BoolClass::isLogin = false;
+    BoolClass::setIsLogin(false);
     postShowLoginWindow();
     (void)windowCenter::shared().opHomeWin(false, true);
     if (avatarWindow == AvatarWindow::orderOut) kpsdkwindows::orderOutIfMade(Window::headWindow);
@@ -167,7 +266,7 @@ void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
     if (auto connecting = kpsdkwindows::connectingWindowIfMade("ui_onError")) {
         auto window = kpsdkwindows::windowOf(connecting);
         if (window && window->isVisible()) {
-            connecting->startMusic(false, std::nullopt);
+            connecting->startMusic(false, std::nullopt, {});
             window->orderOut();
         }
     }
@@ -177,91 +276,12 @@ void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
     std::string text = std::move(first.text);
     const std::int32_t code = error->code;
     const std::string action = error->action.value_or("");
-    switch (code) {
-    case KPSdkCode::kServerUnreachable:
-        if (action != kDownloadUserImage) text = localized("err.8");
-        break;
-    case KPSdkCode::kServerInvalid:
-        if (action == kDownloadUserImage) {
-            // The avatar window says it itself.
-            tellDelegate(kpsdkNames::ui_downloadUserImageFailed, &kpsdk_delegate::ui_downloadUserImageFailed,
-                         std::string());
-            return;
-        }
-        text = localized("err.9");
-        break;
-    case KPSdkCode::kCallDeclined:
-        text = ::localized("error.10");
-        break;
-    case KPSdkCode::kCallTimeout:
-        text = ::localized("error.14");
-        break;
-    case KPSdkCode::kNotSupported:
-        if (action == kSetVideoActive) text = localized("err.9");
-        break;
-    case KPSdkCode::kSignInAgain:
-        if (BoolClass::isInMeeting) {
-            if (auto view = inCallView("ui_onError")) view->needReLogin();
-        } else {
-            forceSignOut(AvatarWindow::orderOut);
-        }
-        return;
-    case KPSdkCode::kAuthCodeRequired:
-        text = localized("err.19");
-        break;
-    case kPeerCallEnded:
-        if (!inPointToPointCall()) return;
-        text = ::localized("error.101");
-        break;
-    case KPServerCode::kSessionExpired:
-    case KPServerCode::kSecondFactorRequired:
-    case KPServerCode::kMeetingNeedsPassword:
-        return; // the sign-in and meeting-password windows handle these themselves
-    case KPServerCode::kCallRefusedGoHome:
-        text = localized("err.1005");
-        kpsdkwindows::silenceAndHideConnecting("ui_onError");
-        (void)windowCenter::shared().opHomeWin(true, false);
-        break;
-    case KPServerCode::kAccountNotFound:
-    case KPServerCode::kNoVerificationCodeSent:
-    case KPServerCode::kCode10009:
-    case KPServerCode::kCode11104:
-        text = localized("err.1100");
-        break;
-    case KPServerCode::kWrongPassword:
-    case KPServerCode::kTooManyAttempts:
-        // The sign-in page shows its own warning; the engine only signs out.
-        kp_logout();
-        return;
-    case KPServerCode::kWrongOldPassword:
-    case KPServerCode::kThirdPartyCodeRefused:
-    case KPServerCode::kThirdPartyAccountNotBound:
-    case KPServerCode::kCode1121:
-    case KPServerCode::kCode4057:
-        text = localized("err." + std::to_string(code));
-        break;
-    case KPServerCode::kCode1830:
-    case KPServerCode::kCode2003:
-        text = localized("err." + std::to_string(code));
-        kpsdkwindows::silenceAndHideConnecting("ui_onError");
-        break;
-    case KPServerCode::kCode3103:
-    case KPServerCode::kCode13103:
-        text = localized("err.3103");
-        break;
-    case KPServerCode::kAttendanceCheckEnded:
-        if (BoolClass::isInMeeting)
-            if (auto view = inCallView("ui_onError")) view->checkInEnd();
-        return;
-    case KPServerCode::kSignedOutByService:
-        forceSignOut(AvatarWindow::keep);
-        text = localized("err.10006"); // in the language the sign-out left
-        break;
-    case KPLocationCode::kCode10010:
-        text = localized("serverErr.3203");
-        break;
-    default:
-        break;
+    if (const Reaction* reaction = reactionTo(code, action)) {
+        // The act comes first: after a forced sign-out the text is read in the language it left.
+        act(reaction->act);
+        if (reaction->then == Then::stop) return;
+        if (reaction->text == TextFrom::errorCode) text = localized(reaction->key);
+        if (reaction->text == TextFrom::localization) text = ::localized(reaction->key);
     }
 
     if (text.empty()) text = localized("err.ng") + parenthesized(code);
@@ -269,5 +289,39 @@ void kpsdk::ui_onError(std::shared_ptr<KPError> error) {
     if (action == kJoinWithLocation) {
         kpsdkwindows::orderOutIfMade(Window::connectingWindow);
         postShowLoginWindow();
+    }
+}
+
+void kpsdk::act(ErrorAct what) {
+    switch (what) {
+    case ErrorAct::none:
+        return;
+    case ErrorAct::tellAvatarWindow: // the avatar window says it itself
+        tellDelegate(kpsdkNames::ui_downloadUserImageFailed, &kpsdk_delegate::ui_downloadUserImageFailed,
+                     std::string());
+        return;
+    case ErrorAct::reLogin:
+        if (auto view = inCallView("ui_onError")) view->needReLogin();
+        return;
+    case ErrorAct::checkInEnd:
+        if (BoolClass::getIsInMeeting())
+            if (auto view = inCallView("ui_onError")) view->checkInEnd();
+        return;
+    case ErrorAct::signOutWithAvatar:
+        forceSignOut(AvatarWindow::orderOut);
+        return;
+    case ErrorAct::signOutKeepingAvatar:
+        forceSignOut(AvatarWindow::keep);
+        return;
+    case ErrorAct::engineSignOut: // the sign-in page shows its own warning
+        kp_logout();
+        return;
+    case ErrorAct::ringOff:
+        kpsdkwindows::silenceAndHideConnecting("ui_onError");
+        return;
+    case ErrorAct::ringOffAndGoHome:
+        kpsdkwindows::silenceAndHideConnecting("ui_onError");
+        (void)windowCenter::shared().opHomeWin(true, false);
+        return;
     }
 }

@@ -67,13 +67,11 @@ void setUserImages(kpsdk& sdk, const char* caller, std::optional<std::string> us
     (void)sdk.kp_setUserImage(*videoMute, *userPicture);
 }
 
-// "123 456*789" → meeting "123456", password "789": blanks are dropped, then the first piece
-// before a '*' is the number and the last piece the password; pieces in between are dropped.
-std::pair<std::string, std::string> splitJoinNumber(std::string number) {
+// "123 456*789" → meeting "123456", password "789": blanks are dropped, then the service's
+// rule splits the rest.
+KPJoinNumber splitTypedNumber(std::string number) {
     number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
-    const std::size_t first = number.find('*');
-    if (first == std::string::npos) return {number, {}};
-    return {number.substr(0, first), number.substr(number.rfind('*') + 1)};
+    return KPJoinNumber::split(number);
 }
 
 } // namespace
@@ -92,6 +90,11 @@ bool kpsdk::mayUseCameraAndMicrophone() {
 }
 
 void kpsdk::ui_joinConference(const std::string& number, const std::string& name, joinMeetingTypes type) {
+    // Starting one's own meeting uses no number: nothing to split.
+    ui_joinConference(type == joinMeetingTypes::join ? splitTypedNumber(number) : KPJoinNumber{}, name, type);
+}
+
+void kpsdk::ui_joinConference(const KPJoinNumber& meeting, const std::string& name, joinMeetingTypes type) {
     if (!mayUseCameraAndMicrophone()) return;
     std::string displayName = name;
     if (displayName.empty()) {
@@ -109,15 +112,17 @@ void kpsdk::ui_joinConference(const std::string& number, const std::string& name
     switch (type) {
     case joinMeetingTypes::join: {
         setUserImages(*this, "ui_joinConference", avatarFile());
-        auto [meetingNumber, password] = splitJoinNumber(number);
-        store(meetingNumber, Parameter::joinMeetingNumber);
-        kp_joinConference(meetingNumber, displayName, password, KPSvcCallType::conference);
-        kpsdkwindows::showAndRing("ui_joinConference", std::nullopt);
+        store(meeting.number, Parameter::joinMeetingNumber);
+        kp_joinConference(meeting.number, displayName, meeting.password, KPSvcCallType::conference);
+        kpsdkwindows::showAndRing("ui_joinConference", std::nullopt, meeting.number);
         break;
     }
     case joinMeetingTypes::initiate: {
         const std::string title = displayName + LanguageTool::localizedString("launchConference", "home");
-        kpsdkwindows::showAndRing("ui_joinConference", title);
+        // One's own meeting has no number yet: the in-call window keeps the title of the last
+        // meeting joined until the meeting's name arrives.
+        kpsdkwindows::showAndRing("ui_joinConference", title,
+                                  Parameter::getParameterWithString(Parameter::joinMeetingNumber));
         (void)kp_launchConference("", KPSvcConferenceNameType::title, displayName, "", "",
                                   KPSvcCallType::conference, title);
         break;
@@ -133,6 +138,6 @@ void kpsdk::ui_anonymousJoin(const std::string& server, std::uint32_t port, cons
     store(displayName, Parameter::userNameInMeeting);
     setUserImages(*this, "ui_anonymousJoin", std::nullopt); // a guest has no avatar of the account
     store(number, Parameter::joinMeetingNumber);
-    kpsdkwindows::showAndRing("ui_anonymousJoin", std::nullopt);
+    kpsdkwindows::showAndRing("ui_anonymousJoin", std::nullopt, number);
     kp_joinConferenceWithLocation(server, port, number, displayName, password);
 }

@@ -67,7 +67,7 @@ void kpsdk::ui_onLayoutSiteIndication(std::shared_ptr<KPSite> site) {
 
 // Paging means nothing outside a meeting.
 void kpsdk::ui_onPageInfo(std::shared_ptr<KPPageInfo> info) {
-    if (!BoolClass::isInMeeting) return;
+    if (!BoolClass::getIsInMeeting()) return;
     if (!inCallWindowMade("ui_onPageInfo")) return;
     if (auto view = inCallView("ui_onPageInfo")) view->onPageInfo(info);
     if (auto window = smallVideoWindow("ui_onPageInfo")) window->onPageInfo(info);

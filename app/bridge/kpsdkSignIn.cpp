@@ -18,6 +18,7 @@
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
 #include "platform/kpsdk/KPAccountObjects.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "platform/ui/Window.h"
 #include "platform/web/UrlParts.h"
 
@@ -88,7 +89,7 @@ void kpsdk::resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info) {
     const std::string confid = urlParameters::firstText(*parameters, "confid").value_or("");
     if (confid.empty()) return;
     const std::string password = urlParameters::firstText(*parameters, "password").value_or("");
-    const std::string number = password.empty() ? confid : confid + "*" + password;
+    const std::string number = KPJoinNumber{confid, password}.text();
     auto dialog = windowCenter::shared().get(windowCenter::Window::joinMeetingWindow);
     if (dialog)
         if (auto window = dialog.value()->window()) window->makeKeyAndOrderFront();

@@ -3,7 +3,6 @@
 
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
-#include "app/core/Parameter.h"
 #include "app/core/windowCenter.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
@@ -55,18 +54,18 @@ void ConnectingWindow::windowDidLoad() {
             .disposed(m_disposeBag);
 }
 
-void ConnectingWindow::startMusic(bool start, const std::optional<std::string>& text) {
+void ConnectingWindow::startMusic(bool start, const std::optional<std::string>& text,
+                                  const std::string& meetingNumber) {
     window(); // the ring and the number line come with the window
     if (!start) {
         stopRing();
         return;
     }
     startRing();
-    const std::string number = Parameter::getParameterWithString(Parameter::joinMeetingNumber);
-    if (auto label = confInfoLb()) label->setStringValue(text.value_or(number));
+    if (auto label = confInfoLb()) label->setStringValue(text.value_or(meetingNumber));
     // The in-call window is titled now, so the title is in place when the call connects.
     if (auto inCall = windowCenter::shared().get(windowCenter::Window::videoHomeWindow))
-        if (auto inCallWindow = inCall.value()->window()) inCallWindow->setTitle(number);
+        if (auto inCallWindow = inCall.value()->window()) inCallWindow->setTitle(meetingNumber);
 }
 
 void ConnectingWindow::cancel() {

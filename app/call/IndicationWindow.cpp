@@ -204,8 +204,9 @@ void IndicationWindow::showConnecting() const {
     if (!connecting) return;
     if (auto controller = std::dynamic_pointer_cast<pf::ui::WindowController>(connecting))
         if (auto shown = controller->window()) shown->makeKeyAndOrderFront();
-    connecting->startMusic(true, isPointToPoint() ? std::optional<std::string>(m_callInfo->peer.value_or(""))
-                                                  : std::nullopt);
+    connecting->startMusic(
+        true, isPointToPoint() ? std::optional<std::string>(m_callInfo->peer.value_or("")) : std::nullopt,
+        conferenceNumber());
 }
 
 std::string IndicationWindow::conferenceNumber() const {

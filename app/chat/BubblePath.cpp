@@ -1,3 +1,6 @@
+// The bubble builder and its four quarter arcs: the tail's span from the bubble's size and
+// corner, its side and corner from the position, then the outline as one closed path. Pure
+// geometry on the path it is given; nothing here draws.
 #include "app/chat/BubblePath.h"
 
 #include <algorithm>

@@ -1,7 +1,11 @@
+// The chat window's content: its nib (outlets and the three popovers' anchors), the listener
+// events, sending on Return, the history reloads and the table's rows. The row logic itself is
+// in ChatRows.cpp. Main thread only.
 #include "app/chat/ChatPageViewController.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/bridge/kpsdk.h"
 #include "app/chat/ChatRows.h"
@@ -13,6 +17,7 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/LanguageTool.h"
 #include "app/core/StateHolders.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPAccountObjects.h"
 #include "platform/rx/ControlBindings.h"
@@ -29,7 +34,8 @@ using pf::ui::Rect;
 namespace {
 
 constexpr const char* kInfoTable = "InfoPlist";
-constexpr std::uint64_t kPublishFailed = 7;
+// The three popovers draw in the light system appearance, whatever the window's.
+constexpr const char* kPopoverAppearance = "NSAppearanceNameAqua";
 const Rect kContentBounds{0, 0, 420, 560};
 
 std::string chatText(const char* key) {
@@ -55,6 +61,7 @@ std::shared_ptr<pf::ui::Popover> makePopover(const std::shared_ptr<pf::ui::ViewC
     popover->setContentViewController(content);
     popover->setContentSize(content->view()->bounds().size);
     popover->setAnimates(false);
+    popover->setAppearanceName(kPopoverAppearance);
     popover->setBehavior(pf::ui::PopoverBehavior::semitransient);
     return popover;
 }
@@ -271,23 +278,64 @@ void ChatPageViewController::callend() {
     if (auto name = chooseName()) name->setStringValue(chatText("chat.all"));
 }
 
+chatRows::Identity ChatPageViewController::identity() {
+    auto user = engine().getUserInfo();
+    return {BoolClass::getIsLogin(), m_userId, m_deviceId, user ? user->userId : ""};
+}
+
 void ChatPageViewController::getAllMsg() {
-    HSEngineObj& facade = engine();
-    auto user = facade.getUserInfo();
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return; // no conversation joined: nothing to read
+    const chatRows::Identity who = identity();
     std::vector<std::shared_ptr<MessageBody>> bodies;
-    if (facade.getConversationMessage(group, 0, 0, bodies) != 0) return;
-    chatRows::Identity identity{BoolClass::getIsLogin(), m_userId, m_deviceId, user ? user->userId : ""};
-    m_messages = chatRows::rowsFrom(bodies, identity);
+    if (engine().getConversationMessage(group, 0, 0, bodies) != 0) return;
+    m_rows = chatRows::buildRows(bodies, who, m_rows.get());
+    ++m_readGeneration; // a background read under way is older than these rows
+}
+
+void ChatPageViewController::getAllMsgInBackground() {
+    if (m_reading) {
+        m_readAgain = true; // one more read once this one is in, so the last message is shown
+        return;
+    }
+    const std::string group = StringClass::getGroupID().value_or("");
+    if (group.empty()) return;
+    m_reading = true;
+    const std::uint64_t generation = ++m_readGeneration;
+    pf::dispatchGlobal([weak = pf::weakSelf(this), facade = chatEngineShared(), group, who = identity(),
+                        previous = m_rows, generation]() mutable {
+        // Worker: the facade's read (which also marks the conversation read) and the new rows;
+        // nothing of the window is touched here.
+        std::vector<std::shared_ptr<MessageBody>> bodies;
+        std::shared_ptr<const chatRows::RowSet> rows;
+        if (facade->getConversationMessage(group, 0, 0, bodies) == 0)
+            rows = chatRows::buildRows(bodies, who, previous.get());
+        // The facade and the earlier rows go back with the result, so their last holder lets
+        // them go on the main thread.
+        pf::dispatchMain([weak, rows = std::move(rows), facade = std::move(facade),
+                          previous = std::move(previous), generation]() mutable {
+            if (auto self = weak.lock()) self->applyBackgroundRead(std::move(rows), generation);
+        });
+    });
+}
+
+void ChatPageViewController::applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows,
+                                                 std::uint64_t generation) {
+    m_reading = false;
+    // A failed read keeps the rows; one overtaken by a later reload or a close is stale.
+    if (rows && generation == m_readGeneration) {
+        m_rows = std::move(rows);
+        reloadAndScroll();
+    }
+    if (std::exchange(m_readAgain, false)) getAllMsgInBackground();
 }
 
 const std::vector<std::shared_ptr<MessageModel>>& ChatPageViewController::messages() {
-    if (!m_messages) {
+    if (!m_rows) {
         getAllMsg();
-        if (!m_messages) m_messages.emplace();
+        if (!m_rows) m_rows = std::make_shared<const chatRows::RowSet>();
     }
-    return *m_messages;
+    return m_rows->rows;
 }
 
 void ChatPageViewController::reloadAndScroll() {
@@ -306,7 +354,7 @@ void ChatPageViewController::addMessage(const std::string& text) {
     const bool toMember = !m_chooseId.empty() && option != KPChatOptionsType::publicOnly;
     const std::string conversation = toMember ? m_chooseId : group;
     if (conversation.empty()) return;
-    (void)engine().sendMessage(0, conversation, text);
+    (void)engine().sendMessage(HSEngineObj::kTextMessage, conversation, text);
     getAllMsg();
     reloadAndScroll();
     if (auto input = inputView()) input->setString("");
@@ -334,8 +382,8 @@ void ChatPageViewController::emojiStr(const std::string& emoji) {
 
 void ChatPageViewController::onMessageReciveData(std::shared_ptr<MessageBody>) {
     if (!m_isVisible) return;
-    getAllMsg();
-    reloadAndScroll();
+    // Off the main thread: a busy chat sends messages faster than a whole history is read.
+    getAllMsgInBackground();
 }
 
 void ChatPageViewController::onMessageSendSucceed(std::shared_ptr<MessageState>) {
@@ -345,7 +393,7 @@ void ChatPageViewController::onMessageSendSucceed(std::shared_ptr<MessageState>)
 
 void ChatPageViewController::onHSError(std::shared_ptr<HSError> error) {
     DDlogWrapper::info("IM on error:" + (error ? error->reason : std::string("(null)")));
-    if (error && error->type == kPublishFailed) {
+    if (error && error->type == HSError::kPublishFailed) {
         getAllMsg();
         reloadAndScroll();
     }
@@ -396,8 +444,8 @@ double ChatPageViewController::getStringHeightWithText(const std::string& text, 
 
 double ChatPageViewController::heightOfRow(pf::ui::TableView&, int row) {
     const auto& rows = messages();
-    if (row < 0 || row >= static_cast<int>(rows.size())) return 85;
-    return chatRows::rowHeight(rows[static_cast<std::size_t>(row)]->content);
+    if (row < 0 || row >= static_cast<int>(rows.size())) return chatRows::rowHeight("");
+    return m_rows->heights[static_cast<std::size_t>(row)]; // measured once, when the row was built
 }
 
 std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView& table, const std::string&, int row) {
@@ -405,12 +453,12 @@ std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView&
     if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
     const MessageModel& m = *rows[static_cast<std::size_t>(row)];
     auto cell = std::dynamic_pointer_cast<MessageCell>(
-        table.makeView(m.type != 0 ? "MessageLeftCell" : "MessageRightCell", this));
+        table.makeView(m.type == MessageModel::kOwn ? "MessageRightCell" : "MessageLeftCell", this));
     if (!cell) return nullptr;
     if (auto content = cell->content()) content->setStringValue(m.content);
     if (auto time = cell->time()) time->setStringValue(m.time);
     if (auto name = cell->name()) {
-        if (m.msgType == 1)
+        if (m.msgType == MessageBody::kPrivate)
             name->setAttributedStringValue(chatRows::privateHeader(m));
         else
             name->setStringValue(m.name);
@@ -427,7 +475,9 @@ void ChatPageViewController::changeLanguage() {
 
 void ChatPageViewController::windowWillClose() {
     if (m_msgHiddenBlock) m_msgHiddenBlock();
-    m_messages.emplace();
+    m_rows = std::make_shared<const chatRows::RowSet>();
+    ++m_readGeneration; // a read under way no longer fills the closed window
+    m_readAgain = false;
     if (auto table = mainTab()) table->reloadData();
     m_isVisible = false;
 }

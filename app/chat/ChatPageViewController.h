@@ -3,7 +3,9 @@
 // the header), sends the input on Return to everyone or to the member chosen in the member
 // popover (as the meeting's chat permission allows), inserts emoji at the caret, shows the
 // permission and lets the host change it. It hears the chat hub as a listener (registered once,
-// when its view loads) and reads and sends through the messaging facade. Main thread only.
+// when its view loads) and reads and sends through the messaging facade; a received message has
+// the history read on a worker, and only rows of new or changed messages are built. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chat/ChatRows.h"
 #include "app/chat/HSDelegate.h"
 #include "app/chat/MessageModel.h"
 #include "app/widgets/ChatManagerPopover.h"
@@ -76,9 +79,16 @@ public:
     std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column, int row) override;
     bool shouldSelectRow(pf::ui::TableView&, int) override { return false; }
 
-    // History reload: the rows from the stored conversation (a failed read keeps them).
+    // History reload, now: the rows from the stored conversation (a failed read keeps them).
+    // Rows already built for unchanged messages are kept.
     void getAllMsg();
-    // The rows; built by a history reload on first need.
+    // The same read on a worker, its rows applied here afterwards (with a table reload and a
+    // scroll to the last row); a read asked for while one runs is done once after it. A reload
+    // done here, or the window's closing, meanwhile makes the worker's rows stale: they are
+    // dropped.
+    void getAllMsgInBackground();
+    // The rows; built by a history reload on first need. The list holds until the rows change
+    // (a reload applied, the window closed): read it again after the run loop turned.
     const std::vector<std::shared_ptr<MessageModel>>& messages();
     void addMessage(const std::string& text);
     static double getStringHeightWithText(const std::string& text, double fontSize, double viewWidth);
@@ -121,6 +131,8 @@ protected:
 private:
     static HSEngineObj& engine();
     void readUserIds();
+    chatRows::Identity identity();
+    void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
     void reloadAndScroll();
     void bindControls();
 
@@ -142,7 +154,13 @@ private:
     std::string m_chooseId;
     std::weak_ptr<pf::ui::TextField> m_sendTitle;
     std::weak_ptr<pf::ui::TextField> m_winTitleLb;
-    std::optional<std::vector<std::shared_ptr<MessageModel>>> m_messages;
+    // The rows shown and what they were built from; null until the first read.
+    std::shared_ptr<const chatRows::RowSet> m_rows;
+    // Moves when a reload here applies its rows, a background read starts, and the window closes;
+    // a background read's rows apply only when it has not moved since the read started.
+    std::uint64_t m_readGeneration = 0;
+    bool m_reading = false;   // a background read runs
+    bool m_readAgain = false; // another was asked for meanwhile
     std::weak_ptr<pf::ui::View> m_customView;
     std::weak_ptr<pf::ui::TextField> m_chooseName;
     std::weak_ptr<pf::ui::View> m_chatView;

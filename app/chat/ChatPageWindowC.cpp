@@ -1,3 +1,5 @@
+// The chat window's scene in the storyboard "Chat": the floating, centred window that only hides
+// when closed, and the registration of every nib the chat window and its popovers load.
 #include "app/chat/ChatPageWindowC.h"
 
 #include "app/chat/EmojiPopover.h"

@@ -1,10 +1,16 @@
+// Rows from the stored history (time label, side, header name), the private header's colours and
+// texts, a row's height from its text, and emoji insertion in UTF-16 units, as the platform's
+// text counts them.
 #include "app/chat/ChatRows.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "app/core/KPUtils.h"
 #include "app/core/LanguageTool.h"
+#include "platform/foundation/DateFormat.h"
 #include "platform/ui/Font.h"
 
 namespace chatRows {
@@ -19,33 +25,95 @@ std::string text(const char* key) {
     return LanguageTool::localizedString(key, "InfoPlist");
 }
 
+RowSource sourceOf(const MessageBody& body) {
+    return {body.uuId, body.groupId, body.seq,          body.content, body.from,
+            body.time, body.type,    body.externalInfo, body.name,    body.receiveName};
+}
+
+// One row: time label, own side by the external id (the user id signed in, the device id as a
+// guest), and the header name (the receiver of an own private message, else the sender).
+std::shared_ptr<MessageModel> rowFrom(MessageBody& body, const Identity& identity) {
+    body.time = KPUtils::userVisibleDateTimeStringForRFC3339DateTimeString(body.time);
+    auto row = MessageModel::messageModelWithDict(pf::Dictionary{
+        {"groupId", body.groupId},
+        {"seq", std::to_string(body.seq)},
+        {"content", body.content},
+        {"from", body.from},
+        {"time", body.time},
+        {"type", MessageModel::kOwn},
+    });
+    const bool ownPrivate =
+        body.type == MessageBody::kPrivate &&
+        (identity.isLogin ? body.externalInfo == identity.userId : body.from == identity.messagingId);
+    row->name = ownPrivate ? body.receiveName : body.name;
+    row->imagUrl = "";
+    row->msgType = body.type;
+    const std::string& ownId = identity.isLogin ? identity.userId : identity.deviceId;
+    row->type = body.externalInfo == ownId ? MessageModel::kOwn : MessageModel::kOthers;
+    return row;
+}
+
+// Where each row of `previous` is, by the message's row number, for reads in which rows moved.
+std::unordered_map<std::uint64_t, std::size_t> positions(const RowSet& previous) {
+    std::unordered_map<std::uint64_t, std::size_t> at;
+    for (std::size_t i = 0; i < previous.sources.size(); ++i)
+        at.emplace(previous.sources[i].uuId, i);
+    return at;
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<MessageModel>> rowsFrom(const std::vector<std::shared_ptr<MessageBody>>& bodies,
                                                     const Identity& identity) {
     std::vector<std::shared_ptr<MessageModel>> rows;
     rows.reserve(bodies.size());
+    for (const auto& body : bodies)
+        if (body) rows.push_back(rowFrom(*body, identity));
+    return rows;
+}
+
+std::shared_ptr<const RowSet> buildRows(const std::vector<std::shared_ptr<MessageBody>>& bodies,
+                                        const Identity& identity, const RowSet* previous) {
+    auto made = std::make_shared<RowSet>();
+    made->identity = identity;
+    // The day first: a label made after midnight then differs from the day, and the next read
+    // labels every row again.
+    const pf::CalendarDate today = pf::calendarDate(pf::currentDate());
+    made->year = today.year;
+    made->month = today.month;
+    made->day = today.day;
+    if (previous && (previous->identity != identity || previous->year != made->year ||
+                     previous->month != made->month || previous->day != made->day))
+        previous = nullptr;
+    std::optional<std::unordered_map<std::uint64_t, std::size_t>> moved; // made at the first mismatch
+    made->rows.reserve(bodies.size());
+    made->heights.reserve(bodies.size());
+    made->sources.reserve(bodies.size());
     for (const auto& body : bodies) {
         if (!body) continue;
-        body->time = KPUtils::userVisibleDateTimeStringForRFC3339DateTimeString(body->time);
-        auto row = MessageModel::messageModelWithDict(pf::Dictionary{
-            {"groupId", body->groupId},
-            {"seq", std::to_string(body->seq)},
-            {"content", body->content},
-            {"from", body->from},
-            {"time", body->time},
-            {"type", 0},
-        });
-        const bool ownPrivate = body->type == 1 && (identity.isLogin ? body->externalInfo == identity.userId
-                                                                     : body->from == identity.messagingId);
-        row->name = ownPrivate ? body->receiveName : body->name;
-        row->imagUrl = "";
-        row->msgType = body->type;
-        const std::string& ownId = identity.isLogin ? identity.userId : identity.deviceId;
-        row->type = body->externalInfo == ownId ? 0 : 1;
-        rows.push_back(std::move(row));
+        RowSource source = sourceOf(*body);
+        std::optional<std::size_t> kept;
+        if (previous) {
+            // Usually the same place: the history only grows at its end.
+            const std::size_t here = made->rows.size();
+            if (here < previous->sources.size() && previous->sources[here] == source) {
+                kept = here;
+            } else {
+                if (!moved) moved = positions(*previous);
+                auto found = moved->find(source.uuId);
+                if (found != moved->end() && previous->sources[found->second] == source) kept = found->second;
+            }
+        }
+        if (kept) {
+            made->rows.push_back(previous->rows[*kept]);
+            made->heights.push_back(previous->heights[*kept]);
+        } else {
+            made->rows.push_back(rowFrom(*body, identity));
+            made->heights.push_back(rowHeight(body->content));
+        }
+        made->sources.push_back(std::move(source));
     }
-    return rows;
+    return made;
 }
 
 pf::ui::Color nameGrey() {
@@ -65,7 +133,7 @@ pf::ui::AttributedString privateHeader(const MessageModel& row) {
         return attributes;
     };
     pf::ui::AttributedString header;
-    if (row.type != 0) {
+    if (row.type != MessageModel::kOwn) {
         header.append(row.name, colored(nameGrey()));
     } else {
         header.append(text("chat.send2"), colored(nameGrey()));

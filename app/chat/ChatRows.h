@@ -1,9 +1,11 @@
 // The chat window's row logic, kept apart from its views so it can be checked directly: rows
-// from the stored history, the header name of a row, a row's height, and emoji insertion at the
-// caret. Main thread only (texts come from the language bundle).
+// from the stored history (built again only for messages that changed), the header name of a
+// row, a row's height, and emoji insertion at the caret. Rows may be built on any thread; the
+// private header reads the language bundle and is main thread only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ struct Identity {
     std::string userId;       // conference user id, decimal ("0" without user information)
     std::string deviceId;     // conference device id, decimal ("0" without user information)
     std::string messagingId;  // the messaging library's user id of the local participant
+
+    bool operator==(const Identity&) const = default;
 };
 
 // One row per stored message, in order: time label, own side by the external id (the user id
@@ -28,6 +32,40 @@ struct Identity {
 // message, else the sender).
 std::vector<std::shared_ptr<MessageModel>> rowsFrom(const std::vector<std::shared_ptr<MessageBody>>& bodies,
                                                     const Identity& identity);
+
+// What a row is made from: the stored message's fields it shows or is placed by.
+struct RowSource {
+    std::uint64_t uuId = 0;
+    std::string groupId;
+    std::uint64_t seq = 0;
+    std::string content;
+    std::string from;
+    std::string time; // as stored
+    std::uint64_t type = 0;
+    std::string externalInfo;
+    std::string name;
+    std::string receiveName;
+
+    bool operator==(const RowSource&) const = default;
+};
+
+// The rows of one history read, with each row's height and source, and the identity and local
+// calendar day they were made for (a time label names today, yesterday or a weekday). Never
+// changed once made, so one thread can build the next while another shows this one.
+struct RowSet {
+    std::vector<std::shared_ptr<MessageModel>> rows;
+    std::vector<double> heights; // rowHeight of each row's content
+    std::vector<RowSource> sources;
+    Identity identity;
+    int year = 0, month = 0, day = 0;
+};
+
+// The rows of `bodies` as rowsFrom makes them, with their heights. A row of `previous` whose
+// message is unchanged is kept as it is when the identity and the day are still the same, so
+// a read that adds one message builds one row. `previous` may be null. Any thread; the
+// bodies' times become their labels, as in rowsFrom.
+std::shared_ptr<const RowSet> buildRows(const std::vector<std::shared_ptr<MessageBody>>& bodies,
+                                        const Identity& identity, const RowSet* previous);
 
 // Header colours of private messages.
 pf::ui::Color nameGrey();

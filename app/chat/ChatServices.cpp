@@ -13,9 +13,9 @@
 #include "platform/foundation/RunLoop.h"
 
 // A seam listener as a hub listener: it hears only received messages.
-class ChatListenerBridge : public HSDelegate {
+class ChatServices::ListenerBridge : public HSDelegate {
 public:
-    explicit ChatListenerBridge(std::weak_ptr<ChatMessageListener> listener) : m_listener(std::move(listener)) {}
+    explicit ListenerBridge(std::weak_ptr<ChatMessageListener> listener) : m_listener(std::move(listener)) {}
 
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
         auto listener = m_listener.lock();
@@ -64,6 +64,10 @@ HSEngineObj& ChatServices::getHSEngine() {
     return m_wrapper->getHSEngine();
 }
 
+std::shared_ptr<HSEngineObj> ChatServices::engine() const {
+    return m_wrapper->hs_engine();
+}
+
 void ChatServices::clearLocalStores() {
     (void)purgeLocalStores();
 }
@@ -80,15 +84,15 @@ void ChatServices::notifyCallEnd() {
 }
 
 void ChatServices::addListener(std::weak_ptr<ChatMessageListener> listener) {
-    std::erase_if(m_bridges, [](const std::shared_ptr<ChatListenerBridge>& b) { return b->isGone(); });
-    auto bridge = std::make_shared<ChatListenerBridge>(std::move(listener));
+    std::erase_if(m_bridges, [](const std::shared_ptr<ListenerBridge>& b) { return b->isGone(); });
+    auto bridge = std::make_shared<ListenerBridge>(std::move(listener));
     m_bridges.push_back(bridge);
     HSManager::sharedInstance().addHSDelegate(bridge);
 }
 
 void ChatServices::removeListener(const std::shared_ptr<ChatMessageListener>& listener) {
-    std::vector<std::shared_ptr<ChatListenerBridge>> removed;
-    std::erase_if(m_bridges, [&](const std::shared_ptr<ChatListenerBridge>& bridge) {
+    std::vector<std::shared_ptr<ListenerBridge>> removed;
+    std::erase_if(m_bridges, [&](const std::shared_ptr<ListenerBridge>& bridge) {
         if (!bridge->serves(listener.get())) return false;
         removed.push_back(bridge);
         return true;

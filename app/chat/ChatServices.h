@@ -11,7 +11,6 @@
 
 class hssdk;
 class ChatPageWindowC;
-class ChatListenerBridge;
 
 class ChatServices : public ChatServicesSeam, public std::enable_shared_from_this<ChatServices> {
 public:
@@ -30,12 +29,17 @@ public:
     std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) override;
     std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override;
 
+    // The wrapper's facade, shared (the chat window's history reads on a worker hold it).
+    std::shared_ptr<HSEngineObj> engine() const;
+
 private:
+    // A seam listener as a hub listener (ChatServices.cpp).
+    class ListenerBridge;
     explicit ChatServices(std::shared_ptr<hssdk> wrapper);
 
     std::shared_ptr<hssdk> m_wrapper;
     // The hub's registrations made for the seam's listeners, one per addListener call; the hub
     // holds them weakly.
-    std::vector<std::shared_ptr<ChatListenerBridge>> m_bridges;
+    std::vector<std::shared_ptr<ListenerBridge>> m_bridges;
     std::shared_ptr<ChatPageWindowC> m_chatWindow;
 };

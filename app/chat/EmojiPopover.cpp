@@ -1,3 +1,5 @@
+// The emoji grid's nib and its item, the emoji list read from the bundle's "chatEmojis.plist"
+// (none when it is missing or not a list of texts), and a click passed to the chat listeners.
 #include "app/chat/EmojiPopover.h"
 
 #include "app/chat/HSManager.h"

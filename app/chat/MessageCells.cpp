@@ -1,3 +1,5 @@
+// The two message cells' nibs (avatar at the outer edge, name and time above the bubble) and
+// their drawing: each draw rounds the avatar, and each bubble fills and strokes its outline.
 #include "app/chat/MessageCells.h"
 
 #include "app/chat/BubblePath.h"

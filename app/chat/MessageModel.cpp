@@ -1,3 +1,6 @@
+// Key-value assignment of a chat row: each known key sets its field after a check of the value's
+// kind; an unknown key or a wrong kind throws std::invalid_argument, as the platform reports a
+// programming error.
 #include "app/chat/MessageModel.h"
 
 #include <stdexcept>

@@ -16,11 +16,15 @@ public:
     static std::shared_ptr<MessageModel> messageModelWithDict(const pf::Dictionary& dict);
     void initWithDict(const pf::Dictionary& dict);
 
+    // The side a row is drawn on (`type`).
+    static constexpr std::int32_t kOwn = 0;    // the user's own message, on the right
+    static constexpr std::int32_t kOthers = 1; // somebody else's, on the left
+
     bool hiddenTime = false;
-    std::int32_t type = 0; // 0 own message, 1 somebody else's
+    std::int32_t type = kOwn;
     std::string content;
     std::string time; // the label shown in the row
-    std::uint64_t msgType = 0; // 1 private, 0 public
+    std::uint64_t msgType = 0; // the library's message type: MessageBody::kPublic or kPrivate
     std::string seq;
     std::string from;
     std::string groupId;

@@ -1,3 +1,5 @@
+// The message preview's nib: the sender and text labels and their two width constraints, loaded
+// when the preview is made so the in-call view can fill them before it first shows.
 #include "app/chat/MsgCountPopover.h"
 
 #include "platform/ui/Storyboard.h"

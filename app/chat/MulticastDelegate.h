@@ -2,8 +2,8 @@
 // queue it is told on and held weakly; a message is delivered asynchronously, one posted
 // delivery per registration, in registration order. A listener registered twice is told twice;
 // a listener gone by delivery time is skipped; a delivery already posted still reaches a
-// listener removed after the message was sent. add and remove are safe from any thread (one
-// mutex, never held while posting or telling).
+// listener removed after the message was sent. send, add and remove are safe from any thread
+// (one mutex, never held while posting or telling); a listener is only locked in its delivery.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The member picker: its nib and cell, the member list read from the messaging facade (the
+// everybody row first), the search by name and pinyin, and the tick on the current choice.
 #include "app/chat/PeoplePopover.h"
 
 #include "app/chat/Pinyin.h"

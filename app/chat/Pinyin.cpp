@@ -1,5 +1,8 @@
+// The pinyin search key, built with ICU's Han-to-Latin transliterator (one instance, used under a
+// lock), and the case-insensitive search in it. The key grows linearly with the name.
 #include "app/chat/Pinyin.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,13 +59,21 @@ std::string firstCharacter(const std::string& utf8) {
 
 std::string transformToPinyin(const std::string& name) {
     const std::vector<std::string> syllables = splitAtSpaces(latin(name));
+    std::string spelling; // the syllables run together
+    for (const std::string& syllable : syllables)
+        spelling += syllable;
+    // One spelling per syllable with "#" before it, for the first kMarkedSyllables: every one would
+    // make the key grow with the square of the name (a 40 KB name, a key of a gigabyte).
+    const std::size_t marked = std::min(syllables.size(), kMarkedSyllables);
     std::string key;
-    for (std::size_t j = 0; j < syllables.size(); ++j) {
-        for (std::size_t i = 0; i < syllables.size(); ++i) {
-            if (i == j) key += '#';
-            key += syllables[i];
-        }
+    key.reserve((marked + 1) * (spelling.size() + 2) + name.size() + 4);
+    std::size_t at = 0; // where syllable j starts in the spelling
+    for (std::size_t j = 0; j < marked; ++j) {
+        key.append(spelling, 0, at);
+        key += '#';
+        key.append(spelling, at, std::string::npos);
         key += ',';
+        at += syllables[j].size();
     }
     key += '#';
     for (const std::string& syllable : syllables)

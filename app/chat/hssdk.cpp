@@ -1,7 +1,7 @@
 // The messaging wrapper: the library's start-up and the main-thread effects of its events. The
 // event relay is the facade's delegate; on the library's event thread it only takes the event's
-// object and posts one block to the main queue, which finds the wrapper there (weakly held, so
-// it is only locked on main).
+// object and posts once to the main queue: a block that finds the wrapper there (weakly held, so
+// it is only locked on main), or, for the listeners' events, the hub's own deliveries.
 #include "app/chat/hssdk.h"
 
 #include <filesystem>
@@ -28,38 +28,45 @@ class hssdk::EventRelay : public HSEngineDelegate {
 public:
     explicit EventRelay(std::weak_ptr<hssdk> wrapper) : m_wrapper(std::move(wrapper)) {}
 
+    // The wrapper's own effects.
     void onLoginSucceed() override {
         post([](hssdk& w) { w.onLoginSucceed(); });
     }
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info) override {
         post([info](hssdk& w) { w.onJoinConversationSucceed(info); });
     }
+    // The listeners' events.
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
-        post([message](hssdk& w) { w.onMessageReciveData(message); });
+        broadcast([message](HSDelegate& l) { l.onMessageReciveData(message); });
     }
     void onHSError(std::shared_ptr<HSError> error) override {
-        post([error](hssdk& w) { w.onHSError(error); });
+        broadcast([error](HSDelegate& l) { l.onHSError(error); });
     }
     void onMessageSendSucceed(std::shared_ptr<MessageState> state) override {
-        post([state](hssdk& w) { w.onMessageSendSucceed(state); });
+        broadcast([state](HSDelegate& l) { l.onMessageSendSucceed(state); });
     }
     void onConversationMemberUpdateSuccessed() override {
-        post([](hssdk& w) { w.onConversationMemberUpdateSuccessed(); });
+        broadcast([](HSDelegate& l) { l.onConversationMemberUpdateSuccessed(); });
     }
     void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) override {
-        post([member](hssdk& w) { w.onGroupMemberNameUpdated(member); });
+        broadcast([member](HSDelegate& l) { l.onGroupMemberNameUpdated(member); });
     }
-    void onGroupMemberInfo(std::shared_ptr<HSGroupMemberInfo> member) override {
-        post([member](hssdk& w) { w.onGroupMemberInfo(member); });
-    }
+    void onGroupMemberInfo(std::shared_ptr<HSGroupMemberInfo>) override {} // reaches no listener
     // onHSRegister, onAllMessagesReceived and onMessageNotSupported end in the library.
 
 private:
-    // The library's event thread: nothing but the post.
+    // The library's event thread: nothing but the post; the wrapper is locked on main.
     void post(std::function<void(hssdk&)> effect) {
         pf::dispatchMain([wrapper = m_wrapper, effect = std::move(effect)] {
             if (auto self = wrapper.lock()) effect(*self);
         });
+    }
+    // The library's event thread: the hub posts each listener's delivery to the main queue
+    // itself, so an event reaches a listener after one post, not two. Events the wrapper acts on
+    // are posted from this same thread, so both kinds keep the library's order.
+    void broadcast(const std::function<void(HSDelegate&)>& message) {
+        if (m_wrapper.expired()) return; // a wrapper gone passes nothing on
+        HSManager::sharedInstance().delegates().send(message);
     }
 
     std::weak_ptr<hssdk> m_wrapper;
@@ -105,28 +112,4 @@ void hssdk::onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) {
     if (auto view = seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "onJoinConversationSucceed:"))
         view->hsjoinSuccess();
     BoolClass::setIsIMLogin(true);
-}
-
-void hssdk::onMessageReciveData(std::shared_ptr<MessageBody> message) {
-    HSManager::sharedInstance().delegates().send([message](HSDelegate& l) { l.onMessageReciveData(message); });
-}
-
-void hssdk::onHSError(std::shared_ptr<HSError> error) {
-    HSManager::sharedInstance().delegates().send([error](HSDelegate& l) { l.onHSError(error); });
-}
-
-void hssdk::onMessageSendSucceed(std::shared_ptr<MessageState> state) {
-    HSManager::sharedInstance().delegates().send([state](HSDelegate& l) { l.onMessageSendSucceed(state); });
-}
-
-void hssdk::onConversationMemberUpdateSuccessed() {
-    HSManager::sharedInstance().delegates().send([](HSDelegate& l) { l.onConversationMemberUpdateSuccessed(); });
-}
-
-void hssdk::onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) {
-    HSManager::sharedInstance().delegates().send([member](HSDelegate& l) { l.onGroupMemberNameUpdated(member); });
-}
-
-void hssdk::onGroupMemberInfo(std::shared_ptr<HSGroupMemberInfo>) {
-    // Reaches no listener.
 }

@@ -2,8 +2,9 @@
 // HSEngineObj for the life of the process, starts the library once at launch (init_hs_sdk) and
 // hears the facade's events. Each event is entered on the library's event thread and only
 // posted to the main queue; there the wrapper joins the meeting's conversation after the
-// messaging sign-in, enables the in-call view's chat once joined, and passes every other event
-// to the listener hub HSManager. The program uses hssdk::shared(); tests make their own.
+// messaging sign-in and enables the in-call view's chat once joined; every other event goes to
+// the listener hub HSManager, which posts it to each listener. The program uses
+// hssdk::shared(); tests make their own.
 #pragma once
 
 #include <memory>
@@ -29,15 +30,11 @@ public:
     // available only through a later sign-in. Main thread.
     void init_hs_sdk();
 
-    // The effects of the library's events, on the main thread (the relay posts them here).
+    // The wrapper's own effects of the library's events, on the main thread (the relay posts
+    // them here). The other events go from the relay straight to the hub HSManager, which
+    // delivers them on the main thread.
     void onLoginSucceed();
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info);
-    void onMessageReciveData(std::shared_ptr<MessageBody> message);
-    void onHSError(std::shared_ptr<HSError> error);
-    void onMessageSendSucceed(std::shared_ptr<MessageState> state);
-    void onConversationMemberUpdateSuccessed();
-    void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member);
-    void onGroupMemberInfo(std::shared_ptr<HSGroupMemberInfo> member);
 
 private:
     class EventRelay;

@@ -89,7 +89,7 @@ void AppDelegate::setMainWindowController(std::shared_ptr<pf::ui::WindowControll
 
 bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
     // While sharing, a window coming forward would cover what the others see.
-    if (BoolClass::isInMeeting && BoolClass::isShareScreen) return true;
+    if (BoolClass::getIsInMeeting() && BoolClass::getIsShareScreene()) return true;
     if (m_mainWindowController)
         if (auto window = m_mainWindowController->window()) window->makeKeyAndOrderFront();
     return true;
@@ -106,7 +106,7 @@ void AppDelegate::setPersistentContainer(std::shared_ptr<PersistentContainer> co
 
 pf::ui::TerminateReply AppDelegate::applicationShouldTerminate() {
     ManagedObjectContext& context = persistentContainer().viewContext();
-    if (BoolClass::isInMeeting) {
+    if (BoolClass::getIsInMeeting()) {
         showLeaveDialog(); // the meeting is left first, through the dialog
         return pf::ui::TerminateReply::terminateCancel;
     }

@@ -125,14 +125,14 @@ void routeBeforeFirstSignIn(const std::string& link, const std::string& host, co
 void AppDelegate::openUrls(const std::vector<std::string>& urls) {
     const std::string link = urls.empty() ? std::string() : urls.front();
     DDlogWrapper::info("web link:" + KPUtils::maskedLink(link));
-    if (BoolClass::isInMeeting) return;
+    if (BoolClass::getIsInMeeting()) return;
     auto parameters = KPUtils::getURLParameters(link);
     if (!parameters || !parameters->contains("confid")) return;
     const std::string host = hostOf(link);
     const Query query = queryTexts(*parameters, host);
-    if (BoolClass::isLogin) {
+    if (BoolClass::getIsLogin()) {
         joinOrSignOut(link, host, query);
-    } else if (BoolClass::isLogged) {
+    } else if (BoolClass::getLoggedState()) {
         showGuestJoin(query); // signed out after a sign-in in this process
     } else {
         routeBeforeFirstSignIn(link, host, query);

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "app/core/DDlogWrapper.h"
+#include "platform/foundation/ResetHooks.h"
 
 EngineHooks& EngineHooks::shared() {
     static EngineHooks* hooks = new EngineHooks(); // lives as long as the process
+    static const pf::ResetHook hook(pf::ResetStage::registries, "engine hooks", [] { *hooks = {}; });
     return *hooks;
 }
 

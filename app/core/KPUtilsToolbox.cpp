@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/core/DDlogWrapper.h"
@@ -70,6 +73,25 @@ std::optional<std::filesystem::path> documentsPlist(std::string_view name) {
     auto documents = pf::Paths::documents();
     if (!documents) return std::nullopt;
     return *documents / (std::string(name) + ".plist");
+}
+
+// The chat's time-label formatter of `pattern`: made once, and again only after the local zone
+// changed, because making an ICU formatter costs far more than formatting with it (a chat window
+// labels every row). Any thread: the formatters lock themselves.
+std::shared_ptr<const pf::DateFormatter> labelFormatter(std::string_view pattern) {
+    static std::mutex mutex; // guards the two below
+    static std::map<std::string, std::shared_ptr<const pf::DateFormatter>, std::less<>> made;
+    static std::uint64_t zoneChanges = 0;
+    std::lock_guard lock(mutex);
+    if (const std::uint64_t changes = pf::localTimeZoneChanges(); changes != zoneChanges) {
+        made.clear(); // each was made for the zone of its time
+        zoneChanges = changes;
+    }
+    auto found = made.find(pattern);
+    if (found != made.end()) return found->second;
+    auto formatter = std::make_shared<pf::DateFormatter>(pattern);
+    formatter->setAmPmSymbols("上午", "下午");
+    return made.emplace(std::string(pattern), std::move(formatter)).first->second;
 }
 
 } // namespace
@@ -254,9 +276,7 @@ std::string KPUtils::getDateDisplayString(std::int64_t msSince1970) {
     else if (daysAgo > 7) pattern = "MM-dd hh:mm";
     else pattern = kWeekdayPatterns[static_cast<std::size_t>(then.weekday - 1) % 7];
 
-    pf::DateFormatter formatter(pattern);
-    formatter.setAmPmSymbols("上午", "下午");
-    return formatter.format(date);
+    return labelFormatter(pattern)->format(date);
 }
 
 std::string KPUtils::userVisibleDateTimeStringForRFC3339DateTimeString(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "app/core/Notifications.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -92,6 +93,7 @@ void LanguageTool::resetForTesting() {
 }
 
 void LanguageTool::loadBundle(const std::string& code) {
+    static const pf::ResetHook hook(pf::ResetStage::values, "language bundle", [] { resetForTesting(); });
     auto folder = pf::Bundle::main()->pathForResource(code, "lproj");
     s_bundle = folder ? pf::Bundle::atPath(*folder) : nullptr;
 }

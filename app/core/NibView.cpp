@@ -23,3 +23,14 @@ void NibView::loadContent() {
     for (Attribute edge : {Attribute::leading, Attribute::trailing, Attribute::top, Attribute::bottom})
         addConstraint(pf::ui::LayoutConstraint::create(m_view, edge, self, edge, 0));
 }
+
+void NibView::draw(pf::ui::Rect dirtyRect) {
+    View::draw(dirtyRect);
+    ensureSetUp();
+}
+
+void NibView::ensureSetUp() {
+    if (m_isSetUp) return;
+    m_isSetUp = true; // first: a set-up that draws or loads does not start itself again
+    setUpAtFirstDraw();
+}

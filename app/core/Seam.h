@@ -22,6 +22,7 @@
 
 #include "app/core/DDlogWrapper.h"
 #include "app/core/windowCenter.h"
+#include "platform/foundation/ResetHooks.h"
 
 namespace seam {
 
@@ -46,9 +47,12 @@ template <class Interface> std::shared_ptr<Interface>& slot() {
 
 // Registers `handler` as the one implementation of `Interface`, replacing an earlier one; null
 // unregisters. The seam keeps it for the life of the process (or until replaced).
+// Tests' process-wide reset forgets it.
 template <class Interface> void registerHandler(std::shared_ptr<Interface> handler) {
     static const bool tracked = [] {
         detail::forgetters().push_back([] { detail::slot<Interface>().reset(); });
+        pf::addResetHook(pf::ResetStage::registries, std::string("seam ") + Interface::kSeamName,
+                         [] { detail::slot<Interface>().reset(); });
         return true;
     }();
     (void)tracked;
@@ -82,7 +86,7 @@ std::shared_ptr<Interface> content(windowCenter::Window window, std::string_view
     return nullptr;
 }
 
-// Tests: forgets every registered handler.
+// Tests: forgets every registered handler (the tests' process-wide reset does it too).
 inline void forgetHandlersForTesting() {
     for (const auto& forget : detail::forgetters())
         forget();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/core/toolsFile.h"
+#include "platform/foundation/ResetHooks.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ pf::web::TrustPolicy ServiceTrust::policy() {
 }
 
 void ServiceTrust::setCAFile(std::optional<std::filesystem::path> caFile) {
+    static const pf::ResetHook hook(pf::ResetStage::values, "service CA file", [] {
+        std::lock_guard lock(s_mutex);
+        s_caFile.reset();
+    });
     std::lock_guard lock(s_mutex);
     s_caFile = std::move(caFile);
 }

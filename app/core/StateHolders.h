@@ -1,8 +1,8 @@
 // Process-wide state of the application: flags (BoolClass), the login choices (enumClass) and
-// two optional values (StringClass), plus the small value enumerations shared by the windows
-// and the areas above. Nothing here is saved: every process starts from the initial values.
-// Main thread only (the media engine's and the messaging library's callbacks are re-posted
-// there), so there is no lock.
+// two optional values (StringClass), each private behind its accessors, plus the small value
+// enumerations shared by the windows and the areas above. Nothing here is saved: every process
+// starts from the initial values. Main thread only (the media engine's and the messaging
+// library's callbacks are re-posted there), so there is no lock.
 #pragma once
 
 #include <cstdint>
@@ -72,55 +72,83 @@ template <class E> constexpr int rawValue(E value) {
     return static_cast<int>(value);
 }
 
+// The flags, each behind its setter and getter. The first change of any of them adds their
+// reset to the process's reset hooks (platform/foundation/ResetHooks.h), for tests.
 class BoolClass {
 public:
-    static inline bool isInMeeting = false;       // a meeting call is connected
-    static inline bool isLogin = false;           // a named user is signed in
-    static inline bool isLogged = false;          // a named sign-in succeeded once; never reset
-    static inline bool isGetIMAdress = false;     // the meeting's chat group and address arrived
-    static inline bool isIMLogin = false;         // signed in to the meeting's chat conversation
-    static inline bool isShareScreen = false;     // the local user shares a screen or window
-    static inline bool isReceivedContent = false; // another participant's content is shown
-
-    static void setIsInMeeting(bool value) { isInMeeting = value; }
-    static bool getIsInMeeting() { return isInMeeting; }
-    static void setIsLogin(bool value) { isLogin = value; }
-    static bool getIsLogin() { return isLogin; }
-    static void setIsLogged() { isLogged = true; }
-    static bool getLoggedState() { return isLogged; }
-    static void setIsGetIMAdress(bool value) { isGetIMAdress = value; }
-    static bool getIsGetIMAdress() { return isGetIMAdress; }
-    static void setIsIMLogin(bool value) { isIMLogin = value; }
-    static bool getIMLoggedState() { return isIMLogin; }
-    static void setIsShareScreene(bool value) { isShareScreen = value; }
-    static bool getIsShareScreene() { return isShareScreen; }
-    static void setIsReceivedContent(bool value) { isReceivedContent = value; }
-    static bool getIsReceivedContent() { return isReceivedContent; }
+    // A meeting call is connected.
+    static void setIsInMeeting(bool value) { changed(s_isInMeeting, value); }
+    static bool getIsInMeeting() { return s_isInMeeting; }
+    // A named user is signed in.
+    static void setIsLogin(bool value) { changed(s_isLogin, value); }
+    static bool getIsLogin() { return s_isLogin; }
+    // A named sign-in succeeded once in this process; never cleared.
+    static void setIsLogged() { changed(s_isLogged, true); }
+    static bool getLoggedState() { return s_isLogged; }
+    // The meeting's chat group and address arrived.
+    static void setIsGetIMAdress(bool value) { changed(s_isGetIMAdress, value); }
+    static bool getIsGetIMAdress() { return s_isGetIMAdress; }
+    // Signed in to the meeting's chat conversation.
+    static void setIsIMLogin(bool value) { changed(s_isIMLogin, value); }
+    static bool getIMLoggedState() { return s_isIMLogin; }
+    // The local user shares a screen or window.
+    static void setIsShareScreene(bool value) { changed(s_isShareScreen, value); }
+    static bool getIsShareScreene() { return s_isShareScreen; }
+    // Another participant's content is shown.
+    static void setIsReceivedContent(bool value) { changed(s_isReceivedContent, value); }
+    static bool getIsReceivedContent() { return s_isReceivedContent; }
 
     static void resetForTesting(); // every flag back to false
+
+private:
+    static void changed(bool& flag, bool value); // sets `flag`, adding the reset hook once
+
+    static inline bool s_isInMeeting = false;
+    static inline bool s_isLogin = false;
+    static inline bool s_isLogged = false;
+    static inline bool s_isGetIMAdress = false;
+    static inline bool s_isIMLogin = false;
+    static inline bool s_isShareScreen = false;
+    static inline bool s_isReceivedContent = false;
 };
 
+// The login window's choices: server kind, sign-in method and single-sign-on kind.
 class enumClass {
 public:
-    static inline LoginTypes loginType = LoginTypes::cloud;
-    static inline LoginMethod loginMethod = LoginMethod::account;
-    static inline SSOTypes ssoType = SSOTypes::companyDomain;
+    static LoginTypes loginType() { return s_loginType; }
+    static void setLoginType(LoginTypes type);
+    static LoginMethod loginMethod() { return s_loginMethod; }
+    static void setLoginMethod(LoginMethod method);
+    static SSOTypes ssoType() { return s_ssoType; }
+    static void setSsoType(SSOTypes type);
 
-    static bool isLoginCloudType() { return loginType == LoginTypes::cloud; }
+    static bool isLoginCloudType() { return s_loginType == LoginTypes::cloud; }
 
     static void resetForTesting();
+
+private:
+    static void track(); // adds the reset hook once
+
+    static inline LoginTypes s_loginType = LoginTypes::cloud;
+    static inline LoginMethod s_loginMethod = LoginMethod::account;
+    static inline SSOTypes s_ssoType = SSOTypes::companyDomain;
 };
 
 class StringClass {
 public:
-    static inline std::optional<std::string> webJoinUrl; // a web link waiting for a sign-in
-    static inline std::optional<std::string> groupID;    // chat group of the current meeting
-
-    // Nothing (nullopt) clears the pending link; a newer link replaces it.
-    static void saveWebJoinUrl(std::optional<std::string> url) { webJoinUrl = std::move(url); }
-    static const std::optional<std::string>& getWebJoinUrl() { return webJoinUrl; }
-    static void saveGroupID(std::optional<std::string> id) { groupID = std::move(id); }
-    static const std::optional<std::string>& getGroupID() { return groupID; }
+    // A web link waiting for a sign-in. Nothing (nullopt) clears the pending link; a newer link
+    // replaces it.
+    static void saveWebJoinUrl(std::optional<std::string> url);
+    static const std::optional<std::string>& getWebJoinUrl() { return s_webJoinUrl; }
+    // The chat group of the current meeting.
+    static void saveGroupID(std::optional<std::string> id);
+    static const std::optional<std::string>& getGroupID() { return s_groupID; }
 
     static void resetForTesting();
+
+private:
+    static void track(); // adds the reset hook once
+
+    static inline std::optional<std::string> s_webJoinUrl;
+    static inline std::optional<std::string> s_groupID;
 };

@@ -1,3 +1,4 @@
+// The first text of a query key, whether the key came once (a text) or several times (a list).
 #include "app/core/URLParameterText.h"
 
 namespace urlParameters {

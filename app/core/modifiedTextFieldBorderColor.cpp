@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/core/UiExtensions.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -19,6 +20,8 @@ constexpr double kClearButtonInsetNeedLeft = 52; // when another control sits at
 
 modifiedTextFieldBorderColor::ClearButtonMaker& clearButtonMaker() {
     static modifiedTextFieldBorderColor::ClearButtonMaker maker; // main thread only
+    static const pf::ResetHook hook(pf::ResetStage::registries, "clear button maker",
+                                    [] { maker = nullptr; });
     return maker;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/Text.h"
 #include "platform/security/Keychain.h"
 
@@ -65,6 +66,10 @@ struct SettingsCache {
 
 SettingsCache& settingsCache() {
     static SettingsCache* cache = new SettingsCache; // never destroyed: read until the process ends
+    static const pf::ResetHook hook(pf::ResetStage::values, "settings cache", [] {
+        std::lock_guard lock(cache->mutex);
+        cache->settings.reset();
+    });
     return *cache;
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/LogZip.h"
 #include "app/core/Notifications.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/Timer.h"
 
 namespace {
@@ -30,6 +31,13 @@ bool toolsFile::copyFeedbackPicture(const std::string& source) {
 }
 
 void toolsFile::startTimer() {
+    // A test that leaves a meeting running leaves its timer to the reset.
+    static const pf::ResetHook hook(pf::ResetStage::owners, "meeting timer", [] {
+        if (meetingTimer) meetingTimer->invalidate();
+        meetingTimer.reset();
+        second = 0;
+        timerBlock = nullptr;
+    });
     if (!meetingTimer) {
         meetingTimer = pf::Timer::scheduled(kTickMs, pf::Repeats::yes, [](pf::Timer&) { timerAction(); });
         DDlogWrapper::info("meetingTimer fire");

@@ -6,10 +6,13 @@
 #include <string_view>
 
 #include "app/core/KPUtils.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/ui/Window.h"
 
 windowCenter& windowCenter::shared() {
     static windowCenter* center = new windowCenter(); // lives as long as the process
+    static const pf::ResetHook hook(pf::ResetStage::registries, "windowCenter",
+                                    [] { center->resetForTesting(); });
     return *center;
 }
 

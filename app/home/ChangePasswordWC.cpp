@@ -2,6 +2,7 @@
 #include "app/home/ChangePasswordWC.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "app/bridge/kpsdk.h"
@@ -9,7 +10,7 @@
 #include "app/core/LanguageTool.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
-#include "app/core/StateHolders.h"
+#include "app/core/RememberedPassword.h"
 #include "app/core/toolsFile.h"
 #include "app/widgets/CustomWindowController.h"
 #include "app/widgets/DialogParts.h"
@@ -45,11 +46,6 @@ KPPasswordPolicyInfo currentPolicy() {
 
 bool strengthCheckEnabled() {
     return Parameter::getParameterWithBool(Parameter::passwordStrengthCheckEnabled);
-}
-
-// The keychain account of the password remembered for the current server kind.
-const char* rememberedPasswordAccount() {
-    return enumClass::loginType == LoginTypes::cloud ? Parameter::cloudPassword : Parameter::privatePassword;
 }
 
 std::shared_ptr<pf::ui::SecureTextField> secureField(const char* id, double y) {
@@ -153,9 +149,9 @@ void ChangePasswordWC::save() {
     auto confirm = confirmPsdTF();
     if (!oldField || !newField || !confirm) return;
     const std::string newPassword = newField->stringValue();
-    const char* account = rememberedPasswordAccount();
-    const std::string remembered = toolsFile::getParameterTokeychain(account);
-    if (oldField->stringValue() != remembered) return showNotice(text("cp_passwordErr"));
+    const std::optional<std::string> oldPassword =
+        RememberedPassword::oldPasswordFor(oldField->stringValue());
+    if (!oldPassword) return showNotice(text("cp_passwordErr"));
     if (confirm->stringValue() != newPassword) return showNotice(text("cp_notmatch"));
     if (strengthCheckEnabled() &&
         kpsdk::shared().kp_validationResult(newPassword) != KPPasswordValidationResult::acceptable) {
@@ -166,12 +162,15 @@ void ChangePasswordWC::save() {
             policy.uppercaseLettersRequired, policy.numeralsRequired, policy.specialCharactersRequired));
     }
     // Any refusal of the service (wrong old password, policy, letters or numerals) reads alike.
-    if (kpsdk::shared().kp_changePassword(remembered, newPassword) != KPSdkCode::kSuccess)
+    if (kpsdk::shared().kp_changePassword(*oldPassword, newPassword) != KPSdkCode::kSuccess)
         return showNotice(text("cp_failed"));
-    // The next change and the next automatic sign-in need the password the service now holds.
-    if (toolsFile::saveParameterTokeychain(newPassword, account) != toolsFile::keychainStatus::success)
+    // Unlike the sign-in's page (whose login window remembers the password and hides the page),
+    // this window remembers it itself and stays open: the next change and the next automatic
+    // sign-in need the password the service now holds.
+    if (RememberedPassword::remember(newPassword) != toolsFile::keychainStatus::success)
         DDlogWrapper::info("ChangePasswordWC: the new password could not be remembered");
     showNotice(text("cp_successed"));
+    // The old field keeps its text here; the sign-in's page empties all three.
     newField->setStringValue("");
     confirm->setStringValue("");
 }

@@ -1,12 +1,12 @@
 // ChangePasswordWC: the change-password window of a signed-in user: old password, new password
 // and its confirmation, the service's password rules, and a save button usable only while all
 // three fields hold text. Saving checks, in this order, the old password against the one
-// remembered for the current server kind, the confirmation, the service's policy (unless the
-// setting "passwordStrengthCheckEnabled" holds false), then has the engine change the password;
-// every outcome shows as a notice. After a change the remembered password becomes the new one.
-// windowCenter makes it once (changePasswordWindow); it is opened by the profile window and by
-// the password-expiry alert (ChangePasswordSeam) and never closes itself. Texts come from the
-// table "home". Main thread only.
+// remembered for the current server kind (RememberedPassword's rule), the confirmation, the
+// service's policy (unless the setting "passwordStrengthCheckEnabled" holds false), then has the
+// engine change the password; every outcome shows as a notice. After a change the remembered
+// password becomes the new one. windowCenter makes it once (changePasswordWindow); it is opened
+// by the profile window and by the password-expiry alert (ChangePasswordSeam) and never closes
+// itself. Texts come from the table "home". Main thread only.
 #pragma once
 
 #include <memory>

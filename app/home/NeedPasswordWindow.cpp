@@ -93,9 +93,10 @@ void NeedPasswordWindow::confirm() {
     auto self = shared_from_this();
     auto field = passwordTf();
     const std::string password = field ? field->stringValue() : std::string(); // as typed
-    if (BoolClass::isLogin) {
-        // The bridge splits the password off at the "*" again.
-        kpsdk::shared().ui_joinConference(m_meetingNumber + "*" + password, m_disPlayName,
+    if (BoolClass::getIsLogin()) {
+        // Number and password go apart: glued with a "*" and split again, a password holding
+        // a "*" or a blank would reach the engine cut short.
+        kpsdk::shared().ui_joinConference(KPJoinNumber{m_meetingNumber, password}, m_disPlayName,
                                           joinMeetingTypes::join);
     } else if (!joinAsGuest(password)) {
         return; // the prompt stays, with what was typed

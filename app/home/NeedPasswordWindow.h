@@ -1,11 +1,11 @@
 // NeedPasswordWindow: the meeting-password prompt. When the service ends a join because the
 // meeting needs a password, the call end brings it forward with the meeting's number and the
 // display name (MeetingPasswordSeam); the user types the password and confirms, and the prompt
-// joins again: as the signed-in user with "number*password", else as a guest of the private
-// server (without an address nothing happens and the prompt stays) or of the cloud. The
-// confirm button is usable when the prompt first shows and, from the first edit on, only while
-// the field holds text. windowCenter makes it once from the nib "NeedPasswordWindow". Main
-// thread only.
+// joins again: as the signed-in user with the number and the password apart, else as a guest
+// of the private server (without an address nothing happens and the prompt stays) or of the
+// cloud. The confirm button is usable when the prompt first shows and, from the first edit on,
+// only while the field holds text. windowCenter makes it once from the nib
+// "NeedPasswordWindow". Main thread only.
 #pragma once
 
 #include <memory>

@@ -1,10 +1,11 @@
 // ChangePasswordLoginPage: its nib, texts, the form binding and the save steps.
 #include "app/login/ChangePasswordLoginPage.h"
 
+#include <optional>
+
 #include "app/bridge/kpsdk.h"
-#include "app/core/DispatchQueue.h"
 #include "app/core/Parameter.h"
-#include "app/core/StateHolders.h"
+#include "app/core/RememberedPassword.h"
 #include "app/core/toolsFile.h"
 #include "app/login/LoginPageParts.h"
 #include "app/login/LoginTexts.h"
@@ -117,12 +118,7 @@ void ChangePasswordLoginPage::clearInfo() {
         if (field) field->setStringValue("");
 }
 
-void ChangePasswordLoginPage::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
-    DispatchQueue::once(kOnceToken, [this] { setUpOnce(); });
-}
-
-void ChangePasswordLoginPage::setUpOnce() {
+void ChangePasswordLoginPage::setUpAtFirstDraw() {
     loginParts::whiteBackground(view());
     changeLanguage();
     auto oldField = oldPsdTF();
@@ -143,22 +139,21 @@ void ChangePasswordLoginPage::save() {
     auto newField = newPsdTF();
     auto confirm = confirmPsdTF();
     if (!oldField || !newField || !confirm) return;
-    const std::string oldPassword = oldField->stringValue();
     const std::string newPassword = newField->stringValue();
-    const std::string stored = toolsFile::getParameterTokeychain(
-        enumClass::loginType == LoginTypes::privateServer ? Parameter::privatePassword
-                                                          : Parameter::cloudPassword);
-    // With nothing remembered there is nothing to compare: the engine still checks the old
-    // password, and the user, whose back button may be locked here, is not stuck on the page.
-    if (!stored.empty() && oldPassword != stored) return showNotice(homeText("cp_passwordErr"));
+    // Nothing remembered must not leave the user stuck here, whose back button may be locked.
+    const std::optional<std::string> oldPassword =
+        RememberedPassword::oldPasswordFor(oldField->stringValue());
+    if (!oldPassword) return showNotice(homeText("cp_passwordErr"));
     if (confirm->stringValue() != newPassword) return showNotice(homeText("cp_notmatch"));
     if (strengthCheckEnabled() &&
         kpsdk::shared().kp_validationResult(newPassword) != KPPasswordValidationResult::acceptable)
         return showNotice(rejectionText(currentPolicy()));
     // The engine's refusal is reported by its code alone.
-    if (kpsdk::shared().kp_changePassword(oldPassword, newPassword) != KPSdkCode::kSuccess)
+    if (kpsdk::shared().kp_changePassword(*oldPassword, newPassword) != KPSdkCode::kSuccess)
         return showNotice(homeText("cp_failed"));
     auto self = shared_from_this(); // the callback may hide the page
+    // Unlike the change-password window, the page leaves remembering the new password to the
+    // login window, which also hides it, and empties all three fields.
     if (auto told = changePasswordSuccess) told(newPassword);
     showNotice(homeText("cp_successed"));
     clearInfo();

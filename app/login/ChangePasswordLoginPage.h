@@ -2,12 +2,12 @@
 // expired sets a new one before signing in again: old password, new password and its
 // confirmation, the service's password rules, and a save button enabled only while all three
 // fields hold text. Saving checks, in this order, the old password against the one remembered
-// for the current server kind, the confirmation, the service's password policy (unless the
-// setting "passwordStrengthCheckEnabled" holds false), then has the engine change the
-// password; each failure shows its notice and keeps the fields. On success the login window's
-// `changePasswordSuccess` receives the new password. The bindings are made once per process, at
-// the first drawing of any ChangePasswordLoginPage. Clicks on its background reach no view
-// below it. Texts come from the table "home". Main thread only.
+// for the current server kind (RememberedPassword's rule), the confirmation, the service's
+// password policy (unless the setting "passwordStrengthCheckEnabled" holds false), then has the
+// engine change the password; each failure shows its notice and keeps the fields. On success
+// the login window's `changePasswordSuccess` receives the new password. Each page makes its
+// bindings at its first drawing. Clicks on its background reach no view below it. Texts come
+// from the table "home". Main thread only.
 #pragma once
 
 #include <functional>
@@ -21,8 +21,6 @@
 
 class ChangePasswordLoginPage : public NibView {
 public:
-    static constexpr const char* kOnceToken = "ChangePasswordLoginPage";
-
     static std::shared_ptr<ChangePasswordLoginPage> create(pf::ui::Rect frame = {});
     // Registers the nib "ChangePasswordLoginPage".
     static void registerNib();
@@ -36,9 +34,6 @@ public:
     // Empties the old, new and confirmation fields, in that order.
     void clearInfo();
 
-    // The first ChangePasswordLoginPage drawn in the process runs the one-time set-up: the
-    // white background, the texts, the save button's enabling and its binding to the save steps.
-    void draw(pf::ui::Rect dirtyRect) override;
     void mouseDown(const pf::ui::Event& event) override;
     void mouseUp(const pf::ui::Event& event) override;
 
@@ -57,9 +52,11 @@ public:
 
 protected:
     explicit ChangePasswordLoginPage(pf::ui::Rect frame) : NibView(frame) {}
+    // At the first drawing: the white background, the texts, the save button's enabling and
+    // its binding to the save steps.
+    void setUpAtFirstDraw() override;
 
 private:
-    void setUpOnce();
     // The save steps; the first failing check shows its notice and ends them.
     void save();
 

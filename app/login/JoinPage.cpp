@@ -3,7 +3,6 @@
 
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
-#include "app/core/DispatchQueue.h"
 #include "app/core/Parameter.h"
 #include "app/login/LoginPageParts.h"
 #include "app/login/LoginTexts.h"
@@ -184,14 +183,8 @@ void JoinPage::changeLanguage(LoginTypes type) {
     if (auto button = showHistoryBtn()) button->setButtonState(QNSTAnswerButtonState::normal);
 }
 
-void JoinPage::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
-    // A hosting dialog sets its page up itself; the token stays for the login window's page.
-    if (m_hostedByDialog) return;
-    DispatchQueue::once(kOnceToken, [this] { setUpOnce(); });
-}
-
-void JoinPage::setUpOnce() {
+void JoinPage::setUpAtFirstDraw() {
+    if (m_hostedByDialog) return; // a hosting dialog sets its page up itself
     loginParts::whiteBackground(view());
     if (auto list = historyView()) setAroundshadow(*list);
     if (auto button = showHistoryBtn())

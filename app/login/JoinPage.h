@@ -7,8 +7,8 @@
 // the history list and reaches no view below it.
 //
 // The home window's join dialog hosts a second JoinPage that it fills and wires itself: such a
-// page is marked hosted by a dialog before it is first drawn and then never runs the page's
-// one-time set-up, which stays for the login window's page (once per process). Main thread only.
+// page is marked hosted by a dialog before it is first drawn and then skips the set-up the
+// login window's page makes at its first drawing. Main thread only.
 #pragma once
 
 #include <memory>
@@ -26,7 +26,6 @@
 
 class JoinPage : public NibView {
 public:
-    static constexpr const char* kOnceToken = "JoinPage";
     // Distances of the join options below the fields, in points.
     static constexpr double kCloudOptionsDistance = 24;   // no server row
     static constexpr double kPrivateOptionsDistance = 64; // below the server row
@@ -49,10 +48,6 @@ public:
     bool isHostedByDialog() const { return m_hostedByDialog; }
     void setHostedByDialog(bool hosted) { m_hostedByDialog = hosted; }
 
-    // The first login-window JoinPage drawn in the process runs the one-time set-up: the white
-    // background, the list's shadow, the history button's toggle and the hiding of that button
-    // once the last stored number is deleted from the list.
-    void draw(pf::ui::Rect dirtyRect) override;
     // Closes the history list; the click goes no further.
     void mouseDown(const pf::ui::Event& event) override;
     void mouseUp(const pf::ui::Event& event) override;
@@ -82,9 +77,12 @@ public:
 
 protected:
     explicit JoinPage(pf::ui::Rect frame) : NibView(frame) {}
+    // At the first drawing, unless a dialog hosts the page: the white background, the list's
+    // shadow, the history button's toggle and the hiding of that button once the last stored
+    // number is deleted from the list.
+    void setUpAtFirstDraw() override;
 
 private:
-    void setUpOnce();
     // Opens or closes the list when numbers are stored; nothing otherwise.
     void toggleHistory();
     // A number picked in the list: into the number field, the buttons enabled.

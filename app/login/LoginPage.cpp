@@ -63,7 +63,7 @@ void LoginPage::changeLanguage(LoginMethod method) {
     if (switchButton) switchButton->setHidden(InfoDictionary::mobileLogin() == "false");
     if (auto button = wxBtn()) button->setHidden(InfoDictionary::wechatLogin() == "false");
 
-    if (enumClass::loginType == LoginTypes::privateServer)
+    if (enumClass::loginType() == LoginTypes::privateServer)
         setPrivateMode();
     else
         setCloudMode();

@@ -38,7 +38,7 @@ void LoginPage::handleLoginSucceed(const std::shared_ptr<KPUserInfo>& info) {
     BoolClass::setIsLogin(true);
     BoolClass::setIsLogged();
     kpsdk::shared().kp_downloadUserImage(toolsFile::getDocumentsFailePath() + "/header.jpg");
-    if (enumClass::loginMethod == LoginMethod::mobile)
+    if (enumClass::loginMethod() == LoginMethod::mobile)
         if (auto button = getVCodeBtn()) button->setTitle(loginTexts::text("getCode"));
     signInProfile::write(signInProfile::pageProfileRows(*info));
 
@@ -69,6 +69,6 @@ void LoginPage::handleLoginSucceed(const std::shared_ptr<KPUserInfo>& info) {
         expiring->setAlertCategory(AlertWC::alertCategory::passwordAboutToExpire, std::to_string(days));
         expiryAlertOwner::keep(expiring);
     }
-    if (!BoolClass::isInMeeting) (void)windowCenter::shared().opHomeWin(true, false);
+    if (!BoolClass::getIsInMeeting()) (void)windowCenter::shared().opHomeWin(true, false);
     if (auto login = window()) login->orderOut();
 }

@@ -25,12 +25,12 @@ constexpr const char* kPageNames = "LoginModes, JoinModes, LoginPage, WxWebPage,
 
 // Sets the shared value a command word names; false for a word that names none.
 bool applyChoice(const std::string& word) {
-    if (word == "cloud") enumClass::loginType = LoginTypes::cloud;
-    else if (word == "private") enumClass::loginType = LoginTypes::privateServer;
-    else if (word == "account") enumClass::loginMethod = LoginMethod::account;
-    else if (word == "mobile") enumClass::loginMethod = LoginMethod::mobile;
-    else if (word == "domain") enumClass::ssoType = SSOTypes::companyDomain;
-    else if (word == "email") enumClass::ssoType = SSOTypes::companyEmail;
+    if (word == "cloud") enumClass::setLoginType(LoginTypes::cloud);
+    else if (word == "private") enumClass::setLoginType(LoginTypes::privateServer);
+    else if (word == "account") enumClass::setLoginMethod(LoginMethod::account);
+    else if (word == "mobile") enumClass::setLoginMethod(LoginMethod::mobile);
+    else if (word == "domain") enumClass::setSsoType(SSOTypes::companyDomain);
+    else if (word == "email") enumClass::setSsoType(SSOTypes::companyEmail);
     else return false;
     return true;
 }
@@ -80,8 +80,8 @@ pf::Result<void> LoginPagesHost::show(const std::string& name) {
                                          "ChangePasswordLoginPage", "TwoFactorPage"};
     if (std::find(names.begin(), names.end(), name) == names.end())
         return pf::Error{1, "no login page \"" + name + "\"; the pages are " + kPageNames};
-    // With the login window open, its pages are the ones shown: a second set would take the
-    // pages' once-per-process set-up away from the window's own pages.
+    // With the login window open, its pages are the ones shown, walked to as its own buttons
+    // would: a second set beside them would not be the window a person uses.
     if (auto login = LoginVC::current()) {
         if (login->bringPageForward(name)) return {};
         return pf::Error{1, "the login window has no " + name};
@@ -99,11 +99,12 @@ pf::Result<void> LoginPagesHost::show(const std::string& name) {
     m_ssoPage->setHidden(name != "SSOPage");
     if (auto overlay = m_loginPage->webPage()) overlay->setHidden(name != "WxWebPage");
     if (name == "LoginModes") m_loginModes->changeLanguage();
-    if (name == "JoinModes") m_joinModes->changeLanguage(enumClass::loginType);
-    if (name == "LoginPage" || name == "WxWebPage" || overlay) m_loginPage->changeLanguage(enumClass::loginMethod);
+    if (name == "JoinModes") m_joinModes->changeLanguage(enumClass::loginType());
+    if (name == "LoginPage" || name == "WxWebPage" || overlay)
+        m_loginPage->changeLanguage(enumClass::loginMethod());
     if (name == "SetPage") m_setPage->changeLanguage();
-    if (name == "SSOPage") m_ssoPage->changeLanguage(enumClass::ssoType);
-    if (name == "JoinPage") m_joinPage->changeLanguage(enumClass::loginType);
+    if (name == "SSOPage") m_ssoPage->changeLanguage(enumClass::ssoType());
+    if (name == "JoinPage") m_joinPage->changeLanguage(enumClass::loginType());
     if (name == "ChangePasswordLoginPage") {
         // As the login window opens it: texts, empty fields, the rules unless the check is off.
         m_passwordPage->changeLanguage();

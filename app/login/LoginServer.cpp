@@ -8,7 +8,7 @@
 #include "app/core/StateHolders.h"
 
 LoginServer LoginServer::current() {
-    return forType(enumClass::loginType);
+    return forType(enumClass::loginType());
 }
 
 LoginServer LoginServer::forType(LoginTypes type) {

@@ -142,7 +142,7 @@ void LoginVC::viewDidLoad() {
     if (InfoDictionary::cloudServerOnly() == "true") {
         // A cloud-only deployment starts on the join-or-sign-in page and never shows the
         // server-kind page.
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         m_pageIndex = LoginPages::joinMode;
         if (auto page = joinModes()) {
             page->setHidden(false);
@@ -160,11 +160,11 @@ void LoginVC::viewWillAppear() {
 
 void LoginVC::changeLanguage() {
     if (auto page = loginModes()) page->changeLanguage();
-    if (auto page = joinModes()) page->changeLanguage(enumClass::loginType);
-    if (auto page = loginPage()) page->changeLanguage(enumClass::loginMethod);
-    if (auto page = joinPage()) page->changeLanguage(enumClass::loginType);
+    if (auto page = joinModes()) page->changeLanguage(enumClass::loginType());
+    if (auto page = loginPage()) page->changeLanguage(enumClass::loginMethod());
+    if (auto page = joinPage()) page->changeLanguage(enumClass::loginType());
     if (auto page = setPage()) page->changeLanguage();
-    if (auto page = ssoPage()) page->changeLanguage(enumClass::ssoType);
+    if (auto page = ssoPage()) page->changeLanguage(enumClass::ssoType());
     if (auto page = passwordPage()) page->changeLanguage();
     if (auto page = twoFactorPage()) page->changeLanguage();
     if (auto page = loginPage())
@@ -175,7 +175,7 @@ void LoginVC::changeLanguage() {
 
 void LoginVC::showWindow(const pf::Notification&) {
     BoolClass::setIsLogin(false);
-    if (auto page = loginPage()) page->changeLanguage(enumClass::loginMethod);
+    if (auto page = loginPage()) page->changeLanguage(enumClass::loginMethod());
     auto shown = window();
     if (!shown) return;
     shown->makeKeyAndOrderFront();

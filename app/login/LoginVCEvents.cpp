@@ -97,7 +97,7 @@ void LoginVC::enableAutoLogin() {
         password = toolsFile::getParameterTokeychain(Parameter::privatePassword);
     }
     if (server.empty() || account.empty() || password.empty()) return;
-    enumClass::loginType = kind == "private" ? LoginTypes::privateServer : LoginTypes::cloud;
+    enumClass::setLoginType(kind == "private" ? LoginTypes::privateServer : LoginTypes::cloud);
     showJoinModes();
     showLoginPage();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/bridge/kpsdk.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "app/core/Parameter.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
@@ -18,14 +19,11 @@ namespace {
 constexpr std::int32_t kVideoActive = 3;
 constexpr std::int32_t kAudioOnly = 0;
 
-struct MeetingNumber {
-    std::string number;
-    std::string password;
-};
-
 // The number as typed, spaces included: before the first "*" the number, up to the next "*" the
-// password; anything after a second "*" is dropped.
-MeetingNumber splitMeetingNumber(const std::string& text) {
+// password; anything after a second "*" is dropped. This page's own rule, unlike the named
+// join's KPJoinNumber::split (which keeps the last piece as the password): "a*b*c" joins as a
+// guest with password "b".
+KPJoinNumber splitMeetingNumber(const std::string& text) {
     const auto star = text.find('*');
     if (star == std::string::npos) return {text, {}};
     const auto second = text.find('*', star + 1);
@@ -65,13 +63,13 @@ void LoginVC::guestJoin(JoinEntry entry) {
         if (withoutSpaces.empty()) return;
     }
     toolsFile::savePlistFile(pf::Value(name), Parameter::userDisplayName);
-    const MeetingNumber meeting = splitMeetingNumber(typedNumber);
+    const KPJoinNumber meeting = splitMeetingNumber(typedNumber);
     auto& sdk = kpsdk::shared();
-    if (enumClass::loginType == LoginTypes::privateServer)
+    if (enumClass::loginType() == LoginTypes::privateServer)
         sdk.kp_enableSecure(Parameter::getParameterWithBool(Parameter::enableSecure));
     const LoginServer server = LoginServer::current();
     // No private server set: the join does not start and the window stays; the name is kept.
-    if (enumClass::loginType == LoginTypes::privateServer && server.server.empty()) return;
+    if (enumClass::loginType() == LoginTypes::privateServer && server.server.empty()) return;
     sdk.ui_anonymousJoin(server.server, server.port, meeting.number, name, meeting.password);
     switch (entry) {
     case JoinEntry::enterKey:

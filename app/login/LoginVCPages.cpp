@@ -5,6 +5,7 @@
 #include "app/bridge/kpsdk.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/Parameter.h"
+#include "app/core/RememberedPassword.h"
 #include "app/core/toolsFile.h"
 #include "app/login/ChangePasswordLoginPage.h"
 #include "app/login/JoinModes.h"
@@ -49,7 +50,7 @@ void LoginVC::showJoinModes() {
     m_pageIndex = LoginPages::joinMode;
     if (auto page = joinModes()) {
         page->setHidden(false);
-        page->changeLanguage(enumClass::loginType);
+        page->changeLanguage(enumClass::loginType());
     }
     setHidden(backBtn(), false);
 }
@@ -59,11 +60,11 @@ void LoginVC::showLoginPage() {
     auto page = loginPage();
     if (!page) return;
     page->setHidden(false);
-    page->changeLanguage(enumClass::loginMethod);
+    page->changeLanguage(enumClass::loginMethod());
 }
 
 void LoginVC::chooseLoginType(LoginTypes type) {
-    enumClass::loginType = type;
+    enumClass::setLoginType(type);
     showJoinModes();
 }
 
@@ -72,7 +73,7 @@ void LoginVC::openJoinPage() {
     auto page = joinPage();
     if (!page) return;
     page->setHidden(false);
-    page->changeLanguage(enumClass::loginType);
+    page->changeLanguage(enumClass::loginType());
     auto number = page->confNumTf();
     if (auto shown = window(); shown && number) shown->makeFirstResponder(number);
     if (number && !number->stringValue().empty())
@@ -88,22 +89,22 @@ void LoginVC::openLoginPage() {
     if (!page) return;
     page->setHidden(false);
     setHidden(backBtn(), false);
-    page->changeLanguage(enumClass::loginMethod);
+    page->changeLanguage(enumClass::loginMethod());
     if (auto shown = window(); shown && page->accoutTf()) shown->makeFirstResponder(page->accoutTf());
 }
 
 void LoginVC::switchLoginMethod() {
     hideWarning();
-    enumClass::loginMethod =
-        enumClass::loginMethod == LoginMethod::account ? LoginMethod::mobile : LoginMethod::account;
-    if (auto page = loginPage()) page->changeLanguage(enumClass::loginMethod);
+    enumClass::setLoginMethod(enumClass::loginMethod() == LoginMethod::account ? LoginMethod::mobile
+                                                                               : LoginMethod::account);
+    if (auto page = loginPage()) page->changeLanguage(enumClass::loginMethod());
 }
 
 void LoginVC::openSSOPage() {
     m_pageIndex = LoginPages::ssoPage;
     if (auto page = ssoPage()) {
         page->setHidden(false);
-        page->changeLanguage(enumClass::ssoType);
+        page->changeLanguage(enumClass::ssoType());
     }
 }
 
@@ -116,17 +117,17 @@ void LoginVC::openSetPage(LoginPages from) {
 }
 
 void LoginVC::switchSSOType() {
-    enumClass::ssoType =
-        enumClass::ssoType == SSOTypes::companyDomain ? SSOTypes::companyEmail : SSOTypes::companyDomain;
-    if (auto page = ssoPage()) page->changeLanguage(enumClass::ssoType);
+    enumClass::setSsoType(enumClass::ssoType() == SSOTypes::companyDomain ? SSOTypes::companyEmail
+                                                                          : SSOTypes::companyDomain);
+    if (auto page = ssoPage()) page->changeLanguage(enumClass::ssoType());
 }
 
 void LoginVC::saveSSOAddress() {
     auto page = ssoPage();
     if (!page) return;
     const std::string address = page->inputTf() ? page->inputTf()->stringValue() : std::string();
-    const char* key = enumClass::loginType == LoginTypes::privateServer ? Parameter::privatessoAddress
-                                                                        : Parameter::cloudssoAddress;
+    const char* key = enumClass::loginType() == LoginTypes::privateServer ? Parameter::privatessoAddress
+                                                                          : Parameter::cloudssoAddress;
     toolsFile::savePlistFile(pf::Value(address), key); // an empty address ends single sign-on here
     m_pageIndex = LoginPages::loginPage;
     page->setHidden(true);
@@ -144,8 +145,8 @@ void LoginVC::saveServerSettings() {
     m_pageIndex =
         m_pageIndex == LoginPages::setServerPageFromJoin ? LoginPages::joinPage : LoginPages::loginPage;
     page->setHidden(true);
-    if (auto signIn = loginPage()) signIn->changeLanguage(enumClass::loginMethod);
-    if (auto join = joinPage()) join->changeLanguage(enumClass::loginType);
+    if (auto signIn = loginPage()) signIn->changeLanguage(enumClass::loginMethod());
+    if (auto join = joinPage()) join->changeLanguage(enumClass::loginType());
 }
 
 void LoginVC::setPagePortEnterAction() {
@@ -225,9 +226,7 @@ void LoginVC::openChangePasswordPage() {
 void LoginVC::passwordChanged(const std::string& password) {
     if (auto page = loginPage())
         if (auto field = page->passwordTf()) field->setStringValue(password);
-    toolsFile::saveParameterTokeychain(password, enumClass::loginType == LoginTypes::privateServer
-                                                     ? Parameter::privatePassword
-                                                     : Parameter::cloudPassword);
+    (void)RememberedPassword::remember(password);
     setHidden(passwordPage(), true); // no sign-in starts; the page in front stays
 }
 

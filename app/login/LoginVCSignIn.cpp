@@ -37,7 +37,7 @@ bool isHidden(const std::shared_ptr<pf::ui::View>& view) {
 
 // A private server without an address: the notice, and the spinner stopped. True when so.
 bool stopsForMissingServer(const LoginServer& server, LoginPage& page) {
-    if (enumClass::loginType != LoginTypes::privateServer || !server.server.empty()) return false;
+    if (enumClass::loginType() != LoginTypes::privateServer || !server.server.empty()) return false;
     loginTexts::showNotice("noServerPrompt");
     if (auto signIn = page.animationButton()) signIn->stopLoading();
     return true;
@@ -59,7 +59,7 @@ void LoginVC::loginByCurrentMethod() {
     const LoginServer server = LoginServer::current();
     if (stopsForMissingServer(server, *page)) return;
     auto& sdk = kpsdk::shared();
-    if (enumClass::loginMethod == LoginMethod::account) {
+    if (enumClass::loginMethod() == LoginMethod::account) {
         sdk.kp_loginWithLocation(server.server, server.port, textOf(page->accoutTf()),
                                  textOf(page->passwordTf()));
         return;
@@ -107,7 +107,7 @@ void LoginVC::requestVerificationCode() {
         return;
     }
     const LoginServer server = LoginServer::current();
-    if (enumClass::loginType == LoginTypes::privateServer && server.server.empty()) {
+    if (enumClass::loginType() == LoginTypes::privateServer && server.server.empty()) {
         loginTexts::showNotice("noServerPrompt");
         return;
     }
@@ -132,7 +132,7 @@ void LoginVC::wxLoginAction() {
     if (!overlay) return;
     overlay->setHidden(false); // covers the sign-in page; the page in front stays the sign-in page
     const LoginServer server = LoginServer::current();
-    if (enumClass::loginType == LoginTypes::privateServer && server.server.empty()) {
+    if (enumClass::loginType() == LoginTypes::privateServer && server.server.empty()) {
         loginTexts::showNotice("noServerPrompt");
         overlay->setHidden(true);
         return;

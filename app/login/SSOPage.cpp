@@ -49,7 +49,7 @@ void SSOPage::changeLanguage(SSOTypes type) {
         label->setHidden(!domain);
     }
     if (auto button = loginBtn()) button->setTitle(loginTexts::text("save"));
-    const bool privateServer = enumClass::loginType == LoginTypes::privateServer;
+    const bool privateServer = enumClass::loginType() == LoginTypes::privateServer;
     if (input)
         input->setStringValue(Parameter::getParameterWithString(privateServer ? Parameter::privatessoAddress
                                                                               : Parameter::cloudssoAddress));

@@ -2,7 +2,6 @@
 #include "app/login/SetPage.h"
 
 #include "app/bridge/kpsdk.h"
-#include "app/core/DispatchQueue.h"
 #include "app/core/Parameter.h"
 #include "app/login/LoginPageParts.h"
 #include "app/login/LoginTexts.h"
@@ -61,12 +60,7 @@ void SetPage::changeLanguage() {
     if (auto button = httpsBtn()) button->setState(secure ? 1 : 0);
 }
 
-void SetPage::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
-    DispatchQueue::once(kOnceToken, [this] { setUpOnce(); });
-}
-
-void SetPage::setUpOnce() {
+void SetPage::setUpAtFirstDraw() {
     loginParts::whiteBackground(view());
     auto server = serverTf();
     auto save = saveBtn();

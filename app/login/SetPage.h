@@ -2,7 +2,7 @@
 // optional port and whether the connection is secure. It fills itself from the settings
 // ("privateAddress", "port", "enableSecure"), hands the stored secure switch to the engine
 // whenever it applies its texts, and keeps its save button disabled while the address is
-// empty (a binding made once per process, at the first drawing of any SetPage). The login
+// empty (a binding each page makes at its first drawing). The login
 // window binds the save button and the fields' Enter keys and does the saving. Clicks on its
 // background reach no view below it. Main thread only.
 #pragma once
@@ -17,8 +17,6 @@
 
 class SetPage : public NibView {
 public:
-    static constexpr const char* kOnceToken = "SetPage";
-
     static std::shared_ptr<SetPage> create(pf::ui::Rect frame = {});
     // Registers the nib "SetPage".
     static void registerNib();
@@ -28,9 +26,6 @@ public:
     // with kp_enableSecure.
     void changeLanguage();
 
-    // The first SetPage drawn in the process runs the one-time set-up: the white background
-    // and the binding of the save button to whether the address holds text.
-    void draw(pf::ui::Rect dirtyRect) override;
     void mouseDown(const pf::ui::Event& event) override;
     void mouseUp(const pf::ui::Event& event) override;
 
@@ -44,10 +39,11 @@ public:
 
 protected:
     explicit SetPage(pf::ui::Rect frame) : NibView(frame) {}
+    // At the first drawing: the white background and the binding of the save button to
+    // whether the address holds text.
+    void setUpAtFirstDraw() override;
 
 private:
-    void setUpOnce();
-
     std::weak_ptr<pf::ui::TextField> m_setTitleLb;
     std::weak_ptr<pf::ui::TextField> m_explainLb;
     std::weak_ptr<pf::ui::TextField> m_serverTf;

@@ -3,7 +3,6 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/Countdown.h"
-#include "app/core/DispatchQueue.h"
 #include "app/core/toolsFile.h"
 #include "app/login/LoginPageParts.h"
 #include "app/login/LoginTexts.h"
@@ -77,12 +76,7 @@ void TwoFactorPage::changeLanguage() {
         if (auto face = signIn->customButton()) face->setTitle(loginTexts::text("login"));
 }
 
-void TwoFactorPage::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
-    DispatchQueue::once(kOnceToken, [this] { setUpOnce(); });
-}
-
-void TwoFactorPage::setUpOnce() {
+void TwoFactorPage::setUpAtFirstDraw() {
     loginParts::whiteBackground(view());
     changeLanguage();
     auto send = sendBtn();

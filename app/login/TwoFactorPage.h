@@ -4,8 +4,8 @@
 // signs in with it (`loginBtn`, whose spinner shows while the sign-in runs). The login window
 // shows the page on the engine's "second factor required" error, hands it the error's texts
 // through setInfo, and hides and resets it; success and failure arrive as engine events there,
-// not here. The page's bindings are made once per process, at the first drawing of any
-// TwoFactorPage. Clicks on its background reach no view below it. Main thread only.
+// not here. Each page makes its bindings at its first drawing. Clicks on its background reach
+// no view below it. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,6 @@
 
 class TwoFactorPage : public NibView {
 public:
-    static constexpr const char* kOnceToken = "TwoFactorPage";
     static constexpr std::int64_t kResendSeconds = 59; // before another code can be asked for
 
     static std::shared_ptr<TwoFactorPage> create(pf::ui::Rect frame = {});
@@ -36,9 +35,6 @@ public:
     // running countdown keeps its own title on the send button until its next second.
     void changeLanguage();
 
-    // The first TwoFactorPage drawn in the process runs the one-time set-up: the white
-    // background, the texts, and the bindings of the two buttons.
-    void draw(pf::ui::Rect dirtyRect) override;
     void mouseDown(const pf::ui::Event& event) override;
     void mouseUp(const pf::ui::Event& event) override;
 
@@ -55,9 +51,11 @@ public:
 
 protected:
     explicit TwoFactorPage(pf::ui::Rect frame) : NibView(frame) {}
+    // At the first drawing: the white background, the texts, and the bindings of the two
+    // buttons.
+    void setUpAtFirstDraw() override;
 
 private:
-    void setUpOnce();
     // Asks the engine for a code and starts the countdown on the send button.
     void requestCode();
     // Hands the typed code to the engine, unchanged, and empties the field at once.

@@ -5,7 +5,6 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
-#include "app/core/DispatchQueue.h"
 #include "app/core/StateHolders.h"
 #include "app/login/LoginServer.h"
 #include "app/login/LoginTexts.h"
@@ -101,12 +100,7 @@ void WxWebPage::registerNib() {
     });
 }
 
-void WxWebPage::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
-    DispatchQueue::once(kOnceToken, [this] { setUpOnce(); });
-}
-
-void WxWebPage::setUpOnce() {
+void WxWebPage::setUpAtFirstDraw() {
     if (auto content = view()) content->ensureLayer().setBackgroundColor(pf::ui::Color::clear());
     if (auto button = cancelBtn()) button->setButtonState(QNSTAnswerButtonState::normal);
     auto web = webView();
@@ -130,7 +124,7 @@ void WxWebPage::userContentController(pf::web::UserContentController&, const pf:
 
 void WxWebPage::signIn(const std::string& appId, const std::string& code) {
     const LoginServer target = LoginServer::current();
-    if (enumClass::loginType == LoginTypes::privateServer && target.server.empty()) {
+    if (enumClass::loginType() == LoginTypes::privateServer && target.server.empty()) {
         loginTexts::showNotice("noServerPrompt");
         return;
     }

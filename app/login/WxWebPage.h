@@ -6,9 +6,9 @@
 // on the server of the current login type, then hides itself; anything else is ignored.
 //
 // The authorization page is loaded only from a server the service's trust policy accepts (the
-// overlay answers its web view's trust challenges from creation on). The handler is added by
-// the one-time set-up at the first drawing of any WxWebPage in the process. Clicks on its
-// background reach no view below it. Main thread only.
+// overlay answers its web view's trust challenges from creation on). Each overlay adds itself
+// as the handler at its first drawing. Clicks on its background reach no view below it. Main
+// thread only.
 #pragma once
 
 #include <memory>
@@ -23,15 +23,11 @@
 class WxWebPage : public NibView, public pf::web::NavigationDelegate, public pf::web::ScriptMessageHandler {
 public:
     static constexpr const char* kHandlerName = "callbackObj";
-    static constexpr const char* kOnceToken = "WxWebPage";
 
     static std::shared_ptr<WxWebPage> create(pf::ui::Rect frame = {});
     // Registers the nib "WxWebPage": the web view and the cancel button.
     static void registerNib();
 
-    // The first WxWebPage drawn in the process runs the one-time set-up: clear background,
-    // cancel button in state 0, rounded web view, and the overlay as "callbackObj" handler.
-    void draw(pf::ui::Rect dirtyRect) override;
     void mouseDown(const pf::ui::Event& event) override;
     void mouseUp(const pf::ui::Event& event) override;
 
@@ -49,9 +45,11 @@ public:
 
 protected:
     explicit WxWebPage(pf::ui::Rect frame) : NibView(frame) {}
+    // At the first drawing: clear background, cancel button in state 0, rounded web view, and
+    // the overlay as "callbackObj" handler.
+    void setUpAtFirstDraw() override;
 
 private:
-    void setUpOnce();
     // Signs in with the application id and code on the current login type's server.
     void signIn(const std::string& appId, const std::string& code);
 

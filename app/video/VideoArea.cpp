@@ -6,8 +6,13 @@
 #include "app/video/SignalWindowController.h"
 #include "app/video/VideoController.h"
 #include "app/video/VideoHomeViewController.h"
+#include "platform/foundation/ResetHooks.h"
 
 void registerVideoArea() {
+    // Tests' process-wide reset forgets the in-call view that last appeared.
+    static const pf::ResetHook hook(pf::ResetStage::owners, "in-call view",
+                                    [] { VideoHomeViewController::forgetInstanceForTesting(); });
+
     // The in-call view, content of the in-call window's scene, and its tiles.
     VideoController::registerNib();
     VideoHomeViewController::registerScene();

@@ -44,14 +44,7 @@ void ChangeNameView::registerNib() {
     });
 }
 
-void ChangeNameView::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
-    if (m_setUp) return;
-    m_setUp = true;
-    setUpOnce();
-}
-
-void ChangeNameView::setUpOnce() {
+void ChangeNameView::setUpAtFirstDraw() {
     if (auto content = view()) {
         pf::ui::Layer& layer = content->ensureLayer();
         layer.setBackgroundColor(pf::ui::Color::rgb(0.999996, 1, 1, 1));

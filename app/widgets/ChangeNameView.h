@@ -23,9 +23,6 @@ public:
     // the panel hides. An empty field does nothing.
     void renameAction();
 
-    // The first drawing binds the buttons and the field (once per panel).
-    void draw(pf::ui::Rect dirtyRect) override;
-
     // Outlets, set by the nib.
     std::shared_ptr<pf::ui::TextField> renameLb() const { return m_renameLb.lock(); }
     std::shared_ptr<modifiedTextFieldBorderColor> renameTf() const { return m_renameTf.lock(); }
@@ -34,15 +31,15 @@ public:
 
 protected:
     explicit ChangeNameView(pf::ui::Rect frame) : NibView(frame) {}
+    // The first drawing binds the buttons and the field (once per panel).
+    void setUpAtFirstDraw() override;
 
 private:
-    void setUpOnce();
     void clean(const std::string& typed);
 
     std::weak_ptr<pf::ui::TextField> m_renameLb;
     std::weak_ptr<modifiedTextFieldBorderColor> m_renameTf;
     std::weak_ptr<QNSTAnswerButton> m_cancelBtn;
     std::weak_ptr<QNSTAnswerButton> m_sureBtn;
-    bool m_setUp = false;
     pf::rx::DisposeBag m_disposeBag;
 };

@@ -91,7 +91,10 @@ void ChatManagerPopover::viewDidLoad() {
 }
 
 void ChatManagerPopover::choose(KPChatOptionsType option) {
-    (void)kpsdk::shared().kp_setInConfChatOptions(option); // a refusal is not reported
+    // A refused choice (by a host no longer hosting, say) must not show as chosen: the marks and
+    // the chat window follow what the service still holds.
+    if (kpsdk::shared().kp_setInConfChatOptions(option) != KPSdkCode::kSuccess)
+        option = kpsdk::shared().kp_getInConfChatOptions();
     setChatOptions(option);
     if (auto callback = chooseType) callback(option); // a copy: the chat window may replace it
 }

@@ -1,7 +1,8 @@
 // ChatManagerPopover: the content of the popover in which the host sets the meeting's chat
 // permission: public and private chat allowed (1), public chat only (2) or all muted (0). A
 // click on an option sends it to the media SDK (kp_setInConfChatOptions), then shows only that
-// option's check mark, then tells the chat window through chooseType. The chat window makes
+// option's check mark, then tells the chat window through chooseType; when the SDK refuses it,
+// the mark and the chat window show the option the SDK still holds instead. The chat window makes
 // one and keeps it; the view is built when first shown, with the texts of the table
 // "chatmanagerpopover". Main thread only.
 #pragma once

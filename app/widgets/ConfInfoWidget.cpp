@@ -100,16 +100,9 @@ void ConfInfoWidget::registerNib() {
     });
 }
 
-void ConfInfoWidget::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
-    if (m_setUp) return;
-    m_setUp = true;
-    setUpOnce();
-}
-
 void ConfInfoWidget::mouseDown(const pf::ui::Event&) {}
 
-void ConfInfoWidget::setUpOnce() {
+void ConfInfoWidget::setUpAtFirstDraw() {
     if (auto content = view()) {
         pf::ui::Layer& layer = content->ensureLayer();
         layer.setBackgroundColor(pf::ui::Color::rgb(0.999996, 1, 1, 1));

@@ -31,8 +31,6 @@ public:
     // The invitation text of `info`, lines ended by CRLF.
     static std::string invitationText(const KPConferenceInfo& info);
 
-    // The first drawing binds the copy buttons and titles them (once per card).
-    void draw(pf::ui::Rect dirtyRect) override;
     // A click on the card stops here, so it does not reach the video behind it.
     void mouseDown(const pf::ui::Event& event) override;
 
@@ -52,10 +50,11 @@ public:
 
 protected:
     explicit ConfInfoWidget(pf::ui::Rect frame) : NibView(frame) {}
+    // The first drawing binds the copy buttons and titles them (once per card).
+    void setUpAtFirstDraw() override;
 
 private:
     enum class Copied { number, link, password, invitation };
-    void setUpOnce();
     void copy(Copied what);
     void markCopied(Copied what);
     std::shared_ptr<QNSTAnswerButton> button(Copied what) const;
@@ -72,6 +71,5 @@ private:
     std::weak_ptr<QNSTAnswerButton> m_confPasswordBtn;
     std::weak_ptr<pf::ui::View> m_passwordStackView;
     std::weak_ptr<QNSTAnswerButton> m_copyInfoBtn;
-    bool m_setUp = false;
     pf::rx::DisposeBag m_disposeBag;
 };

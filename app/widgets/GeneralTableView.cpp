@@ -98,7 +98,7 @@ void GeneralTableView::reloadData(GeneralTableViewTypes kind) {
 
 bool GeneralTableView::loadServerLines() {
     std::string address, port;
-    if (enumClass::loginType == LoginTypes::privateServer) {
+    if (enumClass::loginType() == LoginTypes::privateServer) {
         address = Parameter::getParameterWithString(Parameter::privateAddress);
         if (address.empty()) return false;
         port = Parameter::getParameterWithString(Parameter::port);

@@ -183,7 +183,7 @@ void NetworkTestView::getServerList() {
     m_serverList.clear();
     std::string address;
     std::string port;
-    if (enumClass::loginType == LoginTypes::privateServer) {
+    if (enumClass::loginType() == LoginTypes::privateServer) {
         address = Parameter::getParameterWithString(Parameter::privateAddress);
         if (address.empty()) return;
         port = Parameter::getParameterWithString(Parameter::port);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/AnimationContext.h"
@@ -24,6 +25,8 @@ constexpr int kProgressSteps = 100;
 
 std::shared_ptr<ProgressHUD>& sharedSlot() {
     static std::shared_ptr<ProgressHUD> overlay;
+    static const pf::ResetHook hook(pf::ResetStage::owners, "status overlay",
+                                    [] { ProgressHUD::resetSharedForTesting(); });
     return overlay;
 }
 

@@ -180,7 +180,7 @@ void WebKitPage::layout() {
 void WebKitPage::loadWebPage(WebTypes type) {
     // A page loaded before it was first drawn (its window still hidden) is set up now, so its
     // load already has its delegate, its bridge and its call-end subscription.
-    setUpOnce();
+    ensureSetUp();
     if (m_disposeBag.size() == 0) subscribeToCallEnd();
     m_webType = type;
     std::string meetingConfId;
@@ -225,19 +225,17 @@ void WebKitPage::log(const std::string& text) const {
 // ---- Draw-pass set-up ----
 
 void WebKitPage::draw(pf::ui::Rect dirtyRect) {
-    NibView::draw(dirtyRect);
+    NibView::draw(dirtyRect); // the first drawing sets the page up
     if (auto content = view()) content->ensureLayer().setBackgroundColor(pf::ui::Color::whiteColor());
     // Set only when it changes: setting it again would restart the animation at every draw.
     if (auto gif = gift(); gif && gif->image() != pf::ui::Image::named("loading.gif"))
         gif->setImage(pf::ui::Image::named("loading.gif"));
-    setUpOnce();
     subscribeToCallEnd();
 }
 
-void WebKitPage::setUpOnce() {
+void WebKitPage::setUpAtFirstDraw() {
     auto webView = webPage();
-    if (m_isSetUp || !webView || webView->navigationDelegate()) return;
-    m_isSetUp = true;
+    if (!webView || webView->navigationDelegate()) return;
     auto self = std::static_pointer_cast<WebKitPage>(shared_from_this());
     webView->setNavigationDelegate(self);
     if (auto added = webView->configuration().userContentController->add(self, kHandlerName); !added)

@@ -119,13 +119,15 @@ public:
 
 protected:
     explicit WebKitPage(pf::ui::Rect frame) : NibView(frame) {}
+    // At the first drawing or the first load: the page as its web view's navigation delegate,
+    // script handler and title observer.
+    void setUpAtFirstDraw() override;
 
 private:
     enum class Overlay { hidden, loading, failed };
 
     // The nib's content for `page`, its outlets set.
     static std::shared_ptr<pf::ui::View> makeContent(WebKitPage& page);
-    void setUpOnce();
     void subscribeToCallEnd();
     void setOverlay(Overlay overlay);
     // Loads `url` when it parses; otherwise refuses it.
@@ -149,7 +151,6 @@ private:
     std::optional<std::string> m_confID;
     WebTypes m_webType = WebTypes::myMeetings;
     std::string m_webUrl;
-    std::string m_urlToken; // the token inside m_webUrl, hidden in every log line
-    bool m_isSetUp = false;
+    std::string m_urlToken;          // the token inside m_webUrl, hidden in every log line
     pf::rx::DisposeBag m_disposeBag; // the call-end subscription; replaced at every draw
 };

@@ -14,6 +14,7 @@
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
 #include "platform/foundation/Json.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "platform/ui/Window.h"
 #include "platform/web/Workspace.h"
 
@@ -81,8 +82,7 @@ void joinConf(const std::string& text, WebPageBridge::Host& host) {
     const std::string password = argument->substr(
         firstAmpersand + 1,
         secondAmpersand == std::string::npos ? std::string::npos : secondAmpersand - firstAmpersand - 1);
-    WebPageBridge::openJoinDialog(joinMeetingTypes::join, password.empty() ? number : number + "*" + password,
-                                  "joinConf");
+    WebPageBridge::openJoinDialog(joinMeetingTypes::join, KPJoinNumber{number, password}.text(), "joinConf");
 }
 
 void sendEmail(const std::string& text, const WebPageBridge::Host& host) {
@@ -96,7 +96,7 @@ void sendEmail(const std::string& text, const WebPageBridge::Host& host) {
 }
 
 void tokenExpired(const WebPageBridge::Host& host) {
-    if (!BoolClass::isLogin) return;
+    if (!BoolClass::getIsLogin()) return;
     auto webView = host.bridgeWebView();
     if (!webView) return;
     const std::string token = Parameter::getParameterWithString(Parameter::token);

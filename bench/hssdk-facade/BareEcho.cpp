@@ -1,7 +1,7 @@
 // A libwebsockets + jansson echo service and client over TLS on loopback.
 #include "BareEcho.h"
 
-#include "tools/wsdeflate/WritePacing.h"
+#include "hssdk/wsdeflate/WritePacing.h"
 
 #include <jansson.h>
 

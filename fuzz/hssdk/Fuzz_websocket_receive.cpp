@@ -6,8 +6,9 @@
 // connection's one inflater in 4 KiB pieces), every piece goes to HSWebsocketClient::onReceive,
 // and each whole message it passes on goes through a fresh engine's dispatch, as on the engine's
 // thread (with the "me", a group and a private topic known). What would end a real connection (a
-// protocol error, a message over the size limit, the end of the bytes) ends the run. The size
-// limit is lowered to 64 KiB so that inputs of a few KiB reach it.
+// protocol error, the end of the bytes) ends the run; a message over the size limit is dropped by
+// the client, and the frames after it go on. The size limit is lowered to 64 KiB so that inputs
+// of a few KiB reach it.
 #include "HSEngine.h"
 #include "HSSettings.h"
 #include "HSThread.h"
@@ -97,7 +98,6 @@ public:
         if (opcode != 0) {
             if (rsv1 && !m_inflater) return false;
             m_compressed = rsv1;
-            m_messageBytes = 0;
         } else if (rsv1) {
             return false;
         }
@@ -108,15 +108,14 @@ public:
     }
 
 private:
-    // Hands `data` over in pieces; the last one carries `final`. False past the size limit.
+    // Hands `data` over in pieces; the last one carries `final`. The client drops what passes
+    // the size limit and reads on.
     bool deliver(std::string_view data, bool final) {
         const std::size_t piece = m_piece ? m_piece : std::max<std::size_t>(data.size(), 1);
         do {
             const std::string_view part = data.substr(0, piece);
             data.remove_prefix(part.size());
             m_client.onReceive(part.data(), part.size(), final && data.empty());
-            m_messageBytes += part.size();
-            if (m_messageBytes > kLimit) return false; // the client has closed the connection
         } while (!data.empty());
         return true;
     }
@@ -150,7 +149,6 @@ private:
     std::unique_ptr<z_stream, InflateEnd> m_inflater; // null: compression not taken up
     bool m_inMessage = false;
     bool m_compressed = false;
-    std::size_t m_messageBytes = 0;
 };
 
 HSWebsocketClient& client() {

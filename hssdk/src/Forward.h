@@ -67,5 +67,9 @@ struct RestAppAnonymousLoginResp;
 struct RestUser;
 class HSHttpClient;
 class HSLoginManager;
+class HSAccountTarget;
+class HSAccountAnswers;
+class HSAccountReporter;
+class HSAccountRequests;
 
 } // namespace hs::engine

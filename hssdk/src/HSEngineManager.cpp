@@ -2,9 +2,11 @@
 #include "HSEngineManager.h"
 
 #include "HSEngine.h"
+#include "HSError.h"
 #include "HSLog.h"
 #include "HSSqlite.h"
 #include "HSWebsocketClient.h"
+#include "IHSEventHandler.h"
 
 #include <algorithm>
 
@@ -114,8 +116,10 @@ int HSEngineManager::login(const char* host, int port, const char* scheme, const
                            const char* secret) {
     // A named sign-in receives and sends messages like an anonymous one: without the history
     // database every one of them would be lost.
-    m_sqlite->im_sqlite_open();
-    return m_engine->login(host, port, scheme, userName, secret);
+    const std::string historyFailure = openHistory();
+    const int result = m_engine->login(host, port, scheme, userName, secret);
+    reportHistoryFailure(historyFailure);
+    return result;
 }
 
 int HSEngineManager::anonymousLogin(const char* host, int port, const char* displayName,
@@ -124,9 +128,11 @@ int HSEngineManager::anonymousLogin(const char* host, int port, const char* disp
         std::lock_guard<std::mutex> lock(m_mutex);
         m_externalInfo = externalInfo && *externalInfo ? externalInfo : "0";
     }
-    m_sqlite->im_sqlite_open();
+    const std::string historyFailure = openHistory();
     hs_message(kTag, "%s: %s", "anonymousLogin", orEmpty(displayName));
-    return m_engine->anonymous_login(host, port, displayName, orEmpty(externalInfo));
+    const int result = m_engine->anonymous_login(host, port, displayName, orEmpty(externalInfo));
+    reportHistoryFailure(historyFailure);
+    return result;
 }
 
 int HSEngineManager::anonymousLoginWithGroupID(const char* host, int port, const char* displayName,
@@ -140,12 +146,32 @@ int HSEngineManager::anonymousLoginWithGroupID(const char* host, int port, const
         std::lock_guard<std::mutex> lock(m_mutex);
         m_externalInfo = externalInfo;
     }
-    m_sqlite->im_sqlite_open();
+    const std::string historyFailure = openHistory();
     hs_message(kTag, "%s: %s", "anonymousLoginWithGroupID", orEmpty(displayName));
     _ANON_USER_TYPE kind = ANON_USER_ZRT;
     if (loginType == LOGIN_USER_TYPE_USER_ID) kind = ANON_USER_UID;
     if (loginType == LOGIN_USER_TYPE_DEVICE_ID) kind = ANON_USER_DEVICEID;
-    return m_engine->anonymous_login(host, port, displayName, externalInfo, kind, orEmpty(groupId));
+    const int result =
+        m_engine->anonymous_login(host, port, displayName, externalInfo, kind, orEmpty(groupId));
+    reportHistoryFailure(historyFailure);
+    return result;
+}
+
+std::string HSEngineManager::openHistory() {
+    if (m_sqlite->im_sqlite_open()) return {};
+    const std::string failure = m_sqlite->lastOpenFailure(); // "" when it was open already
+    if (!failure.empty())
+        hs_error(kTag, "%s: the chat history cannot be opened: %s", "openHistory", failure.c_str());
+    return failure;
+}
+
+void HSEngineManager::reportHistoryFailure(const std::string& failure) {
+    if (failure.empty()) return;
+    HSError error;
+    error.type = hs::common::HS_ERROR_HISTORY;
+    error.reason = "history unavailable";
+    error.msg = "the chat history cannot be opened, so no message is kept: " + failure;
+    m_engine->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
 }
 
 void HSEngineManager::logout() {

@@ -141,6 +141,12 @@ private:
     bool decodeReceivedText(HSMessageBody& message);
     // Returns once no send is between its publish and the history write of its message id.
     void waitForSendsInProgress();
+    // Opens the history for a sign-in; why it cannot be opened, or "" (also when open already).
+    std::string openHistory();
+    // Tells the handlers, as an HS_ERROR_HISTORY error, that the history could not be opened: the
+    // sign-in goes on, messages are exchanged but not kept. Posted once the sign-in has started
+    // the engine's threads, which carry it to the handlers.
+    void reportHistoryFailure(const std::string& failure);
 
     // Member order is lifetime order: the engine uses the client; the database calls back here.
     std::unique_ptr<HSWebsocketClient> m_client;

@@ -26,7 +26,7 @@ public:
     static void setApiKey(const std::string& key);
 
     // The largest message, in bytes, taken from the chat service (the service's own limit): a
-    // longer one, whole or in pieces, ends the connection, which is then made again.
+    // longer one, whole or in pieces, is read to its end, dropped and reported as an error.
     static constexpr std::size_t kDefaultMaxIncomingMessageBytes = std::size_t{1} << 20;
     static std::size_t maxIncomingMessageBytes();
     // 0 restores the default.

@@ -121,12 +121,14 @@ int HSSqlite::im_storage_init(const std::string& dir) {
 
 bool HSSqlite::im_sqlite_open() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_openFailure.clear();
     if (m_opened) {
         ms_message("%s() path: sqlite is opening", "im_sqlite_open");
         return false;
     }
     // Without a folder SQLite would open a temporary file and the history would be lost on close.
     if (m_dbPath.empty()) {
+        m_openFailure = "no folder was given for the chat history";
         ms_error("%s() sqlite open fail: no folder given", "im_sqlite_open");
         return false;
     }
@@ -141,12 +143,21 @@ bool HSSqlite::im_sqlite_open() {
                              nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw); // closed on every path, even a failed open
     if (rc != SQLITE_OK) {
+        m_openFailure = m_dbPath + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         ms_error("%s() sqlite open fail: %s", "im_sqlite_open",
                  raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         return false;
     }
     // Two library objects may share one file; a write waits for the other's instead of failing.
     sqlite3_busy_timeout(db.get(), 5000);
+    // SQLite opens a file that is no database without complaint and fails every statement
+    // later; reading the schema tells at once, before any message is given to it.
+    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        m_openFailure = m_dbPath + ": " + sqlite3_errmsg(db.get());
+        ms_error("%s() sqlite open fail: %s", "im_sqlite_open", sqlite3_errmsg(db.get()));
+        return false;
+    }
     // Every sent message costs a write at publish and another at its acknowledgement; with the
     // rollback journal each waited for disk syncs and the history, not the network, set the pace
     // of a conversation. A write-ahead log survives a crash of the program; only a power cut can
@@ -170,6 +181,11 @@ bool HSSqlite::im_sqlite_open() {
     startWriter();
     ms_message("%s() path: %s sqlite open ok", "im_sqlite_open", m_dbPath.c_str());
     return true;
+}
+
+std::string HSSqlite::lastOpenFailure() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_openFailure;
 }
 
 void HSSqlite::openCheckConnection() {

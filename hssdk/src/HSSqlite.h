@@ -88,6 +88,9 @@ public:
     // indexes added to older message tables); false when it is already open, when
     // im_storage_init was never called, or when SQLite cannot open it (logged).
     virtual bool im_sqlite_open();
+    // Why the last im_sqlite_open could not open the file, in SQLite's words with the path; ""
+    // when it opened it or found it open.
+    std::string lastOpenFailure();
     // Writes what is queued, then closes.
     virtual void im_sqlite_close();
 
@@ -272,6 +275,7 @@ private:
     std::string m_dbPath;
     int m_pageNum = 30; // kept for the owner; the reads take their page from their arguments
     bool m_opened = false;
+    std::string m_openFailure; // of the last im_sqlite_open; "" when it did not fail
     std::unique_ptr<sqlite3, Closer> m_db;
     std::unordered_set<std::string> m_indexedTables; // exist here with their indexes
     StatementCache m_statements;                     // of m_db; cleared before it closes

@@ -9,8 +9,8 @@
 #include "HSThread.h"
 #include "HSUtils.h"
 #include "Portability.h"
-#include "tools/wsdeflate/PerMessageDeflate.h"
-#include "tools/wsdeflate/WritePacing.h"
+#include "hssdk/wsdeflate/PerMessageDeflate.h"
+#include "hssdk/wsdeflate/WritePacing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -482,7 +482,6 @@ void HSWebsocketClient::clearNow() {
     m_abandonedWsi = nullptr;
     m_receiving.reset();
     m_droppingMessage = false;
-    m_messageTooLarge = false;
     m_configured.store(false);
     setState("clear", HS_WS_STATE_NOT_CONFIGURED);
 }

@@ -5,7 +5,8 @@
 // a connection is due, sends the queue in order, drops messages queued too long, and posts the
 // connection events and every whole received text to one listener thread (the engine). It never
 // interprets the text it carries, but takes none longer than HSSettings' message limit: a longer
-// one ends the connection (reported as lost). A failed connection attempt is reported to the
+// one is read to its end and dropped, and the listener gets an HS_ERROR_MESSAGE_TOO_LARGE error;
+// the connection stays. A failed connection attempt is reported to the
 // listener as an HS_ERROR_CONNECT error saying why (the first of a run of failures, then every
 // Nth). TLS peers are verified against the root CA file given with setRootCA, else the system
 // store, host name included.
@@ -139,6 +140,8 @@ private:
     // Counts a failed connection attempt, logs it and reports it when it is the first of a run
     // of failures or every Nth; nothing while clearing cuts attempts short.
     void failAttempt(int32_t code, const std::string& reason);
+    // Tells the listener that a message over the limit of `limit` bytes was dropped.
+    void reportMessageTooLarge(HSThread& listener, size_t limit);
 
     std::mutex m_queueMutex;                             // guards m_queue
     std::deque<std::shared_ptr<HSWebsocketMsg>> m_queue; // m_queueMutex
@@ -173,7 +176,6 @@ private:
     int64_t m_lastQueueCheck = 0;     // ms
     std::shared_ptr<HSWebsocketMsg> m_receiving;
     bool m_droppingMessage = false;   // the rest of a message over the limit is being dropped
-    bool m_messageTooLarge = false;   // a message over the limit arrived: the connection must end
     bool m_clearing = false;          // the context is being destroyed
     int m_failedAttempts = 0;         // in a row, since configuring or the last connection
     int m_attemptsEnded = 0;          // failed attempts ever, to tell whether a connect call ended one

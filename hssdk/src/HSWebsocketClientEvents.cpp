@@ -1,5 +1,6 @@
 // The websocket client's side of libwebsockets: the callback trampoline and its flat switch,
-// one method per reason, reassembly of received fragments within the message limit, the reasons
+// one method per reason, reassembly of received fragments within the message limit (a longer
+// message is read to its end, dropped and reported; the connection stays), the reasons
 // of failed connection attempts, and the system certificate store for TLS peers when no root CA
 // file was given. Everything here runs on the service thread.
 #include "HSWebsocketClient.h"
@@ -9,12 +10,13 @@
 #include "HSSettings.h"
 #include "HSThread.h"
 #include "IHSEventHandler.h"
-#include "tools/wsdeflate/WritePacing.h"
+#include "hssdk/wsdeflate/WritePacing.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -75,12 +77,14 @@ void HSWebsocketClient::onReceive(const char* text, size_t length, bool final) {
     const size_t limit = HSSettings::maxIncomingMessageBytes();
     const size_t held = m_receiving ? m_receiving->bufferLength() : 0;
     if (length > limit || held > limit - length) {
-        hs_warning("%s: a message from the service is longer than %lu bytes; it is dropped and the "
-                   "connection closed",
+        // Dropped, not the connection: a service that stored such a message would otherwise
+        // send it again after every reconnection, and its chat could not go on.
+        hs_warning("%s: a message from the service is longer than %lu bytes; it is read to its end and "
+                   "dropped",
                    "onReceive", static_cast<unsigned long>(limit));
         m_receiving.reset();
         m_droppingMessage = !final;
-        m_messageTooLarge = true;
+        reportMessageTooLarge(*listener, limit);
         return;
     }
     if (!m_receiving) {
@@ -161,11 +165,7 @@ int HSWebsocketClient::didFail(lws* wsi, const void* in) {
 
 int HSWebsocketClient::didReceive(lws* wsi, const void* in, size_t len) {
     onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
-    if (!m_messageTooLarge) return 0;
-    m_messageTooLarge = false;
-    // Closed at once, without a closing handshake: libwebsockets 4.1 would go on reading the
-    // rest of the message into a buffer it no longer empties while it waits for the answer.
-    return -1;
+    return 0;
 }
 
 int HSWebsocketClient::didCheckCertificate(lws* wsi, void* storeContext, size_t preverified) {
@@ -226,6 +226,16 @@ int HSWebsocketClient::loadSystemCertificates(void* sslContext) {
     if (SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(sslContext)) != 1)
         hs_warning("%s: the system certificate store could not be loaded", "callback_hssdk");
     return 0;
+}
+
+void HSWebsocketClient::reportMessageTooLarge(HSThread& listener, size_t limit) {
+    HSError error;
+    error.type = hs::common::HS_ERROR_MESSAGE_TOO_LARGE;
+    error.code = static_cast<int32_t>(std::min<size_t>(limit, INT32_MAX));
+    error.reason = "message too large";
+    error.msg =
+        "a message from the service was longer than " + std::to_string(limit) + " bytes and was dropped";
+    listener.postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
 }
 
 void HSWebsocketClient::failAttempt(int32_t code, const std::string& reason) {

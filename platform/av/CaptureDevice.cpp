@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace pf::av {
@@ -19,6 +20,8 @@ Authorization s_video;
 Authorization s_audio;
 
 Authorization& stateOf(MediaType mediaType) {
+    static const ResetHook hook(ResetStage::values, "capture authorisation",
+                                [] { CaptureDevice::resetAuthorization(); });
     return mediaType == MediaType::video ? s_video : s_audio;
 }
 

@@ -1,6 +1,8 @@
 // The record of power assertions, under one mutex.
 #include "platform/av/PowerAssertions.h"
 
+#include "platform/foundation/ResetHooks.h"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ bool isKnownType(const std::string& type) {
 
 PowerAssertions& PowerAssertions::shared() {
     static PowerAssertions assertions;
+    static const ResetHook hook(ResetStage::values, "power assertions", [] { assertions.reset(); });
     return assertions;
 }
 

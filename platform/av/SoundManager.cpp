@@ -1,6 +1,8 @@
 // One AudioPlayer per sound file, kept while it may still play.
 #include "platform/av/SoundManager.h"
 
+#include "platform/foundation/ResetHooks.h"
+
 namespace pf::av {
 namespace {
 
@@ -12,6 +14,7 @@ std::filesystem::path keyFor(const std::filesystem::path& file) {
 
 SoundManager& SoundManager::shared() {
     static SoundManager* manager = new SoundManager(); // lives as long as the process
+    static const ResetHook hook(ResetStage::owners, "sounds", [] { manager->stopAll(); });
     return *manager;
 }
 

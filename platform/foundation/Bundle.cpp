@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetHooks.h"
 
 namespace pf {
 
@@ -55,6 +56,11 @@ std::shared_ptr<Bundle> Bundle::main() {
 }
 
 void Bundle::setMainPath(fs::path path) {
+    static const ResetHook hook(ResetStage::values, "main bundle", [] {
+        std::lock_guard lock(s_mainMutex);
+        s_mainPath.clear();
+        s_main.reset();
+    });
     std::lock_guard lock(s_mainMutex);
     s_mainPath = std::move(path);
 }

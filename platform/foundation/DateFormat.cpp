@@ -8,17 +8,24 @@
 #include <unicode/timezone.h>
 #include <unicode/ucal.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/Check.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace pf {
 
 namespace {
+
+std::atomic<std::uint64_t> s_localTimeZoneChanges{0};
 
 icu::UnicodeString fromUtf8(std::string_view text) {
     return icu::UnicodeString::fromUTF8(
@@ -185,6 +192,18 @@ std::optional<Date> parseRfc3339(std::string_view text) {
 }
 
 bool setLocalTimeZone(std::string_view zoneId) {
+    // The zone the process started with comes back at a reset.
+    static const std::optional<std::string> startTz =
+        std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    static const std::unique_ptr<icu::TimeZone> startZone(icu::TimeZone::createDefault());
+    static const ResetHook hook(ResetStage::values, "local time zone", [] {
+        if (startTz)
+            ::setenv("TZ", startTz->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+        icu::TimeZone::adoptDefault(startZone->clone());
+    });
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(fromUtf8(zoneId)));
     icu::UnicodeString resolved;
     zone->getID(resolved);
@@ -192,7 +211,12 @@ bool setLocalTimeZone(std::string_view zoneId) {
     ::setenv("TZ", std::string(zoneId).c_str(), 1);
     ::tzset();
     icu::TimeZone::adoptDefault(zone.release());
+    s_localTimeZoneChanges.fetch_add(1);
     return true;
+}
+
+std::uint64_t localTimeZoneChanges() {
+    return s_localTimeZoneChanges.load();
 }
 
 } // namespace pf

@@ -67,5 +67,8 @@ std::optional<Date> parseRfc3339(std::string_view text);
 // tzset and replaces ICU's default zone. False, changing nothing, when ICU does not know the
 // zone. Call at start-up or in a test's set-up, before other threads format dates.
 bool setLocalTimeZone(std::string_view zoneId);
+// How many times setLocalTimeZone changed the zone: a formatter kept for the local zone is made
+// again when this moves. Any thread.
+std::uint64_t localTimeZoneChanges();
 
 } // namespace pf

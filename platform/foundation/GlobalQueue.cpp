@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace pf {
@@ -19,6 +20,7 @@ class GlobalQueue {
 public:
     static GlobalQueue& shared() {
         static GlobalQueue queue;
+        static const ResetHook hook(ResetStage::threads, "global queue", [] { queue.waitIdle(); });
         return queue;
     }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/foundation/Check.h"
+#include "platform/foundation/ResetHooks.h"
 
 namespace pf {
 
@@ -24,7 +25,12 @@ Millis systemNowMs() {
 RunLoop::RunLoop() : m_mainThread(std::this_thread::get_id()) {}
 
 RunLoop& RunLoop::main() {
-    static RunLoop* loop = new RunLoop(); // never destroyed: workers may post during exit
+    static RunLoop* loop = [] {
+        auto* made = new RunLoop(); // never destroyed: workers may post during exit
+        // Tests run on the manual clock from its fixed start, with nothing queued.
+        addResetHook(ResetStage::runLoop, "run loop", [made] { made->useManualClock(); });
+        return made;
+    }();
     return *loop;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetHooks.h"
 
 namespace pf {
 
@@ -24,7 +25,9 @@ bool isUsableIdentifier(std::string_view identifier) {
 UserDefaults& UserDefaults::standard() {
     static UserDefaults* defaults = [] {
         std::string identifier = Bundle::main()->bundleIdentifier();
-        return new UserDefaults(identifier.empty() ? "QuorvaneEnterprise" : identifier);
+        auto* made = new UserDefaults(identifier.empty() ? "QuorvaneEnterprise" : identifier);
+        addResetHook(ResetStage::values, "user defaults", [made] { made->forgetValues(); });
+        return made;
     }(); // never destroyed: other threads may still read it during exit
     return *defaults;
 }
@@ -58,6 +61,14 @@ void UserDefaults::reload() {
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
     m_unreadable = std::move(unreadable);
+    m_dirty = false;
+    m_refused.reset();
+}
+
+void UserDefaults::forgetValues() {
+    std::lock_guard lock(m_mutex);
+    m_values = Dictionary();
+    m_unreadable.reset();
     m_dirty = false;
     m_refused.reset();
 }

@@ -54,6 +54,9 @@ public:
     // Reads the file again, dropping unsaved changes (tests use it to simulate a restart).
     // The file's place is worked out from the environment at every read and write.
     void reload();
+    // Tests: forgets every value and every pending error, reading and writing nothing (a
+    // reset's state; the next reload() reads the file of the home then set).
+    void forgetValues();
 
     // The file this object reads and writes, or an error saying why there is none.
     Result<std::filesystem::path> file() const;

@@ -1,6 +1,6 @@
 // How the engine records its calls (internal): arguments as text for the call record and the
-// SDK log, secrets masked in the log only, and the programmed answers that win over the
-// engine's own (KPEngineProbe).
+// SDK log, secrets (and the password inside a join number) masked in the log only, and the
+// programmed answers that win over the engine's own (KPEngineProbe).
 #pragma once
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "platform/kpsdk/KPEngineCore.h"
 #include "platform/kpsdk/KPEngineProbe.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "platform/kpsdk/KPLayoutObjects.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 
@@ -21,8 +22,7 @@ struct Secret {
     const std::string& value;
 };
 
-// A meeting number as a join takes it, "number" or "number*password": recorded as given, and
-// written to the SDK log with everything after its first "*" as "***".
+// A join number, recorded as given; the SDK log shows it without the password it may carry.
 struct JoinNumber {
     const std::string& value;
 };
@@ -67,11 +67,7 @@ inline std::string argText(const std::vector<T>& list) {
 template <class T>
 inline std::string logText(const T& value) { return argText(value); }
 inline std::string logText(const Secret&) { return "***"; }
-inline std::string logText(const JoinNumber& number) {
-    const std::size_t star = number.value.find('*');
-    return star == std::string::npos || star + 1 == number.value.size() ? number.value
-                                                                        : number.value.substr(0, star + 1) + "***";
-}
+inline std::string logText(const JoinNumber& number) { return KPJoinNumber::split(number.value).maskedText(); }
 
 template <class... Args>
 void record(KPEngineCore& core, const char* selector, const Args&... args) {

@@ -14,8 +14,8 @@
 #include "platform/kpsdk/KPMeetingGallery.h"
 #include "platform/kpsdk/KPMeetingService.h"
 
-using kpcall::record;
 using kpcall::JoinNumber;
+using kpcall::record;
 using kpcall::Secret;
 
 namespace {

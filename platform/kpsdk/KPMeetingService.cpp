@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "platform/kpsdk/KPMediaSimulator.h"
 #include "platform/kpsdk/KPMeetingGallery.h"
 #include "platform/kpsdk/KPMeetingTimeline.h"
@@ -29,12 +30,13 @@ void addRefusedCall(Batch& batch, const std::string& number, std::int32_t code, 
     batch.add("onCallEnd: " + std::to_string(code), [info](KPEngineDelegate& d) { d.onCallEnd(info); });
 }
 
-// "1001*4321" carries its password after the first '*' (web links hand the number that way).
+// "1001*4321" carries its password after a '*' (KPJoinNumber's rule); a password given apart
+// wins over the one in the number.
 void splitNumber(std::string& number, std::string& password) {
-    auto star = number.find('*');
-    if (star == std::string::npos) return;
-    if (password.empty()) password = number.substr(star + 1);
-    number.erase(star);
+    if (number.find('*') == std::string::npos) return;
+    KPJoinNumber join = KPJoinNumber::split(number);
+    if (password.empty()) password = std::move(join.password);
+    number = std::move(join.number);
 }
 
 } // namespace

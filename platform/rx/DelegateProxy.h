@@ -41,6 +41,8 @@ public:
     // attaches it, makes the parent's current delegate its forward target and installs the
     // proxy as the parent's delegate; later calls return the same proxy.
     static std::shared_ptr<DelegateProxy> proxy(const std::shared_ptr<Parent>& parent);
+    // The proxy attached to `parent`, or null when none is: never makes one.
+    static std::shared_ptr<DelegateProxy> attached(const std::shared_ptr<Parent>& parent);
 
     std::shared_ptr<Parent> parentObject() const { return m_parent.lock(); }
     std::shared_ptr<Delegate> forwardToDelegate() const {
@@ -99,6 +101,16 @@ bool DelegateProxy<Parent, Delegate>::registerFactory(Factory factory) {
     if (known.factory) return false;
     known.factory = std::move(factory);
     return true;
+}
+
+template <class Parent, class Delegate>
+std::shared_ptr<DelegateProxy<Parent, Delegate>>
+DelegateProxy<Parent, Delegate>::attached(const std::shared_ptr<Parent>& parent) {
+    detail::requireMainThread("delegate proxies are looked up on the main thread");
+    for (const auto& [owner, proxy] : registry().attached) {
+        if (!owner.owner_before(parent) && !parent.owner_before(owner)) return proxy;
+    }
+    return nullptr;
 }
 
 template <class Parent, class Delegate>

@@ -3,6 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/security/MemoryKeychain.h"
 #include "platform/security/SecretServiceKeychain.h"
 
@@ -10,6 +11,8 @@ namespace pf::security {
 
 Keychain& Keychain::shared() {
     static Keychain keychain;
+    // A fresh process chooses its store at first use.
+    static const ResetHook hook(ResetStage::values, "keychain store", [] { keychain.setBackend(nullptr); });
     return keychain;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Menu.h"
@@ -15,6 +16,7 @@ namespace pf::ui {
 
 Application& Application::shared() {
     static Application* application = new Application(); // lives as long as the process
+    static const ResetHook hook(ResetStage::registries, "application", [] { application->reset(); });
     return *application;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/AutomationProperties.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ComboBox.h"
@@ -275,8 +276,11 @@ void pressAndRelease(Window& w, const std::shared_ptr<View>& target, Point locat
 std::string inspect(const View& view) {
     std::string heading = view.className();
     if (!view.identifier().empty()) heading += " #" + printable(view.identifier());
+    AutomationProperties properties = view.automationProperties();
+    // A view draws in its window's appearance (a popover's panel takes the popover's).
+    if (auto w = view.window(); w && !w->appearanceName().empty())
+        properties.add("appearance", w->appearanceName());
     std::string lines;
-    const AutomationProperties properties = view.automationProperties();
     for (const auto& [name, value] : properties.entries())
         lines += "  " + name + ": " + printable(value) + "\n";
     return heading + "\n" + lines;

@@ -45,8 +45,9 @@ std::shared_ptr<View> find(const std::string& name, const Window* window = nullp
 
 // Everything there is to see of a view (View::automationProperties), as stable text: a
 // heading line (type and #identifier) and one "name: value" line per property, indented by
-// two spaces. `name` as in find(), but hidden views are found too, so a person can see why a
-// control does not show. An error when no view on screen has that name.
+// two spaces, and the appearance the view draws in when its window has one (a popover's panel
+// has its popover's). `name` as in find(), but hidden views are found too, so a person can see
+// why a control does not show. An error when no view on screen has that name.
 Result<std::string> inspect(const std::string& name, const Window* window = nullptr);
 std::string inspect(const View& view);
 

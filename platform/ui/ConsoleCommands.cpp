@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/ui/MainThread.h"
 
 namespace pf::ui {
@@ -11,6 +12,7 @@ namespace {
 
 std::vector<ConsoleCommand>& commands() {
     static std::vector<ConsoleCommand> list;
+    static const ResetHook hook(ResetStage::registries, "console commands", [] { list.clear(); });
     return list;
 }
 

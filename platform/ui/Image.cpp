@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ResetHooks.h"
 #include "platform/ui/ImageCodec.h"
 
 namespace pf::ui {
@@ -22,6 +23,7 @@ struct NamedImages {
 
 NamedImages& namedImages() {
     static NamedImages images;
+    static const ResetHook hook(ResetStage::registries, "named images", [] { images = NamedImages(); });
     return images;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Event.h"
@@ -20,6 +21,7 @@ namespace {
 
 std::vector<std::shared_ptr<OpenPanel>>& shown() {
     static std::vector<std::shared_ptr<OpenPanel>> list; // a shown panel lives until it ends
+    static const ResetHook hook(ResetStage::owners, "open panels", [] { list.clear(); });
     return list;
 }
 

@@ -46,6 +46,7 @@ void Popover::show(Rect relativeTo, const std::shared_ptr<View>& view, RectEdge 
         m_window->setLevel(levelPopUpMenu);
     }
     m_window->setContentViewController(m_content);
+    m_window->setAppearanceName(m_appearance);
     Rect inWindow = view->frameInWindow();
     Rect anchor{parent->frame().minX() + inWindow.minX() + relativeTo.minX(), parent->frame().minY() + inWindow.minY() + relativeTo.minY(),
                 relativeTo.width(), relativeTo.height()};

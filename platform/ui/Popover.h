@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
@@ -35,6 +37,10 @@ public:
     void setBehavior(PopoverBehavior b) { m_behavior = b; }
     bool animates() const { return m_animates; }
     void setAnimates(bool a) { m_animates = a; }
+    // The appearance its panel draws in ("NSAppearanceNameAqua"); empty: the one it inherits.
+    // Taken by the panel whenever the popover shows.
+    const std::string& appearanceName() const { return m_appearance; }
+    void setAppearanceName(std::string name) { m_appearance = std::move(name); }
     void setDelegate(std::weak_ptr<PopoverDelegate> d) { m_delegate = std::move(d); }
 
     // Shows the content next to `rect` (in the view's coordinates) on the preferred edge.
@@ -56,6 +62,7 @@ private:
     Size m_contentSize{200, 120};
     PopoverBehavior m_behavior = PopoverBehavior::applicationDefined;
     bool m_animates = true;
+    std::string m_appearance;
     bool m_shown = false;
     std::weak_ptr<PopoverDelegate> m_delegate;
     std::weak_ptr<View> m_positioningView;

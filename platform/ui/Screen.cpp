@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/MainThread.h"
@@ -15,6 +16,7 @@ namespace {
 
 std::vector<std::shared_ptr<Screen>>& list() {
     static std::vector<std::shared_ptr<Screen>> screens;
+    static const ResetHook hook(ResetStage::registries, "screens", [] { Screen::configure({}); });
     return screens;
 }
 

@@ -1,6 +1,7 @@
 // The screen-recording permission and the captures that depend on it.
 #include "platform/ui/ScreenRecording.h"
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Screen.h"
@@ -15,6 +16,7 @@ struct PermissionState {
 
 PermissionState& state() {
     static PermissionState s;
+    static const ResetHook hook(ResetStage::values, "screen recording", [] { s = PermissionState(); });
     return s;
 }
 

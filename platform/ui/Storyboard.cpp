@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/ui/MainThread.h"
 
 namespace pf::ui {
@@ -12,11 +13,13 @@ namespace {
 
 std::map<std::string, Nib::Loader>& nibs() {
     static std::map<std::string, Nib::Loader> registry;
+    static const ResetHook hook(ResetStage::registries, "nibs", [] { registry.clear(); });
     return registry;
 }
 
 std::map<std::pair<std::string, std::string>, Storyboard::Factory>& controllers() {
     static std::map<std::pair<std::string, std::string>, Storyboard::Factory> registry;
+    static const ResetHook hook(ResetStage::registries, "storyboards", [] { registry.clear(); });
     return registry;
 }
 

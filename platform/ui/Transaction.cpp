@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/MainThread.h"
 
@@ -18,6 +19,7 @@ struct Settings {
 
 std::vector<Settings>& stack() {
     static std::vector<Settings> s;
+    static const ResetHook hook(ResetStage::registries, "transactions", [] { s.clear(); });
     return s;
 }
 

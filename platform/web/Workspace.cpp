@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/UrlParts.h"
 
@@ -53,12 +54,24 @@ const char* kindName(Workspace::Kind kind) {
 
 Workspace& Workspace::shared() {
     static Workspace workspace;
+    static const ResetHook hook(ResetStage::values, "workspace", [] { workspace.reset(); });
     return workspace;
 }
 
 Workspace::Workspace() {
+    m_opensLinks = opensLinksByDefault();
+}
+
+bool Workspace::opensLinksByDefault() {
     const char* setting = std::getenv("QUORVANE_OPEN_LINKS");
-    m_opensLinks = setting && std::string_view(setting) == "1";
+    return setting && std::string_view(setting) == "1";
+}
+
+void Workspace::reset() {
+    std::lock_guard lock(m_mutex);
+    m_openings.clear();
+    m_opensLinks = opensLinksByDefault();
+    m_launcher = nullptr;
 }
 
 bool Workspace::openURL(const std::string& url) {

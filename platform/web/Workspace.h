@@ -48,9 +48,12 @@ public:
     bool opensLinksInBrowser() const;
     void setOpensLinksInBrowser(bool opens);
     void setLauncher(Launcher launcher); // null: the real one (posix_spawnp of xdg-open)
+    // Tests: no openings, the real launcher, and links opened as $QUORVANE_OPEN_LINKS says.
+    void reset();
 
 private:
     Workspace();
+    static bool opensLinksByDefault(); // $QUORVANE_OPEN_LINKS is "1"
     void record(Opening opening);
 
     mutable std::mutex m_mutex; // guards the members below

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "IHSEventHandler.h"
+#include "tests/main/Patience.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -91,7 +92,7 @@ public:
 
     // Waits until done holds for what arrived; false after the deadline.
     bool waitFor(const std::function<bool(const State&)>& done,
-                 std::chrono::milliseconds patience = std::chrono::seconds(30)) {
+                 std::chrono::milliseconds patience = qvtest::kPatience) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, patience, [&] { return done(m_state); });
     }

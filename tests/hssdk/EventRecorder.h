@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HSThread.h"
+#include "tests/main/Patience.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -38,7 +39,7 @@ public:
         return countLocked(id);
     }
     // Waits until at least n events of id arrived; false after the patience ran out.
-    bool waitFor(int id, size_t n, std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+    bool waitFor(int id, size_t n, std::chrono::milliseconds patience = qvtest::kPatience) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, patience, [&] { return countLocked(id) >= n; });
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hssdk/HSEngineDelegate.h"
+#include "tests/main/Patience.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -67,7 +68,7 @@ public:
     }
     // Waits until condition holds; false when it still does not after the patience.
     bool waitFor(const std::function<bool(const Seen&)>& condition,
-                 std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+                 std::chrono::milliseconds patience = qvtest::kPatience) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, patience, [&] { return condition(m_seen); });
     }

@@ -14,6 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -102,6 +105,50 @@ protected:
     std::string m_room;
     test::LogCapture m_log;
 };
+
+// A history that cannot be opened was silent: the sign-in succeeded and nothing was kept. The
+// delegate now hears why (type 16); the chat still goes on, only unkept.
+TEST_F(Facade, AHistoryThatCannotBeOpenedIsReportedAndTheChatGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> spoil; // null: a usable folder
+        const char* why;                                    // part of the error's text
+    };
+    const Case cases[] = {
+        {"a usable folder", nullptr, ""},
+        {"im.db is a folder", [](const std::string& file) { std::filesystem::create_directory(file); },
+         "unable to open database file"},
+        {"im.db is no database",
+         [](const std::string& file) { std::ofstream(file) << std::string(4096, '#'); },
+         "file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Participant ann("Ann", "1001");
+        const std::string file = ann.dir.path() + "/im.db";
+        if (c.spoil) c.spoil(file);
+        join(ann);
+        const std::string id = ann.facade->sendMessage(0, m_room, "unkept");
+        ASSERT_TRUE(waitSent(ann, id));
+        auto historyErrors = [](const Seen& seen) {
+            std::vector<std::shared_ptr<::HSError>> found;
+            for (const auto& error : seen.errors)
+                if (error->type == hs::common::HS_ERROR_HISTORY) found.push_back(error);
+            return found;
+        };
+        if (!c.spoil) {
+            EXPECT_TRUE(historyErrors(ann.delegate->seen()).empty());
+            EXPECT_TRUE(hasMessage(history(ann), "unkept"));
+            continue;
+        }
+        ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return !historyErrors(seen).empty(); }));
+        const auto reported = historyErrors(ann.delegate->seen());
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0]->reason, "history unavailable");
+        EXPECT_NE(reported[0]->msg.find(file + ": " + c.why), std::string::npos) << reported[0]->msg;
+        EXPECT_EQ(ann.delegate->seen().logins, 1);
+    }
+}
 
 TEST_F(Facade, TwoParticipantsChatAndReadTheirHistory) {
     Participant ann("Ann", "1001");

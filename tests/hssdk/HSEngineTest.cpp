@@ -5,6 +5,7 @@
 #include "IHSEventHandler.h"
 #include "LogCapture.h"
 #include "SharedChatService.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,12 @@ public:
     }
     bool waitLogins(int n) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] { return m_logins >= n; });
+        return m_changed.wait_for(lock, qvtest::kPatience, [&] { return m_logins >= n; });
     }
     // Waits for an error of type; false after the patience ran out.
     bool waitError(hs::common::_HS_ERROR_TYPE type, HSError* found = nullptr) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] {
+        return m_changed.wait_for(lock, qvtest::kPatience, [&] {
             for (const HSError& error : m_errors)
                 if (error.type == type) {
                     if (found) *found = error;
@@ -76,7 +77,8 @@ protected:
         HSWebsocketClient::Timing timing;
         timing.connectRetryMs = 200;
         timing.queueCheckMs = 100;
-        timing.sendTimeoutMs = 2000;
+        // Nothing here tests expiry: no message may expire because the machine is slow.
+        timing.sendTimeoutMs = std::chrono::milliseconds(qvtest::kPatience).count();
         m_client.setTiming(timing);
         ASSERT_EQ(m_engine.initialize(nullptr, nullptr), 0);
         m_engine.registerEventHandler(&m_recorder);
@@ -180,6 +182,8 @@ TEST_F(Engine, LogoutLeavesTheEngineReadyForTheNextSignIn) {
     ASSERT_TRUE(m_recorder.waitError(hs::common::HS_ERROR_HI, &error));
     EXPECT_EQ(error.code, 504);
     m_engine.logout();
+    // The next sign-in's replies must not time out because the machine is slow.
+    m_engine.pendingReplies().setTimeoutSeconds(HSConcurrentFuturesMap::kDefaultTimeoutSeconds);
 
     m_server.clearReceived();
     ASSERT_EQ(m_engine.login("localhost", m_port, "basic", "alice", "alice-pw"), 0);

@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "MsgClient.h"
 #include "MsgServer.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct CallLog {
     }
     bool waitFor(size_t n) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 20s, [&] { return calls.size() >= n; });
+        return changed.wait_for(lock, qvtest::kPatience, [&] { return calls.size() >= n; });
     }
     std::vector<Call> snapshot() {
         std::lock_guard<std::mutex> lock(mutex);

@@ -4,6 +4,7 @@
 #include "HSLoginManager.h"
 #include "IHSEventHandler.h"
 #include "LogCapture.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST_F(LoginManagerTest, TimerRetriesAStoredSignInWithoutEvents) {
     HSLoginManager client(&engine, 10, 40);
     ASSERT_EQ(client.start(), 0);
     ASSERT_EQ(client.setLogin("rest.example", 0, "carol", "pw", "ua", "sn"), 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
     while (client.httpClient().requests().size() < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     client.stop();
@@ -172,7 +173,7 @@ TEST_F(LoginManagerTest, MessagesOfTheClientsOwnQueue) {
     ASSERT_EQ(client.start(), 0);
     client.postMsg(HS_MSG_LOGIN_MANAGER_LOGIN);
     client.postMsg(0x7777);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
     while (LogCapture::count("process: unknown msg: 0x7777") == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(client.setAnonymousLogin("rest.example", 0, "ua", "sn"), 0);

@@ -3,6 +3,7 @@
 #include "HSThread.h"
 
 #include "LogCapture.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::LogCapture;
 
-constexpr auto kPatience = 20s;
+using qvtest::kPatience;
 constexpr int kGateId = 100; // processing it blocks until open() is called
 
 struct Payload : HSObject {

@@ -7,6 +7,7 @@
 #include "HSWebsocketClient.h"
 #include "LogCapture.h"
 #include "SharedChatService.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ struct Party {
         HSWebsocketClient::Timing timing;
         timing.connectRetryMs = 200;
         timing.queueCheckMs = 100;
-        timing.sendTimeoutMs = 10000;
+        // A burst of a thousand must not expire in the queue because the machine is slow.
+        timing.sendTimeoutMs = std::chrono::milliseconds(qvtest::kPatience).count();
         client.setTiming(timing);
         engine.initialize(nullptr, nullptr);
         engine.registerEventHandler(&recorder);
@@ -85,7 +87,7 @@ protected:
                 me = engine.getMeTopic();
                 return me && me->isAttached() && !me->description().publicPart.fn.empty();
             },
-            std::chrono::seconds(30));
+            qvtest::kPatience);
         return attached ? me : nullptr;
     }
     // Alice and Bob signed in and in `group`, Alice seeing Bob as a member.
@@ -209,7 +211,7 @@ TEST_F(TopicChat, DisplayNameChangeReachesTheOtherMembers) {
             }
             return noted && asked;
         },
-        std::chrono::seconds(30)));
+        qvtest::kPatience));
 }
 
 TEST_F(TopicChat, DroppedSocketSignsInWithTheTokenAndTheCallerRejoins) {
@@ -267,9 +269,9 @@ TEST_F(TopicChat, ThousandMessagesArriveOnceEachInOrder) {
     for (int i = 0; i < kCount; ++i)
         ASSERT_FALSE(alice.engine.sendMessage(group, "m" + std::to_string(i)).empty());
     ASSERT_TRUE(bob.recorder.waitFor([&](const State& s) { return s.messagesOn(group).size() >= kCount; },
-                                     std::chrono::seconds(120)));
+                                     qvtest::kPatience));
     ASSERT_TRUE(alice.recorder.waitFor([&](const State& s) { return s.sent.size() >= kCount; },
-                                       std::chrono::seconds(120)));
+                                       qvtest::kPatience));
     auto received = bob.recorder.snapshot().messagesOn(group);
     ASSERT_EQ(received.size(), static_cast<size_t>(kCount));
     for (int i = 0; i < kCount; ++i) {

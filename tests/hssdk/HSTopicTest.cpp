@@ -9,6 +9,7 @@
 #include "MetaGetBuilder.h"
 #include "MsgClient.h"
 #include "SharedChatService.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ public:
     }
     bool waitSent(const std::string& part, size_t n) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] {
+        return m_changed.wait_for(lock, qvtest::kPatience, [&] {
             size_t count = 0;
             for (const std::string& text : m_sent)
                 count += text.find(part) != std::string::npos ? 1 : 0;
@@ -440,7 +441,7 @@ public:
     }
     bool waitHolding() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] { return m_holding; });
+        return m_changed.wait_for(lock, qvtest::kPatience, [&] { return m_holding; });
     }
     void letGo() {
         std::lock_guard<std::mutex> lock(m_mutex);

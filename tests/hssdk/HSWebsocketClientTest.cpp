@@ -12,6 +12,7 @@
 #include "SharedChatService.h"
 #include "MsgClient.h"
 
+#include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 #include "tools/chatd/ChatServer.h"
 
@@ -32,8 +33,10 @@ using test::LogCapture;
 
 const std::string kPath = std::string(chatd::kChannelsPath) + "?apikey=" + chatd::kDefaultApiKey;
 
-// Short periods so retries and expiry happen within the test's patience.
-HSWebsocketClient::Timing quickTiming(int64_t sendTimeoutMs = 2000) {
+// Short periods so retries happen quickly; messages expire only where a test asks for it, never
+// because the machine is slow.
+HSWebsocketClient::Timing
+quickTiming(int64_t sendTimeoutMs = std::chrono::milliseconds(qvtest::kPatience).count()) {
     HSWebsocketClient::Timing timing;
     timing.connectRetryMs = 200;
     timing.queueCheckMs = 100;
@@ -112,7 +115,8 @@ TEST_P(WebsocketClient, ConnectsSendsAndReceivesReplies) {
     // Several messages leave in the order they were queued.
     for (const char* id : {"2", "3", "4"})
         m_client.sendMsg(hi(id));
-    ASSERT_TRUE(m_server.waitForReceived([](const auto& texts) { return texts.size() >= 4; }, 20s));
+    ASSERT_TRUE(
+        m_server.waitForReceived([](const auto& texts) { return texts.size() >= 4; }, qvtest::kPatience));
     auto texts = m_server.received();
     for (size_t i = 1; i < 4; ++i)
         EXPECT_NE(texts[i].text.find("\"id\": \"" + std::to_string(i + 1) + "\""), std::string::npos)
@@ -159,7 +163,8 @@ TEST_P(WebsocketClient, UnansweredRequestsFailWith503WhenTheConnectionIsLost) {
         table.push(id, promise);
         m_client.sendMsg(hi(id));
     }
-    ASSERT_TRUE(m_server.waitForReceived([](const auto& texts) { return texts.size() >= 3; }, 20s));
+    ASSERT_TRUE(
+        m_server.waitForReceived([](const auto& texts) { return texts.size() >= 3; }, qvtest::kPatience));
     m_server.dropConnections();
     ASSERT_TRUE(m_engine.waitFor(HS_MSG_WS_DISCONNECTED, 1));
     table.rejectAndPurgeAll(503, "disconnected");
@@ -218,7 +223,7 @@ TEST_P(WebsocketClient, SecretsAndTokensAreMaskedInTheLog) {
         [](const auto& texts) {
             return !texts.empty() && texts.back().text.find("TOPSECRETVALUE") != std::string::npos;
         },
-        20s));
+        qvtest::kPatience));
     // A busy machine may see the frame logged again after a retried send; what matters is that
     // every logged copy is masked.
     EXPECT_EQ(LogCapture::count("TOPSECRETVALUE"), 0U);
@@ -380,7 +385,7 @@ TEST(WebsocketClientReceive, FragmentsReachTheListenerAsOneMessage) {
 }
 
 // A message is taken up to the size limit, whole or in pieces; one byte more and it is dropped
-// with the rest of its pieces, and the message after it arrives as usual.
+// with the rest of its pieces and reported once, and the message after it arrives as usual.
 TEST(WebsocketClientReceive, MessagesOverTheLimitAreDroppedWithTheirPieces) {
     struct Case {
         const char* name;
@@ -407,12 +412,17 @@ TEST(WebsocketClientReceive, MessagesOverTheLimitAreDroppedWithTheirPieces) {
         client.onReceive("{}", 2, true);
         ASSERT_TRUE(engine.waitFor(HS_MSG_WS_RECV_MSG, c.delivered ? 2 : 1));
         auto events = engine.events();
-        ASSERT_EQ(events.size(), c.delivered ? 2U : 1U);
+        ASSERT_EQ(events.size(), 2U);
         if (c.delivered) {
             size_t total = 0;
             for (size_t piece : c.pieces)
                 total += piece;
             EXPECT_EQ(receivedText(events[0]), std::string(total, 'x'));
+        } else {
+            ASSERT_EQ(events[0].id, HS_MSG_NOTIFIER_ERROR_INFO);
+            const HSError& error = std::static_pointer_cast<HSEventErrorInfo>(events[0].payload)->error;
+            EXPECT_EQ(error.type, hs::common::HS_ERROR_MESSAGE_TOO_LARGE);
+            EXPECT_EQ(error.code, 16);
         }
         EXPECT_EQ(receivedText(events.back()), "{}");
         client.setListener(nullptr);

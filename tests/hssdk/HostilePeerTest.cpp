@@ -1,8 +1,9 @@
-// The messaging library against peers that misbehave: a message far over the size limit, whole or
-// in pieces, compressed or not, relayed into a real session with the chat service; and endpoints
-// where no connection can be made (nothing listening, closed, wrongly answered or unanswered
-// upgrades, a certificate nobody vouches for). What reaches the application through the
-// facade's delegate is checked, on shortened retry periods.
+// The messaging library against peers that misbehave: a message over the size limit, whole or in
+// pieces, compressed or not, relayed into a real session with the chat service; a publication
+// just under the service's own limit; and endpoints where no connection can be made (nothing
+// listening, closed, wrongly answered or unanswered upgrades, a certificate nobody vouches for).
+// What reaches the application through the facade's delegate is checked, on shortened retry
+// periods.
 #include "FacadeDelegate.h"
 #include "HSEngineManager.h"
 #include "HSEngineObjAccess.h"
@@ -13,6 +14,7 @@
 #include "LogCapture.h"
 #include "SharedChatService.h"
 #include "hssdk/HSEngineObj.h"
+#include "tests/main/Patience.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -35,17 +38,32 @@ using Seen = test::FacadeDelegate::Seen;
 using test::HostilePeer;
 
 constexpr int64_t kRetryMs = 200;
-// Waits that pass return at once; a busy machine under the sanitizers can need this long for the
-// relayed 2 MiB message and the sign-in that follows it.
-constexpr std::chrono::seconds kPatience{120};
+using qvtest::kPatience;
+// Every network answer may take this long on a busy machine before an attempt counts as failed.
+constexpr unsigned kNetworkPatienceSeconds = kPatience.count();
+
+// The compressed cases of an oversized message cost libwebsockets a pass of its service loop per
+// inflated piece, which ThreadSanitizer makes long; they run under the address sanitizer.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
 
 // One facade as the application holds it, with its delegate and history folder, retrying
 // connections every kRetryMs.
 struct Participant {
-    // networkTimeoutSeconds: 1 for the attempts that are never answered. A relayed message of many
-    // pieces needs more on a busy machine, and a longer idle hang-up: the relay passes nothing
-    // else (not the service's pong) while the client reads the message.
-    explicit Participant(int failureReportEvery = 12, unsigned networkTimeoutSeconds = 1,
+    // networkTimeoutSeconds: 1 for the attempts that are never answered, else what a busy machine
+    // may need. A relayed message of many pieces needs a longer idle hang-up: the relay passes
+    // nothing else (not the service's pong) while the client reads the message.
+    explicit Participant(int failureReportEvery = 12,
+                         unsigned networkTimeoutSeconds = kNetworkPatienceSeconds,
                          unsigned idleHangupSeconds = 12) {
         HSWebsocketClient::Timing timing;
         timing.connectRetryMs = kRetryMs;
@@ -67,8 +85,7 @@ struct Participant {
             if (error->type == type) found.push_back(error);
         return found;
     }
-    bool waitForErrors(uint64_t type, size_t count,
-                       std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+    bool waitForErrors(uint64_t type, size_t count, std::chrono::milliseconds patience = kPatience) {
         return delegate->waitFor(
             [&](const Seen& seen) {
                 size_t n = 0;
@@ -97,10 +114,11 @@ bool inHistory(HSEngineObj& facade, const std::string& room, const std::string& 
     return false;
 }
 
-// 80 MB of pieces once grew the client to 340 MB: a message over the limit now ends the
-// connection with its reason logged and reported as a lost connection, the client signs in
-// again by itself, and the history keeps everything it held.
-TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAgain) {
+// 80 MB of pieces once grew the client to 340 MB; ending the connection instead let a service
+// that stored such a message break the chat at every reconnection. A message over the limit is
+// now read to its end and dropped, with its reason logged and reported as an error; the
+// connection stays, and the chat goes on with nothing stored lost.
+TEST(HostileMessages, AMessageOverTheLimitIsDroppedAndTheConnectionStays) {
     test::SharedService& service = test::sharedService(false);
     ASSERT_NE(service.port, 0) << service.error;
     ASSERT_EQ(HSSettings::maxIncomingMessageBytes(), 1u << 20);
@@ -111,6 +129,8 @@ TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAg
         bool compressed;
         Deflate deflate; // whether the connection takes up compression
     };
+    // One byte over the limit takes the path of any longer message, at the least cost.
+    const std::string oversized((1u << 20) + 1, 'x');
     const Case cases[] = {
         {"one frame", 0, false, Deflate::withheld},
         {"64 KiB pieces", 65536, false, Deflate::withheld},
@@ -120,44 +140,108 @@ TEST(HostileMessages, AMessageOverTheLimitEndsTheConnectionAndTheClientSignsInAg
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.compressed && kUnderThreadSanitizer) continue;
         test::LogCapture log;
         HostilePeer relay(HostilePeer::Mode::relay, service.port, c.deflate);
-        Participant ann(12, 10, 240);
+        Participant ann(12, kNetworkPatienceSeconds, 240);
         const std::string room = freshRoom();
         ASSERT_EQ(ann.facade->anonymousLogin("127.0.0.1", relay.port(), "Ann", "1001", 2, room), 0);
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }, kPatience));
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
         ann.facade->joinNewConversation(room);
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }, kPatience));
-        const std::string before = ann.facade->sendMessage(0, room, "before");
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.sent.empty(); }, kPatience));
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+        ASSERT_FALSE(ann.facade->sendMessage(0, room, "before").empty());
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.sent.empty(); }));
         ASSERT_EQ(relay.deflateAccepted(), c.deflate == Deflate::offered);
 
-        relay.inject(HostilePeer::textFrames(std::string(2u << 20, 'x'), c.pieceBytes, c.compressed));
+        relay.inject(HostilePeer::textFrames(oversized, c.pieceBytes, c.compressed));
         // Generous: libwebsockets 4.1 inflates a compressed message one 4 KiB piece per pass of
         // its service loop, which takes long under the sanitizers.
-        ASSERT_TRUE(
-            ann.delegate->waitFor([](const Seen& seen) { return seen.registers.size() >= 2; }, kPatience));
-        EXPECT_EQ(ann.delegate->seen().registers[1], false); // reported as a lost connection
-        EXPECT_EQ(
-            test::LogCapture::count("longer than 1048576 bytes; it is dropped and the connection closed"),
-            1u);
-        ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_DISCONNECTED, 1, kPatience));
-        auto lost = ann.errorsOfType(hs::common::HS_ERROR_DISCONNECTED);
-        EXPECT_EQ(lost[0]->reason, "disconnected");
+        ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_MESSAGE_TOO_LARGE, 1));
+        const auto dropped = ann.errorsOfType(hs::common::HS_ERROR_MESSAGE_TOO_LARGE);
+        EXPECT_EQ(dropped[0]->code, 1 << 20);
+        EXPECT_EQ(dropped[0]->reason, "message too large");
+        EXPECT_EQ(test::LogCapture::count("longer than 1048576 bytes; it is read to its end and dropped"),
+                  1u);
 
-        // Signed in again by itself; nothing stored was lost, and the chat goes on.
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }, kPatience));
-        EXPECT_EQ(ann.delegate->seen().received.size(), 0u); // the oversized text reached nobody
-        EXPECT_TRUE(inHistory(*ann.facade, room, "before"));
-        ann.facade->joinNewConversation(room);
-        ASSERT_TRUE(
-            ann.delegate->waitFor([](const Seen& seen) { return seen.joined.size() >= 2; }, kPatience));
+        // The acknowledgement of a later message comes on the same connection, after the rest
+        // of the dropped one.
         ASSERT_FALSE(ann.facade->sendMessage(0, room, "after").empty());
-        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.sent.size() >= 2; }, kPatience));
+        ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.sent.size() >= 2; }));
+        const Seen seen = ann.delegate->seen();
+        EXPECT_EQ(seen.registers, std::vector<bool>{true}) << "the connection ended";
+        EXPECT_EQ(seen.logins, 1);
+        EXPECT_EQ(seen.received.size(), 0u); // the oversized text reached nobody
+        EXPECT_EQ(ann.errorsOfType(hs::common::HS_ERROR_MESSAGE_TOO_LARGE).size(), 1u);
+        EXPECT_TRUE(ann.errorsOfType(hs::common::HS_ERROR_DISCONNECTED).empty());
         EXPECT_TRUE(inHistory(*ann.facade, room, "before"));
         EXPECT_TRUE(inHistory(*ann.facade, room, "after"));
-        EXPECT_FALSE(before.empty());
     }
+}
+
+// The length of the publication that carried `marker`, as the service received it; 0: none did.
+std::size_t publicationLength(const chatd::ChatServer& server, const std::string& marker) {
+    for (const chatd::ReceivedText& received : server.received())
+        if (received.text.find("\"pub\"") != std::string::npos &&
+            received.text.find(marker) != std::string::npos)
+            return received.text.size();
+    return 0;
+}
+
+// A publication just under the service's 1 MiB input limit was forwarded in a larger envelope,
+// over every member's 1 MiB limit: each member's connection ended, and every reconnection's
+// history replay delivered it again, so nobody could chat any more. The service now refuses such
+// a publication (the sender's message fails); the others keep their connection and receive
+// later messages.
+TEST(HostileMessages, APublicationJustUnderTheServicesLimitBreaksNobodysChat) {
+    test::SharedService& service = test::sharedService(false);
+    ASSERT_NE(service.port, 0) << service.error;
+    test::LogCapture log;
+    Participant ann;
+    Participant bob;
+    const std::string room = freshRoom();
+    ASSERT_EQ(ann.facade->anonymousLogin("127.0.0.1", service.port, "Ann", "1001", 2, room), 0);
+    ASSERT_EQ(bob.facade->anonymousLogin("127.0.0.1", service.port, "Bob", "1002", 2, room), 0);
+    for (Participant* member : {&ann, &bob}) {
+        ASSERT_TRUE(member->delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+        member->facade->joinNewConversation(room);
+        ASSERT_TRUE(member->delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+    }
+    auto bobReceived = [&bob](const std::string& content) {
+        return [&bob, content](const Seen& seen) {
+            for (const auto& message : seen.received)
+                if (message->content == content) return true;
+            return false;
+        };
+    };
+
+    // A probe tells how much the library's publication adds to its content.
+    const std::string probe = "probe" + std::string(1000, 'p');
+    ASSERT_FALSE(ann.facade->sendMessage(0, room, probe).empty());
+    ASSERT_TRUE(bob.delegate->waitFor(bobReceived(probe)));
+    const std::size_t envelope = publicationLength(service.server, probe) - probe.size();
+    ASSERT_GT(envelope, 0u);
+
+    constexpr std::size_t kJustUnder = (std::size_t{1} << 20) - 1;
+    const std::string large = "large" + std::string(kJustUnder - envelope - 5, 'x');
+    const std::string largeId = ann.facade->sendMessage(0, room, large);
+    ASSERT_FALSE(largeId.empty());
+    ASSERT_TRUE(ann.waitForErrors(hs::common::HS_ERROR_PUBLISH, 1));
+    EXPECT_EQ(publicationLength(service.server, "large" + std::string(100, 'x')), kJustUnder);
+    const auto refused = ann.errorsOfType(hs::common::HS_ERROR_PUBLISH);
+    EXPECT_EQ(refused[0]->msgId, largeId);
+    EXPECT_EQ(refused[0]->code, 413);
+
+    ASSERT_FALSE(ann.facade->sendMessage(0, room, "after").empty());
+    ASSERT_TRUE(bob.delegate->waitFor(bobReceived("after")));
+    for (Participant* member : {&ann, &bob}) {
+        const Seen seen = member->delegate->seen();
+        EXPECT_EQ(std::count(seen.registers.begin(), seen.registers.end(), false), 0) << "a connection ended";
+        EXPECT_TRUE(member->errorsOfType(hs::common::HS_ERROR_DISCONNECTED).empty());
+        EXPECT_TRUE(inHistory(*member->facade, room, "after"));
+    }
+    EXPECT_FALSE(inHistory(*bob.facade, room, large));
+    for (const auto& message : bob.delegate->seen().received)
+        EXPECT_LT(message->content.size(), large.size());
 }
 
 // A port nobody listens on: bound, read back and released.
@@ -187,6 +271,7 @@ TEST(HostileEndpoints, EachFailureReachesTheDelegateNamedAndRetriesGoOn) {
         int32_t code;
         const char* reason;
     };
+    // Only the attempts that are never answered wait for the network's time-out, shortened.
     const Case cases[] = {
         {"nothing listens", std::nullopt, hs::common::HS_CONNECT_UNREACHABLE, "cannot connect to 127.0.0.1:"},
         {"closed during the upgrade", HostilePeer::Mode::closeAtOnce, hs::common::HS_CONNECT_CLOSED,
@@ -206,7 +291,7 @@ TEST(HostileEndpoints, EachFailureReachesTheDelegateNamedAndRetriesGoOn) {
         std::optional<HostilePeer> peer;
         if (c.peer) peer.emplace(*c.peer);
         const int port = tls ? tlsService.port : peer ? peer->port() : closedPort();
-        Participant ann(2);
+        Participant ann(2, c.code == hs::common::HS_CONNECT_TIMEOUT ? 1 : kNetworkPatienceSeconds);
         if (tls) {
             ASSERT_EQ(ann.facade->enableSecure(true), 0);
             ASSERT_EQ(ann.facade->setRootCA(tlsService.certificates.otherCaFile()), 0);

@@ -2,6 +2,7 @@
 // named accounts ("alice" and "bob", passwords "alice-pw" and "bob-pw").
 #pragma once
 
+#include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 #include "tools/chatd/ChatServer.h"
 
@@ -13,8 +14,7 @@ namespace hs::engine::test {
 
 // Waits until pred holds, looking every 10 ms; false after the patience ran out. For states that
 // raise no event of their own.
-template <typename Pred>
-bool eventually(Pred pred, std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+template <typename Pred> bool eventually(Pred pred, std::chrono::milliseconds patience = qvtest::kPatience) {
     auto deadline = std::chrono::steady_clock::now() + patience;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

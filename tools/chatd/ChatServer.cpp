@@ -2,8 +2,8 @@
 #include "tools/chatd/ChatServer.h"
 
 #include "tools/chatd/ChatProtocol.h"
-#include "tools/wsdeflate/PerMessageDeflate.h"
-#include "tools/wsdeflate/WritePacing.h"
+#include "hssdk/wsdeflate/PerMessageDeflate.h"
+#include "hssdk/wsdeflate/WritePacing.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,9 +21,6 @@
 namespace chatd {
 
 namespace {
-
-// Larger texts are refused with ctrl 400 rather than buffered without bound.
-constexpr size_t kMaxMessageBytes = 1 << 20;
 
 // Clients offer "permessage-deflate; client_no_context_takeover"; the server accepts it, with our
 // own deflate (no allocation per message; uncompressed messages taken as they are).
@@ -278,6 +275,7 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
         connection.binary = lws_frame_is_binary(wsi);
         connection.tooLarge = false;
     }
+    // Larger texts are refused with ctrl 400 rather than buffered without bound.
     if (!connection.tooLarge && connection.incoming.size() + length > kMaxMessageBytes) {
         connection.tooLarge = true;
         std::string().swap(connection.incoming);

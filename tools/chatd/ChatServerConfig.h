@@ -2,6 +2,7 @@
 // present and its named accounts. The defaults are those the messaging client expects.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace chatd {
 // The websocket endpoint and subprotocol of the messaging client.
 inline constexpr const char* kChannelsPath = "/im/v1/channels";
 inline constexpr const char* kSubprotocol = "hssdk-protocol";
+// The longest text the service takes from a connection, and the longest it delivers to one: the
+// messaging client takes no longer, so nothing the service sends may pass it.
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
 // The API key the messaging client sends in the "apikey" query argument.
 inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
 

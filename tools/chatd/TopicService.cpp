@@ -2,6 +2,7 @@
 // notes and leaving, and what the other connections hear of them.
 #include "tools/chatd/TopicService.h"
 
+#include "tools/chatd/ChatServerConfig.h"
 #include "tools/chatd/DescInput.h"
 #include "tools/chatd/ServerTexts.h"
 #include "tools/chatd/Tokens.h"
@@ -31,6 +32,22 @@ bool hasWord(const std::string& words, const std::string& word) {
 
 int clampSeq(long long value) {
     return static_cast<int>(std::clamp<long long>(value, 0, INT_MAX));
+}
+
+// Whether `content` published by `from`, as every member of the topic would be delivered it (its
+// data text names the topic as that member knows it), stays within what the service delivers.
+// Escaping makes a byte at most six ("\u0001"), so only long texts need their data texts built.
+bool fitsDelivery(const Topic& topic, const std::string& from, const std::string& content) {
+    std::size_t names = topic.key.size();
+    if (topic.kind == TopicKind::personal)
+        for (const auto& [uid, member] : topic.members)
+            names = std::max(names, uid.size());
+    if (6 * (content.size() + from.size() + names) + 128 <= kMaxMessageBytes) return true;
+    const StoredMessage forwarded{topic.seq + 1, from, timestampNow(), content};
+    if (topic.kind == TopicKind::group) return dataText(topic, forwarded, from).size() <= kMaxMessageBytes;
+    for (const auto& [uid, member] : topic.members)
+        if (dataText(topic, forwarded, uid).size() > kMaxMessageBytes) return false;
+    return true;
 }
 
 struct SeqRange {
@@ -125,6 +142,13 @@ void TopicService::publish(const Request& request) {
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
     const std::string& uid = request.session.uid;
+    // Forwarded in a larger envelope, a text just under the input limit would pass what the
+    // members' clients take, and every replay of the history would deliver it again.
+    if (!fitsDelivery(*topic, uid, content))
+        return reply(request, 413,
+                     "content too large: as delivered it would pass " + std::to_string(kMaxMessageBytes) +
+                         " bytes",
+                     name);
     int seq = topic->append(uid, content);
     JsonPtr params(json_object());
     setInteger(params.get(), "seq", seq);

@@ -48,8 +48,11 @@ public:
 
     std::shared_ptr<HSConverSationInfo> getGroupSpecificationWithId(const std::string& conversationId);
     std::shared_ptr<HSUserInfo> getUserInfo();
-    // msg: 0 text, 1 whiteboard. Returns the message id; empty when nothing was handed to the
-    // service (an id with neither "grp" nor "usr", another category, or a failed publish).
+    // msg: kTextMessage or kWhiteboardMessage. Returns the message id; empty when nothing was
+    // handed to the service (an id with neither "grp" nor "usr", another category, or a failed
+    // publish).
+    static constexpr uint64_t kTextMessage = 0;
+    static constexpr uint64_t kWhiteboardMessage = 1;
     std::string sendMessage(uint64_t msg, const std::string& conversationId, const std::string& content);
     std::string getConversationMemberName(const std::string& userId, const std::string& group);
     void joinNewConversation(const std::string& conversationId);

@@ -15,8 +15,14 @@ class HSSDK_EXPORT HSError {
 public:
     // The library's error type (7: a publish the service refused or never answered; 8: the
     // connection was lost; 14: an attempt to connect failed, with code 1 unreachable, 2 TLS,
-    // 3 upgrade refused, 4 closed during the upgrade, 5 no answer, and the reason in words).
+    // 3 upgrade refused, 4 closed during the upgrade, 5 no answer, and the reason in words;
+    // 15: a message from the service longer than the limit (code, in bytes) was dropped, and
+    // the connection stays; 16: at sign-in, the chat history could not be opened, so messages
+    // are exchanged but not kept, with the reason in msg).
     uint64_t type = 0;
+    static constexpr uint64_t kPublishFailed = 7;
+    static constexpr uint64_t kConnectionLost = 8;
+    static constexpr uint64_t kConnectFailed = 14;
     int32_t code = 0; // the service's or the library's status code
     int32_t uuId = 0;
     std::string action;
@@ -50,7 +56,9 @@ public:
     std::string from; // sender's messaging user id
     std::string time;
     uint64_t status = 0; // 0 read or delivered, 1 unread, 2 sending, 3 failed
-    uint64_t type = 0;   // 0 public (group), 1 private
+    uint64_t type = 0;   // kPublic or kPrivate
+    static constexpr uint64_t kPublic = 0;  // to the conversation's group
+    static constexpr uint64_t kPrivate = 1; // to one member
     std::string receiveId;
     std::string receiveName;
     std::string name; // sender's display name

@@ -27,8 +27,11 @@ namespace bridgetest {
 class FakeConnectingWindow : public pf::ui::WindowController, public ConnectingWindowSeam {
 public:
     explicit FakeConnectingWindow(std::shared_ptr<coretest::StepLog> log) : m_log(std::move(log)) {}
-    void startMusic(bool start, const std::optional<std::string>& text) override {
-        m_log->note("startMusic", std::string(start ? "true " : "false ") + text.value_or("-"));
+    // "startMusic true <text or -> #<meeting number>"; "startMusic false -" (no number).
+    void startMusic(bool start, const std::optional<std::string>& text,
+                    const std::string& meetingNumber) override {
+        m_log->note("startMusic", std::string(start ? "true " : "false ") + text.value_or("-") +
+                                      (start ? " #" + meetingNumber : std::string()));
     }
     std::shared_ptr<pf::av::AudioPlayer> musicPlayer() const override { return nullptr; }
 

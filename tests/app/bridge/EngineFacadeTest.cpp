@@ -1,13 +1,16 @@
-// The facade itself: the SDK's initialisation sequence, the shared instance, the weak delegate
-// slot and the three operations that write no log line.
+// The facade itself: the SDK's initialisation sequence, the shared instance and its reset for
+// tests, the weak delegate slot and the three operations that write no log line.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <thread>
 
+#include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/core/InfoDictionary.h"
 #include "app/core/toolsFile.h"
+#include "platform/rx/DisposeBag.h"
 #include "tests/app/bridge/BridgeFixture.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 namespace {
 
@@ -88,6 +91,32 @@ TEST_F(BridgeTest, SharedFacadeIsOneInstanceWithOneEngineFromAnyThread) {
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(kpsdk::shared().getKPEngine(), kpsdk::shared().getKPEngine());
     EXPECT_NE(kpsdk::shared().getKPEngine(), nullptr);
+}
+
+TEST_F(BridgeTest, TheTestScopeGivesTheProgramsFacadeAFreshEngineAndKeepsOnlyItsEventProxy) {
+    auto& sdk = kpsdk::shared();
+    std::vector<std::string> deleted;
+    pf::rx::DisposeBag kept; // a listener kept for the process, as the login pages' window keeps one
+    std::shared_ptr<KPEngineObj> before;
+    {
+        pftest::ProcessStateScope scope;
+        sdk.rx()
+            .deleteHistory()
+            .subscribe([&](const std::string& number) { deleted.push_back(number); })
+            .disposed(kept);
+        sdk.setDelegate(std::make_shared<kpsdk_delegate>()); // a test's own listener in the proxy's place
+        before = sdk.getKPEngine();
+        ASSERT_TRUE(sdk.init_kp_sdk(documents().string()));
+        before->probe().setServiceEnabled(false);
+    }
+    std::shared_ptr<KPEngineObj> after = sdk.getKPEngine();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after->probe().calls().empty());
+    EXPECT_TRUE(after->probe().serviceEnabled()) << "the simulated service as a fresh process starts it";
+    ASSERT_NE(std::dynamic_pointer_cast<RxKpsdkDelegateProxy>(sdk.delegate()), nullptr);
+    sdk.delegate()->ui_deleteHistory("1001");
+    EXPECT_EQ(deleted, std::vector<std::string>{"1001"});
 }
 
 TEST_F(BridgeTest, DelegateIsHeldWeakly) {

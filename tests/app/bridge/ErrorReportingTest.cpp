@@ -1,28 +1,26 @@
-// The facade's reaction to the engine's errors: which text each type and code shows (with the
-// code appended for the engine's own errors, the general text for codes without one), the codes
-// that act instead (sign-outs, re-login, check-in end, prompts, the home window) or stay silent,
-// the ringing connecting window silenced first, a failed guest join bringing the login window
-// back, and the bare code when there is no language bundle.
+// The facade's reaction to the engine's errors: the text a person reads for each type and code
+// (with the code appended for the engine's own errors, the general text for codes without one),
+// the codes that act instead (sign-outs, re-login, check-in end, prompts, the home window) or
+// stay silent, the ringing connecting window silenced first, a failed guest join bringing the
+// login window back, no code showing a bare text key in either language, and the bare code when
+// there is no language bundle. The overlay's own window is the widgets' (ErrorNoticesTest).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/core/LanguageTool.h"
 #include "app/core/Parameter.h"
-#include "app/core/StringExtensions.h"
 #include "tests/app/bridge/CallWindowFakes.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 using Window = windowCenter::Window;
-
-std::string errorText(const std::string& key) {
-    return LanguageTool::localizedString(key, "errorCode");
-}
 
 // The delegate's notice of a failed avatar download, noted among the fakes' calls.
 class AvatarListener : public kpsdk_delegate {
@@ -56,6 +54,18 @@ struct Case {
     After after = After::nothingElse;
 };
 
+// Whether `text` holds a key of the error texts' tables ("err.ng", "serverErr.1400"...), which a
+// person sees only where a table lacks the text.
+bool namesATextKey(const std::string& text) {
+    for (const char* prefix : {"err.", "serverErr.", "callErr.", "locationErr.", "error."}) {
+        for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+            const std::size_t after = at + std::strlen(prefix);
+            if (after < text.size() && std::isalnum(static_cast<unsigned char>(text[after]))) return true;
+        }
+    }
+    return false;
+}
+
 Lines notice(const std::string& text) {
     return {"notice text " + text};
 }
@@ -84,41 +94,43 @@ const std::vector<Case>& cases() {
     using T = KPErrorType;
     static const std::vector<Case> all = {
         {"sdk 5: its text and the code", T::sdk, 5, "", false, false,
-         [] { return notice(errorText("err.badParam") + " (5)"); }},
+         [] { return notice("Invalid parameter (5)"); }},
         {"sdk 15 has no text: the general one", T::sdk, 15, "", false, false,
-         [] { return notice(errorText("err.ng") + " (15)"); }},
+         [] { return notice("The operation failed (15)"); }},
         {"sdk 1 is the general text", T::sdk, 1, "", false, false,
-         [] { return notice(errorText("err.ng") + " (1)"); }},
+         [] { return notice("The operation failed (1)"); }},
         {"sdk negative code", T::sdk, -3, "", false, false,
-         [] { return notice(errorText("err.ng") + " (-3)"); }},
+         [] { return notice("The operation failed (-3)"); }},
         {"sdk 17 in general", T::sdk, 17, "login", false, false,
-         [] { return notice(errorText("err.serverActionNotSupported") + " (17)"); }},
+         [] { return notice("The server does not support this action (17)"); }},
         {"sdk 17 of setVideoActive", T::sdk, 17, "setVideoActive", false, false,
-         [] { return notice(errorText("err.9")); }},
-        {"sdk 19", T::sdk, 19, "", false, false, [] { return notice(errorText("err.19")); }},
-        {"sdk 14", T::sdk, 14, "", false, false, [] { return notice(localized("error.14")); }},
+         [] { return notice("The server refused the request."); }},
+        {"sdk 19", T::sdk, 19, "", false, false,
+         [] { return notice("Please enter the verification code."); }},
+        {"sdk 14", T::sdk, 14, "", false, false, [] { return notice("The other party did not answer."); }},
         {"server 1400", T::server, 1400, "", false, false,
-         [] { return notice(errorText("serverErr.1400")); }},
+         [] { return notice("The service refused the request (error 1400)."); }},
         {"server 1401", T::server, 1401, "", false, false,
-         [] { return notice(errorText("serverErr.1401")); }},
+         [] { return notice("The service refused the request (error 1401)."); }},
         {"server 1411 has no text", T::server, 1411, "", false, false,
-         [] { return notice(errorText("err.ng") + " (1411)"); }},
+         [] { return notice("The operation failed (1411)"); }},
         {"server 3203", T::server, 3203, "", false, false,
-         [] { return notice(errorText("serverErr.3203")); }},
+         [] { return notice("The service refused the request (error 3203)."); }},
         {"location 10010 shows server 3203", T::location, 10010, "", false, false,
-         [] { return notice(errorText("serverErr.3203")); }},
+         [] { return notice("The service refused the request (error 3203)."); }},
         {"location 10007", T::location, 10007, "", false, false,
-         [] { return notice(errorText("locationErr.10007")); }},
+         [] { return notice("The server address service could not find the server (error 10007)."); }},
         {"server 3700 shows call 2005", T::server, 3700, "", false, false,
-         [] { return notice(errorText("callErr.2005")); }},
+         [] { return notice("The meeting is not available."); }},
         {"location 13700 shows call 2005", T::location, 13700, "", false, false,
-         [] { return notice(errorText("callErr.2005")); }},
+         [] { return notice("The meeting is not available."); }},
         {"call 13700 shows call 2005", T::call, 13700, "", false, false,
-         [] { return notice(errorText("callErr.2005")); }},
-        {"call 2005", T::call, 2005, "", false, false, [] { return notice(errorText("callErr.2005")); }},
+         [] { return notice("The meeting is not available."); }},
+        {"call 2005", T::call, 2005, "", false, false,
+         [] { return notice("The meeting is not available."); }},
         {"server 1005 brings the home window forward", T::server, 1005, "", false, false,
          [] {
-             return Lines{"startMusic false -", "notice text " + errorText("err.1005")}; // rung off once more
+             return Lines{"startMusic false -", "notice text The call was refused."}; // rung off once more
          },
          After::homeForward},
         {"server 1002 is silent", T::server, 1002, "", false, false, [] { return Lines{}; }},
@@ -130,25 +142,27 @@ const std::vector<Case>& cases() {
          [] { return Lines{"checkInEnd"}; }},
         {"sdk 10 in a conference ends quietly", T::sdk, 10, "", false, false, [] { return Lines{}; }},
         {"sdk 10 in a point-to-point call", T::sdk, 10, "", true, false,
-         [] { return notice(localized("error.10")); }},
+         [] { return notice("The other party declined the call."); }},
         {"101 outside a point-to-point call is silent", T::call, 101, "", false, false,
          [] { return Lines{"prompt changeLanguage"}; }},
         {"101 in a point-to-point call", T::sdk, 101, "", true, false,
-         [] { return notice(localized("error.101")); }},
+         [] { return notice("The other party ended the call."); }},
         {"sdk 8 of an avatar download keeps its text", T::sdk, 8, "downloadUserImage", false, false,
-         [] { return notice(errorText("err.serverUnreachable") + " (8)"); }},
+         [] { return notice("The server cannot be reached (8)"); }},
         {"sdk 8 of anything else", T::sdk, 8, "joinConference", false, false,
-         [] { return notice(errorText("err.8")); }},
+         [] { return notice("Cannot connect to the server. Check the network and the server address."); }},
         {"sdk 9 of an avatar download tells the avatar window", T::sdk, 9, "downloadUserImage", false, false,
          [] { return Lines{"ui_downloadUserImageFailed"}; }},
-        {"sdk 9 of anything else", T::sdk, 9, "", false, false, [] { return notice(errorText("err.9")); }},
+        {"sdk 9 of anything else", T::sdk, 9, "", false, false,
+         [] { return notice("The server refused the request."); }},
         {"sdk 18 in a meeting asks the in-call view", T::sdk, 18, "", false, true,
          [] { return Lines{"needReLogin"}; }},
         {"sdk 18 outside a meeting signs out", T::sdk, 18, "", false, false,
          [] { return Lines{"SHOWLOGINWINDOW"}; }, After::signedOutWithAvatar},
         {"server 10006 signs out and says so", T::server, 10006, "", false, false,
          [] {
-             return Lines{"SHOWLOGINWINDOW", "notice text " + errorText("err.10006")};
+             return Lines{"SHOWLOGINWINDOW",
+                          "notice text You have been signed out by the service. Please sign in again."};
          },
          After::signedOutKeepingAvatar},
         {"server 1101 signs the engine out silently", T::server, 1101, "", false, false,
@@ -156,26 +170,27 @@ const std::vector<Case>& cases() {
         {"server 1124 signs the engine out silently", T::server, 1124, "", false, false,
          [] { return Lines{}; }, After::engineSignedOut},
         {"server 1104 shows 1100", T::server, 1104, "", false, false,
-         [] { return notice(errorText("err.1100")); }},
+         [] { return notice("The account or the verification code is not valid."); }},
         {"server 1830 rings off", T::server, 1830, "", false, false,
          [] {
-             return Lines{"startMusic false -", "notice text " + errorText("err.1830")};
+             return Lines{"startMusic false -", "notice text The call could not be placed (error 1830)."};
          }},
         {"call 11 opens the network prompt", T::call, 11, "", false, false,
          [] {
-             return Lines{"makePrompt 1 ", "notice text " + errorText("err.ng") + " (11)"};
+             return Lines{"makePrompt 1 ", "notice text The operation failed (11)"};
          }},
         {"call 100 brings the call-ended prompt", T::call, 100, "", false, false,
          [] {
-             return Lines{"prompt changeLanguage", "notice text " + errorText("err.ng") + " (100)"};
+             return Lines{"prompt changeLanguage", "notice text The operation failed (100)"};
          }},
         {"a failed guest join brings the login window back", T::call, 2001, "joinConferenceWithLocation",
          false, false,
          [] {
-             return Lines{"notice text " + errorText("callErr.2001"), "SHOWLOGINWINDOW"};
+             return Lines{"notice text The meeting does not exist. Check the meeting number.",
+                          "SHOWLOGINWINDOW"};
          }},
         {"an unknown type shows the general text", static_cast<KPErrorType>(7), 5, "", false, false,
-         [] { return notice(errorText("err.ng") + " (5)"); }},
+         [] { return notice("The operation failed (5)"); }},
     };
     return all;
 }
@@ -186,8 +201,8 @@ TEST_F(ErrorReporting, EachTypeAndCodeShowsItsTextOrActsInstead) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         Parameter::saveParameterWithString(c.pointToPoint ? "p2p" : "", Parameter::meetingType);
-        BoolClass::isInMeeting = c.inMeeting;
-        BoolClass::isLogin = true;
+        BoolClass::setIsInMeeting(c.inMeeting);
+        BoolClass::setIsLogin(true);
         for (Window window : others)
             show(window);
         show(Window::headWindow);
@@ -203,9 +218,6 @@ TEST_F(ErrorReporting, EachTypeAndCodeShowsItsTextOrActsInstead) {
         for (const std::string& step : c.steps())
             expected.push_back(step);
         EXPECT_EQ(steps(), expected);
-        for (const std::string& line : expected) {
-            EXPECT_EQ(line.find(" err."), std::string::npos) << "missing key";
-        }
         EXPECT_FALSE(isVisible(Window::connectingWindow));
 
         const bool signedOut =
@@ -217,7 +229,7 @@ TEST_F(ErrorReporting, EachTypeAndCodeShowsItsTextOrActsInstead) {
             EXPECT_NE(std::find(log.begin(), log.end(), "kp_logout()begin"), log.end());
             EXPECT_NE(std::find(log.begin(), log.end(), "kp_logout()end"), log.end());
         }
-        EXPECT_EQ(BoolClass::isLogin, !signedOut);
+        EXPECT_EQ(BoolClass::getIsLogin(), !signedOut);
         EXPECT_EQ(isVisible(Window::homeWindow), !signedOut);
         EXPECT_EQ(isVisible(Window::headWindow), c.after != After::signedOutWithAvatar);
         for (Window window : others) {
@@ -245,7 +257,7 @@ TEST_F(ErrorReporting, AnErrorMakesNoConnectingWindowAndLeavesAHiddenOneAlone) {
     (void)windowOf(Window::connectingWindow); // made, not showing
     (void)steps();
     report(KPErrorType::sdk, 5);
-    EXPECT_EQ(steps(), notice(errorText("err.badParam") + " (5)"));
+    EXPECT_EQ(steps(), notice("Invalid parameter (5)"));
 }
 
 TEST_F(ErrorReporting, WithoutALanguageBundleOnlyTheCodeShows) {
@@ -257,64 +269,73 @@ TEST_F(ErrorReporting, WithoutALanguageBundleOnlyTheCodeShows) {
     EXPECT_EQ(steps(), (Lines{"notice text  (5)", "notice text  (1400)", "notice text  (2001)"}));
 }
 
-TEST_F(ErrorReporting, EveryKeyTheReportingNamesHasATextInBothLanguages) {
-    const char* errorKeys[] = {"err.ng",
-                               "err.uninitialized",
-                               "err.badFormat",
-                               "err.notInConf",
-                               "err.badParam",
-                               "err.registerFailed",
-                               "err.internalError",
-                               "err.serverUnreachable",
-                               "err.serverInvalid",
-                               "err.callDeclined",
-                               "err.callBusy",
-                               "err.callIOError",
-                               "err.notLogin",
-                               "err.callTimeout",
-                               "err.couldNotResolveHost",
-                               "err.serverActionNotSupported",
-                               "err.reLoginNeeded",
-                               "err.authCodeRequired",
-                               "err.8",
-                               "err.9",
-                               "err.19",
-                               "err.1005",
-                               "err.1100",
-                               "err.1102",
-                               "err.1112",
-                               "err.1115",
-                               "err.1121",
-                               "err.1830",
-                               "err.2003",
-                               "err.3103",
-                               "err.4057",
-                               "err.10006",
-                               "serverErr.1000",
-                               "serverErr.1463",
-                               "serverErr.3212",
-                               "locationErr.10007",
-                               "locationErr.10008",
-                               "callErr.103",
-                               "callErr.2005",
-                               "callErr.4082"};
-    const char* localizationKeys[] = {"error.10",
-                                      "error.14",
-                                      "error.101",
-                                      "alert.notusecamera1",
-                                      "alert.notusecamera2",
-                                      "alert.notusemic1",
-                                      "alert.notusemic2",
-                                      "CFBundleDisplayName",
-                                      "alert.nodisplayname"};
+TEST_F(ErrorReporting, NoCodeShowsATextKeyInEitherLanguage) {
+    // The codes the engine and its services send, of every type, with their neighbours: each
+    // shows a text a person can read, never the key of a text the tables lack.
+    struct Range {
+        KPErrorType type;
+        std::int32_t first;
+        std::int32_t last;
+    };
+    using T = KPErrorType;
+    const Range ranges[] = {{T::sdk, -2, 25},
+                            {T::server, 999, 2201},
+                            {T::server, 3100, 3215},
+                            {T::server, 3700, 3700},
+                            {T::server, 4057, 4057},
+                            {T::server, 10000, 10010},
+                            {T::server, 11104, 11104},
+                            {T::server, 13103, 13103},
+                            {T::location, 10000, 10011},
+                            {T::location, 13700, 13700},
+                            {T::call, 99, 104},
+                            {T::call, 1000, 1010},
+                            {T::call, 2000, 2036},
+                            {T::call, 2999, 2999},
+                            {T::call, 4045, 4085},
+                            {T::call, 13700, 13700}};
+    Parameter::saveParameterWithString("p2p", Parameter::meetingType); // codes 10 and 101 show theirs
     for (const char* language : {"en", "zh-Hans"}) {
-        SCOPED_TRACE(language);
         LanguageTool::setUserlanguage(language);
-        for (const char* key : errorKeys)
-            EXPECT_NE(errorText(key), key);
-        for (const char* key : localizationKeys)
-            EXPECT_NE(localized(key), key);
-        EXPECT_NE(LanguageTool::localizedString("launchConference", "home"), "launchConference");
+        int shown = 0;
+        for (const Range& range : ranges) {
+            for (std::int32_t code = range.first; code <= range.last; ++code) {
+                report(range.type, code);
+                for (const std::string& step : steps()) {
+                    const std::string prefix = "notice text ";
+                    if (step.rfind(prefix, 0) != 0) continue;
+                    const std::string text = step.substr(prefix.size());
+                    ++shown;
+                    EXPECT_FALSE(namesATextKey(text)) << language << " type " << static_cast<int>(range.type)
+                                                      << " code " << code << ": " << text;
+                }
+            }
+        }
+        EXPECT_GT(shown, 1000) << language;
+    }
+}
+
+TEST_F(ErrorReporting, TextsFollowTheLanguage) {
+    struct Case {
+        KPErrorType type;
+        std::int32_t code;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {KPErrorType::sdk, 5, "Invalid parameter (5)", "参数无效 (5)"},
+        {KPErrorType::server, 1411, "The operation failed (1411)", "操作失败 (1411)"},
+        {KPErrorType::server, 1104, "The account or the verification code is not valid.",
+         "账号或验证码无效。"},
+        {KPErrorType::sdk, 14, "The other party did not answer.", "对方无应答。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        for (const char* language : {"en", "zh-Hans"}) {
+            LanguageTool::setUserlanguage(language);
+            report(c.type, c.code);
+            EXPECT_EQ(steps(), notice(std::string(language) == "en" ? c.english : c.chinese)) << language;
+        }
     }
 }
 

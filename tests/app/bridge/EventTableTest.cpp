@@ -190,7 +190,7 @@ TEST_F(EventTable, InMeetingEventsReachTheInCallViewThenTheSmallVideoWindow) {
     ASSERT_TRUE(windowCenter::shared()
                     .registerFactory(windowCenter::Window::localWC, [small] { return small; })
                     .ok());
-    BoolClass::isInMeeting = true;
+    BoolClass::setIsInMeeting(true);
     ASSERT_TRUE(windowCenter::shared().get(windowCenter::Window::videoHomeWindow).ok()); // a call was shown
 
     struct Expected {
@@ -237,7 +237,7 @@ TEST_F(EventTable, InMeetingEventsReachTheInCallViewThenTheSmallVideoWindow) {
     }
 
     // Paging means nothing outside a meeting: neither window hears it; the rest still do.
-    BoolClass::isInMeeting = false;
+    BoolClass::setIsInMeeting(false);
     raiseElsewhere([page](kpsdk& sdk) { sdk.onPageInfo(page); });
     raiseElsewhere([](kpsdk& sdk) { sdk.onParticipant(4); });
     ASSERT_TRUE(waitForSteps(1));
@@ -250,7 +250,7 @@ TEST_F(EventTable, InMeetingEventsReachTheInCallViewThenTheSmallVideoWindow) {
 TEST_F(EventTable, InMeetingEventWithoutTheCallWindowsLogsWhyAndGoesOn) {
     auto listener = std::make_shared<RecordingDelegate>(m_steps);
     m_sdk->setDelegate(listener);
-    BoolClass::isInMeeting = true;
+    BoolClass::setIsInMeeting(true);
     (void)newLogLines();
     raiseElsewhere([](kpsdk& sdk) { sdk.onLayoutIndication(std::make_shared<KPLayoutIndication>()); });
     ASSERT_TRUE(waitForSteps(1));
@@ -278,7 +278,7 @@ TEST_F(EventTable, InMeetingEventBeforeAnyCallMakesNoWindow) {
     ASSERT_TRUE(windowCenter::shared()
                     .registerFactory(windowCenter::Window::localWC, [small] { return small; })
                     .ok());
-    BoolClass::isInMeeting = true;
+    BoolClass::setIsInMeeting(true);
     (void)newLogLines();
     raiseElsewhere([](kpsdk& sdk) { sdk.onLayoutIndication(std::make_shared<KPLayoutIndication>()); });
     raiseElsewhere([](kpsdk& sdk) { sdk.onParticipant(3); });

@@ -60,7 +60,7 @@ protected:
     void signIn() {
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         m_sdk->kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         ASSERT_TRUE(probe().waitForPendingEvents());
         ASSERT_NE(m_sdk->kp_getUserInfo(), nullptr);
@@ -86,7 +86,7 @@ TEST_F(JoinFlows, TheJoinNumberCarriesTheMeetingPasswordAfterAStar) {
         EXPECT_EQ(lastArguments(kJoin), (Lines{c.number, "Alice", c.password, "0"}));
         EXPECT_EQ(setting(Parameter::joinMeetingNumber), c.number);
         EXPECT_EQ(setting(Parameter::userNameInMeeting), "Alice");
-        EXPECT_EQ(steps(), Lines{"startMusic true -"});
+        EXPECT_EQ(steps(), Lines{"startMusic true - #" + std::string(c.number)});
         auto connecting = windowOf(Window::connectingWindow);
         EXPECT_TRUE(connecting->isVisible());
         EXPECT_TRUE(connecting->isKeyWindow());
@@ -119,7 +119,8 @@ TEST_F(JoinFlows, StartingOnesOwnMeetingRingsWithTheNameAndSendsNoPicture) {
     ASSERT_EQ(title, "Alice's meeting");
     Parameter::saveParameterWithString("777", Parameter::joinMeetingNumber);
     m_sdk->ui_joinConference("123456", "Alice", joinMeetingTypes::initiate);
-    EXPECT_EQ(steps(), Lines{"startMusic true " + title});
+    // The in-call window keeps the last joined meeting's number as its title.
+    EXPECT_EQ(steps(), Lines{"startMusic true " + title + " #777"});
     EXPECT_EQ(lastArguments(kLaunch), (Lines{"", "1", "Alice", "", "", "0", title}));
     EXPECT_EQ(probe().callCount(kJoin), 0u);
     EXPECT_EQ(probe().callCount(kSetUserImage), 0u);
@@ -137,7 +138,7 @@ TEST_F(JoinFlows, AGuestWithoutANameIsCalledByTheScreenedLoginName) {
               (Lines{"srv.example", "443", "1001 *4321", KPUtils::judgeString(login), "pw"}));
     EXPECT_EQ(setting(Parameter::joinMeetingNumber), "1001 *4321");
     EXPECT_EQ(setting(Parameter::userNameInMeeting), KPUtils::judgeString(login));
-    EXPECT_EQ(steps(), Lines{"startMusic true -"});
+    EXPECT_EQ(steps(), Lines{"startMusic true - #1001 *4321"});
     EXPECT_TRUE(isVisible(Window::connectingWindow));
     EXPECT_TRUE(isVisible(Window::homeWindow)); // a guest join leaves the home window alone
 
@@ -172,7 +173,7 @@ TEST_F(JoinFlows, APictureMissingFromTheBundleLeavesTheEngineItsOwnAndTheJoinGoe
     EXPECT_EQ(probe().callCount(kSetUserImage), 0u);
     EXPECT_EQ(probe().callCount(kGuestJoin), 1u);
     EXPECT_EQ(probe().callCount(kJoin), 1u);
-    EXPECT_EQ(steps(), (Lines{"startMusic true -", "startMusic true -"}));
+    EXPECT_EQ(steps(), (Lines{"startMusic true - #1001", "startMusic true - #1001"}));
 }
 
 TEST_F(JoinFlows, ARefusedCameraOrMicrophoneStopsTheJoinAfterSayingWhy) {

@@ -45,7 +45,7 @@ TEST_F(ServiceSignIn, AccountPasswordIsAcceptedOnlyAsTheSdkEncryptedIt) {
     const Case cases[] = {{"ordinary road", "", "demo123", "signed in demo"},
                           {"single sign-on road", "sso.example", "demo123", "signed in demo"},
                           {"wrong password", "", "nope", "error 1101"}};
-    enumClass::loginType = LoginTypes::cloud;
+    enumClass::setLoginType(LoginTypes::cloud);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parameter::saveParameterWithString(c.ssoAddress, Parameter::cloudssoAddress);

@@ -311,7 +311,7 @@ TEST_F(SignInSuccess, APendingWebLinkIsTakenUpAfterTheSignIn) {
     useInfoDictionary({{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example.com"}});
     registerFakes();
     seam::forgetHandlersForTesting(); // the chat stores are another test's matter
-    enumClass::loginType = LoginTypes::cloud;
+    enumClass::setLoginType(LoginTypes::cloud);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StringClass::saveWebJoinUrl(c.link);
@@ -324,13 +324,13 @@ TEST_F(SignInSuccess, APendingWebLinkIsTakenUpAfterTheSignIn) {
     }
 
     // Signed in to a private server: its address is the link's server.
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     toolsFile::savePlistFile(pf::Value("meet.corp.example"), Parameter::privateAddress);
     StringClass::saveWebJoinUrl("quorvane://meet.corp.example?confid=55");
     g_calls.clear();
     signIn(demoUser());
     EXPECT_EQ(g_calls, (Lines{"setJoinMeetingMode 1 55 (key)"}));
-    enumClass::loginType = LoginTypes::cloud;
+    enumClass::setLoginType(LoginTypes::cloud);
 }
 
 } // namespace

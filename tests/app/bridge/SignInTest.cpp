@@ -84,8 +84,8 @@ TEST_F(SignIn, AccountSignInSetsSecurityCredentialsServerKindAndRoad) {
         m_keychain = std::make_shared<pf::security::MemoryKeychain>();
         pf::security::Keychain::shared().setBackend(m_keychain);
         useInfoDictionary(c.info);
-        enumClass::loginType = c.type;
-        enumClass::loginMethod = c.method;
+        enumClass::setLoginType(c.type);
+        enumClass::setLoginMethod(c.method);
         if (c.enableSecure) Parameter::saveParameterWithBool(*c.enableSecure, Parameter::enableSecure);
         Parameter::saveParameterWithString(c.ssoAddress, c.type == LoginTypes::cloud ? Parameter::cloudssoAddress
                                                                                     : Parameter::privatessoAddress);
@@ -148,13 +148,13 @@ TEST_F(SignIn, ChangePasswordEncryptsBothAndHandsTheNewOneToSingleSignOn) {
         {"changed, mobile method", true, LoginMethod::mobile, "sso", 0, 0, false},
         {"changed, no sso address", true, LoginMethod::account, "", 0, 0, false},
     };
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(documents() / "parameter.plist");
         if (c.strengthCheck) Parameter::saveParameterWithBool(*c.strengthCheck, Parameter::passwordStrengthCheckEnabled);
         Parameter::saveParameterWithString(c.privateSso, Parameter::privatessoAddress);
-        enumClass::loginMethod = c.method;
+        enumClass::setLoginMethod(c.method);
         probe().clearCalls();
         probe().clearProgrammed();
         probe().programResult("changePassword:newpassword:", c.engineResult);

@@ -138,34 +138,33 @@ TEST_F(ConnectingWindowTest, TheBuildsRingToneIsAShortSound) {
 }
 
 TEST_F(ConnectingWindowTest, StartingAgainKeepsTheRingGoingAndRefreshesTheLine) {
-    Parameter::saveParameterWithString("1001", Parameter::joinMeetingNumber);
-    connecting()->startMusic(true, std::nullopt);
+    // The number comes from the caller, whatever the settings still hold.
+    Parameter::saveParameterWithString("999", Parameter::joinMeetingNumber);
+    connecting()->startMusic(true, std::nullopt, "1001");
     auto player = connecting()->musicPlayer();
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(label(), "1001");
     advance(500);
-    Parameter::saveParameterWithString("1002", Parameter::joinMeetingNumber);
-    connecting()->startMusic(true, std::nullopt);
+    connecting()->startMusic(true, std::nullopt, "1002");
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.5); // not restarted
     EXPECT_EQ(label(), "1002");
     EXPECT_EQ(inCallTitle(), "1002");
 }
 
 TEST_F(ConnectingWindowTest, AGivenTextShowsInTheLineWhileTheInCallWindowIsTitledByTheNumber) {
-    Parameter::saveParameterWithString("123456", Parameter::joinMeetingNumber);
-    connecting()->startMusic(true, "Alice's meeting");
+    connecting()->startMusic(true, "Alice's meeting", "123456");
     EXPECT_EQ(label(), "Alice's meeting");
     EXPECT_EQ(inCallTitle(), "123456");
 
     // Stopping leaves the line and the title as they are.
-    connecting()->startMusic(false, "other");
+    connecting()->startMusic(false, "other", "555");
     EXPECT_FALSE(connecting()->musicPlayer()->isPlaying());
     EXPECT_EQ(label(), "Alice's meeting");
     EXPECT_EQ(inCallTitle(), "123456");
 }
 
 TEST_F(ConnectingWindowTest, TheRingStartsAgainAfterEveryPlayback) {
-    connecting()->startMusic(true, std::nullopt);
+    connecting()->startMusic(true, std::nullopt, "1001");
     auto player = connecting()->musicPlayer();
     const auto lengthMs = static_cast<pf::Millis>(player->duration() * 1000);
     for (int pass = 0; pass < 3; ++pass) {
@@ -180,7 +179,7 @@ TEST_F(ConnectingWindowTest, TheRingStartsAgainAfterEveryPlayback) {
 
 TEST_F(ConnectingWindowTest, CancelOnlyStopsTheRingAndHidesTheWindow) {
     connecting()->window()->makeKeyAndOrderFront();
-    connecting()->startMusic(true, std::nullopt);
+    connecting()->startMusic(true, std::nullopt, "1001");
     (void)newLogLines();
     ASSERT_TRUE(pf::ui::automation::click("callendBtn").ok());
     EXPECT_FALSE(connecting()->window()->isVisible());
@@ -196,12 +195,11 @@ TEST_F(ConnectingWindowTest, CancelOnlyStopsTheRingAndHidesTheWindow) {
 
 TEST_F(ConnectingWindowTest, WithoutTheRingToneTheWindowStillShowsItsLine) {
     useBundle(WithRingtone::no);
-    Parameter::saveParameterWithString("1001", Parameter::joinMeetingNumber);
-    connecting()->startMusic(true, std::nullopt);
+    connecting()->startMusic(true, std::nullopt, "1001");
     EXPECT_EQ(connecting()->musicPlayer(), nullptr);
     EXPECT_EQ(label(), "1001");
     EXPECT_EQ(inCallTitle(), "1001");
-    connecting()->startMusic(false, std::nullopt); // nothing to stop
+    connecting()->startMusic(false, std::nullopt, {}); // nothing to stop
 }
 
 TEST_F(ConnectingWindowTest, AGuestJoinRingsUntilTheServiceAnswers) {

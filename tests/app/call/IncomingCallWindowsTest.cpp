@@ -165,7 +165,7 @@ TEST_F(CallSetupWindowsTest, AnInvitationIsAnsweredAtOnceWithVideoUnlessAutomati
         EXPECT_TRUE(incoming()->window()->isVisible());
         EXPECT_TRUE(incoming()->musicPlayer()->isPlaying());
         incoming()->startMusic(false);
-        connecting()->startMusic(false, std::nullopt);
+        connecting()->startMusic(false, std::nullopt, {});
     }
 }
 
@@ -203,7 +203,8 @@ TEST_F(CallSetupWindowsTest, AnsweringSendsTheChosenModeAndHandsTheCallToTheConn
                           {"videoBtn", KPSvcCallType::pointToPoint, "3", true, "Bob"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        Parameter::saveParameterWithString("1002", Parameter::joinMeetingNumber);
+        // An earlier meeting's number: the connecting window shows the invitation's.
+        Parameter::saveParameterWithString("999", Parameter::joinMeetingNumber);
         m_home->window()->makeKeyAndOrderFront();
         present(invitation(c.type, "1002", "Bob", "pw"));
         (void)engineCalls();
@@ -219,7 +220,8 @@ TEST_F(CallSetupWindowsTest, AnsweringSendsTheChosenModeAndHandsTheCallToTheConn
         EXPECT_FALSE(m_home->window()->isVisible());
         EXPECT_TRUE(connecting()->window()->isKeyWindow());
         EXPECT_EQ(connecting()->confInfoLb()->stringValue(), c.line);
-        connecting()->startMusic(false, std::nullopt);
+        EXPECT_EQ(Parameter::getParameterWithString(Parameter::joinMeetingNumber), "1002");
+        connecting()->startMusic(false, std::nullopt, {});
         connecting()->window()->orderOut();
     }
 }

@@ -1,8 +1,9 @@
 // The chat window with a joined conversation: the application's wrapper signed in to a loopback
 // chatd as a guest without conference user information (both own ids "0") and joined to a
 // meeting group, and Bob, another participant with a facade of his own. The rows come from the
-// stored history (sides and private headers), the member picker lists Bob from the facade,
-// Return sends as the permission allows, and only a publish error reloads the rows.
+// stored history (sides and private headers), a flood of Bob's messages shows every row in
+// order and leaves nothing unread, the member picker lists Bob from the facade, Return sends as
+// the permission allows, and only a publish error reloads the rows.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/chat/ChatPageWindowC.h"
+#include "app/chat/ChatRows.h"
 #include "app/chat/ChatServices.h"
 #include "app/chat/MessageCells.h"
 #include "app/chat/PeoplePopover.h"
@@ -203,6 +205,39 @@ TEST_F(ChatConversation, OthersMessagesAreLeftRowsWithTheSendersNameAndPrivateOn
     other->close();
     EXPECT_EQ(m_page->messages().size(), rows);
     EXPECT_EQ(m_page->mainTab()->numberOfRows(), static_cast<int>(rows));
+}
+
+TEST_F(ChatConversation, AFloodOfMessagesShowsEveryRowInOrderAndLeavesNothingUnread) {
+    // Bob sends faster than the window reads its history: reads run on a worker, overlap with
+    // arrivals and are done again after the last one.
+    constexpr int kMessages = 300;
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "flood " + std::to_string(i)).empty());
+    ASSERT_GE(waitForRow("flood " + std::to_string(kMessages - 1)), 0);
+    pf::RunLoop::main().runUntilIdle();
+
+    // What a reading from scratch shows, field by field and in the same order.
+    HSEngineObj& app = m_chat->wrapper->getHSEngine();
+    std::vector<std::shared_ptr<MessageBody>> stored;
+    ASSERT_EQ(app.getConversationMessage(m_group, 0, 0, stored), 0);
+    const auto fresh = chatRows::rowsFrom(stored, {false, "0", "0", app.getUserInfo()->userId});
+    const auto& shown = m_page->messages();
+    ASSERT_EQ(shown.size(), fresh.size());
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(kMessages));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i]->content, "flood " + std::to_string(i));
+        EXPECT_EQ(shown[i]->content, fresh[i]->content);
+        EXPECT_EQ(shown[i]->seq, fresh[i]->seq);
+        EXPECT_EQ(shown[i]->name, fresh[i]->name);
+        EXPECT_EQ(shown[i]->time, fresh[i]->time);
+        EXPECT_EQ(shown[i]->type, fresh[i]->type);
+    }
+    EXPECT_EQ(m_page->mainTab()->numberOfRows(), kMessages);
+    auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(kMessages - 1));
+    ASSERT_NE(last, nullptr) << "the table scrolled to the last row";
+    EXPECT_EQ(last->content()->stringValue(), "flood " + std::to_string(kMessages - 1));
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
 }
 
 TEST_F(ChatConversation, ReturnSendsAsThePermissionAllows) {

@@ -108,7 +108,7 @@ protected:
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
         probe().configure([&](KPServiceConfig& config) { config.chatAddr = chatAddress(service); });
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         sdk.kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         ASSERT_TRUE(probe().waitForPendingEvents());
         pf::RunLoop::main().runUntilIdle();

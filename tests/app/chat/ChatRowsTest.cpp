@@ -1,14 +1,17 @@
-// The chat window's rows: side and header name from the stored messages, the private headers'
+// The chat window's rows: side and header name from the stored messages, rows kept across reads
+// only while their message, the participant and the day are the same, the private headers'
 // runs and colours, row heights by the text metric, emoji insertion at the caret, the member
-// search's pinyin keys, and the row model's dictionary initialiser.
+// search's pinyin keys (linear in a huge name), and the row model's dictionary initialiser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "app/chat/ChatRows.h"
 #include "app/chat/MessageModel.h"
 #include "app/chat/Pinyin.h"
+#include "platform/foundation/RunLoop.h"
 #include "tests/app/core/CoreFixture.h"
 
 namespace {
@@ -78,6 +81,81 @@ TEST_F(ChatRows, UnparsableTimeGivesAnEmptyLabelAndOrderIsKept) {
     EXPECT_EQ(rows[0]->name, "A");
     EXPECT_EQ(rows[1]->name, "B");
     EXPECT_EQ(rows[1]->time, "");
+}
+
+TEST_F(ChatRows, ReadingAgainKeepsTheRowsOfUnchangedMessagesAndBuildsTheRest) {
+    // 2027-03-02 12:00 UTC, the fixture's zone; the messages are from this morning.
+    pf::RunLoop::main().setWallNowMs(1803988800000);
+    auto stored = [](std::uint64_t uuId, std::string content, std::string name) {
+        auto b = body("usrBob", "502", 0, std::move(name), "");
+        b->uuId = uuId;
+        b->seq = uuId;
+        b->content = std::move(content);
+        b->time = "2027-03-02T09:05:00Z";
+        return b;
+    };
+    const chatRows::Identity me{true, "501", "7001", "usrMe"};
+    auto first = chatRows::buildRows({stored(1, "one", "Bob"), stored(2, "two", "Bob")}, me, nullptr);
+    ASSERT_EQ(first->rows.size(), 2u);
+    EXPECT_EQ(first->rows[0]->time, "上午 09:05");
+
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<MessageBody>> read;
+        chatRows::Identity identity;
+        pf::Millis laterMs;     // after the first read
+        std::vector<bool> kept; // per row: the first read's row object is shown again
+    };
+    const Case cases[] = {
+        {"one more message builds one row",
+         {stored(1, "one", "Bob"), stored(2, "two", "Bob"), stored(3, "three", "Bob")},
+         me,
+         0,
+         {true, true, false}},
+        {"a renamed sender's rows are built again",
+         {stored(1, "one", "Bobby"), stored(2, "two", "Bob")},
+         me,
+         0,
+         {false, true}},
+        {"a message gone: the others are kept in their new places", {stored(2, "two", "Bob")}, me, 0, {true}},
+        {"another participant sees other sides",
+         {stored(1, "one", "Bob")},
+         {true, "502", "7001", "usrMe"},
+         0,
+         {false}},
+        {"the next day every time label is made again",
+         {stored(1, "one", "Bob")},
+         me,
+         24 * 3600 * 1000,
+         {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pf::RunLoop::main().setWallNowMs(1803988800000 + c.laterMs);
+        // What a reading from scratch shows, from copies: a read's times become its labels.
+        std::vector<std::shared_ptr<MessageBody>> copies;
+        for (const auto& b : c.read)
+            copies.push_back(std::make_shared<MessageBody>(*b));
+        auto fresh = chatRows::rowsFrom(copies, c.identity);
+        auto again = chatRows::buildRows(c.read, c.identity, first.get());
+        ASSERT_EQ(again->rows.size(), c.kept.size());
+        ASSERT_EQ(again->heights.size(), c.kept.size());
+        for (std::size_t i = 0; i < c.kept.size(); ++i) {
+            SCOPED_TRACE(i);
+            const MessageModel& shown = *again->rows[i];
+            EXPECT_EQ(shown.content, fresh[i]->content);
+            EXPECT_EQ(shown.name, fresh[i]->name);
+            EXPECT_EQ(shown.type, fresh[i]->type);
+            EXPECT_EQ(shown.time, fresh[i]->time);
+            EXPECT_EQ(shown.seq, fresh[i]->seq);
+            EXPECT_EQ(again->heights[i], chatRows::rowHeight(shown.content));
+            const bool kept =
+                std::find(first->rows.begin(), first->rows.end(), again->rows[i]) != first->rows.end();
+            EXPECT_EQ(kept, c.kept[i]);
+        }
+    }
+    EXPECT_EQ(chatRows::buildRows({stored(1, "one", "Bob")}, me, first.get())->rows[0]->time,
+              "昨天 上午09:05");
 }
 
 TEST_F(ChatRows, PrivateHeadersHaveTheirRunsAndColours) {
@@ -175,6 +253,34 @@ TEST(ChatPinyin, KeysAndSearch) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.search);
         EXPECT_EQ(pinyin::matches(c.name, c.search), c.found);
     }
+}
+
+TEST(ChatPinyin, AHugeNamesKeyGrowsLinearlyAndTheNameIsStillFound) {
+    // 40 KB of Han characters, 13,600 syllables: one spelling per syllable would make a key of
+    // 13,600 spellings of 54 KB each.
+    std::string name;
+    for (int i = 0; i < 13600; ++i)
+        name += i % 2 == 0 ? "中" : "文";
+    const std::string key = pinyin::transformToPinyin(name);
+    EXPECT_LE(key.size(), 64 * name.size());
+    EXPECT_EQ(key.rfind(",#" + name), key.size() - name.size() - 2);
+    struct Case {
+        const char* search;
+        bool found;
+    } cases[] = {{"zhongwenzhongwen", true},
+                 {"zhong#wen", true},
+                 {"#zwzwzw", true},
+                 {"文中文", true},
+                 {"zhong wen", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        EXPECT_EQ(pinyin::matches(name, c.search), c.found);
+    }
+    // A name of exactly as many syllables as are marked keeps every spelling.
+    std::string words;
+    for (std::size_t i = 0; i < pinyin::kMarkedSyllables; ++i)
+        words += (i == 0 ? "w" : " w") + std::to_string(i);
+    EXPECT_TRUE(pinyin::matches(words, "w30#w31"));
 }
 
 TEST(MessageModelInit, AssignsEveryKeyAndRefusesUnknownOnes) {

@@ -1,10 +1,11 @@
 // The chat window as a person meets it, without a joined conversation: opening through the chat
 // services, the window's own close (and only its own) telling the opener, Return and Shift+Return
 // in the input, the permission's effect on the controls, emoji from the picker at the caret, the
-// member picker's tick, choice, search and a member list that cannot be read, the language change,
-// and the message preview's outlets.
+// member picker's tick, choice, search and a member list that cannot be read, the three popovers'
+// appearance, the language change, and the message preview's outlets.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -142,6 +143,32 @@ TEST_F(ChatWindow, AnEmojiChosenInThePickerGoesToTheCaretAndThePickerCloses) {
     EXPECT_EQ(input->string(), "hello" + first + " world");
     EXPECT_EQ(input->selectedRange(), (pf::ui::TextRange{7, 0}));
     EXPECT_FALSE(m_page->popover()->isShown());
+}
+
+TEST_F(ChatWindow, TheThreePopoversShowInTheAquaAppearance) {
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::shared_ptr<pf::ui::Popover> popover;
+        const char* inside; // a control of the popover's content
+    };
+    const Case cases[] = {
+        {"emoji", [this] { m_page->buttonMethodAciton(m_page->emojiBtn()); }, m_page->popover(),
+         "collectionView"},
+        {"members", [this] { m_page->choosePeopleBtn(); }, m_page->peoplePopover(), "searchFd"},
+        {"permission", [this] { m_page->chooseChatBtn(); }, m_page->chatPopover(), "allMuteBtn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_TRUE(c.popover->isShown());
+        EXPECT_EQ(c.popover->appearanceName(), "NSAppearanceNameAqua");
+        auto inspected = pf::ui::automation::inspect(c.inside);
+        ASSERT_TRUE(inspected.ok()) << inspected.error().message;
+        EXPECT_NE(inspected.value().find("  appearance: NSAppearanceNameAqua\n"), std::string::npos)
+            << inspected.value();
+        c.popover->close();
+    }
 }
 
 TEST_F(ChatWindow, TheMemberPickerTicksTheChoiceAndTheLanguageKeepsTheChosenName) {

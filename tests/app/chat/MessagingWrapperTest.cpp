@@ -1,6 +1,7 @@
 // The messaging wrapper: the library's events, reported on a thread of the library, take effect
-// on the main thread after what was already waiting there, in the order reported; the sign-in
-// joins the group stored when it succeeds; the join enables the in-call view's chat.
+// on the main thread after what was already waiting there, in the order reported, each reaching
+// a listener in one post; the sign-in joins the group stored when it succeeds; the join enables
+// the in-call view's chat.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,6 +98,46 @@ TEST_F(MessagingWrapper, EventsOfTheLibrarysThreadTakeEffectOnMainAfterWhatWaits
     EXPECT_TRUE(m_heard.empty());
     pf::RunLoop::main().runUntilIdle();
     EXPECT_EQ(m_heard, (Lines{"busy", "message hi", "error refused", "sent 7", "members", "renamed Bo"}));
+}
+
+// A listener that notes what it hears in the in-call view's step log, so the order of the
+// wrapper's own effects and the hub's deliveries shows, with the thread of each.
+class SteppingListener : public HSDelegate {
+public:
+    explicit SteppingListener(std::shared_ptr<coretest::StepLog> log) : m_log(std::move(log)) {}
+    void onMessageReciveData(std::shared_ptr<MessageBody> m) override { m_log->note("message", m->content); }
+
+private:
+    std::shared_ptr<coretest::StepLog> m_log;
+};
+
+TEST_F(MessagingWrapper, AReceivedMessageReachesItsListenerInOnePostToMainInTheLibrarysOrder) {
+    auto listener = std::make_shared<SteppingListener>(m_steps);
+    HSManager::sharedInstance().addHSDelegate(listener);
+    pf::RunLoop::main().runUntilIdle();
+    auto message = [](const char* text) {
+        auto body = std::make_shared<MessageBody>();
+        body->content = text;
+        return body;
+    };
+    std::thread library([&] {
+        HSEngineDelegate& events = libraryDelegate();
+        events.onMessageReciveData(message("first"));
+        events.onJoinConversationSucceed(std::make_shared<HSConverSationInfo>());
+        events.onMessageReciveData(message("second"));
+    });
+    library.join();
+    // Two listeners (this one and the fixture's) hear two messages, and the wrapper acts once:
+    // one task each, no relay in between.
+    EXPECT_EQ(pf::RunLoop::main().runUntilIdle(), 2u * 2u + 1u);
+    std::vector<std::string> heard;
+    for (const coretest::Step& step : m_steps->take()) {
+        EXPECT_TRUE(step.onMain) << step.method;
+        heard.push_back(step.argument.empty() ? step.method : step.method + " " + step.argument);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"message first", "hsjoinSuccess", "message second"}));
+    EXPECT_EQ(m_heard, (Lines{"message first", "message second"}));
+    HSManager::sharedInstance().removeHSDelegate(listener);
 }
 
 TEST_F(MessagingWrapper, TheSignInJoinsTheGroupStoredWhenItSucceedsAndTheJoinEnablesTheInCallChat) {

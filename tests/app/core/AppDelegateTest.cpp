@@ -112,7 +112,7 @@ TEST_F(AppDelegateTest, QuitIsRefusedDuringAMeetingAndAllowedOtherwise) {
             if (step.method != "clickCloseInDockNtf") ADD_FAILURE() << step.method;
         return taken.size();
     };
-    BoolClass::isInMeeting = true;
+    BoolClass::setIsInMeeting(true);
     choose(m_delegate->exitAppBtn());
     EXPECT_FALSE(Application::shared().isTerminated());
     EXPECT_EQ(asked(), 1u);            // the leave dialog instead
@@ -120,7 +120,7 @@ TEST_F(AppDelegateTest, QuitIsRefusedDuringAMeetingAndAllowedOtherwise) {
     EXPECT_FALSE(Application::shared().isTerminated());
     EXPECT_EQ(asked(), 1u);
 
-    BoolClass::isInMeeting = false;
+    BoolClass::setIsInMeeting(false);
     choose(m_delegate->exitAppBtn());
     EXPECT_TRUE(Application::shared().isTerminated());
     EXPECT_EQ(asked(), 0u);
@@ -128,7 +128,7 @@ TEST_F(AppDelegateTest, QuitIsRefusedDuringAMeetingAndAllowedOtherwise) {
 }
 
 TEST_F(AppDelegateTest, QuitDuringAMeetingWithoutTheCallViewIsStillRefused) {
-    BoolClass::isInMeeting = true;
+    BoolClass::setIsInMeeting(true);
     EXPECT_EQ(m_delegate->applicationShouldTerminate(), TerminateReply::terminateCancel);
 }
 
@@ -217,8 +217,8 @@ TEST_F(AppDelegateTest, ReopenBringsTheMainWindowForwardUnlessSharingInAMeeting)
         }
         auto other = pf::ui::Window::create();
         other->makeKeyAndOrderFront();
-        BoolClass::isInMeeting = c.inMeeting;
-        BoolClass::isShareScreen = c.sharing;
+        BoolClass::setIsInMeeting(c.inMeeting);
+        BoolClass::setIsShareScreene(c.sharing);
 
         Application::shared().reopen();
         EXPECT_EQ(Application::shared().keyWindow() == home->window(), c.mainComesForward);

@@ -1,7 +1,7 @@
 // The application's own base views and text fields, driven in a visible window: the bordered
 // fields' focus look and clear button, one-line pastes, the editing key equivalents on the
 // focused field, the disabled look, the placeholder, the centring cell, the click-through
-// text, the meter segment and nib-backed views.
+// text, the meter segment and nib-backed views (filled by their nib, set up once each).
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
@@ -280,8 +280,12 @@ public:
         return view;
     }
 
+    int setUps = 0; // runs of the one-time set-up
+    void setUpEarly() { ensureSetUp(); }
+
 protected:
     using NibView::NibView;
+    void setUpAtFirstDraw() override { ++setUps; }
 };
 
 TEST_F(BaseViewsTest, NibViewIsFilledByItsNibRoot) {
@@ -310,6 +314,29 @@ TEST_F(BaseViewsTest, NibViewIsFilledByItsNibRoot) {
         EXPECT_EQ(constraint->firstAttribute(), constraint->secondAttribute());
         EXPECT_EQ(constraint->constant(), 0);
     }
+}
+
+TEST_F(BaseViewsTest, EveryNibViewSetsItselfUpOnceAtItsOwnFirstDrawing) {
+    pf::ui::Nib::registerNib("ProbeNibView", [](pf::ui::Responder&) {
+        return std::vector<std::shared_ptr<pf::ui::Responder>>{pf::ui::View::create({0, 0, 10, 10})};
+    });
+    auto first = add(ProbeNibView::create({0, 0, 120, 80}));
+    auto second = add(ProbeNibView::create({0, 100, 120, 80}));
+    EXPECT_EQ(first->setUps + second->setUps, 0) << "made, not yet drawn";
+    redraw(*first);
+    redraw(*second);
+    redraw(*second);
+    // Each instance once: a process-wide once would leave the second unset.
+    EXPECT_EQ(first->setUps, 1);
+    EXPECT_EQ(second->setUps, 1);
+    EXPECT_TRUE(second->isSetUp());
+
+    // Used before it is drawn: set up then, and not again by the drawing.
+    auto early = add(ProbeNibView::create({200, 0, 120, 80}));
+    early->setUpEarly();
+    EXPECT_EQ(early->setUps, 1);
+    redraw(*early);
+    EXPECT_EQ(early->setUps, 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// The fixture of the application-core tests: a temporary home (Documents) and Downloads, the
-// real resources folder as the main bundle, a memory keychain, fresh user defaults and state
-// holders, and the main run loop on its manual clock.
+// The fixture of the application-core tests: the process-wide state reset on entry and exit
+// (every singleton, registry and flag as in a fresh process, the main run loop on its manual
+// clock), a temporary home (Documents) and Downloads, the real resources folder as the main
+// bundle, a memory keychain, user defaults read from that home, and the local time zone UTC.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/MemoryKeychain.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 #include "tests/platform/foundation/TempFolder.h"
 
 namespace coretest {
@@ -71,6 +73,7 @@ protected:
 
     std::filesystem::path documents() const { return m_home.path(); }
 
+    pftest::ProcessStateScope m_processState; // first: entered before, left after all the rest
     TempFolder m_home;
     TempFolder m_downloads;
     ScopedEnv m_homeEnv{"QUORVANE_HOME", m_home.path().string()};

@@ -11,21 +11,21 @@ TEST(StateHolders, StartFromTheInitialValues) {
     EXPECT_FALSE(BoolClass::getIsInMeeting() || BoolClass::getIsLogin() || BoolClass::getLoggedState() ||
                  BoolClass::getIsGetIMAdress() || BoolClass::getIMLoggedState() ||
                  BoolClass::getIsShareScreene() || BoolClass::getIsReceivedContent());
-    EXPECT_EQ(enumClass::loginType, LoginTypes::cloud);
+    EXPECT_EQ(enumClass::loginType(), LoginTypes::cloud);
     EXPECT_TRUE(enumClass::isLoginCloudType());
-    EXPECT_EQ(enumClass::loginMethod, LoginMethod::account);
-    EXPECT_EQ(enumClass::ssoType, SSOTypes::companyDomain);
+    EXPECT_EQ(enumClass::loginMethod(), LoginMethod::account);
+    EXPECT_EQ(enumClass::ssoType(), SSOTypes::companyDomain);
     EXPECT_FALSE(StringClass::getWebJoinUrl());
     EXPECT_FALSE(StringClass::getGroupID());
 }
 
-TEST(StateHolders, AccessorsAndDirectMembersAreTheSameState) {
+TEST(StateHolders, EachSetterChangesWhatItsGetterReads) {
     BoolClass::resetForTesting();
     StringClass::resetForTesting();
-    BoolClass::isShareScreen = true;
+    BoolClass::setIsShareScreene(true);
     EXPECT_TRUE(BoolClass::getIsShareScreene());
     BoolClass::setIsIMLogin(true);
-    EXPECT_TRUE(BoolClass::isIMLogin);
+    EXPECT_TRUE(BoolClass::getIMLoggedState());
 
     BoolClass::setIsLogged();
     BoolClass::setIsLogged();
@@ -39,7 +39,7 @@ TEST(StateHolders, AccessorsAndDirectMembersAreTheSameState) {
     StringClass::saveWebJoinUrl(std::nullopt);
     EXPECT_FALSE(StringClass::getWebJoinUrl());
 
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     EXPECT_FALSE(enumClass::isLoginCloudType());
     enumClass::resetForTesting();
 }

@@ -111,10 +111,11 @@ struct State {
 };
 
 void apply(const State& state) {
-    BoolClass::isInMeeting = state.inMeeting;
-    BoolClass::isLogin = state.login;
-    BoolClass::isLogged = state.logged;
-    enumClass::loginType = state.type;
+    BoolClass::resetForTesting(); // isLogged is only ever set: a case that has it not starts afresh
+    BoolClass::setIsInMeeting(state.inMeeting);
+    BoolClass::setIsLogin(state.login);
+    if (state.logged) BoolClass::setIsLogged();
+    enumClass::setLoginType(state.type);
     if (state.autoLogin) Parameter::saveParameterWithBool(*state.autoLogin, Parameter::enableAutoLogin);
     if (state.lastMeetingType)
         Parameter::saveParameterWithString(state.lastMeetingType, Parameter::lastMeetingType);
@@ -231,7 +232,7 @@ TEST_F(WebLinksTest, ALinkGoesWhereTheSignInStateSays) {
 
 TEST_F(WebLinksTest, EveryLinkIsLoggedWithoutItsPassword) {
     coretest::LogCapture log;
-    BoolClass::isInMeeting = true; // ignored, yet logged
+    BoolClass::setIsInMeeting(true); // ignored, yet logged
     for (const char* url : {"quorvane://h/?confid=1&password=secret#password=x",
                             "quorvane://h/?password=&a=b", "quorvane://h/join",
                             "quorvane://h/?confid=1&pass%77ord=secret", "quorvane://h/?confid=1%2Asecret"})
@@ -247,7 +248,7 @@ TEST_F(WebLinksTest, EveryLinkIsLoggedWithoutItsPassword) {
 TEST_F(WebLinksTest, WithoutTheWindowsAreasTheLinkOnlyLogs) {
     windowCenter::shared().resetForTesting(); // no window registered
     coretest::LogCapture log;
-    BoolClass::isLogged = true;
+    BoolClass::setIsLogged();
     pf::ui::Application::shared().openUrls({"quorvane://h/?confid=1"});
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 2u);

@@ -93,7 +93,7 @@ TEST_F(AccountEndToEnd, DemoRenamesUploadsAPictureAndSignsOutAtTheConsole) {
                                       "click logOutView\n"
                                       "answer 1\n");
     EXPECT_TRUE(m_loginWindow->isKeyWindow()) << signedOut;
-    EXPECT_FALSE(BoolClass::isLogin);
+    EXPECT_FALSE(BoolClass::getIsLogin());
     EXPECT_FALSE(home->window()->isVisible());
     EXPECT_FALSE(profile()->window()->isVisible());
 }

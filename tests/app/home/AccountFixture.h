@@ -49,8 +49,8 @@ protected:
     // the sign-in; the service's profile is stored by the bridge.
     void signIn(const std::string& username, const std::string& password) {
         probe().setServiceEnabled(true);
-        enumClass::loginType = LoginTypes::cloud;
-        enumClass::loginMethod = LoginMethod::account;
+        enumClass::setLoginType(LoginTypes::cloud);
+        enumClass::setLoginMethod(LoginMethod::account);
         kpsdk::shared().kp_loginWithLocation("cloud.example.com", 443, username, password);
         settle();
         ASSERT_EQ(Parameter::getParameterWithString(Parameter::username), username);

@@ -109,7 +109,7 @@ TEST_F(ChangePasswordWindowTest, ChecksRunInOrderAndAChangeUpdatesTheRememberedP
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        enumClass::loginType = c.loginType;
+        enumClass::setLoginType(c.loginType);
         const char* account =
             c.loginType == LoginTypes::cloud ? Parameter::cloudPassword : Parameter::privatePassword;
         (void)toolsFile::saveParameterTokeychain(c.remembered, account);

@@ -341,7 +341,7 @@ TEST_F(HomeWebPages, EachPageAnswersItsOwnScriptMessages) {
         probe().clearCalls();
         m_dialog->window()->orderOut();
         if (auto parent = m_dialog->window()->parentWindow()) parent->removeChildWindow(m_dialog->window());
-        BoolClass::isLogin = c.signedIn;
+        BoolClass::setIsLogin(c.signedIn);
         const std::string logBefore = coretest::readFile(WebLogTool::webLogPath());
 
         ASSERT_TRUE(driver(shown).postMessage("callbackObj", pf::Value(c.text)).ok());
@@ -461,7 +461,7 @@ TEST_F(HomeWebPages, OnlyServersTheServicesTrustAcceptsAreLoaded) {
 TEST_F(HomeWebPages, TheTokenNeverReachesTheLog) {
     const std::string token = "S3cr3t-T0k3n";
     useSettings(kPrefix, token);
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     ASSERT_TRUE(windowCenter::shared().opHomeWin(true, false).ok()); // rebuilt with the token
     for (WebTypes type : {WebTypes::myMeetings, WebTypes::contacts}) {
         auto shown = page(type);

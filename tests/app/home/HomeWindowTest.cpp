@@ -210,7 +210,7 @@ TEST_F(HomeWindowTest, LogOutSignsOutShowsTheLoginWindowAndHidesItsWindowsEachTi
         (void)m_log.messages();
         home->logOut();
         drain();
-        EXPECT_FALSE(BoolClass::isLogin);
+        EXPECT_FALSE(BoolClass::getIsLogin());
         EXPECT_EQ(probe().selectors(), Lines{"logout"});
         EXPECT_EQ(calls(), Lines{"SHOWLOGINWINDOW"});
         for (auto& other : others) EXPECT_FALSE(other->window()->isVisible());

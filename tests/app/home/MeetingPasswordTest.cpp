@@ -1,8 +1,9 @@
 // The meeting-password prompt as the registry makes it, filled the way the call end fills it
 // (setConfInfo) and confirmed as a person would, with the program's facade recording the
-// engine calls: the signed-in join with "number*password", the guest joins of the private
-// server and the cloud with their ports and security, the stop without a private address, and
-// the confirm button's state around the first edit and the program's emptying of the field.
+// engine calls: the signed-in join with the number and the password as typed, the guest joins
+// of the private server and the cloud with their ports and security, the stop without a
+// private address, and the confirm button's state around the first edit and the program's
+// emptying of the field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,8 +53,8 @@ protected:
     }
 };
 
-TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithThePasswordAfterAStar) {
-    BoolClass::isLogin = true;
+TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithItsPassword) {
+    BoolClass::setIsLogin(true);
     auto prompt = show("1002", "Ann");
     EXPECT_EQ(prompt->window()->level(), 3);
     EXPECT_EQ(prompt->passwordTitleLb()->stringValue(),
@@ -63,6 +64,19 @@ TEST_F(MeetingPasswordTest, SignedInTheMeetingIsJoinedAgainWithThePasswordAfterA
               (std::vector<std::string>{"1002", "Ann", "4321", "0"}));
     EXPECT_FALSE(prompt->window()->isVisible());
     EXPECT_EQ(prompt->passwordTf()->stringValue(), "");
+}
+
+TEST_F(MeetingPasswordTest, SignedInThePasswordReachesTheEngineAsTyped) {
+    BoolClass::setIsLogin(true);
+    // Glued to the number with a "*" and split again, these would lose a part or their blanks.
+    for (const char* typed : {"43 21", "a*b", "*", "x*y*z "}) {
+        SCOPED_TRACE(typed);
+        show("1002", "Ann");
+        confirmWith(typed);
+        EXPECT_EQ(lastArguments("joinConference:display_name:password:svcCallType:"),
+                  (std::vector<std::string>{"1002", "Ann", typed, "0"}));
+        EXPECT_EQ(Parameter::getParameterWithString(Parameter::joinMeetingNumber), "1002");
+    }
 }
 
 TEST_F(MeetingPasswordTest, AGuestJoinsThePrivateServerOrTheCloudWithTheirPorts) {
@@ -88,7 +102,7 @@ TEST_F(MeetingPasswordTest, AGuestJoinsThePrivateServerOrTheCloudWithTheirPorts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_home.path() / "parameter.plist");
-        enumClass::loginType = c.type;
+        enumClass::setLoginType(c.type);
         pf::Dictionary deployment{{"CLOUD_LOCATION_SERVER_ADDRESS", "cloud.example"}};
         if (c.type == LoginTypes::privateServer) {
             Parameter::saveParameterWithString("10.0.0.5", Parameter::privateAddress);
@@ -111,7 +125,7 @@ TEST_F(MeetingPasswordTest, AGuestJoinsThePrivateServerOrTheCloudWithTheirPorts)
 }
 
 TEST_F(MeetingPasswordTest, WithoutAPrivateAddressNothingHappensAndThePromptStays) {
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     Parameter::saveParameterWithBool(false, Parameter::enableSecure);
     auto prompt = show("1002", "Guest");
     confirmWith("4321");
@@ -122,7 +136,7 @@ TEST_F(MeetingPasswordTest, WithoutAPrivateAddressNothingHappensAndThePromptStay
 }
 
 TEST_F(MeetingPasswordTest, TheButtonWorksBeforeTheFirstEditAndKeepsItsStateWhenTheFieldIsEmptied) {
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     auto prompt = show("1002", "Ann");
     auto button = prompt->passwordBtn();
     EXPECT_EQ(button->buttonState(), State::normal); // usable though the field is empty

@@ -399,13 +399,13 @@ TEST_F(ProfileWindowTest, SignOutIsAskedOnTheHomeWindowAndOrdersOutTheWindowsInT
         if (response == pf::ui::kAlertSecondButtonReturn) {
             EXPECT_TRUE(calls().empty()) << calls().front();
             EXPECT_TRUE(probe().selectors().empty());
-            EXPECT_TRUE(BoolClass::isLogin);
+            EXPECT_TRUE(BoolClass::getIsLogin());
             EXPECT_TRUE(shown->window()->isVisible());
             EXPECT_TRUE(home->isVisible());
             continue;
         }
         EXPECT_EQ(probe().selectors(), Lines{"logout"});
-        EXPECT_FALSE(BoolClass::isLogin);
+        EXPECT_FALSE(BoolClass::getIsLogin());
         // The profile window, a child of the home window, leaves with it.
         EXPECT_EQ(calls(),
                   (Lines{"SHOWLOGINWINDOW", "headWindow out", "homeWindow out", "needPasswordWindow out",

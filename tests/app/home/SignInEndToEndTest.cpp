@@ -65,8 +65,8 @@ TEST_F(SignInEndToEnd, DemoSignsInAndLandsInTheHomeWindowWithItsPicture) {
     m_loginWindow->setIdentifier("loginWindow");
     m_page = LoginPage::create({0, 0, 420, 560});
     m_loginWindow->contentView()->addSubview(m_page);
-    enumClass::loginType = LoginTypes::cloud;
-    enumClass::loginMethod = LoginMethod::account;
+    enumClass::setLoginType(LoginTypes::cloud);
+    enumClass::setLoginMethod(LoginMethod::account);
     m_page->changeLanguage(LoginMethod::account);
     m_loginWindow->makeKeyAndOrderFront();
     drain();
@@ -81,7 +81,7 @@ TEST_F(SignInEndToEnd, DemoSignsInAndLandsInTheHomeWindowWithItsPicture) {
     EXPECT_TRUE(home->isMainWindow()) << listing;
     EXPECT_FALSE(m_loginWindow->isVisible());
     EXPECT_NE(listing.find("homeWindow"), std::string::npos) << listing;
-    EXPECT_TRUE(BoolClass::isLogin);
+    EXPECT_TRUE(BoolClass::getIsLogin());
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::username), "demo");
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::userDisplayName), "Demo User");
     EXPECT_EQ(Parameter::getParameterWithString(Parameter::userOrg), "Quorvane");

@@ -54,15 +54,15 @@ protected:
         m_page = LoginPage::create({0, 0, 420, 560});
         m_loginWindow->contentView()->addSubview(m_page);
         m_page->changePassword = [] { calls().push_back("changePassword"); };
-        enumClass::loginMethod = LoginMethod::account;
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginMethod(LoginMethod::account);
+        enumClass::setLoginType(LoginTypes::cloud);
         m_page->changeLanguage(LoginMethod::account);
         m_loginWindow->makeKeyAndOrderFront();
         seam::registerHandler<ChatServicesSeam>(std::make_shared<FakeChat>());
         drain();
     }
     void TearDown() override {
-        BoolClass::isInMeeting = false;
+        BoolClass::setIsInMeeting(false);
         m_page.reset();
         m_loginWindow.reset();
         HomeTest::TearDown();
@@ -88,8 +88,8 @@ TEST_F(SignedInPageTest, AGuestStopsTheSpinnerAndChangesNothingElse) {
     BoolClass::setIsLogin(true);
     probe().clearCalls();
     signIn(user(7, "guest-anonymous-42"));
-    EXPECT_FALSE(BoolClass::isLogin);
-    EXPECT_FALSE(BoolClass::isLogged);
+    EXPECT_FALSE(BoolClass::getIsLogin());
+    EXPECT_FALSE(BoolClass::getLoggedState());
     EXPECT_FALSE(m_page->animationButton()->isLoading());
     EXPECT_FALSE(probe().lastCall("downloadUserImage:"));
     EXPECT_EQ(calls(), Lines{"clearLocalStores"}); // the bridge's own; none of the page
@@ -118,8 +118,8 @@ TEST_F(SignedInPageTest, StoresItsCopyStartsTheAvatarAndEmptiesTheChatStoresUnle
         // The bridge's purge, then the page's, both by the switch as it was before.
         const auto purges = std::count(calls().begin(), calls().end(), "clearLocalStores");
         EXPECT_EQ(purges, c.purged ? 2 : 0);
-        EXPECT_TRUE(BoolClass::isLogin);
-        EXPECT_TRUE(BoolClass::isLogged);
+        EXPECT_TRUE(BoolClass::getIsLogin());
+        EXPECT_TRUE(BoolClass::getLoggedState());
         EXPECT_FALSE(m_page->animationButton()->isLoading());
         EXPECT_EQ(Parameter::getParameterWithString(Parameter::username), "demo");
         EXPECT_EQ(Parameter::getParameterWithString(Parameter::userTelephone), "010-1234");
@@ -175,14 +175,14 @@ TEST_F(SignedInPageTest, APasswordAboutToExpireWarnsThenTheHomeWindowTakesOver) 
 }
 
 TEST_F(SignedInPageTest, DuringAMeetingTheLoginWindowHidesButNoHomeWindowComes) {
-    BoolClass::isInMeeting = true;
+    BoolClass::setIsInMeeting(true);
     signIn(user(-1));
     EXPECT_FALSE(homeShown());
     EXPECT_FALSE(m_loginWindow->isVisible());
 }
 
 TEST_F(SignedInPageTest, AMobileSignInResetsTheCodeButtonsTitle) {
-    enumClass::loginMethod = LoginMethod::mobile;
+    enumClass::setLoginMethod(LoginMethod::mobile);
     m_page->changeLanguage(LoginMethod::mobile);
     m_page->getVCodeBtn()->setTitle("59 s");
     signIn(user(-1));

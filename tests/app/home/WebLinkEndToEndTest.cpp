@@ -93,7 +93,7 @@ TEST_F(WebLinkEndToEnd, SignedInTheLinkOpensTheJoinDialogAndTheJoinRings) {
     page->changeLanguage(LoginMethod::account);
     kpsdk::shared().kp_loginWithLocation("cloud.example.com", 443, "demo", "demo123");
     settle();
-    ASSERT_TRUE(BoolClass::isLogin);
+    ASSERT_TRUE(BoolClass::getIsLogin());
     answerLate();
 
     const std::string shown = runScript(std::string("open ") + kLink +

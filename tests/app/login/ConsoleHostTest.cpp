@@ -19,8 +19,8 @@ pf::Result<std::string> run(const std::vector<std::string>& words) {
 TEST_F(ConsoleHostTest, TheCommandShowsAPageLaidOutForTheChosenValues) {
     ASSERT_TRUE(run({"loginpage", "LoginPage", "private", "mobile"}).ok());
     drain();
-    EXPECT_EQ(enumClass::loginType, LoginTypes::privateServer);
-    EXPECT_EQ(enumClass::loginMethod, LoginMethod::mobile);
+    EXPECT_EQ(enumClass::loginType(), LoginTypes::privateServer);
+    EXPECT_EQ(enumClass::loginMethod(), LoginMethod::mobile);
     auto window = pf::ui::automation::findWindow(LoginPagesHost::kWindowIdentifier);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());

@@ -1,6 +1,6 @@
 // The guest-join page: the server row by server kind, the camera and microphone choices handed
-// to the engine, the history list of meeting numbers, and the page a dialog hosts, which leaves
-// the once-per-process set-up to the login window's page.
+// to the engine, the history list of meeting numbers, and the page a dialog hosts, which skips
+// the set-up the login window's page makes at its first drawing.
 #include "LoginFixture.h"
 #include "app/login/JoinPage.h"
 #include "app/widgets/GeneralCell.h"
@@ -51,7 +51,7 @@ TEST_F(JoinPageTest, TheServerRowFollowsTheServerKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Parameter::saveParameterWithString(c.address, Parameter::privateAddress);
-        enumClass::loginType = c.kind;
+        enumClass::setLoginType(c.kind);
         auto page = show();
         EXPECT_EQ(page->serverStackView()->isHidden(), c.rowHidden);
         EXPECT_EQ(constant(page->optionsConstraint()), c.distance);

@@ -4,10 +4,9 @@
 // program's engine facade with its simulated service off and its call record cleared, the
 // widgets and login areas registered, and a log capture.
 //
-// The server settings page and the WeChat page set themselves up once per process, at their
-// first drawing, as in the program. Tests therefore use the pages of the console's page window
-// (LoginPagesHost), which lives for the process like the login window; each showPage() lays
-// the page out afresh from the settings, as the login window does when it shows a page.
+// Tests use the pages of the console's page window (LoginPagesHost), which lives for the
+// process like the login window; each showPage() lays the page out afresh from the settings, as
+// the login window does when it shows a page. Each page sets itself up at its first drawing.
 #pragma once
 
 #include <filesystem>

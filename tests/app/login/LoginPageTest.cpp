@@ -52,8 +52,8 @@ protected:
         if (m_page) m_page->removeFromSuperview();
         m_page = CountingLoginPage::create({0, 0, 420, 560});
         m_pageWindow->contentView()->addSubview(m_page);
-        enumClass::loginMethod = method;
-        enumClass::loginType = kind;
+        enumClass::setLoginMethod(method);
+        enumClass::setLoginType(kind);
         m_page->changeLanguage(method);
         drain();
     }
@@ -132,7 +132,7 @@ TEST_F(LoginPageTest, MobileLayoutAfterAccountKeepsThePasswordFieldInThePrefillT
     makePage(LoginMethod::account, LoginTypes::cloud);
     // Switching to the mobile number: the hidden password field still holds the password, so
     // the remembered number alone enables the button.
-    enumClass::loginMethod = LoginMethod::mobile;
+    enumClass::setLoginMethod(LoginMethod::mobile);
     m_page->changeLanguage(LoginMethod::mobile);
     drain();
     EXPECT_TRUE(m_page->passwordTf()->isHidden());

@@ -18,7 +18,7 @@ TEST_F(ModePagesTest, JoinModesShowsTheChosenServerKind) {
                           {LoginTypes::cloud, "cloudUser", "cloudBg"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
-        enumClass::loginType = c.kind;
+        enumClass::setLoginType(c.kind);
         showPage("JoinModes");
         auto page = std::dynamic_pointer_cast<JoinModes>(pf::ui::automation::find("joinModes"));
         ASSERT_TRUE(page);

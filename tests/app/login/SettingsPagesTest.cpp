@@ -77,8 +77,8 @@ TEST_F(SettingsPagesTest, SingleSignOnShowsTheAddressOfTheCurrentServerKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(rawValue(c.kind)) + " " + std::to_string(rawValue(c.mode)));
-        enumClass::loginType = c.kind;
-        enumClass::ssoType = c.mode;
+        enumClass::setLoginType(c.kind);
+        enumClass::setSsoType(c.mode);
         showPage("SSOPage");
         auto page = std::dynamic_pointer_cast<SSOPage>(pf::ui::automation::find("ssoPage"));
         ASSERT_TRUE(page);

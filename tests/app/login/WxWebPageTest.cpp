@@ -102,7 +102,7 @@ TEST_F(WxWebPageTest, AnAuthorizationSignsInOnTheCloudAndHidesThePage) {
 }
 
 TEST_F(WxWebPageTest, OnAPrivateServerTheStoredAddressAndPortAreUsed) {
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     Parameter::saveParameterWithString("meet.example.test", Parameter::privateAddress);
     struct Case {
         const char* port; // nullptr: none stored
@@ -123,7 +123,7 @@ TEST_F(WxWebPageTest, OnAPrivateServerTheStoredAddressAndPortAreUsed) {
 }
 
 TEST_F(WxWebPageTest, WithoutAPrivateServerOnlyTheNoticeShows) {
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     showWeChat();
     post(R"(authInfo${"code":"C","appid":"pcLogin_wechat_A"})");
     EXPECT_TRUE(signIns().empty());

@@ -73,7 +73,7 @@ TEST_F(CallConnectedEndToEnd, JoiningMeeting1001OpensTheInCallWindowWithItsDurat
     ASSERT_TRUE(sdk.init_kp_sdk(documents().string()));
     probe().setServiceEnabled(true);
     probe().setCallbackDelay(std::chrono::milliseconds(0));
-    enumClass::loginType = LoginTypes::cloud;
+    enumClass::setLoginType(LoginTypes::cloud);
     sdk.kp_loginWithLocation("srv.example", 443, "demo", "demo123");
     ASSERT_TRUE(probe().waitForPendingEvents());
     pf::RunLoop::main().runUntilIdle();

@@ -83,7 +83,7 @@ protected:
     }
     std::shared_ptr<VideoHomeViewController> join() {
         auto& sdk = kpsdk::shared();
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         sdk.kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         settle();
         sdk.ui_joinConference("1001", "", joinMeetingTypes::join);

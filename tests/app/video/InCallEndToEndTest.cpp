@@ -62,7 +62,7 @@ protected:
     // Joins `number` and, standing in for the connected-call reaction, shows the in-call window
     // and sends the first layout request.
     std::shared_ptr<VideoHomeViewController> joinAndShow(const std::string& number) {
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         kpsdk::shared().kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         settle();
         kpsdk::shared().ui_joinConference(number, "Alice", joinMeetingTypes::join);

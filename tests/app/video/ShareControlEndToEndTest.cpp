@@ -73,7 +73,7 @@ protected:
     // Signs in as demo and joins `number` as a person does; the in-call view once it shows.
     std::shared_ptr<VideoHomeViewController> join(const std::string& number) {
         auto& sdk = kpsdk::shared();
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         sdk.kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         EXPECT_TRUE(probe().waitForPendingEvents());
         pf::RunLoop::main().runUntilIdle();

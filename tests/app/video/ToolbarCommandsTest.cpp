@@ -289,7 +289,7 @@ TEST_F(ToolbarCommandsTest, ShareAsksForThePermissionOrOpensThePickerOrAsksToSto
 }
 
 TEST_F(ToolbarCommandsTest, TheChatOpensThroughTheChatServicesFromTheButtonOrTheBadge) {
-    StringClass::groupID = "grp-1001";
+    StringClass::saveGroupID("grp-1001");
     for (bool fromBadge : {false, true}) {
         SCOPED_TRACE(fromBadge ? "badge" : "button");
         m_chat->calls.clear();

@@ -1,6 +1,6 @@
 // The chat-permission popover shown next to the chat window's button: its texts, each option's
-// click (the SDK first, then the check marks, then the chat window's callback), and the chat
-// window setting the marks alone.
+// click (the SDK first, then the check marks, then the chat window's callback), a choice the SDK
+// refuses showing the option it holds, and the chat window setting the marks alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -82,6 +82,7 @@ TEST_F(ChatManagerPopoverTest, ClickSendsTheOptionThenMarksItThenTellsTheChatWin
         auto call = probe().lastCall("setInConfChatOptions:");
         seen.push_back({option, call ? call->arguments : std::vector<std::string>{}, marks()});
     };
+    probe().programResult("setInConfChatOptions:", 0); // the service takes every choice
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -100,6 +101,36 @@ TEST_F(ChatManagerPopoverTest, ClickSendsTheOptionThenMarksItThenTellsTheChatWin
     ASSERT_TRUE(automation::click("onlyPublicBtn").ok());
     EXPECT_EQ(probe().lastCall("setInConfChatOptions:")->arguments, std::vector<std::string>{"2"});
     EXPECT_EQ(marks(), (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(ChatManagerPopoverTest, AChoiceTheServiceRefusesShowsTheOptionItHolds) {
+    struct Case {
+        const char* button;
+        int refusal; // what the SDK answers
+        KPChatOptionsType held;
+        std::vector<bool> marks;
+    };
+    const Case cases[] = {
+        {"onlyPublicBtn",
+         KPSdkCode::kNotSupported,
+         KPChatOptionsType::publicAndPrivate,
+         {true, false, false}},
+        {"allMuteBtn", KPSdkCode::kNotInConference, KPChatOptionsType::publicOnly, {false, true, false}},
+    };
+    std::vector<KPChatOptionsType> told;
+    m_chooser->chooseType = [&](KPChatOptionsType option) { told.push_back(option); };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        probe().refuse("setInConfChatOptions:", c.refusal);
+        probe().programResult("getInConfChatOptions", static_cast<int>(c.held));
+        probe().clearCalls();
+        told.clear();
+        ASSERT_TRUE(automation::click(c.button).ok());
+        EXPECT_EQ(engineCalls(), (std::vector<std::string>{"setInConfChatOptions:", "getInConfChatOptions"}));
+        EXPECT_EQ(marks(), c.marks);
+        EXPECT_EQ(told, std::vector<KPChatOptionsType>{c.held}) << "the chat window follows the service";
+    }
 }
 
 TEST_F(ChatManagerPopoverTest, SetChatOptionsChangesOnlyTheMarks) {

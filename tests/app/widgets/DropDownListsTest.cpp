@@ -289,7 +289,7 @@ TEST_F(DropDownListTest, ServerLinesComeFromTheSignedInServer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        enumClass::loginType = c.login;
+        enumClass::setLoginType(c.login);
         if (c.login == LoginTypes::cloud) {
             useCloudDeployment(c.address, c.port);
         } else {
@@ -313,7 +313,7 @@ TEST_F(DropDownListTest, ServerLinesComeFromTheSignedInServer) {
 TEST_F(DropDownListTest, PrivateServerWithoutAnAddressKeepsTheRowsOnScreen) {
     auto list = show(GeneralTableViewTypes::language);
     const int made = list->tabView()->viewsMade();
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     Parameter::saveParameterWithString("", Parameter::privateAddress);
     list->reloadData(GeneralTableViewTypes::serverLine);
     EXPECT_TRUE(callsOf("getServerList:port:type:").empty());

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         ListsTest::SetUp();
         probe().useManualClock();
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         m_testWindow = pf::ui::Window::create({0, 0, 560, 440});
         m_test = NetworkTestView::create({0, 0, 520, 400});
         m_test->setIdentifier("networkTestView");
@@ -129,7 +129,7 @@ TEST_F(NetworkTestViewTest, WithoutLinesStartIsOffAndAPrivateServerWithoutAddres
     EXPECT_EQ(probe().callCount("nettoolInit:port:"), 0u) << "no line: nothing starts";
 
     // A private server without an address: nothing is asked, and what shows stays.
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     Parameter::saveParameterWithString("", Parameter::privateAddress);
     probe().clearCalls();
     m_test->getServerList();

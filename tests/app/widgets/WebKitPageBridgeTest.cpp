@@ -134,7 +134,7 @@ TEST_F(WebPageBridgeTest, EachPageTypeAnswersItsOwnMessagesAndTheFirstKeywordDec
             effects();
             loaded = c.type;
         }
-        BoolClass::isLogin = c.signedIn;
+        BoolClass::setIsLogin(c.signedIn);
         const std::string before = webLog();
         post(c.text);
         EXPECT_EQ(effects(), c.effects);
@@ -167,7 +167,7 @@ TEST_F(WebPageBridgeTest, OtherHandlersAndOtherBodiesAreReadAsThePlatformDoes) {
 TEST_F(WebPageBridgeTest, TheRenewedTokenGoesIntoTheScriptAsALiteral) {
     const std::string token = "a'b\\c\nd</script>";
     Parameter::saveParameterWithString(token, Parameter::token);
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     load(WebTypes::confControl);
     effects();
     post("tokenExpired");

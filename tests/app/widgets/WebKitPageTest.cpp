@@ -251,7 +251,7 @@ TEST_F(WebPageTest, OnlyServersTheServicesTrustAcceptsAreLoaded) {
 TEST_F(WebPageTest, TheTokenNeverReachesTheLog) {
     const std::string token = "S3cr3t-T0k3n";
     useSettings(token);
-    BoolClass::isLogin = true;
+    BoolClass::setIsLogin(true);
     makePage();
     m_page->setConfID("C9");
     for (WebTypes type : {WebTypes::myMeetings, WebTypes::invite, WebTypes::grouping, WebTypes::confControl,

@@ -38,6 +38,10 @@ TEST_F(KPMeeting, BehaviourTable) {
         {"meeting 1002 with the password in the number", true,
          [](KPEngineObj& e) { e.joinConference("1002*4321", "Me", "", KPSvcCallType::conference); },
          "onCallConnected", 0, nullptr},
+        // The application's named join reads the last piece as the password: so does the service.
+        {"meeting 1002 with pieces between the number and its password", true,
+         [](KPEngineObj& e) { e.joinConference("1002*x*4321", "Me", "", KPSvcCallType::conference); },
+         "onCallConnected", 0, nullptr},
         {"unknown meeting", true, [](KPEngineObj& e) { e.joinConference("7777", "Me", "", KPSvcCallType::conference); },
          "onCallEnd", 2001, nullptr},
         {"named join while signed out", false,

@@ -1,6 +1,5 @@
 // The test surface of the engine: the call record, programmed results, the service switch,
-// emitted events (order and thread), an engine that goes away with events pending, and join
-// numbers in the SDK log.
+// emitted events (order and thread), and an engine that goes away with events pending.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -44,29 +43,6 @@ TEST_F(KPProbe, RecordsEveryCallWithItsArgumentsAsText) {
     EXPECT_EQ(probe().callCount("getDevice:"), 1u);
     probe().clearCalls();
     EXPECT_TRUE(probe().calls().empty());
-    std::filesystem::remove(logName + ".log");
-}
-
-// A join number may carry the meeting's password after its "*": the call record keeps the number
-// as given, the SDK log only what precedes the password.
-TEST_F(KPProbe, JoinNumbersReachTheLogWithoutTheirPassword) {
-    const std::string logName = uniqueTempPath("kpsdk-join");
-    engine->setLog(KPLogLevel::info, std::filesystem::path(logName).parent_path().string(),
-                   std::filesystem::path(logName).filename().string(), 409600);
-    engine->joinConference("1002*hidden1", "Me", "hidden2", KPSvcCallType::conference);
-    engine->joinConferenceWithLocation("127.0.0.1", 443, "77*hidden3", "Guest", "");
-    engine->joinConference("1003*", "Me", "", KPSvcCallType::conference);
-    EXPECT_EQ(probe().lastCall("joinConference:display_name:password:svcCallType:")->arguments.front(), "1003*");
-    EXPECT_EQ(probe().lastCall("joinConferenceWithLocation:port:conference_number:display_name:password:")
-                  ->arguments[2],
-              "77*hidden3");
-    std::ifstream in(logName + ".log");
-    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(logged.find("joinConference:display_name:password:svcCallType: 1002****, Me, ***"), std::string::npos)
-        << logged;
-    EXPECT_NE(logged.find("127.0.0.1, 443, 77****, Guest, ***"), std::string::npos) << logged;
-    EXPECT_NE(logged.find(" 1003*, Me, ***"), std::string::npos) << logged;
-    EXPECT_EQ(logged.find("hidden"), std::string::npos) << logged;
     std::filesystem::remove(logName + ".log");
 }
 
@@ -266,6 +242,24 @@ TEST_F(KPProbe, SdkLogRotatesIsOwnerOnlyAndNeverHoldsPasswords) {
         EXPECT_EQ(text.find("s3cret"), std::string::npos);
         EXPECT_EQ(text.find("secretform"), std::string::npos);
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(KPProbe, SdkLogShowsAJoinNumberWithoutThePasswordItCarries) {
+    const std::filesystem::path dir = uniqueTempPath("kpsdk-join-log");
+    std::filesystem::create_directories(dir);
+    engine->setLog(KPLogLevel::info, dir.string(), "kpsdk", 409600);
+    engine->joinConference("1002*m33ting-pw", "Me", "", KPSvcCallType::conference);
+    engine->joinConferenceWithLocation("conf.example.com", 443, "1001*x*gu3st-pw", "Guest", "");
+    // The call record keeps what was given: tests compare it.
+    EXPECT_EQ(probe().lastCall("joinConference:display_name:password:svcCallType:")->arguments.at(0),
+              "1002*m33ting-pw");
+    std::ifstream in(dir / "kpsdk.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("1002****"), std::string::npos) << text;
+    EXPECT_NE(text.find("1001****"), std::string::npos) << text;
+    EXPECT_EQ(text.find("m33ting"), std::string::npos) << text;
+    EXPECT_EQ(text.find("gu3st"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
 }
 

@@ -74,7 +74,10 @@ private:
 TEST_F(RxTest, ProxyIsInstalledOncePerEngineAsItsDelegate) {
     auto engine = std::make_shared<Engine>();
     EXPECT_EQ(engine->delegate.lock(), nullptr); // before any stream is read, events go nowhere
+    EXPECT_EQ(EngineProxy::attached(engine), nullptr);
+    EXPECT_EQ(engine->delegate.lock(), nullptr) << "looking one up makes none";
     auto first = EngineProxy::of(engine);
+    EXPECT_EQ(EngineProxy::attached(engine), first);
     auto second = EngineProxy::of(engine);
     EXPECT_EQ(first, second);
     EXPECT_EQ(engine->delegate.lock(), std::static_pointer_cast<EngineDelegate>(first));

@@ -1,5 +1,6 @@
-// The fixture every headless-display test uses: the main run loop on its manual clock, and an
-// application with no windows, answers or registrations left over from another test.
+// The fixture every headless-display test uses: the process-wide state reset on entry and exit,
+// so the main run loop is on its manual clock and the application has no windows, answers or
+// registrations left over from another test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
+#include "tests/platform/foundation/ProcessStateScope.h"
 
 class UiTest : public ::testing::Test {
 protected:
@@ -28,4 +30,6 @@ protected:
         pf::RunLoop::main().reset();
     }
     static void drain() { pf::RunLoop::main().runUntilIdle(); }
+
+    pftest::ProcessStateScope m_processState;
 };

@@ -1,4 +1,5 @@
-// Popovers next to a view, closed by outside clicks when transient; menus and their items.
+// Popovers next to a view, closed by outside clicks when transient, their panels in the
+// popover's appearance; menus and their items.
 #include "Fixture.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Automation.h"
@@ -45,6 +46,41 @@ TEST_F(PopoverMenuTest, PopoverShowsBelowItsViewAndClosesOnAnOutsideClickWhenTra
         EXPECT_EQ(popover->isShown(), !c.closesOnOutsideClick);
         window->orderOut();
         EXPECT_FALSE(popover->window()->isVisible()) << "it leaves with its window";
+        popover->close();
+    }
+}
+
+TEST_F(PopoverMenuTest, APopoversPanelTakesItsAppearanceAndInspectionShowsIt) {
+    auto window = Window::create({100, 100, 400, 300});
+    auto anchor = Button::create({50, 40, 80, 20}, "Emoji");
+    anchor->setIdentifier("emoji");
+    window->contentView()->addSubview(anchor);
+    window->makeKeyAndOrderFront();
+    struct Case {
+        const char* appearance; // "": none set
+        const char* inspected;  // the line inspection shows for a control in the popover; "": none
+    };
+    for (const Case& c :
+         {Case{"NSAppearanceNameAqua", "  appearance: NSAppearanceNameAqua\n"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.appearance);
+        auto content = ViewController::create();
+        auto pick = Button::create({0, 0, 40, 20}, "Pick");
+        pick->setIdentifier("pick");
+        content->view()->addSubview(pick);
+        auto popover = Popover::create();
+        popover->setContentViewController(content);
+        popover->setAppearanceName(c.appearance);
+        EXPECT_EQ(popover->appearanceName(), c.appearance);
+        popover->show(anchor->bounds(), anchor, RectEdge::minY);
+        EXPECT_EQ(popover->window()->appearanceName(), c.appearance);
+        auto inspected = automation::inspect("pick");
+        ASSERT_TRUE(inspected.ok()) << inspected.error().message;
+        if (*c.inspected)
+            EXPECT_NE(inspected.value().find(c.inspected), std::string::npos) << inspected.value();
+        else
+            EXPECT_EQ(inspected.value().find("appearance"), std::string::npos) << inspected.value();
+        EXPECT_EQ(automation::inspect("emoji").value().find("appearance"), std::string::npos)
+            << "the window it is shown from keeps its own";
         popover->close();
     }
 }

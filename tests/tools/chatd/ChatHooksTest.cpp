@@ -9,7 +9,7 @@ namespace {
 
 // Waits for a condition that only the service thread can make true.
 bool eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + kWait;
+    auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -67,7 +67,7 @@ TEST_F(ChatHooks, DropFaultCutsTheConnectionBeforeTheRequestIsHandled) {
     bob.join("grpA");
     m_server.injectFault("pub", FaultAction::dropConnection);
     publish(alice, "lost");
-    EXPECT_TRUE(alice.socket().waitClosed(kWait));
+    EXPECT_TRUE(alice.socket().waitClosed(qvtest::kPatience));
     std::vector<ServerMessage> before;
     ServerMessage off = bob.until([](const ServerMessage& m) { return m.kind == "pres"; }, &before);
     EXPECT_EQ(off.string("what"), "off");
@@ -82,8 +82,8 @@ TEST_F(ChatHooks, DropConnectionsCutsEveryClient) {
     bob.signInAnonymous("Bob");
     ASSERT_TRUE(eventually([&] { return m_server.connectionCount() == 2; }));
     m_server.dropConnections();
-    EXPECT_TRUE(alice.socket().waitClosed(kWait));
-    EXPECT_TRUE(bob.socket().waitClosed(kWait));
+    EXPECT_TRUE(alice.socket().waitClosed(qvtest::kPatience));
+    EXPECT_TRUE(bob.socket().waitClosed(qvtest::kPatience));
     EXPECT_TRUE(eventually([&] { return m_server.connectionCount() == 0; }));
     // The service itself goes on.
     ChatClient carol(port());
@@ -162,7 +162,7 @@ TEST_F(ChatHooks, RestartOnTheSamePortKeepsOrForgetsAccounts) {
     Result<int> kept = m_server.restart(KeepState::yes);
     ASSERT_TRUE(kept.ok()) << kept.error().message;
     EXPECT_EQ(kept.value(), firstPort);
-    EXPECT_TRUE(alice.socket().waitClosed(kWait));
+    EXPECT_TRUE(alice.socket().waitClosed(qvtest::kPatience));
     EXPECT_EQ(tokenLogin(), 200);
 
     Result<int> fresh = m_server.restart(KeepState::no);

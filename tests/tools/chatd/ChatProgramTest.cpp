@@ -46,7 +46,7 @@ struct Program {
     // The first line of output, or "" when none comes in time.
     std::string firstLine() {
         std::string line;
-        auto deadline = std::chrono::steady_clock::now() + kWait;
+        auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
         char c = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd entry{output, POLLIN, 0};

@@ -3,6 +3,7 @@
 // starts chatd in-process on a free port with one named account.
 #pragma once
 
+#include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/WsTestClient.h"
 
 #include "tools/chatd/ChatServer.h"
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace chatd::test {
-
-// Generous: a loaded machine must never fail a test by time; passing tests never wait this long.
-constexpr std::chrono::milliseconds kWait{10000};
 
 // One message from the service: {"<kind>": body}.
 struct ServerMessage {
@@ -47,7 +45,7 @@ public:
     // Sends {"<kind>": body + "id"} and returns the id ("1", "2", ...). The body is taken over.
     std::string send(const std::string& kind, json_t* body);
     void sendRaw(const std::string& text) { m_socket.sendText(text); }
-    ServerMessage next(std::chrono::milliseconds timeout = kWait);
+    ServerMessage next(std::chrono::milliseconds timeout = qvtest::kPatience);
     // Reads until a message matches; returns it, with everything read before it in `before`.
     ServerMessage until(const std::function<bool(const ServerMessage&)>& match,
                         std::vector<ServerMessage>* before = nullptr);

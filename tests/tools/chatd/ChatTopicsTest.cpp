@@ -112,6 +112,51 @@ TEST_F(ChatTopics, PublishAcknowledgesWithSeqAndFansOutToOthersOnly) {
     EXPECT_EQ(alice.ctrlFor(publish(alice, "me", "x")).code(), 403);
 }
 
+// A publication is refused (413) when its data message, as a member would be delivered it, would
+// pass what the service delivers, which is what the messaging client takes: one just under the
+// input limit once broke every member's connection at each delivery and each history replay.
+// One that fits to the byte goes out whole, and the members keep their connections.
+TEST_F(ChatTopics, APublicationWhoseDeliveryWouldPassTheLimitIsRefused) {
+    ChatClient alice(port());
+    alice.signInAnonymous("Alice");
+    alice.join("grpBig");
+    ChatClient bob(port());
+    bob.signInAnonymous("Bob");
+    bob.join("grpBig");
+    auto data = [](const ServerMessage& m) { return m.kind == "data"; };
+    ASSERT_EQ(alice.ctrlFor(publish(alice, "grpBig", "probe")).code(), 202);
+    const std::size_t envelope = bob.until(data).text.size() - 5; // the same for seq 1 to 9
+
+    struct Case {
+        const char* name;
+        std::size_t deliveredBytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"delivered at the limit", kMaxMessageBytes, 202},
+        {"one byte over", kMaxMessageBytes + 1, 413},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content(c.deliveredBytes - envelope, 'x');
+        ASSERT_EQ(alice.ctrlFor(publish(alice, "grpBig", content)).code(), c.code);
+        if (c.code == 202) {
+            EXPECT_EQ(bob.until(data).text.size(), c.deliveredBytes);
+        }
+    }
+    ASSERT_EQ(alice.ctrlFor(publish(alice, "grpBig", "after")).code(), 202);
+    EXPECT_EQ(bob.until(data).string("content"), "after");
+
+    // A newcomer's history holds what was accepted, nothing longer than the limit.
+    ChatClient carol(port());
+    carol.signInAnonymous("Carol");
+    std::vector<std::size_t> replayed;
+    for (const ServerMessage& m : carol.join("grpBig"))
+        if (m.kind == "data") replayed.push_back(m.text.size());
+    ASSERT_EQ(replayed.size(), 3u);
+    EXPECT_EQ(replayed[1], kMaxMessageBytes);
+}
+
 TEST_F(ChatTopics, MembersHearOnAndOffAsOthersComeAndGo) {
     ChatClient alice(port());
     alice.signInAnonymous("Alice");

@@ -73,7 +73,6 @@ protected:
     // One launch of the program, as far as the login window: its window from the storyboard,
     // then the start-up routine.
     void launch() {
-        DispatchQueue::resetForTesting();
         auto made = pf::ui::Storyboard::named(LoginVC::kStoryboard).instantiateInitialController();
         ASSERT_TRUE(made.ok()) << made.error().message;
         m_controller = std::dynamic_pointer_cast<pf::ui::WindowController>(made.value());
@@ -159,7 +158,7 @@ TEST_F(LoginWindowEndToEnd, GuestJoinRingsThenAnUnknownMeetingBringsTheLoginWind
     EXPECT_EQ(join->arguments.at(3), "Guest");
     EXPECT_FALSE(m_controller->window()->isVisible());
     answer();
-    EXPECT_TRUE(BoolClass::isInMeeting);
+    EXPECT_TRUE(BoolClass::getIsInMeeting());
     kpsdk::shared().kp_leaveConference();
     answer();
 
@@ -205,7 +204,7 @@ TEST_F(LoginWindowEndToEnd, SecondLaunchSignsInByItselfWithTheStoredCredentials)
     EXPECT_TRUE(windowOf(Window::homeWindow)->isKeyWindow());
     EXPECT_TRUE(windowOf(Window::homeWindow)->isMainWindow());
     EXPECT_FALSE(m_controller->window()->isVisible());
-    EXPECT_TRUE(BoolClass::isLogin);
+    EXPECT_TRUE(BoolClass::getIsLogin());
 }
 
 TEST_F(LoginWindowEndToEnd, SecondFactorAccountSignsInThroughTheSecondFactorPage) {
@@ -262,7 +261,7 @@ TEST_F(LoginWindowEndToEnd, AMeetingLinkJoinedAfterSignInOpensTheInCallWindowWit
     type(*login()->loginPage()->passwordTf(), "demo123");
     click(*login()->loginPage()->animationButton()->customButton());
     settle();
-    ASSERT_TRUE(BoolClass::isLogin);
+    ASSERT_TRUE(BoolClass::getIsLogin());
     auto delegate = AppDelegate::create();
     pf::ui::Application::shared().setDelegate(delegate);
     int closeLoginPosts = 0;

@@ -154,7 +154,7 @@ TEST_F(LoginWindowEvents, AutomaticSignInWithTheStoredCredentialsOfTheLastServer
                         {Parameter::privatePassword, "secret"}});
         toolsFile::savePlistFile(pf::Value(c.lastMeetingType), Parameter::lastMeetingType);
         toolsFile::savePlistFile(pf::Value(c.privateAddress), Parameter::privateAddress);
-        enumClass::loginType = LoginTypes::cloud;
+        enumClass::setLoginType(LoginTypes::cloud);
         LoginVC& login = open();
         probe().clearCalls();
         kpsdk::shared().delegate()->kp_autoLogin(c.request);

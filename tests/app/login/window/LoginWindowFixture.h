@@ -1,15 +1,14 @@
 // The fixture of the login window's tests: the login pages' fixture (temporary home and bundle,
 // memory keychain, the program's facade recording with its service off, manual clock) plus the
 // login window made as the program makes it, from the "Main" storyboard's initial controller,
-// and shown as the start-up routine shows it ("SHOWLOGINWINDOW"). The pages' once-per-process
-// set-up is forgotten first, so each test's window is a fresh process's window.
+// and shown as the start-up routine shows it ("SHOWLOGINWINDOW"). Each window's pages set
+// themselves up at their first drawing, so each test's window is set up as a fresh one.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/core/DispatchQueue.h"
 #include "app/core/Notifications.h"
 #include "app/login/ChangePasswordLoginPage.h"
 #include "app/login/JoinModes.h"
@@ -29,7 +28,6 @@ class LoginWindowTest : public LoginTest {
 protected:
     void SetUp() override {
         LoginTest::SetUp();
-        DispatchQueue::resetForTesting();
         toolsFile::savePlistFile(pf::Value(true), Parameter::canClickBackBtn); // as the start-up leaves it
     }
     void TearDown() override {

@@ -41,13 +41,13 @@ TEST_F(LoginWindowNavigation, StartsOnTheJoinOrSignInPageOnlyInACloudOnlyDeploym
         pf::Dictionary keys;
         if (c.cloudServerOnly) keys.set("cloudServerOnly", pf::Value(c.cloudServerOnly));
         useDeployment(keys);
-        enumClass::loginType = LoginTypes::privateServer;
+        enumClass::setLoginType(LoginTypes::privateServer);
         LoginVC& login = open();
         EXPECT_EQ(shownPages(), c.shown);
         EXPECT_EQ(login.pageIndex(), c.index);
         EXPECT_TRUE(loginWindow()->isKeyWindow());
         if (c.index == LoginPages::joinMode) {
-            EXPECT_EQ(enumClass::loginType, LoginTypes::cloud);
+            EXPECT_EQ(enumClass::loginType(), LoginTypes::cloud);
             EXPECT_EQ(login.joinModes()->loginModeLb()->stringValue(), text("cloudUser"));
         }
     }
@@ -56,7 +56,7 @@ TEST_F(LoginWindowNavigation, StartsOnTheJoinOrSignInPageOnlyInACloudOnlyDeploym
 TEST_F(LoginWindowNavigation, PageMovesFromTheServerKindToEachPage) {
     LoginVC& login = open();
     click(*login.loginModes()->privateBtn());
-    EXPECT_EQ(enumClass::loginType, LoginTypes::privateServer);
+    EXPECT_EQ(enumClass::loginType(), LoginTypes::privateServer);
     EXPECT_EQ(shownPages(), "joinModes backBtn");
     EXPECT_EQ(login.joinModes()->loginModeLb()->stringValue(), text("privateUser"));
 
@@ -67,10 +67,10 @@ TEST_F(LoginWindowNavigation, PageMovesFromTheServerKindToEachPage) {
 
     // The method switch, twice, comes back to the first method.
     click(*login.loginPage()->changeLoginMethodBtn());
-    EXPECT_EQ(enumClass::loginMethod, LoginMethod::mobile);
+    EXPECT_EQ(enumClass::loginMethod(), LoginMethod::mobile);
     EXPECT_FALSE(login.loginPage()->secureTf()->isHidden());
     click(*login.loginPage()->changeLoginMethodBtn());
-    EXPECT_EQ(enumClass::loginMethod, LoginMethod::account);
+    EXPECT_EQ(enumClass::loginMethod(), LoginMethod::account);
     EXPECT_TRUE(login.loginPage()->secureTf()->isHidden());
 
     click(*login.loginPage()->serverBtn());
@@ -106,7 +106,7 @@ TEST_F(LoginWindowNavigation, BackStepFromEachPage) {
         pf::Dictionary keys;
         if (c.cloudOnly) keys.set("cloudServerOnly", pf::Value("true"));
         useDeployment(keys);
-        enumClass::loginType = LoginTypes::privateServer; // the guest-join page's server row shows
+        enumClass::setLoginType(LoginTypes::privateServer); // the guest-join page's server row shows
         LoginVC& login = open();
         ASSERT_TRUE(login.bringPageForward(c.start));
         if (c.fromJoinServerBtn) click(*login.joinPage()->serverBtn());
@@ -176,7 +176,7 @@ TEST_F(LoginWindowNavigation, BackIsLockedOnlyByTheBooleanFalse) {
 }
 
 TEST_F(LoginWindowNavigation, ServerSettingsSaveReturnsWhereTheyWereOpened) {
-    enumClass::loginType = LoginTypes::privateServer;
+    enumClass::setLoginType(LoginTypes::privateServer);
     LoginVC& login = open();
     ASSERT_TRUE(login.bringPageForward("JoinPage"));
     click(*login.joinPage()->serverBtn());
@@ -258,7 +258,7 @@ TEST_F(LoginWindowNavigation, ShowingTheWindowAgainKeepsThePageInFront) {
     pf::NotificationCenter::defaultCenter().post(kShowLoginWindowNotification);
     drain();
     EXPECT_TRUE(loginWindow()->isKeyWindow());
-    EXPECT_FALSE(BoolClass::isLogin);
+    EXPECT_FALSE(BoolClass::getIsLogin());
     EXPECT_EQ(login.pageIndex(), LoginPages::joinPage);
     EXPECT_EQ(shownPages(), "joinModes joinPage backBtn");
 }

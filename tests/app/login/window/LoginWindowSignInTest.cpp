@@ -14,8 +14,8 @@ class LoginWindowSignIn : public LoginWindowTest {
 protected:
     // The sign-in page of `type` in front, for `method`.
     LoginVC& openSignIn(LoginTypes type, LoginMethod method) {
-        enumClass::loginType = type;
-        enumClass::loginMethod = method;
+        enumClass::setLoginType(type);
+        enumClass::setLoginMethod(method);
         LoginVC& login = open();
         EXPECT_TRUE(login.bringPageForward("LoginPage"));
         probe().clearCalls();

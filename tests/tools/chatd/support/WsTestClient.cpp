@@ -1,6 +1,7 @@
 // The chat service tests' own websocket client.
 #include "tests/tools/chatd/support/WsTestClient.h"
 
+#include "tests/main/Patience.h"
 #include "tools/chatd/ChatServerConfig.h"
 
 #include <arpa/inet.h>
@@ -114,7 +115,7 @@ bool WsTestClient::handshake(int port, const WsClientOptions& options) {
         request += "Sec-WebSocket-Extensions: permessage-deflate; client_no_context_takeover\r\n";
     request += "\r\n";
     if (!writeAll(request.data(), request.size())) return false;
-    auto deadline = Clock::now() + std::chrono::seconds(10);
+    auto deadline = Clock::now() + qvtest::kPatience;
     size_t end = std::string::npos;
     while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
         if (!readMore(deadline)) {

@@ -3,7 +3,7 @@
 // 2^10 bytes, the frame header given RSV1 before it is sent) and coming in (inflated in chunks
 // of 2^10 bytes, "pending" telling libwebsockets to call again for the rest). The return values
 // on payload are libwebsockets' own (not public) codes, listed below with what it does on each.
-#include "tools/wsdeflate/PerMessageDeflate.h"
+#include "hssdk/wsdeflate/PerMessageDeflate.h"
 
 #include <zlib.h>
 

@@ -1,14 +1,13 @@
-// The websocket client's permessage-deflate against peers: a small server of the test's own
-// that speaks the handshake and frames by hand (so it can mix compressed and uncompressed
-// messages, which RFC 7692 allows, and check the client's bytes), and chatd with and without
-// deflate accepted.
+// Our permessage-deflate extension as the messaging library's websocket client speaks it, against
+// peers: a small server of the test's own that speaks the handshake and frames by hand (so it
+// can mix compressed and uncompressed messages, which RFC 7692 allows, and check the client's
+// bytes), and chatd with and without deflate accepted.
 #include "HSWebsocketClient.h"
-
-#include "EventRecorder.h"
-#include "LogCapture.h"
 #include "MsgClient.h"
-#include "SharedChatService.h"
 
+#include "tests/hssdk/EventRecorder.h"
+#include "tests/hssdk/LogCapture.h"
+#include "tests/main/Patience.h"
 #include "tools/chatd/ChatServer.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +77,7 @@ public:
         socklen_t size = sizeof address;
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
         m_port = ntohs(address.sin_port);
-        timeval patience{20, 0};
+        timeval patience{qvtest::kPatience.count(), 0};
         ::setsockopt(m_listener, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     }
     ~RawPeer() {
@@ -92,7 +91,7 @@ public:
     std::string accept(const std::string& extensions) {
         m_fd = ::accept(m_listener, nullptr, nullptr);
         if (m_fd < 0) return {};
-        timeval patience{20, 0};
+        timeval patience{qvtest::kPatience.count(), 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         while (m_buffer.find("\r\n\r\n") == std::string::npos)
             if (!readMore()) return {};
