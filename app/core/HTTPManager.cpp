@@ -181,7 +181,10 @@ HTTPRequestId HTTPManager::exchangeData(const std::string& url, const std::strin
     const std::string form = params ? formEncode(*params) : std::string();
     const bool inQuery = type == "GET" || type == "HEAD" || type == "DELETE";
     if (inQuery && !form.empty()) request.url += (url.find('?') == std::string::npos ? "?" : "&") + form;
-    if (!inQuery) request.body = form;
+    if (!inQuery) {
+        request.body = form;
+        request.sendsBody = true;
+    }
     request.timeoutMs = limits.requestTimeoutMs;
     request.maxRedirects = limits.maxRedirects;
     request.maxBytes = limits.maxReplyBytes;

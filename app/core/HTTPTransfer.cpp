@@ -60,6 +60,7 @@ struct HTTPTransfer::Hop {
     std::string url;
     std::string method;
     std::string body;
+    bool sendsBody = false;
     long timeoutMs = 0; // what is left of the request's time
     CurlHandle easy;
     std::int64_t received = 0;
@@ -117,6 +118,7 @@ HTTPTransfer::Outcome HTTPTransfer::perform(const Request& request, const Receiv
     std::string url = request.url;
     std::string method = request.method;
     std::string body = request.body;
+    bool sendsBody = request.sendsBody || !body.empty();
     for (int redirects = 0;; ++redirects) {
         if (isCancelled()) return error(CURLE_ABORTED_BY_CALLBACK, url, "cancelled");
         if (request.mayFetch && !request.mayFetch(url))
@@ -130,8 +132,17 @@ HTTPTransfer::Outcome HTTPTransfer::perform(const Request& request, const Receiv
         if (left <= 0)
             return error(CURLE_OPERATION_TIMEDOUT, request.url,
                          "Timeout was reached (" + std::to_string(request.timeoutMs) + " ms in all)");
-        Hop hop{request, receiver, url, method, body, static_cast<long>(left), CurlHandle(curl_easy_init()),
-                0,       false,    {}};
+        Hop hop{request,
+                receiver,
+                url,
+                method,
+                body,
+                sendsBody,
+                static_cast<long>(left),
+                CurlHandle(curl_easy_init()),
+                0,
+                false,
+                {}};
         if (!hop.easy) return error(CURLE_OUT_OF_MEMORY, url, "no HTTP transfer could be made");
         Outcome reply = runHop(hop);
         if (!reply) return reply;
@@ -144,6 +155,7 @@ HTTPTransfer::Outcome HTTPTransfer::perform(const Request& request, const Receiv
         if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
             method = "GET";
             body.clear();
+            sendsBody = false;
         }
         url = hop.location;
     }
@@ -165,7 +177,7 @@ HTTPTransfer::Outcome HTTPTransfer::runHop(Hop& hop) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
     if (hop.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    if (!hop.body.empty()) {
+    if (hop.sendsBody) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(hop.body.size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, hop.body.c_str());
     }

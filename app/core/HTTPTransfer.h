@@ -21,7 +21,8 @@ public:
         std::string url;
         std::string method = "GET";
         std::vector<std::string> headers; // "Name: value" each
-        std::string body;                 // sent when not empty
+        std::string body;                 // sent when not empty, or when sendsBody
+        bool sendsBody = false;           // an empty body is sent too (a form of no fields)
         long timeoutMs = 0;               // all hops together; must be > 0
         long stallTimeoutMs = 0;          // fails when nothing arrives this long; 0: no such limit
         int maxRedirects = 0;

@@ -66,6 +66,11 @@ TEST_F(HTTPManagerTest, ExchangesJson) {
     EXPECT_EQ(m_server.lastRequest().rfind("POST /json ", 0), 0u);
     EXPECT_NE(m_server.lastRequest().find("\r\n\r\nname=x%3Dy"), std::string::npos) << m_server.lastRequest();
 
+    // A form of no fields is still a body: the server hears its length.
+    reply = exchange(m_server.url("/json"), "POST");
+    ASSERT_TRUE(reply.value);
+    EXPECT_NE(m_server.lastRequest().find("Content-Length: 0\r\n"), std::string::npos) << m_server.lastRequest();
+
     reply = exchange(m_server.url("/number"), "GET");
     ASSERT_TRUE(reply.value);
     EXPECT_EQ(reply.value->asInteger(), 42);
