@@ -48,7 +48,7 @@ public:
     // A meeting link, at launch or while running (only the first URL counts): by the sign-in
     // state, the join dialog with the meeting's number, a sign-out, a join left pending for
     // the next sign-in, or the guest-join window. Ignored during a meeting and without a
-    // "confid" in the query; always logged, the password masked (AppDelegateWebLinks.cpp).
+    // "confid" in the query; always logged, its passwords masked (KPUtils::maskedLink).
     void openUrls(const std::vector<std::string>& urls) override;
     // Cancel during a meeting (after asking the in-call view, InCallViewSeam, for its leave
     // dialog), or when the data container cannot be committed, or cannot be saved and either

@@ -5,9 +5,7 @@
 // link's server) or to the guest-join window. The windows are reached through their seams.
 #include "app/core/AppDelegate.h"
 
-#include <algorithm>
 #include <map>
-#include <string_view>
 
 #include "app/core/DDlogWrapper.h"
 #include "app/core/GuestJoinWindowSeam.h"
@@ -27,29 +25,6 @@ namespace {
 
 constexpr const char* kCaller = "application(_:open:)";
 using Query = std::map<std::string, std::string>;
-
-// `url` with the value of each "password" pair of its query shown as "***": the log keeps the
-// link, never a meeting's password.
-std::string withPasswordMasked(const std::string& url) {
-    const std::size_t question = url.find('?');
-    if (question == std::string::npos) return url;
-    const std::size_t end = std::min(url.find('#', question), url.size());
-    std::string out = url.substr(0, question + 1);
-    for (std::size_t start = question + 1;;) {
-        const std::size_t stop = std::min(url.find('&', start), end);
-        const std::string_view pair(url.data() + start, stop - start);
-        const std::size_t equals = pair.find('=');
-        if (equals != std::string_view::npos && pair.substr(0, equals) == "password" &&
-            equals + 1 < pair.size())
-            out.append(pair.substr(0, equals + 1)).append("***");
-        else
-            out.append(pair);
-        if (stop >= end) break;
-        out += '&';
-        start = stop + 1;
-    }
-    return out + url.substr(end);
-}
 
 // The link's host; empty when it has none or is no URL.
 std::string hostOf(const std::string& url) {
@@ -149,7 +124,7 @@ void routeBeforeFirstSignIn(const std::string& link, const std::string& host, co
 
 void AppDelegate::openUrls(const std::vector<std::string>& urls) {
     const std::string link = urls.empty() ? std::string() : urls.front();
-    DDlogWrapper::info("web link:" + withPasswordMasked(link));
+    DDlogWrapper::info("web link:" + KPUtils::maskedLink(link));
     if (BoolClass::getIsInMeeting()) return;
     auto parameters = KPUtils::getURLParameters(link);
     if (!parameters || !parameters->contains("confid")) return;

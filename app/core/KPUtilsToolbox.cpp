@@ -1,4 +1,5 @@
 // KPUtilsToolbox: time and date texts, versions, URL queries, colours, names and JSON; PlistUtils.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -164,6 +165,55 @@ std::optional<pf::Value> KPUtilsToolbox::dictionaryWithJsonString(const std::opt
     auto parsed = pf::Json::parse(*text);
     if (!parsed) return std::nullopt;
     return std::move(*parsed);
+}
+
+namespace {
+
+constexpr std::string_view kMasked = "***";
+
+// The offset in a raw query value of its first "*" once decoded (written "*" or "%2A"), or npos.
+std::size_t firstDecodedStar(std::string_view raw) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '*') return i;
+        if (raw[i] == '%' && i + 2 < raw.size())
+            if (auto decoded = pf::percentDecode(raw.substr(i, 3)); decoded && *decoded == "*") return i;
+    }
+    return std::string_view::npos;
+}
+
+// One "key=value" pair of a query as a log line may show it (see maskedLink).
+std::string maskedPair(std::string_view pair) {
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) return std::string(pair); // its own key and value: no secret
+    const std::string_view rawKey = pair.substr(0, equals);
+    const std::string_view value = pair.substr(equals + 1);
+    const std::optional<std::string> key = pf::percentDecode(rawKey);
+    if (!key) return std::string(pair); // skipped by the reader: it reaches no join
+    if (*key == "password" && !value.empty()) return std::string(rawKey) + "=" + std::string(kMasked);
+    if (*key == "confid") {
+        const std::size_t star = firstDecodedStar(value);
+        const std::size_t rest = star == std::string_view::npos ? star : star + (value[star] == '*' ? 1 : 3);
+        if (rest != std::string_view::npos && rest < value.size())
+            return std::string(rawKey) + "=" + std::string(value.substr(0, rest)) + std::string(kMasked);
+    }
+    return std::string(pair);
+}
+
+} // namespace
+
+std::string KPUtilsToolbox::maskedLink(std::string_view url) {
+    const std::size_t question = url.find('?');
+    if (question == std::string_view::npos) return std::string(url);
+    const std::size_t end = std::min(url.find('#', question), url.size());
+    std::string out(url.substr(0, question + 1));
+    for (std::size_t start = question + 1;;) {
+        const std::size_t stop = std::min(url.find('&', start), end);
+        out += maskedPair(url.substr(start, stop - start));
+        if (stop >= end) break;
+        out += '&';
+        start = stop + 1;
+    }
+    return out.append(url.substr(end));
 }
 
 std::optional<pf::Dictionary> KPUtilsToolbox::getURLParameters(std::string_view url) {

@@ -47,6 +47,12 @@ public:
     // longer query that do not decode are skipped.
     static std::optional<pf::Dictionary> getURLParameters(std::string_view url);
 
+    // `url` as a log line may show it: in its query, the value of each pair whose key decodes to
+    // "password" reads "***", and so does everything after the first "*" (or "%2A") of a
+    // "confid" value, the meeting's password in a join number. Keys and values are read decoded,
+    // as getURLParameters reads them ("pass%77ord" is "password"); the rest stays as written.
+    static std::string maskedLink(std::string_view url);
+
     // The chat's time label for a moment (ms since 1970) against now (the main run loop's
     // clock), in the local zone, comparing whole calendar dates: other year "yyyy-MM-dd hh:mm",
     // today "上午 09:05", yesterday "昨天 上午09:05", more than a week ago "MM-dd hh:mm", else

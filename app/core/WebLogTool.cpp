@@ -2,9 +2,11 @@
 #include "app/core/WebLogTool.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +25,17 @@ void createLog(const fs::path& log) {
     (void)pf::writeFileAtomically(log, kNewLogText); // a failure: no log this run
 }
 
+// The log becomes weblog2.log (replacing the previous generation) and a fresh log starts.
+void rotate(const fs::path& log) {
+    const fs::path backup = log.parent_path() / "weblog2.log";
+    std::error_code ec;
+    fs::remove(backup, ec);
+    fs::copy_file(log, backup, fs::copy_options::overwrite_existing, ec);
+    if (ec) return; // the log stays and keeps its entries
+    fs::remove(log, ec);
+    createLog(log); // later entries of this run are not dropped
+}
+
 } // namespace
 
 std::string WebLogTool::webLogPath() {
@@ -34,7 +47,6 @@ void WebLogTool::startWebLog() {
     std::string path = webLogPath();
     if (path.empty()) return;
     fs::path log = path;
-    fs::path backup = log.parent_path() / "weblog2.log";
     std::error_code ec;
     if (!fs::exists(log, ec)) {
         // A fresh installation has no Documents/Log yet: it is made here, so the pages' lines of
@@ -42,12 +54,7 @@ void WebLogTool::startWebLog() {
         if (LogFolders::ensureLogFolder()) createLog(log);
         return;
     }
-    if (FileManager::getFileSize(path) <= LogFolders::kRotationBytes) return;
-    fs::remove(backup, ec);
-    fs::copy_file(log, backup, fs::copy_options::overwrite_existing, ec);
-    if (ec) return; // the log stays and keeps its entries
-    fs::remove(log, ec);
-    createLog(log); // later entries of this run are not dropped
+    if (FileManager::getFileSize(path) > LogFolders::kRotationBytes) rotate(log);
 }
 
 void WebLogTool::saveLog(std::string_view message) {
@@ -55,6 +62,14 @@ void WebLogTool::saveLog(std::string_view message) {
     if (path.empty()) return;
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); // no O_CREAT: a missing log stays missing
     if (fd < 0) return;
+    // A page may write without end during one run: past the limit the log rotates as at start-up.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > LogFolders::kRotationBytes) {
+        ::close(fd);
+        rotate(path);
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0) return;
+    }
     std::string entry = "\n" + pf::formatDate(pf::currentDate(), "yyyy-MM-dd HH: mm: ss: SSS") + "  ";
     entry.append(message);
     const char* data = entry.data();

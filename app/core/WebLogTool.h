@@ -1,7 +1,8 @@
 // The web-page log Documents/Log/weblog.log: entries from the service's web pages, each a line
-// end, the local time "yyyy-MM-dd HH: mm: ss: SSS", two blanks and the message. Prepared at
-// launch: a log above 20,000,000 bytes becomes weblog2.log and a fresh log is started; a new
-// log holds the text "文件". Main thread.
+// end, the local time "yyyy-MM-dd HH: mm: ss: SSS", two blanks and the message. A log above
+// 20,000,000 bytes becomes weblog2.log and a fresh log is started, at launch and also before an
+// entry during the run (a page may write without end); a new log holds the text "文件". Main
+// thread.
 #pragma once
 
 #include <string>
@@ -11,7 +12,8 @@ class WebLogTool {
 public:
     // Rotates or creates the log (see above), making Documents/Log when it is missing.
     static void startWebLog();
-    // Appends one entry; writes nothing when the log does not exist.
+    // Appends one entry, rotating a log grown past the limit first; writes nothing when the log
+    // does not exist.
     static void saveLog(std::string_view message);
     // The log's path, or the empty text when Documents cannot be resolved.
     static std::string webLogPath();

@@ -1,6 +1,8 @@
 // CheckVersionWin: its nib, the check's result, the download's states and opening the package.
 #include "app/home/CheckVersionWin.h"
 
+#include <algorithm>
+#include <cctype>
 #include <system_error>
 
 #include "app/core/DDlogWrapper.h"
@@ -24,6 +26,24 @@ namespace fs = std::filesystem;
 namespace {
 
 const pf::ui::Rect kFrame{0, 0, 420, 220};
+
+// The installer's own name in Documents: the application's name and the offered version when it
+// is dotted numbers ("QuorvaneEnterprise-2.1.0.pkg"). Nothing of it comes from the address or the
+// server's reply, so a download is never saved as ".bashrc", "parameter.plist" or a file type the
+// system would open differently.
+std::string packageFileName(const std::optional<pf::Dictionary>& dic) {
+    std::string name = InfoDictionary::text("CFBundleName");
+    const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_';
+    });
+    if (!plainName) name = "QuorvaneEnterprise";
+    const std::string version = windowCenter::offeredVersionText(dic);
+    const bool dotted = !version.empty() && version.size() <= 32 &&
+                        std::isdigit(static_cast<unsigned char>(version[0])) &&
+                        std::all_of(version.begin(), version.end(),
+                                    [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+    return name + (dotted ? "-" + version : std::string()) + ".pkg";
+}
 
 std::string downloadUrl(const std::optional<pf::Dictionary>& dic) {
     if (!dic) return {};
@@ -210,8 +230,14 @@ void CheckVersionWin::beginDownload() {
         return;
     }
     auto weak = pf::weakSelf(this);
+    // Every hop of the download follows the same rule as its first address: a redirect must
+    // not lead to a plain-http server elsewhere.
+    HTTPDownload target{packageFileName(m_dic),
+                        [deployment = InfoDictionary::downloadAddress()](const std::string& hop) {
+                            return isAllowedDownload(hop, deployment);
+                        }};
     HTTPManager::sharedInstance().downLoadFile(
-        url,
+        url, std::move(target),
         [weak](const std::string& path) {
             if (auto self = weak.lock()) self->downloadSucceeded(path);
         },

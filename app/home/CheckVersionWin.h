@@ -6,9 +6,10 @@
 // once from the nib "CheckVersionWin". Main thread only.
 //
 // Downloaded code is followed only from an https address (certificate and host name verified)
-// or from the host of the deployment's own download address; only the package this window
-// saved in this run is ever opened, and a new download removes only the packages this window
-// saved before, never the user's own files.
+// or from the host of the deployment's own download address, at every redirect; the package is
+// saved under the application's own name, never one the server gives; only the package this
+// window saved in this run is ever opened, and a new download removes only the packages this
+// window saved before, never the user's own files.
 #pragma once
 
 #include <cstdint>

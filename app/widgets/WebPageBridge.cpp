@@ -11,6 +11,7 @@
 #include "app/core/Seam.h"
 #include "app/core/WebLogTool.h"
 #include "app/core/WebPageText.h"
+#include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
 #include "platform/foundation/Json.h"
 #include "platform/kpsdk/KPJoinNumber.h"
@@ -134,7 +135,10 @@ void p2pCall(const std::string& text, const WebPageBridge::Host& host) {
         return drop(host, "p2pCall", "a \"userId\" that is neither a number nor a text");
     }
     if (!Parameter::getParameterWithBool(Parameter::p2pCall)) return;
-    Parameter::saveParameterWithDictionary(*object, Parameter::p2pDictionary);
+    // The connecting window shows the callee of the stored request: when this one cannot be
+    // stored (nested deeper than a settings file may be), calling would show the previous one.
+    if (auto stored = toolsFile::writePlistParameter(pf::Value(*object), Parameter::p2pDictionary); !stored)
+        return drop(host, "p2pCall", "the request cannot be stored (" + stored.error().message + ")");
     // The service takes the display name as the password of a point-to-point call.
     const std::string displayName = Parameter::getParameterWithString(Parameter::userDisplayName);
     kpsdk::shared().kp_joinConference(number, displayName, displayName, KPSvcCallType::pointToPoint);

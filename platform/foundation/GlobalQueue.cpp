@@ -1,6 +1,7 @@
 // dispatchGlobal: a small fixed pool of worker threads for work that must not block the main
-// thread (file scans, zips, queries). Workers never touch UI; they post results with
-// dispatchMain. At exit queued work is dropped and the workers are joined.
+// thread (file scans, zips, queries, network transfers). Workers never touch UI; they post
+// results with dispatchMain. At exit queued work is dropped, running work that can be
+// interrupted is asked to stop, and the workers are joined.
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -23,11 +24,11 @@ public:
         return queue;
     }
 
-    void push(Task task) {
+    void push(Task task, Task interrupt) {
         {
             std::lock_guard lock(m_mutex);
             startWorkersLocked();
-            m_tasks.push_back(std::move(task));
+            m_tasks.push_back({std::move(task), std::move(interrupt)});
         }
         m_wake.notify_one();
     }
@@ -38,39 +39,54 @@ public:
     }
 
     ~GlobalQueue() {
+        std::vector<Task> interrupts;
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
             m_tasks.clear();
+            for (const Task& interrupt : m_interrupts)
+                if (interrupt) interrupts.push_back(interrupt);
         }
         m_wake.notify_all();
+        // Outside the lock: an interrupt may take locks of its own that its task holds meanwhile.
+        for (const Task& interrupt : interrupts) interrupt();
         for (auto& worker : m_workers) worker.join();
     }
 
 private:
+    struct Job {
+        Task run;
+        Task interrupt; // empty: the job cannot be stopped early
+    };
+
     void startWorkersLocked() {
         if (!m_workers.empty()) return;
         unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
-        for (unsigned i = 0; i < count; ++i) m_workers.emplace_back([this] { work(); });
+        m_interrupts.resize(count);
+        for (unsigned i = 0; i < count; ++i) m_workers.emplace_back([this, i] { work(i); });
     }
 
-    void work() {
+    void work(std::size_t slot) {
         for (;;) {
-            Task task;
+            Job job;
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
                 if (m_stopping) return;
-                task = std::move(m_tasks.front());
+                job = std::move(m_tasks.front());
                 m_tasks.pop_front();
+                m_interrupts[slot] = std::move(job.interrupt);
                 ++m_running;
             }
-            task();
-            task = nullptr; // captures die on the worker, before the pool calls itself idle
+            job.run();
+            job.run = nullptr; // captures die on the worker, before the pool calls itself idle
+            Task interrupt;
             {
                 std::lock_guard lock(m_mutex);
+                interrupt = std::move(m_interrupts[slot]);
                 --m_running;
             }
+            interrupt = nullptr;
             m_idle.notify_all();
         }
     }
@@ -78,7 +94,8 @@ private:
     std::mutex m_mutex; // guards the fields below
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<Task> m_tasks;
+    std::deque<Job> m_tasks;
+    std::vector<Task> m_interrupts; // per worker: how to stop the job it runs
     int m_running = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_workers;
@@ -87,7 +104,11 @@ private:
 } // namespace
 
 void dispatchGlobal(Task task) {
-    GlobalQueue::shared().push(std::move(task));
+    GlobalQueue::shared().push(std::move(task), nullptr);
+}
+
+void dispatchGlobal(Task task, Task interrupt) {
+    GlobalQueue::shared().push(std::move(task), std::move(interrupt));
 }
 
 void waitForGlobalIdle() {

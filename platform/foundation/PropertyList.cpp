@@ -131,13 +131,15 @@ Result<Value> fromNode(plist_t node, const std::string& where, int depth) {
     return leaf;
 }
 
-Result<PlistPtr> toNode(const Value& value, const std::string& where);
+// `depth` counts as fromNode counts it (the root is 0), so the writer refuses exactly the nesting
+// the reader would refuse: a list it wrote must read back.
+Result<PlistPtr> toNode(const Value& value, const std::string& where, int depth);
 
-Result<PlistPtr> toContainer(const Value& value, const std::string& where) {
+Result<PlistPtr> toContainer(const Value& value, const std::string& where, int depth) {
     if (const Array* array = value.asArray()) {
         PlistPtr node(plist_new_array());
         for (std::size_t i = 0; i < array->size(); ++i) {
-            auto child = toNode((*array)[i], where + "[" + std::to_string(i) + "]");
+            auto child = toNode((*array)[i], where + "[" + std::to_string(i) + "]", depth + 1);
             if (!child) return child.error();
             plist_array_append_item(node.get(), child->release()); // the array owns it now
         }
@@ -149,7 +151,7 @@ Result<PlistPtr> toContainer(const Value& value, const std::string& where) {
         if (key.find('\0') != std::string::npos)
             return Error{EINVAL, place + ": a key holds a NUL character"};
         if (!isValidUtf8(key)) return Error{EINVAL, place + ": a key is not valid UTF-8"};
-        auto childNode = toNode(child, place);
+        auto childNode = toNode(child, place, depth + 1);
         if (!childNode) return childNode.error();
         plist_dict_set_item(node.get(), key.c_str(), childNode->release());
     }
@@ -169,7 +171,9 @@ Result<PlistPtr> toDate(Date date, const std::string& where) {
     return PlistPtr(plist_new_date(seconds, micros));
 }
 
-Result<PlistPtr> toNode(const Value& value, const std::string& where) {
+Result<PlistPtr> toNode(const Value& value, const std::string& where, int depth) {
+    if (depth > kMaxDepth)
+        return Error{EINVAL, where + ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
     switch (value.type()) {
     case Value::Type::null:
         return Error{EINVAL, where + ": null cannot be stored in a property list"};
@@ -194,26 +198,25 @@ Result<PlistPtr> toNode(const Value& value, const std::string& where) {
         return toDate(*value.asDate(), where);
     case Value::Type::array:
     case Value::Type::dictionary:
-        return toContainer(value, where);
+        return toContainer(value, where, depth);
     }
     return Error{EINVAL, where + ": unknown value type"};
 }
 
-} // namespace
-
-Result<Value> PropertyList::parse(std::string_view bytes, std::string_view source) {
-    std::string name(source);
+// What parse() checks before libplist sees the bytes; serialize() checks its output the same
+// way, so a list this file writes is one it reads.
+Result<void> checkBytes(std::string_view bytes, const std::string& name) {
     if (bytes.empty()) return Error{EINVAL, name + ": empty, not a property list"};
-    if (bytes.size() > kMaxBytes)
-        return Error{EFBIG, name + ": larger than " + std::to_string(kMaxBytes >> 20) +
+    if (bytes.size() > PropertyList::kMaxBytes)
+        return Error{EFBIG, name + ": larger than " + std::to_string(PropertyList::kMaxBytes >> 20) +
                                 " MiB, too large for a property list"};
-    bool binary = bytes.substr(0, 8) == "bplist00";
+    const bool binary = bytes.substr(0, 8) == "bplist00";
     // libplist recurses once per level when it frees a list, and unfolds shared binary
     // containers, so the shape is checked first, with room for the <plist> element and a leaf.
     PlistShape shape = binary ? checkBinaryPlist(bytes, kMaxDepth + 1) : checkXmlPlist(bytes, kMaxDepth + 2);
     switch (shape) {
     case PlistShape::safe:
-        break;
+        return {};
     case PlistShape::malformed:
         return Error{EINVAL, name + ": malformed binary property list (a key holds a NUL character, "
                                     "or the object table is broken)"};
@@ -223,6 +226,15 @@ Result<Value> PropertyList::parse(std::string_view bytes, std::string_view sourc
         return Error{EINVAL, name + ": malformed binary property list (its containers are shared so "
                                     "that it unfolds into more values than it has bytes)"};
     }
+    return {};
+}
+
+} // namespace
+
+Result<Value> PropertyList::parse(std::string_view bytes, std::string_view source) {
+    std::string name(source);
+    if (auto safe = checkBytes(bytes, name); !safe) return safe.error();
+    const bool binary = bytes.substr(0, 8) == "bplist00";
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);
@@ -233,7 +245,7 @@ Result<Value> PropertyList::parse(std::string_view bytes, std::string_view sourc
 }
 
 Result<std::string> PropertyList::serialize(const Value& value, PlistFormat format) {
-    auto root = toNode(value, "root");
+    auto root = toNode(value, "root", 0);
     if (!root) return root.error();
     char* raw = nullptr;
     std::uint32_t length = 0;
@@ -243,7 +255,9 @@ Result<std::string> PropertyList::serialize(const Value& value, PlistFormat form
         plist_to_bin(root->get(), &raw, &length);
     std::unique_ptr<char, MallocFree> bytes(raw);
     if (!bytes) return Error{EINVAL, "libplist could not serialise the property list"};
-    return std::string(bytes.get(), length);
+    std::string out(bytes.get(), length);
+    if (auto readable = checkBytes(out, "the list as written"); !readable) return readable.error();
+    return out;
 }
 
 Result<Value> PropertyList::readFile(const std::filesystem::path& file) {

@@ -32,7 +32,9 @@ public:
     static Result<Value> parse(std::string_view bytes, std::string_view source = "property list");
 
     // The bytes of `value` in `format`; an error names the place of a value that cannot be
-    // stored (null, a text or key with a NUL character or not valid UTF-8, a date out of range).
+    // stored (null, a text or key with a NUL character or not valid UTF-8, a date out of range,
+    // nesting deeper than parse() reads), or says the list would be larger than kMaxBytes. What
+    // parse() would refuse is never written.
     static Result<std::string> serialize(const Value& value, PlistFormat format = PlistFormat::xml);
 
     // Reads and parses a file. A missing file is an error with code ENOENT, so callers can tell
@@ -43,7 +45,8 @@ public:
 
     // Writes `value` to a temporary file beside `file` (owner read/write only), flushes it to
     // disk and renames it over `file`, so readers see either the old list or the whole new one.
-    // The folder must exist. On failure the old file is untouched and the temporary removed.
+    // The folder must exist. On failure, a value serialize() refuses included, the old file is
+    // untouched and the temporary removed.
     static Result<void> writeFile(const std::filesystem::path& file, const Value& value,
                                   PlistFormat format = PlistFormat::xml);
 };

@@ -89,8 +89,13 @@ private:
 void dispatchMain(Task task);
 // Runs `task` on the main run loop after `delayMs` on its clock; returns a cancellable id.
 TimerId dispatchMainAfter(Millis delayMs, Task task);
-// Runs `task` on a small pool of worker threads. Work still queued at exit is dropped.
+// Runs `task` on a small pool of worker threads. Work still queued at exit is dropped; the
+// process's exit waits for work that is running.
 void dispatchGlobal(Task task);
+// The same for work that may block for long (a network transfer): when the process exits while
+// `task` runs, `interrupt` is called, from the exiting thread, to make it return at once.
+// `interrupt` must be safe to call from any thread at any time, also after `task` returned.
+void dispatchGlobal(Task task, Task interrupt);
 // Tests: blocks until the pool has no queued or running work.
 void waitForGlobalIdle();
 

@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "platform/kpsdk/KPFile.h"
 #include "platform/kpsdk/KPMeetingService.h"
 
 using Batch = KPEngineCore::Batch;
@@ -21,11 +19,11 @@ std::string masked(const std::string& text, size_t keepFront, size_t keepBack) {
            text.substr(text.size() - keepBack);
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+// A picture file: regular and at most kMaxPictureBytes, else nothing (and a log line).
+std::optional<std::vector<std::uint8_t>> readPicture(KPEngineCore& core, const std::string& path) {
+    std::string error;
+    auto bytes = kpfile::readRegularFile(path, kpfile::kMaxPictureBytes, error);
+    if (!bytes) core.logLine(KPLogLevel::error, "picture " + error);
     return bytes;
 }
 
@@ -329,13 +327,11 @@ void KPAccountService::downloadUserImageStep(std::string path) {
             auto uploaded = m_core.account.avatars.find(m_core.account.user->username);
             std::optional<std::vector<std::uint8_t>> bytes;
             if (uploaded != m_core.account.avatars.end()) bytes = uploaded->second;
-            else if (!m_core.account.user->avatarFile.empty()) bytes = readFile(m_core.account.user->avatarFile);
-            std::ofstream out;
+            else if (!m_core.account.user->avatarFile.empty())
+                bytes = readPicture(m_core, m_core.account.user->avatarFile);
             if (!bytes) {
                 addError(batch, KPErrorType::sdk, KPSdkCode::kServerInvalid, action); // the service has no picture
-            } else if (out.open(path, std::ios::binary | std::ios::trunc),
-                       !out || !out.write(reinterpret_cast<const char*>(bytes->data()),
-                                          static_cast<std::streamsize>(bytes->size()))) {
+            } else if (!kpfile::writeOwnerOnly(path, *bytes)) { // the account's picture: its owner's alone
                 addError(batch, KPErrorType::sdk, KPSdkCode::kInternalError, action);
             } else {
                 batch.add("onDownloadUserImageComplete", [path](KPEngineDelegate& d) { d.onDownloadUserImageComplete(path); });
@@ -346,7 +342,7 @@ void KPAccountService::downloadUserImageStep(std::string path) {
 }
 
 std::int32_t KPAccountService::uploadUserImage(const std::string& path) {
-    auto bytes = readFile(path);
+    auto bytes = readPicture(m_core, path);
     std::lock_guard lock(m_core.mutex);
     if (!m_core.account.user) return KPSdkCode::kNotSignedIn;
     if (!bytes || bytes->empty()) return KPSdkCode::kBadParameter;

@@ -4,10 +4,9 @@
 #include "platform/kpsdk/KPServiceConfig.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "platform/kpsdk/KPFile.h"
 #include "platform/kpsdk/KPJsonChecker.h"
 #include "platform/kpsdk/KPServiceEvents.h"
 
@@ -404,12 +403,10 @@ KPServiceLoad KPServiceConfig::parse(const std::string& text, const std::string&
 }
 
 KPServiceLoad KPServiceConfig::loadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, path + ": cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {std::nullopt, path + ": read failed"};
-    return parse(text.str(), path);
+    std::string error;
+    auto bytes = kpfile::readRegularFile(path, kpfile::kMaxServiceFileBytes, error);
+    if (!bytes) return {std::nullopt, error};
+    return parse(std::string(bytes->begin(), bytes->end()), path);
 }
 
 KPServiceLoad KPServiceConfig::fromEnvironment() {

@@ -3,7 +3,10 @@
 // at open); every value goes in as a bound parameter.
 #include "platform/store/ObjectStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -181,6 +184,12 @@ pf::Result<std::shared_ptr<ObjectStore>> ObjectStore::open(const std::filesystem
     PF_CHECK(!entity.attributes.empty(), "an entity has at least one attribute");
     for (const Attribute& attribute : entity.attributes)
         PF_CHECK(isName(attribute.name), "an attribute's name is letters, digits and '_'");
+    // The stores hold chat contents and account ids: the file is its owner's alone, also one an
+    // earlier version made readable by all, and SQLite gives its journal the same mode.
+    if (const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        (void)::fchmod(fd, 0600); // fails only for another owner's file, which keeps its mode
+        ::close(fd);
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, Close> db(raw); // closed on every path, even a failed open

@@ -1,6 +1,8 @@
 // The automation layer over windows, views and controls.
 #include "platform/ui/Automation.h"
 
+#include "platform/ui/AutomationProperties.h"
+
 #include <algorithm>
 #include <optional>
 #include <map>
@@ -36,7 +38,34 @@ using namespace reach;
 
 namespace {
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) { return "\"" + printable(s) + "\""; }
+
+// The length of the UTF-8 sequence that starts `text` (1 to 4), or 0 when it is none.
+std::size_t utf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    if (length == 0 || length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) ||
+        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return length;
+}
+
+std::string hexEscape(const char* prefix, unsigned value, int digits) {
+    static const char* kHex = "0123456789abcdef";
+    std::string out = prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += kHex[(value >> shift) & 0xF];
+    return out;
+}
 
 std::string windowName(const Window& w) { return inQuotes(w.automationTitle()); }
 
@@ -171,7 +200,7 @@ void describeView(View& view, int depth, std::ostringstream& out) {
         if (!view.identifier().empty()) out << " #" << view.identifier();
         if (auto title = view.automationTitle(); !title.empty()) out << " " << inQuotes(title);
         auto state = view.automationState();
-        if (!state.empty()) out << " " << state;
+        if (!state.empty()) out << " " << printable(state);
         // A control whose own state already says so is not called disabled twice.
         bool saysDisabled = state == "disabled" || (state.size() > 9 && state.ends_with(" disabled"));
         if (!view.isAutomationEnabled() && !saysDisabled) out << " disabled";
@@ -198,6 +227,35 @@ std::shared_ptr<View> findAny(View& root, const std::string& name, bool byTitle)
 }
 
 } // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = utf8Length(text.substr(i));
+        if (length == 0) {
+            out += hexEscape("\\x", c, 2); // a byte that is not UTF-8
+            i += 1;
+        } else if (c == '\\') {
+            out += "\\\\";
+            i += 1;
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+            i += 1;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += hexEscape("\\x", c, 2);
+            i += 1;
+        } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            out += hexEscape("\\u", static_cast<unsigned char>(text[i + 1]), 4); // C1: U+0080 to U+009F
+            i += 2;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
 
 void settle() { RunLoop::main().runUntilIdle(); }
 
@@ -275,12 +333,15 @@ void pressAndRelease(Window& w, const std::shared_ptr<View>& target, Point locat
 
 std::string inspect(const View& view) {
     std::string heading = view.className();
-    if (!view.identifier().empty()) heading += " #" + view.identifier();
+    if (!view.identifier().empty()) heading += " #" + printable(view.identifier());
     AutomationProperties properties = view.automationProperties();
     // A view draws in its window's appearance (a popover's panel takes the popover's).
     if (auto w = view.window(); w && !w->appearanceName().empty())
         properties.add("appearance", w->appearanceName());
-    return heading + "\n" + properties.text();
+    std::string lines;
+    for (const auto& [name, value] : properties.entries())
+        lines += "  " + name + ": " + printable(value) + "\n";
+    return heading + "\n" + lines;
 }
 
 Result<std::string> inspect(const std::string& name, const Window* window) {

@@ -4,12 +4,14 @@
 // hidden or disabled controls with an error a person can act on, and afterwards runs the work
 // that is ready on the main run loop (the application's reaction), so its effects can be read
 // at once. Clicks land where a person's would: at a point on screen, in the front-most window
-// there that takes the mouse, on the view its hit test gives. Main thread only.
+// there that takes the mouse, on the view its hit test gives. Every text it prints shows control
+// characters escaped (printable). Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Result.h"
@@ -17,6 +19,12 @@
 #include "platform/ui/Geometry.h"
 
 namespace pf::ui::automation {
+
+// `text` as the console may print it: control characters (C0, DEL and C1) and bytes that are
+// not UTF-8 written as escapes ("\n", "\t", "\r", "\x1b", "\u009b"), a backslash doubled. Titles,
+// names and messages come from servers and peers; printed raw, their escape sequences would move
+// the cursor, clear the screen or retitle the person's terminal. Other text stays as it is.
+std::string printable(std::string_view text);
 
 // The windows on screen, front to back.
 std::vector<std::shared_ptr<Window>> windows();

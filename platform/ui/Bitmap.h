@@ -3,9 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "platform/foundation/Result.h"
+
 namespace pf::ui {
+
+// The most pixels a decoded picture may hold, every frame of an animation counted: 64 Mi pixels,
+// 256 MiB of RGBA (8192 x 8192). A few hundred bytes of PNG or JPEG can declare any size up to
+// the formats' limits, so decoders check the declared size against this before they allocate.
+#ifdef QV_FUZZ_PIXEL_BUDGET
+inline constexpr std::uint64_t kMaxDecodedPixels = QV_FUZZ_PIXEL_BUDGET; // the fuzz build keeps its pace
+#else
+inline constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 26;
+#endif
+
+// Whether `frames` pictures of `width` x `height` pixels stay within kMaxDecodedPixels. Never
+// overflows: any size up to 2^32 on a side and 2^32 frames is answered exactly.
+bool fitsPixelBudget(std::uint64_t width, std::uint64_t height, std::uint64_t frames = 1);
+// The same as an error for a decoder to return ("PNG: a picture of 9000 x 9000 pixels is over
+// the budget of 67108864 pixels"), logged as a warning when the picture does not fit; `format`
+// starts the message.
+Result<void> checkPixelBudget(std::string_view format, std::uint64_t width, std::uint64_t height,
+                              std::uint64_t frames = 1);
 
 struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;

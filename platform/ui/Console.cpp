@@ -345,7 +345,9 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     if (command == "wait") return wait(words);
     if (command == "paste") {
         const auto& text = Pasteboard::general().string();
-        m_out << (text.empty() ? std::string("the pasteboard is empty") : "pasteboard: \"" + text + "\"") << "\n";
+        m_out << (text.empty() ? std::string("the pasteboard is empty")
+                               : "pasteboard: \"" + automation::printable(text) + "\"")
+              << "\n";
         return true;
     }
     auto before = snapshot();
@@ -591,10 +593,11 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
 }
 
 int Console::askAboutAlert(Alert& alert) {
-    m_out << "alert: " << alert.messageText() << "\n";
-    if (!alert.informativeText().empty()) m_out << "  " << alert.informativeText() << "\n";
+    m_out << "alert: " << automation::printable(alert.messageText()) << "\n";
+    if (!alert.informativeText().empty())
+        m_out << "  " << automation::printable(alert.informativeText()) << "\n";
     for (std::size_t i = 0; i < alert.buttons().size(); ++i)
-        m_out << "  " << i + 1 << ". " << alert.buttons()[i]->title() << "\n";
+        m_out << "  " << i + 1 << ". " << automation::printable(alert.buttons()[i]->title()) << "\n";
     int count = static_cast<int>(alert.buttons().size());
     std::string line;
     while (true) {

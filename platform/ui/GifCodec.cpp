@@ -13,7 +13,6 @@ namespace pf::ui {
 namespace {
 
 constexpr int kMaxSide = 32768;
-constexpr std::size_t kMaxDecodedBytes = 256u << 20;
 
 struct MemoryReader {
     const Data* data;
@@ -83,8 +82,11 @@ Result<void> readFrame(GifFileType* gif, Bitmap& canvas, const GraphicsControlBl
     const GifImageDesc desc = gif->Image;
     if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > kMaxSide || desc.Height > kMaxSide)
         return Error{2, "GIF: frame " + std::to_string(frames.size() + 1) + " has an impossible size"};
-    if ((frames.size() + 1) * canvas.data().size() > kMaxDecodedBytes)
-        return Error{2, "GIF: the animation holds more than 256 MiB of pixels"};
+    // Every frame is a whole canvas: the next one must fit beside those already kept.
+    if (auto fits = checkPixelBudget("GIF", static_cast<std::uint64_t>(canvas.width()),
+                                     static_cast<std::uint64_t>(canvas.height()), frames.size() + 1);
+        !fits)
+        return fits.error();
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map) return Error{3, "GIF: frame " + std::to_string(frames.size() + 1) + " has no colour table"};
     Bitmap before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas : Bitmap();
@@ -119,8 +121,10 @@ Result<std::vector<ImageFrame>> decodeGif(const Data& data) {
     if (!gif) return gifError(error);
     if (gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > kMaxSide || gif->SHeight > kMaxSide)
         return Error{2, "GIF: the picture is empty or larger than 32768 pixels on a side"};
-    if (static_cast<std::size_t>(gif->SWidth) * static_cast<std::size_t>(gif->SHeight) * 4 > kMaxDecodedBytes)
-        return Error{2, "GIF: the animation holds more than 256 MiB of pixels"};
+    if (auto fits = checkPixelBudget("GIF", static_cast<std::uint64_t>(gif->SWidth),
+                                     static_cast<std::uint64_t>(gif->SHeight));
+        !fits)
+        return fits.error();
     Bitmap canvas(gif->SWidth, gif->SHeight); // transparent where no frame has painted
     std::vector<ImageFrame> frames;
     const GraphicsControlBlock none{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};

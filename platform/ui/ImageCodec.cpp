@@ -56,9 +56,9 @@ Result<Bitmap> decodePng(const Data& data) {
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
         return Error{1, std::string("PNG: ") + image.message};
     image.format = PNG_FORMAT_RGBA;
-    if (image.width > 32768 || image.height > 32768) {
+    if (auto fits = checkPixelBudget("PNG", image.width, image.height); !fits) {
         png_image_free(&image);
-        return Error{2, "PNG: the picture is larger than 32768 pixels on a side"};
+        return fits.error();
     }
     Bitmap bitmap(static_cast<int>(image.width), static_cast<int>(image.height));
     if (!png_image_finish_read(&image, nullptr, bitmap.data().data(), static_cast<png_int_32>(bitmap.bytesPerRow()), nullptr))
@@ -82,11 +82,13 @@ Result<Bitmap> decodeJpeg(const Data& data) {
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    if (info.output_width > 32768 || info.output_height > 32768) {
+    // Before jpeg_start_decompress: it allocates by the declared size (a progressive picture's
+    // whole coefficient buffer), and the output size equals it at the default scale.
+    if (auto fits = checkPixelBudget("JPEG", info.image_width, info.image_height); !fits) {
         jpeg_destroy_decompress(&info);
-        return Error{2, "JPEG: the picture is larger than 32768 pixels on a side"};
+        return fits.error();
     }
+    jpeg_start_decompress(&info);
     bitmap = Bitmap(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     row.resize(static_cast<std::size_t>(info.output_width) * 3);
     while (info.output_scanline < info.output_height) {

@@ -14,11 +14,13 @@ namespace pf::ui {
 enum class ImageFormat { png, jpeg, gif, unknown };
 
 ImageFormat sniffImageFormat(const Data& data);
-Result<Bitmap> decodeImage(const Data& data); // PNG, JPEG or a GIF's first frame, by signature
+// PNG, JPEG or a GIF's first frame, by signature. A picture over the pixel budget
+// (kMaxDecodedPixels, Bitmap.h) is refused with code 2 before its pixels are allocated.
+Result<Bitmap> decodeImage(const Data& data);
 // Every frame of a GIF composed onto its logical screen as a viewer shows it (frame offsets,
 // transparency, disposal). A frame delay under 0.02 s counts as 0.1 s, as browsers play it.
-// Pictures over 32768 pixels on a side, or whose frames hold more than 256 MiB of pixels, are
-// refused.
+// Pictures over 32768 pixels on a side, or whose frames together exceed the pixel budget, are
+// refused with code 2.
 Result<std::vector<ImageFrame>> decodeGif(const Data& data);
 Result<Data> encodePng(const Bitmap& bitmap);
 // Quality from 0 to 1 (clamped). JPEG has no alpha: pixels are composited on white first.

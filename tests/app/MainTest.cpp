@@ -1,5 +1,6 @@
 // QuorvaneEnterprise run as a separate process with a temporary home: its options, the console
-// display reached from a script and from a pipe, and "quit" ending it with status 0.
+// display reached from a script and from a pipe, and "quit" ending it with status 0, also while
+// its update check waits on a server that never answers.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/PropertyList.h"
+#include "tests/app/core/LoopbackServer.h"
 #include "tests/platform/foundation/HostilePlists.h"
 #include "tests/platform/foundation/TempFolder.h"
 
@@ -129,6 +131,36 @@ TEST_F(ProgramTest, AMissingKeyringIsOneLineInTheLogNotOnTheTerminal) {
     const auto first = log.find("kept in memory for this process only");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("kept in memory for this process only", first + 1), std::string::npos) << log;
+}
+
+// The update check at every start asks a deployment whose server accepts and never answers;
+// quitting ends the program at once all the same. The program runs under a ceiling of two
+// minutes, killed past it: a quit that waits on the transfer never ends by itself.
+TEST_F(ProgramTest, QuitDoesNotWaitForTheUpdateCheckOfASilentServer) {
+    coretest::SilentServer silent;
+    const std::filesystem::path bundle = m_files.path() / "bundle";
+    std::filesystem::copy(std::filesystem::path(QV_PROGRAM).parent_path() / "resources", bundle,
+                          std::filesystem::copy_options::recursive);
+    auto info = pf::PropertyList::readFile(bundle / "Info.plist");
+    ASSERT_TRUE(info.ok()) << info.error().message;
+    pf::Dictionary keys = *info->asDictionary();
+    keys.set("downloadAddress", silent.url("/download"));
+    ASSERT_TRUE(pf::PropertyList::writeFile(bundle / "Info.plist", pf::Value(keys)));
+    ScopedEnv useBundle("QUORVANE_BUNDLE", bundle.string());
+
+    auto script = m_files.write("quit.script", "wait 500\nquit\n");
+    const std::string command = "timeout -s KILL 120 '" + std::string(QV_PROGRAM) + "' --script '" +
+                                script.string() + "' " + homeArgument() + " > '" +
+                                (m_files.path() / "out.txt").string() + "' 2> /dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string out = readFile(m_files.path() / "out.txt");
+    ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << "killed at the ceiling: the quit waited\n" << out;
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << out;
+    EXPECT_EQ(out.find("did not quit"), std::string::npos) << out;
+    EXPECT_TRUE(silent.wasCalled()) << "the update check reached the server";
+    EXPECT_NE(readFile(m_home.path() / "UILog" / "KPUILOG.log")
+                  .find("checkVersion url: " + silent.url("/download")),
+              std::string::npos);
 }
 
 // Two screens from the command line, and the commands the program registers at start-up

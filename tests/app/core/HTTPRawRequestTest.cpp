@@ -27,27 +27,7 @@ namespace {
 
 using coretest::CoreTest;
 
-// A server that accepts connections and never answers.
-class SilentServer {
-public:
-    SilentServer() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listener, 8); // the kernel completes the connection; nobody ever reads it
-    }
-    ~SilentServer() { ::close(m_listener); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/slow"; }
-
-private:
-    int m_listener = -1;
-    int m_port = 0;
-};
+using coretest::SilentServer;
 
 class HTTPRawRequestTest : public CoreTest {
 protected:
@@ -150,10 +130,9 @@ TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer
         std::optional<bool> downloaded;
         std::filesystem::remove(documents() / "update.pkg");
         HTTPManager::sharedInstance().downLoadFile(
-            server.url("/update.pkg"), [&](const std::string&) { downloaded = true; },
-            [&](long) { downloaded = false; }, nullptr);
-        ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([&] { return downloaded.has_value(); }, qvtest::kPatienceMs));
+            server.url("/update.pkg"), {"update.pkg", nullptr},
+            [&](const std::string&) { downloaded = true; }, [&](long) { downloaded = false; }, nullptr);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return downloaded.has_value(); }, qvtest::kPatienceMs));
         EXPECT_EQ(*downloaded, c.trusted);
     }
 }

@@ -1,5 +1,6 @@
 // The log files with real files in a temporary home: the start-up rotations at their size
-// boundary, the redirection of the standard streams, and the web-page log.
+// boundary, the redirection of the standard streams, and the web-page log, which also rotates
+// during a run.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +184,28 @@ TEST_F(LogFilesTest, WebLogStartsWithItsMarkerAndRotatesAboveTheLimit) {
     }
     WebLogTool::saveLog("kept");
     EXPECT_TRUE(coretest::readFile(log).ends_with("  kept"));
+}
+
+// A page that writes without end during one run: the entry that finds the log past the limit
+// rotates it first, as the launch does, so the log never grows much beyond it.
+TEST_F(LogFilesTest, WebLogRotatesDuringTheRunOnceItIsPastTheLimit) {
+    fs::path log = documents() / "Log/weblog.log";
+    fs::path backup = documents() / "Log/weblog2.log";
+    WebLogTool::startWebLog();
+    makeFile("Log/weblog.log", kLimit, "earlier entries");
+    m_home.write("Log/weblog2.log", "older generation");
+
+    WebLogTool::saveLog("at the limit"); // not above it yet: appended
+    const std::uintmax_t grown = fs::file_size(log);
+    EXPECT_GT(grown, kLimit);
+    EXPECT_EQ(coretest::readFile(backup), "older generation");
+
+    WebLogTool::saveLog("past it");
+    EXPECT_EQ(fs::file_size(backup), grown);
+    EXPECT_TRUE(coretest::readTail(backup, 64).ends_with("  at the limit"));
+    const std::string fresh = coretest::readFile(log);
+    EXPECT_TRUE(fresh.starts_with("文件\n")) << fresh;
+    EXPECT_TRUE(fresh.ends_with("  past it")) << fresh;
 }
 
 TEST_F(LogFilesTest, WebLogEntryCarriesTheLocalTimeOfTheLoopClock) {

@@ -1,9 +1,11 @@
-// A loopback HTTP/1.0 server for the tests: one request per connection on 127.0.0.1, canned
-// replies by path, the last request kept for checks.
+// Loopback HTTP/1.0 servers for the tests: one that answers one request per connection on
+// 127.0.0.1 with canned replies by path, keeping the last request for checks, and one that never
+// answers.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +49,11 @@ public:
     void route(const std::string& path, const std::string& body) {
         std::lock_guard lock(m_mutex);
         m_routes[path] = body;
+    }
+    // The whole reply (status line, headers, body) for exactly `path`: redirects, errors.
+    void routeReply(const std::string& path, const std::string& reply) {
+        std::lock_guard lock(m_mutex);
+        m_replies[path] = reply;
     }
     int requestCount() {
         std::lock_guard lock(m_mutex);
@@ -93,6 +100,7 @@ private:
         const std::string path = requestLine.substr(requestLine.find(' ') + 1);
         {
             std::lock_guard lock(m_mutex);
+            if (auto whole = m_replies.find(path); whole != m_replies.end()) return whole->second;
             if (auto routed = m_routes.find(path); routed != m_routes.end()) return ok(routed->second);
         }
         if (path.rfind("/json", 0) == 0) return ok(R"({"VERSION":"2.1.0","n":1})");
@@ -109,8 +117,30 @@ private:
     std::mutex m_mutex;
     std::string m_lastRequest;
     std::map<std::string, std::string> m_routes;
+    std::map<std::string, std::string> m_replies;
     int m_requests = 0;
     std::thread m_thread;
+};
+
+// A server on 127.0.0.1 that accepts connections and never answers, as a hung service does: the
+// kernel completes each connection, nobody ever reads from it.
+class SilentServer {
+public:
+    SilentServer() { m_listener = listenOnLoopback(m_port); }
+    ~SilentServer() { ::close(m_listener); }
+    int port() const { return m_port; }
+    // Whether a client has connected: its connection waits in the listener's queue.
+    bool wasCalled() const {
+        pollfd listener{m_listener, POLLIN, 0};
+        return ::poll(&listener, 1, 0) > 0;
+    }
+    std::string url(const std::string& path = "/slow") const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
 };
 
 } // namespace coretest

@@ -107,6 +107,38 @@ TEST_F(ToolboxTest, UrlParameters) {
     }
 }
 
+// Whatever the reader would take for a meeting's password ("secret" in every case) never reaches
+// the log line, however the link spells the key or the "*" of a join number.
+TEST_F(ToolboxTest, LinksForTheLogHideEveryPasswordTheReaderFinds) {
+    struct Case {
+        const char* url;
+        const char* logged; // nullptr: as it is
+    };
+    const Case cases[] = {
+        {"x://h?confid=1&password=secret", "x://h?confid=1&password=***"},
+        {"x://h?confid=1&pass%77ord=secret", "x://h?confid=1&pass%77ord=***"},
+        {"x://h?%70assword=secret&port=1", "x://h?%70assword=***&port=1"},
+        {"x://h?password=secret&password=secret", "x://h?password=***&password=***"},
+        {"x://h?confid=12*secret", "x://h?confid=12****"},
+        {"x://h?confid=12%2Asecret&port=1", "x://h?confid=12%2A***&port=1"},
+        {"x://h?confid=12%2asecret", "x://h?confid=12%2a***"},
+        {"x://h?co%6Efid=12*se*cret", "x://h?co%6Efid=12****"},
+        {"x://h?confid=1&password=secret#password=x", "x://h?confid=1&password=***#password=x"},
+        {"x://h?confid=12*", nullptr},
+        {"x://h?confid=12&password=", nullptr},
+        {"x://h?confid=1&password", nullptr}, // its own key and value
+        {"x://h?passwords=x&confids=1*2", nullptr},
+        {"x://h/join", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string logged = KPUtils::maskedLink(c.url);
+        EXPECT_EQ(logged, c.logged ? c.logged : c.url);
+        EXPECT_EQ(logged.find("secret"), std::string::npos);
+        EXPECT_EQ(logged.find("cret"), std::string::npos);
+    }
+}
+
 TEST_F(ToolboxTest, JsonTexts) {
     auto object = KPUtils::dictionaryWithJsonString(std::string(R"({"type":"join","id":7})"));
     ASSERT_TRUE(object.has_value());

@@ -1,6 +1,7 @@
 // The avatar window through the automation layer and its open panel: the upload button's states,
 // the picture cropped to the picture area, the stored header.jpg and the upload, the second
-// encoding of a large file, a failed save that uploads nothing, and the service's answers.
+// encoding of a large file, a failed save that uploads nothing, the service's answers, and
+// pictures the window cannot use.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/OpenPanel.h"
+#include "tests/platform/ui/PictureBombs.h"
 
 namespace hometest {
 namespace {
@@ -222,6 +224,35 @@ TEST_F(AvatarWindowTest, TheServicesAnswerReachesTheHomeWindowAndARefusalChanges
     ASSERT_TRUE(home->userHeadBtn()->image());
     EXPECT_EQ(home->userHeadBtn()->image()->pixelsWide(), 200);
     EXPECT_FALSE(window->window()->isVisible());
+}
+
+// A file that declares a picture over the decoders' budget is one the window cannot use, like a
+// file that is no picture: nothing is shown, and nothing the size of its claim is decoded.
+TEST_F(AvatarWindowTest, APictureOverThePixelBudgetIsShownAsOneThatCannotBeRead) {
+    auto window = open();
+    ASSERT_TRUE(window);
+    auto write = [&](const char* name, const pf::Data& bytes) {
+        const auto file = m_home.path() / name;
+        EXPECT_TRUE(pf::writeFileAtomically(file, std::string(bytes.begin(), bytes.end())).ok());
+        return file;
+    };
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        const char* picture;
+    } cases[] = {
+        {"a readable picture", pictureFile("fine.png", 300, 300), "200x200"},
+        {"no picture", write("text.png", {'h', 'i'}), "none"},
+        {"a PNG of 8193 x 8192", write("bomb.png", picturebombs::png(8193, 8192)), "none"},
+        {"a JPEG declaring 8193 x 8192", write("bomb.jpg", picturebombs::jpeg(8193, 8192)), "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(c.file);
+        drain();
+        EXPECT_EQ(picture(*window), c.picture);
+        EXPECT_EQ(window->uploadBtn()->buttonState(), State::normal) << "the panel answered OK";
+    }
 }
 
 TEST_F(AvatarWindowTest, ALanguageChangeCentresTheWindowOverTheMainWindowAgain) {

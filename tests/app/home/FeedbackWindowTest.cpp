@@ -16,10 +16,12 @@
 #include "HomeFixture.h"
 #include "app/core/Notifications.h"
 #include "app/home/FeedBackWC.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/PictureBombs.h"
 
 namespace hometest {
 namespace {
@@ -174,6 +176,27 @@ TEST_F(FeedbackWindowTest, SixPicturesAtMostAndADeleteShiftsTheRest) {
     EXPECT_TRUE(form->imgList().empty());
     EXPECT_FALSE(form->imgBtn()->isHidden());
     EXPECT_EQ(form->imgCountLb()->stringValue(), "0/6");
+}
+
+// A picture over the decoders' budget takes its place in the list but shows no thumbnail, as a
+// file that is no picture does; the pictures beside it show as usual.
+TEST_F(FeedbackWindowTest, APictureOverThePixelBudgetShowsAnEmptyThumbnail) {
+    auto form = open();
+    ASSERT_TRUE(form);
+    auto write = [&](const char* name, const pf::Data& bytes) {
+        const fs::path file = m_outside.path() / name;
+        EXPECT_TRUE(pf::writeFileAtomically(file, std::string(bytes.begin(), bytes.end())).ok());
+        return file.string();
+    };
+    const std::vector<std::string> chosen = {write("bomb.png", picturebombs::png(8193, 8192)), m_pictures[0],
+                                             write("bomb.jpg", picturebombs::jpeg(8193, 8192))};
+    choose(chosen);
+    EXPECT_EQ(form->imgList(), chosen);
+    EXPECT_EQ(form->imgCountLb()->stringValue(), "3/6");
+    EXPECT_EQ(shown(*form), (std::vector<bool>{true, true, true, false, false, false}));
+    EXPECT_FALSE(form->img(1)->img()->image());
+    EXPECT_TRUE(form->img(2)->img()->image());
+    EXPECT_FALSE(form->img(3)->img()->image());
 }
 
 TEST_F(FeedbackWindowTest, SendingUploadsThePackageWithTheFiveTextsInOrder) {

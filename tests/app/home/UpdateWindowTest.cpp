@@ -1,8 +1,10 @@
 // The update window: its states driven through its buttons, a real download from a loopback
 // HTTPS server trusted through a throw-away authority, which packages a new download may remove
-// (only its own), which addresses it refuses, and what it opens.
+// (only its own), which addresses and redirects it refuses, the name it saves under, and what it
+// opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPackageBody(4096, 'p');
+// The package's own name: the application's and the offered version, whatever the address says.
+constexpr const char* kSavedName = "QuorvaneEnterprise-9.0.0.pkg";
 
 std::string L(const char* key) {
     return LanguageTool::localizedString(key, "localization");
@@ -191,7 +195,7 @@ TEST_F(UpdateWindowTest, OpensOnlyThePackageItDownloaded) {
     press(win->rightBtn());
     waitForDownload(*win);
     ASSERT_EQ(win->state(), downloadStatus::successd);
-    const fs::path saved = documents() / "Quorvane-9.0.0.pkg";
+    const fs::path saved = documents() / kSavedName;
     EXPECT_EQ(win->urlPath(), saved.string());
     press(win->rightBtn());
     const auto openings = pf::Workspace::shared().openings();
@@ -237,10 +241,10 @@ TEST_F(UpdateWindowTest, RemovesOnlyItsOwnPackagesAndNeverOpensAForeignOne) {
 
     // A file of the package's name that was there before is never opened.
     press(win->leftBtn());
-    fs::remove(documents() / "Quorvane-9.0.0.pkg");
+    fs::remove(documents() / kSavedName);
     windowCenter::shared().resetForTesting();
     registerHomeArea();
-    write(documents() / "Quorvane-9.0.0.pkg", "planted");
+    write(documents() / kSavedName, "planted");
     auto fresh = offer("9.0.0", packageUrl());
     ASSERT_TRUE(fresh);
     press(fresh->rightBtn());
@@ -248,8 +252,61 @@ TEST_F(UpdateWindowTest, RemovesOnlyItsOwnPackagesAndNeverOpensAForeignOne) {
     EXPECT_EQ(fresh->state(), downloadStatus::failed);
     press(fresh->rightBtn());
     EXPECT_TRUE(pf::Workspace::shared().openings().empty());
-    std::ifstream planted(documents() / "Quorvane-9.0.0.pkg");
+    std::ifstream planted(documents() / kSavedName);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), "planted");
+}
+
+// The rule for downloaded code holds at every hop: a redirect to plain http elsewhere is refused
+// before it is asked, endless redirects end, and whatever the server calls the file, it is saved
+// under the package's own name.
+TEST_F(UpdateWindowTest, EveryHopOfTheDownloadFollowsTheRuleAndTheFileHasThePackagesOwnName) {
+    coretest::LoopbackServer plain;
+    std::string elsewhere = plain.url("/q.pkg");
+    elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "localhost");
+    auto moved = [](const std::string& location) {
+        return "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+    };
+    m_server.route(
+        "/pkg/Quorvane-9.0.0.pkg",
+        "HTTP/1.0 200 OK\r\nContent-Disposition: attachment; filename=\".bashrc\"\r\nContent-Length: " +
+            std::to_string(kPackageBody.size()) + "\r\n\r\n" + kPackageBody);
+    m_server.route("/pkg/moved.pkg", moved("/pkg/Quorvane-9.0.0.pkg"));
+    m_server.route("/pkg/away.pkg", moved(elsewhere));
+    m_server.route("/pkg/loop.pkg", moved("/pkg/loop.pkg"));
+    struct Case {
+        const char* path;
+        downloadStatus state;
+        const char* logged; // nullptr: nothing in particular
+    };
+    const Case cases[] = {
+        {"/pkg/Quorvane-9.0.0.pkg", downloadStatus::successd, nullptr},
+        {"/pkg/moved.pkg", downloadStatus::successd, nullptr},
+        {"/pkg/away.pkg", downloadStatus::failed, "to an address it may not fetch"},
+        {"/pkg/loop.pkg", downloadStatus::failed, "more than 5 redirects"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto win = offer("9.0.0", m_server.url(c.path));
+        ASSERT_TRUE(win);
+        press(win->rightBtn());
+        waitForDownload(*win);
+        EXPECT_EQ(win->state(), c.state);
+        if (c.state == downloadStatus::successd) {
+            EXPECT_EQ(win->urlPath(), (documents() / kSavedName).string());
+            std::ifstream saved(documents() / kSavedName, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), kPackageBody);
+        }
+        if (c.logged) {
+            EXPECT_TRUE(logged(c.logged));
+        }
+        EXPECT_FALSE(fs::exists(documents() / ".bashrc"));
+        EXPECT_TRUE(plain.lastRequest().empty()) << "the plain server is never asked";
+        press(c.state == downloadStatus::successd ? win->leftBtn() : win->rightBtn()); // back to the offer
+        fs::remove(documents() / kSavedName);
+    }
+    const std::vector<std::string> requested = m_server.requested();
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), "/pkg/loop.pkg"), 6)
+        << "the address and five redirects";
 }
 
 TEST_F(UpdateWindowTest, RefusesPlainHttpElsewhereBeforeAnyRequest) {

@@ -251,6 +251,48 @@ TEST(PropertyList, RefusesValuesItCannotStoreAndNamesWhere) {
     }
 }
 
+// `leaf` under `levels` containers, dictionaries and arrays in turn, below a root dictionary:
+// the leaf lies at depth `levels` + 1 as the reader counts (the root is 0).
+Value nestedUnderRoot(int levels, Value leaf) {
+    Value value = std::move(leaf);
+    for (int i = 0; i < levels; ++i)
+        value = i % 2 ? Value(pf::Array{std::move(value)}) : Value(pf::Dictionary{{"p", std::move(value)}});
+    return pf::Dictionary{{"p2pDictionary", std::move(value)}};
+}
+
+// The writer refuses exactly the nesting the reader refuses: what it writes reads back, in both
+// formats, and what it would not read is never written.
+TEST(PropertyList, WritesExactlyTheNestingItReadsBack) {
+    struct Case {
+        const char* name;
+        Value value;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a text at depth 512", nestedUnderRoot(511, "x"), true},
+        {"an empty list at depth 512", nestedUnderRoot(511, pf::Array{}), true},
+        {"a text at depth 513", nestedUnderRoot(512, "x"), false},
+        {"an empty dictionary at depth 513", nestedUnderRoot(512, pf::Dictionary{}), false},
+        {"a message 600 deep", nestedUnderRoot(600, "x"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (PlistFormat format : {PlistFormat::xml, PlistFormat::binary}) {
+            auto bytes = PropertyList::serialize(c.value, format);
+            ASSERT_EQ(bytes.ok(), c.written) << (bytes ? "" : bytes.error().message);
+            if (!bytes) {
+                EXPECT_EQ(bytes.error().message.rfind("root.p2pDictionary[0].p[0].p", 0), 0u) << bytes.error().message;
+                EXPECT_NE(bytes.error().message.find("nested deeper than 512 levels"), std::string::npos)
+                    << bytes.error().message;
+                continue;
+            }
+            auto back = PropertyList::parse(*bytes);
+            ASSERT_TRUE(back) << back.error().message;
+            EXPECT_EQ(*back, c.value);
+        }
+    }
+}
+
 class PropertyListFileTest : public ::testing::Test {
 protected:
     pftest::TempFolder m_folder;
@@ -272,6 +314,19 @@ TEST_F(PropertyListFileTest, WritesOwnerOnlyFileAndReadsItBack) {
     ASSERT_TRUE(PropertyList::writeFile(file, sample(), PlistFormat::binary));
     EXPECT_EQ(pftest::readFile(file).rfind("bplist00", 0), 0u);
     EXPECT_EQ(PropertyList::readFile(file).value(), sample());
+}
+
+// A value the reader would refuse leaves the settings file as it was, readable.
+TEST_F(PropertyListFileTest, ARefusedValueLeavesTheFileReadable) {
+    auto file = m_folder / "parameter.plist";
+    ASSERT_TRUE(PropertyList::writeFile(file, sample()));
+    auto refused = PropertyList::writeFile(file, nestedUnderRoot(512, "x"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EINVAL);
+    EXPECT_NE(refused.error().message.find(file.string() + ": root.p2pDictionary"), std::string::npos)
+        << refused.error().message;
+    EXPECT_EQ(PropertyList::readFile(file).value(), sample());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 1);
 }
 
 TEST_F(PropertyListFileTest, ReportsMissingBrokenAndUnwritableFiles) {

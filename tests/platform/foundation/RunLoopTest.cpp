@@ -1,8 +1,13 @@
 // The main run loop on its manual clock: timer order, cancellation, repeating timers, delayed
-// performs, and posts from other threads.
+// performs, posts from other threads, and the worker pool's exit.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +109,42 @@ TEST_F(RunLoopTest, GlobalWorkPostsItsResultBackToMain) {
     });
     EXPECT_TRUE(loop().runUntil([&] { return !result.empty(); }, qvtest::kPatienceMs));
     EXPECT_EQ(result, "done");
+}
+
+// The exit of a process whose pool runs work that waits on something that never comes (a silent
+// server) asks that work to stop instead of waiting for it. The child process exits through
+// std::exit while the work runs; the work waits a minute at most, so an exit that does not
+// interrupt it still ends, without the line.
+TEST(GlobalQueueDeathTest, ExitInterruptsRunningWorkThatCanBeInterrupted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto exitWhileWaiting = [] {
+        struct Signal {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool running = false;
+            bool interrupted = false;
+        };
+        static Signal signal; // outlives the pool, which is destroyed at exit
+        pf::dispatchGlobal(
+            [] {
+                std::unique_lock lock(signal.mutex);
+                signal.running = true;
+                signal.changed.notify_all();
+                if (signal.changed.wait_for(lock, std::chrono::minutes(1), [] { return signal.interrupted; }))
+                    std::fprintf(stderr, "stopped by the interrupt\n");
+            },
+            [] {
+                std::lock_guard lock(signal.mutex);
+                signal.interrupted = true;
+                signal.changed.notify_all();
+            });
+        {
+            std::unique_lock lock(signal.mutex);
+            signal.changed.wait(lock, [] { return signal.running; });
+        }
+        std::exit(0);
+    };
+    EXPECT_EXIT(exitWhileWaiting(), ::testing::ExitedWithCode(0), "stopped by the interrupt");
 }
 
 TEST_F(RunLoopTest, WallClockFollowsTheManualClock) {

@@ -2,6 +2,8 @@
 // account uploads, and the synchronous queries that follow the engine's state.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -255,6 +257,41 @@ TEST_F(KPMeeting, AvatarUploadThenDownloadWritesThePicture) {
     std::ifstream in(dir.file("header.jpg"), std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "JPEGDATA");
+}
+
+// The account's picture is its owner's alone, whatever the umask and also over a file that was
+// readable by all; the service's own picture file is read only when it is a plain file.
+TEST_F(KPMeeting, TheDownloadedPictureIsTheOwnersAloneAndOnlyAPlainFileIsServed) {
+    TempDir dir;
+    const mode_t previous = ::umask(022);
+    std::ofstream(dir.file("header.jpg")) << "old picture";
+    ::chmod(dir.file("header.jpg").c_str(), 0644);
+    std::ofstream(dir.file("me.jpg"), std::ios::binary) << "JPEGDATA";
+    signIn();
+    ASSERT_EQ(engine->uploadUserImage(dir.file("me.jpg")), 0);
+    delegate->waitFor("onUploadUserImageComplete");
+    engine->downloadUserImage(dir.file("header.jpg"));
+    delegate->waitFor("onDownloadUserImageComplete");
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("header.jpg").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A service whose account names a FIFO as its picture answers that it has none.
+    ASSERT_EQ(::mkfifo(dir.file("avatar.fifo").c_str(), 0600), 0);
+    KPServiceConfig config = fastConfig();
+    config.accounts.front().avatarFile = dir.file("avatar.fifo");
+    auto other = std::make_shared<KPEngineObj>(config);
+    auto heard = std::make_shared<RecordingDelegate>();
+    other->setDelegate(heard);
+    other->loginWithLocation("conf.example.com", 443, "demo",
+                             other->encryptPassword(KPEncryptType::ordinary, "demo123").value_or(""));
+    ASSERT_EQ(heard->waitFor("onLoginSucceed").name, "onLoginSucceed");
+    other->downloadUserImage(dir.file("fifo-header.jpg"));
+    KPEvent refused = heard->waitFor("onError");
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, KPSdkCode::kServerInvalid);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("fifo-header.jpg")));
 }
 
 TEST_F(KPMeeting, FeedbackUploadReportsProgressToOneHundred) {

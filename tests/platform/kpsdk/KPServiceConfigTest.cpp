@@ -1,6 +1,9 @@
 // The simulated service's configuration: a malformed file is refused whole with the file and
-// the problem named; the environment chooses the file and the chat address.
+// the problem named, a file that is no plain file is not read; the environment chooses the file
+// and the chat address.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +74,30 @@ TEST(KPServiceConfig, MalformedFilesAreRefusedNamingFileAndProblem) {
         std::filesystem::remove(path);
     }
     EXPECT_NE(KPServiceConfig::loadFile("/nonexistent/service.json").error.find("cannot be read"), std::string::npos);
+}
+
+// Only a regular file of a sensible size is read, as the settings reader does: a FIFO named by
+// KPSDK_SERVICE must not hold the start until some writer comes.
+TEST(KPServiceConfig, ServiceFilesThatAreNoPlainFileAreRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.json"));
+    { std::ofstream(dir.file("huge.json")) << "{}"; }
+    std::filesystem::resize_file(dir.file("huge.json"), (std::size_t{16} << 20) + 1); // sparse
+    struct Case {
+        const char* name;
+        const char* problem;
+    };
+    const Case cases[] = {{"fifo.json", ": not a regular file, not read"},
+                          {"folder.json", ": not a regular file, not read"},
+                          {"huge.json", ": larger than 16777216 bytes, not read"},
+                          {"missing.json", ": cannot be read"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KPServiceLoad load = KPServiceConfig::loadFile(dir.file(c.name));
+        EXPECT_FALSE(load.config);
+        EXPECT_EQ(load.error.rfind(dir.file(c.name) + c.problem, 0), 0u) << load.error;
+    }
 }
 
 TEST(KPServiceConfig, FileSectionsReplaceTheDefaults) {

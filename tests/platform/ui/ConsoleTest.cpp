@@ -1,6 +1,6 @@
 // The console display over the demo window: trees before and after a click, changes reported
-// after each action (pointing and dragging too), clear errors, and modal alerts answered from
-// the script.
+// after each action (pointing and dragging too), clear errors, modal alerts answered from the
+// script, and remote text shown with its control characters escaped.
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -492,6 +492,64 @@ TEST_F(ConsoleTest, KeysByNameMenusTheOpenPanelAndThePasteboard) {
         << out;
     EXPECT_NE(out.find("> choose /tmp\nerror: no open panel is shown\n"), std::string::npos) << out;
     EXPECT_NE(out.find("> paste\npasteboard: \"copied\"\n"), std::string::npos) << out;
+}
+
+TEST(Printable, EscapesControlCharactersAndBytesThatAreNotUtf8) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain text", "plain text"},
+        {"line\nbreak\rand\ttab", "line\\nbreak\\rand\\ttab"},
+        {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"}, // clear screen, retitle, bell
+        {"back\\slash", "back\\\\slash"},
+        {"\x7f\x01", "\\x7f\\x01"},
+        {"\xc2\x9b"
+         "31m",
+         "\\u009b31m"}, // the one-byte CSI of C1
+        {"caf\xc3\xa9 \xe4\xbd\xa0 \xf0\x9f\x98\x80 \xc2\xa0",
+         "caf\xc3\xa9 \xe4\xbd\xa0 \xf0\x9f\x98\x80 \xc2\xa0"},
+        {"\xff\xe4\xbd", "\\xff\\xe4\\xbd"}, // not UTF-8, and a cut sequence
+        {"\xc0\x80", "\\xc0\\x80"},          // an overlong NUL
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(automation::printable(c.text), c.shown);
+    }
+}
+
+// A server's or a peer's text reaches the console as text: its escape sequences can neither
+// clear the screen nor retitle the terminal, wherever the console shows it.
+TEST_F(ConsoleTest, RemoteTextIsShownWithItsControlCharactersEscaped) {
+    const std::string evil = "Ann\x1b[2J\x1b]0;owned\x07\nBob";
+    const std::string shown = "Ann\\x1b[2J\\x1b]0;owned\\x07\\nBob";
+    controller->window()->setTitle(evil);
+    std::dynamic_pointer_cast<TextField>(automation::find("status"))->setStringValue(evil);
+    Pasteboard::general().setString(evil);
+    auto out = runScript("windows\nshow 1\ninspect status\npaste\n");
+    for (const char* expected :
+         {"1. \"", "Window \"", "TextField #status \"", "  text: \"", "pasteboard: \""})
+        EXPECT_NE(out.find(expected + shown), std::string::npos) << expected;
+
+    bool asked = false;
+    pf::RunLoop::main().schedule(5, [&] {
+        auto alert = Alert::create();
+        alert->setMessageText(evil);
+        alert->setInformativeText(evil);
+        alert->addButton(evil);
+        (void)alert->runModal();
+        asked = true;
+    });
+    out += runScript("wait 5\nanswer 1\n");
+    EXPECT_TRUE(asked);
+    EXPECT_NE(out.find("alert: " + shown + "\n  " + shown + "\n  1. " + shown + "\n"), std::string::npos)
+        << out;
+    for (char c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F))
+            << "a raw control character " << int(byte);
+    }
 }
 
 } // namespace

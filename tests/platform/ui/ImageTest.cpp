@@ -1,7 +1,7 @@
 // Images: PNG and JPEG round trips through real files, animated GIFs with their frames and
-// durations, bad data, a centred crop, scaling with and without interpolation, drawing one image
-// into another, named images from the bundle, and captures of the stand-in screens and of a
-// window's region.
+// durations, bad data, pictures over the pixel budget, a centred crop, scaling with and without
+// interpolation, drawing one image into another, named images from the bundle, and captures of
+// the stand-in screens and of a window's region.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +9,11 @@
 #include <vector>
 
 #include <gif_lib.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "Fixture.h"
+#include "PictureBombs.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -142,6 +145,83 @@ TEST_F(ImageTest, BadDataFailsWithTheLibrarysMessage) {
     auto missing = Image::fromFile(dir / "nope.png");
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().message.find("nope.png: cannot be opened"), std::string::npos);
+}
+
+TEST(PixelBudget, CountsEveryFrameAndNeverOverflows) {
+    constexpr std::uint64_t kSide = 8192, kBig = std::uint64_t{1} << 32;
+    struct Case {
+        std::uint64_t width, height, frames;
+        bool fits;
+    };
+    const Case cases[] = {
+        {kSide, kSide, 1, true},
+        {kSide, kSide + 1, 1, false},
+        {kSide + 1, kSide, 1, false},
+        {1, kMaxDecodedPixels, 1, true},
+        {kMaxDecodedPixels + 1, 1, 1, false},
+        {4096, 4096, 4, true},
+        {4096, 4096, 5, false},
+        {kBig, kBig, kBig, false},
+        {kBig, 2, 1, false},
+        {0, kBig, 1, true} /* nothing to allocate */,
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " +
+                     std::to_string(c.frames));
+        EXPECT_EQ(fitsPixelBudget(c.width, c.height, c.frames), c.fits);
+    }
+}
+
+// A few bytes may declare a picture of gigabytes: over the budget it is refused from its header,
+// with a log line, before a pixel is allocated; within it, it decodes at its declared size.
+TEST_F(ImageTest, PicturesOverThePixelBudgetAreRefusedWithALogLine) {
+    std::ostringstream logged;
+    auto previous = spdlog::default_logger();
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(logged);
+    sink->set_pattern("%l %v");
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
+    struct Case {
+        const char* name;
+        pf::Data data;
+        const char* refusal; // nullptr: decodes
+        int width, height;
+    };
+    const Case cases[] = {
+        {"png over", picturebombs::png(8193, 8192), "PNG: a picture of 8193 x 8192 pixels is over the budget",
+         0, 0},
+        {"jpeg over", picturebombs::jpeg(8192, 8193),
+         "JPEG: a picture of 8192 x 8193 pixels is over the budget", 0, 0},
+        {"jpeg of 32768 x 32768, 4 GiB", picturebombs::jpeg(32768, 32768), "JPEG: a picture of 32768 x 32768",
+         0, 0},
+        {"gif screen over", picturebombs::gif(8193, 8192), "GIF: a picture of 8193 x 8192 pixels is over", 0,
+         0},
+        {"png within", picturebombs::png(3000, 2000), nullptr, 3000, 2000},
+        {"jpeg within", picturebombs::jpeg(640, 480), nullptr, 640, 480},
+        {"gif within", picturebombs::gif(300, 200), nullptr, 300, 200},
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty());
+        EXPECT_LT(c.data.size(), 16u * 1024) << "a small file";
+        auto image = Image::fromData(c.data);
+        if (c.refusal) {
+            ++refused;
+            ASSERT_FALSE(image.ok());
+            EXPECT_EQ(image.error().message.rfind(c.refusal, 0), 0u) << image.error().message;
+            EXPECT_NE(logged.str().find(c.refusal), std::string::npos) << logged.str();
+        } else {
+            ASSERT_TRUE(image.ok()) << image.error().message;
+            EXPECT_EQ(image.value()->pixelsWide(), c.width);
+            EXPECT_EQ(image.value()->pixelsHigh(), c.height);
+        }
+    }
+    spdlog::set_default_logger(previous);
+    std::size_t lines = 0;
+    for (auto at = logged.str().find("warning Image: "); at != std::string::npos;
+         at = logged.str().find("warning Image: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, static_cast<std::size_t>(refused)) << logged.str();
 }
 
 TEST_F(ImageTest, ThreeFrameGifDecodesWithItsDurationsAsAViewerShowsIt) {
