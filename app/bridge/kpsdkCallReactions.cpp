@@ -60,9 +60,11 @@ std::shared_ptr<pf::ui::WindowController> inCallWindowController() {
     return controller ? controller.value() : nullptr;
 }
 
+// Shown as a window controller shows its window: key and in front, whether or not a connecting
+// window was key before it (a quick connection may show none).
 void showInCallWindow() {
     if (auto controller = inCallWindowController())
-        if (auto window = controller->window()) window->orderFront();
+        if (auto window = controller->window()) window->makeKeyAndOrderFront();
 }
 
 // The in-call window becomes the application's main window controller.
