@@ -81,6 +81,7 @@ template <kpsdkRoute route, class Value, class Logged, class React, class Tell>
 void kpsdk::deliver(Value value, const char* signature, Logged logged, React react, Tell tell) {
     post([value = std::move(value), signature, logged, react, tell,
           engine = std::weak_ptr<KPEngineObj>(m_engine)](kpsdk* sdk) {
+        (void)react; // a route without a reaction passes nullptr
         auto log = [&] {
             if (signature) DDlogWrapper::info(std::string(signature) + logged(value));
         };

@@ -51,7 +51,7 @@ public:
 
     void setDataSource(std::weak_ptr<CollectionViewDataSource> d) { m_dataSource = std::move(d); }
     void setDelegate(std::weak_ptr<CollectionViewDelegate> d) { m_delegate = std::move(d); }
-    const FlowLayout& layout() const { return m_layout; }
+    const FlowLayout& collectionViewLayout() const { return m_layout; } // not layout(): that one places subviews
     void setLayout(FlowLayout layout) { m_layout = layout; }
     bool isSelectable() const { return m_selectable; }
     void setSelectable(bool s) { m_selectable = s; }
