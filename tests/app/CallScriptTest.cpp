@@ -34,12 +34,7 @@ int durationSeconds(const std::string& inspected) {
 }
 
 TEST_F(CallScript, AMeetingLinkJoinedWithVideoCountsTheDurationAndFloatsTheSmallVideo) {
-    const std::string out = runScript("click cloudBtn\n"
-                                      "click loginBtn\n"
-                                      "type accoutTf demo\n"
-                                      "type passwordTf demo123\n"
-                                      "click customButton\n"
-                                      "wait for homeWindow\n"
+    const std::string out = runScript(programtest::kSignInAsDemo +
                                       "open quorvane://127.0.0.1/?confid=1001\n"
                                       "type userTf Ann Demo\n"
                                       "click videoBtn\n"

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/app/ProgramScript.h"
 #include "tests/platform/foundation/TempFolder.h"
 
 namespace {
@@ -47,12 +48,7 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
     ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
     ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
     // The chat sign-in and join run on the real clock: the script waits for what they bring.
-    auto script = files.write("chat.script", "click cloudBtn\n"
-                                             "click loginBtn\n"
-                                             "type accoutTf demo\n"
-                                             "type passwordTf demo123\n"
-                                             "click customButton\n"
-                                             "wait for homeWindow\n"
+    auto script = files.write("chat.script", programtest::kSignInAsDemo +
                                              "page webKit post callbackObj \"joinConf$1001&\"\n"
                                              "click videoBtn\n"
                                              "wait for chatBtn\n"

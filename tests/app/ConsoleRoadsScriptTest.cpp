@@ -107,12 +107,7 @@ TEST_F(ConsoleRoads, TheShareControlWindowOverScreenOneLetsClicksThroughToTheSet
         pftest::ScopedEnv language{"LANGUAGE", c.language};
         pftest::ScopedEnv screens{"QUORVANE_SCREENS", "1440x900,1920x1080"};
         freshHome();
-        const std::string out = runScript("click cloudBtn\n"
-                                          "click loginBtn\n"
-                                          "type accoutTf demo\n"
-                                          "type passwordTf demo123\n"
-                                          "click customButton\n"
-                                          "wait for homeWindow\n"
+        const std::string out = runScript(programtest::kSignInAsDemo +
                                           "page webKit post callbackObj \"joinConf$1001&\"\n"
                                           "click videoBtn\n"
                                           "wait for shareBtn\n"

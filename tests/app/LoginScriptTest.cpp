@@ -52,22 +52,16 @@ TEST_F(LoginScript, WrongPasswordWarnsThenTheRightOneOpensTheHomeWindow) {
     EXPECT_EQ(settings->asDictionary()->find("token"), nullptr);
 }
 
-constexpr const char* kSignInAsDemo = "click cloudBtn\n"
-                                      "click loginBtn\n"
-                                      "type accoutTf demo\n"
-                                      "type passwordTf demo123\n"
-                                      "click customButton\n";
-
 // The second start of one home: the automatic sign-in goes out at once with what the fields hold
 // (nothing: the keychain kept nothing past the first run) and the service takes its time to
 // answer, while the person signs in by typing. The person sees their own outcome only.
 TEST_F(LoginScript, SigningInAgainWhileTheAutomaticSignInIsUnderWayShowsNoFalseError) {
     m_files.write("slow.json", R"({"callback_delay_ms": 1500})");
     pftest::ScopedEnv slow("KPSDK_SERVICE", (m_files.path() / "slow.json").string());
-    const std::string first = runScript(std::string(kSignInAsDemo) + "wait for homeWindow\nwindows\nquit\n");
+    const std::string first = runScript(programtest::kSignInAsDemo + "windows\nquit\n");
     ASSERT_NE(outputOf(first, "windows").find("\"homeWindow\" key main"), std::string::npos) << first;
 
-    const std::string again = runScript(std::string(kSignInAsDemo) + "wait for homeWindow\nwindows\nquit\n");
+    const std::string again = runScript(programtest::kSignInAsDemo + "windows\nquit\n");
     EXPECT_EQ(again.find("The account or the verification code is not valid."), std::string::npos) << again;
     EXPECT_NE(outputOf(again, "windows").find("\"homeWindow\" key main"), std::string::npos) << again;
 }

@@ -15,6 +15,15 @@
 
 namespace programtest {
 
+// A person signing in to the cloud service as the demo account at the console, up to the home
+// window.
+inline const std::string kSignInAsDemo = "click cloudBtn\n"
+                                         "click loginBtn\n"
+                                         "type accoutTf demo\n"
+                                         "type passwordTf demo123\n"
+                                         "click customButton\n"
+                                         "wait for homeWindow\n";
+
 class ProgramScript : public ::testing::Test {
 protected:
     // Runs the program on `script` in the fresh home; its standard output. The program must

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/PropertyList.h"
+#include "tests/app/ProgramScript.h"
 #include "tests/platform/foundation/TempFolder.h"
 
 namespace {
@@ -52,12 +53,7 @@ std::string outputOf(const std::string& out, const std::string& command) {
 }
 
 TEST_F(ShareScript, InMeeting1001Screen2IsSharedWithSoundAndQuittingAsksToLeave) {
-    const std::string out = runScript("click cloudBtn\n"
-                                      "click loginBtn\n"
-                                      "type accoutTf demo\n"
-                                      "type passwordTf demo123\n"
-                                      "click customButton\n"
-                                      "wait for homeWindow\n"
+    const std::string out = runScript(programtest::kSignInAsDemo +
                                       "page webKit post callbackObj \"joinConf$1001&\"\n"
                                       "click videoBtn\n"
                                       "wait for shareBtn\n"

@@ -30,6 +30,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Window.h"
 #include "tests/app/widgets/WidgetsFixture.h"
+#include "tests/app/widgets/JoinFormLanguageCases.h"
 
 namespace {
 
@@ -201,21 +202,9 @@ TEST_F(GuestJoinWindowTest, CancelOnlyHidesAndALanguageChangeUndoesTheSwitches) 
 // and microphone back to the stored switches only while the window is on screen outside a
 // meeting.
 TEST_F(GuestJoinWindowTest, ALanguageChangeOffScreenOrDuringAMeetingLeavesTheEngineAlone) {
-    struct Case {
-        const char* name;
-        bool onScreen;
-        bool inMeeting;
-        bool reset; // the engine and the switches back to the stored settings
-    };
-    const Case cases[] = {
-        {"on screen", true, false, true},
-        {"ordered out", false, false, false},
-        {"ordered out during a meeting", false, true, false},
-        {"on screen during a meeting", true, true, false},
-    };
-    const char* languages[] = {"中文", "English"};
+    const auto& languages = joinformtest::kLanguages;
     int turn = 0;
-    for (const Case& c : cases) {
+    for (const auto& c : joinformtest::kLanguageChangeCases) {
         SCOPED_TRACE(c.name);
         BoolClass::setIsInMeeting(false);
         auto shown = showLink({{"confid", "1001"}});

@@ -16,6 +16,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
+#include "tests/app/widgets/JoinFormLanguageCases.h"
 
 namespace hometest {
 namespace {
@@ -232,21 +233,9 @@ TEST_F(JoinDialogTest, EveryShowingPutsTheEngineBackToTheStoredSwitchesAndTheSer
 // microphone to the engine only while the dialog is on screen outside a meeting: re-titling a
 // dialog nobody sees must not switch the microphone of a running meeting.
 TEST_F(JoinDialogTest, ALanguageChangeOffScreenOrDuringAMeetingLeavesTheEngineAlone) {
-    struct Case {
-        const char* name;
-        bool onScreen;
-        bool inMeeting;
-        bool reset; // the engine and the boxes back to the stored switches
-    };
-    const Case cases[] = {
-        {"on screen", true, false, true},
-        {"ordered out", false, false, false},
-        {"ordered out during a meeting", false, true, false},
-        {"on screen during a meeting", true, true, false},
-    };
-    const char* languages[] = {"中文", "English"};
+    const auto& languages = joinformtest::kLanguages;
     int turn = 0;
-    for (const Case& c : cases) {
+    for (const auto& c : joinformtest::kLanguageChangeCases) {
         SCOPED_TRACE(c.name);
         BoolClass::setIsInMeeting(false);
         auto page = show(joinMeetingTypes::join, "");

@@ -27,6 +27,30 @@ using namespace pf::ui;
 
 namespace {
 
+// A person at the console who types `text` only once released (from the run loop), as a live
+// console's input arrives between commands.
+struct SlowBuffer : std::streambuf {
+    explicit SlowBuffer(std::string typed) : text(std::move(typed)) {}
+    int underflow() override {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, qvtest::kPatience, [&] { return released; });
+        if (served) return traits_type::eof();
+        served = true;
+        setg(text.data(), text.data(), text.data() + text.size());
+        return traits_type::to_int_type(text[0]);
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        wake.notify_all();
+    }
+    std::string text;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    bool served = false;
+};
+
 class ConsoleTest : public UiTest {
 protected:
     void SetUp() override {
@@ -222,29 +246,11 @@ TEST_F(ConsoleTest, LiveConsoleReportsChangesThatArriveBetweenCommands) {
     ASSERT_NE(status, nullptr);
     pf::RunLoop::main().schedule(20, [status] { status->setStringValue("Server answered"); });
     // The person types only after the change: the input stays empty until released.
-    struct SlowBuffer : std::streambuf {
-        int underflow() override {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, qvtest::kPatience, [&] { return released; });
-            if (served) return traits_type::eof();
-            served = true;
-            setg(text.data(), text.data(), text.data() + text.size());
-            return traits_type::to_int_type(text[0]);
-        }
-        std::string text = "windows\nquit\n";
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool released = false;
-        bool served = false;
-    } buffer;
+    SlowBuffer buffer("windows\nquit\n");
     std::istream in(&buffer);
     std::ostringstream out;
     Console console(in, out, Console::Mode::interactive);
-    pf::RunLoop::main().schedule(200, [&] {
-        std::lock_guard lock(buffer.mutex);
-        buffer.released = true;
-        buffer.wake.notify_all();
-    });
+    pf::RunLoop::main().schedule(200, [&] { buffer.release(); });
     EXPECT_EQ(console.run(), 0);
     auto text = out.str();
     auto changed = text.find("+   TextField #status \"Server answered\"\n");
@@ -647,30 +653,12 @@ TEST_F(ConsoleTest, LiveConsoleHoldsBackALineThatKeepsChanging) {
     auto clock = pf::Timer::scheduled(100, pf::Repeats::yes, [&](pf::Timer&) {
         status->setStringValue("00:" + std::to_string(++ticks));
     });
-    struct SlowBuffer : std::streambuf {
-        int underflow() override {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, qvtest::kPatience, [&] { return released; });
-            if (served) return traits_type::eof();
-            served = true;
-            setg(text.data(), text.data(), text.data() + text.size());
-            return traits_type::to_int_type(text[0]);
-        }
-        std::string text = "changes\nquit\n";
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool released = false;
-        bool served = false;
-    } buffer;
+    SlowBuffer buffer("changes\nquit\n");
     std::istream in(&buffer);
     std::ostringstream out;
     Console console(in, out, Console::Mode::interactive);
     // The person types once the label has changed several times.
-    pf::RunLoop::main().schedule(800, [&] {
-        std::lock_guard lock(buffer.mutex);
-        buffer.released = true;
-        buffer.wake.notify_all();
-    });
+    pf::RunLoop::main().schedule(800, [&] { buffer.release(); });
     EXPECT_EQ(console.run(), 0);
     clock->invalidate();
     const std::string text = out.str();
