@@ -191,17 +191,20 @@ TEST_F(CallStartTest, ModesSwitchTheControlsTheSmallVideoAndTheRememberedChoice)
     EXPECT_EQ(m_small->calls, Lines{});
 }
 
+// What the engine reports against what the microphone and camera buttons show: the host's mute
+// wins over the microphone's switch.
+struct DeviceStateCase {
+    bool remoteMuted, micOn, cameraOn;
+    const char *muteTitle, *muteImage, *cameraTitle, *cameraImage;
+};
+const DeviceStateCase kDeviceStateCases[] = {
+    {true, true, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
+    {false, true, false, "video.mute", "share_mic_n", "video.openvideo", "share_camera_s"},
+    {false, false, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
+};
+
 TEST_F(CallStartTest, DeviceStateShowsTheHostsMuteOverTheMicrophonesSwitch) {
-    struct Case {
-        bool remoteMuted, micOn, cameraOn;
-        const char *muteTitle, *muteImage, *cameraTitle, *cameraImage;
-    };
-    const Case cases[] = {
-        {true, true, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
-        {false, true, false, "video.mute", "share_mic_n", "video.openvideo", "share_camera_s"},
-        {false, false, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
-    };
-    for (const Case& c : cases) {
+    for (const DeviceStateCase& c : kDeviceStateCases) {
         SCOPED_TRACE(c.muteTitle + std::string(" ") + c.cameraTitle);
         probe().programResult("remoteMuted", c.remoteMuted);
         probe().programResult("micEnabled", c.micOn);
@@ -235,18 +238,9 @@ TEST_F(CallStartTest, ALanguageChangeRetitlesWithTheDeviceStatesAndAPlainChatTit
 // After a language change the microphone and camera buttons' titles and pictures say the same
 // thing, and say what the engine reports, whatever the buttons showed before.
 TEST_F(CallStartTest, ALanguageChangeShowsTitleAndPictureFromOneReadingOfTheEngine) {
-    struct Case {
-        bool remoteMuted, micOn, cameraOn;
-        const char *muteTitle, *muteImage, *cameraTitle, *cameraImage;
-    };
-    const Case cases[] = {
-        {true, true, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
-        {false, true, false, "video.mute", "share_mic_n", "video.openvideo", "share_camera_s"},
-        {false, false, true, "video.unmute", "share_mic_s", "video.stopvideo", "share_camera_n"},
-    };
     const char* languages[] = {"zh-Hans", "en"};
     int turn = 0;
-    for (const Case& c : cases) {
+    for (const DeviceStateCase& c : kDeviceStateCases) {
         SCOPED_TRACE(c.muteTitle + std::string(" ") + c.cameraTitle);
         // The buttons show the opposite of what the engine is about to report.
         probe().programResult("remoteMuted", 0);
