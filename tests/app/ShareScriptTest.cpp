@@ -3,12 +3,8 @@
 // with both screens and the service's application windows; screen 2 with the computer's sound
 // goes to the engine (the virtual audio device's UID first, then the content settings, the
 // screen's number and the share); quitting then shows the leave prompt and the program goes on.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,38 +15,12 @@
 namespace {
 
 using pftest::readFile;
-using pftest::ScopedEnv;
-using pftest::TempFolder;
 
-class ShareScript : public ::testing::Test {
+// The program on a console script with two screens, as a person with a second display runs it.
+class ShareScript : public programtest::ProgramScript {
 protected:
-    // Runs the program on `script` in the fresh home with two screens; its standard output.
-    std::string runScript(const std::string& script) {
-        auto file = m_files.write("share.script", script);
-        const std::string out = (m_files.path() / "out.txt").string();
-        const std::string command = std::string("'") + QV_PROGRAM + "' --script '" + file.string() +
-                                    "' --home '" + m_home.path().string() +
-                                    "' --screens 1440x900,1920x1080 > '" + out + "' 2> /dev/null";
-        const int raw = std::system(command.c_str());
-        EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(out);
-        return readFile(out);
-    }
-
-    TempFolder m_home;
-    TempFolder m_files;
-    ScopedEnv m_service{"KPSDK_SERVICE", std::nullopt};
-    ScopedEnv m_language{"LANGUAGE", "en"};
-    ScopedEnv m_bundle{"QUORVANE_BUNDLE", std::nullopt};
-    ScopedEnv m_screens{"QUORVANE_SCREENS", std::nullopt};
+    pftest::ScopedEnv m_twoScreens{"QUORVANE_SCREENS", "1440x900,1920x1080"};
 };
-
-// The output of `command`: from its line to the next line starting with "> " (the next command).
-std::string outputOf(const std::string& out, const std::string& command) {
-    const auto start = out.find("> " + command + "\n");
-    if (start == std::string::npos) return {};
-    const auto end = out.find("\n> ", start + 1);
-    return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 TEST_F(ShareScript, InMeeting1001Screen2IsSharedWithSoundAndQuittingAsksToLeave) {
     const std::string out = runScript(programtest::kSignInAsDemo +
