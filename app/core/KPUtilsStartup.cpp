@@ -93,7 +93,8 @@ void prepareEngine() {
     const EngineHooks& hooks = EngineHooks::shared();
     engineStep(hooks.setUpEngine, "engine set-up");
     engineStep(hooks.setLayoutCapacities, "layout capacities");
-    PlistUtils::saveUserInfoPlistFile(pf::Bundle::main()->infoDictionary(), "computerinfo");
+    // Rewritten at every start from the bundle: nothing is lost if a power cut empties it.
+    PlistUtils::saveUserInfoPlistFile(pf::Bundle::main()->infoDictionary(), "computerinfo", pf::Flush::unflushed);
     StartupTrace::step("computerinfo");
     engineStep(hooks.applyHighFrameRate, "high frame rate");
 }

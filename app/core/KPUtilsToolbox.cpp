@@ -286,13 +286,14 @@ std::string KPUtilsToolbox::userVisibleDateTimeStringForRFC3339DateTimeString(st
     return getDateDisplayString(pf::msFromDate(*date));
 }
 
-void PlistUtils::saveUserInfoPlistFile(const pf::Dictionary& dictionary, std::string_view name) {
+void PlistUtils::saveUserInfoPlistFile(const pf::Dictionary& dictionary, std::string_view name, pf::Flush flush) {
     auto file = documentsPlist(name);
     if (!file) {
         DDlogWrapper::info("saveUserInfoPlistFile refused name: " + std::string(name));
         return;
     }
-    if (auto written = pf::PropertyList::writeFile(*file, pf::Value(dictionary)); !written)
+    if (auto written = pf::PropertyList::writeFile(*file, pf::Value(dictionary), pf::PlistFormat::xml, flush);
+        !written)
         DDlogWrapper::info("saveUserInfoPlistFile failed: " + written.error().message);
 }
 

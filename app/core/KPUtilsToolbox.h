@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Color.h"
 
@@ -68,8 +69,10 @@ class PlistUtils {
 public:
     // Writes `dictionary` atomically as Documents/<name>.plist; a failure is logged and
     // otherwise ignored. A name with a path separator or "..", which would write outside
-    // Documents, is refused.
-    static void saveUserInfoPlistFile(const pf::Dictionary& dictionary, std::string_view name);
+    // Documents, is refused. A copy rebuilt at every start need not wait for the disk
+    // (pf::Flush::unflushed).
+    static void saveUserInfoPlistFile(const pf::Dictionary& dictionary, std::string_view name,
+                                      pf::Flush flush = pf::Flush::toDisk);
     // Documents/<name>.plist; nothing when missing, unreadable or not a dictionary.
     static std::optional<pf::Dictionary> loadUserInfoPlistFilewithFileName(std::string_view name);
 };

@@ -22,7 +22,8 @@ namespace {
 constexpr std::string_view kNewLogText = "文件";
 
 void createLog(const fs::path& log) {
-    (void)pf::writeFileAtomically(log, kNewLogText); // a failure: no log this run
+    // A log's lines are never flushed one by one either; a failure: no log this run.
+    (void)pf::writeFileAtomically(log, kNewLogText, pf::Flush::unflushed);
 }
 
 // The log becomes weblog2.log (replacing the previous generation) and a fresh log starts.
@@ -70,7 +71,9 @@ void WebLogTool::saveLog(std::string_view message) {
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0) return;
     }
-    std::string entry = "\n" + pf::formatDate(pf::currentDate(), "yyyy-MM-dd HH: mm: ss: SSS") + "  ";
+    std::string entry = "\n";
+    entry += pf::formatDate(pf::currentDate(), "yyyy-MM-dd HH: mm: ss: SSS");
+    entry += "  ";
     entry.append(message);
     const char* data = entry.data();
     std::size_t left = entry.size();

@@ -99,8 +99,10 @@ Result<std::filesystem::path> keepFileAside(const std::filesystem::path& file) {
 
 namespace {
 
-// A fresh temporary file beside `file` (mode 0600) holding `bytes`, synced and closed.
-Result<std::string> writeTemporary(const std::filesystem::path& file, std::string_view bytes) {
+// A fresh temporary file beside `file` (mode 0600) holding `bytes`, synced (unless told
+// otherwise) and closed.
+Result<std::string> writeTemporary(const std::filesystem::path& file, std::string_view bytes,
+                                   Flush flush = Flush::toDisk) {
     std::string pattern = file.string() + ".XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
@@ -112,15 +114,15 @@ Result<std::string> writeTemporary(const std::filesystem::path& file, std::strin
         return error;
     };
     if (!writeAll(fd.get(), bytes)) return fail("write");
-    if (::fsync(fd.get()) != 0) return fail("flush");
+    if (flush == Flush::toDisk && ::fsync(fd.get()) != 0) return fail("flush");
     if (fd.close() != 0) return fail("close");
     return std::string(temporary.data());
 }
 
 } // namespace
 
-Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    auto temporary = writeTemporary(file, bytes);
+Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, Flush flush) {
+    auto temporary = writeTemporary(file, bytes, flush);
     if (!temporary) return temporary.error();
     if (::rename(temporary->c_str(), file.c_str()) != 0) {
         Error error = systemError(file, "replace");

@@ -28,10 +28,17 @@ Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t
 // The new path, or an error naming the file, which then stays where it was.
 Result<std::filesystem::path> keepFileAside(const std::filesystem::path& file);
 
-// Writes `bytes` to a fresh temporary file in the folder of `file` (mode 0600), syncs it and
-// renames it over `file`. The folder must exist; on failure `file` is untouched and the
-// temporary file is removed.
-Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// Whether an atomic write waits for the disk before the new file takes the old one's place.
+// `unflushed` is for files nothing is lost with: logs, and copies rebuilt at every start. A
+// reader still sees the old file or the whole new one, but after a power cut the new one may
+// come back empty.
+enum class Flush { toDisk, unflushed };
+
+// Writes `bytes` to a fresh temporary file in the folder of `file` (mode 0600), syncs it (unless
+// told otherwise) and renames it over `file`. The folder must exist; on failure `file` is
+// untouched and the temporary file is removed.
+Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                 Flush flush = Flush::toDisk);
 
 // The same, but never over an existing file: the file appears whole under the first of
 // name(1), name(2) ... name(attempts) that does not exist yet, which is answered. An error

@@ -267,10 +267,10 @@ Result<Value> PropertyList::readFile(const std::filesystem::path& file) {
 }
 
 Result<void> PropertyList::writeFile(const std::filesystem::path& file, const Value& value,
-                                     PlistFormat format) {
+                                     PlistFormat format, Flush flush) {
     auto bytes = serialize(value, format);
     if (!bytes) return Error{bytes.error().code, file.string() + ": " + bytes.error().message};
-    return writeFileAtomically(file, *bytes);
+    return writeFileAtomically(file, *bytes, flush);
 }
 
 } // namespace pf

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 
@@ -44,11 +45,11 @@ public:
     static Result<Value> readFile(const std::filesystem::path& file);
 
     // Writes `value` to a temporary file beside `file` (owner read/write only), flushes it to
-    // disk and renames it over `file`, so readers see either the old list or the whole new one.
-    // The folder must exist. On failure, a value serialize() refuses included, the old file is
-    // untouched and the temporary removed.
+    // disk (unless `flush` says otherwise) and renames it over `file`, so readers see either the
+    // old list or the whole new one. The folder must exist. On failure, a value serialize()
+    // refuses included, the old file is untouched and the temporary removed.
     static Result<void> writeFile(const std::filesystem::path& file, const Value& value,
-                                  PlistFormat format = PlistFormat::xml);
+                                  PlistFormat format = PlistFormat::xml, Flush flush = Flush::toDisk);
 };
 
 } // namespace pf
