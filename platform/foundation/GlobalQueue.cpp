@@ -1,7 +1,7 @@
-// dispatchGlobal: a small fixed pool of worker threads for work that must not block the main
-// thread (file scans, zips, queries, network transfers). Workers never touch UI; they post
-// results with dispatchMain. At exit queued work is dropped, running work that can be
-// interrupted is asked to stop, and the workers are joined.
+// dispatchGlobal: a small pool of worker threads, started as jobs need them, for work that must
+// not block the main thread (file scans, zips, queries, network transfers). Workers never touch
+// UI; they post results with dispatchMain. At exit queued work is dropped, running work that
+// can be interrupted is asked to stop, and the workers are joined.
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -27,8 +27,8 @@ public:
     void push(Task task, Task interrupt) {
         {
             std::lock_guard lock(m_mutex);
-            startWorkersLocked();
             m_tasks.push_back({std::move(task), std::move(interrupt)});
+            startWorkerLocked();
         }
         m_wake.notify_one();
     }
@@ -59,11 +59,14 @@ private:
         Task interrupt; // empty: the job cannot be stopped early
     };
 
-    void startWorkersLocked() {
-        if (!m_workers.empty()) return;
-        unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
-        m_interrupts.resize(count);
-        for (unsigned i = 0; i < count; ++i) m_workers.emplace_back([this, i] { work(i); });
+    // One more worker when the queue holds more jobs than workers wait for, up to the pool's
+    // size: a program that dispatches one job at start-up starts one thread, not the pool.
+    void startWorkerLocked() {
+        const unsigned size = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+        if (m_tasks.size() <= m_waiting || m_workers.size() >= size) return;
+        if (m_interrupts.size() < size) m_interrupts.resize(size);
+        const std::size_t slot = m_workers.size();
+        m_workers.emplace_back([this, slot] { work(slot); });
     }
 
     void work(std::size_t slot) {
@@ -71,7 +74,9 @@ private:
             Job job;
             {
                 std::unique_lock lock(m_mutex);
+                ++m_waiting;
                 m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+                --m_waiting;
                 if (m_stopping) return;
                 job = std::move(m_tasks.front());
                 m_tasks.pop_front();
@@ -97,6 +102,7 @@ private:
     std::deque<Job> m_tasks;
     std::vector<Task> m_interrupts; // per worker: how to stop the job it runs
     int m_running = 0;
+    std::size_t m_waiting = 0; // workers waiting for a job
     bool m_stopping = false;
     std::vector<std::thread> m_workers;
 };

@@ -111,6 +111,31 @@ TEST_F(RunLoopTest, GlobalWorkPostsItsResultBackToMain) {
     EXPECT_EQ(result, "done");
 }
 
+// Workers start as jobs need them: a job queued while the only worker is busy gets a worker of
+// its own, so two jobs that each wait for the other both finish.
+TEST_F(RunLoopTest, GlobalJobsQueuedWhileOthersRunGetWorkersOfTheirOwn) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    int finished = 0;
+    auto job = [&] {
+        std::unique_lock lock(mutex);
+        ++started;
+        changed.notify_all();
+        if (changed.wait_for(lock, std::chrono::minutes(1), [&] { return started == 2; })) ++finished;
+        changed.notify_all();
+    };
+    pf::dispatchGlobal(job);
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started == 1; }); // the first worker is busy now
+    }
+    pf::dispatchGlobal(job);
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return started + finished == 4; }));
+    EXPECT_EQ(finished, 2);
+}
+
 // The exit of a process whose pool runs work that waits on something that never comes (a silent
 // server) asks that work to stop instead of waiting for it. The child process exits through
 // std::exit while the work runs; the work waits a minute at most, so an exit that does not
