@@ -87,6 +87,26 @@ std::shared_ptr<Image> Image::createAnimated(std::vector<ImageFrame> frames, Siz
     return image;
 }
 
+std::shared_ptr<Image> Image::createDeferred(Data png, int width, int height) {
+    auto image = create(Bitmap(), {static_cast<double>(width), static_cast<double>(height)});
+    image->m_png = std::move(png);
+    image->m_deferredWidth = width;
+    image->m_deferredHeight = height;
+    image->m_deferred.store(true, std::memory_order_release);
+    return image;
+}
+
+const Bitmap& Image::pixels() const {
+    if (m_deferred.load(std::memory_order_acquire))
+        std::call_once(m_decode, [this] {
+            auto decoded = decodeImage(m_png);
+            if (decoded) m_bitmap = std::move(decoded).value();
+            m_png = Data();
+            m_deferred.store(false, std::memory_order_release);
+        });
+    return m_bitmap;
+}
+
 void Image::setCurrentFrame(int index) {
     if (index < 0 || index >= frameCount() || index == m_currentFrame) return;
     m_currentFrame = index;
@@ -116,6 +136,14 @@ Result<std::shared_ptr<Image>> Image::fromFile(const std::filesystem::path& file
     return image;
 }
 
+Result<std::shared_ptr<Image>> Image::namedFile(const std::filesystem::path& file) {
+    auto data = readFile(file);
+    if (!data) return data.error();
+    if (auto size = readPngSize(data.value()))
+        return createDeferred(std::move(data).value(), size.value().first, size.value().second);
+    return fromFile(file);
+}
+
 std::shared_ptr<Image> Image::named(const std::string& name) {
     auto& images = namedImages();
     if (auto it = images.registered.find(name); it != images.registered.end()) return it->second;
@@ -126,7 +154,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
             std::error_code ec;
             auto file = dir / (name + ext);
             if (!std::filesystem::is_regular_file(file, ec)) continue;
-            auto image = fromFile(file);
+            auto image = namedFile(file);
             if (!image) continue;
             image.value()->m_name = name;
             images.registered[name] = image.value();
@@ -158,8 +186,8 @@ void Image::resetNamed() {
     namedImages().directories.clear();
 }
 
-Result<Data> Image::pngData() const { return encodePng(m_bitmap); }
-Result<Data> Image::jpegData(double quality) const { return encodeJpeg(m_bitmap, quality); }
+Result<Data> Image::pngData() const { return encodePng(pixels()); }
+Result<Data> Image::jpegData(double quality) const { return encodeJpeg(pixels(), quality); }
 
 Result<void> Image::writePng(const std::filesystem::path& file) const {
     auto data = pngData();
@@ -174,19 +202,20 @@ Result<void> Image::writeJpeg(const std::filesystem::path& file, double quality)
 }
 
 Result<std::shared_ptr<Image>> Image::cropped(PixelRect rect) const {
+    const Bitmap& bits = pixels();
     int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
-    int x1 = std::min(rect.x + rect.width, m_bitmap.width()), y1 = std::min(rect.y + rect.height, m_bitmap.height());
+    int x1 = std::min(rect.x + rect.width, bits.width()), y1 = std::min(rect.y + rect.height, bits.height());
     if (x1 <= x0 || y1 <= y0) return Error{1, "crop rectangle lies outside the picture"};
     Bitmap out(x1 - x0, y1 - y0);
     for (int y = y0; y < y1; ++y)
-        std::copy_n(&m_bitmap.data()[(static_cast<std::size_t>(y) * m_bitmap.width() + x0) * 4], out.bytesPerRow(),
+        std::copy_n(&bits.data()[(static_cast<std::size_t>(y) * bits.width() + x0) * 4], out.bytesPerRow(),
                     &out.data()[static_cast<std::size_t>(y - y0) * out.bytesPerRow()]);
-    double scaleX = m_size.width / std::max(1, m_bitmap.width()), scaleY = m_size.height / std::max(1, m_bitmap.height());
+    double scaleX = m_size.width / std::max(1, bits.width()), scaleY = m_size.height / std::max(1, bits.height());
     return create(std::move(out), {(x1 - x0) * scaleX, (y1 - y0) * scaleY});
 }
 
 PixelRect Image::centeredRect(double aspectRatio) const {
-    int w = m_bitmap.width(), h = m_bitmap.height();
+    int w = pixelsWide(), h = pixelsHigh();
     if (aspectRatio <= 0 || w == 0 || h == 0) return {0, 0, w, h};
     int cw = w, ch = static_cast<int>(std::lround(w / aspectRatio));
     if (ch > h) {
@@ -198,13 +227,14 @@ PixelRect Image::centeredRect(double aspectRatio) const {
 
 Result<std::shared_ptr<Image>> Image::scaled(int width, int height, Interpolation interpolation) const {
     if (width < 1 || height < 1) return Error{1, "scaled size must be at least 1 x 1 pixels"};
-    if (m_bitmap.empty()) return Error{2, "cannot scale an empty picture"};
-    return create(resample(m_bitmap, width, height, interpolation));
+    if (pixels().empty()) return Error{2, "cannot scale an empty picture"};
+    return create(resample(pixels(), width, height, interpolation));
 }
 
 void Image::draw(const Image& source, PixelRect dest, double fraction, Interpolation interpolation) {
-    if (dest.width < 1 || dest.height < 1 || source.m_bitmap.empty()) return;
-    Bitmap scaledSource = resample(source.m_bitmap, dest.width, dest.height, interpolation);
+    if (dest.width < 1 || dest.height < 1 || source.pixels().empty()) return;
+    (void)pixels(); // drawn into: decoded first
+    Bitmap scaledSource = resample(source.pixels(), dest.width, dest.height, interpolation);
     fraction = std::clamp(fraction, 0.0, 1.0);
     for (int y = 0; y < dest.height; ++y)
         for (int x = 0; x < dest.width; ++x) {

@@ -7,8 +7,10 @@
 // setCurrentFrame().
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,9 +54,9 @@ public:
     const std::string& name() const { return m_name; }
     Size size() const { return m_size; }
     void setSize(Size points) { m_size = points; }
-    int pixelsWide() const { return m_bitmap.width(); }
-    int pixelsHigh() const { return m_bitmap.height(); }
-    const Bitmap& bitmap() const { return m_bitmap; }
+    int pixelsWide() const { return m_deferred.load(std::memory_order_acquire) ? m_deferredWidth : m_bitmap.width(); }
+    int pixelsHigh() const { return m_deferred.load(std::memory_order_acquire) ? m_deferredHeight : m_bitmap.height(); }
+    const Bitmap& bitmap() const { return pixels(); }
 
     // Frames of an animated picture: 0 for a still one (PNG, JPEG, pixels), else how many.
     int frameCount() const { return static_cast<int>(m_frames.size()); }
@@ -82,7 +84,17 @@ public:
 
 private:
     Image(Bitmap bitmap, Size points) : m_bitmap(std::move(bitmap)), m_size(points) {}
-    Bitmap m_bitmap; // the current frame's pixels
+    // A named PNG keeps its bytes and is decoded when its pixels are first asked for: most
+    // pictures a window sets are never drawn in a run. An undecodable one then has no pixels.
+    static std::shared_ptr<Image> createDeferred(Data png, int width, int height);
+    static Result<std::shared_ptr<Image>> namedFile(const std::filesystem::path& file);
+    const Bitmap& pixels() const;
+
+    mutable Bitmap m_bitmap; // the current frame's pixels (filled at first use when deferred)
+    mutable Data m_png;      // a deferred picture's bytes, until decoded
+    mutable std::once_flag m_decode;
+    mutable std::atomic<bool> m_deferred{false}; // still to decode; cleared once m_bitmap holds the pixels
+    int m_deferredWidth = 0, m_deferredHeight = 0;
     Size m_size;
     std::string m_name;
     std::vector<ImageFrame> m_frames;

@@ -66,6 +66,19 @@ Result<Bitmap> decodePng(const Data& data) {
     return bitmap;
 }
 
+Result<std::pair<int, int>> readPngSizeOf(const Data& data) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
+        return Error{1, std::string("PNG: ") + image.message};
+    const std::pair<int, int> size{static_cast<int>(image.width), static_cast<int>(image.height)};
+    auto fits = checkPixelBudget("PNG", image.width, image.height);
+    png_image_free(&image);
+    if (!fits) return fits.error();
+    return size;
+}
+
 Result<Bitmap> decodeJpeg(const Data& data) {
     jpeg_decompress_struct info;
     JpegError error;
@@ -106,6 +119,11 @@ Result<Bitmap> decodeJpeg(const Data& data) {
 }
 
 } // namespace
+
+Result<std::pair<int, int>> readPngSize(const Data& data) {
+    if (sniffImageFormat(data) != ImageFormat::png) return Error{3, "image data is no PNG"};
+    return readPngSizeOf(data);
+}
 
 Result<Bitmap> decodeImage(const Data& data) {
     switch (sniffImageFormat(data)) {

@@ -3,6 +3,7 @@
 // message; nothing throws or aborts on bad input.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Result.h"
@@ -17,6 +18,9 @@ ImageFormat sniffImageFormat(const Data& data);
 // PNG, JPEG or a GIF's first frame, by signature. A picture over the pixel budget
 // (kMaxDecodedPixels, Bitmap.h) is refused with code 2 before its pixels are allocated.
 Result<Bitmap> decodeImage(const Data& data);
+// A PNG's pixel size from its header alone, with the same checks decodeImage makes before it
+// allocates (signature, header, pixel budget): what a picture decoded only when drawn needs.
+Result<std::pair<int, int>> readPngSize(const Data& data);
 // Every frame of a GIF composed onto its logical screen as a viewer shows it (frame offsets,
 // transparency, disposal). A frame delay under 0.02 s counts as 0.1 s, as browsers play it.
 // Pictures over 32768 pixels on a side, or whose frames together exceed the pixel budget, are

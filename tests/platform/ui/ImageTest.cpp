@@ -322,6 +322,34 @@ TEST_F(ImageTest, NamedImagesComeFromTheSearchDirectoriesButNeverFromOutside) {
     EXPECT_EQ(Image::named("missing"), nullptr);
 }
 
+// A named PNG is decoded when its pixels are first asked for: its size comes from the header,
+// its pixels are those of the file, and a body that does not decode leaves no pixels.
+TEST_F(ImageTest, NamedPngsAreDecodedAtFirstUse) {
+    auto png = halves()->pngData().value();
+    pf::Data broken = png;
+    const std::size_t body = std::string(png.begin(), png.end()).find("IDAT") + 4;
+    ASSERT_LT(body, png.size() - 16);
+    for (std::size_t i = body; i < broken.size() - 16; ++i)
+        broken[i] ^= 0x5A; // header intact, image data garbled
+    for (const auto& [name, bytes] : {std::pair{"whole", png}, std::pair{"garbled", broken}}) {
+        std::ofstream out(dir / (std::string(name) + ".png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Image::addSearchDirectory(dir);
+    auto whole = Image::named("whole");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->pixelsWide(), 40);
+    EXPECT_EQ(whole->size(), (Size{40, 20}));
+    EXPECT_EQ(whole->bitmap().data(), halves()->bitmap().data());
+    EXPECT_EQ(whole->pixelsWide(), 40) << "the same after decoding";
+    auto garbled = Image::named("garbled");
+    ASSERT_NE(garbled, nullptr);
+    EXPECT_EQ(garbled->pixelsWide(), 40) << "known from the header";
+    EXPECT_TRUE(garbled->bitmap().empty());
+    EXPECT_EQ(garbled->pixelsWide(), 0);
+    EXPECT_FALSE(garbled->scaled(4, 4, Interpolation::high).ok());
+}
+
 TEST_F(ImageTest, CapturesScreensAndWindowRegions) {
     auto picture = Image::create(Bitmap(200, 100, {0, 0, 0, 255}));
     Bitmap marked = picture->bitmap();
