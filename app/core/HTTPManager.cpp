@@ -4,6 +4,7 @@
 #include "app/core/HTTPManager.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,7 +143,12 @@ HTTPManager& HTTPManager::sharedInstance() {
 }
 
 HTTPManager::HTTPManager() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // curl and its TLS library are set up by the first transfer, on its worker
+    // (HTTPTransfer::perform), not here on the main thread during start-up. OpenSSL is told
+    // now not to clean up at exit: a cleanup registered from the worker would run before the
+    // worker pool is stopped, while a transfer may still be using it. The process's end frees
+    // what it holds.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 }
 
 HTTPLimits HTTPManager::limits() {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 // Named, not file-local: a member of HTTPTransfer::Hop holds it.
 namespace httptransfer {
@@ -116,6 +117,10 @@ bool HTTPTransfer::isCancelled() const {
 }
 
 HTTPTransfer::Outcome HTTPTransfer::perform(const Request& request, const Receiver& receiver) {
+    // Once per process, by the first transfer, on its worker thread rather than the start-up's
+    // main thread (this libcurl's global set-up is thread-safe).
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(request.timeoutMs);
     std::string url = request.url;
