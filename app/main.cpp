@@ -40,6 +40,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/security/Keychain.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Console.h"
 #include "platform/ui/Image.h"
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
     std::ostream display(&terminalBuffer);
 
     EarlyLog earlyLog;
+    pf::security::Keychain::prepare(); // the login window reads it; chosen meanwhile
     pf::RunLoop::main().bindToCurrentThread();
     pf::ui::Screen::configure(options->screens);
     // Start-up registration, before the first window: each layer's and then each area's

@@ -27,6 +27,19 @@ std::shared_ptr<KeychainBackend> Keychain::connectDefault() {
     return std::make_shared<MemoryKeychain>();
 }
 
+void Keychain::prepare() {
+    Keychain& keychain = shared();
+    std::lock_guard lock(keychain.m_preparingMutex);
+    if (keychain.m_preparing.joinable()) return;
+    keychain.m_preparing = std::thread([&keychain] { (void)keychain.backend(); });
+}
+
+Keychain::~Keychain() {
+    // At exit, a choice still under way is waited for: the thread uses this object.
+    std::lock_guard lock(m_preparingMutex);
+    if (m_preparing.joinable()) m_preparing.join();
+}
+
 std::shared_ptr<KeychainBackend> Keychain::backend() {
     // Chosen under the lock so that two first callers do not both probe and warn.
     std::lock_guard lock(m_mutex);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/security/KeychainBackend.h"
 
@@ -27,15 +28,22 @@ public:
     void setBackend(std::shared_ptr<KeychainBackend> backend);
     // The store now in use, choosing it first when none is set.
     std::shared_ptr<KeychainBackend> backend();
+    // Chooses the store on a thread of its own now (asking the session bus takes a while), so
+    // a caller that needs it later finds it chosen or waits only for the rest. The program
+    // calls it early at start-up.
+    static void prepare();
 
     // The Secret Service when it answers, else a new memory store and one warning.
     static std::shared_ptr<KeychainBackend> connectDefault();
 
 private:
     Keychain() = default;
+    ~Keychain();
 
     std::mutex m_mutex; // guards m_backend
     std::shared_ptr<KeychainBackend> m_backend;
+    std::mutex m_preparingMutex; // guards m_preparing
+    std::thread m_preparing;     // prepare()'s choice of the store
 };
 
 } // namespace pf::security

@@ -1,5 +1,6 @@
 // The keychain: the store contract on the memory store, the shared keychain's choice of store
-// (memory with one warning where no Secret Service answers), and a real gnome-keyring in a
+// (memory with one warning where no Secret Service answers, also when chosen ahead on a thread
+// of its own), and a real gnome-keyring in a
 // private D-Bus session through which an item round-trips.
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ TEST_F(KeychainTest, WithoutSecretServiceFallsBackToMemoryWithOneWarning) {
     test::LogCapture log;
 
     Keychain::shared().setBackend(nullptr);
+    Keychain::prepare(); // chosen on its own thread while the add below may already ask
     const GenericPasswordQuery item{"com.quorvane.enterprise", "cloudPassword"};
     ASSERT_EQ(Keychain::shared().add(item, bytesOf("hunter2-secret")), errSecSuccess);
     Bytes read;
@@ -70,7 +72,9 @@ void roundTripInChild() {
     test::LogCapture log;
     const GenericPasswordQuery item{"com.quorvane.enterprise", "privatePassword"};
     {
-        // The shared keychain finds the Secret Service by itself and does not warn.
+        // The shared keychain finds the Secret Service by itself, chosen on prepare()'s own
+        // thread, and does not warn.
+        Keychain::prepare();
         auto store = Keychain::shared().backend();
         ASSERT_NE(std::dynamic_pointer_cast<SecretServiceKeychain>(store), nullptr) << log.text();
         test::checkItemContract(*store, "com.quorvane.contract");
