@@ -62,9 +62,7 @@ private:
     // One more worker when the queue holds more jobs than workers wait for, up to the pool's
     // size: a program that dispatches one job at start-up starts one thread, not the pool.
     void startWorkerLocked() {
-        const unsigned size = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
-        if (m_tasks.size() <= m_waiting || m_workers.size() >= size) return;
-        if (m_interrupts.size() < size) m_interrupts.resize(size);
+        if (m_tasks.size() <= m_waiting || m_workers.size() >= m_interrupts.size()) return;
         const std::size_t slot = m_workers.size();
         m_workers.emplace_back([this, slot] { work(slot); });
     }
@@ -100,7 +98,9 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Job> m_tasks;
-    std::vector<Task> m_interrupts; // per worker: how to stop the job it runs
+    // A slot per worker the pool may start (its size): how to stop the job that worker runs.
+    std::vector<Task> m_interrupts =
+        std::vector<Task>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
     int m_running = 0;
     std::size_t m_waiting = 0; // workers waiting for a job
     bool m_stopping = false;

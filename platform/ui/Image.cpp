@@ -141,7 +141,7 @@ Result<std::shared_ptr<Image>> Image::namedFile(const std::filesystem::path& fil
     if (!data) return data.error();
     if (auto size = readPngSize(data.value()))
         return createDeferred(std::move(data).value(), size.value().first, size.value().second);
-    return fromFile(file);
+    return fromData(data.value());
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name) {

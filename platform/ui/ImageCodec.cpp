@@ -49,8 +49,9 @@ ImageFormat sniffImageFormat(const Data& data) {
 
 namespace {
 
-Result<Bitmap> decodePng(const Data& data) {
-    png_image image;
+// Reads the header into `image` (RGBA output) and checks the pixel budget; on failure the
+// image is freed.
+Result<void> beginPng(png_image& image, const Data& data) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
@@ -60,23 +61,16 @@ Result<Bitmap> decodePng(const Data& data) {
         png_image_free(&image);
         return fits.error();
     }
+    return {};
+}
+
+Result<Bitmap> decodePng(const Data& data) {
+    png_image image;
+    if (auto begun = beginPng(image, data); !begun) return begun.error();
     Bitmap bitmap(static_cast<int>(image.width), static_cast<int>(image.height));
     if (!png_image_finish_read(&image, nullptr, bitmap.data().data(), static_cast<png_int_32>(bitmap.bytesPerRow()), nullptr))
         return Error{1, std::string("PNG: ") + image.message}; // finish_read frees on failure
     return bitmap;
-}
-
-Result<std::pair<int, int>> readPngSizeOf(const Data& data) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
-        return Error{1, std::string("PNG: ") + image.message};
-    const std::pair<int, int> size{static_cast<int>(image.width), static_cast<int>(image.height)};
-    auto fits = checkPixelBudget("PNG", image.width, image.height);
-    png_image_free(&image);
-    if (!fits) return fits.error();
-    return size;
 }
 
 Result<Bitmap> decodeJpeg(const Data& data) {
@@ -122,7 +116,11 @@ Result<Bitmap> decodeJpeg(const Data& data) {
 
 Result<std::pair<int, int>> readPngSize(const Data& data) {
     if (sniffImageFormat(data) != ImageFormat::png) return Error{3, "image data is no PNG"};
-    return readPngSizeOf(data);
+    png_image image;
+    if (auto begun = beginPng(image, data); !begun) return begun.error();
+    const std::pair size{static_cast<int>(image.width), static_cast<int>(image.height)};
+    png_image_free(&image);
+    return size;
 }
 
 Result<Bitmap> decodeImage(const Data& data) {

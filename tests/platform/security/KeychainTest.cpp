@@ -1,7 +1,7 @@
 // The keychain: the store contract on the memory store, the shared keychain's choice of store
 // (memory with one warning where no Secret Service answers, also when chosen ahead on a thread
-// of its own), and a real gnome-keyring in a
-// private D-Bus session through which an item round-trips.
+// of its own), and a real gnome-keyring in a private D-Bus session through which an item
+// round-trips.
 #include <gtest/gtest.h>
 
 #include <filesystem>
