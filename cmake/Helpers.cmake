@@ -34,16 +34,14 @@ function(qv_include_root target scope)
 endfunction()
 
 # One GoogleTest program made of every .cpp of the calling folder, run by ctest.
-#   qv_test_folder(<name> LIBS <targets...> [LABELS <labels...>] [SHARDS <n>] [BY_SUITE] [MOSTLY_WAITS])
-# ctest runs the program whole, in SHARDS processes (default 1) that share its tests out; with
-# BY_SUITE, one process per test suite instead, for a program that does not yet pass when run
-# whole (state of one test leaking into the next). MOSTLY_WAITS: its tests mostly wait for
+#   qv_test_folder(<name> LIBS <targets...> [LABELS <labels...>] [MOSTLY_WAITS])
+# ctest runs the program whole, in one process. MOSTLY_WAITS: its tests mostly wait for
 # sockets and other processes, so ctest runs it beside the busy ones (see qv_gtest_suites).
 # A folder with its own main.cpp supplies main() (calling qvtest::keepStandardStreams());
 # otherwise tests/main/TestMain.cpp does. Tests include their shared helpers as "tests/...";
 # the code under test comes with the targets they link.
 function(qv_test_folder name)
-    cmake_parse_arguments(T "BY_SUITE;MOSTLY_WAITS" "SHARDS" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "MOSTLY_WAITS" "" "LIBS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     # Unity batches (cmake/UnityBatches.cmake): one compiler run for every few test files, which
@@ -65,18 +63,11 @@ function(qv_test_folder name)
     # Some libraries' flags bring -pthread (defining _REENTRANT), and a precompiled header is used
     # only where the macros it saw are the same: every test file and the header get it.
     target_compile_options(${name} PRIVATE -pthread)
-    set(mode WHOLE)
-    if(T_BY_SUITE)
-        set(mode BY_SUITE)
-    endif()
     set(waits)
     if(T_MOSTLY_WAITS)
         set(waits MOSTLY_WAITS)
     endif()
-    if(NOT T_SHARDS)
-        set(T_SHARDS 1)
-    endif()
-    qv_gtest_suites(${name} LABELS ${T_LABELS} ${mode} SHARDS ${T_SHARDS} ${waits})
+    qv_gtest_suites(${name} LABELS ${T_LABELS} ${waits})
 endfunction()
 
 # The shared entry point of the test programs and the listener that keeps their output visible
@@ -103,34 +94,22 @@ function(qv_test_main_libraries)
     target_link_libraries(qv_test_main PUBLIC qv_test_streams PRIVATE project_warnings)
 endfunction()
 
-# Registers the ctest entries of the GoogleTest program `target`, listed when ctest runs (and
-# again whenever the program was rebuilt): WHOLE, the program in SHARDS processes, each running
-# its share of the tests ("<target>:all", or "<target>:part<i>of<n>"); BY_SUITE, one process per
-# test suite ("<target>:<suite>"). Starting a sanitizer-built program costs more than most of its
-# tests, so the fewer processes the better, while shards still spread a long program over ctest's
-# parallel jobs. Each entry's output names the failed tests and why.
+# Registers the ctest entry "<target>:all" of the GoogleTest program `target`, written when ctest
+# runs (and again whenever the program was rebuilt) from the program's list of tests: the whole
+# program in one process, since starting a sanitizer-built program costs more than most of its
+# tests. The entry's output names the failed tests and why.
 # ctest counts an entry as two of its jobs (PROCESSORS 2), and a MOSTLY_WAITS one as one:
 # scripts/test gives ctest twice as many jobs as cores, so the busy programs fill the cores and
 # the waiting ones run beside them.
-#   qv_gtest_suites(<target> [LABELS <labels...>] [WHOLE | BY_SUITE] [SHARDS <n>] [MOSTLY_WAITS])
+#   qv_gtest_suites(<target> [LABELS <labels...>] [MOSTLY_WAITS])
 function(qv_gtest_suites target)
-    cmake_parse_arguments(S "WHOLE;BY_SUITE;MOSTLY_WAITS" "SHARDS" "LABELS" ${ARGN})
-    set(mode suites)
-    if(S_WHOLE)
-        set(mode whole)
-    endif()
-    if(NOT S_SHARDS)
-        set(S_SHARDS 1)
-    endif()
+    cmake_parse_arguments(S "MOSTLY_WAITS" "" "LABELS" ${ARGN})
     set(processors 2)
     if(S_MOSTLY_WAITS)
         set(processors 1)
     endif()
-    # ctest's time-outs only end a hung program; a slow machine stays far inside them.
-    set(timeout 1200)
-    if(mode STREQUAL "whole")
-        set(timeout 2400)
-    endif()
+    # ctest's time-out only ends a hung program; a slow machine stays far inside it.
+    set(timeout 2400)
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
     set(lister "${PROJECT_SOURCE_DIR}/cmake/GTestSuiteList.cmake")
     string(CONCAT content
@@ -142,7 +121,7 @@ function(qv_gtest_suites target)
         "    include([==[${lister}]==])\n"
         "    qv_write_gtest_suites([==[$<TARGET_FILE:${target}>]==] [==[${base}.cmake]==] [==[${target}:]==]\n"
         "                          [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${S_LABELS}]==] ${timeout}\n"
-        "                          ${mode} ${S_SHARDS} ${processors})\n"
+        "                          ${processors})\n"
         "  endif()\n"
         "  include([==[${base}.cmake]==])\n"
         "else()\n"
