@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,5 +126,16 @@ private:
     bool m_failed = false;
     int m_goalsMissed = 0;
 };
+
+// The set-up that all of a program's benchmarks share, made before they run: `Setup` has
+// `bool start()` and `std::string error`. Null, after a line naming `program` and the reason,
+// when it could not start.
+template <class Setup>
+std::unique_ptr<Setup> startSetup(const char* program) {
+    auto setup = std::make_unique<Setup>();
+    if (setup->start()) return setup;
+    std::fprintf(stderr, "%s: %s\n", program, setup->error.c_str());
+    return nullptr;
+}
 
 } // namespace bench

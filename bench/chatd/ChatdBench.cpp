@@ -281,11 +281,8 @@ BENCHMARK(BM_PartInflatePublication);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    auto setup = std::make_unique<Setup>();
-    if (!setup->start()) {
-        std::fprintf(stderr, "chatd_bench: %s\n", setup->error.c_str());
-        return 1;
-    }
+    auto setup = bench::startSetup<Setup>("chatd_bench");
+    if (!setup) return 1;
     s_setup = setup.get();
     bench::BenchReport report;
     benchmark::RunSpecifiedBenchmarks(&report);

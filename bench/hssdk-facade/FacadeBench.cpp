@@ -253,11 +253,8 @@ bool checkNothingLost(Setup& setup, std::string& why) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    auto setup = std::make_unique<Setup>();
-    if (!setup->start()) {
-        std::fprintf(stderr, "hssdk_facade_bench: %s\n", setup->error.c_str());
-        return 1;
-    }
+    auto setup = bench::startSetup<Setup>("hssdk_facade_bench");
+    if (!setup) return 1;
     s_setup = setup.get();
     bench::BenchReport report;
     benchmark::RunSpecifiedBenchmarks(&report);
