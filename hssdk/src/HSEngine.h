@@ -179,7 +179,7 @@ public:
 protected:
     // Registers a promise with handler under id (empty: a new one), then queues the request.
     // Returns the id.
-    std::string sendTracked(std::shared_ptr<MsgClient> request, HSServerMsgHandler* handler,
+    std::string sendTracked(std::shared_ptr<MsgClient> request, std::unique_ptr<HSServerMsgHandler> handler,
                             std::string id = {});
 
 private:
