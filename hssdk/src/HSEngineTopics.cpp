@@ -23,7 +23,7 @@ std::shared_ptr<HSTopic> HSEngine::newTopic(const std::string& name) {
     if (!slot) {
         slot = std::make_shared<HSTopic>(this, name);
         slot->setTimes("", HSTopic::kInitialUpdated, "");
-        slot->setStorage(m_storage);
+        slot->setStorage(m_storage.get());
     }
     return slot;
 }
@@ -50,7 +50,7 @@ std::shared_ptr<HSTopic> HSEngine::newTopic(const Subscription& subscription) {
     description.touched = subscription.touched;
     topic->setDescription(description);
     topic->setTimes(subscription.created, subscription.updated, subscription.touched);
-    topic->setStorage(m_storage);
+    topic->setStorage(m_storage.get());
     topic->persist(true);
     hs_message("%s: fn %s", "newTopic", subscription.publicPart.fn.c_str());
     return topic;
