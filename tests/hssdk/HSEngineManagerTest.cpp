@@ -158,6 +158,28 @@ TEST_F(Manager, ReceivedTextIsStoredWithoutAnyHandler) {
     EXPECT_EQ(row(1).content, "kept");
 }
 
+// The history read for callers across the library's boundary hands out a sequence the caller
+// gives back to the library to destroy; it holds what the plain read fills in.
+TEST_F(Manager, HandedOutHistoryHoldsTheRowsUntilGivenBack) {
+    for (int32_t seq : {3, 4}) {
+        HSMessageBody message = incoming(seq, text("row " + std::to_string(seq)));
+        m_manager.onMessageReciveData(message);
+    }
+    std::vector<HSMessageBody> plain;
+    ASSERT_EQ(m_manager.getConversationMessage(kRoom, 0, 0, plain), 0);
+    std::vector<HSMessageBody>* handedOut = nullptr;
+    ASSERT_EQ(m_manager.getWinConversationMessage(kRoom, 0, 0, &handedOut), 0);
+    ASSERT_NE(handedOut, nullptr);
+    ASSERT_EQ(handedOut->size(), 2u);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ((*handedOut)[i].content, plain[i].content);
+        EXPECT_EQ((*handedOut)[i].seq, plain[i].seq);
+    }
+    m_manager.destroyVectorHSMessageBody(handedOut);
+    m_manager.destroyVectorHSMessageBody(nullptr);
+    EXPECT_EQ(m_manager.getWinConversationMessage(kRoom, 0, 0, nullptr), 2);
+}
+
 TEST_F(Manager, ContentsThatAreNoReadableTextAreNotStored) {
     WhiteboardHandler board;
     m_manager.registerEventHandler(&m_first);
