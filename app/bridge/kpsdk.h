@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/bridge/SignInTurn.h"
@@ -116,8 +117,15 @@ protected:
     virtual void resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info);
 
 private:
-    friend class kpsdkSignIn; // sends the account sign-in and asks the engine on its turn
-    friend class kpsdkError;  // tells the delegate of a failed picture download
+    friend class kpsdkSignIn;  // sends the account sign-in and asks the engine on its turn
+    friend class kpsdkError;   // tells the delegate of a failed picture download; reads localized
+    friend class kpsdkCallEnd; // reads localized
+
+    // The facade's text lookup for the error report and the call end: the text of `key` in the
+    // table "errorCode" (kpsdkError::errorCodeText).
+    static std::string localized(std::string_view key) {
+        return kpsdkError::errorCodeText(key);
+    }
 
     // Tests' process-wide reset of the program's facade: a fresh engine (its simulated service as
     // at start, no call recorded, no delegate), and as its own delegate only the event proxy once

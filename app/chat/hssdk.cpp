@@ -4,13 +4,12 @@
 // it is only locked on main), or, for the listeners' events, the hub's own deliveries.
 #include "app/chat/hssdk.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "app/chat/HSManager.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/InCallViewSeam.h"
+#include "app/core/LogFolders.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
@@ -93,9 +92,9 @@ void hssdk::init_hs_sdk() {
     const std::string directory = (documents ? documents->string() : std::string()) + "/log";
     // The library writes its history and log files there but makes no folder. Where Documents
     // lives on a case-insensitive volume this is the application's "Log" folder; here it is a
-    // folder of its own.
-    std::error_code ignored; // a folder that cannot be made leaves the library without files, as before
-    std::filesystem::create_directories(directory, ignored);
+    // folder of its own, private like the other log folders since its files name the people
+    // and hold the chat. A folder that cannot be made leaves the library without files.
+    (void)LogFolders::ensureMessagingLogFolder();
     (void)m_engine->initialize(directory, "config");
     m_engine->setLog(kLogLevel, directory, "hssdk", kLogFileBytes);
     m_engine->enableLog(true);

@@ -60,7 +60,7 @@ TEST_F(ErrorNotices, TheOverlayShowsTheErrorsTextInThePersonsLanguage) {
         {"zh-Hans", KPErrorType::sdk, 5, false, "参数无效 (5)"},
         {"en", KPErrorType::server, 1411, false, "The operation failed (1411)"},
         {"zh-Hans", KPErrorType::server, 1411, false, "操作失败 (1411)"},
-        {"en", KPErrorType::server, 1100, false, "The account or the verification code is not valid."},
+        {"en", KPErrorType::server, 1100, false, "The account or verification code is invalid."},
         {"zh-Hans", KPErrorType::server, 1100, false, "账号或验证码无效。"},
         {"en", KPErrorType::location, 10010, false, "The service refused the request (error 3203)."},
         {"en", KPErrorType::call, 13700, false, "The meeting is not available."},
