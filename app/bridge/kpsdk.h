@@ -55,8 +55,9 @@ public:
     void releaseFrame(std::shared_ptr<KPFrame> frame);
 
     // The sign-ins (by account, phone number and third party) go one at a time: a person's
-    // waits while the automatic one of the start-up routine is under way, and an automatic one
-    // it supersedes shows no error (kpsdkSignIn). A waiting sign-in answers 0.
+    // waits while the automatic one of the start-up routine is under way, and supersedes it when
+    // it fails or signs in to another account than the person asked for: the automatic one's
+    // answer is then not shown (kpsdkSignIn). A waiting sign-in answers 0.
     void kp_loginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
                               const std::string& password, SignInBy by = SignInBy::person);
     std::int64_t kp_loginWithThirdParty(const std::string& server, std::uint32_t port,

@@ -162,4 +162,27 @@ TEST_F(CallScript, ThePointerOverTheVideoAreaBringsTheHiddenToolBarsBack) {
     EXPECT_NE(shown.find("+   View #topViewBg\n"), std::string::npos) << out;
 }
 
+// A meeting after another shows only its own people: signed in as demo, a person joins 1001
+// (Alice, Bob and Carol), leaves, and joins 1002, where only Dave is: no tile names anyone but
+// Dave, and the tool bar counts the two people of 1002.
+TEST_F(CallScript, TheNextMeetingsTilesNameOnlyItsOwnPeople) {
+    const std::string out = runScript(programtest::kSignInAsDemo +
+                                      "joindialog join 1001\n"
+                                      "click videoBtn\n"
+                                      "wait for \"Carol\"\n"
+                                      "click callendBtn\n"
+                                      "click thirdBtn\n"
+                                      "wait for homeWindow\n"
+                                      "joindialog join 1002*4321\n"
+                                      "click videoBtn\n"
+                                      "wait for \"Dave\"\n"
+                                      "show\n");
+    const std::string shown = outputOf(out, "show");
+    ASSERT_NE(shown.find("Window \"Board meeting\" key main"), std::string::npos) << out;
+    EXPECT_NE(shown.find("TextField #userName \"Dave\""), std::string::npos) << out;
+    for (const char* earlier : {"Alice", "Bob", "Carol"})
+        EXPECT_EQ(shown.find(earlier), std::string::npos) << earlier << " still shows:\n" << out;
+    EXPECT_NE(shown.find("QNSTAnswerButton #meetingBtn \"Manage(2)\""), std::string::npos) << out;
+}
+
 } // namespace
