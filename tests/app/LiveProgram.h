@@ -87,15 +87,27 @@ public:
         }
     }
 
-    // Writes `text` to the program's input, as typed (a terminal's Ctrl-C is "\x03").
+    // Writes `text` to the program's input, as typed (a terminal's Ctrl-C is "\x03"). A program
+    // that has ended fails the test, not the test program: SIGPIPE is held back meanwhile.
     void type(const std::string& text) {
+        sigset_t pipe, old;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, &old);
         std::size_t done = 0;
-        while (done < text.size()) {
+        bool closed = false;
+        while (done < text.size() && !closed) {
             ssize_t n = ::write(m_input, text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            ASSERT_GT(n, 0) << "the program's input is closed";
-            done += static_cast<std::size_t>(n);
+            closed = n <= 0;
+            if (!closed) done += static_cast<std::size_t>(n);
         }
+        if (closed) {
+            const timespec now{0, 0};
+            (void)::sigtimedwait(&pipe, nullptr, &now); // the SIGPIPE of the write, taken
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        EXPECT_FALSE(closed) << "the program's input is closed: it has ended";
     }
     void closeInput() {
         if (m_input != m_output) ::close(m_input);

@@ -768,3 +768,60 @@ TEST_F(ConsoleTest, LiveConsoleEndsAtCtrlCWhileNothingIsTyped) {
 }
 
 } // namespace
+
+namespace {
+
+// In a wait, a line that keeps changing in place is printed once, then held back with one note;
+// before, every tick of the wait printed a block.
+TEST_F(ConsoleTest, AWaitPrintsATickingLineOnceAndSaysThatItKeepsChanging) {
+    auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
+    ASSERT_NE(status, nullptr);
+    int ticks = 0;
+    auto clock = pf::Timer::scheduled(
+        100, pf::Repeats::yes, [&](pf::Timer&) { status->setStringValue(std::to_string(++ticks) + " %"); });
+    auto out = runScript("wait 2000\nshow\n");
+    clock->invalidate();
+    EXPECT_EQ(ticks, 20);
+    EXPECT_TRUE(out.starts_with("> wait 2000\n"
+                                "after 100 ms:\n"
+                                "changed: Window \"Sign in\" key main\n"
+                                "-   TextField #status\n"
+                                "+   TextField #status \"1 %\"\n"
+                                "after 200 ms:\n"
+                                "(TextField #status keeps changing: shown again on request; type changes)\n"
+                                "> show\n"))
+        << out;
+    EXPECT_NE(out.find("  TextField #status \"20 %\"\n"), std::string::npos) << "show shows it as it is\n"
+                                                                             << out;
+}
+
+// A run of alike sibling lines (a level meter's bars) is one line with its count, and a bar that
+// changes still shows; a window whose own state alone changed says from what, where the report
+// was a heading with nothing under it.
+TEST_F(ConsoleTest, ARunOfAlikeLinesIsOneLineAndAWindowsOwnChangeSaysFromWhat) {
+    std::vector<std::shared_ptr<TextField>> bars;
+    for (int i = 0; i < 50; ++i) {
+        bars.push_back(TextField::label("bar"));
+        controller->window()->contentView()->addSubview(bars.back());
+    }
+    std::shared_ptr<Window> other;
+    pf::RunLoop::main().schedule(10, [&] { bars[20]->setStringValue("lit"); });
+    pf::RunLoop::main().schedule(20, [&] {
+        other = Window::create();
+        other->setTitle("Other");
+        other->makeKeyAndOrderFront();
+    });
+    auto out = runScript("show\nwait 15\nwait 10\n");
+    EXPECT_NE(out.find("> show\nWindow \"Sign in\" key main\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  TextField \"bar\" \u00d750\n"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("-   TextField \"bar\" \u00d750\n+   TextField \"bar\" \u00d720\n+   TextField \"lit\"\n"
+                 "+   TextField \"bar\" \u00d729\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("changed: Window \"Sign in\" (was: Window \"Sign in\" key main)\n"), std::string::npos)
+        << out;
+    if (other) other->close();
+}
+
+} // namespace
