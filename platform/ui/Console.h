@@ -37,12 +37,17 @@
 // request ("changes"), so the prompt is not buried under a block every second.
 // A click that changes nothing says so; when nothing there reacts to a click (a label), it also
 // names the nearest control that would.
-// Main thread only.
+// The terminal's Ctrl-C (interruptFromTerminal) is "quit" at the interactive console; pressed
+// again while the question that quit asked is on screen, it leaves without an answer. A script
+// stops at it. Each command's output is flushed as it is printed, so a pipe or a file sees it
+// while the script runs.
+// Main thread only, but for interruptFromTerminal.
 #pragma once
 
 #include <functional>
 #include <istream>
 #include <map>
+#include <set>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -64,7 +69,8 @@ public:
     Console& operator=(const Console&) = delete;
 
     // Reads and runs commands until "quit" or the end of the input. Returns 0, or 1 when a
-    // script command failed (a person at the terminal just sees the error and goes on).
+    // script command failed (a person at the terminal just sees the error and goes on), or
+    // kInterruptedStatus when Ctrl-C stopped a script.
     int run();
     // The live form of run() that an interactive console on the real clock uses: the main run
     // loop runs (RunLoop::run) while input is read on a thread; changes on screen are reported
@@ -72,7 +78,16 @@ public:
     int runLive();
     // Runs one line; false when it failed (the error is printed) or was "quit".
     bool execute(const std::string& line);
+    // True once the console has ended by "quit", Ctrl-C or the end of a script stopped by it,
+    // not by the end of its input.
     bool quitRequested() const { return m_quit; }
+
+    // The terminal's interrupt key (Ctrl-C) was pressed. Async-signal-safe and callable from any
+    // thread: the program's SIGINT handler calls it for a signal its terminal sent. A console
+    // answers at its next turn, also one made after the press; until then a "wait" in progress
+    // ends early.
+    static void interruptFromTerminal() noexcept;
+    static constexpr int kInterruptedStatus = 130; // a script stopped by Ctrl-C, as shells count it
 
     // How long "wait for" and "wait while" wait at most: far above what a loaded machine needs,
     // so only a thing that never comes costs it.
@@ -95,10 +110,11 @@ private:
     bool waitFor(const std::string& what, bool toShow);
     // Whether `what` is part of the description of a window of `screen`.
     static bool shows(const std::string& what, const Snapshot& screen);
-    // Lets up to `ms` pass, reporting changes as they happen, until done() holds after a step;
-    // true when something changed on screen.
-    bool passTime(Millis ms, const std::function<bool()>& done, Snapshot& last);
-    bool reportStep(Snapshot& last, Millis passed); // true when something changed
+    // Lets up to `ms` pass, reporting changes as they happen, until done() holds for the screen
+    // after a step (or Ctrl-C); true when something changed on screen. `last` is the screen as
+    // reported, lines that keep changing held back.
+    bool passTime(Millis ms, const std::function<bool(const Snapshot&)>& done, Snapshot& last);
+    bool reportStep(Snapshot& last, const Snapshot& now, Millis passed); // true when it printed
     // An action command: an error, else a note to print instead of the change report (empty:
     // print the changes).
     Result<std::string> act(const ConsoleArguments& arguments);
@@ -109,13 +125,25 @@ private:
     // Lets the run loop settle after a command and prints what that changed; answers the state.
     Snapshot settleAndReport();
     void reportChangesSince(Snapshot& last);
-    // `now` with the lines that keep changing in place put back as `last` had them; their names
-    // are added to `quieted` the first time they are held back.
-    Snapshot withoutTicking(const Snapshot& last, const Snapshot& now, std::vector<std::string>& quieted);
+    // `now` with the lines that keep changing in place put back as `last` had them; their
+    // (window, name) are added to `quieted` the first time they are held back.
+    Snapshot withoutTicking(const Snapshot& last, const Snapshot& now,
+                            std::vector<std::pair<std::string, std::string>>& quieted);
+    // The notes that say which lines keep changing: one per window on screen (`now`), once.
+    std::vector<std::string> quietNotes(const std::vector<std::pair<std::string, std::string>>& quieted,
+                                        const Snapshot& now);
     struct LiveInput;
     static void readLines(std::shared_ptr<LiveInput> live, std::istream& in); // reader thread
     bool runTypedLines(Snapshot& last); // true when the input has ended
     bool fail(const std::string& message);
+    // "quit": asks onQuit; false when the application refused (what it showed instead is
+    // printed and remembered as the question).
+    bool quit();
+    // Ctrl-C: "quit" at the interactive console, or leaving at once while its question is
+    // still on screen; the end of a script.
+    void answerInterrupt();
+    static bool interruptPending();
+    static bool takeInterrupt();
     int askAboutAlert(class Alert& alert);
     void help();
 
@@ -123,11 +151,14 @@ private:
     std::ostream& m_out;
     Mode m_mode;
     bool m_quit = false;
+    bool m_interrupted = false;              // a script stopped by Ctrl-C
+    std::vector<std::string> m_quitQuestion; // keys of the windows a refused quit opened
     int m_failures = 0;
     std::shared_ptr<LiveInput> m_live; // only while runLive() runs
     Snapshot m_reported;               // the screen as last reported to the person
     std::map<std::string, Millis> m_lineChangedAt; // line identity -> its last in-place change (live)
     std::map<std::string, bool> m_quietLines;      // lines held back as ticking, already announced
+    std::set<std::string> m_announcedWindows;      // windows whose ticking has been said, while on screen
 };
 
 } // namespace pf::ui

@@ -66,7 +66,11 @@ TEST_F(CallScript, AMeetingLinkJoinedWithVideoCountsTheDurationAndFloatsTheSmall
     const int second = durationSeconds(out.substr(later));
     EXPECT_GE(first, 1) << out;
     EXPECT_GT(second, first) << out;
-    EXPECT_NE(outputOf(out, "wait 2500").find("TextField #timerLb \"00:00:"), std::string::npos) << out;
+    // The wait sees the duration count: printed, or (once it has ticked before) said to keep changing.
+    const std::string waited = outputOf(out, "wait 2500");
+    EXPECT_TRUE(waited.find("TextField #timerLb \"00:00:") != std::string::npos ||
+                waited.find("(TextField #timerLb keeps changing") != std::string::npos)
+        << out;
 
     const std::string local = outputOf(out, "inspect localVideoView");
     EXPECT_NE(local.find("RemoteVideo #localVideoView"), std::string::npos) << out;

@@ -674,3 +674,154 @@ TEST_F(ConsoleTest, LiveConsoleHoldsBackALineThatKeepsChanging) {
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl-C at the interactive console is quit; while the question a refused quit asked is on
+// screen, Ctrl-C again leaves without an answer. Commands stand in for the person's key and for
+// the answer "stay": the program's SIGINT handler calls interruptFromTerminal the same way,
+// between two commands.
+TEST_F(ConsoleTest, CtrlCIsQuitAndCtrlCAgainAtItsQuestionLeaves) {
+    std::shared_ptr<Window> question;
+    ConsoleCommands::add({"ctrl-c", "ctrl-c", "the terminal's interrupt key",
+                          [](const ConsoleArguments&) -> pf::Result<std::string> {
+                              Console::interruptFromTerminal();
+                              return std::string("(pressed)");
+                          }});
+    ConsoleCommands::add({"stay", "stay", "answer the question: stay",
+                          [&question](const ConsoleArguments&) -> pf::Result<std::string> {
+                              if (question) question->close();
+                              return std::string();
+                          }});
+    struct Case {
+        const char* name;
+        const char* typed;
+        int refusals;     // how many quits the application refuses, showing its question
+        int asked;        // how often the application was asked to quit
+        const char* last; // what the console printed last
+    };
+    const Case cases[] = {
+        {"Ctrl-C quits where quit would", "ctrl-c\nwindows\n", 0, 1, "Ctrl-C: quit\n"},
+        {"Ctrl-C at the question leaves", "ctrl-c\nwindows\nctrl-c\nwindows\n", 1, 1,
+         "Ctrl-C again: leaving without an answer\n"},
+        {"typed quit, then Ctrl-C at its question", "quit\nctrl-c\nwindows\n", 1, 1,
+         "Ctrl-C again: leaving without an answer\n"},
+        {"the question answered, Ctrl-C asks again", "ctrl-c\nstay\nctrl-c\nwindows\n", 1, 2,
+         "Ctrl-C: quit\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.typed);
+        std::ostringstream out;
+        Console console(in, out, Console::Mode::interactive);
+        int asked = 0;
+        console.onQuit = [&] {
+            if (++asked > c.refusals) return true;
+            question = Window::create();
+            question->setTitle("Leave the meeting?");
+            question->makeKeyAndOrderFront();
+            return false;
+        };
+        EXPECT_EQ(console.run(), 0);
+        EXPECT_TRUE(console.quitRequested());
+        EXPECT_EQ(asked, c.asked);
+        const std::string text = out.str();
+        EXPECT_TRUE(text.ends_with(c.last)) << text;
+        EXPECT_EQ(text.find("1. \"", text.rfind("Ctrl-C")), std::string::npos)
+            << "no windows listed after it\n"
+            << text;
+        if (c.refusals > 0 && std::string(c.typed).starts_with("ctrl-c")) {
+            EXPECT_NE(text.find("opened:\nWindow \"Leave the meeting?\""), std::string::npos) << text;
+        }
+        if (question) question->close();
+        question.reset();
+    }
+}
+
+// A script stops at Ctrl-C, also in the middle of a long wait, with the shell's status for it.
+TEST_F(ConsoleTest, AScriptStopsAtCtrlCEvenInAWait) {
+    pf::RunLoop::main().schedule(1000, [] { Console::interruptFromTerminal(); });
+    int rc = -1;
+    auto out = runScript("wait 600000\nwindows\n", &rc);
+    EXPECT_EQ(rc, Console::kInterruptedStatus);
+    EXPECT_EQ(out, "> wait 600000\n(the wait ends at Ctrl-C)\n\nCtrl-C: the script stops here\n");
+    EXPECT_LT(pf::RunLoop::main().nowMs(), 600000);
+}
+
+// The live console, its input waiting on a person who types nothing: Ctrl-C from another
+// thread (where a signal handler runs) ends it.
+TEST_F(ConsoleTest, LiveConsoleEndsAtCtrlCWhileNothingIsTyped) {
+    pf::RunLoop::main().useRealClock();
+    SlowBuffer buffer("");
+    std::istream in(&buffer);
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::interactive);
+    std::thread press([] { Console::interruptFromTerminal(); });
+    press.join();
+    console.onQuit = [&] {
+        buffer.release(); // lets the reader thread end with the console
+        return true;
+    };
+    EXPECT_EQ(console.run(), 0);
+    EXPECT_TRUE(console.quitRequested());
+    EXPECT_NE(out.str().find("Ctrl-C: quit\n"), std::string::npos) << out.str();
+}
+
+} // namespace
+
+namespace {
+
+// In a wait, a line that keeps changing in place is printed once, then held back with one note;
+// before, every tick of the wait printed a block.
+TEST_F(ConsoleTest, AWaitPrintsATickingLineOnceAndSaysThatItKeepsChanging) {
+    auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
+    ASSERT_NE(status, nullptr);
+    int ticks = 0;
+    auto clock = pf::Timer::scheduled(
+        100, pf::Repeats::yes, [&](pf::Timer&) { status->setStringValue(std::to_string(++ticks) + " %"); });
+    auto out = runScript("wait 2000\nshow\n");
+    clock->invalidate();
+    EXPECT_EQ(ticks, 20);
+    EXPECT_TRUE(out.starts_with("> wait 2000\n"
+                                "after 100 ms:\n"
+                                "changed: Window \"Sign in\" key main\n"
+                                "-   TextField #status\n"
+                                "+   TextField #status \"1 %\"\n"
+                                "after 200 ms:\n"
+                                "(TextField #status keeps changing: shown again on request; type changes)\n"
+                                "> show\n"))
+        << out;
+    EXPECT_NE(out.find("  TextField #status \"20 %\"\n"), std::string::npos) << "show shows it as it is\n"
+                                                                             << out;
+}
+
+// A run of alike sibling lines (a level meter's bars) is one line with its count, and a bar that
+// changes still shows; a window whose own state alone changed says from what, where the report
+// was a heading with nothing under it.
+TEST_F(ConsoleTest, ARunOfAlikeLinesIsOneLineAndAWindowsOwnChangeSaysFromWhat) {
+    std::vector<std::shared_ptr<TextField>> bars;
+    for (int i = 0; i < 50; ++i) {
+        bars.push_back(TextField::label("bar"));
+        controller->window()->contentView()->addSubview(bars.back());
+    }
+    std::shared_ptr<Window> other;
+    pf::RunLoop::main().schedule(10, [&] { bars[20]->setStringValue("lit"); });
+    pf::RunLoop::main().schedule(20, [&] {
+        other = Window::create();
+        other->setTitle("Other");
+        other->makeKeyAndOrderFront();
+    });
+    auto out = runScript("show\nwait 15\nwait 10\n");
+    EXPECT_NE(out.find("> show\nWindow \"Sign in\" key main\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  TextField \"bar\" \u00d750\n"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("-   TextField \"bar\" \u00d750\n+   TextField \"bar\" \u00d720\n+   TextField \"lit\"\n"
+                 "+   TextField \"bar\" \u00d729\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("changed: Window \"Sign in\" (was: Window \"Sign in\" key main)\n"), std::string::npos)
+        << out;
+    if (other) other->close();
+}
+
+} // namespace
