@@ -105,9 +105,9 @@ TEST_F(PointerTest, ClickReachesTheFrontWindowUnlessItIgnoresTheMouse) {
 }
 
 // A transparent panel laid over both windows, as a sharing frame is laid over a display: its
-// empty parts let clicks through to the windows below; its drawn frame, its bar and the bar's
-// button take them; a background that shows, however faint, takes every click.
-TEST_F(PointerTest, ClickPassesThroughTheEmptyPartsOfATransparentWindow) {
+// empty parts let clicks and the pointer through to the windows below; its drawn frame, its bar
+// and the bar's button take them; a background that shows, however faint, takes every click.
+TEST_F(PointerTest, ClickAndPointerPassThroughTheEmptyPartsOfATransparentWindow) {
     front->orderOut();
     back->makeKeyWindow();
     front->makeKeyAndOrderFront();
@@ -149,8 +149,18 @@ TEST_F(PointerTest, ClickPassesThroughTheEmptyPartsOfATransparentWindow) {
         SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
         auto taker = Application::shared().windowTakingClickAt(c.at);
         EXPECT_EQ(taker ? taker->title() : std::string(), c.taker);
-        EXPECT_EQ(Application::shared().windowAtPoint(c.at), overlay) << "the pointer is over the overlay all the same";
+        Application::shared().movePointer(c.at);
+        auto pointed = Application::shared().windowUnderPointer();
+        EXPECT_EQ(pointed ? pointed->title() : std::string(), c.taker)
+            << "the pointer lands where a click does";
     }
+    // A button that follows the pointer, as a state-coloured button does before it takes a
+    // click, sees it enter through the overlay's empty middle.
+    auto follower = PointerLog::create();
+    backButton->addTrackingArea(TrackingArea::create(
+        backButton->bounds(), trackingMouseEnteredAndExited | trackingActiveAlways, follower));
+    ASSERT_TRUE(automation::hover("backButton").ok());
+    EXPECT_EQ(follower->events, std::vector<std::string>{"entered@Back"});
 
     ASSERT_TRUE(automation::click("backButton").ok());
     EXPECT_EQ(backClicks, 1) << "the click went through the overlay";
