@@ -140,8 +140,7 @@ int Console::run() {
     PF_UI_MAIN_THREAD();
     if (m_mode == Mode::interactive && RunLoop::main().clockMode() == ClockMode::real) return runLive();
     if (m_mode == Mode::interactive) m_out << "Type help for the commands.\n";
-    automation::settle();
-    m_reported = snapshot();
+    reportScreen();
     std::string line;
     while (!m_quit) {
         if (m_mode == Mode::interactive) m_out << "> " << std::flush;
@@ -172,8 +171,9 @@ int Console::runLive() {
     PF_UI_MAIN_THREAD();
     m_live = std::make_shared<LiveInput>();
     std::thread reader(readLines, m_live, std::ref(m_in));
-    m_out << "Type help for the commands.\n> " << std::flush;
-    m_reported = snapshot();
+    m_out << "Type help for the commands.\n";
+    reportScreen();
+    m_out << "> " << std::flush;
     bool busy = false; // "wait" turns the run loop inside a command: no command may start there
     // Every 50 ms: run what the person typed, then report changes that came meanwhile.
     auto timer = Timer::scheduled(50, Repeats::yes, [this, &busy](Timer&) {
@@ -208,6 +208,13 @@ bool Console::runTypedLines(Snapshot& last) {
         if (!m_quit) m_out << "> " << std::flush;
     }
     return ended && lines.empty();
+}
+
+void Console::reportScreen() {
+    automation::settle();
+    auto now = snapshot();
+    if (!(now == m_reported)) printChanges(m_reported, now);
+    m_reported = std::move(now);
 }
 
 Console::Snapshot Console::settleAndReport() {
@@ -353,12 +360,14 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     auto before = snapshot();
     auto note = act(arguments);
     if (!note) return fail(note.error().message);
+    auto after = snapshot();
+    // A note alone when nothing changed (an answer kept for a later alert); else what changed
+    // (the window a command opened), then the note.
+    if (note.value().empty() || !(before == after)) printChanges(before, after);
     if (!note.value().empty()) {
         m_out << note.value() << "\n";
         return true;
     }
-    auto after = snapshot();
-    printChanges(before, after);
     // A click that did nothing: say why when nothing there takes clicks.
     if (command == "click" && before == after)
         if (auto advice = automation::clickAdvice(words[1]); !advice.empty()) m_out << advice << "\n";

@@ -1,6 +1,7 @@
 // The console display: a line-oriented shell over the automation layer, for a person at a
-// terminal or a script file. After each command that acts it prints what changed on screen
-// (windows that appeared or left, and the lines of window trees that changed).
+// terminal or a script file. It starts by printing the windows on screen, and after each command
+// that acts it prints what changed on screen (windows that appeared or left, and the lines of
+// window trees that changed), then the note of a command that has one.
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //                      (windows and show first let the work that is ready run, so they agree)
@@ -108,6 +109,9 @@ private:
     bool nextLine(std::string& line); // the next input line, from the reader thread when live
     // Lets the run loop settle after a command and prints what that changed; answers the state.
     Snapshot settleAndReport();
+    // Prints the screen as it changed since it was last reported to the person: at the start,
+    // every window on screen, as a window that opens later is shown.
+    void reportScreen();
     void reportChangesSince(Snapshot& last);
     // `now` with the lines that keep changing in place put back as `last` had them; their names
     // are added to `quieted` the first time they are held back.

@@ -66,6 +66,13 @@ protected:
         if (rc) *rc = code;
         return out.str();
     }
+    // What a console prints first: every window on screen, shown as a window that opens is.
+    static std::string atStart() {
+        std::string text;
+        for (auto& w : automation::windows())
+            text += "opened:\n" + automation::describe(*w);
+        return text;
+    }
     std::shared_ptr<demo::DemoWindowController> controller;
 };
 
@@ -79,6 +86,12 @@ TEST_F(ConsoleTest, ScriptPrintsTheWindowTreeBeforeAndAfterAClick) {
                          &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out,
+              "opened:\n" // the screen at the start, as any window that opens later
+              "Window \"Sign in\" key main\n"
+              "  TextField #account \"(Account)\"\n"
+              "  SecureTextField #password \"(Password)\"\n"
+              "  Button #signIn \"Sign In\" disabled\n"
+              "  TextField #status\n"
               "> show \"Sign in\"\n"
               "Window \"Sign in\" key main\n"
               "  TextField #account \"(Account)\"\n"
@@ -141,8 +154,9 @@ TEST_F(ConsoleTest, CommandsFailWithClearErrorsAndTheScriptReportsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         int rc = 0;
+        const std::string start = atStart();
         auto out = runScript(std::string(c.line) + "\n", &rc);
-        EXPECT_EQ(out, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(out, start + "> " + std::string(c.line) + "\n" + c.error);
         EXPECT_EQ(rc, 1);
     }
 }
@@ -153,8 +167,9 @@ TEST_F(ConsoleTest, ClosePressesAWindowsCloseButtonOnlyWhereItHasOne) {
     panel->setStandardButtonHidden(WindowButton::close, true);
     panel->orderFront();
     int rc = 0;
+    const std::string start = atStart();
     auto out = runScript("close Notes\n", &rc);
-    EXPECT_EQ(out, "> close Notes\nerror: window \"Notes\" has no close button\n");
+    EXPECT_EQ(out, start + "> close Notes\nerror: window \"Notes\" has no close button\n");
     EXPECT_EQ(rc, 1);
     EXPECT_TRUE(panel->isVisible());
 
@@ -198,21 +213,21 @@ TEST_F(ConsoleTest, ScriptHoversAndDragsAndShowsWhatChanged) {
     content->addSubview(spot);
     content->addSubview(pad);
     int rc = -1;
+    const std::string start = atStart();
     auto out = runScript("hover spot\ndrag pad 10 60,5\nhover signIn\n", &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(out,
-              "> hover spot\n"
-              "changed: Window \"Sign in\" key main\n"
-              "-   TextField #status\n"
-              "+   TextField #status \"pointer in\"\n"
-              "> drag pad 10 60,5\n"
-              "changed: Window \"Sign in\" key main\n"
-              "-   TextField #status \"pointer in\"\n"
-              "+   TextField #status \"dragged to 60,5\"\n"
-              "> hover signIn\n"
-              "changed: Window \"Sign in\" key main\n"
-              "-   TextField #status \"dragged to 60,5\"\n"
-              "+   TextField #status \"pointer out\"\n");
+    EXPECT_EQ(out, start + "> hover spot\n"
+                           "changed: Window \"Sign in\" key main\n"
+                           "-   TextField #status\n"
+                           "+   TextField #status \"pointer in\"\n"
+                           "> drag pad 10 60,5\n"
+                           "changed: Window \"Sign in\" key main\n"
+                           "-   TextField #status \"pointer in\"\n"
+                           "+   TextField #status \"dragged to 60,5\"\n"
+                           "> hover signIn\n"
+                           "changed: Window \"Sign in\" key main\n"
+                           "-   TextField #status \"dragged to 60,5\"\n"
+                           "+   TextField #status \"pointer out\"\n");
 }
 
 TEST_F(ConsoleTest, ModalAlertAsksThePersonAndWaitMovesTheClock) {
@@ -283,8 +298,9 @@ TEST_F(ConsoleTest, OpenHandsALinkToTheApplicationDelegate) {
 namespace {
 
 TEST_F(ConsoleTest, AnswerBeforeAnyAlertIsKeptForTheNextOne) {
+    const std::string start = atStart();
     auto out = runScript("answer 2\n");
-    EXPECT_EQ(out, "> answer 2\nno alert is shown; the next one will be answered with button 2\n");
+    EXPECT_EQ(out, start + "> answer 2\nno alert is shown; the next one will be answered with button 2\n");
     auto alert = Alert::create();
     alert->addButton("OK");
     alert->addButton("Cancel");
@@ -345,19 +361,20 @@ TEST_F(ConsoleTest, AChangeMadeByATaskACommandPostedIsPrinted) {
                               });
                               return std::string();
                           }});
+    const std::string start = atStart();
     auto out = runScript("later Posted\n"
                          "show 1\n");
-    EXPECT_EQ(out, "> later Posted\n"
-                   "(no change on screen)\n"
-                   "changed: Window \"Sign in\" key main\n"
-                   "-   TextField #status\n"
-                   "+   TextField #status \"Posted\"\n"
-                   "> show 1\n"
-                   "Window \"Sign in\" key main\n"
-                   "  TextField #account \"(Account)\"\n"
-                   "  SecureTextField #password \"(Password)\"\n"
-                   "  Button #signIn \"Sign In\" disabled\n"
-                   "  TextField #status \"Posted\"\n");
+    EXPECT_EQ(out, start + "> later Posted\n"
+                           "(no change on screen)\n"
+                           "changed: Window \"Sign in\" key main\n"
+                           "-   TextField #status\n"
+                           "+   TextField #status \"Posted\"\n"
+                           "> show 1\n"
+                           "Window \"Sign in\" key main\n"
+                           "  TextField #account \"(Account)\"\n"
+                           "  SecureTextField #password \"(Password)\"\n"
+                           "  Button #signIn \"Sign In\" disabled\n"
+                           "  TextField #status \"Posted\"\n");
 }
 
 TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAndGoesWithinAWait) {
@@ -369,6 +386,7 @@ TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAn
                               return std::string("notice coming");
                           }});
     int rc = -1;
+    const std::string start = atStart();
     auto out = runScript("notify 1000 \"Saved\"\n"
                          "inspect signIn\n"
                          "wait 5000\n"
@@ -376,29 +394,29 @@ TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAn
                          "wait 10\n",
                          &rc);
     EXPECT_EQ(rc, 1) << "the bad notify counts";
-    EXPECT_EQ(out, "> notify 1000 \"Saved\"\n"
-                   "notice coming\n"
-                   "> inspect signIn\n"
-                   "Button #signIn\n"
-                   "  frame: 240 70 100 28\n"
-                   "  hidden: no\n"
-                   "  alpha: 1\n"
-                   "  enabled: no\n"
-                   "  font: System 13\n"
-                   "  title: \"Sign In\"\n"
-                   "  button type: momentary push in\n"
-                   "  key equivalent: return\n"
-                   "> wait 5000\n"
-                   "after 1000 ms:\n"
-                   "opened:\n"
-                   "Window \"notice\"\n"
-                   "  TextField #notice.text \"Saved\"\n"
-                   "after 3000 ms:\n"
-                   "closed: Window \"notice\"\n"
-                   "> notify\n"
-                   "error: usage: notify MS TEXT\n"
-                   "> wait 10\n"
-                   "(no change on screen)\n");
+    EXPECT_EQ(out, start + "> notify 1000 \"Saved\"\n"
+                           "notice coming\n"
+                           "> inspect signIn\n"
+                           "Button #signIn\n"
+                           "  frame: 240 70 100 28\n"
+                           "  hidden: no\n"
+                           "  alpha: 1\n"
+                           "  enabled: no\n"
+                           "  font: System 13\n"
+                           "  title: \"Sign In\"\n"
+                           "  button type: momentary push in\n"
+                           "  key equivalent: return\n"
+                           "> wait 5000\n"
+                           "after 1000 ms:\n"
+                           "opened:\n"
+                           "Window \"notice\"\n"
+                           "  TextField #notice.text \"Saved\"\n"
+                           "after 3000 ms:\n"
+                           "closed: Window \"notice\"\n"
+                           "> notify\n"
+                           "error: usage: notify MS TEXT\n"
+                           "> wait 10\n"
+                           "(no change on screen)\n");
 }
 
 // "wait for" runs the clock until what it names shows, however long that takes, and "wait while"
@@ -406,25 +424,26 @@ TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAn
 TEST_F(ConsoleTest, WaitForAndWaitWhileRunUntilTheThingNamedComesOrGoes) {
     pf::RunLoop::main().schedule(7000, [] { showNotice("Saved"); });
     int rc = -1;
+    const std::string start = atStart();
     auto out = runScript("wait for \"Sign in\"\n"
                          "wait for notice.text\n"
                          "wait while notice\n"
                          "wait for \"Welcome, alice\"\n",
                          &rc);
     EXPECT_EQ(out.substr(0, out.find("> wait for \"Welcome, alice\"")),
-              "> wait for \"Sign in\"\n"
-              "(no change on screen)\n"
-              "\"Sign in\" is on screen\n"
-              "> wait for notice.text\n"
-              "after 7000 ms:\n"
-              "opened:\n"
-              "Window \"notice\"\n"
-              "  TextField #notice.text \"Saved\"\n"
-              "\"notice.text\" is on screen\n"
-              "> wait while notice\n"
-              "after 2000 ms:\n"
-              "closed: Window \"notice\"\n"
-              "\"notice\" is not on screen\n")
+              start + "> wait for \"Sign in\"\n"
+                      "(no change on screen)\n"
+                      "\"Sign in\" is on screen\n"
+                      "> wait for notice.text\n"
+                      "after 7000 ms:\n"
+                      "opened:\n"
+                      "Window \"notice\"\n"
+                      "  TextField #notice.text \"Saved\"\n"
+                      "\"notice.text\" is on screen\n"
+                      "> wait while notice\n"
+                      "after 2000 ms:\n"
+                      "closed: Window \"notice\"\n"
+                      "\"notice\" is not on screen\n")
         << out;
     // Nothing more is coming: the wait ends at its ceiling, naming what it waited for.
     EXPECT_NE(out.find("> wait for \"Welcome, alice\"\nerror: waited 120 s for \"Welcome, alice\" to show; it did "
@@ -445,8 +464,9 @@ TEST_F(ConsoleTest, WaitForAndWaitWhileRunUntilTheThingNamedComesOrGoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        const std::string atStartOfCase = atStart();
         auto failed = runScript(std::string(c.line) + "\n", &rc);
-        EXPECT_EQ(failed, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(failed, atStartOfCase + "> " + std::string(c.line) + "\n" + c.error);
         EXPECT_EQ(rc, 1);
     }
 }
@@ -592,8 +612,9 @@ TEST_F(ConsoleTest, MinimizeAWindowAndBringItBackFromTheDock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        const std::string start = atStart();
         out = runScript(std::string(c.line) + "\n", &rc);
-        EXPECT_EQ(out, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(out, start + "> " + std::string(c.line) + "\n" + c.error);
         EXPECT_EQ(rc, 1);
         EXPECT_TRUE(floating->isVisible());
     }
@@ -671,6 +692,26 @@ TEST_F(ConsoleTest, LiveConsoleHoldsBackALineThatKeepsChanging) {
         ++blocks;
     EXPECT_EQ(blocks, 2u) << "the first change, and the one asked for" << text;
     EXPECT_GE(ticks, 5);
+}
+
+} // namespace
+
+namespace {
+
+// A registered command that opens a window (the join dialog's) shows it as any window that opens
+// is shown, then its note.
+TEST_F(ConsoleTest, ACommandThatOpensAWindowShowsItThenItsNote) {
+    ConsoleCommands::add({"notes", "notes", "open the notes window", [](const ConsoleArguments&) {
+                              auto notes = Window::create({500, 500, 200, 100});
+                              notes->setTitle("Notes");
+                              notes->makeKeyAndOrderFront();
+                              return pf::Result<std::string>(std::string("notes shown"));
+                          }});
+    int rc = -1;
+    auto out = runScript("notes\n", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(out.find("> notes\nopened:\nWindow \"Notes\" key main\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - std::string("notes shown\n").size()), "notes shown\n") << out;
 }
 
 } // namespace
