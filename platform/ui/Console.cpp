@@ -50,6 +50,29 @@ std::vector<std::string> splitWords(const std::string& line, std::vector<std::st
     return words;
 }
 
+// `line` without its comment: a "#" at the start or after white space, outside double quotes,
+// begins one (a README line ends in "# what it does"); quoted text keeps its "#", and so does a
+// word such as a#b. Inside quotes \" is a quote character, as JSON writes it. Trailing blanks go
+// too.
+std::string withoutComment(const std::string& line) {
+    bool quoted = false;
+    std::size_t end = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '\\' && i + 1 < line.size()) {
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '#' && !quoted && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+            end = i;
+            break;
+        }
+    }
+    while (end > 0 && std::isspace(static_cast<unsigned char>(line[end - 1])))
+        --end;
+    return line.substr(0, end);
+}
+
 std::string unquote(std::string s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
@@ -309,11 +332,10 @@ bool Console::fail(const std::string& message) {
 
 bool Console::execute(const std::string& rawLine) {
     PF_UI_MAIN_THREAD();
-    std::string line = rawLine;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string line = withoutComment(rawLine);
     ConsoleArguments arguments;
     arguments.words = splitWords(line, arguments.rests);
-    if (arguments.words.empty() || arguments.words[0][0] == '#') return true;
+    if (arguments.words.empty()) return true; // blank, or only a comment
     if (m_mode == Mode::script) m_out << "> " << line << "\n";
     return dispatch(arguments);
 }
@@ -657,7 +679,8 @@ void Console::help() {
         m_out << usage << " " << command.summary << "\n";
     }
     m_out << "quit               leave\n"
-             "Quote arguments that hold spaces: click \"Sign In\"\n";
+             "Quote arguments that hold spaces: click \"Sign In\"\n"
+             "# after a blank, outside quotes, begins a comment: click cloudBtn   # the cloud service\n";
 }
 
 } // namespace pf::ui

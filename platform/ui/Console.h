@@ -31,7 +31,8 @@
 //   changes            what changed on screen since it was last reported
 //   quit, help
 // Commands added through ConsoleCommands (by other layers and the application) follow.
-// Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
+// Quote an argument that holds spaces: click "Sign In". A # at the start of a line or after a
+// blank, outside quotes, begins a comment that runs to the end of the line.
 // With the real clock, an interactive console keeps the run loop turning while the person
 // thinks (input is read on a thread of its own) and reports changes that arrive meanwhile; a
 // line that keeps changing in place (a call's running duration) is reported once, then only on

@@ -715,3 +715,45 @@ TEST_F(ConsoleTest, ACommandThatOpensAWindowShowsItThenItsNote) {
 }
 
 } // namespace
+
+namespace {
+
+// A # at the start of a line or after a blank begins a comment, outside quotes: README's lines
+// end in "# what it does". Quoted text and a word with a # inside keep theirs; a script echoes
+// the command without its comment.
+TEST_F(ConsoleTest, ACommentAfterABlankEndsTheLineAndQuotedTextKeepsItsHash) {
+    struct Case {
+        const char* line;
+        const char* typed; // the account field afterwards; nullptr: the line is only a comment
+        const char* echo;  // the command as the script echoes it
+    };
+    const Case cases[] = {
+        {"type account alice   # the account", "alice", "type account alice"},
+        {"type account bob\t# a tab before it", "bob", "type account bob"},
+        {"type account \"al # ice\"   # quoted text keeps its #", "al # ice", "type account \"al # ice\""},
+        {"type account al#ice # a # inside a word stays", "al#ice", "type account al#ice"},
+        // An escaped quote inside quotes (as JSON writes one) does not end the quoted part.
+        {"type account \"a \\\"b # c\"", "a \\\"b # c", "type account \"a \\\"b # c\""},
+        {"   # a whole line", nullptr, nullptr},
+        {"#not a command", nullptr, nullptr},
+    };
+    auto account = std::dynamic_pointer_cast<TextField>(automation::find("account"));
+    ASSERT_NE(account, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        account->setStringValue("before");
+        int rc = -1;
+        const std::string start = atStart();
+        auto out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_EQ(account->stringValue(), c.typed ? c.typed : "before");
+        ASSERT_EQ(out.substr(0, start.size()), start) << out;
+        if (c.echo)
+            EXPECT_EQ(out.substr(start.size(), out.find('\n', start.size()) - start.size()),
+                      "> " + std::string(c.echo));
+        else
+            EXPECT_EQ(out, start) << "nothing runs, nothing is echoed";
+    }
+}
+
+} // namespace
