@@ -444,8 +444,18 @@ bool Console::wait(const std::vector<std::string>& words) {
 
 bool Console::waitFor(const std::string& what, bool toShow) {
     Snapshot last = snapshot();
-    auto settled = [&] { return shows(what, last) == toShow; };
     bool changed = false;
+    auto settled = [&] {
+        // A control that only its window's hidden tool bar keeps away: the pointer brings the
+        // bar back, as a person's hand on its way to the control does.
+        if (toShow && !shows(what, last) && automation::revealAutoHidden(what)) {
+            auto now = snapshot();
+            printChanges(last, now);
+            last = std::move(now);
+            changed = true;
+        }
+        return shows(what, last) == toShow;
+    };
     if (!settled()) changed = passTime(kWaitForCeilingMs, settled, last);
     if (!settled()) {
         auto list = automation::listWindows();

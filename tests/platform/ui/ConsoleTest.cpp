@@ -757,3 +757,192 @@ TEST_F(ConsoleTest, ACommentAfterABlankEndsTheLineAndQuotedTextKeepsItsHash) {
 }
 
 } // namespace
+
+namespace {
+
+// Hides its bar 10 s after the pointer last moved over the window, and shows it again when the
+// pointer moves there, as the in-call tool bars do; on hold it leaves the bar hidden.
+class BarKeeper : public Responder {
+public:
+    static std::shared_ptr<BarKeeper> create(std::shared_ptr<View> bar) {
+        auto keeper = std::shared_ptr<BarKeeper>(new BarKeeper());
+        keeper->m_bar = bar;
+        keeper->hideLater();
+        return keeper;
+    }
+    ~BarKeeper() override {
+        if (m_timer) m_timer->invalidate();
+    }
+    void mouseEntered(const Event&) override { show(); }
+    void mouseMoved(const Event&) override { show(); }
+    bool onHold = false;
+
+private:
+    BarKeeper() = default;
+    void show() {
+        if (onHold) return;
+        m_bar.lock()->setHidden(false);
+        hideLater();
+    }
+    void hideLater() {
+        if (m_timer) m_timer->invalidate();
+        m_timer = pf::Timer::scheduled(10'000, pf::Repeats::no, [bar = m_bar](pf::Timer&) {
+            if (auto b = bar.lock()) b->setHidden(true);
+        });
+    }
+    std::weak_ptr<View> m_bar;
+    std::shared_ptr<pf::Timer> m_timer;
+};
+
+// A control that only its window's hidden tool bar keeps away is reached as a person's hand
+// reaches it: the pointer moves over the window, the bar comes back, and the command acts. Each
+// of click, hover, type, inspect and wait for, after the bar has hidden itself again.
+TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
+    auto content = controller->window()->contentView();
+    auto bar = View::create({0, 180, 360, 40});
+    bar->setIdentifier("bar");
+    bar->setAutoHidingBar(true);
+    auto button = Button::create({10, 5, 100, 30}, "Leave");
+    button->setIdentifier("barButton");
+    int clicks = 0;
+    button->onClick = [&] { ++clicks; };
+    auto field = TextField::create({120, 8, 200, 24});
+    field->setIdentifier("barField");
+    bar->addSubview(button);
+    bar->addSubview(field);
+    content->addSubview(bar);
+    auto keeper = BarKeeper::create(bar);
+    content->addTrackingArea(TrackingArea::create(
+        content->bounds(), trackingMouseEnteredAndExited | trackingMouseMoved | trackingActiveAlways,
+        keeper));
+
+    int rc = -1;
+    auto out = runScript("wait 12000\n"
+                         "click barButton\n"
+                         "wait 12000\n"
+                         "hover barButton\n"
+                         "wait 12000\n"
+                         "type barField hello\n"
+                         "wait 12000\n"
+                         "inspect barButton\n"
+                         "wait 12000\n"
+                         "wait for barButton\n",
+                         &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out.find("error:"), std::string::npos) << out;
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(field->stringValue(), "hello");
+    std::size_t comebacks = 0;
+    for (auto at = out.find("+   View #bar\n"); at != std::string::npos;
+         at = out.find("+   View #bar\n", at + 1))
+        ++comebacks;
+    EXPECT_EQ(comebacks, 4u) << "each command but inspect, which prints the view, shows the bar back" << out;
+    // What a person sees: the bar goes, and comes back with the command.
+    EXPECT_NE(out.find("> wait 12000\nafter 10000 ms:\nchanged: Window \"Sign in\" key main\n-   View #bar\n"
+                       "-     Button #barButton \"Leave\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> click barButton\nchanged: Window \"Sign in\" key main\n+   View #bar\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> inspect barButton\nButton #barButton\n  frame: 10 5 100 30\n  hidden: no\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"barButton\" is on screen\n"), std::string::npos) << out;
+
+    // On hold the bar stays away: the command fails and says why.
+    keeper->onHold = true;
+    out = runScript("wait 12000\nclick barButton\n", &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_NE(
+        out.find(
+            "> click barButton\nerror: Button \"barButton\" in window \"Sign in\" is hidden: it lies in "
+            "View \"bar\", an auto-hiding bar that stayed hidden when the pointer moved over the window\n"),
+        std::string::npos)
+        << out;
+}
+
+// Any other control out of reach is refused, and the error says why: hidden (itself, or inside a
+// hidden view it names), in a window not on screen, or covered by another window (to be moved
+// aside when a person can drag it). The pointer stays where it was.
+TEST_F(ConsoleTest, AControlOutOfReachIsRefusedWithTheReason) {
+    auto content = controller->window()->contentView();
+    auto page = View::create({0, 0, 360, 220});
+    page->setIdentifier("page");
+    page->setHidden(true);
+    auto onPage = Button::create({10, 10, 80, 30}, "Next");
+    onPage->setIdentifier("nextBtn");
+    page->addSubview(onPage);
+    content->addSubview(page);
+    auto hiddenButton = Button::create({250, 110, 90, 30}, "Help");
+    hiddenButton->setIdentifier("helpBtn");
+    hiddenButton->setHidden(true);
+    content->addSubview(hiddenButton);
+    auto shown = Button::create({20, 70, 100, 28}, "Forgot");
+    shown->setIdentifier("forgotBtn");
+    int forgotten = 0;
+    shown->onClick = [&] { ++forgotten; };
+    content->addSubview(shown);
+    auto away = Window::create({0, 0, 200, 100});
+    away->setTitle("Away");
+    auto awayButton = Button::create({10, 10, 80, 30}, "Go");
+    awayButton->setIdentifier("goBtn");
+    away->contentView()->addSubview(awayButton);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // before the command; undone by the next case's
+        const char* line;
+        const char* error;
+    };
+    std::shared_ptr<Window> cover;
+    const Case cases[] = {
+        {"hidden itself", [] {}, "click helpBtn",
+         "error: Button \"helpBtn\" in window \"Sign in\" is hidden\n"},
+        {"inside a hidden page", [] {}, "hover nextBtn",
+         "error: Button \"nextBtn\" in window \"Sign in\" is hidden: it lies in View \"page\", which is "
+         "hidden\n"},
+        {"a window not on screen", [] {}, "click goBtn",
+         "error: Button \"goBtn\" is in window \"Away\", which is not on screen\n"},
+        {"covered by a window a person can move",
+         [&] {
+             cover = Window::create({210, 260, 150, 60}); // over forgotBtn at 220-320, 270-298
+             cover->setTitle("chatWindow");
+             cover->setLevel(levelFloating);
+             cover->orderFront();
+         },
+         "click forgotBtn",
+         "error: Button \"forgotBtn\" is covered by window \"chatWindow\"; move it aside: move "
+         "\"chatWindow\" X,Y\n"},
+        {"covered by a panel without a title bar",
+         [&] {
+             cover->orderOut();
+             cover = Window::create({210, 260, 150, 60}, styleBorderless);
+             cover->setTitle("toast");
+             cover->setLevel(levelFloating);
+             cover->orderFront();
+         },
+         "hover forgotBtn", "error: Button \"forgotBtn\" is covered by window \"toast\"\n"},
+        {"nothing of that name", [] {}, "click nowhereBtn",
+         "error: no control \"nowhereBtn\" in any window\n"},
+    };
+    const Point pointer{5, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        Application::shared().movePointer(pointer);
+        int rc = 0;
+        auto out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(out.substr(out.find("> ")), "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(Application::shared().pointerLocation(), pointer)
+            << "no pointer moved for a control out of reach";
+    }
+    EXPECT_EQ(forgotten, 0);
+    cover->orderOut();
+    ASSERT_TRUE(automation::click("forgotBtn").ok());
+    EXPECT_EQ(forgotten, 1);
+}
+
+} // namespace

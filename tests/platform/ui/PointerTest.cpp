@@ -1,7 +1,7 @@
 // The pointer and clicks across windows: a click at a point reaches the front-most window there
-// that takes the mouse, tracking-area owners hear entry, exit and moves as the pointer crosses
-// windows, drags send their mouse events, and a non-activating panel takes clicks without
-// becoming key.
+// that takes the mouse (a click on a control another window covers is refused, naming it),
+// tracking-area owners hear entry, exit and moves as the pointer crosses windows, drags send
+// their mouse events, and a non-activating panel takes clicks without becoming key.
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,8 +88,15 @@ protected:
 };
 
 TEST_F(PointerTest, ClickReachesTheFrontWindowUnlessItIgnoresTheMouse) {
-    ASSERT_TRUE(automation::click("backButton").ok());
-    EXPECT_EQ(frontClicks, 1) << "the covering window takes the click";
+    // A click meant for a button under another window is refused, naming that window: the
+    // click would land there instead.
+    auto covered = automation::click("backButton");
+    ASSERT_FALSE(covered.ok());
+    EXPECT_EQ(covered.error().message, "Button \"backButton\" is covered by window \"Front\"; move it aside: "
+                                       "move \"Front\" X,Y");
+    EXPECT_EQ(frontClicks + backClicks, 0);
+    ASSERT_TRUE(automation::clickAt({320, 180}).ok());
+    EXPECT_EQ(frontClicks, 1) << "a click at that point lands in the covering window";
     EXPECT_EQ(backClicks, 0);
     EXPECT_TRUE(front->isKeyWindow());
 
@@ -173,12 +180,14 @@ TEST_F(PointerTest, ClickAndPointerPassThroughTheEmptyPartsOfATransparentWindow)
 
     // A faint background makes the whole overlay take clicks, as an open menu's catcher does.
     overlay->setBackgroundColor(Color::white(1, 0.01));
-    ASSERT_TRUE(automation::click("backButton").ok());
+    auto refused = automation::click("backButton");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "Button \"backButton\" is covered by window \"overlay\"");
     EXPECT_EQ(backClicks, 1);
     overlay->setBackgroundColor(Color::clear());
     overlay->setOpaque(true);
-    ASSERT_TRUE(automation::click("backButton").ok());
-    EXPECT_EQ(backClicks, 1) << "an opaque window takes every click";
+    EXPECT_FALSE(automation::click("backButton").ok()) << "an opaque window takes every click";
+    EXPECT_EQ(backClicks, 1);
 }
 
 TEST_F(PointerTest, TrackingAreaOwnersHearEntryExitAndMovesAcrossWindows) {
