@@ -57,6 +57,29 @@ std::vector<std::string> splitWords(const std::string& line, std::vector<std::st
     return words;
 }
 
+// `line` without its comment: a "#" at the start or after white space, outside double quotes,
+// begins one (a README line ends in "# what it does"); quoted text keeps its "#", and so does a
+// word such as a#b. Inside quotes \" is a quote character, as JSON writes it. Trailing blanks go
+// too.
+std::string withoutComment(const std::string& line) {
+    bool quoted = false;
+    std::size_t end = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '\\' && i + 1 < line.size()) {
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '#' && !quoted && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+            end = i;
+            break;
+        }
+    }
+    while (end > 0 && std::isspace(static_cast<unsigned char>(line[end - 1])))
+        --end;
+    return line.substr(0, end);
+}
+
 std::string unquote(std::string s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
@@ -174,8 +197,7 @@ int Console::run() {
     PF_UI_MAIN_THREAD();
     if (m_mode == Mode::interactive && RunLoop::main().clockMode() == ClockMode::real) return runLive();
     if (m_mode == Mode::interactive) m_out << "Type help for the commands.\n";
-    automation::settle();
-    m_reported = snapshot();
+    reportScreen();
     std::string line;
     while (!m_quit) {
         if (takeInterrupt()) {
@@ -213,8 +235,9 @@ int Console::runLive() {
     PF_UI_MAIN_THREAD();
     m_live = std::make_shared<LiveInput>();
     std::thread reader(readLines, m_live, std::ref(m_in));
-    m_out << "Type help for the commands.\n> " << std::flush;
-    m_reported = snapshot();
+    m_out << "Type help for the commands.\n";
+    reportScreen();
+    m_out << "> " << std::flush;
     bool busy = false; // "wait" turns the run loop inside a command: no command may start there
     // Every 50 ms: run what the person typed, then report changes that came meanwhile.
     auto timer = Timer::scheduled(50, Repeats::yes, [this, &busy](Timer&) {
@@ -254,6 +277,13 @@ bool Console::runTypedLines(Snapshot& last) {
         if (!m_quit) m_out << "> " << std::flush;
     }
     return ended && lines.empty();
+}
+
+void Console::reportScreen() {
+    automation::settle();
+    auto now = snapshot();
+    if (!(now == m_reported)) printChanges(m_reported, now);
+    m_reported = std::move(now);
 }
 
 Console::Snapshot Console::settleAndReport() {
@@ -430,11 +460,10 @@ void Console::answerInterrupt() {
 
 bool Console::execute(const std::string& rawLine) {
     PF_UI_MAIN_THREAD();
-    std::string line = rawLine;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string line = withoutComment(rawLine);
     ConsoleArguments arguments;
     arguments.words = splitWords(line, arguments.rests);
-    if (arguments.words.empty() || arguments.words[0][0] == '#') return true;
+    if (arguments.words.empty()) return true; // blank, or only a comment
     if (m_mode == Mode::script)
         m_out << "> " << line << "\n" << std::flush; // what runs now, also a long wait
     return dispatch(arguments);
@@ -473,12 +502,14 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     auto before = snapshot();
     auto note = act(arguments);
     if (!note) return fail(note.error().message);
+    auto after = snapshot();
+    // A note alone when nothing changed (an answer kept for a later alert); else what changed
+    // (the window a command opened), then the note.
+    if (note.value().empty() || !(before == after)) printChanges(before, after);
     if (!note.value().empty()) {
         m_out << note.value() << "\n";
         return true;
     }
-    auto after = snapshot();
-    printChanges(before, after);
     // A click that did nothing: say why when nothing there takes clicks.
     if (command == "click" && before == after)
         if (auto advice = automation::clickAdvice(words[1]); !advice.empty()) m_out << advice << "\n";
@@ -537,11 +568,23 @@ bool Console::wait(const std::vector<std::string>& words) {
 
 bool Console::waitFor(const std::string& what, bool toShow) {
     Snapshot last = snapshot();
-    // Looked for on the screen as it is, not as reported: a line held back as ticking may hold it.
-    bool settled = shows(what, last) == toShow;
     bool changed = false;
-    const auto arrived = [&](const Snapshot& now) { return settled = shows(what, now) == toShow; };
-    if (!settled) changed = passTime(kWaitForCeilingMs, arrived, last);
+    // A control that only its window's hidden tool bar keeps away: the pointer brings the bar
+    // back, as a person's hand on its way to the control does. Looked for on the screen as it is,
+    // not as reported: a line held back as ticking may hold it.
+    const auto arrived = [&](const Snapshot& now) {
+        if (toShow && shows(what, now) != toShow && automation::revealAutoHidden(what)) {
+            Snapshot revealed = snapshot();
+            printChanges(last, revealed);
+            last = std::move(revealed);
+            changed = true;
+            return shows(what, last) == toShow;
+        }
+        return shows(what, now) == toShow;
+    };
+    bool settled = arrived(last);
+    if (!settled)
+        changed |= passTime(kWaitForCeilingMs, [&](const Snapshot& now) { return settled = arrived(now); }, last);
     if (!settled && interruptPending()) {
         m_out << "(the wait for \"" << what << "\" ends at Ctrl-C)\n";
         return true;
@@ -795,7 +838,8 @@ void Console::help() {
         m_out << usage << " " << command.summary << "\n";
     }
     m_out << "quit               leave\n"
-             "Quote arguments that hold spaces: click \"Sign In\"\n";
+             "Quote arguments that hold spaces: click \"Sign In\"\n"
+             "# after a blank, outside quotes, begins a comment: click cloudBtn   # the cloud service\n";
 }
 
 } // namespace pf::ui

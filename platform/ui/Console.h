@@ -1,6 +1,7 @@
 // The console display: a line-oriented shell over the automation layer, for a person at a
-// terminal or a script file. After each command that acts it prints what changed on screen
-// (windows that appeared or left, and the lines of window trees that changed).
+// terminal or a script file. It starts by printing the windows on screen, and after each command
+// that acts it prints what changed on screen (windows that appeared or left, and the lines of
+// window trees that changed), then the note of a command that has one.
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //                      (windows and show first let the work that is ready run, so they agree)
@@ -30,13 +31,17 @@
 //   changes            what changed on screen since it was last reported
 //   quit, help
 // Commands added through ConsoleCommands (by other layers and the application) follow.
-// Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
+// Quote an argument that holds spaces: click "Sign In". A # at the start of a line or after a
+// blank, outside quotes, begins a comment that runs to the end of the line.
 // With the real clock, an interactive console keeps the run loop turning while the person
 // thinks (input is read on a thread of its own) and reports changes that arrive meanwhile; a
 // line that keeps changing in place (a call's running duration) is reported once, then only on
 // request ("changes"), so the prompt is not buried under a block every second.
 // A click that changes nothing says so; when nothing there reacts to a click (a label), it also
-// names the nearest control that would.
+// names the nearest control that would. A control that only its window's hidden auto-hiding bar
+// keeps away (an in-call tool bar) is brought back by the pointer before click, hover, inspect,
+// type or wait for acts on it, as a person's hand brings the bar back (automation::
+// revealAutoHidden); any other control out of reach is an error saying why.
 // The terminal's Ctrl-C (interruptFromTerminal) is "quit" at the interactive console; pressed
 // again while the question that quit asked is on screen, it leaves without an answer. A script
 // stops at it. Each command's output is flushed as it is printed, so a pipe or a file sees it
@@ -124,6 +129,9 @@ private:
     bool nextLine(std::string& line); // the next input line, from the reader thread when live
     // Lets the run loop settle after a command and prints what that changed; answers the state.
     Snapshot settleAndReport();
+    // Prints the screen as it changed since it was last reported to the person: at the start,
+    // every window on screen, as a window that opens later is shown.
+    void reportScreen();
     void reportChangesSince(Snapshot& last);
     // `now` with the lines that keep changing in place put back as `last` had them; their
     // (window, name) are added to `quieted` the first time they are held back.

@@ -101,7 +101,13 @@ TEST_F(ErrorNotices, ACallWithoutNetworkOpensThePromptAndTheOverlaySaysTheCallFa
         ASSERT_NE(label, nullptr) << automation::describe(*front);
         EXPECT_EQ(label->stringValue(), c.prompt);
         EXPECT_EQ(shownText("statusLabel"), c.overlay);
-        ASSERT_TRUE(automation::click("thirdBtn", front.get()).ok()); // put away for the next case
+        // The notice lies over the prompt's buttons until it goes by itself; then the prompt is
+        // put away for the next case.
+        pf::RunLoop::main().advance(static_cast<pf::Millis>(ProgressHUD::maximumDismissTimeInterval * 1000) +
+                                    1000);
+        pf::RunLoop::main().runUntilIdle();
+        auto put = automation::click("thirdBtn", front.get());
+        ASSERT_TRUE(put.ok()) << put.error().message;
     }
 }
 
