@@ -562,7 +562,7 @@ bool Console::wait(const std::vector<std::string>& words) {
     if (interruptPending())
         m_out << "(the wait ends at Ctrl-C)\n";
     else if (!changed)
-        m_out << "(no change on screen)\n";
+        sayNothingPrinted(last);
     return true;
 }
 
@@ -597,9 +597,33 @@ bool Console::waitFor(const std::string& what, bool toShow) {
                     (toShow ? "to show; it did not" : "to leave the screen; it is still there") + ". Windows on screen:\n" +
                     (list.empty() ? std::string("(none)") : list));
     }
-    if (!changed) m_out << "(no change on screen)\n";
+    if (!changed) sayNothingPrinted(last);
     m_out << "\"" << what << "\" " << (toShow ? "is on screen" : "is not on screen") << "\n";
     return true;
+}
+
+void Console::sayNothingPrinted(const Snapshot& reported) {
+    // Lines held back as ticking may have changed meanwhile: "no change" would then be untrue.
+    std::vector<std::string> held;
+    for (auto& [key, tree] : snapshot()) {
+        auto old = std::find_if(reported.begin(), reported.end(), [&](auto& e) { return e.first == key; });
+        if (old == reported.end() || old->second == tree) continue;
+        auto a = lines(old->second), b = lines(tree);
+        for (std::size_t i = 1; i < a.size() && i < b.size(); ++i) {
+            if (a[i] == b[i]) continue;
+            std::string name = lineIdentity(b[i]);
+            name = name.substr(name.find_first_not_of(' '));
+            if (std::find(held.begin(), held.end(), name) == held.end()) held.push_back(name);
+        }
+    }
+    if (held.empty()) {
+        m_out << "(no change on screen)\n";
+        return;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == held.size() ? " and " : ", ") + held[i];
+    m_out << "(only what keeps changing changed: " << names << "; type changes)\n";
 }
 
 bool Console::shows(const std::string& what, const Snapshot& screen) {

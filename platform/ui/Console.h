@@ -118,6 +118,9 @@ private:
     // Lets up to `ms` pass, reporting changes as they happen, until done() holds for the screen
     // after a step (or Ctrl-C); true when something changed on screen. `last` is the screen as
     // reported, lines that keep changing held back.
+    // Says that a wait printed nothing: "no change", or which lines held back as ticking changed
+    // since `reported`.
+    void sayNothingPrinted(const Snapshot& reported);
     bool passTime(Millis ms, const std::function<bool(const Snapshot&)>& done, Snapshot& last);
     bool reportStep(Snapshot& last, const Snapshot& now, Millis passed); // true when it printed
     // An action command: an error, else a note to print instead of the change report (empty:

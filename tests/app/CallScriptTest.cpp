@@ -66,11 +66,14 @@ TEST_F(CallScript, AMeetingLinkJoinedWithVideoCountsTheDurationAndFloatsTheSmall
     const int second = durationSeconds(out.substr(later));
     EXPECT_GE(first, 1) << out;
     EXPECT_GT(second, first) << out;
-    // The wait sees the duration count: printed, or (once it has ticked before) said to keep changing.
+    // The wait sees the duration count: printed, said to keep changing, or (once that was said
+    // in an earlier wait) named as what alone changed.
     const std::string waited = outputOf(out, "wait 2500");
     EXPECT_TRUE(waited.find("TextField #timerLb \"00:00:") != std::string::npos ||
-                waited.find("(TextField #timerLb keeps changing") != std::string::npos)
+                waited.find("(TextField #timerLb keeps changing") != std::string::npos ||
+                waited.find("(only what keeps changing changed: TextField #timerLb") != std::string::npos)
         << out;
+    EXPECT_EQ(waited.find("(no change on screen)"), std::string::npos) << out;
 
     const std::string local = outputOf(out, "inspect localVideoView");
     EXPECT_NE(local.find("RemoteVideo #localVideoView"), std::string::npos) << out;

@@ -860,9 +860,9 @@ TEST_F(ConsoleTest, AWaitPrintsATickingLineOnceAndSaysThatItKeepsChanging) {
     auto clock = pf::Timer::scheduled(
         100, pf::Repeats::yes, [&](pf::Timer&) { status->setStringValue(std::to_string(++ticks) + " %"); });
     const std::string start = atStart();
-    auto out = runScript("wait 2000\nshow\n");
+    auto out = runScript("wait 2000\nshow\nwait 500\nwait 50\n");
     clock->invalidate();
-    EXPECT_EQ(ticks, 20);
+    EXPECT_EQ(ticks, 25);
     EXPECT_TRUE(out.starts_with(start + "> wait 2000\n"
                                 "after 100 ms:\n"
                                 "changed: Window \"Sign in\" key main\n"
@@ -874,6 +874,12 @@ TEST_F(ConsoleTest, AWaitPrintsATickingLineOnceAndSaysThatItKeepsChanging) {
         << out;
     EXPECT_NE(out.find("  TextField #status \"20 %\"\n"), std::string::npos) << "show shows it as it is\n"
                                                                              << out;
+    // A later wait in which only the held-back line changed names it rather than saying nothing
+    // changed; one in which nothing changed says so.
+    EXPECT_NE(out.find("> wait 500\n(only what keeps changing changed: TextField #status; type changes)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with("> wait 50\n(no change on screen)\n")) << out;
 }
 
 // A run of alike sibling lines (a level meter's bars) is one line with its count, and a bar that
