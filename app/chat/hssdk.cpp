@@ -25,7 +25,8 @@ constexpr unsigned kLogFileBytes = 20 * 1024 * 1024;  // each of the library's l
 
 class hssdk::EventRelay : public HSEngineDelegate {
 public:
-    explicit EventRelay(std::weak_ptr<hssdk> wrapper) : m_wrapper(std::move(wrapper)) {}
+    EventRelay(std::weak_ptr<hssdk> wrapper, std::shared_ptr<ChatSessionMessages> session)
+        : m_wrapper(std::move(wrapper)), m_session(std::move(session)) {}
 
     // The wrapper's own effects.
     void onLoginSucceed() override {
@@ -34,11 +35,14 @@ public:
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info) override {
         post([info](hssdk& w) { w.onJoinConversationSucceed(info); });
     }
-    // The listeners' events.
+    // The listeners' events. A received message and a history that cannot keep messages are
+    // noted first, here, so a listener (and a window that starts listening later) finds them.
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
+        if (message) m_session->addReceived(*message);
         broadcast([message](HSDelegate& l) { l.onMessageReciveData(message); });
     }
     void onHSError(std::shared_ptr<HSError> error) override {
+        if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
         broadcast([error](HSDelegate& l) { l.onHSError(error); });
     }
     void onMessageSendSucceed(std::shared_ptr<MessageState> state) override {
@@ -69,6 +73,7 @@ private:
     }
 
     std::weak_ptr<hssdk> m_wrapper;
+    std::shared_ptr<ChatSessionMessages> m_session; // thread-safe
 };
 
 hssdk& hssdk::shared() {
@@ -79,7 +84,7 @@ hssdk& hssdk::shared() {
 
 std::shared_ptr<hssdk> hssdk::create(std::shared_ptr<HSEngineObj> engine) {
     std::shared_ptr<hssdk> wrapper(new hssdk(std::move(engine)));
-    wrapper->m_relay = std::make_shared<EventRelay>(wrapper);
+    wrapper->m_relay = std::make_shared<EventRelay>(wrapper, wrapper->m_session);
     return wrapper;
 }
 
