@@ -67,10 +67,9 @@ protected:
             (void)windowCenter::shared().registerFactory(plain, [] {
                 return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
             });
-        HSManager::sharedInstance().addHSDelegate(m_refusals);
+        m_chat->wrapper->hub()->addHSDelegate(m_refusals);
     }
     void TearDown() override {
-        HSManager::sharedInstance().removeHSDelegate(m_refusals);
         m_chat.reset();
         ApplicationWindowsTest::TearDown();
     }

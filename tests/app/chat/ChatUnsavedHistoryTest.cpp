@@ -146,6 +146,7 @@ TEST_F(ChatUnsavedHistory, TheWindowShowsThisMeetingsMessagesAndTellsThePersonOn
     // The person's own line stays, on the right, and reaches Bob.
     ASSERT_TRUE(pf::ui::automation::type("inputView", "my own line").ok());
     ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    ASSERT_EQ(waitForRow("my own line"), 1); // read on a worker, like a received message
     ASSERT_EQ(m_page->messages().size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<MessageRightCell>(cell(1)), nullptr);
     EXPECT_EQ(m_page->messages().back()->content, "my own line");
@@ -190,6 +191,7 @@ TEST_F(ChatUnsavedHistory, TheNextMeetingStartsWithoutTheLastOnesMessages) {
     ASSERT_EQ(m_shown.size(), 2u) << "a new meeting is told again";
     ASSERT_TRUE(pf::ui::automation::type("inputView", "in the second meeting").ok());
     ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    ASSERT_EQ(waitForRow("in the second meeting"), 0);
     ASSERT_EQ(m_page->messages().size(), 1u);
     EXPECT_EQ(m_page->messages()[0]->content, "in the second meeting");
 }
