@@ -113,18 +113,17 @@ protected:
         EXPECT_EQ(app.getConversationMessage(m_group, 0, 0, stored), 0);
         return chatRows::rowsFrom(stored, {false, "0", "0", app.getUserInfo()->userId});
     }
-    // The window shows the rows of `fresh`, field by field and in order.
-    void expectShown(const std::vector<std::shared_ptr<MessageModel>>& fresh) {
+    // Whether the window shows the rows of a read from scratch, field by field and in order.
+    bool showsFreshRows() {
+        const auto fresh = freshRows();
         const auto& shown = m_page->messages();
-        ASSERT_EQ(shown.size(), fresh.size());
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(shown[i]->content, fresh[i]->content);
-            EXPECT_EQ(shown[i]->seq, fresh[i]->seq);
-            EXPECT_EQ(shown[i]->name, fresh[i]->name);
-            EXPECT_EQ(shown[i]->type, fresh[i]->type);
-        }
-        EXPECT_EQ(m_page->mainTab()->numberOfRows(), static_cast<int>(fresh.size()));
+        if (shown.size() != fresh.size() || m_page->mainTab()->numberOfRows() != static_cast<int>(fresh.size()))
+            return false;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]->content != fresh[i]->content || shown[i]->seq != fresh[i]->seq ||
+                shown[i]->name != fresh[i]->name || shown[i]->type != fresh[i]->type)
+                return false;
+        return true;
     }
 
     std::unique_ptr<chattest::StartedWrapper> m_chat = std::make_unique<chattest::StartedWrapper>();
@@ -330,13 +329,14 @@ TEST_F(ChatConversation, ASendAndItsAcknowledgementRefreshTheRowsThroughTheWorke
     pf::RunLoop::main().runUntilIdle();
     const std::size_t before = m_page->messages().size();
 
-    ASSERT_TRUE(pf::ui::automation::type("inputView", "from ann").ok());
-    ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    // What Return does, without turning the run loop (which would apply the worker's rows).
+    m_page->inputView()->setString("from ann");
+    m_page->addMessage("from ann");
     EXPECT_EQ(m_page->inputView()->string(), "");
     EXPECT_EQ(m_page->messages().size(), before) << "the rows were read on the main thread";
     ASSERT_GE(waitForRow("from ann"), 0);
-    pf::RunLoop::main().runUntilIdle();
-    expectShown(freshRows());
+    // The acknowledgement's read brings the sequence number the service gave.
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return showsFreshRows(); }, qvtest::kPatienceMs));
 
     // Stored while the window is hidden, so no received message reads it; the acknowledgement does.
     m_page->setIsVisible(false);
@@ -350,7 +350,7 @@ TEST_F(ChatConversation, ASendAndItsAcknowledgementRefreshTheRowsThroughTheWorke
     EXPECT_EQ(m_page->messages().size(), shown) << "the rows were read on the main thread";
     ASSERT_GE(waitForRow("while hidden"), 0);
     pf::RunLoop::main().runUntilIdle();
-    expectShown(freshRows());
+    EXPECT_TRUE(showsFreshRows());
 }
 
 // The window reads, sends and hears through what its chat services gave it: a fake of the seam
