@@ -20,6 +20,7 @@
 #include "app/core/StringExtensions.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/Check.h"
+#include "platform/foundation/MainBoundWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPAccountObjects.h"
@@ -313,7 +314,9 @@ void ChatPageViewController::getAllMsgInBackground() {
     std::optional<std::vector<std::shared_ptr<MessageBody>>> kept;
     ChatSessionMessages& session = *m_collaborators.session;
     if (session.historyFailed(group)) kept = session.messages(group);
-    pf::dispatchGlobal([weak = pf::weakSelf(this), facade = m_collaborators.engine, group, who = identity(),
+    // Marked, so the display settles with these rows (the console shows them after a Return).
+    auto marked = std::make_shared<pf::MainBoundWork>();
+    pf::dispatchGlobal([weak = pf::weakSelf(this), facade = m_collaborators.engine, group, marked, who = identity(),
                         previous = m_rows, generation, kept = std::move(kept)]() mutable {
         // Worker: the facade's read (which also marks the conversation read) and the new rows;
         // nothing of the window is touched here.
@@ -329,6 +332,7 @@ void ChatPageViewController::getAllMsgInBackground() {
                           previous = std::move(previous), generation]() mutable {
             if (auto self = weak.lock()) self->applyBackgroundRead(std::move(rows), generation);
         });
+        marked.reset(); // posted: the display's settling now runs it
     });
 }
 
