@@ -20,6 +20,8 @@ HSEngineManager::HSEngineManager()
 
 HSEngineManager::~HSEngineManager() {
     m_engine->unregisterEventHandler(this);
+    // The member lists still queued report their renames through the engine: written first.
+    m_sqlite->im_flush_member_lists();
     // The engine stops its workers as it goes: no event reaches this object afterwards.
     m_engine.reset();
     m_sqlite.reset();
