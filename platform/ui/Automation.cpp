@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/AutomationOutOfReach.h"
 #include "platform/ui/AutomationProperties.h"
 #include "platform/ui/AutomationReach.h"
 #include "platform/ui/Application.h"
@@ -168,7 +169,14 @@ Result<std::shared_ptr<View>> resolve(const std::string& name, const Window* win
     if (auto unique = checkUnambiguous(name, window); !unique) return unique.error();
     if (auto v = find(name, window)) return v;
     if (windows().empty()) return Error{1, "no window is on screen"};
-    return Error{1, "no control " + inQuotes(name) + (window ? " in window " + windowName(*window) : " in any window")};
+    if (auto v = revealAutoHidden(name, window)) return v;
+    return outOfReach::unreachable(name, window);
+}
+
+// An error when a click or the pointer aimed at `view` would land in another window in front.
+Result<void> checkNotCovered(const View& view) {
+    if (auto cover = coveringWindow(view)) return outOfReach::covered(view, *cover);
+    return {};
 }
 
 Result<void> checkUsable(View& view, bool needsEnabled = true) {
@@ -276,6 +284,17 @@ std::string printable(std::string_view text) {
 
 void settle() { RunLoop::main().runUntilIdle(); }
 
+std::shared_ptr<View> revealAutoHidden(const std::string& name, const Window* window) {
+    PF_UI_MAIN_THREAD();
+    for (auto& view : outOfReach::named(name, window)) {
+        if (!outOfReach::hidingBar(*view)) continue;
+        if (!outOfReach::movePointerOver(*view)) return nullptr;
+        settle();
+        return view->isHiddenOrHasHiddenAncestor() ? nullptr : view;
+    }
+    return nullptr;
+}
+
 std::vector<std::shared_ptr<Window>> windows() { return Application::shared().orderedWindows(); }
 
 std::shared_ptr<Window> findWindow(const std::string& name) {
@@ -364,6 +383,7 @@ std::string inspect(const View& view) {
 Result<std::string> inspect(const std::string& name, const Window* window) {
     PF_UI_MAIN_THREAD();
     auto view = find(name, window);
+    if (!view) view = revealAutoHidden(name, window);
     std::vector<std::shared_ptr<Window>> list;
     if (window) list.push_back(std::static_pointer_cast<Window>(const_cast<Window*>(window)->shared_from_this()));
     else list = windows();
@@ -377,6 +397,7 @@ Result<std::string> inspect(const std::string& name, const Window* window) {
 Result<void> hover(View& view) {
     PF_UI_MAIN_THREAD();
     if (auto ok = checkUsable(view, false); !ok) return ok;
+    if (auto ok = checkNotCovered(view); !ok) return ok;
     auto point = screenCentre(view);
     if (!point)
         return Error{2, view.className() + " " + inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier()) +
@@ -409,6 +430,7 @@ Result<void> clickAt(Point screenPoint) {
 Result<void> click(View& view) {
     PF_UI_MAIN_THREAD();
     if (auto ok = checkUsable(view); !ok) return ok;
+    if (auto ok = checkNotCovered(view); !ok) return ok;
     if (auto point = screenCentre(view)) return clickAt(*point);
     // Nothing of the view shows (no layout engine sized it): it takes the click itself.
     auto keep = std::static_pointer_cast<View>(view.shared_from_this());
