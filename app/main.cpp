@@ -1,7 +1,8 @@
 // QuorvaneEnterprise: the application's entry point. It binds the main run loop to this thread,
 // loads the main storyboard (menu, about scene, the login window when its area registered
 // one), launches the application delegate and shows the console display, on which a person
-// uses the program. "quit" asks the application, which refuses during a meeting.
+// uses the program. "quit" asks the application, which refuses during a meeting; so does Ctrl-C
+// at the terminal (the SIGINT handler tells it from a SIGINT sent from elsewhere).
 //
 // The start-up routine points standard output and standard error at Documents/Log/KPLOG.log,
 // so the console writes to a copy of the terminal's standard output taken before the launch;
@@ -260,9 +261,10 @@ int main(int argc, char** argv) {
         return application.isTerminated();
     };
     const int status = console.run();
-    // The input ended without "quit": nobody is left to answer a leave dialog, so the
-    // program ends here whatever the application would say.
-    if (!application.isTerminated()) display << "the input ended; leaving\n";
+    // The input ended without "quit" (or Ctrl-C left without answering the question quit
+    // asked): nobody is left to answer a leave dialog, so the program ends here whatever the
+    // application would say.
+    if (!application.isTerminated() && !console.quitRequested()) display << "the input ended; leaving\n";
     display.flush();
     AppLog::flush();
     return status;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/bridge/SignInTurn.h"
@@ -54,8 +55,9 @@ public:
     void releaseFrame(std::shared_ptr<KPFrame> frame);
 
     // The sign-ins (by account, phone number and third party) go one at a time: a person's
-    // waits while the automatic one of the start-up routine is under way, and an automatic one
-    // it supersedes shows no error (kpsdkSignIn). A waiting sign-in answers 0.
+    // waits while the automatic one of the start-up routine is under way, and supersedes it when
+    // it fails or signs in to another account than the person asked for: the automatic one's
+    // answer is then not shown (kpsdkSignIn). A waiting sign-in answers 0.
     void kp_loginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
                               const std::string& password, SignInBy by = SignInBy::person);
     std::int64_t kp_loginWithThirdParty(const std::string& server, std::uint32_t port,
@@ -116,8 +118,15 @@ protected:
     virtual void resumeWebLinkJoin(std::shared_ptr<KPUserInfo> info);
 
 private:
-    friend class kpsdkSignIn; // sends the account sign-in and asks the engine on its turn
-    friend class kpsdkError;  // tells the delegate of a failed picture download
+    friend class kpsdkSignIn;  // sends the account sign-in and asks the engine on its turn
+    friend class kpsdkError;   // tells the delegate of a failed picture download; reads localized
+    friend class kpsdkCallEnd; // reads localized
+
+    // The facade's text lookup for the error report and the call end: the text of `key` in the
+    // table "errorCode" (kpsdkError::errorCodeText).
+    static std::string localized(std::string_view key) {
+        return kpsdkError::errorCodeText(key);
+    }
 
     // Tests' process-wide reset of the program's facade: a fresh engine (its simulated service as
     // at start, no call recorded, no delegate), and as its own delegate only the event proxy once

@@ -16,7 +16,7 @@
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/bridge/MeetingPasswordSeam.h"
 #include "app/bridge/P2pConnectingWindowSeam.h"
-#include "app/bridge/kpsdkError.h"
+#include "app/bridge/kpsdk.h"
 #include "app/bridge/kpsdkCallWindows.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/Notifications.h"
@@ -118,6 +118,6 @@ void kpsdkCallEnd::returnFromCall(const std::shared_ptr<KPCallInfo>& info) {
     // The text carries no code; a code without one (or a missing language bundle) shows nothing.
     const auto key = callEndTextKey(endCode(info));
     if (!key) return;
-    const std::string text = kpsdkError::errorCodeText(*key);
+    const std::string text = kpsdk::localized(*key);
     if (!text.empty()) kpsdkwindows::showNotice("onCallEnd(_:)", text, StatusNoticeMode::text);
 }

@@ -118,7 +118,9 @@ void kpsdk::deliver(Value value, const char* signature, Logged logged, React rea
         } else if constexpr (route == kpsdkRoute::signIn) {
             log();
             if (!sdk) return;
-            sdk->m_signIn.succeeded(); // a success is always shown
+            // An automatic sign-in's success that a person's sign-in to another account
+            // superseded is only logged; theirs has gone out.
+            if (sdk->m_signIn.supersededSuccess(value)) return;
             sdk->storeSignedInProfile(value);
             tellNow();
             sdk->resumeWebLinkJoin(value);

@@ -119,12 +119,14 @@ void kpsdkChatSignIn::onNotifyChatInfo(const std::shared_ptr<KPChatGroupInfo>& i
     const std::uint32_t port = address ? address->port : 0;
     const std::string displayName = m_sdk.kp_getDisplayName();
     const std::shared_ptr<KPUserInfo> user = m_sdk.kp_getUserInfo();
-    if (serverGenerationIsTwo()) {
-        const bool named = BoolClass::getIsLogin();
-        const std::uint64_t number = user ? (named ? user->userId : user->deviceId) : 0;
+    // The chat knows the participant by this number, and the chat window tells one's own
+    // messages by it: the user id signed in, the device id as a guest (whose user id is 0, as
+    // every guest's), on either server generation.
+    const bool named = BoolClass::getIsLogin();
+    const std::uint64_t number = user ? (named ? user->userId : user->deviceId) : 0;
+    if (serverGenerationIsTwo())
         chat->anonymousLogin(host, port, displayName, std::to_string(number), named ? 1 : 2, groupId);
-    } else {
-        chat->anonymousLogin(host, port, displayName, std::to_string(user ? user->userId : 0));
-    }
+    else
+        chat->anonymousLogin(host, port, displayName, std::to_string(number));
     BoolClass::setIsGetIMAdress(true);
 }

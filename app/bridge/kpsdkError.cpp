@@ -272,7 +272,7 @@ void kpsdkError::report(const std::shared_ptr<KPError>& error) {
         }
     }
 
-    FirstStage first = firstStage(*error, &kpsdkError::errorCodeText);
+    FirstStage first = firstStage(*error, &kpsdk::localized);
     if (first.stop) return;
     std::string text = std::move(first.text);
     const std::int32_t code = error->code;
@@ -281,11 +281,11 @@ void kpsdkError::report(const std::shared_ptr<KPError>& error) {
         // The act comes first: after a forced sign-out the text is read in the language it left.
         act(reaction->act);
         if (reaction->then == Then::stop) return;
-        if (reaction->text == TextFrom::errorCode) text = errorCodeText(reaction->key);
+        if (reaction->text == TextFrom::errorCode) text = kpsdk::localized(reaction->key);
         if (reaction->text == TextFrom::localization) text = localized(reaction->key);
     }
 
-    if (text.empty()) text = errorCodeText("err.ng") + parenthesized(code);
+    if (text.empty()) text = kpsdk::localized("err.ng") + parenthesized(code);
     kpsdkwindows::showNotice("ui_onError", text, StatusNoticeMode::text);
     if (action == kJoinWithLocation) {
         kpsdkwindows::orderOutIfMade(Window::connectingWindow);

@@ -48,25 +48,28 @@ void orderOut(windowCenter::Window which) {
 void kpsdkSignIn::loginWithLocation(const std::string& server, std::uint32_t port, const std::string& name,
                                     const std::string& password, SignInBy by) {
     // The server kind and method of the moment of asking, also for a sign-in that waits.
-    m_turn->request(by, [weak = m_sdk.weak_from_this(), server, port, name, password,
-                         privateServer = enumClass::loginType() == LoginTypes::privateServer,
-                         method = enumClass::loginMethod()] {
-        if (auto self = weak.lock())
-            self->sendLoginWithLocation(server, port, name, password, privateServer, method);
-    });
+    m_turn->request(by, {server, port, SignInAccount::Kind::account, name},
+                    [weak = m_sdk.weak_from_this(), server, port, name, password,
+                     privateServer = enumClass::loginType() == LoginTypes::privateServer,
+                     method = enumClass::loginMethod()] {
+                        if (auto self = weak.lock())
+                            self->sendLoginWithLocation(server, port, name, password, privateServer, method);
+                    });
 }
 
 std::int64_t kpsdkSignIn::loginWithThirdParty(const std::string& server, std::uint32_t port,
                                               const std::string& thirdPartyName, const std::string& appId,
                                               const std::string& authorizationCode) {
     auto result = std::make_shared<std::int64_t>(0); // the engine's, when it is asked now
-    m_turn->request(SignInBy::person, [weak = m_sdk.weak_from_this(), result, server, port, thirdPartyName,
-                                       appId, authorizationCode] {
-        auto self = weak.lock();
-        if (!self) return;
-        kpsdklog::labelled("begin server:", server, "kp_loginWithThirdParty(_:_:_:_:_:)");
-        *result = self->m_engine->loginWithThirdParty(server, port, thirdPartyName, appId, authorizationCode);
-    });
+    m_turn->request(
+        SignInBy::person, {server, port, SignInAccount::Kind::provider, thirdPartyName},
+        [weak = m_sdk.weak_from_this(), result, server, port, thirdPartyName, appId, authorizationCode] {
+            auto self = weak.lock();
+            if (!self) return;
+            kpsdklog::labelled("begin server:", server, "kp_loginWithThirdParty(_:_:_:_:_:)");
+            *result =
+                self->m_engine->loginWithThirdParty(server, port, thirdPartyName, appId, authorizationCode);
+        });
     return *result;
 }
 
@@ -75,15 +78,16 @@ std::int64_t kpsdkSignIn::loginWithPhoneNumber(const std::string& server, std::u
                                                const std::string& verificationCode,
                                                const std::string& requestId) {
     auto result = std::make_shared<std::int64_t>(0); // the engine's, when it is asked now
-    m_turn->request(SignInBy::person, [weak = m_sdk.weak_from_this(), result, server, port, phoneNumber,
-                                       verificationCode, requestId] {
-        auto self = weak.lock();
-        if (!self) return;
-        kpsdklog::labelled("begin server:", server + " port:" + std::to_string(port),
-                           "kp_loginWithPhoneNumber(_:_:_:_:_:)");
-        *result =
-            self->m_engine->loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
-    });
+    m_turn->request(
+        SignInBy::person, {server, port, SignInAccount::Kind::phoneNumber, phoneNumber},
+        [weak = m_sdk.weak_from_this(), result, server, port, phoneNumber, verificationCode, requestId] {
+            auto self = weak.lock();
+            if (!self) return;
+            kpsdklog::labelled("begin server:", server + " port:" + std::to_string(port),
+                               "kp_loginWithPhoneNumber(_:_:_:_:_:)");
+            *result =
+                self->m_engine->loginWithPhoneNumber(server, port, phoneNumber, verificationCode, requestId);
+        });
     return *result;
 }
 
@@ -152,5 +156,13 @@ bool kpsdkSignIn::supersededAnswer(const std::shared_ptr<KPError>& error) {
     if (!error || !error->action) return false;
     if (std::find(std::begin(kSignIns), std::end(kSignIns), *error->action) == std::end(kSignIns))
         return false;
-    return m_turn->answered(false);
+    return m_turn->failed();
+}
+
+bool kpsdkSignIn::supersededSuccess(const std::shared_ptr<KPUserInfo>& info) {
+    const SignedInAccount account{info ? info->username.value_or("") : std::string(),
+                                  info ? info->cellphone.value_or("") : std::string()};
+    return m_turn->succeeded(account, [weak = m_sdk.weak_from_this()] {
+        if (auto self = weak.lock()) self->kp_logout();
+    });
 }

@@ -1,9 +1,10 @@
 // kpsdkSignIn: the facade's sign-ins and what a sign-in's answer sets off. It owns the turn that
 // lets one sign-in go at a time (SignInTurn: a person's waits while the automatic one of the
-// start-up routine is under way, and an automatic one it supersedes shows no error), sends the
-// account, third-party and phone-number sign-ins when it is their turn, and on success stores
-// the signed-in profile and takes up a join that a web link left pending. Owned by the facade,
-// which outlives it. Main thread only.
+// start-up routine is under way, and an automatic one it supersedes shows neither its error nor,
+// when the person asked for another account, its success), sends the account, third-party and
+// phone-number sign-ins when it is their turn, and on success stores the signed-in profile and
+// takes up a join that a web link left pending. Owned by the facade, which outlives it. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,14 @@ public:
                                       const std::string& phoneNumber, const std::string& verificationCode,
                                       const std::string& requestId);
 
-    // A sign-in succeeded: always shown, whichever sign-in it answers.
-    void succeeded() { (void)m_turn->answered(true); }
     // Whether `error` answers an automatic sign-in that a person's sign-in superseded: such an
     // error goes to nobody (the dispatch logs it). Other events are never superseded.
     bool supersededAnswer(const std::shared_ptr<KPError>& error);
     template <class Value> bool supersededAnswer(const Value&) { return false; }
+    // Whether the success `info` answers an automatic sign-in that a person's sign-in to another
+    // account or server superseded: the engine is then signed out and the person's goes out, and
+    // the success goes to nobody (the dispatch logs it).
+    bool supersededSuccess(const std::shared_ptr<KPUserInfo>& info);
 
     // The sign-in event's two steps around telling the delegate: storing the signed-in profile,
     // token and feature switches before, resuming a pending web-link join after.

@@ -1,17 +1,21 @@
 // ChatEngineSignIn: the chat sign-in's operations (ChatSignInFacade) done on the messaging
 // library's facade HSEngineObj, which it keeps alive. Made by ChatServices::signInFacade. The
 // facade's results are not looked at: the sign-in's outcome arrives through the wrapper's events.
+// Each sign-in first starts the wrapper's messages kept beside the history over for the group
+// stored for it.
 #pragma once
 
 #include <memory>
 
 #include "app/bridge/ChatSignInFacade.h"
 
+class ChatSessionMessages;
 class HSEngineObj;
 
 class ChatEngineSignIn : public ChatSignInFacade {
 public:
-    static std::shared_ptr<ChatEngineSignIn> create(std::shared_ptr<HSEngineObj> engine);
+    static std::shared_ptr<ChatEngineSignIn> create(std::shared_ptr<HSEngineObj> engine,
+                                                    std::shared_ptr<ChatSessionMessages> session);
 
     void logout() override;
     void enableSecure(bool secure) override;
@@ -23,6 +27,8 @@ public:
                         const std::string& groupID) override;
 
 private:
-    explicit ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine);
-    std::shared_ptr<HSEngineObj> m_engine; // never null
+    ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<ChatSessionMessages> session);
+    void startSession();
+    std::shared_ptr<HSEngineObj> m_engine;          // never null
+    std::shared_ptr<ChatSessionMessages> m_session; // never null
 };

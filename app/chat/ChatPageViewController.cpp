@@ -9,6 +9,7 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/chat/ChatRows.h"
+#include "app/chat/ChatSessionMessages.h"
 #include "app/chat/ChatTexts.h"
 #include "app/chat/EmojiPopover.h"
 #include "app/chat/HSManager.h"
@@ -18,6 +19,7 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
+#include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPAccountObjects.h"
@@ -267,6 +269,7 @@ void ChatPageViewController::refresh() {
     callend();
     getAllMsg();
     reloadAndScroll();
+    tellHistoryNotSaved();
 }
 
 void ChatPageViewController::callend() {
@@ -284,7 +287,13 @@ void ChatPageViewController::getAllMsg() {
     if (group.empty()) return; // no conversation joined: nothing to read
     const chatRows::Identity who = identity();
     std::vector<std::shared_ptr<MessageBody>> bodies;
-    if (engine().getConversationMessage(group, 0, 0, bodies) != 0) return;
+    // A history that cannot keep this meeting's messages would show none of them (or only the
+    // older ones): they are shown from memory instead.
+    ChatSessionMessages& session = chatSession();
+    if (session.historyFailed(group))
+        bodies = session.messages(group);
+    else if (engine().getConversationMessage(group, 0, 0, bodies) != 0)
+        return;
     m_rows = chatRows::buildRows(bodies, who, m_rows.get());
     ++m_readGeneration; // a background read under way is older than these rows
 }
@@ -298,13 +307,20 @@ void ChatPageViewController::getAllMsgInBackground() {
     if (group.empty()) return;
     m_reading = true;
     const std::uint64_t generation = ++m_readGeneration;
+    // Once the history failed, the messages kept in memory take its place (copies: rows are
+    // built from them on the worker).
+    std::optional<std::vector<std::shared_ptr<MessageBody>>> kept;
+    ChatSessionMessages& session = chatSession();
+    if (session.historyFailed(group)) kept = session.messages(group);
     pf::dispatchGlobal([weak = pf::weakSelf(this), facade = chatEngineShared(), group, who = identity(),
-                        previous = m_rows, generation]() mutable {
+                        previous = m_rows, generation, kept = std::move(kept)]() mutable {
         // Worker: the facade's read (which also marks the conversation read) and the new rows;
         // nothing of the window is touched here.
         std::vector<std::shared_ptr<MessageBody>> bodies;
         std::shared_ptr<const chatRows::RowSet> rows;
-        if (facade->getConversationMessage(group, 0, 0, bodies) == 0)
+        if (kept)
+            rows = chatRows::buildRows(*kept, who, previous.get());
+        else if (facade->getConversationMessage(group, 0, 0, bodies) == 0)
             rows = chatRows::buildRows(bodies, who, previous.get());
         // The facade and the earlier rows go back with the result, so their last holder lets
         // them go on the main thread.
@@ -351,6 +367,12 @@ void ChatPageViewController::addMessage(const std::string& text) {
     const std::string conversation = toMember ? m_chooseId : group;
     if (conversation.empty()) return;
     (void)engine().sendMessage(HSEngineObj::kTextMessage, conversation, text);
+    // Kept in memory too, in case the history cannot keep it (which may show only later).
+    auto user = engine().getUserInfo();
+    auto receiver = chooseName();
+    chatSession().addSent(group, ChatSessionMessages::sentMessage(conversation, text, toMember,
+                                                                  receiver ? receiver->stringValue() : "",
+                                                                  identity(), user ? user->userName : ""));
     getAllMsg();
     reloadAndScroll();
     if (auto input = inputView()) input->setString("");
@@ -389,10 +411,21 @@ void ChatPageViewController::onMessageSendSucceed(std::shared_ptr<MessageState>)
 
 void ChatPageViewController::onHSError(std::shared_ptr<HSError> error) {
     DDlogWrapper::info("IM on error:" + (error ? error->reason : std::string("(null)")));
-    if (error && error->type == HSError::kPublishFailed) {
+    // A history that cannot keep messages: from now on the rows come from memory (the wrapper
+    // noted the failure before this call).
+    const bool history = error && error->type == HSError::kHistoryUnavailable;
+    if (error && (error->type == HSError::kPublishFailed || history)) {
         getAllMsg();
         reloadAndScroll();
     }
+    if (history) tellHistoryNotSaved();
+}
+
+void ChatPageViewController::tellHistoryNotSaved() {
+    // Once, while the window is shown; a failure met while it is closed is told when it opens.
+    if (!m_isVisible || !chatSession().takeNotice(StringClass::getGroupID().value_or(""))) return;
+    ProgressHUD::show(chatTexts::text("chat.historyNotSaved"), "", ProgressHUDMode::info,
+                      ProgressHUDStyle::dark, ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
 }
 
 void ChatPageViewController::onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) {

@@ -2,7 +2,8 @@
 // conversation's stored messages (own on the right, others' on the left, private ones marked in
 // the header), sends the input on Return to everyone or to the member chosen in the member
 // popover (as the meeting's chat permission allows), inserts emoji at the caret, shows the
-// permission and lets the host change it. It hears the chat hub as a listener (registered once,
+// permission and lets the host change it. When the history cannot keep the meeting's messages,
+// it shows them from memory and tells the person once. It hears the chat hub as a listener (registered once,
 // when its view loads) and reads and sends through the messaging facade; a received message has
 // the history read on a worker, and only rows of new or changed messages are built. Main thread
 // only.
@@ -79,7 +80,8 @@ public:
     std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column, int row) override;
     bool shouldSelectRow(pf::ui::TableView&, int) override { return false; }
 
-    // History reload, now: the rows from the stored conversation (a failed read keeps them).
+    // History reload, now: the rows from the stored conversation (a failed read keeps them), or,
+    // once the history could not keep this meeting's messages, from the ones kept in memory.
     // Rows already built for unchanged messages are kept.
     void getAllMsg();
     // The same read on a worker, its rows applied here afterwards (with a table reload and a
@@ -135,6 +137,8 @@ private:
     void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
     void reloadAndScroll();
     void bindControls();
+    // Tells the person, once, that the history cannot keep this meeting's messages.
+    void tellHistoryNotSaved();
 
     std::shared_ptr<EmojiPopover> m_emojiVc;
     std::shared_ptr<PeoplePopover> m_peopleVc;

@@ -66,8 +66,12 @@ std::shared_ptr<HSEngineObj> ChatServices::engine() const {
     return m_wrapper->hs_engine();
 }
 
+ChatSessionMessages& ChatServices::sessionMessages() const {
+    return m_wrapper->sessionMessages();
+}
+
 std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
-    return ChatEngineSignIn::create(m_wrapper->hs_engine());
+    return ChatEngineSignIn::create(m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared());
 }
 
 void ChatServices::logout() {

@@ -12,6 +12,7 @@
 
 class HSEngineObj;
 class hssdk;
+class ChatSessionMessages;
 class ChatPageWindowC;
 
 class ChatServices : public ChatServicesSeam, public std::enable_shared_from_this<ChatServices> {
@@ -35,6 +36,8 @@ public:
 
     // The wrapper's facade, shared (the chat window's history reads on a worker hold it).
     std::shared_ptr<HSEngineObj> engine() const;
+    // The wrapper's messages of the meeting conversation, kept beside the history.
+    ChatSessionMessages& sessionMessages() const;
 
 private:
     // A seam listener as a hub listener (ChatServices.cpp).

@@ -4,13 +4,12 @@
 // it is only locked on main), or, for the listeners' events, the hub's own deliveries.
 #include "app/chat/hssdk.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "app/chat/HSManager.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/InCallViewSeam.h"
+#include "app/core/LogFolders.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
@@ -26,7 +25,8 @@ constexpr unsigned kLogFileBytes = 20 * 1024 * 1024;  // each of the library's l
 
 class hssdk::EventRelay : public HSEngineDelegate {
 public:
-    explicit EventRelay(std::weak_ptr<hssdk> wrapper) : m_wrapper(std::move(wrapper)) {}
+    EventRelay(std::weak_ptr<hssdk> wrapper, std::shared_ptr<ChatSessionMessages> session)
+        : m_wrapper(std::move(wrapper)), m_session(std::move(session)) {}
 
     // The wrapper's own effects.
     void onLoginSucceed() override {
@@ -35,11 +35,14 @@ public:
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info) override {
         post([info](hssdk& w) { w.onJoinConversationSucceed(info); });
     }
-    // The listeners' events.
+    // The listeners' events. A received message and a history that cannot keep messages are
+    // noted first, here, so a listener (and a window that starts listening later) finds them.
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
+        if (message) m_session->addReceived(*message);
         broadcast([message](HSDelegate& l) { l.onMessageReciveData(message); });
     }
     void onHSError(std::shared_ptr<HSError> error) override {
+        if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
         broadcast([error](HSDelegate& l) { l.onHSError(error); });
     }
     void onMessageSendSucceed(std::shared_ptr<MessageState> state) override {
@@ -70,6 +73,7 @@ private:
     }
 
     std::weak_ptr<hssdk> m_wrapper;
+    std::shared_ptr<ChatSessionMessages> m_session; // thread-safe
 };
 
 hssdk& hssdk::shared() {
@@ -80,7 +84,7 @@ hssdk& hssdk::shared() {
 
 std::shared_ptr<hssdk> hssdk::create(std::shared_ptr<HSEngineObj> engine) {
     std::shared_ptr<hssdk> wrapper(new hssdk(std::move(engine)));
-    wrapper->m_relay = std::make_shared<EventRelay>(wrapper);
+    wrapper->m_relay = std::make_shared<EventRelay>(wrapper, wrapper->m_session);
     return wrapper;
 }
 
@@ -93,9 +97,9 @@ void hssdk::init_hs_sdk() {
     const std::string directory = (documents ? documents->string() : std::string()) + "/log";
     // The library writes its history and log files there but makes no folder. Where Documents
     // lives on a case-insensitive volume this is the application's "Log" folder; here it is a
-    // folder of its own.
-    std::error_code ignored; // a folder that cannot be made leaves the library without files, as before
-    std::filesystem::create_directories(directory, ignored);
+    // folder of its own, private like the other log folders since its files name the people
+    // and hold the chat. A folder that cannot be made leaves the library without files.
+    (void)LogFolders::ensureMessagingLogFolder();
     (void)m_engine->initialize(directory, "config");
     m_engine->setLog(kLogLevel, directory, "hssdk", kLogFileBytes);
     m_engine->enableLog(true);

@@ -3,12 +3,15 @@
 // hears the facade's events. Each event is entered on the library's event thread and only
 // posted to the main queue; there the wrapper joins the meeting's conversation after the
 // messaging sign-in and enables the in-call view's chat once joined; every other event goes to
-// the listener hub HSManager, which posts it to each listener. The program uses
+// the listener hub HSManager, which posts it to each listener. Received messages and a history
+// that cannot keep them are also noted in the wrapper's ChatSessionMessages, first, on the
+// library's thread (no post of their own). The program uses
 // hssdk::shared(); tests make their own.
 #pragma once
 
 #include <memory>
 
+#include "app/chat/ChatSessionMessages.h"
 #include "hssdk/HSEngineObj.h"
 
 class hssdk : public std::enable_shared_from_this<hssdk> {
@@ -36,6 +39,11 @@ public:
     void onLoginSucceed();
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info);
 
+    // The meeting conversation's messages and the history's state, noted from the library's
+    // events before any listener hears of them; the chat sign-in starts them over.
+    ChatSessionMessages& sessionMessages() { return *m_session; }
+    const std::shared_ptr<ChatSessionMessages>& sessionMessagesShared() const { return m_session; }
+
 private:
     class EventRelay;
     explicit hssdk(std::shared_ptr<HSEngineObj> engine);
@@ -44,4 +52,6 @@ private:
     // The facade's delegate: holds this wrapper weakly, so the facade (which keeps its delegate)
     // and the wrapper (which keeps the facade) make no cycle.
     std::shared_ptr<EventRelay> m_relay;
+    // Also held by the relay, which notes the library's events in it on the library's thread.
+    std::shared_ptr<ChatSessionMessages> m_session = std::make_shared<ChatSessionMessages>();
 };

@@ -5,13 +5,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/sinks/syslog_sink.h>
 #include <syslog.h>
 
@@ -62,6 +63,40 @@ private:
     std::uint64_t m_flushCount = 0;
 };
 
+// The console logger: standard error, once released. Lines that come before are held (up to
+// kHeldLines, the oldest dropped beyond: a start-up writes a few dozen).
+class ConsoleSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    void release() {
+        std::lock_guard lock(mutex_);
+        m_released = true;
+        for (const std::string& line : m_held)
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        m_held.clear();
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        spdlog::memory_buf_t formatted;
+        formatter_->format(msg, formatted);
+        if (m_released) {
+            std::fwrite(formatted.data(), 1, formatted.size(), stderr);
+            return;
+        }
+        if (m_held.size() == kHeldLines) m_held.erase(m_held.begin());
+        m_held.emplace_back(formatted.data(), formatted.size());
+    }
+    void flush_() override {
+        if (m_released) std::fflush(stderr);
+    }
+
+private:
+    static constexpr std::size_t kHeldLines = 1024;
+    bool m_released = false;         // guarded by mutex_
+    std::vector<std::string> m_held; // guarded by mutex_
+};
+
 struct Framework {
     std::shared_ptr<spdlog::details::thread_pool> pool =
         std::make_shared<spdlog::details::thread_pool>(kQueueLength, 1);
@@ -70,6 +105,8 @@ struct Framework {
         std::make_shared<spdlog::async_logger>("app", fanOut, pool, spdlog::async_overflow_policy::block);
     std::mutex flushOrder; // makes flush numbers follow the order the flushes are queued
     std::uint64_t flushesRequested = 0;
+    std::mutex consoleMutex;              // guards console
+    std::shared_ptr<ConsoleSink> console; // the console logger, until released
 
     Framework() {
         logger->set_level(spdlog::level::info);
@@ -91,9 +128,23 @@ void AppLog::addSystemLogger() {
 }
 
 void AppLog::addConsoleLogger() {
-    auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    auto sink = std::make_shared<ConsoleSink>();
     sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
+    {
+        std::lock_guard lock(framework().consoleMutex);
+        framework().console = sink;
+    }
     addLogger(std::move(sink));
+}
+
+void AppLog::releaseConsoleLogger() {
+    flush(); // what was queued before now waits in the sink
+    std::shared_ptr<ConsoleSink> sink;
+    {
+        std::lock_guard lock(framework().consoleMutex);
+        sink = std::move(framework().console);
+    }
+    if (sink) sink->release();
 }
 
 void AppLog::addRollingFileLogger(const std::filesystem::path& folder) {
@@ -127,4 +178,6 @@ void AppLog::flush() {
 void AppLog::removeAllLoggers() {
     flush();
     framework().fanOut->clear();
+    std::lock_guard lock(framework().consoleMutex);
+    framework().console.reset();
 }

@@ -16,7 +16,14 @@ class sink;
 class AppLog {
 public:
     static void addSystemLogger();  // syslog, identified as "QuorvaneEnterprise"
-    static void addConsoleLogger(); // standard error
+    // Standard error; its lines are held until releaseConsoleLogger(): the start-up routine adds
+    // it before it points standard error at the process log, and a line the writer thread wrote
+    // before that move would land on the terminal, which the console display keeps.
+    static void addConsoleLogger();
+    // Writes what the console logger held, and from now on each line as it comes, to standard
+    // error as it stands. Waits for the lines queued before the call. Call once standard error
+    // is where it stays (moved to the process log, or left because that failed).
+    static void releaseConsoleLogger();
     // The UI log's rolling file logger in `folder` (Documents/UILog), with its fixed rules and
     // the line "yyyy/MM/dd HH:mm:ss:SSS  message".
     static void addRollingFileLogger(const std::filesystem::path& folder);

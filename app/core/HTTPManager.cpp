@@ -228,7 +228,7 @@ HTTPRequestId HTTPManager::downLoadFile(const std::string& url, HTTPDownload tar
     request.mayFetch = std::move(target.mayFetch);
     request.trust = ServiceTrust::policy();
     request.httpErrorFails = true;
-    return start([request = std::move(request), name = std::move(target.fileName),
+    return start([request = std::move(request), name = std::move(target.fileName), existing = target.existing,
                   success = std::move(success), failure = std::move(failure),
                   progress = std::move(progress)](Running& running) {
         auto fail = [&](const std::string& why) {
@@ -255,7 +255,12 @@ HTTPRequestId HTTPManager::downLoadFile(const std::string& url, HTTPDownload tar
         auto reply = running.transfer->perform(request, intoFile(file, running, progress));
         const bool written = std::fclose(file) == 0;
         const fs::path saved = *documents / name;
-        if (!reply || !written || fs::exists(saved, ec)) {
+        // What stands under the name now: a file the caller lets go is replaced by the rename
+        // itself, so the name holds the old file or the whole new one, never neither.
+        const fs::file_status there = fs::symlink_status(saved, ec);
+        const bool taken = fs::exists(there);
+        const bool replaceable = existing == ExistingFile::replace && !fs::is_directory(there);
+        if (!reply || !written || (taken && !replaceable)) {
             fs::remove(partial, ec);
             return fail(!reply     ? reply.error().message
                         : !written ? request.url + ": the file could not be written"

@@ -40,12 +40,19 @@ struct HTTPLimits {
     std::int64_t maxDownloadBytes = 1 << 30; // a downloaded file
 };
 
+// What a finished download does with a file of its name that is already there.
+enum class ExistingFile {
+    keep,    // the download fails and the file stays as it was
+    replace, // the finished download is renamed over it; a failed one leaves it as it was
+};
+
 // Where a download is saved and what it may fetch.
 struct HTTPDownload {
-    std::string fileName; // in Documents under this plain name, never replacing a file there
+    std::string fileName; // in Documents under this plain name
     // Asked for the address and for every redirect's target before it is fetched; null: any
     // http or https address.
     std::function<bool(const std::string& url)> mayFetch;
+    ExistingFile existing = ExistingFile::keep;
 };
 
 class HTTPManager {
@@ -62,9 +69,11 @@ public:
                                std::function<void(long status)> failure);
 
     // Downloads `url` into Documents under `target.fileName`: the server names nothing on disk.
-    // An existing file of that name is not replaced. Success gives the saved path; every failure
-    // (a refused address, an HTTP error, over maxDownloadBytes, a cancel) gives 0 and a log line.
-    // Progress gives the fraction done.
+    // The bytes go to a private partial file first, which takes the name only once the download
+    // is whole, so that name never holds half a file. An existing file of that name is kept
+    // (the download fails) or replaced, as `target.existing` says; a folder there is never
+    // replaced. Success gives the saved path; every failure (a refused address, an HTTP error,
+    // over maxDownloadBytes, a cancel) gives 0 and a log line. Progress gives the fraction done.
     HTTPRequestId downLoadFile(const std::string& url, HTTPDownload target,
                                std::function<void(const std::string& path)> success,
                                std::function<void(long status)> failure,

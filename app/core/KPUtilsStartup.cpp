@@ -77,6 +77,7 @@ void prepareLogs() {
     StartupTrace::step(Parameter::canClickBackBtn);
     KPUtils::saveUILogWhenTooBig();
     KPUtils::saveNewLogWhenOldLogTooBig();
+    AppLog::releaseConsoleLogger(); // standard error is the process log now (or stays, if it cannot be)
     if (uiLogFolder) AppLog::addRollingFileLogger(*uiLogFolder);
     createHidden(windowCenter::Window::webInviteWindow);
     createHidden(windowCenter::Window::webGroupWindow);

@@ -1,5 +1,6 @@
-// Where the application's own logs live: Documents/Log (process, web-page and crash logs) and
-// Documents/UILog (the rolling UI log), and the size above which a log is rotated at start-up.
+// Where the logs live: Documents/Log (process, web-page and crash logs), Documents/UILog (the
+// rolling UI log) and Documents/log (the messaging library's log and history, the network
+// test's report), and the size above which a log is rotated at start-up.
 #pragma once
 
 #include <cstdint>
@@ -15,4 +16,6 @@ public:
     static pf::Result<std::filesystem::path> uiLogFolder(); // Documents/UILog, not created
     // Documents/Log, created with its parents (owner-only) when missing.
     static pf::Result<std::filesystem::path> ensureLogFolder();
+    // Documents/log, the same way: the messaging library writes there but makes no folder.
+    static pf::Result<std::filesystem::path> ensureMessagingLogFolder();
 };

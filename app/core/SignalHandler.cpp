@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "app/core/UtilsClass.h"
+#include "platform/ui/Console.h"
 
 namespace {
 
@@ -129,6 +130,30 @@ void InstallSignalHandler() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+
+    struct sigaction interrupt {};
+    if (::sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler == SIG_IGN) return;
+    interrupt.sa_sigaction = InterruptHandler;
+    sigemptyset(&interrupt.sa_mask);
+    // SA_RESTART: the console's reader goes on reading the terminal after a Ctrl-C.
+    interrupt.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    ::sigaction(SIGINT, &interrupt, nullptr);
+}
+
+extern "C" void InterruptHandler(int /*signal*/, siginfo_t* info, void* /*context*/) {
+    int savedErrno = errno;
+    if (info && info->si_code == SI_KERNEL) {
+        // The terminal's line discipline sends Ctrl-C as the kernel; kill() and raise() carry
+        // the sender (SI_USER, SI_TKILL, SI_QUEUE).
+        pf::ui::Console::interruptFromTerminal();
+    } else {
+        void* frames[kMaxFrames];
+        int count = ::backtrace(frames, kMaxFrames);
+        bool saved = SignalHandler::saveCrash(frames, count);
+        writeText(STDERR_FILENO, saved ? "[Info] Signal Crash log save sucess:1\n"
+                                       : "[Info] Signal Crash log save sucess:0\n");
+    }
+    errno = savedErrno;
 }
 
 extern "C" void SignalExceptionHandler(int signal) {

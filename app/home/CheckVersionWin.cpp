@@ -232,10 +232,13 @@ void CheckVersionWin::beginDownload() {
     auto weak = pf::weakSelf(this);
     // Every hop of the download follows the same rule as its first address: a redirect must
     // not lead to a plain-http server elsewhere.
+    // The name is the window's own, so a package under it is one an earlier run downloaded and
+    // left uninstalled: the finished download takes its place.
     HTTPDownload target{packageFileName(m_dic),
                         [deployment = InfoDictionary::downloadAddress()](const std::string& hop) {
                             return isAllowedDownload(hop, deployment);
-                        }};
+                        },
+                        ExistingFile::replace};
     HTTPManager::sharedInstance().downLoadFile(
         url, std::move(target),
         [weak](const std::string& path) {
@@ -285,8 +288,8 @@ void CheckVersionWin::downloadFailed(long code) {
 
 void CheckVersionWin::openFile() {
     std::error_code ec;
-    // m_urlPath is only ever a file this window saved in this run (the download never
-    // replaces an existing file), so nothing else of that name is opened.
+    // m_urlPath is only ever a file this window saved in this run: a download renames its whole
+    // file over the name, so what stood there before is never what is opened.
     if (!m_urlPath.empty() && fs::is_regular_file(m_urlPath, ec)) {
         DDlogWrapper::info("Start Installing the software: " + m_urlPath);
         (void)pf::Workspace::shared().openFile(m_urlPath);

@@ -8,7 +8,8 @@
 // Downloaded code is followed only from an https address (certificate and host name verified)
 // or from the host of the deployment's own download address, at every redirect; the package is
 // saved under the application's own name, never one the server gives; only the package this
-// window saved in this run is ever opened, and a new download removes only the packages this
+// window saved in this run is ever opened. A finished download replaces the window's own
+// package of that name (one an earlier run left); a new download removes only the packages this
 // window saved before, never the user's own files.
 #pragma once
 

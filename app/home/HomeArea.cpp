@@ -20,6 +20,7 @@
 #include "app/home/PreviewVC.h"
 #include "app/home/SettingWC.h"
 #include "app/home/UserInfoWC.h"
+#include "platform/ui/AutomationOutOfReach.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Storyboard.h"
 
@@ -57,7 +58,12 @@ void registerHomeArea() {
                                   [](const pf::ui::ConsoleArguments&) -> pf::Result<std::string> {
                                       if (!homeSettingTab::showSettingWindow())
                                           return pf::Error{ENOENT, "the settings window cannot be made"};
-                                      return std::string();
+                                      // A floating window (the meeting's chat) stays in front
+                                      // of it: say so, or a click meant for it goes there.
+                                      auto controller = windowCenter::shared().settingWindow();
+                                      auto window = controller ? controller.value()->window() : nullptr;
+                                      return window ? pf::ui::automation::outOfReach::coverNote(*window)
+                                                    : std::string();
                                   }});
     // The account windows: the profile (opened from the avatar), the change-password window
     // (from the profile and the password-expiry alert) and the avatar window (from the profile).

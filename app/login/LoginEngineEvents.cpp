@@ -80,7 +80,8 @@ void LoginEngineEvents::handleAutoLogin(bool enabled) {
     const LoginServer server = LoginServer::forType(cloud ? LoginTypes::cloud : LoginTypes::privateServer);
     if (!cloud && server.server.empty()) return;
     // Whatever the two fields hold, also when nothing was restored; no spinner. A person's
-    // sign-in meanwhile waits for its answer, and supersedes it when it fails.
+    // sign-in meanwhile waits for its answer, and supersedes it when it fails or signs in to
+    // another account than the person's.
     kpsdk::shared().kp_loginWithLocation(
         server.server, server.port, page->accoutTf() ? page->accoutTf()->stringValue() : std::string(),
         page->passwordTf() ? page->passwordTf()->stringValue() : std::string(), SignInBy::automatic);

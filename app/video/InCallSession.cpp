@@ -296,11 +296,14 @@ void InCallSession::resetInCallControls() {
     // A running caption stops; whether captions animate stays as the caption handlers left it.
     m_view.caption().hideStrip();
     setHidden(m_view.changeNameViewBg(), true);
+    // The count of the meeting that ended; the next meeting's comes with its first layout.
+    titleOf(m_view.meetingBtn(), "video.meetingmanagement");
 }
 
 // The tear-down, in its order: chat listener and window, (leaving the meeting,) leave prompt, full
-// screen, the call's windows, controls, tiles, chat, video mode, share button, flags, the in-call
-// window, timer, and the window the user goes back to.
+// screen, the call's windows, controls, tiles (their places, names, marks and the engine's videos),
+// chat, video mode, share button, flags, the in-call window, timer, and the window the user goes
+// back to.
 void InCallSession::tearDownCall(TearDown reason) {
     const char* caller = reason == TearDown::reLogin ? "needReLogin" : "onCallEnd:";
     auto self = std::static_pointer_cast<VideoHomeViewController>(m_view.shared_from_this());
@@ -317,6 +320,7 @@ void InCallSession::tearDownCall(TearDown reason) {
     pf::NotificationCenter::defaultCenter().post(kCloseScreenWindowNotification);
     resetInCallControls();
     m_view.tiles().clearTileFrames();
+    m_view.tiles().forgetCall();
     if (Parameter::getParameterWithBool(Parameter::chatInConference) && chat) endMeetingChat(*chat);
     m_view.enterVideoMode();
     setHidden(m_view.menuViewBg(), true);

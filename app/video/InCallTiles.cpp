@@ -3,6 +3,7 @@
 // and the layout, selection and page commands.
 #include "app/video/InCallTiles.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/bridge/ChatServicesSeam.h"
@@ -57,6 +58,20 @@ void showSite(VideoController& tile, const KPSite& site, bool writeEmptyName) {
 bool belongs(const VideoController& tile, const KPSite& site) {
     auto video = tile.videoView();
     return video && video.get() == site.window;
+}
+
+bool belongsToAny(const VideoController& tile, const std::vector<std::shared_ptr<KPSite>>& sites) {
+    return std::any_of(sites.begin(), sites.end(),
+                       [&](const std::shared_ptr<KPSite>& site) { return site && belongs(tile, *site); });
+}
+
+// A tile that shows no one: no name strip and no muted mark.
+void showNoOne(VideoController& tile) {
+    setHidden(tile.userBg(), true);
+    setHidden(tile.userName(), true);
+    setHidden(tile.muteBg(), true);
+    if (auto field = tile.userName()) field->setStringValue("");
+    if (auto constraint = tile.nameConstraint()) constraint->setConstant(5);
 }
 
 } // namespace
@@ -174,6 +189,24 @@ void InCallTiles::clearTileFrames() {
         tile->view()->setFrame({0, 0, 0, 0});
 }
 
+void InCallTiles::forgetCall() {
+    for (const auto& tile : m_remoteList) {
+        showNoOne(*tile);
+        tile->setNormolSpeaker();
+    }
+    if (m_contentWindow) showNoOne(*m_contentWindow);
+    m_siteInfoArr.clear();
+    m_muteArr.clear();
+    m_layoutIndication.reset();
+    m_pageInfo.reset();
+    // The small-video window or a lecture layout may have taken the engine's remote videos; the
+    // next call starts from the nine tiles, as the view did when it loaded.
+    if (windowCenter::shared().isCreated(windowCenter::Window::localWC))
+        if (auto small = smallWindow()) small->forgetCall();
+    handOverTiles();
+    m_isSetRemote = true;
+}
+
 // ---- The content tile ----
 
 void InCallTiles::showContent(const std::string& senderName) {
@@ -277,6 +310,10 @@ void InCallTiles::applyLayoutIndication(const std::shared_ptr<KPLayoutIndication
                 tile.setNormolSpeaker();
         }
     }
+    // A tile that no site of the layout renders into shows no one, not whom it showed before.
+    if (!indication->sites.empty())
+        for (const auto& tile : m_remoteList)
+            if (!belongsToAny(*tile, indication->sites)) showNoOne(*tile);
     applyLayoutMode(*indication);
     if (auto small = smallWindow()) small->muteList(m_muteArr);
     setLayoutMode(indication->sites);

@@ -45,6 +45,9 @@ public:
     void handOverTiles();
     // Every tile of zero size, as between calls.
     void clearTileFrames();
+    // Nothing of the call that ended stays for the next: no tile names anyone or shows a mark,
+    // the small-video window's tiles neither, and the engine renders into the nine tiles again.
+    void forgetCall();
     // The SDK asked for the layout beside content (mode 1), or for the speaker layout (mode 0).
     void requestContentLayout();
     void requestSpeakerLayout();

@@ -39,6 +39,12 @@ void setMark(RemoteVideo& tile, bool isMuted) {
             pf::ui::Image::named(isMuted ? LocalVideoWC::kMutedImage : LocalVideoWC::kUnmutedImage));
 }
 
+// A remote tile that shows no one: no name and no microphone mark, as when it was made.
+void showNoOne(RemoteVideo& tile) {
+    if (auto name = tile.userName()) name->setStringValue("");
+    if (auto mark = tile.micImg()) mark->setImage(nullptr);
+}
+
 } // namespace
 
 using outlet::setHidden;
@@ -230,7 +236,7 @@ void LocalVideoWC::setVideo(const std::vector<std::shared_ptr<VideoController>>&
     if (auto engine = sdk.getKPEngine())
         engine->setRemoteVideoWindow(bound.data(), static_cast<std::int32_t>(bound.size()));
     m_boundVideoWindows = std::move(bound);
-    if (layout) labelTiles(layout->sites);
+    if (layout) labelTiles(layout->sites, Sites::wholeLayout);
 }
 
 void LocalVideoWC::setGalleryMode() {
@@ -245,12 +251,23 @@ void LocalVideoWC::labelTile(RemoteVideo& tile, const KPSite& site) {
     setMark(tile, muted(site));
 }
 
-void LocalVideoWC::labelTiles(const std::vector<std::shared_ptr<KPSite>>& sites) {
-    for (const auto& site : sites) {
-        if (!site) continue;
-        for (const auto& tile : m_videoList)
-            if (site->window && tile->videoV().get() == site->window) labelTile(*tile, *site);
+void LocalVideoWC::labelTiles(const std::vector<std::shared_ptr<KPSite>>& sites, Sites which) {
+    for (const auto& tile : m_videoList) {
+        bool shown = false;
+        for (const auto& site : sites) {
+            if (!site || !site->window || tile->videoV().get() != site->window) continue;
+            labelTile(*tile, *site);
+            shown = true;
+        }
+        // Not whom it showed in an earlier layout.
+        if (!shown && which == Sites::wholeLayout && !sites.empty()) showNoOne(*tile);
     }
+}
+
+void LocalVideoWC::forgetCall() {
+    for (const auto& tile : m_videoList)
+        showNoOne(*tile);
+    m_boundVideoWindows.clear();
 }
 
 void LocalVideoWC::onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) {
@@ -267,13 +284,13 @@ void LocalVideoWC::onLayoutIndication(std::shared_ptr<KPLayoutIndication> indica
     } else if (n == 2 || n == 3) {
         setRemoteShown(n, false);
     }
-    if (indication) labelTiles(indication->sites);
+    if (indication) labelTiles(indication->sites, Sites::wholeLayout);
 }
 
 void LocalVideoWC::onLayoutSiteIndication(std::shared_ptr<KPSite> site) {
     window();
     if (!site) return;
-    labelTiles({site});
+    labelTiles({site}, Sites::some);
 }
 
 void LocalVideoWC::onPageInfo(std::shared_ptr<KPPageInfo> info) {

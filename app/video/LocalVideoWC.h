@@ -50,6 +50,9 @@ public:
                   const std::shared_ptr<KPLayoutIndication>& layout);
     // Hides the remote tiles and the paging strip until the next setVideo.
     void setGalleryMode();
+    // The call ended: the remote tiles name no one and show no mark, and the bound array is let
+    // go (the in-call view hands the engine its own tiles again).
+    void forgetCall();
     // Marks the remote tiles whose name is one of `names` muted, every other one not muted.
     void muteList(const std::vector<std::string>& names);
     void localMute(bool muted);
@@ -91,7 +94,11 @@ private:
     void showPaging(const KPPageInfo& info, bool galleryTest);
     void hidePaging();
     void setRemoteShown(std::size_t from, bool shown);
-    void labelTiles(const std::vector<std::shared_ptr<KPSite>>& sites);
+    // Whether the sites labelled are a whole layout (a tile of none of them shows no one) or
+    // only some sites (every other tile stays as it is).
+    enum class Sites { some, wholeLayout };
+    // The tiles of `sites`' windows named and marked.
+    void labelTiles(const std::vector<std::shared_ptr<KPSite>>& sites, Sites which);
     void labelTile(RemoteVideo& tile, const KPSite& site);
 
     std::weak_ptr<pf::ui::View> m_topView;

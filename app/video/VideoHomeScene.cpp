@@ -66,6 +66,7 @@ void VideoHomeViewController::loadView() {
     auto top = place(*root, pf::ui::View::create({0, kHeight - kTopHeight, kWidth, kTopHeight}), "topViewBg",
                      bind(&VC::setTopViewBg));
     top->setAutoresizingMask(pf::ui::autoresizeWidth | pf::ui::autoresizeMinYMargin);
+    top->setAutoHidingBar(true); // hidden 10 s after the pointer last moved; a move brings it back
     place(*top, label({16, 8, 90, 24}), "timerLb", bind(&VC::setTimerLb));
     place(*top, label({110, 8, 200, 24}), "numberTitle", bind(&VC::setNumberTitle));
     place(*top, pf::ui::ImageView::create({314, 12, 16, 16}), "encryptedImg", bind(&VC::setEncryptedImg));
@@ -87,6 +88,7 @@ void VideoHomeViewController::loadView() {
     auto bottom = place(*root, pf::ui::View::create({0, 0, kWidth, kBarHeight}), "buttomViewBg",
                         bind(&VC::setButtomViewBg));
     bottom->setAutoresizingMask(pf::ui::autoresizeWidth | pf::ui::autoresizeMaxYMargin);
+    bottom->setAutoHidingBar(true);
     struct Command {
         const char* name;
         void (VC::*set)(std::weak_ptr<QNSTAnswerButton>);

@@ -3,7 +3,6 @@
 
 #include "app/bridge/kpsdk.h"
 #include "app/widgets/DialogParts.h"
-#include "app/widgets/WidgetTexts.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
 
@@ -67,7 +66,7 @@ void ChatManagerPopover::viewDidLoad() {
     };
     for (const Text& text : {Text{popoverTitle(), "permission"}, Text{allowPublicLb(), "allowpublic"},
                              Text{onlyPublicLb(), "onlypublic"}, Text{allMuteLb(), "allmute"}})
-        if (text.field) text.field->setStringValue(widgetTexts::chatManagerPopover(text.key));
+        if (text.field) text.field->setStringValue(localized(text.key));
 
     auto weak = pf::weakSelf(this);
     struct Option {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/widgets/WidgetTexts.h"
 #include "platform/kpsdk/KPEnums.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/ui/Button.h"
@@ -54,6 +55,9 @@ protected:
     ChatManagerPopover() : pf::ui::ViewController(kNibName) {}
 
 private:
+    // The text of `key` in the table "chatmanagerpopover" of the current UI language.
+    static std::string localized(std::string_view key) { return widgetTexts::chatManagerPopover(key); }
+
     void choose(KPChatOptionsType option);
 
     std::weak_ptr<pf::ui::TextField> m_popoverTitle;

@@ -52,7 +52,7 @@ std::shared_ptr<pf::ui::Window> GeneralPromptWC::makeWindow() {
     auto window = pf::ui::Window::create({0, 0, 380, 190}, pf::ui::styleTitled | pf::ui::styleClosable);
     window->setIdentifier(kNibName);
     auto content = window->contentView();
-    auto title = dialogParts::label("mainTitleLb", {20, 140, 340, 24}, "Prompt");
+    auto title = dialogParts::label("mainTitleLb", {20, 140, 340, 24}, "Notice");
     auto message = dialogParts::label("subTitleLb", {20, 70, 340, 60});
     auto first = dialogParts::button("firstBtn", {20, 20, 104, 32}, ButtonRole::secondary, "Cancel");
     auto second = dialogParts::button("secondBtn", {138, 20, 104, 32}, ButtonRole::secondary, "Close");

@@ -6,7 +6,6 @@
 #include "app/bridge/kpsdk.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/widgets/DialogParts.h"
-#include "app/widgets/WidgetTexts.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Storyboard.h"
@@ -65,7 +64,7 @@ void HoldView::changeTitle(HoldTypes kind, const std::optional<Texts>& texts) {
     auto line = holdTitle();
     auto button = hangUpBtn();
     if (kind == HoldTypes::transfer) {
-        std::string text = widgetTexts::holdView("transferTitle");
+        std::string text = localized("transferTitle");
         if (texts)
             if (auto confid = texts->find("confid"); confid != texts->end()) text += confid->second;
         if (line) line->setStringValue(text);
@@ -74,9 +73,9 @@ void HoldView::changeTitle(HoldTypes kind, const std::optional<Texts>& texts) {
     }
     if (button) {
         button->setHidden(false);
-        button->setTitle(widgetTexts::holdView("hangUp"));
+        button->setTitle(localized("hangUp"));
     }
-    if (line) line->setStringValue(widgetTexts::holdView("holdTitle"));
+    if (line) line->setStringValue(localized("holdTitle"));
 }
 
 void HoldView::changeTitle(int kind, const std::optional<Texts>& texts) {

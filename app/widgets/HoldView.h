@@ -14,6 +14,7 @@
 #include "app/core/NibView.h"
 #include "app/core/StateHolders.h"
 #include "app/widgets/QNSTAnswerButton.h"
+#include "app/widgets/WidgetTexts.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/ui/TextField.h"
 
@@ -49,6 +50,9 @@ protected:
     explicit HoldView(pf::ui::Rect frame) : NibView(frame) {}
 
 private:
+    // The text of `key` in the table "HoldView" of the current UI language.
+    static std::string localized(std::string_view key) { return widgetTexts::holdView(key); }
+
     HoldTypes m_holdType = HoldTypes::hold;
     std::weak_ptr<pf::ui::TextField> m_holdTitle;
     std::weak_ptr<QNSTAnswerButton> m_hangUpBtn;

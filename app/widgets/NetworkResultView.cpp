@@ -10,7 +10,6 @@
 
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/DialogParts.h"
-#include "app/widgets/WidgetTexts.h"
 #include "platform/ui/Storyboard.h"
 
 namespace {
@@ -155,7 +154,7 @@ void NetworkResultView::fillHalf(const Half& half, const pf::Dictionary& directi
         qualityKey = "net_available2";
         pictureSuffix = "g";
     }
-    if (auto state = field(half.stateOutlet)) state->setStringValue(widgetTexts::network(qualityKey));
+    if (auto state = field(half.stateOutlet)) state->setStringValue(localized(qualityKey));
     if (auto picture = half.picture.lock())
         picture->setImageNamed(std::string(half.pictureStem) + pictureSuffix);
 
@@ -172,7 +171,7 @@ void NetworkResultView::fillHalf(const Half& half, const pf::Dictionary& directi
         if (auto shown = field(valueOutlet(half.prefix, row))) shown->setStringValue(text);
         const LevelLook look = levelLook(direction.find(row.levelKey)->asInteger().value_or(0));
         if (auto state = field(stateOutlet(half.prefix, row))) {
-            state->setStringValue(widgetTexts::network(look.key));
+            state->setStringValue(localized(look.key));
             state->setTextColor(look.colour);
         }
     }
@@ -209,11 +208,11 @@ NetworkResultView::LevelLook NetworkResultView::levelLook(std::int64_t level) {
 
 void NetworkResultView::changeLanguage() {
     auto set = [this](const std::string& outlet, const char* key) {
-        if (auto shown = field(outlet)) shown->setStringValue(widgetTexts::network(key));
+        if (auto shown = field(outlet)) shown->setStringValue(localized(key));
     };
     set("networkReciveLb", "net_receive");
     set("sendLb", "net_send");
-    if (auto button = reCheckBtn()) button->setTitle(widgetTexts::network("net_recheck"));
+    if (auto button = reCheckBtn()) button->setTitle(localized("net_recheck"));
     for (const Row& row : kRows) {
         set(row.caption, row.captionKey);
         set(std::string("send_") + row.caption, row.captionKey);

@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/core/NibView.h"
 #include "app/widgets/QNSTAnswerButton.h"
+#include "app/widgets/WidgetTexts.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ImageView.h"
@@ -59,6 +61,9 @@ protected:
     explicit NetworkResultView(pf::ui::Rect frame) : NibView(frame) {}
 
 private:
+    // The text of `key` in the table "Network" of the current UI language.
+    static std::string localized(std::string_view key) { return widgetTexts::network(key); }
+
     struct Half; // the outlets of one direction
     void fillHalf(const Half& half, const pf::Dictionary& direction);
 

@@ -6,10 +6,13 @@
 // - pages: 48 rows at random positions read from a connection opened for the benchmark (cold),
 //   against a raw rowid-range read of the same rows on a connection opened the same way, <= 2x;
 // - an acknowledgement of a message id that is not stored (every whiteboard publish) and the
-//   first received message after opening (open, store one, written): flat from 10k to 1M.
+//   first received message after opening (open, store one, written): flat from 10k to 1M;
+// - the open alone, the file's check included, next to a raw open that reads the schema and one
+//   that reads back every page: figures only.
 // Each table size is built once per process in a folder under $TMPDIR (default /tmp, on disk as
-// the history is), removed at exit. The ratios are printed after the table; the program exits
-// non-zero when a benchmark fails or a figure is missing.
+// the history is), removed at exit; the opens have files of their own, which nothing grows. The
+// ratios are printed after the table; the program exits non-zero when a benchmark fails or a
+// figure is missing.
 #include "bench/BenchReport.h"
 
 #include "HSSqlite.h"
@@ -165,6 +168,13 @@ public:
     }
 
     static BenchHistory& withRows(int rows) {
+        static std::map<int, std::unique_ptr<BenchHistory>> s_histories;
+        std::unique_ptr<BenchHistory>& history = s_histories[rows];
+        if (!history) history = std::make_unique<BenchHistory>(rows);
+        return *history;
+    }
+    // A file of its own, which the insert benchmarks do not grow: exactly `rows` rows.
+    static BenchHistory& unwritten(int rows) {
         static std::map<int, std::unique_ptr<BenchHistory>> s_histories;
         std::unique_ptr<BenchHistory>& history = s_histories[rows];
         if (!history) history = std::make_unique<BenchHistory>(rows);
@@ -341,6 +351,45 @@ void BM_HistoryFirstReceivedAfterOpen(benchmark::State& state) {
     state.counters["rss_growth_KiB"] = static_cast<double>(grown);
 }
 
+// Opening a stored history, as every sign-in does (the file's check included), closed untimed.
+void BM_HistoryOpen(benchmark::State& state) {
+    BenchHistory& history = BenchHistory::unwritten(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        HSSqlite store(nullptr);
+        store.im_storage_init(history.dir());
+        if (!store.im_sqlite_open()) return state.SkipWithError("open failed");
+        state.PauseTiming();
+        store.im_sqlite_close();
+        state.ResumeTiming();
+    }
+}
+
+// Yardsticks of the open: a raw connection that reads the schema, and one that reads back
+// every page (PRAGMA quick_check), each opened and closed.
+void rawOpen(benchmark::State& state, const char* sql) {
+    BenchHistory& history = BenchHistory::unwritten(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(history.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        sqlite3_stmt* statement = nullptr;
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+            rc = SQLITE_OK;
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        if (rc != SQLITE_DONE) return state.SkipWithError("raw open failed");
+    }
+}
+
+void BM_RawOpenSchema(benchmark::State& state) {
+    rawOpen(state, "SELECT count(*) FROM sqlite_master;");
+}
+
+void BM_RawQuickCheck(benchmark::State& state) {
+    rawOpen(state, "PRAGMA quick_check;");
+}
+
 void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
@@ -354,6 +403,9 @@ BENCHMARK(BM_RawPageRandomCold)->Apply(sizes);
 BENCHMARK(BM_HistoryPageRandomCold)->Apply(sizes);
 BENCHMARK(BM_HistoryAckNotStored)->Apply(sizes);
 BENCHMARK(BM_HistoryFirstReceivedAfterOpen)->Apply(sizes)->Iterations(20);
+BENCHMARK(BM_RawOpenSchema)->Apply(sizes);
+BENCHMARK(BM_RawQuickCheck)->Apply(sizes);
+BENCHMARK(BM_HistoryOpen)->Apply(sizes);
 
 } // namespace
 
@@ -384,6 +436,10 @@ int main(int argc, char** argv) {
         report.ratio("page of 48, random, cold" + label, micros("BM_HistoryPageRandomCold"),
                      micros("BM_RawPageRandomCold"), 2.0, bench::Better::lower, "us");
         report.figure("one message written alone" + label, micros("BM_HistoryInsertOneWritten"), "us");
+        // What a sign-in's open costs, the file's check included (every page up to 8 MiB).
+        report.figure("open" + label, micros("BM_HistoryOpen"), "us");
+        report.figure("raw open reading the schema" + label, micros("BM_RawOpenSchema"), "us");
+        report.figure("raw open reading every page" + label, micros("BM_RawQuickCheck"), "us");
     }
     auto flat = [&](const char* label, const char* name) {
         report.ratio(std::string(label) + ", 1M rows against 10k", report.nanoseconds(std::string(name) + "/1000000"),

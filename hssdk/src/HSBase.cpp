@@ -3,8 +3,10 @@
 
 #include "LogCore.h"
 
+#include <algorithm>
 #include <cstdarg>
-#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace hs::engine {
 
@@ -19,10 +21,12 @@ HSBase::HSBase() {
 }
 
 void HSBase::setName(const char* name) {
-    if (name)
-        std::snprintf(m_name.data(), m_name.size(), "[%s]", name);
-    else
-        std::snprintf(m_name.data(), m_name.size(), "%s", kDefaultName);
+    // The tag is cut on purpose where it outgrows the buffer, so it is copied with a length
+    // rather than formatted into a buffer that may not hold it.
+    const std::string tag = name ? "[" + std::string(name) + "]" : kDefaultName;
+    const std::size_t length = std::min(tag.size(), m_name.size() - 1);
+    std::memcpy(m_name.data(), tag.data(), length);
+    m_name[length] = '\0';
 }
 
 #define HS_BASE_LOG(level)                                                                                   \

@@ -3,6 +3,9 @@
 
 #include "MsgServer.h"
 
+#include <utility>
+#include <vector>
+
 namespace hs::engine {
 
 HSConcurrentFuturesMap::HSConcurrentFuturesMap() {
@@ -11,45 +14,37 @@ HSConcurrentFuturesMap::HSConcurrentFuturesMap() {
 
 HSConcurrentFuturesMap::~HSConcurrentFuturesMap() {
     stop(); // the sweep reads m_pending, which goes before the base's destructor runs
-    for (auto& [id, promise] : m_pending)
-        delete promise;
 }
 
-void HSConcurrentFuturesMap::push(const std::string& id, HSPromisedReply* promise) {
+void HSConcurrentFuturesMap::push(const std::string& id, std::unique_ptr<HSPromisedReply> promise) {
     if (!promise) return;
-    HSPromisedReply* replaced = nullptr;
-    {
-        HSScopedLock lock(m_mutex);
-        HSPromisedReply*& slot = m_pending[id];
-        replaced = slot;
-        slot = promise;
-    }
-    delete replaced;
+    std::unique_ptr<HSPromisedReply> replaced; // destroyed after the unlock
+    HSScopedLock lock(m_mutex);
+    replaced = std::exchange(m_pending[id], std::move(promise));
 }
 
-HSPromisedReply* HSConcurrentFuturesMap::retrieveReply(const std::string& id) {
+std::unique_ptr<HSPromisedReply> HSConcurrentFuturesMap::retrieveReply(const std::string& id) {
     HSScopedLock lock(m_mutex);
     auto found = m_pending.find(id);
     if (found == m_pending.end()) return nullptr;
-    HSPromisedReply* promise = found->second;
+    std::unique_ptr<HSPromisedReply> promise = std::move(found->second);
     m_pending.erase(found);
     return promise;
 }
 
 void HSConcurrentFuturesMap::rejectAndPurgeAll(int32_t code, const std::string& what) {
+    Pending purged; // destroyed after the unlock
     HSScopedLock lock(m_mutex);
-    for (auto& [id, promise] : m_pending) {
+    purged.swap(m_pending);
+    for (auto& [id, promise] : purged)
         promise->reject(promise->getMsgId(), code, "reject", what);
-        delete promise;
-    }
-    m_pending.clear();
 }
 
 bool HSConcurrentFuturesMap::completeReply(ServerMessage& reply) {
     const bool isCtrl = reply.msgType == ServerMessage::CTRL;
     if (!isCtrl && reply.msgType != ServerMessage::META) return false;
-    std::unique_ptr<HSPromisedReply> promise(
-        retrieveReply(isCtrl ? reply.ctrl.getMsgId() : reply.meta.getMsgId()));
+    std::unique_ptr<HSPromisedReply> promise =
+        retrieveReply(isCtrl ? reply.ctrl.getMsgId() : reply.meta.getMsgId());
     if (!promise) return false;
     if (!isCtrl || (reply.ctrl.code >= 200 && reply.ctrl.code <= 399)) {
         promise->resolve(&reply);
@@ -70,18 +65,19 @@ size_t HSConcurrentFuturesMap::size() {
 }
 
 void HSConcurrentFuturesMap::sweep() {
+    std::vector<std::unique_ptr<HSPromisedReply>> expired; // destroyed after the unlock
     HSScopedLock lock(m_mutex);
     const int64_t now = HSPromisedReply::now();
     const int64_t limit = m_timeoutSeconds.load();
     for (auto entry = m_pending.begin(); entry != m_pending.end();) {
-        HSPromisedReply* promise = entry->second;
-        if (now - promise->getTime() < limit) {
+        HSPromisedReply& promise = *entry->second;
+        if (now - promise.getTime() < limit) {
             ++entry;
             continue;
         }
-        promise->reject(promise->getMsgId(), 504, "", "timeout");
+        promise.reject(promise.getMsgId(), 504, "", "timeout");
+        expired.push_back(std::move(entry->second));
         entry = m_pending.erase(entry);
-        delete promise;
     }
 }
 

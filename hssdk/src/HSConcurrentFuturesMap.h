@@ -2,7 +2,8 @@
 // (completeReply), rejected with 504 "timeout" by the table's own 500 ms sweep once they are
 // older than the time-out, and rejected all at once with rejectAndPurgeAll on a lost connection.
 // Every map access is under m_mutex, taken last in the library's lock order; rejections during
-// the sweep and the purge run under it, so a handler's failure path must only post.
+// the sweep and the purge run under it, so a handler's failure path must only post. The table
+// owns its promises; one it removes is destroyed after the unlock, never under the mutex.
 #pragma once
 
 #include "HSPromisedReply.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -23,12 +25,12 @@ public:
     HSConcurrentFuturesMap();
     ~HSConcurrentFuturesMap() override;
 
-    // Stores promise under id, replacing (and deleting) an earlier one; a null promise is ignored.
-    void push(const std::string& id, HSPromisedReply* promise);
-    // The promise under id, which the caller then owns, or null.
-    HSPromisedReply* retrieveReply(const std::string& id);
+    // Stores promise under id, replacing (and destroying) an earlier one; a null promise is ignored.
+    void push(const std::string& id, std::unique_ptr<HSPromisedReply> promise);
+    // Takes the promise under id out of the table; null when none waits.
+    std::unique_ptr<HSPromisedReply> retrieveReply(const std::string& id);
     // Rejects every promise (its id, code, "reject", what) in ascending order of the id text,
-    // deletes it and empties the table.
+    // empties the table and destroys the promises.
     void rejectAndPurgeAll(int32_t code, const std::string& what);
     // Settles the promise a ctrl or meta reply answers: meta always resolves; ctrl resolves for a
     // code from 200 to 399, else rejects with (id, code, text, the "what" param). Returns false
@@ -42,9 +44,11 @@ public:
     size_t size();
 
 private:
+    using Pending = std::map<std::string, std::unique_ptr<HSPromisedReply>>;
+
     void sweep();
 
-    std::map<std::string, HSPromisedReply*> m_pending; // m_mutex; owns the promises
+    Pending m_pending; // m_mutex
     std::mutex m_mutex;
     std::atomic<int> m_timeoutSeconds{kDefaultTimeoutSeconds};
 };

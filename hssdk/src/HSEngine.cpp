@@ -23,7 +23,8 @@ const char* orEmpty(const char* text) {
 } // namespace
 
 HSEngine::HSEngine(HSWebsocketClient* client)
-    : m_client(client ? client : &HSWebsocketClient::getInstance()), m_storage(new HSMEMStorage) {
+    : m_client(client ? client : &HSWebsocketClient::getInstance()),
+      m_storage(std::make_unique<HSMEMStorage>()) {
     HSLog::init();
     char name[64];
     std::snprintf(name, sizeof(name), "%s", kTag);
@@ -37,7 +38,7 @@ HSEngine::~HSEngine() {
     m_loginManager.stop();
     m_notifier.stop();
     m_pending.stop();
-    delete m_storage;
+    m_storage.reset(); // its topics may still log: gone before the log closes
     HSLog::uninit();
 }
 
@@ -335,7 +336,7 @@ std::string HSEngine::getNextMessageID() {
 }
 
 HSStorage* HSEngine::getStorage() {
-    return m_storage;
+    return m_storage.get();
 }
 
 void HSEngine::setUID(const std::string& uid) {

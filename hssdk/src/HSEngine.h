@@ -179,7 +179,7 @@ public:
 protected:
     // Registers a promise with handler under id (empty: a new one), then queues the request.
     // Returns the id.
-    std::string sendTracked(std::shared_ptr<MsgClient> request, HSServerMsgHandler* handler,
+    std::string sendTracked(std::shared_ptr<MsgClient> request, std::unique_ptr<HSServerMsgHandler> handler,
                             std::string id = {});
 
 private:
@@ -219,7 +219,7 @@ private:
     std::atomic<uint8_t> m_loginInProgress{0};
     std::mutex m_topicMutex; // guards m_topics
     TopicMap m_topics;
-    HSMEMStorage* m_storage = nullptr; // owned
+    std::unique_ptr<HSMEMStorage> m_storage;
     std::atomic<bool> m_topicsLoaded{false};
     std::atomic<bool> m_reconnectWanted{true};
 

@@ -12,14 +12,14 @@
 
 namespace hs::engine {
 
-std::string HSEngine::sendTracked(std::shared_ptr<MsgClient> request, HSServerMsgHandler* handler,
-                                  std::string id) {
+std::string HSEngine::sendTracked(std::shared_ptr<MsgClient> request,
+                                  std::unique_ptr<HSServerMsgHandler> handler, std::string id) {
     if (id.empty()) id = getNextMessageID();
     request->setMsgId(id);
-    auto* promise = new HSPromisedReply(handler);
+    auto promise = std::make_unique<HSPromisedReply>(std::move(handler));
     promise->setMsgId(id);
     // In the table before the request can leave, so its reply always finds it.
-    m_pending.push(id, promise);
+    m_pending.push(id, std::move(promise));
     m_client->sendMsg(std::move(request));
     return id;
 }
@@ -30,7 +30,7 @@ void HSEngine::sendHi() {
     hi->ua = "Mac OS";
     hi->dev = "dev";
     hi->lang = "Chinese";
-    sendTracked(hi, new HiMsgHandler(this));
+    sendTracked(hi, std::make_unique<HiMsgHandler>(this));
 }
 
 void HSEngine::sendLogin() {
@@ -60,7 +60,7 @@ void HSEngine::sendLogin() {
         sendAcc();
         return;
     }
-    sendTracked(request, new LoginMsgHandler(this));
+    sendTracked(request, std::make_unique<LoginMsgHandler>(this));
 }
 
 void HSEngine::sendAcc() {
@@ -75,7 +75,7 @@ void HSEngine::sendAcc() {
             request->anonymousKind = m_anonUserKind;
         }
     }
-    sendTracked(request, new LoginMsgHandler(this));
+    sendTracked(request, std::make_unique<LoginMsgHandler>(this));
 }
 
 int HSEngine::setTokenSchema() {

@@ -22,6 +22,8 @@ HSEngineManager::~HSEngineManager() {
     m_engine->unregisterEventHandler(this);
     // The member lists still queued report their renames through the engine: written first.
     m_sqlite->im_flush_member_lists();
+    // Closed while the engine lives: the last writes may fail, and their report goes through it.
+    if (m_sqlite->isOpen()) m_sqlite->im_sqlite_close();
     // The engine stops its workers as it goes: no event reaches this object afterwards.
     m_engine.reset();
     m_sqlite.reset();
@@ -169,10 +171,19 @@ std::string HSEngineManager::openHistory() {
 
 void HSEngineManager::reportHistoryFailure(const std::string& failure) {
     if (failure.empty()) return;
+    postHistoryError("the chat history cannot be opened, so no message is kept: " + failure);
+}
+
+void HSEngineManager::onHistoryWriteFailed(const std::string& why) {
+    hs_error(kTag, "%s: the chat history cannot be written: %s", "onHistoryWriteFailed", why.c_str());
+    postHistoryError("the chat history cannot be written, so messages are not kept: " + why);
+}
+
+void HSEngineManager::postHistoryError(std::string msg) {
     HSError error;
     error.type = hs::common::HS_ERROR_HISTORY;
     error.reason = "history unavailable";
-    error.msg = "the chat history cannot be opened, so no message is kept: " + failure;
+    error.msg = std::move(msg);
     m_engine->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
 }
 

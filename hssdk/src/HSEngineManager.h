@@ -125,6 +125,8 @@ public:
     // From the history's member writer: the renames go to the handlers on the event thread, in
     // order with the other events.
     void onMembersRenamed(std::vector<HSGroupMemberInfo>& members) override;
+    // From the history: a message could not be kept. Reported once per open as HS_ERROR_HISTORY.
+    void onHistoryWriteFailed(const std::string& why) override;
 
     // For tests: the parts the manager owns.
     HSEngine& engine() { return *m_engine; }
@@ -147,6 +149,9 @@ private:
     void recordPublish(const std::string& msgId, int32_t num);
     // Decodes a received text in place; false when it is no text this library reads.
     bool decodeReceivedText(HSMessageBody& message);
+    // The sender's name and external information from the current conversation's subscribers,
+    // when the engine holds the sender there; body unchanged otherwise.
+    void senderFromTopic(HSMessageBody& body);
     // Returns once no send is between its publish and the history write of its message id.
     void waitForSendsInProgress();
     // Opens the history for a sign-in; why it cannot be opened, or "" (also when open already).
@@ -155,6 +160,8 @@ private:
     // sign-in goes on, messages are exchanged but not kept. Posted once the sign-in has started
     // the engine's threads, which carry it to the handlers.
     void reportHistoryFailure(const std::string& failure);
+    // Posts an HS_ERROR_HISTORY error with msg to the engine's thread, which tells the handlers.
+    void postHistoryError(std::string msg);
 
     // Member order is lifetime order: the engine uses the client; the database calls back here.
     std::unique_ptr<HSWebsocketClient> m_client;

@@ -66,6 +66,16 @@ void HSEngineManager::onRegister(bool connected) {
         handler->onRegister(connected);
 }
 
+void HSEngineManager::senderFromTopic(HSMessageBody& body) {
+    const std::shared_ptr<HSTopic> topic = m_engine->getTopic(currentGroupId());
+    Subscription subscription;
+    if (!topic || topic->getSubscription(body.from, subscription) == 0) return;
+    body.name = subscription.publicPart.fn;
+    const auto& photo = subscription.publicPart.photo.values;
+    const auto data = photo.find("data");
+    if (data != photo.end() && !data->second.empty()) body.external_info = data->second;
+}
+
 bool HSEngineManager::decodeReceivedText(HSMessageBody& message) {
     HSTXTMessage decoded;
     bool hasData = false;
@@ -79,15 +89,22 @@ void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     HSMessageBody body = message;
     body.external_info = getExternalInfo(body.from);
     body.name = m_sqlite->im_get_member_name(body.from, body.external_info);
+    // Without a history there are no stored members: the subscribers the engine holds for the
+    // conversation name the sender instead, so the message can still be shown as whose it is.
+    if (!m_sqlite->isOpen()) senderFromTopic(body);
     body.receiveId = getUserInfo().userId;
     hs_message(kTag, "%s() ++++++memberInfo.name = %s", "onMessageReciveData", body.name.c_str());
     const std::string received = body.content;
 
     // Stored once, whatever the number of handlers, in its own conversation's table; a
     // duplicate (result 1) is not supported. The row is written by the next group commit, which
-    // every read of the history waits for.
+    // every read of the history waits for. A text the history cannot keep (it is not open, or
+    // the write fails later and is reported then) still reaches the handlers as received: they
+    // are the only ones left who can show it.
     const bool supported = decodeReceivedText(body);
-    const bool stored = supported && m_sqlite->im_queue_received_message(body) == 0;
+    const int result = supported ? m_sqlite->im_queue_received_message(body) : HS_SQLITE_FAILED;
+    const bool stored = supported && result == HS_SQLITE_OK;
+    const bool delivered = supported && result != HS_SQLITE_EXISTS;
     if (stored) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_pSeq == 0) {
@@ -97,7 +114,7 @@ void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     }
     for (IHSEventHandler* handler : eventHandlers()) {
         HSMessageBody copy = body;
-        if (stored)
+        if (delivered)
             handler->onMessageReciveData(copy);
         else
             handler->onMessageNotSupported(copy);

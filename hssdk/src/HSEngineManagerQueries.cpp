@@ -7,6 +7,8 @@
 #include "HSSqlite.h"
 #include "HSTopic.h"
 
+#include <memory>
+
 namespace hs::engine {
 
 HSUserInfo HSEngineManager::getUserInfo() {
@@ -113,12 +115,14 @@ int HSEngineManager::getConversationMessage(const char* conversationId, int seq,
 int HSEngineManager::getWinConversationMessage(const char* conversationId, int seq, int length,
                                                std::vector<HSMessageBody>** out) {
     if (!out) return 2;
-    *out = new std::vector<HSMessageBody>;
-    return getConversationMessage(conversationId, seq, length, **out);
+    auto messages = std::make_unique<std::vector<HSMessageBody>>();
+    const int result = getConversationMessage(conversationId, seq, length, *messages);
+    *out = messages.release(); // the caller's now, until destroyVectorHSMessageBody
+    return result;
 }
 
 void HSEngineManager::destroyVectorHSMessageBody(std::vector<HSMessageBody>* messages) {
-    delete messages;
+    std::unique_ptr<std::vector<HSMessageBody>> owned(messages); // back from the caller; null is fine
 }
 
 int HSEngineManager::getOneConversationMessage(const char* conversationId, int num, HSMessageBody& out) {

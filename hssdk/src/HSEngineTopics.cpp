@@ -24,7 +24,7 @@ std::shared_ptr<HSTopic> HSEngine::newTopic(const std::string& name) {
     if (!slot) {
         slot = std::make_shared<HSTopic>(this, name);
         slot->setTimes("", HSTopic::kInitialUpdated, "");
-        slot->setStorage(m_storage);
+        slot->setStorage(m_storage.get());
     }
     return slot;
 }
@@ -51,7 +51,7 @@ std::shared_ptr<HSTopic> HSEngine::newTopic(const Subscription& subscription) {
     description.touched = subscription.touched;
     topic->setDescription(description);
     topic->setTimes(subscription.created, subscription.updated, subscription.touched);
-    topic->setStorage(m_storage);
+    topic->setStorage(m_storage.get());
     topic->persist(true);
     hs_message("%s: fn %s", "newTopic", subscription.publicPart.fn.c_str());
     return topic;
@@ -136,7 +136,8 @@ std::string HSEngine::subscribe(const std::string& name, const MsgGetMeta& query
     request->topic = name;
     request->get = query;
     request->hasGet = true;
-    const std::string id = sendTracked(request, new SubscribeMsgHandler(this, name == "new" ? 1 : 0, name));
+    const std::string id =
+        sendTracked(request, std::make_unique<SubscribeMsgHandler>(this, name == "new" ? 1 : 0, name));
     hs_message("%s: %s %lu", "subscribe", name.c_str(), std::strtoul(id.c_str(), nullptr, 10));
     return id;
 }
@@ -147,7 +148,7 @@ std::string HSEngine::get(const std::string& name, const MsgGetMeta& query) {
     request->topic = name;
     if (std::shared_ptr<HSTopic> topic = getTopic(name)) request->ims = topic->updated();
     request->get = query;
-    return sendTracked(request, new GetTopicSubsMsgHandler(this));
+    return sendTracked(request, std::make_unique<GetTopicSubsMsgHandler>(this));
 }
 
 std::string HSEngine::publish(const std::string& name, const std::string& content) {
@@ -159,7 +160,7 @@ std::string HSEngine::publish(const std::string& name, const std::string& conten
     auto request = std::make_shared<MsgClientPub>(msgId);
     request->topic = name;
     request->content = content;
-    return sendTracked(request, new PublishMsgHandler(this), msgId);
+    return sendTracked(request, std::make_unique<PublishMsgHandler>(this), msgId);
 }
 
 void HSEngine::note(const std::string& name, const std::string& what, int32_t seq) {
@@ -214,7 +215,7 @@ std::string HSEngine::changeUserFnName(const std::string& name) {
     request->topic = "me";
     request->fn = name;
     request->photoData = getUserExternalInfo();
-    const std::string id = sendTracked(request, new SetFnMsgHandler(this));
+    const std::string id = sendTracked(request, std::make_unique<SetFnMsgHandler>(this));
     hs_message("%s: id: %s", "changeUserFnName", id.c_str());
     return id;
 }
@@ -224,7 +225,7 @@ std::string HSEngine::delMessage(const std::string& name, int32_t hi, int32_t lo
     request->topic = name;
     request->delseqHi = hi;
     request->delseqLow = low;
-    const std::string id = sendTracked(request, new DelTopicMsgHandler(this));
+    const std::string id = sendTracked(request, std::make_unique<DelTopicMsgHandler>(this));
     hs_message("%s: id: %s", "delMessage", id.c_str());
     return id;
 }

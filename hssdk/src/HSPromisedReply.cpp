@@ -24,7 +24,8 @@ void HSPromisedReply::setClock(Clock clock) {
     s_clock.store(clock ? clock : &systemSeconds);
 }
 
-HSPromisedReply::HSPromisedReply(HSServerMsgHandler* handler) : m_handler(handler), m_time(now()) {}
+HSPromisedReply::HSPromisedReply(std::unique_ptr<HSServerMsgHandler> handler)
+    : m_handler(std::move(handler)), m_time(now()) {}
 
 HSPromisedReply::~HSPromisedReply() = default;
 

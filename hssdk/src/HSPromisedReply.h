@@ -20,8 +20,8 @@ public:
     // Null restores the system clock. Any thread.
     static void setClock(Clock clock);
 
-    // Takes ownership of handler (may be null: the outcome is then dropped).
-    explicit HSPromisedReply(HSServerMsgHandler* handler);
+    // handler may be null: the outcome is then dropped.
+    explicit HSPromisedReply(std::unique_ptr<HSServerMsgHandler> handler);
     virtual ~HSPromisedReply();
     HSPromisedReply(const HSPromisedReply&) = delete;
     HSPromisedReply& operator=(const HSPromisedReply&) = delete;

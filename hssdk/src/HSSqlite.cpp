@@ -3,6 +3,7 @@
 // tables in HSSqliteMembers.cpp.
 #include "HSSqlite.h"
 
+#include "HSSqliteFile.h"
 #include "HSSqliteRows.h"
 #include "JsonHelpers.h"
 #include "LogCore.h"
@@ -132,32 +133,8 @@ bool HSSqlite::im_sqlite_open() {
         ms_error("%s() sqlite open fail: no folder given", "im_sqlite_open");
         return false;
     }
-    // The history holds chat contents: a new file is made readable by its owner only, and
-    // SQLite gives its write-ahead log and shared-memory files the same mode.
-    int fd = ::open(m_dbPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
-    sqlite3* raw = nullptr;
-    // m_mutex serialises every use of the connection, so SQLite need not lock it again on each
-    // call (a page read makes over six hundred).
-    int rc = sqlite3_open_v2(m_dbPath.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    std::unique_ptr<sqlite3, Closer> db(raw); // closed on every path, even a failed open
-    if (rc != SQLITE_OK) {
-        m_openFailure = m_dbPath + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-        ms_error("%s() sqlite open fail: %s", "im_sqlite_open",
-                 raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-        return false;
-    }
-    // Two library objects may share one file; a write waits for the other's instead of failing.
-    sqlite3_busy_timeout(db.get(), 5000);
-    // SQLite opens a file that is no database without complaint and fails every statement
-    // later; reading the schema tells at once, before any message is given to it.
-    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) !=
-        SQLITE_OK) {
-        m_openFailure = m_dbPath + ": " + sqlite3_errmsg(db.get());
-        ms_error("%s() sqlite open fail: %s", "im_sqlite_open", sqlite3_errmsg(db.get()));
-        return false;
-    }
+    std::unique_ptr<sqlite3, Closer> db;
+    if (!openFileLocked(db)) return false;
     // Every sent message costs a write at publish and another at its acknowledgement; with the
     // rollback journal each waited for disk syncs and the history, not the network, set the pace
     // of a conversation. A write-ahead log survives a crash of the program; only a power cut can
@@ -170,6 +147,8 @@ bool HSSqlite::im_sqlite_open() {
     m_walFrames = 0;
     m_db = std::move(db);
     m_opened = true;
+    m_damaged = false;
+    m_writeFailureReported = false;
     m_indexedTables.clear();
     m_dataVersion = -1; // data_version counts per connection
     m_memberReads.forget();
@@ -182,6 +161,55 @@ bool HSSqlite::im_sqlite_open() {
     startWriter();
     ms_message("%s() path: %s sqlite open ok", "im_sqlite_open", m_dbPath.c_str());
     return true;
+}
+
+bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
+    // A damaged file is kept aside once; a new file found damaged too is not looked at again.
+    for (bool keptAside = false;; keptAside = true) {
+        // The history holds chat contents: a new file is made readable by its owner only, and
+        // SQLite gives its write-ahead log and shared-memory files the same mode.
+        int fd = ::open(m_dbPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+        sqlite3* raw = nullptr;
+        // m_mutex serialises every use of the connection, so SQLite need not lock it again on
+        // each call (a page read makes over six hundred).
+        int rc = sqlite3_open_v2(m_dbPath.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db.reset(raw); // closed on every path, even a failed open
+        if (rc != SQLITE_OK) {
+            m_openFailure = m_dbPath + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+            ms_error("%s() sqlite open fail: %s", "im_sqlite_open", m_openFailure.c_str());
+            return false;
+        }
+        // Two library objects may share one file; a write waits for the other's instead of failing.
+        sqlite3_busy_timeout(db.get(), 5000);
+        const HistoryFileCheck check = checkHistoryFile(db.get());
+        if (check.state == HistoryFileState::sound) return true;
+        m_openFailure = m_dbPath + ": " + check.why;
+        if (check.state != HistoryFileState::damaged || keptAside) {
+            ms_error("%s() sqlite open fail: %s", "im_sqlite_open", m_openFailure.c_str());
+            db.reset();
+            return false;
+        }
+        // Nothing of ours may hold the file while it moves; closing copies no log into it.
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        db.reset();
+        std::string error;
+        const std::string aside = keepHistoryAside(m_dbPath, error);
+        if (aside.empty()) {
+            m_openFailure += "; " + error;
+            ms_error("%s() sqlite open fail: %s", "im_sqlite_open", m_openFailure.c_str());
+            return false;
+        }
+        ms_error("%s() %s; kept it as %s and started a new history", "im_sqlite_open", m_openFailure.c_str(),
+                 aside.c_str());
+        m_openFailure.clear();
+    }
+}
+
+bool HSSqlite::isOpen() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_opened;
 }
 
 void HSSqlite::openCheckpointConnection() {
@@ -238,11 +266,22 @@ void HSSqlite::im_sqlite_close() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_checkpointDb.reset(); // the writer has stopped; the last connection to close checkpoints
     m_statements.clear();
+    // A damaged file goes aside with its log as it is, rather than have the log copied into it.
+    if (m_damaged) sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     int rc = sqlite3_close_v2(m_db.release());
     m_opened = false;
     m_indexedTables.clear();
     m_memberReads.forget();
     ms_message("%s() ret: %d", "im_sqlite_close", rc);
+    if (!m_damaged) return;
+    // Met by a write this time: the next open starts a new history rather than fail again.
+    m_damaged = false;
+    std::string error;
+    const std::string aside = keepHistoryAside(m_dbPath, error);
+    if (aside.empty())
+        ms_error("%s() %s is damaged; %s", "im_sqlite_close", m_dbPath.c_str(), error.c_str());
+    else
+        ms_error("%s() %s is damaged; kept it as %s", "im_sqlite_close", m_dbPath.c_str(), aside.c_str());
 }
 
 int HSSqlite::im_request_msg_uuid(const std::string& msgId) {

@@ -48,6 +48,9 @@ public:
         for (HSGroupMemberInfo& member : members)
             onGroupMemberNameUpdated(member);
     }
+    // A message write failed, so the message is not kept: the first failure after each open, on
+    // the thread that wrote and with no history lock held. why names the file, in SQLite's words.
+    virtual void onHistoryWriteFailed(const std::string& why) { (void)why; }
 
 protected:
     ~HSSqliteOwner() = default;
@@ -95,12 +98,16 @@ public:
     virtual int im_storage_init(const std::string& dir);
     // true only when this call opened the file (created 0600 with its journal files when new,
     // indexes added to older message tables); false when it is already open, when
-    // im_storage_init was never called, or when SQLite cannot open it (logged).
+    // im_storage_init was never called, when SQLite cannot open it or can only read it (logged).
+    // A damaged file (no database, or pages that do not read back) is kept aside whole as
+    // "im.db.corrupt-<time>" and a new one is started in its place.
     virtual bool im_sqlite_open();
+    bool isOpen();
     // Why the last im_sqlite_open could not open the file, in SQLite's words with the path; ""
     // when it opened it or found it open.
     std::string lastOpenFailure();
-    // Writes what is queued, then closes.
+    // Writes what is queued, then closes. A file whose damage a write met meanwhile is kept
+    // aside then, so the next open starts a new one.
     virtual void im_sqlite_close();
 
     // num of the newest row of the current conversation carrying msgId; 0 when none.
@@ -255,7 +262,15 @@ private:
     // Writes everything queued, in one transaction, unless another thread is already doing so;
     // returns once what was queued before the call is written.
     void flush();
-    void writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch);
+    // What failed, with the file and in SQLite's words; "" when every write was done.
+    std::string writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch);
+    // Right after a statement on m_db failed: its error, noting a damaged file for the close.
+    std::string writeErrorLocked();
+    // Tells the owner of the first failed write since the file was opened; no lock held.
+    void reportWriteFailure(const std::string& failure);
+    // Opens m_dbPath into db, keeping a damaged file aside and starting a new one; false with
+    // m_openFailure set when it cannot be used.
+    bool openFileLocked(std::unique_ptr<sqlite3, Closer>& db);
     // The newest queued, not yet written, sent row of table awaiting msgId, now to be stored
     // delivered with seq; null when there is none (it is written or being written).
     std::shared_ptr<Write> takeQueuedSentRow(const std::string& table, const std::string& msgId, int seq);
@@ -311,6 +326,7 @@ private:
     uint64_t m_checkSnapshotReads = 0; // m_checkMutex; m_versionReads before it began
 
     std::atomic<uint64_t> m_versionReads{0}; // batches that read data_version so far
+    std::atomic<bool> m_writeFailureReported{false}; // since the last open
 
     std::mutex m_mutex; // guards the connection and the fields down to m_statements
     std::string m_dir;
@@ -318,6 +334,7 @@ private:
     int m_pageNum = 30; // kept for the owner; the reads take their page from their arguments
     bool m_opened = false;
     std::string m_openFailure; // of the last im_sqlite_open; "" when it did not fail
+    bool m_damaged = false;    // a write met damage since the open: kept aside at the close
     std::unique_ptr<sqlite3, Closer> m_db;
     std::unordered_set<std::string> m_indexedTables; // exist here with their indexes
     StatementCache m_statements;                     // of m_db; cleared before it closes

@@ -5,6 +5,7 @@
 // so neither another thread nor another process can make it a duplicate.
 #include "HSSqlite.h"
 
+#include "HSSqliteFile.h"
 #include "HSSqliteRows.h"
 #include "LogCore.h"
 #include "SqliteStatement.h"
@@ -257,39 +258,54 @@ void HSSqlite::flush() {
         target = m_queuedTicket;
         if (m_writtenTicket >= target) return;
     }
-    // Whoever holds m_mutex while writes are queued writes them all: this thread, unless the
-    // writer (or another caller) got there first and has written ours meanwhile.
-    std::lock_guard<std::mutex> connection(m_mutex);
-    std::deque<std::shared_ptr<Write>> batch;
+    std::string failure;
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_writtenTicket >= target) return;
-        batch.swap(m_queue);
-        m_unwaitedQueued = 0;
-        m_inFlight = batch; // still seen by the duplicate checks until committed
-        m_queueChanged.notify_all(); // room again
-    }
-    m_batchCommitting = true;
-    writeBatchLocked(batch);
-    m_batchCommitting = false;
-    // Before the batch leaves m_inFlight: a check from now on needs a snapshot that shows it.
-    afterCommitLocked();
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_inFlight.clear();
-    for (const auto& write : batch)
-        if (write->kind == Write::Kind::insert && write->received) {
-            auto found = m_pendingReceived.find(pendingKey(write->table, write->body));
-            if (found != m_pendingReceived.end()) m_pendingReceived.erase(found);
+        // Whoever holds m_mutex while writes are queued writes them all: this thread, unless the
+        // writer (or another caller) got there first and has written ours meanwhile.
+        std::lock_guard<std::mutex> connection(m_mutex);
+        std::deque<std::shared_ptr<Write>> batch;
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            if (m_writtenTicket >= target) return;
+            batch.swap(m_queue);
+            m_unwaitedQueued = 0;
+            m_inFlight = batch;          // still seen by the duplicate checks until committed
+            m_queueChanged.notify_all(); // room again
         }
-    m_writtenTicket = batch.back()->ticket;
+        m_batchCommitting = true;
+        failure = writeBatchLocked(batch);
+        m_batchCommitting = false;
+        // Before the batch leaves m_inFlight: a check from now on needs a snapshot that shows it.
+        afterCommitLocked();
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_inFlight.clear();
+        for (const auto& write : batch)
+            if (write->kind == Write::Kind::insert && write->received) {
+                auto found = m_pendingReceived.find(pendingKey(write->table, write->body));
+                if (found != m_pendingReceived.end()) m_pendingReceived.erase(found);
+            }
+        m_writtenTicket = batch.back()->ticket;
+    }
+    reportWriteFailure(failure);
 }
 
-void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
-    if (!m_db) return; // every write keeps its failed result
+void HSSqlite::reportWriteFailure(const std::string& failure) {
+    if (failure.empty() || !m_owner || m_writeFailureReported.exchange(true)) return;
+    m_owner->onHistoryWriteFailed(failure);
+}
+
+std::string HSSqlite::writeErrorLocked() {
+    if (isDamageCode(sqlite3_extended_errcode(m_db.get()))) m_damaged = true;
+    return m_dbPath + ": " + sqlite3_errmsg(m_db.get());
+}
+
+std::string HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
+    if (!m_db) return {}; // every write keeps its failed result; nothing was given to the file
     SqliteTransaction transaction(m_db.get(), TransactionKind::write, &m_statements);
     if (!transaction.began()) {
+        const std::string failure = writeErrorLocked();
         ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
-        return;
+        return failure;
     }
     // A received message checked when it was queued needs no second look unless another
     // connection has written the file since our last batch (its data_version then differs).
@@ -302,8 +318,10 @@ void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
     m_dataVersion = dataVersion;
     m_batchNext.clear();
     bool rolledBack = false;
+    std::string failure; // the first write's that failed
     for (const auto& write : batch) {
         write->result = applyLocked(*write);
+        if (write->result == HS_SQLITE_FAILED && failure.empty()) failure = writeErrorLocked();
         // Some failures (a full disk, an I/O error) end the transaction at once; what followed
         // would be written one statement at a time, outside it. The batch fails as a whole.
         if (sqlite3_get_autocommit(m_db.get())) {
@@ -312,7 +330,8 @@ void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
         }
     }
     m_batchNext.clear();
-    if (!rolledBack && transaction.commit()) return;
+    if (!rolledBack && transaction.commit()) return failure;
+    if (!rolledBack && failure.empty()) failure = writeErrorLocked();
     ms_error("Error in insert %s: %s.\n", batch.front()->table.c_str(), transaction.error().c_str());
     m_dataVersion = -1;
     // Rolled back: nothing of the batch was written, tables made in it included.
@@ -321,6 +340,7 @@ void HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch) {
         write->storedNum = 0;
     }
     m_indexedTables.clear();
+    return failure.empty() ? m_dbPath + ": " + transaction.error() : failure;
 }
 
 int HSSqlite::applyLocked(Write& write) {
@@ -457,10 +477,12 @@ void HSSqlite::indexMessageTablesLocked() {
     for (const std::string& name : names) {
         bool indexed = false;
         std::string error = sqliteExec(m_db.get(), createMessageIndexes(name), &indexed);
-        if (indexed)
+        if (indexed) {
             m_indexedTables.insert(name);
-        else
+        } else {
+            (void)writeErrorLocked(); // indexing reads every row: it may meet damage first
             ms_error("%s() cannot index %s: %s", "im_sqlite_open", name.c_str(), error.c_str());
+        }
     }
     if (!transaction.commit()) {
         ms_error("%s() cannot index the message tables: %s", "im_sqlite_open", transaction.error().c_str());

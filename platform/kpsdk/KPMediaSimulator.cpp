@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/kpsdk/KPFile.h"
 #include "platform/kpsdk/KPTestPattern.h"
 
 using Batch = KPEngineCore::Batch;
@@ -279,9 +279,11 @@ std::optional<std::string> KPMediaSimulator::nettoolReport() {
     }
     const std::string text = report.dump();
     if (!directory.empty()) {
-        // A copy for the user's log folder; failing to write it does not fail the test.
-        std::ofstream out(std::filesystem::path(directory) / "nettool_report.json");
-        if (out) out << text << "\n";
+        // A copy for the user's log folder, private like the logs beside it; failing to write it
+        // does not fail the test.
+        const std::string line = text + "\n";
+        (void)kpfile::writeOwnerOnly((std::filesystem::path(directory) / "nettool_report.json").string(),
+                                     std::vector<std::uint8_t>(line.begin(), line.end()));
     }
     return text;
 }

@@ -48,12 +48,6 @@ std::shared_ptr<Window> Application::windowWithNumber(int number) const {
     return nullptr;
 }
 
-std::shared_ptr<Window> Application::windowAtPoint(Point p) const {
-    for (auto& w : m_onScreen)
-        if (!w->ignoresMouseEvents() && w->frame().contains(p)) return w;
-    return nullptr;
-}
-
 std::shared_ptr<Window> Application::windowTakingClickAt(Point p) const {
     for (auto& w : m_onScreen)
         if (w->frame().contains(p) && w->takesClickAt({p.x - w->frame().minX(), p.y - w->frame().minY()})) return w;
@@ -62,7 +56,10 @@ std::shared_ptr<Window> Application::windowTakingClickAt(Point p) const {
 
 void Application::movePointer(Point p, PointerDrag drag) {
     PF_UI_MAIN_THREAD();
-    if (auto w = windowAtPoint(p)) return w->movePointerTo({p.x - w->frame().minX(), p.y - w->frame().minY()}, drag);
+    // One rule for the pointer and clicks: a button under a transparent window's empty middle
+    // sees the pointer enter, as it must before it takes a click.
+    if (auto w = windowTakingClickAt(p))
+        return w->movePointerTo({p.x - w->frame().minX(), p.y - w->frame().minY()}, drag);
     m_pointer = p;
     if (auto old = m_pointerWindow.lock()) old->pointerLeft();
 }

@@ -54,14 +54,13 @@ public:
     std::shared_ptr<Window> mainWindow() const { return m_mainWindow.lock(); }
     std::shared_ptr<Window> windowWithNumber(int number) const;
 
-    // The front-most visible window at a screen point that takes mouse events (does not ignore
-    // them), or null: where a click or the pointer there lands.
-    std::shared_ptr<Window> windowAtPoint(Point screenPoint) const;
-    // Where a click at a screen point lands: the front-most visible window there that takes it
-    // (Window::takesClickAt: a transparent window's empty parts let the click through), or null.
+    // Where a click or the pointer at a screen point lands: the front-most visible window there
+    // that takes it (Window::takesClickAt: a transparent window's empty parts let both through,
+    // so the windows under a shared screen's frame are pointed at as they are clicked), or null.
     std::shared_ptr<Window> windowTakingClickAt(Point screenPoint) const;
-    // The pointer: its place on screen and the window it is in. Moving it tells the window it
-    // leaves to exit all its tracking areas and the window it reaches to track it there.
+    // The pointer: its place on screen and the window it is in (windowTakingClickAt there).
+    // Moving it tells the window it leaves to exit all its tracking areas and the window it
+    // reaches to track it there.
     Point pointerLocation() const { return m_pointer; }
     std::shared_ptr<Window> windowUnderPointer() const { return m_pointerWindow.lock(); }
     void movePointer(Point screenPoint, PointerDrag drag = PointerDrag::no);

@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/AutomationOutOfReach.h"
 #include "platform/ui/AutomationProperties.h"
 #include "platform/ui/AutomationReach.h"
 #include "platform/ui/Application.h"
@@ -168,7 +169,14 @@ Result<std::shared_ptr<View>> resolve(const std::string& name, const Window* win
     if (auto unique = checkUnambiguous(name, window); !unique) return unique.error();
     if (auto v = find(name, window)) return v;
     if (windows().empty()) return Error{1, "no window is on screen"};
-    return Error{1, "no control " + inQuotes(name) + (window ? " in window " + windowName(*window) : " in any window")};
+    if (auto v = revealAutoHidden(name, window)) return v;
+    return outOfReach::unreachable(name, window);
+}
+
+// An error when a click or the pointer aimed at `view` would land in another window in front.
+Result<void> checkNotCovered(const View& view) {
+    if (auto cover = coveringWindow(view)) return outOfReach::covered(view, *cover);
+    return {};
 }
 
 Result<void> checkUsable(View& view, bool needsEnabled = true) {
@@ -229,6 +237,20 @@ std::shared_ptr<View> findAny(View& root, const std::string& name, bool byTitle)
 } // namespace
 
 std::string printable(std::string_view text) {
+    // The code point of a two- or three-byte sequence when it marks or overrides the direction
+    // of text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), else 0: printed, a
+    // remote name holding one could reorder the rest of the console line.
+    const auto directionControl = [](std::string_view sequence) -> unsigned {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<unsigned>(static_cast<unsigned char>(sequence[i]));
+        };
+        unsigned point = 0;
+        if (sequence.size() == 2) point = (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+        if (sequence.size() == 3) point = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        const bool control = point == 0x061C || point == 0x200E || point == 0x200F ||
+                             (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+        return control ? point : 0;
+    };
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -249,6 +271,9 @@ std::string printable(std::string_view text) {
         } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
             out += hexEscape("\\u", static_cast<unsigned char>(text[i + 1]), 4); // C1: U+0080 to U+009F
             i += 2;
+        } else if (const unsigned point = directionControl(text.substr(i, length)); point != 0) {
+            out += hexEscape("\\u", point, 4);
+            i += length;
         } else {
             out.append(text.substr(i, length));
             i += length;
@@ -258,6 +283,17 @@ std::string printable(std::string_view text) {
 }
 
 void settle() { RunLoop::main().runUntilIdle(); }
+
+std::shared_ptr<View> revealAutoHidden(const std::string& name, const Window* window) {
+    PF_UI_MAIN_THREAD();
+    for (auto& view : outOfReach::named(name, window)) {
+        if (!outOfReach::hidingBar(*view)) continue;
+        if (!outOfReach::movePointerOver(*view)) return nullptr;
+        settle();
+        return view->isHiddenOrHasHiddenAncestor() ? nullptr : view;
+    }
+    return nullptr;
+}
 
 std::vector<std::shared_ptr<Window>> windows() { return Application::shared().orderedWindows(); }
 
@@ -347,6 +383,7 @@ std::string inspect(const View& view) {
 Result<std::string> inspect(const std::string& name, const Window* window) {
     PF_UI_MAIN_THREAD();
     auto view = find(name, window);
+    if (!view) view = revealAutoHidden(name, window);
     std::vector<std::shared_ptr<Window>> list;
     if (window) list.push_back(std::static_pointer_cast<Window>(const_cast<Window*>(window)->shared_from_this()));
     else list = windows();
@@ -360,6 +397,7 @@ Result<std::string> inspect(const std::string& name, const Window* window) {
 Result<void> hover(View& view) {
     PF_UI_MAIN_THREAD();
     if (auto ok = checkUsable(view, false); !ok) return ok;
+    if (auto ok = checkNotCovered(view); !ok) return ok;
     auto point = screenCentre(view);
     if (!point)
         return Error{2, view.className() + " " + inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier()) +
@@ -392,6 +430,7 @@ Result<void> clickAt(Point screenPoint) {
 Result<void> click(View& view) {
     PF_UI_MAIN_THREAD();
     if (auto ok = checkUsable(view); !ok) return ok;
+    if (auto ok = checkNotCovered(view); !ok) return ok;
     if (auto point = screenCentre(view)) return clickAt(*point);
     // Nothing of the view shows (no layout engine sized it): it takes the click itself.
     auto keep = std::static_pointer_cast<View>(view.shared_from_this());

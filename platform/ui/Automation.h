@@ -4,8 +4,11 @@
 // hidden or disabled controls with an error a person can act on, and afterwards runs the work
 // that is ready on the main run loop (the application's reaction), so its effects can be read
 // at once. Clicks land where a person's would: at a point on screen, in the front-most window
-// there that takes the mouse, on the view its hit test gives. Every text it prints shows control
-// characters escaped (printable). Main thread only.
+// there that takes the mouse, on the view its hit test gives. A control that only its window's
+// auto-hiding bar hides is brought back first by the pointer, as a person's hand brings it back;
+// a control that cannot be reached otherwise is refused with the reason (hidden, covered by
+// another window, or not on screen). Every text it prints shows control characters escaped
+// (printable). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +23,12 @@
 
 namespace pf::ui::automation {
 
-// `text` as the console may print it: control characters (C0, DEL and C1) and bytes that are
-// not UTF-8 written as escapes ("\n", "\t", "\r", "\x1b", "\u009b"), a backslash doubled. Titles,
-// names and messages come from servers and peers; printed raw, their escape sequences would move
-// the cursor, clear the screen or retitle the person's terminal. Other text stays as it is.
+// `text` as the console may print it: control characters (C0, DEL and C1), the marks and
+// overrides of text direction (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and
+// bytes that are not UTF-8 written as escapes ("\n", "\t", "\r", "\x1b", "\u009b", "\u202e"), a
+// backslash doubled. Titles, names and messages come from servers and peers; printed raw, their
+// escape sequences would move the cursor, clear the screen or retitle the person's terminal, and
+// their direction controls would reorder the line. Other text stays as it is.
 std::string printable(std::string_view text);
 
 // The windows on screen, front to back.
@@ -51,14 +56,18 @@ std::shared_ptr<View> find(const std::string& name, const Window* window = nullp
 // heading line (type and #identifier) and one "name: value" line per property, indented by
 // two spaces, and the appearance the view draws in when its window has one (a popover's panel
 // has its popover's). `name` as in find(), but hidden views are found too, so a person can see
-// why a control does not show. An error when no view on screen has that name.
+// why a control does not show; one that only an auto-hiding bar hides is brought back first
+// (revealAutoHidden). An error when no view on screen has that name.
 Result<std::string> inspect(const std::string& name, const Window* window = nullptr);
 std::string inspect(const View& view);
 
-// Actions. `name` as in find(); errors name what was missing, hidden or disabled.
-// A click on a view is a click at the centre of its visible part: a window or view covering
-// that point (an overlay, a toast) takes it instead. A view with no visible part (a frame of
-// size 0, as views placed only by constraints have) takes the click directly.
+// Actions. `name` as in find(); errors name what was missing, hidden (and what hides it), in a
+// window not on screen, covered by another window or disabled. Before any of them gives up on
+// a name that only hidden controls carry, revealAutoHidden() is tried.
+// A click on a view is a click at the centre of its visible part: a view of its window covering
+// that point (an overlay, a toast) takes it instead; another window in front there makes it an
+// error naming that window, as it does for hover. A view with no visible part (a frame of size
+// 0, as views placed only by constraints have) takes the click directly.
 Result<void> click(const std::string& name, const Window* window = nullptr);
 Result<void> click(View& view);
 // A click at a point on screen (global coordinates): the window there comes forward and
@@ -120,5 +129,12 @@ Result<void> chooseFiles(const std::vector<std::string>& paths);
 
 // Runs the work that is ready on the main run loop.
 void settle();
+
+// A control named `name` (as in find(), hidden ones included) that only its window's hidden
+// auto-hiding bar keeps out of sight (View::isAutoHidingBar): the pointer moves over that window,
+// to the control's place when nothing covers it, as a person's hand on its way there does, and
+// the work that follows runs. The control when it shows now; null when no control of that name
+// is hidden that way, or the bar stayed hidden (a call on hold keeps its bars away).
+std::shared_ptr<View> revealAutoHidden(const std::string& name, const Window* window = nullptr);
 
 } // namespace pf::ui::automation

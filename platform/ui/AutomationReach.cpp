@@ -78,6 +78,35 @@ Reach reachOf(const View& view) {
     return Reach::no;
 }
 
+std::shared_ptr<Window> coveringWindow(const View& view) {
+    auto w = view.window();
+    auto point = screenCentre(view);
+    if (!w || !point) return nullptr;
+    auto taker = Application::shared().windowTakingClickAt(*point);
+    return taker == w ? nullptr : taker;
+}
+
+std::vector<std::shared_ptr<Window>> windowsCoveringPartOf(const Window& window) {
+    std::vector<std::shared_ptr<Window>> covering;
+    const Rect frame = window.frame();
+    for (auto& w : Application::shared().orderedWindows()) {
+        if (w.get() == &window) break; // the rest lie behind it
+        const Rect over = w->frame().intersection(frame);
+        if (over.isEmpty()) continue;
+        // Points across the overlap: a transparent window covers only where it takes clicks.
+        constexpr int kSteps = 16;
+        bool covers = false;
+        for (int i = 0; i <= kSteps && !covers; ++i)
+            for (int j = 0; j <= kSteps && !covers; ++j) {
+                const double x = std::min(over.minX() + over.width() * i / kSteps, over.maxX() - 0.5);
+                const double y = std::min(over.minY() + over.height() * j / kSteps, over.maxY() - 0.5);
+                covers = w->takesClickAt({x - w->frame().minX(), y - w->frame().minY()});
+            }
+        if (covers) covering.push_back(w);
+    }
+    return covering;
+}
+
 bool isCovered(const View& view) {
     Rect area = visibleRectInWindow(view);
     if (area.isEmpty()) return false;

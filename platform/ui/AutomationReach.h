@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/Forward.h"
 #include "platform/ui/Geometry.h"
@@ -21,6 +22,14 @@ std::optional<Point> screenCentre(const View& view);
 enum class Reach { yes, unplaced, no };
 Reach reachOf(const View& view);
 inline bool isReachable(const View& view) { return reachOf(view) != Reach::no; }
+
+// The other window that takes a click at the centre of the view's visible part (it lies in
+// front there); null when the view's own window takes it, nothing of the view shows, or no
+// window takes it.
+std::shared_ptr<Window> coveringWindow(const View& view);
+// The windows in front of `window` that take clicks over part of it (a floating chat window over
+// a settings window), front to back; a transparent window's empty parts cover nothing.
+std::vector<std::shared_ptr<Window>> windowsCoveringPartOf(const Window& window);
 
 // Whether a view drawn after this one (a later sibling of it or of an ancestor) paints an opaque
 // background over all of its visible part, as a page pushed over another does. A view that

@@ -2,6 +2,7 @@
 #include "platform/ui/Console.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Alert.h"
@@ -26,6 +28,11 @@
 namespace pf::ui {
 
 namespace {
+
+// Ctrl-C presses not yet answered. Constant-initialised and lock-free, so a signal handler may
+// add to it; its reset hook is added by the first console.
+std::atomic<int> s_interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Splits on blanks, keeping "quoted words" whole (quotes removed). `rests[i]` is the raw text
 // from word i on, for commands whose last argument may hold spaces.
@@ -48,6 +55,29 @@ std::vector<std::string> splitWords(const std::string& line, std::vector<std::st
         words.push_back(word);
     }
     return words;
+}
+
+// `line` without its comment: a "#" at the start or after white space, outside double quotes,
+// begins one (a README line ends in "# what it does"); quoted text keeps its "#", and so does a
+// word such as a#b. Inside quotes \" is a quote character, as JSON writes it. Trailing blanks go
+// too.
+std::string withoutComment(const std::string& line) {
+    bool quoted = false;
+    std::size_t end = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '\\' && i + 1 < line.size()) {
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '#' && !quoted && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+            end = i;
+            break;
+        }
+    }
+    while (end > 0 && std::isspace(static_cast<unsigned char>(line[end - 1])))
+        --end;
+    return line.substr(0, end);
 }
 
 std::string unquote(std::string s) {
@@ -91,6 +121,28 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// A window's tree with each run of identical sibling lines as one, its count after it: the 50
+// bars of a level meter read "SoundScaleView ×50". A bar that changes splits the run, so the
+// change still shows.
+std::string collapseRepeats(const std::string& tree) {
+    constexpr std::size_t kRun = 3; // shorter runs read well as they are
+    std::vector<std::string> all = lines(tree);
+    std::string out;
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t end = i + 1;
+        while (end < all.size() && all[end] == all[i])
+            ++end;
+        if (end - i >= kRun) {
+            out += all[i] + " \u00d7" + std::to_string(end - i) + "\n";
+        } else {
+            for (std::size_t k = i; k < end; ++k)
+                out += all[k] + "\n";
+        }
+        i = end;
+    }
+    return out;
+}
+
 // A line diff by longest common subsequence: trees are a few dozen lines.
 void printDiff(const std::vector<std::string>& a, const std::vector<std::string>& b, std::ostream& out) {
     std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
@@ -112,6 +164,7 @@ void printDiff(const std::vector<std::string>& a, const std::vector<std::string>
 } // namespace
 
 Console::Console(std::istream& in, std::ostream& out, Mode mode) : m_in(in), m_out(out), m_mode(mode) {
+    static const ResetHook hook(ResetStage::values, "console interrupts", [] { s_interrupts = 0; });
     // Cleared in the destructor, so the handler never outlives the console.
     Application::shared().modalAlertHandler = [this](Alert& alert) { return askAboutAlert(alert); };
 }
@@ -129,7 +182,11 @@ struct Console::LiveInput {
 bool Console::nextLine(std::string& line) {
     if (!m_live) return static_cast<bool>(std::getline(m_in, line));
     std::unique_lock lock(m_live->mutex);
-    m_live->ready.wait(lock, [&] { return !m_live->lines.empty() || m_live->ended; });
+    // A signal handler cannot wake the wait: Ctrl-C is looked for every 50 ms. It ends the wait
+    // as the end of the input does (an alert then takes Return), and is answered after.
+    while (!m_live->ready.wait_for(lock, std::chrono::milliseconds(50),
+                                   [&] { return !m_live->lines.empty() || m_live->ended; }))
+        if (interruptPending()) return false;
     if (m_live->lines.empty()) return false;
     line = std::move(m_live->lines.front());
     m_live->lines.pop_front();
@@ -140,15 +197,21 @@ int Console::run() {
     PF_UI_MAIN_THREAD();
     if (m_mode == Mode::interactive && RunLoop::main().clockMode() == ClockMode::real) return runLive();
     if (m_mode == Mode::interactive) m_out << "Type help for the commands.\n";
-    automation::settle();
-    m_reported = snapshot();
+    reportScreen();
     std::string line;
     while (!m_quit) {
+        if (takeInterrupt()) {
+            answerInterrupt();
+            m_reported = settleAndReport();
+            if (m_quit) break;
+        }
         if (m_mode == Mode::interactive) m_out << "> " << std::flush;
         if (!nextLine(line)) break;
         execute(line);
         m_reported = settleAndReport(); // the application's reactions to what was typed
+        m_out.flush();                  // a pipe or a file sees each command's output as it comes
     }
+    if (m_interrupted) return kInterruptedStatus;
     return m_mode == Mode::script && m_failures > 0 ? 1 : 0;
 }
 
@@ -172,14 +235,20 @@ int Console::runLive() {
     PF_UI_MAIN_THREAD();
     m_live = std::make_shared<LiveInput>();
     std::thread reader(readLines, m_live, std::ref(m_in));
-    m_out << "Type help for the commands.\n> " << std::flush;
-    m_reported = snapshot();
+    m_out << "Type help for the commands.\n";
+    reportScreen();
+    m_out << "> " << std::flush;
     bool busy = false; // "wait" turns the run loop inside a command: no command may start there
     // Every 50 ms: run what the person typed, then report changes that came meanwhile.
     auto timer = Timer::scheduled(50, Repeats::yes, [this, &busy](Timer&) {
         if (busy) return;
         busy = true;
-        bool ended = runTypedLines(m_reported);
+        if (takeInterrupt()) {
+            answerInterrupt();
+            m_reported = settleAndReport();
+            if (!m_quit) m_out << "> " << std::flush;
+        }
+        bool ended = !m_quit && runTypedLines(m_reported);
         reportChangesSince(m_reported);
         busy = false;
         if (m_quit || ended) RunLoop::main().stop();
@@ -202,12 +271,19 @@ bool Console::runTypedLines(Snapshot& last) {
         ended = m_live->ended;
     }
     for (auto& line : lines) {
-        if (m_quit) break;
+        if (m_quit || interruptPending()) break; // Ctrl-C drops what was typed ahead, as a terminal does
         execute(line); // reports its own changes
         last = settleAndReport();
         if (!m_quit) m_out << "> " << std::flush;
     }
     return ended && lines.empty();
+}
+
+void Console::reportScreen() {
+    automation::settle();
+    auto now = snapshot();
+    if (!(now == m_reported)) printChanges(m_reported, now);
+    m_reported = std::move(now);
 }
 
 Console::Snapshot Console::settleAndReport() {
@@ -222,13 +298,14 @@ Console::Snapshot Console::settleAndReport() {
 void Console::reportChangesSince(Snapshot& last) {
     auto now = snapshot();
     if (now == last) return;
-    std::vector<std::string> quieted;
+    std::vector<std::pair<std::string, std::string>> quieted;
     auto shown = withoutTicking(last, now, quieted);
-    if (shown == last && quieted.empty()) return; // only lines already held back changed
+    const std::vector<std::string> notes = quietNotes(quieted, now);
+    if (shown == last && notes.empty()) return; // only lines already held back changed
     m_out << "\n";
     if (!(shown == last)) printChanges(last, shown);
-    for (auto& line : quieted)
-        m_out << "(" << line << " keeps changing: shown again on request; type changes)\n";
+    for (const std::string& note : notes)
+        m_out << note << "\n";
     m_out << "> " << std::flush;
     last = std::move(shown); // what was held back stays pending for "changes"
 }
@@ -262,7 +339,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 } // namespace
 
-Console::Snapshot Console::withoutTicking(const Snapshot& last, const Snapshot& now, std::vector<std::string>& quieted) {
+Console::Snapshot Console::withoutTicking(const Snapshot& last, const Snapshot& now,
+                                          std::vector<std::pair<std::string, std::string>>& quieted) {
     // A line changing in place again within this time counts as ticking (a clock, a counter).
     constexpr Millis kTickingWithinMs = 3000;
     const Millis at = RunLoop::main().nowMs();
@@ -286,12 +364,41 @@ Console::Snapshot Console::withoutTicking(const Snapshot& last, const Snapshot& 
             if (!m_quietLines[place]) {
                 m_quietLines[place] = true;
                 std::string name = lineIdentity(b[i]);
-                quieted.push_back(name.substr(name.find_first_not_of(' ')));
+                quieted.emplace_back(key, name.substr(name.find_first_not_of(' ')));
             }
         }
         tree = joinLines(b);
     }
     return shown;
+}
+
+std::vector<std::string> Console::quietNotes(const std::vector<std::pair<std::string, std::string>>& quieted,
+                                             const Snapshot& now) {
+    // A window that left the screen is forgotten: shown again, its ticking is news again.
+    std::erase_if(m_announcedWindows, [&](const std::string& key) {
+        return std::none_of(now.begin(), now.end(), [&](auto& e) { return e.first == key; });
+    });
+    // One note per window, the first time lines of it begin to tick, naming each kind of line
+    // once: a statistics table ticks in a dozen lines, not all at the same moment.
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < quieted.size(); ++i) {
+        const std::string& window = quieted[i].first;
+        if (m_announcedWindows.count(window)) continue;
+        std::vector<std::string> names;
+        for (std::size_t k = i; k < quieted.size(); ++k)
+            if (quieted[k].first == window &&
+                std::find(names.begin(), names.end(), quieted[k].second) == names.end())
+                names.push_back(quieted[k].second);
+        m_announcedWindows.insert(window);
+        constexpr std::size_t kNamed = 3;
+        std::string text;
+        for (std::size_t n = 0; n < names.size() && n < kNamed; ++n)
+            text += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
+        if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+        notes.push_back("(" + text + (names.size() == 1 ? " keeps" : " keep") +
+                        " changing: shown again on request; type changes)");
+    }
+    return notes;
 }
 
 bool Console::fail(const std::string& message) {
@@ -300,14 +407,65 @@ bool Console::fail(const std::string& message) {
     return false;
 }
 
+void Console::interruptFromTerminal() noexcept {
+    s_interrupts.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Console::interruptPending() {
+    return s_interrupts.load(std::memory_order_relaxed) > 0;
+}
+
+bool Console::takeInterrupt() {
+    return s_interrupts.exchange(0, std::memory_order_relaxed) > 0;
+}
+
+bool Console::quit() {
+    auto before = snapshot();
+    if (!onQuit || onQuit()) {
+        m_quit = true;
+        return true;
+    }
+    automation::settle();
+    auto after = snapshot();
+    printChanges(before, after);
+    m_out << "the application did not quit\n";
+    m_quitQuestion.clear();
+    for (auto& [key, tree] : after)
+        if (std::none_of(before.begin(), before.end(), [&](auto& e) { return e.first == key; }))
+            m_quitQuestion.push_back(key);
+    return false;
+}
+
+void Console::answerInterrupt() {
+    m_out << "\n"; // the terminal showed ^C where the cursor was
+    if (m_mode == Mode::script) {
+        m_out << "Ctrl-C: the script stops here\n";
+        m_interrupted = true;
+        m_quit = true;
+        return;
+    }
+    const Snapshot now = snapshot();
+    const bool asking =
+        std::any_of(m_quitQuestion.begin(), m_quitQuestion.end(), [&](const std::string& key) {
+            return std::any_of(now.begin(), now.end(), [&](auto& e) { return e.first == key; });
+        });
+    if (asking) {
+        m_out << "Ctrl-C again: leaving without an answer\n";
+        m_quit = true;
+        return;
+    }
+    m_out << "Ctrl-C: quit\n";
+    if (!quit()) m_out << "(Ctrl-C again to leave without an answer)\n";
+}
+
 bool Console::execute(const std::string& rawLine) {
     PF_UI_MAIN_THREAD();
-    std::string line = rawLine;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string line = withoutComment(rawLine);
     ConsoleArguments arguments;
     arguments.words = splitWords(line, arguments.rests);
-    if (arguments.words.empty() || arguments.words[0][0] == '#') return true;
-    if (m_mode == Mode::script) m_out << "> " << line << "\n";
+    if (arguments.words.empty()) return true; // blank, or only a comment
+    if (m_mode == Mode::script)
+        m_out << "> " << line << "\n" << std::flush; // what runs now, also a long wait
     return dispatch(arguments);
 }
 
@@ -318,16 +476,7 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
         help();
         return true;
     }
-    if (command == "quit" || command == "exit") {
-        auto before = snapshot();
-        if (onQuit && !onQuit()) {
-            printChanges(before, snapshot());
-            m_out << "the application did not quit\n";
-            return true;
-        }
-        m_quit = true;
-        return false;
-    }
+    if (command == "quit" || command == "exit") return !quit();
     if (command == "windows") {
         automation::settle(); // the same settled screen a following "show" describes
         m_out << automation::listWindows();
@@ -353,12 +502,14 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     auto before = snapshot();
     auto note = act(arguments);
     if (!note) return fail(note.error().message);
+    auto after = snapshot();
+    // A note alone when nothing changed (an answer kept for a later alert); else what changed
+    // (the window a command opened), then the note.
+    if (note.value().empty() || !(before == after)) printChanges(before, after);
     if (!note.value().empty()) {
         m_out << note.value() << "\n";
         return true;
     }
-    auto after = snapshot();
-    printChanges(before, after);
     // A click that did nothing: say why when nothing there takes clicks.
     if (command == "click" && before == after)
         if (auto advice = automation::clickAdvice(words[1]); !advice.empty()) m_out << advice << "\n";
@@ -385,7 +536,7 @@ bool Console::show(const std::vector<std::string>& words) {
     }
     if (!window && !automation::windows().empty()) window = automation::windows().front();
     if (!window) return fail("no window is on screen");
-    m_out << automation::describe(*window);
+    m_out << collapseRepeats(automation::describe(*window));
     return true;
 }
 
@@ -406,17 +557,39 @@ bool Console::wait(const std::vector<std::string>& words) {
     if (words.size() != 2) return fail("usage: wait MS | wait for WHAT | wait while WHAT");
     if (!parseInt(words[1], ms) || ms < 0) return fail("wait needs milliseconds, got \"" + words[1] + "\"");
     Snapshot last = snapshot();
-    bool changed = passTime(ms, [] { return false; }, last);
-    if (!changed) m_out << "(no change on screen)\n";
+    const auto never = [](const Snapshot&) { return false; };
+    bool changed = passTime(ms, never, last);
+    if (interruptPending())
+        m_out << "(the wait ends at Ctrl-C)\n";
+    else if (!changed)
+        sayNothingPrinted(last);
     return true;
 }
 
 bool Console::waitFor(const std::string& what, bool toShow) {
     Snapshot last = snapshot();
-    auto settled = [&] { return shows(what, last) == toShow; };
     bool changed = false;
-    if (!settled()) changed = passTime(kWaitForCeilingMs, settled, last);
-    if (!settled()) {
+    // A control that only its window's hidden tool bar keeps away: the pointer brings the bar
+    // back, as a person's hand on its way to the control does. Looked for on the screen as it is,
+    // not as reported: a line held back as ticking may hold it.
+    const auto arrived = [&](const Snapshot& now) {
+        if (toShow && shows(what, now) != toShow && automation::revealAutoHidden(what)) {
+            Snapshot revealed = snapshot();
+            printChanges(last, revealed);
+            last = std::move(revealed);
+            changed = true;
+            return shows(what, last) == toShow;
+        }
+        return shows(what, now) == toShow;
+    };
+    bool settled = arrived(last);
+    if (!settled)
+        changed |= passTime(kWaitForCeilingMs, [&](const Snapshot& now) { return settled = arrived(now); }, last);
+    if (!settled && interruptPending()) {
+        m_out << "(the wait for \"" << what << "\" ends at Ctrl-C)\n";
+        return true;
+    }
+    if (!settled) {
         auto list = automation::listWindows();
         if (!list.empty()) list.pop_back(); // fail() ends the line
         const std::string seconds = std::to_string(kWaitForCeilingMs / 1000);
@@ -424,9 +597,33 @@ bool Console::waitFor(const std::string& what, bool toShow) {
                     (toShow ? "to show; it did not" : "to leave the screen; it is still there") + ". Windows on screen:\n" +
                     (list.empty() ? std::string("(none)") : list));
     }
-    if (!changed) m_out << "(no change on screen)\n";
+    if (!changed) sayNothingPrinted(last);
     m_out << "\"" << what << "\" " << (toShow ? "is on screen" : "is not on screen") << "\n";
     return true;
+}
+
+void Console::sayNothingPrinted(const Snapshot& reported) {
+    // Lines held back as ticking may have changed meanwhile: "no change" would then be untrue.
+    std::vector<std::string> held;
+    for (auto& [key, tree] : snapshot()) {
+        auto old = std::find_if(reported.begin(), reported.end(), [&](auto& e) { return e.first == key; });
+        if (old == reported.end() || old->second == tree) continue;
+        auto a = lines(old->second), b = lines(tree);
+        for (std::size_t i = 1; i < a.size() && i < b.size(); ++i) {
+            if (a[i] == b[i]) continue;
+            std::string name = lineIdentity(b[i]);
+            name = name.substr(name.find_first_not_of(' '));
+            if (std::find(held.begin(), held.end(), name) == held.end()) held.push_back(name);
+        }
+    }
+    if (held.empty()) {
+        m_out << "(no change on screen)\n";
+        return;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == held.size() ? " and " : ", ") + held[i];
+    m_out << "(only what keeps changing changed: " << names << "; type changes)\n";
 }
 
 bool Console::shows(const std::string& what, const Snapshot& screen) {
@@ -434,7 +631,7 @@ bool Console::shows(const std::string& what, const Snapshot& screen) {
     return std::any_of(screen.begin(), screen.end(), [&](auto& window) { return window.second.find(what) != std::string::npos; });
 }
 
-bool Console::passTime(Millis ms, const std::function<bool()>& done, Snapshot& last) {
+bool Console::passTime(Millis ms, const std::function<bool(const Snapshot&)>& done, Snapshot& last) {
     auto& loop = RunLoop::main();
     bool changed = false;
     Millis passed = 0;
@@ -449,8 +646,10 @@ bool Console::passTime(Millis ms, const std::function<bool()>& done, Snapshot& l
             if (step > 0) stepsInPlace = 0;
             loop.advance(step);
             passed += step;
-            changed |= reportStep(last, passed);
-            if (done()) break;
+            automation::settle();
+            const Snapshot now = snapshot();
+            changed |= reportStep(last, now, passed);
+            if (done(now) || interruptPending()) break;
         }
     } else {
         constexpr Millis kSlice = 50; // how often the real clock's changes are looked at
@@ -458,20 +657,27 @@ bool Console::passTime(Millis ms, const std::function<bool()>& done, Snapshot& l
             Millis step = std::min<Millis>(kSlice, ms - passed);
             loop.runUntil([] { return false; }, step);
             passed += step;
-            changed |= reportStep(last, passed);
-            if (done()) break;
+            automation::settle();
+            const Snapshot now = snapshot();
+            changed |= reportStep(last, now, passed);
+            if (done(now) || interruptPending()) break;
         }
     }
     return changed;
 }
 
-bool Console::reportStep(Snapshot& last, Millis passed) {
-    automation::settle();
-    auto now = snapshot();
+bool Console::reportStep(Snapshot& last, const Snapshot& now, Millis passed) {
     if (now == last) return false;
+    std::vector<std::pair<std::string, std::string>> quieted;
+    auto shown = withoutTicking(last, now, quieted);
+    const std::vector<std::string> notes = quietNotes(quieted, now);
+    if (shown == last && notes.empty()) return false; // only lines already held back changed
     m_out << "after " << passed << " ms:\n";
-    printChanges(last, now);
-    last = std::move(now);
+    if (!(shown == last)) printChanges(last, shown);
+    for (const std::string& note : notes)
+        m_out << note << "\n";
+    m_out.flush(); // a long wait shows what happens as it happens
+    last = std::move(shown);
     return true;
 }
 
@@ -563,7 +769,8 @@ Result<std::string> Console::answer(int response) {
 Console::Snapshot Console::snapshot() const {
     Snapshot shot;
     for (auto& w : automation::windows())
-        shot.emplace_back("Window \"" + w->automationTitle() + "\" #" + std::to_string(w->windowNumber()), automation::describe(*w));
+        shot.emplace_back("Window \"" + w->automationTitle() + "\" #" + std::to_string(w->windowNumber()),
+                          collapseRepeats(automation::describe(*w)));
     return shot;
 }
 
@@ -584,8 +791,13 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
             any = true;
         } else if (old->second != tree) {
             auto a = lines(old->second), b = lines(tree);
-            m_out << "changed: " << b.front() << "\n";
-            printDiff({a.begin() + 1, a.end()}, {b.begin() + 1, b.end()}, m_out);
+            const std::vector<std::string> bodyA(a.begin() + 1, a.end()), bodyB(b.begin() + 1, b.end());
+            if (bodyA == bodyB && a.front() == b.front()) continue; // nothing a person sees
+            // Only the window's own state (key, main, hidden) changed: say from what, rather than
+            // a heading with nothing under it.
+            m_out << "changed: " << b.front()
+                  << (bodyA == bodyB ? " (was: " + a.front() + ")" : std::string()) << "\n";
+            printDiff(bodyA, bodyB, m_out);
             any = true;
         }
     }
@@ -602,8 +814,10 @@ int Console::askAboutAlert(Alert& alert) {
     std::string line;
     while (true) {
         m_out << "answer with: answer N\n";
-        if (m_mode == Mode::interactive) m_out << "alert> " << std::flush;
-        if (!nextLine(line)) return kAlertFirstButtonReturn; // no person: Return
+        if (m_mode == Mode::interactive) m_out << "alert> ";
+        m_out.flush();
+        // No person (the input ended, or Ctrl-C, answered after): Return.
+        if (!nextLine(line)) return kAlertFirstButtonReturn;
         std::vector<std::string> rests;
         auto words = splitWords(line, rests);
         long long n = 0;
@@ -648,7 +862,8 @@ void Console::help() {
         m_out << usage << " " << command.summary << "\n";
     }
     m_out << "quit               leave\n"
-             "Quote arguments that hold spaces: click \"Sign In\"\n";
+             "Quote arguments that hold spaces: click \"Sign In\"\n"
+             "# after a blank, outside quotes, begins a comment: click cloudBtn   # the cloud service\n";
 }
 
 } // namespace pf::ui

@@ -1,6 +1,7 @@
 // The console display: a line-oriented shell over the automation layer, for a person at a
-// terminal or a script file. After each command that acts it prints what changed on screen
-// (windows that appeared or left, and the lines of window trees that changed).
+// terminal or a script file. It starts by printing the windows on screen, and after each command
+// that acts it prints what changed on screen (windows that appeared or left, and the lines of
+// window trees that changed), then the note of a command that has one.
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //                      (windows and show first let the work that is ready run, so they agree)
@@ -30,19 +31,28 @@
 //   changes            what changed on screen since it was last reported
 //   quit, help
 // Commands added through ConsoleCommands (by other layers and the application) follow.
-// Quote an argument that holds spaces: click "Sign In". Lines starting with # are comments.
+// Quote an argument that holds spaces: click "Sign In". A # at the start of a line or after a
+// blank, outside quotes, begins a comment that runs to the end of the line.
 // With the real clock, an interactive console keeps the run loop turning while the person
 // thinks (input is read on a thread of its own) and reports changes that arrive meanwhile; a
 // line that keeps changing in place (a call's running duration) is reported once, then only on
 // request ("changes"), so the prompt is not buried under a block every second.
 // A click that changes nothing says so; when nothing there reacts to a click (a label), it also
-// names the nearest control that would.
-// Main thread only.
+// names the nearest control that would. A control that only its window's hidden auto-hiding bar
+// keeps away (an in-call tool bar) is brought back by the pointer before click, hover, inspect,
+// type or wait for acts on it, as a person's hand brings the bar back (automation::
+// revealAutoHidden); any other control out of reach is an error saying why.
+// The terminal's Ctrl-C (interruptFromTerminal) is "quit" at the interactive console; pressed
+// again while the question that quit asked is on screen, it leaves without an answer. A script
+// stops at it. Each command's output is flushed as it is printed, so a pipe or a file sees it
+// while the script runs.
+// Main thread only, but for interruptFromTerminal.
 #pragma once
 
 #include <functional>
 #include <istream>
 #include <map>
+#include <set>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -64,7 +74,8 @@ public:
     Console& operator=(const Console&) = delete;
 
     // Reads and runs commands until "quit" or the end of the input. Returns 0, or 1 when a
-    // script command failed (a person at the terminal just sees the error and goes on).
+    // script command failed (a person at the terminal just sees the error and goes on), or
+    // kInterruptedStatus when Ctrl-C stopped a script.
     int run();
     // The live form of run() that an interactive console on the real clock uses: the main run
     // loop runs (RunLoop::run) while input is read on a thread; changes on screen are reported
@@ -72,7 +83,16 @@ public:
     int runLive();
     // Runs one line; false when it failed (the error is printed) or was "quit".
     bool execute(const std::string& line);
+    // True once the console has ended by "quit", Ctrl-C or the end of a script stopped by it,
+    // not by the end of its input.
     bool quitRequested() const { return m_quit; }
+
+    // The terminal's interrupt key (Ctrl-C) was pressed. Async-signal-safe and callable from any
+    // thread: the program's SIGINT handler calls it for a signal its terminal sent. A console
+    // answers at its next turn, also one made after the press; until then a "wait" in progress
+    // ends early.
+    static void interruptFromTerminal() noexcept;
+    static constexpr int kInterruptedStatus = 130; // a script stopped by Ctrl-C, as shells count it
 
     // How long "wait for" and "wait while" wait at most: far above what a loaded machine needs,
     // so only a thing that never comes costs it.
@@ -95,10 +115,14 @@ private:
     bool waitFor(const std::string& what, bool toShow);
     // Whether `what` is part of the description of a window of `screen`.
     static bool shows(const std::string& what, const Snapshot& screen);
-    // Lets up to `ms` pass, reporting changes as they happen, until done() holds after a step;
-    // true when something changed on screen.
-    bool passTime(Millis ms, const std::function<bool()>& done, Snapshot& last);
-    bool reportStep(Snapshot& last, Millis passed); // true when something changed
+    // Lets up to `ms` pass, reporting changes as they happen, until done() holds for the screen
+    // after a step (or Ctrl-C); true when something changed on screen. `last` is the screen as
+    // reported, lines that keep changing held back.
+    // Says that a wait printed nothing: "no change", or which lines held back as ticking changed
+    // since `reported`.
+    void sayNothingPrinted(const Snapshot& reported);
+    bool passTime(Millis ms, const std::function<bool(const Snapshot&)>& done, Snapshot& last);
+    bool reportStep(Snapshot& last, const Snapshot& now, Millis passed); // true when it printed
     // An action command: an error, else a note to print instead of the change report (empty:
     // print the changes).
     Result<std::string> act(const ConsoleArguments& arguments);
@@ -108,14 +132,29 @@ private:
     bool nextLine(std::string& line); // the next input line, from the reader thread when live
     // Lets the run loop settle after a command and prints what that changed; answers the state.
     Snapshot settleAndReport();
+    // Prints the screen as it changed since it was last reported to the person: at the start,
+    // every window on screen, as a window that opens later is shown.
+    void reportScreen();
     void reportChangesSince(Snapshot& last);
-    // `now` with the lines that keep changing in place put back as `last` had them; their names
-    // are added to `quieted` the first time they are held back.
-    Snapshot withoutTicking(const Snapshot& last, const Snapshot& now, std::vector<std::string>& quieted);
+    // `now` with the lines that keep changing in place put back as `last` had them; their
+    // (window, name) are added to `quieted` the first time they are held back.
+    Snapshot withoutTicking(const Snapshot& last, const Snapshot& now,
+                            std::vector<std::pair<std::string, std::string>>& quieted);
+    // The notes that say which lines keep changing: one per window on screen (`now`), once.
+    std::vector<std::string> quietNotes(const std::vector<std::pair<std::string, std::string>>& quieted,
+                                        const Snapshot& now);
     struct LiveInput;
     static void readLines(std::shared_ptr<LiveInput> live, std::istream& in); // reader thread
     bool runTypedLines(Snapshot& last); // true when the input has ended
     bool fail(const std::string& message);
+    // "quit": asks onQuit; false when the application refused (what it showed instead is
+    // printed and remembered as the question).
+    bool quit();
+    // Ctrl-C: "quit" at the interactive console, or leaving at once while its question is
+    // still on screen; the end of a script.
+    void answerInterrupt();
+    static bool interruptPending();
+    static bool takeInterrupt();
     int askAboutAlert(class Alert& alert);
     void help();
 
@@ -123,11 +162,14 @@ private:
     std::ostream& m_out;
     Mode m_mode;
     bool m_quit = false;
+    bool m_interrupted = false;              // a script stopped by Ctrl-C
+    std::vector<std::string> m_quitQuestion; // keys of the windows a refused quit opened
     int m_failures = 0;
     std::shared_ptr<LiveInput> m_live; // only while runLive() runs
     Snapshot m_reported;               // the screen as last reported to the person
     std::map<std::string, Millis> m_lineChangedAt; // line identity -> its last in-place change (live)
     std::map<std::string, bool> m_quietLines;      // lines held back as ticking, already announced
+    std::set<std::string> m_announcedWindows;      // windows whose ticking has been said, while on screen
 };
 
 } // namespace pf::ui

@@ -201,6 +201,11 @@ bool TableView::doubleClickRow(int row) {
 std::string TableView::automationState() const {
     std::string s = "rows=" + std::to_string(m_rowCount);
     if (selectedRow() >= 0) s += " selected=" + std::to_string(selectedRow());
+    // The column headings a person reads above the rows, when the columns have titles.
+    const bool titled =
+        std::any_of(m_columns.begin(), m_columns.end(), [](auto& c) { return !c.title.empty(); });
+    for (std::size_t i = 0; titled && i < m_columns.size(); ++i)
+        s += (i == 0 ? " headings: \"" : " | \"") + m_columns[i].title + "\"";
     return s;
 }
 

@@ -111,6 +111,8 @@ public:
     EventSource<int>& clickEvents() { return m_clickEvents; }
     EventSource<int>& doubleClickEvents() { return m_doubleClickEvents; }
 
+    // "rows=N", the selected row, and the column headings when the columns have titles:
+    // rows=2 headings: "Name" | "Codec".
     std::string automationState() const override;
     std::vector<std::shared_ptr<View>> automationChildren() const override;
     // Beside the view's own: the row height, the looks, and one line per column ("column N":

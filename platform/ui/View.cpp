@@ -349,6 +349,7 @@ AutomationProperties View::automationProperties() const {
     p.add("hidden", m_hidden);
     p.add("alpha", m_alpha);
     if (!m_toolTip.empty()) p.add("tool tip", m_toolTip);
+    if (m_autoHidingBar) p.add("auto-hiding bar", true);
     if (auto state = automationState(); !state.empty()) p.add("state", state);
     if (!isAutomationEnabled()) p.add("enabled", false);
     if (m_layer) {

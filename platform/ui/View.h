@@ -82,6 +82,12 @@ public:
     void setAlphaValue(double alpha);
     const std::string& toolTip() const { return m_toolTip; }
     void setToolTip(std::string toolTip);
+    // An auto-hiding bar hides itself while the pointer is away and comes back when the pointer
+    // moves over its window (an in-call tool bar). Before the automation layer acts on a control
+    // that only such a hidden bar keeps out of sight, it moves the pointer over the window, as a
+    // person's hand on its way to the control brings the bar back.
+    bool isAutoHidingBar() const { return m_autoHidingBar; }
+    void setAutoHidingBar(bool autoHiding) { m_autoHidingBar = autoHiding; }
 
     bool wantsLayer() const { return m_layer != nullptr; }
     void setWantsLayer(bool wants);
@@ -177,6 +183,7 @@ private:
     bool m_needsLayout = true;
     bool m_hidden = false;
     double m_alpha = 1;
+    bool m_autoHidingBar = false;
     std::string m_toolTip;
     std::shared_ptr<Layer> m_layer;
     bool m_needsDisplay = true;

@@ -66,7 +66,14 @@ TEST_F(CallScript, AMeetingLinkJoinedWithVideoCountsTheDurationAndFloatsTheSmall
     const int second = durationSeconds(out.substr(later));
     EXPECT_GE(first, 1) << out;
     EXPECT_GT(second, first) << out;
-    EXPECT_NE(outputOf(out, "wait 2500").find("TextField #timerLb \"00:00:"), std::string::npos) << out;
+    // The wait sees the duration count: printed, said to keep changing, or (once that was said
+    // in an earlier wait) named as what alone changed.
+    const std::string waited = outputOf(out, "wait 2500");
+    EXPECT_TRUE(waited.find("TextField #timerLb \"00:00:") != std::string::npos ||
+                waited.find("(TextField #timerLb keeps changing") != std::string::npos ||
+                waited.find("(only what keeps changing changed: TextField #timerLb") != std::string::npos)
+        << out;
+    EXPECT_EQ(waited.find("(no change on screen)"), std::string::npos) << out;
 
     const std::string local = outputOf(out, "inspect localVideoView");
     EXPECT_NE(local.find("RemoteVideo #localVideoView"), std::string::npos) << out;
@@ -160,6 +167,29 @@ TEST_F(CallScript, ThePointerOverTheVideoAreaBringsTheHiddenToolBarsBack) {
     EXPECT_NE(shown.find("+   View #buttomViewBg\n+     QNSTAnswerButton #muteBtn \""), std::string::npos)
         << out;
     EXPECT_NE(shown.find("+   View #topViewBg\n"), std::string::npos) << out;
+}
+
+// A meeting after another shows only its own people: signed in as demo, a person joins 1001
+// (Alice, Bob and Carol), leaves, and joins 1002, where only Dave is: no tile names anyone but
+// Dave, and the tool bar counts the two people of 1002.
+TEST_F(CallScript, TheNextMeetingsTilesNameOnlyItsOwnPeople) {
+    const std::string out = runScript(programtest::kSignInAsDemo +
+                                      "joindialog join 1001\n"
+                                      "click videoBtn\n"
+                                      "wait for \"Carol\"\n"
+                                      "click callendBtn\n"
+                                      "click thirdBtn\n"
+                                      "wait for homeWindow\n"
+                                      "joindialog join 1002*4321\n"
+                                      "click videoBtn\n"
+                                      "wait for \"Dave\"\n"
+                                      "show\n");
+    const std::string shown = outputOf(out, "show");
+    ASSERT_NE(shown.find("Window \"Board meeting\" key main"), std::string::npos) << out;
+    EXPECT_NE(shown.find("TextField #userName \"Dave\""), std::string::npos) << out;
+    for (const char* earlier : {"Alice", "Bob", "Carol"})
+        EXPECT_EQ(shown.find(earlier), std::string::npos) << earlier << " still shows:\n" << out;
+    EXPECT_NE(shown.find("QNSTAnswerButton #meetingBtn \"Manage(2)\""), std::string::npos) << out;
 }
 
 } // namespace

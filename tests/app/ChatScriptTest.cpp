@@ -98,3 +98,54 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
 }
 
 } // namespace
+
+namespace {
+
+// The chat window floats above the others. With it open, the settings window brought forward
+// stays partly under it: settingwindow says so, a click meant for the language button under it
+// is refused, naming the chat window, instead of going to the chat window without a word; moved
+// aside, the chat window leaves the button to the click.
+TEST(ChatScript, TheSettingsWindowUnderTheChatWindowIsNamedAndReachedOnceTheChatIsMovedAside) {
+    TempFolder home;
+    TempFolder files;
+    ScopedEnv service("KPSDK_SERVICE", std::nullopt);
+    ScopedEnv chat("KPSDK_CHAT_ADDR", std::nullopt);
+    ScopedEnv language("LANGUAGE", "en");
+    ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
+    ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
+    auto script = files.write("chat.script", programtest::kSignInAsDemo + "joindialog join 1001\n"
+                                                                          "click videoBtn\n"
+                                                                          "wait for chatBtn\n"
+                                                                          "click chatBtn\n"
+                                                                          "settingwindow\n"
+                                                                          "click changeLanguageBtn\n"
+                                                                          "move chatWindow 0,0\n"
+                                                                          "click changeLanguageBtn\n");
+    const std::string out = (files.path() / "out.txt").string();
+    const std::string command = std::string("'") + QV_SOURCE_DIR + "/scripts/run-with-chat' '" +
+                                QV_BUILD_DIR + "' --script '" + script.string() + "' --home '" +
+                                home.path().string() + "' > '" + out + "' 2> /dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string shown = readFile(out);
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << "the refused click counts\n"
+                                                                      << shown;
+
+    EXPECT_NE(
+        outputOf(shown, "settingwindow")
+            .find("window \"Settings\" is partly covered by window \"chatWindow\", which stays in front of "
+                  "it; move it aside: move \"chatWindow\" X,Y"),
+        std::string::npos)
+        << shown;
+    const auto first = shown.find("> click changeLanguageBtn\n");
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(first, shown.find("\n> ", first + 1) - first),
+              "> click changeLanguageBtn\nerror: QNSTAnswerButton \"changeLanguageBtn\" is covered by window "
+              "\"chatWindow\"; move it aside: move \"chatWindow\" X,Y")
+        << shown;
+    const auto second = shown.find("> click changeLanguageBtn\n", first + 1);
+    ASSERT_NE(second, std::string::npos) << shown;
+    EXPECT_NE(shown.find("GeneralTableView #chooseLanguageView", second), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("error:", first + 1), shown.rfind("error:")) << "one refusal only" << shown;
+}
+
+} // namespace

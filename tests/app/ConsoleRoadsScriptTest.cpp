@@ -2,8 +2,8 @@
 // label is answered with the control beside it, pages under the one shown are marked covered
 // and their controls are out of reach (the second-factor page's "loginBtn" is its own, not the
 // join page's under it), a field is emptied by typing nothing, a disabled button says so once,
-// and the share control window laid over screen 1 lets clicks through to the settings window
-// under it.
+// and the share control window laid over screen 1 lets clicks and the pointer through to the
+// settings window under it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -117,6 +117,7 @@ TEST_F(ConsoleRoads, TheShareControlWindowOverScreenOneLetsClicksThroughToTheSet
                                           "wait for ShareContentWindow\n"
                                           "settingwindow\n"
                                           "click autoAnswerBtn\n"
+                                          "click changeLanguageBtn\n"
                                           "windows\n");
         EXPECT_NE(outputOf(out, "click shareBtn").find(c.shareBtn), std::string::npos) << out;
         EXPECT_EQ(out.find("disabled disabled"), std::string::npos) << out;
@@ -131,6 +132,11 @@ TEST_F(ConsoleRoads, TheShareControlWindowOverScreenOneLetsClicksThroughToTheSet
         // The settings window lies under the share window's empty middle: the click reaches it.
         EXPECT_NE(outputOf(out, "click autoAnswerBtn")
                       .find(std::string("+       Button #autoAnswerBtn \"") + c.answer + "\" on"),
+                  std::string::npos)
+            << out;
+        // The pointer passes there too: the language button, which takes a click only after the
+        // pointer entered it, opens the language list.
+        EXPECT_NE(outputOf(out, "click changeLanguageBtn").find("+       GeneralTableView #chooseLanguageView\n"),
                   std::string::npos)
             << out;
         EXPECT_NE(outputOf(out, "windows").find("1. \"ShareContentWindow\"\n"), std::string::npos) << out;

@@ -62,7 +62,7 @@ TEST_F(LoginScript, SigningInAgainWhileTheAutomaticSignInIsUnderWayShowsNoFalseE
     ASSERT_NE(outputOf(first, "windows").find("\"homeWindow\" key main"), std::string::npos) << first;
 
     const std::string again = runScript(programtest::kSignInAsDemo + "windows\nquit\n");
-    EXPECT_EQ(again.find("The account or the verification code is not valid."), std::string::npos) << again;
+    EXPECT_EQ(again.find("The account or verification code is invalid."), std::string::npos) << again;
     EXPECT_NE(outputOf(again, "windows").find("\"homeWindow\" key main"), std::string::npos) << again;
 }
 

@@ -194,6 +194,47 @@ TEST_F(Manager, ReceivedTextIsStoredWithoutAnyHandler) {
     EXPECT_EQ(row(1).content, "kept");
 }
 
+// The history read for callers across the library's boundary hands out a sequence the caller
+// gives back to the library to destroy; it holds what the plain read fills in.
+TEST_F(Manager, HandedOutHistoryHoldsTheRowsUntilGivenBack) {
+    for (int32_t seq : {3, 4}) {
+        HSMessageBody message = incoming(seq, text("row " + std::to_string(seq)));
+        m_manager.onMessageReciveData(message);
+    }
+    std::vector<HSMessageBody> plain;
+    ASSERT_EQ(m_manager.getConversationMessage(kRoom, 0, 0, plain), 0);
+    std::vector<HSMessageBody>* handedOut = nullptr;
+    ASSERT_EQ(m_manager.getWinConversationMessage(kRoom, 0, 0, &handedOut), 0);
+    ASSERT_NE(handedOut, nullptr);
+    ASSERT_EQ(handedOut->size(), 2u);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ((*handedOut)[i].content, plain[i].content);
+        EXPECT_EQ((*handedOut)[i].seq, plain[i].seq);
+    }
+    m_manager.destroyVectorHSMessageBody(handedOut);
+    m_manager.destroyVectorHSMessageBody(nullptr);
+    EXPECT_EQ(m_manager.getWinConversationMessage(kRoom, 0, 0, nullptr), 2);
+}
+
+// A history that is not open keeps nothing; the texts still reach the handlers as received
+// (they were dropped as "not supported"), since the handlers are the only ones left to show them.
+TEST_F(Manager, ReceivedTextsReachHandlersWhenTheHistoryCannotKeepThem) {
+    m_manager.registerEventHandler(&m_first);
+    m_manager.sqlite().im_sqlite_close();
+    for (int32_t seq : {5, 6}) {
+        HSMessageBody message = incoming(seq, text("unkept " + std::to_string(seq)));
+        m_manager.onMessageReciveData(message);
+    }
+    ASSERT_EQ(m_first.received.size(), 2u);
+    EXPECT_EQ(m_first.received[1].content, "unkept 6");
+    EXPECT_TRUE(m_first.unsupported.empty());
+    // What is no readable text stays unsupported.
+    HSMessageBody plain = incoming(7, "plain words");
+    m_manager.onMessageReciveData(plain);
+    EXPECT_EQ(m_first.unsupported.size(), 1u);
+    ASSERT_TRUE(m_manager.sqlite().im_sqlite_open());
+}
+
 TEST_F(Manager, ContentsThatAreNoReadableTextAreNotStored) {
     WhiteboardHandler board;
     m_manager.registerEventHandler(&m_first);
@@ -334,14 +375,20 @@ TEST_F(Manager, AcknowledgementsWhoseWriteFailsAreReportedAsFailedSends) {
     m_manager.onMessagesSendSucceed(blocks);
 
     EXPECT_TRUE(m_first.sent.empty());
-    ASSERT_EQ(m_first.errors.size(), 2u);
+    // The failed write itself is reported as well, apart, through the engine's thread.
+    std::vector<HSError> publish;
+    {
+        std::lock_guard<std::mutex> lock(m_first.m_mutex);
+        for (const HSError& error : m_first.errors)
+            if (error.type == hs::common::HS_ERROR_PUBLISH) publish.push_back(error);
+    }
+    ASSERT_EQ(publish.size(), 2u);
     const std::string expected[] = {first, second};
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(m_first.errors[i].type, hs::common::HS_ERROR_PUBLISH);
-        EXPECT_EQ(m_first.errors[i].msgId, expected[i]);
-        EXPECT_EQ(m_first.errors[i].code, 500);
-        EXPECT_EQ(m_first.errors[i].reason, "storage");
+        EXPECT_EQ(publish[i].msgId, expected[i]);
+        EXPECT_EQ(publish[i].code, 500);
+        EXPECT_EQ(publish[i].reason, "storage");
         EXPECT_EQ(row(static_cast<int>(i) + 1).status, HS_MESSAGE_STATUS_SENDING);
     }
 }

@@ -6,7 +6,9 @@
 #include "HSEngineManager.h"
 #include "HSEngineObjAccess.h"
 #include "HSWebsocketClient.h"
+#include "HistoryFixture.h"
 #include "LogCapture.h"
+#include "ReadOnlyFile.h"
 #include "SharedChatService.h"
 #include "hssdk/HSEngineObj.h"
 
@@ -106,39 +108,69 @@ protected:
     test::LogCapture m_log;
 };
 
-// A history that cannot be opened was silent: the sign-in succeeded and nothing was kept. The
-// delegate now hears why (type 16); the chat still goes on, only unkept.
-TEST_F(Facade, AHistoryThatCannotBeOpenedIsReportedAndTheChatGoesOn) {
+std::vector<std::shared_ptr<::HSError>> historyErrors(const Seen& seen) {
+    std::vector<std::shared_ptr<::HSError>> found;
+    for (const auto& error : seen.errors)
+        if (error->type == ::HSError::kHistoryUnavailable) found.push_back(error);
+    return found;
+}
+
+// A history that cannot be used was silent: the sign-in succeeded, nothing was kept, and with no
+// history open every received message was dropped as "not supported". The delegate now hears
+// why (type 16) and still receives what others send; a damaged file no longer stays in the way
+// but is kept aside for a new history.
+TEST_F(Facade, AHistoryThatCannotBeUsedIsReportedAndTheChatGoesOn) {
     struct Case {
         const char* name;
-        std::function<void(const std::string& file)> spoil; // null: a usable folder
-        const char* why;                                    // part of the error's text
+        // Spoils the file before the sign-in; what it returns lives until the sign-in is done.
+        std::function<std::shared_ptr<void>(const std::string& file)> spoil; // null: a usable folder
+        const char* why; // part of the error's text; null: nothing reported, the history keeps
     };
     const Case cases[] = {
-        {"a usable folder", nullptr, ""},
-        {"im.db is a folder", [](const std::string& file) { std::filesystem::create_directory(file); },
+        {"a usable folder", nullptr, nullptr},
+        {"im.db is a folder",
+         [](const std::string& file) {
+             std::filesystem::create_directory(file);
+             return nullptr;
+         },
          "unable to open database file"},
-        {"im.db is no database",
-         [](const std::string& file) { std::ofstream(file) << std::string(4096, '#'); },
-         "file is not a database"},
+        {"im.db is no database: kept aside, a new one started",
+         [](const std::string& file) {
+             std::ofstream(file) << std::string(4096, '#');
+             return nullptr;
+         },
+         nullptr},
+        {"im.db can only be read",
+         [](const std::string& file) {
+             std::ofstream(file) << "";
+             return std::make_shared<test::ReadOnlyFile>(file);
+         },
+         "the file can only be read, so nothing can be kept in it"},
     };
+    Participant ben("Ben", "1002");
+    join(ben);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Participant ann("Ann", "1001");
         const std::string file = ann.dir.path() + "/im.db";
-        if (c.spoil) c.spoil(file);
-        join(ann);
-        const std::string id = ann.facade->sendMessage(0, m_room, "unkept");
+        {
+            std::shared_ptr<void> spoiled = c.spoil ? c.spoil(file) : nullptr;
+            join(ann);
+        }
+        const std::string id = ann.facade->sendMessage(0, m_room, "sent by Ann");
         ASSERT_TRUE(waitSent(ann, id));
-        auto historyErrors = [](const Seen& seen) {
-            std::vector<std::shared_ptr<::HSError>> found;
-            for (const auto& error : seen.errors)
-                if (error->type == hs::common::HS_ERROR_HISTORY) found.push_back(error);
-            return found;
-        };
-        if (!c.spoil) {
+        const std::string fromBen = std::string("to Ann, ") + c.name;
+        ASSERT_FALSE(ben.facade->sendMessage(0, m_room, fromBen).empty());
+        ASSERT_TRUE(waitReceived(ann, fromBen));
+        EXPECT_FALSE(hasMessage(ann.delegate->seen().unsupported, fromBen));
+        // Whose it is, from the stored members or, without a history, from the subscribers.
+        const auto got = ann.delegate->seen().received.back();
+        EXPECT_EQ(got->name, "Ben");
+        EXPECT_EQ(got->externalInfo, "1002");
+        if (!c.why) {
             EXPECT_TRUE(historyErrors(ann.delegate->seen()).empty());
-            EXPECT_TRUE(hasMessage(history(ann), "unkept"));
+            EXPECT_TRUE(hasMessage(history(ann), "sent by Ann"));
+            EXPECT_TRUE(hasMessage(history(ann), fromBen));
             continue;
         }
         ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return !historyErrors(seen).empty(); }));
@@ -148,6 +180,50 @@ TEST_F(Facade, AHistoryThatCannotBeOpenedIsReportedAndTheChatGoesOn) {
         EXPECT_NE(reported[0]->msg.find(file + ": " + c.why), std::string::npos) << reported[0]->msg;
         EXPECT_EQ(ann.delegate->seen().logins, 1);
     }
+}
+
+// The history stops taking writes in the middle of a meeting (a trigger refuses them, as a full
+// disk would): the failure is reported once, and every message still reaches the delegate.
+TEST_F(Facade, AHistoryThatStopsTakingWritesIsReportedOnceAndMessagesStillArrive) {
+    Participant ann("Ann", "1001");
+    Participant ben("Ben", "1002");
+    join(ann);
+    join(ben);
+    {
+        test::RawDb raw(ann.dir.path() + "/im.db");
+        raw.exec("CREATE TABLE \"" + m_room +
+                 "\" (num INTEGER, groupId TEXT NOT NULL, seq INTEGER, content TEXT NOT NULL, userId TEXT "
+                 "NOT NULL, time TEXT NOT NULL, status INTEGER, type INTEGER, receiveId TEXT NOT NULL, name "
+                 "TEXT NOT NULL, msgId TEXT NOT NULL, category INTEGER, externalInfo TEXT NOT NULL);");
+        raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"" + m_room +
+                 "\" BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;");
+    }
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_FALSE(ben.facade->sendMessage(0, m_room, "lost " + std::to_string(i)).empty());
+    ASSERT_TRUE(waitReceived(ann, "lost 3"));
+    ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return !historyErrors(seen).empty(); }));
+    const std::string id = ann.facade->sendMessage(0, m_room, "not kept either");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(waitReceived(ben, "not kept either"));
+    // Its acknowledgement comes back: delivered, or a send whose row could not be stored,
+    // depending on whether its row was still waiting to be written.
+    ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) {
+        for (const auto& error : seen.errors)
+            if (error->msgId == id) return true;
+        for (const auto& sent : seen.sent)
+            if (sent->msgId == id) return true;
+        return false;
+    }));
+
+    const Seen seen = ann.delegate->seen();
+    EXPECT_EQ(seen.received.size(), 3u);
+    EXPECT_TRUE(seen.unsupported.empty());
+    const auto reported = historyErrors(seen);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0]->reason, "history unavailable");
+    EXPECT_EQ(reported[0]->msg, "the chat history cannot be written, so messages are not kept: " +
+                                    ann.dir.path() + "/im.db: disk full");
+    EXPECT_EQ(ann.facade->getConversationMessageCount(m_room), 0);
 }
 
 TEST_F(Facade, TwoParticipantsChatAndReadTheirHistory) {

@@ -1,7 +1,11 @@
 // The history file itself: its mode, the indexes older files are given when they open (which
 // older statements still read), group-committed writes read back in order, received messages in
-// their own conversation's table, and two processes writing one file.
+// their own conversation's table, two processes writing one file, and the files it cannot use:
+// damaged ones kept aside for a new history, one it can only read left alone, and writes that
+// fail reported.
+#include "HSSqliteFile.h"
 #include "HistoryFixture.h"
+#include "ReadOnlyFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,6 +141,202 @@ TEST_F(HistoryTest, AReceivedMessageGoesToItsOwnConversationsTable) {
     EXPECT_EQ(m_store.im_get_table_count("grpFirst"), 1);
     EXPECT_EQ(m_store.im_get_table_count("grpSecond"), 2);
     EXPECT_EQ(m_store.im_get_table_count("usrPeer"), 0);
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The files of dir kept aside from "im.db", by name.
+std::vector<std::string> keptAside(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("im.db.corrupt-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A history of 300 messages of a few hundred bytes each, closed (its log copied back), and the
+// page that holds the top of its message table.
+int64_t fillAndClose(HSSqlite& store, const std::string& path) {
+    for (int i = 1; i <= 300; ++i)
+        EXPECT_EQ(store.im_insert_message(
+                      publicMessage("grpMeeting1", textContent(std::string(200, 'x') + std::to_string(i)))),
+                  HS_SQLITE_OK);
+    store.im_sqlite_close();
+    RawDb raw(path);
+    return std::stoll(raw.column("SELECT rootpage FROM sqlite_master WHERE name = 'grpMeeting1'").at(0));
+}
+
+TEST_F(HistoryTest, ADamagedFileIsKeptAsideWholeAndANewHistoryStarts) {
+    const int64_t root = fillAndClose(m_store, dbPath());
+    const std::string sound = readBytes(dbPath());
+    ASSERT_GT(sound.size(), 16u * 4096);
+    auto overwrite = [](std::string bytes, size_t at, size_t length) {
+        return bytes.replace(at, length, std::string(length, '\xab'));
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> spoil;
+        bool damaged;
+        std::string wal; // an "im.db-wal" beside it; "" none
+    };
+    std::string garbage;
+    for (int i = 0; i < 8192; ++i)
+        garbage += static_cast<char>(i * 7 % 251);
+    const Case cases[] = {
+        {"sound: opened with its rows", [](const std::string& bytes) { return bytes; }, false, ""},
+        {"garbage, with a log", [&](const std::string&) { return garbage; }, true, garbage.substr(0, 1000)},
+        {"truncated", [](const std::string& bytes) { return bytes.substr(0, bytes.size() * 3 / 5); }, true,
+         ""},
+        {"cut inside its first page", [](const std::string& bytes) { return bytes.substr(0, 1500); }, true,
+         ""},
+        {"a damaged page of the message table",
+         [&](const std::string& bytes) {
+             return overwrite(bytes, static_cast<size_t>(root - 1) * 4096, 4096);
+         },
+         true, ""},
+        {"a damaged schema", [&](const std::string& bytes) { return overwrite(bytes, 100, 3996); }, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryDir dir;
+        const std::string file = dir.path() + "/im.db";
+        const std::string spoiled = c.spoil(sound);
+        writeBytes(file, spoiled);
+        if (!c.wal.empty()) writeBytes(file + "-wal", c.wal);
+        LogCapture errors(16);
+        {
+            HSSqlite store(&m_owner);
+            store.im_storage_init(dir.path());
+            ASSERT_TRUE(store.im_sqlite_open()) << store.lastOpenFailure();
+            EXPECT_EQ(store.lastOpenFailure(), "");
+            store.im_set_conversationId(kGroup);
+            EXPECT_EQ(store.im_get_table_count(kGroup), c.damaged ? 0 : 300);
+            EXPECT_EQ(store.im_insert_message(publicMessage(kGroup, textContent("after"))), HS_SQLITE_OK);
+            HSMessageBody last;
+            ASSERT_EQ(store.im_get_last_msg(kGroup, last), HS_SQLITE_OK);
+            EXPECT_EQ(last.content, "after");
+            EXPECT_EQ(last.num, c.damaged ? 1 : 301);
+        }
+        const auto aside = keptAside(dir.path());
+        if (!c.damaged) {
+            EXPECT_TRUE(aside.empty());
+            continue;
+        }
+        // The whole file as it was (and its log), under a name that says when.
+        ASSERT_FALSE(aside.empty());
+        EXPECT_TRUE(matches(aside[0], R"(im\.db\.corrupt-[0-9]{8}-[0-9]{6})")) << aside[0];
+        EXPECT_EQ(readBytes(dir.path() + "/" + aside[0]), spoiled);
+        for (const std::string& name : aside)
+            EXPECT_EQ(name.rfind(aside[0], 0), 0u) << name; // its journal files, by SQLite's names
+        if (!c.wal.empty()) {
+            EXPECT_EQ(readBytes(dir.path() + "/" + aside[0] + "-wal"), c.wal);
+        }
+        EXPECT_EQ(
+            LogCapture::count("kept it as " + dir.path() + "/" + aside[0] + " and started a new history"),
+            1u);
+    }
+}
+
+// A file this process can only read is not a history it can keep anything in: the open says so
+// and leaves the file as it was, rather than open it and lose every message written to it.
+TEST_F(HistoryTest, AFileThatCanOnlyBeReadIsLeftAsItWasAndTheOpenSaysWhy) {
+    fillAndClose(m_store, dbPath());
+    const std::string before = readBytes(dbPath());
+    {
+        ReadOnlyFile readOnly(dbPath());
+        EXPECT_FALSE(m_store.im_sqlite_open());
+        EXPECT_EQ(m_store.lastOpenFailure(),
+                  dbPath() + ": the file can only be read, so nothing can be kept in it");
+    }
+    EXPECT_EQ(m_store.im_queue_received_message(publicMessage(kGroup, "lost", HS_MESSAGE_STATUS_UNREAD, 7)),
+              HS_SQLITE_FAILED);
+    EXPECT_TRUE(keptAside(m_dir.path()).empty());
+    EXPECT_EQ(readBytes(dbPath()), before);
+    // Writable again, it opens with every row.
+    ASSERT_TRUE(m_store.im_sqlite_open());
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 300);
+}
+
+// Writes that fail once the file is open (here a trigger refuses them, as a full disk would) are
+// told to the owner once per open, with the file and SQLite's words; the rows are not there.
+TEST_F(HistoryTest, WritesThatFailAreToldToTheOwnerOncePerOpen) {
+    store(publicMessage(kGroup, textContent("kept")));
+    {
+        RawDb raw(dbPath());
+        raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON grpMeeting1 "
+                 "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;");
+    }
+    for (int seq = 1; seq <= 3; ++seq)
+        EXPECT_EQ(
+            m_store.im_queue_received_message(publicMessage(kGroup, "lost", HS_MESSAGE_STATUS_UNREAD, seq)),
+            HS_SQLITE_OK); // queued: the write comes later
+    HSMessageBody sent = publicMessage(kGroup, textContent("mine"), HS_MESSAGE_STATUS_SENDING);
+    EXPECT_EQ(m_store.im_queue_sent_message(sent), HS_SQLITE_OK);
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 1);
+    EXPECT_EQ(m_store.im_insert_message(sent), HS_SQLITE_FAILED);
+    // Told by whichever thread wrote first: the store's writer or this one.
+    ASSERT_TRUE(m_owner.waitForWriteFailures(1));
+    EXPECT_EQ(m_owner.writeFailures(), (std::vector<std::string>{dbPath() + ": disk full"}));
+
+    m_store.im_sqlite_close();
+    ASSERT_TRUE(m_store.im_sqlite_open());
+    EXPECT_EQ(m_store.im_insert_message(sent), HS_SQLITE_FAILED);
+    ASSERT_TRUE(m_owner.waitForWriteFailures(2));
+    EXPECT_EQ(m_owner.writeFailures().size(), 2u);
+    EXPECT_TRUE(keptAside(m_dir.path()).empty()); // refused, not damaged
+}
+
+// A file past the size that is read back whole at open has only its schema read there; damage
+// that a write meets later is reported, and the file is kept aside when it closes, so the next
+// meeting starts a new history instead of failing again.
+TEST_F(HistoryTest, ALargeFileWhoseDamageAWriteMeetsIsKeptAsideAtTheClose) {
+    m_store.im_sqlite_close();
+    std::string root;
+    {
+        RawDb raw(dbPath());
+        // The message table as the store makes it, with its indexes, and rows of 1 MiB past the
+        // size checked at open.
+        raw.exec("CREATE TABLE grpMeeting1 (num INTEGER, groupId TEXT NOT NULL, seq INTEGER, content TEXT "
+                 "NOT NULL, userId TEXT NOT NULL, time TEXT NOT NULL, status INTEGER, type INTEGER, "
+                 "receiveId TEXT NOT NULL, name TEXT NOT NULL, msgId TEXT NOT NULL, category INTEGER, "
+                 "externalInfo TEXT NOT NULL);");
+        raw.exec("CREATE INDEX idx_msgId_grpMeeting1 ON grpMeeting1(msgId); CREATE INDEX "
+                 "idx_groupId_seq_grpMeeting1 ON grpMeeting1(groupId, seq); CREATE INDEX "
+                 "idx_unread_grpMeeting1 ON grpMeeting1(status) WHERE status = 1;");
+        raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string((kCheckedAtOpenBytes >> 20) + 1) +
+                 ") INSERT INTO grpMeeting1 SELECT i, 'grpMeeting1', i, zeroblob(1048576), 'usrA', 't', 0, "
+                 "0, 'grpMeeting1', 'A', '0', 0, '0' FROM n;");
+        root = raw.column("SELECT rootpage FROM sqlite_master WHERE name = 'grpMeeting1'").at(0);
+    }
+    std::string bytes = readBytes(dbPath());
+    ASSERT_GT(bytes.size(), static_cast<size_t>(kCheckedAtOpenBytes));
+    bytes.replace((std::stoul(root) - 1) * 4096, 4096, std::string(4096, '\xab'));
+    writeBytes(dbPath(), bytes);
+
+    ASSERT_TRUE(m_store.im_sqlite_open()) << m_store.lastOpenFailure();
+    EXPECT_EQ(m_store.im_insert_message(publicMessage(kGroup, textContent("after"))), HS_SQLITE_FAILED);
+    ASSERT_TRUE(m_owner.waitForWriteFailures(1));
+    ASSERT_EQ(m_owner.writeFailures().size(), 1u);
+    EXPECT_EQ(m_owner.writeFailures()[0], dbPath() + ": database disk image is malformed");
+    m_store.im_sqlite_close();
+    const auto aside = keptAside(m_dir.path()); // with its log files, as the close left them
+    ASSERT_FALSE(aside.empty());
+    for (const std::string& name : aside)
+        EXPECT_EQ(name.rfind(aside[0], 0), 0u) << name;
+    EXPECT_EQ(readBytes(m_dir.path() + "/" + aside[0]).size(), bytes.size());
+
+    ASSERT_TRUE(m_store.im_sqlite_open());
+    EXPECT_EQ(store(publicMessage(kGroup, textContent("new"))), 1);
 }
 
 int runWriter(const std::string& dir, const char* tag, int count, pid_t& pid) {

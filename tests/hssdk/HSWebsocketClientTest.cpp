@@ -158,9 +158,9 @@ TEST_P(WebsocketClient, UnansweredRequestsFailWith503WhenTheConnectionIsLost) {
     ASSERT_EQ(connect(), 0);
     ASSERT_TRUE(m_engine.waitFor(HS_MSG_WS_CONNECTED, 1));
     for (const char* id : {"1", "2", "3"}) {
-        auto* promise = new HSPromisedReply(new HiMsgHandler(&m_engine));
+        auto promise = std::make_unique<HSPromisedReply>(std::make_unique<HiMsgHandler>(&m_engine));
         promise->setMsgId(id);
-        table.push(id, promise);
+        table.push(id, std::move(promise));
         m_client.sendMsg(hi(id));
     }
     ASSERT_TRUE(

@@ -1,15 +1,17 @@
 // Test helpers of the history store: a fixture with a fresh im.db in a temporary folder, an
-// owner that plays the signed-in user and records renames, record builders, and a second plain
-// SQLite connection to look at (or write) the file behind the store's back.
+// owner that plays the signed-in user and records renames and failed writes, record builders,
+// and a second plain SQLite connection to look at (or write) the file behind the store's back.
 #pragma once
 
 #include "HSSqlite.h"
 #include "JsonHelpers.h"
 #include "LogCapture.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -28,6 +30,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_renamed.push_back(member);
     }
+    void onHistoryWriteFailed(const std::string& why) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_writeFailures.push_back(why);
+        m_changed.notify_all();
+    }
     void setUser(HSUserInfo user) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_user = std::move(user);
@@ -36,11 +43,22 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_renamed;
     }
+    std::vector<std::string> writeFailures() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_writeFailures;
+    }
+    // Waits until count failed writes were told (the store's writer thread may tell them).
+    bool waitForWriteFailures(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, qvtest::kPatience, [&] { return m_writeFailures.size() >= count; });
+    }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_changed;
     HSUserInfo m_user;
     std::vector<HSGroupMemberInfo> m_renamed;
+    std::vector<std::string> m_writeFailures;
 };
 
 // The content document a sent message is stored with.

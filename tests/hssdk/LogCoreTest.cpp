@@ -165,8 +165,13 @@ TEST(LogCore, MemberLoggingUsesTheNameTag) {
     base.hs_message("%s: one", "probe");
     base.setName("hssdk::HSEngine");
     base.hs_warning("%s: two", "probe");
-    base.setName("a-name-much-longer-than-sixty-four-characters-is-cut-to-fit-the-tag-buffer");
-    EXPECT_EQ(std::string(base.name()).size(), 63U);
+    const std::string longName = "a-name-much-longer-than-sixty-four-characters-is-cut-to-fit-the-tag-buffer";
+    base.setName(longName.c_str());
+    EXPECT_EQ(std::string(base.name()), "[" + longName.substr(0, 62)); // cut to 63 characters
+    base.setName(longName.substr(0, 61).c_str());
+    EXPECT_EQ(std::string(base.name()), "[" + longName.substr(0, 61) + "]"); // the longest whole tag
+    base.setName(nullptr);
+    EXPECT_EQ(std::string(base.name()), "[hssdk::HSBase]");
     auto lines = LogCapture::lines();
     ASSERT_EQ(lines.size(), 2U);
     EXPECT_EQ(lines[0].tag, "[hssdk::HSBase]");

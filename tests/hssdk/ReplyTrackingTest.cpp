@@ -1,17 +1,22 @@
 // Reply tracking: replies settle their promises by code, failures become one error event each
 // (posted to the engine's queue, here a recorder), a lost connection rejects everything in id
-// order, and the sweep rejects old promises with 504 on a clock the test moves.
+// order, and the sweep rejects old promises with 504 on a clock the test moves. A promise the
+// table removes dies after the table is free again, and a reply racing the sweep settles once.
 #include "HSConcurrentFuturesMap.h"
 
 #include "EventRecorder.h"
 #include "IHSEventHandler.h"
 #include "MsgServer.h"
+#include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hs::engine {
@@ -34,6 +39,43 @@ private:
     int* m_successes;
 };
 
+// Reaches back into the table while it is destroyed, as a handler whose destructor runs a
+// callback might; from another thread, so that a table still locked shows as a long wait rather
+// than a hang. Counts the times the table answered.
+class ProbingHandler : public HSServerMsgHandler {
+public:
+    ProbingHandler(HSConcurrentFuturesMap& table, std::vector<std::thread>& probes,
+                   std::atomic<int>& answered)
+        : HSServerMsgHandler(nullptr), m_table(table), m_probes(probes), m_answered(answered) {}
+    ~ProbingHandler() override {
+        auto answer = std::make_shared<std::promise<void>>();
+        std::future<void> answered = answer->get_future();
+        m_probes.emplace_back([&table = m_table, answer] {
+            (void)table.size();
+            answer->set_value();
+        });
+        if (answered.wait_for(qvtest::kPatience) == std::future_status::ready) ++m_answered;
+    }
+
+private:
+    HSConcurrentFuturesMap& m_table;
+    std::vector<std::thread>& m_probes; // joined by the test
+    std::atomic<int>& m_answered;
+};
+
+// Counts every outcome of its request, from whichever thread settles it; posts nothing.
+class OutcomeHandler : public HSServerMsgHandler {
+public:
+    explicit OutcomeHandler(std::atomic<int>& outcomes) : HSServerMsgHandler(nullptr), m_outcomes(outcomes) {}
+    void onSucess(ServerMessage*) override { ++m_outcomes; }
+    void onFailure(const std::string&, int32_t, const std::string&, const std::string&) override {
+        ++m_outcomes;
+    }
+
+private:
+    std::atomic<int>& m_outcomes;
+};
+
 class ReplyTracking : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,8 +84,10 @@ protected:
     }
     void TearDown() override { HSPromisedReply::setClock(nullptr); }
 
-    HSPromisedReply* promise(const std::string& id, HSServerMsgHandler* handler = nullptr) {
-        auto* made = new HSPromisedReply(handler ? handler : new CountingHandler(&m_engine, &m_successes));
+    std::unique_ptr<HSPromisedReply> promise(const std::string& id,
+                                             std::unique_ptr<HSServerMsgHandler> handler = nullptr) {
+        if (!handler) handler = std::make_unique<CountingHandler>(&m_engine, &m_successes);
+        auto made = std::make_unique<HSPromisedReply>(std::move(handler));
         made->setMsgId(id);
         return made;
     }
@@ -126,9 +170,9 @@ TEST_F(ReplyTracking, MetaAlwaysResolvesAndUnknownIdsChangeNothing) {
 }
 
 TEST_F(ReplyTracking, DisconnectionRejectsEveryPendingRequestInIdOrder) {
-    m_table.push("9", promise("9", new SubscribeMsgHandler(&m_engine)));
-    m_table.push("10", promise("10", new HiMsgHandler(&m_engine)));
-    m_table.push("11", promise("11", new LoginMsgHandler(&m_engine)));
+    m_table.push("9", promise("9", std::make_unique<SubscribeMsgHandler>(&m_engine)));
+    m_table.push("10", promise("10", std::make_unique<HiMsgHandler>(&m_engine)));
+    m_table.push("11", promise("11", std::make_unique<LoginMsgHandler>(&m_engine)));
     m_table.rejectAndPurgeAll(503, "disconnected");
     EXPECT_EQ(m_table.size(), 0U);
     auto all = errors(3);
@@ -202,6 +246,61 @@ TEST_F(ReplyTracking, TwoRequestsOfOneKindSettleIndependently) {
     auto all = errors(1);
     ASSERT_EQ(all.size(), 1U);
     EXPECT_EQ(all[0].msgId, "21");
+}
+
+// Expiry, disconnection and a second request under the same id each destroy what they remove
+// once the table's lock is free, so nothing a handler runs on its way out can find it held.
+TEST_F(ReplyTracking, RemovedPromisesAreDestroyedOnlyOnceTheTableIsFree) {
+    struct Case {
+        const char* road;
+        std::function<void()> remove;
+    };
+    const Case cases[] = {{"sweep",
+                           [&] {
+                               s_now += HSConcurrentFuturesMap::kDefaultTimeoutSeconds;
+                               m_table.process(std::make_shared<HSThreadMsg>(HS_MSG_TIMER));
+                           }},
+                          {"purge", [&] { m_table.rejectAndPurgeAll(503, "disconnected"); }},
+                          {"replace", [&] { m_table.push("1", promise("1")); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        std::vector<std::thread> probes;
+        std::atomic<int> answered{0};
+        m_table.push("1", promise("1", std::make_unique<ProbingHandler>(m_table, probes, answered)));
+        c.remove();
+        for (std::thread& probe : probes)
+            probe.join();
+        EXPECT_EQ(probes.size(), 1U);
+        EXPECT_EQ(answered.load(), 1);
+        m_table.rejectAndPurgeAll(503, "disconnected");
+    }
+}
+
+// The sweep takes every due promise while replies for the same ids arrive on another thread:
+// each request is settled by exactly one of them, and nothing is left behind.
+TEST_F(ReplyTracking, ReplyRacingTheSweepForTheSameIdSettlesItOnce) {
+    constexpr int kRequests = 300;
+    std::vector<std::atomic<int>> outcomes(kRequests);
+    for (int i = 0; i < kRequests; ++i)
+        m_table.push(std::to_string(i),
+                     promise(std::to_string(i), std::make_unique<OutcomeHandler>(outcomes[i])));
+    s_now += HSConcurrentFuturesMap::kDefaultTimeoutSeconds; // every one is due
+    std::atomic<bool> go{false};
+    std::thread sweeper([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        m_table.process(std::make_shared<HSThreadMsg>(HS_MSG_TIMER));
+    });
+    go.store(true);
+    // From the far end of the sweep's ascending walk, so the two meet midway.
+    for (int i = kRequests - 1; i >= 0; --i) {
+        ServerMessage reply = ctrl(std::to_string(i), 200);
+        m_table.completeReply(reply);
+    }
+    sweeper.join();
+    EXPECT_EQ(m_table.size(), 0U);
+    for (int i = 0; i < kRequests; ++i)
+        EXPECT_EQ(outcomes[i].load(), 1) << "request " << i;
 }
 
 } // namespace

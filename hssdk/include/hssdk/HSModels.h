@@ -17,12 +17,14 @@ public:
     // connection was lost; 14: an attempt to connect failed, with code 1 unreachable, 2 TLS,
     // 3 upgrade refused, 4 closed during the upgrade, 5 no answer, and the reason in words;
     // 15: a message from the service longer than the limit (code, in bytes) was dropped, and
-    // the connection stays; 16: at sign-in, the chat history could not be opened, so messages
-    // are exchanged but not kept, with the reason in msg).
+    // the connection stays; 16: the chat history could not be opened at sign-in, or a message
+    // could not be written to it (told once per sign-in), so messages are exchanged but not
+    // kept, with the reason in msg).
     uint64_t type = 0;
     static constexpr uint64_t kPublishFailed = 7;
     static constexpr uint64_t kConnectionLost = 8;
     static constexpr uint64_t kConnectFailed = 14;
+    static constexpr uint64_t kHistoryUnavailable = 16;
     int32_t code = 0; // the service's or the library's status code
     int32_t uuId = 0;
     std::string action;

@@ -121,8 +121,11 @@ TEST_F(ChatSignIn, SignsInOnceForTheMeetingsGroupWithTheAddressAndIdsItNames) {
          {"enableSecure NO", "anonymousLogin chat.test 1 Ann {D} 2 g1"}, "g1", true, false},
         {"generation 2 without user information", true, "2", false, false, false, std::nullopt, "g1",
          "ws://chat.test:1", {"enableSecure NO", "anonymousLogin chat.test 1 Ann 0 2 g1"}, "g1", true, false},
-        {"another generation", true, "1", false, true, false, std::nullopt, "g1", "ws://chat.test:1",
+        {"another generation signed in", true, "1", true, true, false, std::nullopt, "g1", "ws://chat.test:1",
          {"enableSecure NO", "anonymousLogin chat.test 1 Ann {U}"}, "g1", true, false},
+        // A guest's user id is 0, as every guest's: the chat knows a guest by the device id.
+        {"another generation as a guest", true, "1", false, true, false, std::nullopt, "g1", "ws://chat.test:1",
+         {"enableSecure NO", "anonymousLogin chat.test 1 Ann {D}"}, "g1", true, false},
         {"a guest without user information", true, std::nullopt, false, false, false, std::nullopt, "g1",
          "ws://chat.test:1", {"enableSecure NO", "anonymousLogin chat.test 1 Ann 0"}, "g1", true, false},
     };
@@ -156,6 +159,7 @@ TEST_F(ChatSignIn, SignsInOnceForTheMeetingsGroupWithTheAddressAndIdsItNames) {
 
 TEST_F(ChatSignIn, WithoutACertificateAuthorityInTheBundleTheSystemsAreUsed) {
     useInfoDictionary({});
+    BoolClass::setIsLogin(true); // demo, as the fixture signed in
     m_sdk->ui_onNotifyChatInfo(chatInfo("g1", "wss://chat.test:8443"));
     EXPECT_EQ(m_recorder->calls,
               (Lines{"enableSecure YES", "setRootCA ", "anonymousLogin chat.test 8443 Ann " + m_userId}));

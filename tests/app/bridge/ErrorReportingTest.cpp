@@ -119,7 +119,7 @@ const std::vector<Case>& cases() {
         {"location 10010 shows server 3203", T::location, 10010, "", false, false,
          [] { return notice("The service refused the request (error 3203)."); }},
         {"location 10007", T::location, 10007, "", false, false,
-         [] { return notice("The server address service could not find the server (error 10007)."); }},
+         [] { return notice("The server lookup service could not find the server (error 10007)."); }},
         {"server 3700 shows call 2005", T::server, 3700, "", false, false,
          [] { return notice("The meeting is not available."); }},
         {"location 13700 shows call 2005", T::location, 13700, "", false, false,
@@ -150,7 +150,10 @@ const std::vector<Case>& cases() {
         {"sdk 8 of an avatar download keeps its text", T::sdk, 8, "downloadUserImage", false, false,
          [] { return notice("The server cannot be reached (8)"); }},
         {"sdk 8 of anything else", T::sdk, 8, "joinConference", false, false,
-         [] { return notice("Cannot connect to the server. Check the network and the server address."); }},
+         [] {
+             return notice(
+                 "Unable to connect to the server. Check your network connection and the server address.");
+         }},
         {"sdk 9 of an avatar download tells the avatar window", T::sdk, 9, "downloadUserImage", false, false,
          [] { return Lines{"ui_downloadUserImageFailed"}; }},
         {"sdk 9 of anything else", T::sdk, 9, "", false, false,
@@ -170,7 +173,7 @@ const std::vector<Case>& cases() {
         {"server 1124 signs the engine out silently", T::server, 1124, "", false, false,
          [] { return Lines{}; }, After::engineSignedOut},
         {"server 1104 shows 1100", T::server, 1104, "", false, false,
-         [] { return notice("The account or the verification code is not valid."); }},
+         [] { return notice("The account or verification code is invalid."); }},
         {"server 1830 rings off", T::server, 1830, "", false, false,
          [] {
              return Lines{"startMusic false -", "notice text The call could not be placed (error 1830)."};
@@ -325,8 +328,7 @@ TEST_F(ErrorReporting, TextsFollowTheLanguage) {
     const Case cases[] = {
         {KPErrorType::sdk, 5, "Invalid parameter (5)", "参数无效 (5)"},
         {KPErrorType::server, 1411, "The operation failed (1411)", "操作失败 (1411)"},
-        {KPErrorType::server, 1104, "The account or the verification code is not valid.",
-         "账号或验证码无效。"},
+        {KPErrorType::server, 1104, "The account or verification code is invalid.", "账号或验证码无效。"},
         {KPErrorType::sdk, 14, "The other party did not answer.", "对方无应答。"},
     };
     for (const Case& c : cases) {

@@ -175,6 +175,57 @@ protected:
         pf::RunLoop::main().runUntilIdle();
         return VideoHomeViewController::getInstance();
     }
+    // Joins meeting 1001 as the guest Ann over TLS until the meeting's chat is joined, on a home
+    // where nobody has signed in (so no server generation is stored); the in-call view then.
+    std::shared_ptr<VideoHomeViewController> joinAsGuestWithChat() {
+        chattest::SharedService& service = chattest::sharedService(ServiceKind::secure);
+        EXPECT_NE(service.port, 0) << service.error;
+        bundleAuthority(chattest::certificates().caFile());
+        auto& sdk = kpsdk::shared();
+        EXPECT_TRUE(sdk.init_kp_sdk(documents().string()));
+        probe().setServiceEnabled(true);
+        probe().setCallbackDelay(std::chrono::milliseconds(0));
+        probe().configure([&](KPServiceConfig& config) { config.chatAddr = chatAddress(service); });
+        enumClass::setLoginType(LoginTypes::cloud);
+        BoolClass::setIsLogin(false);
+        EXPECT_FALSE(toolsFile::getPlistParameter(Parameter::oskeliGeneration));
+        sdk.ui_anonymousJoin("srv.example", 443, "1001", "Ann", "");
+        coretest::StandardStreamsGuard streams; // the call start points them at the process log
+        EXPECT_TRUE(probe().waitForPendingEvents());
+        EXPECT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIsInMeeting(); }, qvtest::kPatienceMs));
+        EXPECT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
+        pf::RunLoop::main().runUntilIdle();
+        return VideoHomeViewController::getInstance();
+    }
+    // In the joined meeting 1001 with Bob: the person sends `mine` and Bob sends `theirs` (one word
+    // each); `mine` reaches Bob under the external id `ownId`, and the chat window draws it on the
+    // right and Bob's on the left.
+    static void ownOnTheRightOthersOnTheLeft(const std::string& mine, const std::string& theirs,
+                                             const std::string& ownId) {
+        chattest::OtherParticipant bob("Bob");
+        ASSERT_TRUE(
+            bob.join(chattest::sharedService(ServiceKind::secure).port, "grp-1001", chattest::Security::tls));
+        console("click chatBtn");
+        auto page = chatPage();
+        ASSERT_NE(page, nullptr);
+        console("type inputView " + mine);
+        console("key return");
+        auto sent = bob.waitForText(mine);
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->externalInfo, ownId);
+        const int own = waitForRow(*page, mine);
+        ASSERT_GE(own, 0);
+        EXPECT_NE(std::dynamic_pointer_cast<MessageRightCell>(page->mainTab()->view(0, own)), nullptr)
+            << "own message drawn on the left";
+        ASSERT_FALSE(bob.facade->sendMessage(0, "grp-1001", theirs).empty());
+        const int other = waitForRow(*page, theirs);
+        ASSERT_GE(other, 0);
+        auto cell = std::dynamic_pointer_cast<MessageLeftCell>(page->mainTab()->view(0, other));
+        ASSERT_NE(cell, nullptr) << "Bob's message drawn on the right";
+        EXPECT_EQ(cell->name()->stringValue(), "Bob");
+    }
     // One console line as a person types it; what the console printed.
     static std::string console(const std::string& line) {
         std::istringstream in;
@@ -374,6 +425,24 @@ TEST_F(ChatEndToEnd, InMeeting1002TheHostsPermissionReachesTheServiceAndTheWindo
     ASSERT_TRUE(probe().waitForPendingEvents());
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(page->allMuteView()->isHidden());
+}
+
+// Each side of the chat for a guest: the chat service knows a guest by the conference device id,
+// so a guest's own message carries it and is drawn on the right; Bob's is drawn on the left.
+TEST_F(ChatEndToEnd, AGuestsOwnMessagesAreOnTheRightAndTheOthersOnTheLeft) {
+    auto view = joinAsGuestWithChat();
+    ASSERT_NE(view, nullptr);
+    auto user = kpsdk::shared().kp_getUserInfo();
+    ASSERT_NE(user, nullptr);
+    ownOnTheRightOthersOnTheLeft("guest-mine", "guest-theirs", std::to_string(user->deviceId));
+}
+
+// The same for a person signed in with an account, whom the chat service knows by the user id.
+TEST_F(ChatEndToEnd, ASignedInUsersOwnMessagesAreOnTheRightAndTheOthersOnTheLeft) {
+    auto view = joinWithChat("1001");
+    ASSERT_NE(view, nullptr);
+    ownOnTheRightOthersOnTheLeft("named-mine", "named-theirs",
+                                 std::to_string(kpsdk::shared().kp_getUserInfo()->userId));
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // a listener in one post; the sign-in joins the group stored when it succeeds; the join enables
 // the in-call view's chat.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 class Listener : public HSDelegate {
@@ -177,6 +180,26 @@ TEST_F(MessagingWrapper, WithNoGroupStoredTheSignInJoinsTheEmptyId) {
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(BoolClass::getIMLoggedState());
     EXPECT_TRUE(viewSteps().empty());
+}
+
+// The library's folder holds the chat history and a log that names the people of a meeting: the
+// start-up makes it its owner's alone, whatever the umask, and so is what the library writes.
+TEST_F(MessagingWrapper, TheLibrarysFolderAndFilesAreTheOwnersAlone) {
+    const fs::path folder = documents() / "log";
+    ASSERT_FALSE(fs::exists(folder));
+    const mode_t umaskBefore = ::umask(022); // the usual umask, which leaves new folders open to all
+    auto wrapper = hssdk::create(HSEngineObj::create());
+    wrapper->init_hs_sdk(); // in this test's home
+    ::umask(umaskBefore);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    wrapper->getHSEngine().logout();
+    (void)wrapper->getHSEngine().close();
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, entry.is_directory() ? 0700u : 0600u) << entry.path();
+    }
 }
 
 } // namespace

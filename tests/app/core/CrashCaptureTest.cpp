@@ -1,7 +1,9 @@
 // Crash capture in child processes: a fault or an abort writes the record with its backtrace
 // and the child dies by that signal; an uncaught exception writes its record and aborts;
-// SIGPIPE is ignored, and SIGHUP, SIGINT and SIGQUIT end the child without a record.
+// SIGPIPE is ignored, and SIGHUP and SIGQUIT end the child without a record; a SIGINT from
+// elsewhere writes the record and the child goes on, the terminal's is left to the console.
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,7 +89,7 @@ TEST_F(CrashCaptureDeathTest, AbortReplacesTheRecordAndDiesBySignal) {
     EXPECT_NE(text.find("\nStack:\n"), std::string::npos) << text;
 }
 
-TEST_F(CrashCaptureDeathTest, PipeIsIgnoredAndInterruptsLeaveTheLastRecord) {
+TEST_F(CrashCaptureDeathTest, PipeIsIgnoredAndHangupAndQuitLeaveTheLastRecord) {
     const std::string last = "time:2020-01-01 00:00:00\nStack:\nthe last crash\n";
     writeRecord(last);
     EXPECT_EXIT(
@@ -101,7 +103,7 @@ TEST_F(CrashCaptureDeathTest, PipeIsIgnoredAndInterruptsLeaveTheLastRecord) {
             std::_Exit(failed ? 7 : 3);
         },
         testing::ExitedWithCode(7), "");
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT}) {
+    for (int signal : {SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         EXPECT_EXIT(
             {
@@ -114,6 +116,59 @@ TEST_F(CrashCaptureDeathTest, PipeIsIgnoredAndInterruptsLeaveTheLastRecord) {
             },
             testing::KilledBySignal(signal), "");
     }
+    EXPECT_EQ(coretest::readFile(record()), last);
+}
+
+// SIGINT as another process or the program itself sends it is recorded and the process goes
+// on; the terminal's Ctrl-C, which the kernel sends, leaves the record alone (the console
+// answers it), and so does a SIGINT the process was started ignoring.
+TEST_F(CrashCaptureDeathTest, SigintFromElsewhereIsRecordedAndTheProcessGoesOn) {
+    const std::string last = "time:2020-01-01 00:00:00\nStack:\nthe last crash\n";
+    struct Case {
+        const char* name;
+        void (*send)();
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"raise", [] { ::raise(SIGINT); }, true},
+        {"kill", [] { ::kill(::getpid(), SIGINT); }, true},
+        {"the terminal's Ctrl-C",
+         [] {
+             siginfo_t info{};
+             info.si_signo = SIGINT;
+             info.si_code = SI_KERNEL; // as the terminal's line discipline sends it
+             ::syscall(SYS_rt_sigqueueinfo, ::getpid(), SIGINT, &info);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRecord(last);
+        EXPECT_EXIT(
+            {
+                ::signal(SIGINT, SIG_DFL);
+                InstallSignalHandler();
+                c.send();
+                std::_Exit(5);
+            },
+            testing::ExitedWithCode(5), c.recorded ? "Signal Crash log save sucess:1" : "");
+        const std::string text = coretest::readFile(record());
+        if (c.recorded) {
+            EXPECT_EQ(text.find("the last crash"), std::string::npos) << text;
+            EXPECT_NE(text.find("\nStack:\n"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text, last);
+        }
+    }
+    writeRecord(last);
+    EXPECT_EXIT(
+        {
+            ::signal(SIGINT, SIG_IGN); // a background job of a shell, nohup
+            InstallSignalHandler();
+            ::raise(SIGINT);
+            std::_Exit(6);
+        },
+        testing::ExitedWithCode(6), "");
     EXPECT_EQ(coretest::readFile(record()), last);
 }
 

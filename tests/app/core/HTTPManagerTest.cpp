@@ -155,6 +155,35 @@ TEST_F(HTTPManagerTest, DownloadsIntoDocumentsUnderTheGivenNameWithProgress) {
     EXPECT_FALSE(std::filesystem::exists(documents().parent_path() / "up.pkg"));
 }
 
+// A caller that owns the name lets a finished download replace the file there; a folder under
+// that name, or a download that breaks off, leaves what was there.
+TEST_F(HTTPManagerTest, AReplacingDownloadTakesTheNameOnlyWhenWhole) {
+    m_server.routeReply("/cut", "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(100, 'c'));
+    const auto earlier = documents() / "own.pkg";
+    std::filesystem::create_directories(documents() / "folder.pkg" / "inside");
+    struct Case {
+        const char* path;
+        const char* name;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"/cut", "own.pkg", false}, {"/file", "own.pkg", true}, {"/file", "folder.pkg", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " as " + c.name);
+        m_home.write("own.pkg", "earlier");
+        std::optional<std::string> saved;
+        std::optional<long> failed;
+        HTTPManager::sharedInstance().downLoadFile(
+            m_server.url(c.path), {c.name, nullptr, ExistingFile::replace},
+            [&](const std::string& p) { saved = p; }, [&](long s) { failed = s; }, nullptr);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return saved || failed; }, qvtest::kPatienceMs));
+        EXPECT_EQ(saved.has_value(), c.saved);
+        EXPECT_EQ(std::filesystem::file_size(earlier), c.saved ? 200000u : 7u);
+        EXPECT_TRUE(std::filesystem::is_directory(documents() / "folder.pkg" / "inside"));
+        EXPECT_EQ(partials(), 0);
+    }
+}
+
 // Redirects are followed one hop at a time: five at most, web addresses only, and a download
 // asks its rule about every address before fetching it.
 TEST_F(HTTPManagerTest, RedirectsAreFollowedAFewCheckedHopsAtATime) {

@@ -54,6 +54,38 @@ TEST_F(RollingLogTest, LogCallWritesLiteralTextWithTheLoopClocksTime) {
 }
 
 // The UI log names the people of a meeting: its file is the owner's alone, whatever the umask.
+// The console logger writes nothing to the standard error the program started with (the
+// terminal the console display keeps): the start-up adds it before it moves standard error to
+// the process log, and the writer thread wrote whatever it had reached meanwhile to the
+// terminal. Its lines wait for the move and then land in the log, in order.
+TEST_F(RollingLogTest, ConsoleLoggerWritesOnlyOnceStandardErrorHasMoved) {
+    const fs::path terminal = documents() / "terminal.txt", processLog = documents() / "KPLOG.log";
+    auto pointStandardErrorAt = [](const fs::path& file) {
+        std::fflush(stderr);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    };
+    {
+        coretest::StandardStreamsGuard streams;
+        pointStandardErrorAt(terminal);
+        AppLog::addConsoleLogger();
+        DDlogWrapper::info("before the move");
+        AppLog::flush(); // the writer thread has handled it
+        pointStandardErrorAt(processLog);
+        AppLog::releaseConsoleLogger();
+        DDlogWrapper::info("after the move");
+        AppLog::flush();
+    }
+    EXPECT_EQ(coretest::readFile(terminal), "");
+    const std::string log = coretest::readFile(processLog);
+    const auto before = log.find("before the move\n"), after = log.find("after the move\n");
+    ASSERT_NE(before, std::string::npos) << log;
+    ASSERT_NE(after, std::string::npos) << log;
+    EXPECT_LT(before, after) << log;
+}
+
 TEST_F(RollingLogTest, LogFileIsCreatedOwnerOnly) {
     const mode_t previous = ::umask(022);
     AppLog::addRollingFileLogger(folder());

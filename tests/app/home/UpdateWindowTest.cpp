@@ -1,7 +1,7 @@
 // The update window: its states driven through its buttons, a real download from a loopback
 // HTTPS server trusted through a throw-away authority, which packages a new download may remove
-// (only its own), which addresses and redirects it refuses, the name it saves under, and what it
-// opens.
+// or replace (only its own), which addresses and redirects it refuses, the name it saves under,
+// and what it opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +91,14 @@ protected:
     }
     static bool visible(const std::shared_ptr<CheckVersionWin>& win) {
         return win->window() && win->window()->isVisible();
+    }
+    static void write(const fs::path& file, const std::string& body) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << body;
+    }
+    static std::string content(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     chatd::test::TestCertificates m_certificates;
@@ -215,15 +223,11 @@ TEST_F(UpdateWindowTest, OpensOnlyThePackageItDownloaded) {
     EXPECT_TRUE(logged("is not exist."));
 }
 
-TEST_F(UpdateWindowTest, RemovesOnlyItsOwnPackagesAndNeverOpensAForeignOne) {
-    auto write = [](const fs::path& file, const std::string& body) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << body;
-    };
-    const fs::path mine = documents() / "a.pkg";
-    const fs::path deeper = documents() / "x" / "b.pkg";
-    const fs::path upper = documents() / "c.PKG";
-    for (const fs::path& file : {mine, deeper, upper}) write(file, "the user's");
+TEST_F(UpdateWindowTest, RemovesOnlyItsOwnPackages) {
+    const std::vector<fs::path> personal{documents() / "a.pkg", documents() / "x" / "b.pkg",
+                                         documents() / "c.PKG"};
+    for (const fs::path& file : personal)
+        write(file, "the user's");
 
     auto win = offer("9.0.0", packageUrl());
     ASSERT_TRUE(win);
@@ -232,28 +236,59 @@ TEST_F(UpdateWindowTest, RemovesOnlyItsOwnPackagesAndNeverOpensAForeignOne) {
     ASSERT_EQ(win->state(), downloadStatus::successd);
     press(win->leftBtn()); // no: reset
     (void)offer("9.0.0", packageUrl());
-    // A second download removes the first one's package (so the same name saves again) and
-    // nothing of the user's.
+    // A second download removes the first one's package and nothing of the user's.
     press(win->rightBtn());
     waitForDownload(*win);
     EXPECT_EQ(win->state(), downloadStatus::successd);
-    for (const fs::path& file : {mine, deeper, upper}) EXPECT_TRUE(fs::exists(file)) << file;
+    for (const fs::path& file : personal)
+        EXPECT_EQ(content(file), "the user's") << file;
+}
 
-    // A file of the package's name that was there before is never opened.
-    press(win->leftBtn());
-    fs::remove(documents() / kSavedName);
-    windowCenter::shared().resetForTesting();
-    registerHomeArea();
-    write(documents() / kSavedName, "planted");
-    auto fresh = offer("9.0.0", packageUrl());
-    ASSERT_TRUE(fresh);
-    press(fresh->rightBtn());
-    waitForDownload(*fresh);
-    EXPECT_EQ(fresh->state(), downloadStatus::failed);
-    press(fresh->rightBtn());
-    EXPECT_TRUE(pf::Workspace::shared().openings().empty());
-    std::ifstream planted(documents() / kSavedName);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), "planted");
+// A package an earlier run downloaded and left uninstalled has the window's own name: a new
+// download replaces it once it is whole, and touches nothing of the user's. One that breaks off
+// leaves the earlier package as it was, never half a new one under its name.
+TEST_F(UpdateWindowTest, ReplacesThePackageAnEarlierRunLeftAndNothingElse) {
+    const std::vector<fs::path> personal{documents() / "a.pkg", documents() / "x" / "b.pkg",
+                                         documents() / "c.PKG"};
+    for (const fs::path& file : personal)
+        write(file, "the user's");
+    const fs::path package = documents() / kSavedName;
+    m_server.route("/pkg/broken.pkg",
+                   "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kPackageBody.size()) + "\r\n\r\n" +
+                       kPackageBody.substr(0, 100)); // closes early
+    m_server.route("/pkg/Quorvane-9.0.0.pkg", coretest::TlsLoopbackServer::ok(kPackageBody));
+    struct Case {
+        const char* path;
+        downloadStatus state;
+        const std::string* kept; // the package's bytes afterwards
+    };
+    const std::string earlier = "an earlier run's package";
+    const Case cases[] = {
+        {"/pkg/broken.pkg", downloadStatus::failed, &earlier},
+        {"/pkg/Quorvane-9.0.0.pkg", downloadStatus::successd, &kPackageBody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        windowCenter::shared().resetForTesting(); // a new run: the window knows no package of its own
+        registerHomeArea();
+        write(package, earlier);
+        auto win = offer("9.0.0", m_server.url(c.path));
+        ASSERT_TRUE(win);
+        press(win->rightBtn());
+        waitForDownload(*win);
+        EXPECT_EQ(win->state(), c.state);
+        EXPECT_EQ(content(package), *c.kept);
+        for (const fs::path& file : personal)
+            EXPECT_EQ(content(file), "the user's") << file;
+        for (const auto& entry : fs::directory_iterator(documents()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".download-")) << entry.path();
+        if (c.state != downloadStatus::successd) continue;
+        EXPECT_EQ(win->urlPath(), package.string());
+        press(win->rightBtn()); // yes: the new package is the one opened
+        const auto openings = pf::Workspace::shared().openings();
+        ASSERT_EQ(openings.size(), 1u);
+        EXPECT_EQ(openings[0].target, package.string());
+    }
 }
 
 // The rule for downloaded code holds at every hop: a redirect to plain http elsewhere is refused

@@ -128,7 +128,7 @@ TEST_F(WebLinkEndToEnd, FromAFreshHomeTheLinkOpensTheGuestJoinWindowAndTheGuestJ
 TEST_F(WebLinkEndToEnd, APendingLinkIsJoinedAfterTheNextSignIn) {
     Parameter::saveParameterWithString("cloud", Parameter::lastMeetingType);
     const std::string shown = runScript(std::string("open ") + kLink + "&password=4321\n");
-    EXPECT_EQ(shown.find("opened:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("opened:", shown.find("> open ")), std::string::npos) << shown; // the link waits
     EXPECT_FALSE(Parameter::getParameterWithBool(Parameter::launchWithWeb));
 
     auto page = LoginPage::create({0, 0, 420, 560});

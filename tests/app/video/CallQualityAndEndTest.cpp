@@ -18,6 +18,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layer.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
@@ -276,6 +277,59 @@ TEST_F(CallQualityAndEnd, TheCallEndTearsTheMeetingDownAndReturnsAsTheUserSigned
         EXPECT_EQ(logged("[Info] chat stores emptied: 3 messages, 2 member mappings"), c.chatInConference);
         EXPECT_EQ(BoolClass::getIMLoggedState(), !c.chatInConference);
     }
+}
+
+// Nothing of the meeting that ended is left for the next one: no tile names anyone or carries a
+// mark, the content tile neither, the engine renders into the nine tiles again (the small-video
+// window had taken them while content showed), and the tool bar's count is gone.
+TEST_F(CallQualityAndEnd, TheCallEndLeavesNoTileNamingAnyoneOfTheMeeting) {
+    auto& tiles = m_view->tiles();
+    auto tileView = [&](std::size_t i) { return tiles.remoteList()[i]->videoView().get(); };
+    std::string nineTiles;
+    for (std::size_t i = 0; i < tiles.remoteArr().size(); ++i)
+        nineTiles += (i ? "," : "") + incalltest::handleText(tiles.remoteArr()[i]);
+    auto layout = std::make_shared<KPLayoutIndication>();
+    layout->speaker_index = 1;
+    layout->sites = {incalltest::site(tileView(0), "Alice"), incalltest::site(tileView(1), "Bob", true),
+                     incalltest::site(tileView(2), "Carol", false, true)};
+    m_view->onLayoutIndication(layout);
+    m_view->onParticipant(4);
+    auto content = std::make_shared<KPContentInfo>();
+    content->status = 1;
+    content->type = 2;
+    content->enabled = true;
+    content->dir = 1;
+    content->senderName = "Alice";
+    m_view->onContent(content);
+    drain();
+    ASSERT_EQ(tiles.remoteList()[1]->userName()->stringValue(), "Bob");
+    ASSERT_FALSE(tiles.contentWindow()->userName()->stringValue().empty());
+    ASSERT_EQ(m_view->meetingBtn()->title(), localized("video.meetingmanagement") + "(4)");
+    int elsewhere[9] = {};
+    std::vector<void*> others;
+    for (int& view : elsewhere)
+        others.push_back(&view);
+    kpsdk::shared().getKPEngine()->setRemoteVideoWindow(others.data(), 9);
+    probe().clearCalls();
+
+    m_view->onCallEnd(std::make_shared<KPCallInfo>());
+    drain();
+
+    for (std::size_t i = 0; i < tiles.remoteList().size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& tile = *tiles.remoteList()[i];
+        EXPECT_EQ(tile.userName()->stringValue(), "");
+        EXPECT_TRUE(tile.userName()->isHidden());
+        EXPECT_TRUE(tile.muteBg()->isHidden());
+        EXPECT_EQ(tile.videoView()->layer()->borderColor(), pf::ui::Color::black()); // no speaker mark
+    }
+    EXPECT_EQ(tiles.contentWindow()->userName()->stringValue(), "");
+    EXPECT_TRUE(tiles.contentWindow()->muteBg()->isHidden());
+    EXPECT_TRUE(tiles.siteInfoArr().empty());
+    auto bound = probe().lastCall("setRemoteVideoWindow:andSize:");
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_EQ(bound->arguments, (Lines{nineTiles, "9"}));
+    EXPECT_EQ(m_view->meetingBtn()->title(), localized("video.meetingmanagement"));
 }
 
 } // namespace

@@ -184,6 +184,41 @@ TEST_F(InCallIndicationsTest, LayoutNamesMarksAndSpeakerFollowTheSites) {
     EXPECT_EQ(tiles().remoteList()[5], before[1]);
 }
 
+// A layout names the people of its own sites only: a tile that no site of the new layout renders
+// into shows no one, not whom an earlier layout gave it. A layout without sites changes no name.
+TEST_F(InCallIndicationsTest, ATileThatNoSiteOfTheLayoutRendersIntoShowsNoOne) {
+    auto layout = std::make_shared<KPLayoutIndication>();
+    layout->sites = {site(tileView(0), "Alice"), site(tileView(1), "Bob", true), site(tileView(2), "Carol")};
+    view->onLayoutIndication(layout);
+    drain();
+    const auto bob = tiles().remoteList()[1];
+    ASSERT_EQ(bob->userName()->stringValue(), "Bob");
+    ASSERT_FALSE(bob->muteBg()->isHidden());
+
+    auto next = std::make_shared<KPLayoutIndication>();
+    auto local = site(nullptr, "Me");
+    local->is_local = true;
+    next->sites = {site(tileView(0), "Dave"), local};
+    view->onLayoutIndication(next);
+    drain();
+    const auto& list = tiles().remoteList();
+    EXPECT_EQ(list[0]->userName()->stringValue(), "Dave");
+    EXPECT_FALSE(list[0]->userName()->isHidden());
+    // Tile 1 is placed for the local site, which renders elsewhere.
+    EXPECT_GT(list[1]->view()->frame().width(), 0);
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i]->userName()->stringValue(), "");
+        EXPECT_TRUE(list[i]->userName()->isHidden());
+        EXPECT_TRUE(list[i]->userBg()->isHidden());
+        EXPECT_TRUE(list[i]->muteBg()->isHidden());
+    }
+
+    view->onLayoutIndication(std::make_shared<KPLayoutIndication>());
+    drain();
+    EXPECT_EQ(tiles().remoteList()[0]->userName()->stringValue(), "Dave");
+}
+
 TEST_F(InCallIndicationsTest, GalleryLayoutPlacesTheTilesForItsSiteCount) {
     auto layout = std::make_shared<KPLayoutIndication>();
     layout->mode = 1;

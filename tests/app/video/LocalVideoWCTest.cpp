@@ -176,6 +176,25 @@ TEST_F(LocalVideoWCTest, LayoutAndSiteEventsFollowGalleryModeAndLabelByIdentity)
         EXPECT_NE(tile->userName()->stringValue(), "Elsewhere");
 }
 
+// A remote tile here that no site of a new layout renders into names no one and shows no mark;
+// a site event, which concerns one site, leaves the other tiles as they are.
+TEST_F(LocalVideoWCTest, ANewLayoutLeavesNoTileNamingWhomItNoLongerShows) {
+    small->setVideo(tiles, true,
+                    layoutOf({site(remoteVideo(0), "Ann"), site(remoteVideo(1), "Bob", true),
+                              site(remoteVideo(2), "Cy")}));
+    ASSERT_EQ(small->remoteView2()->userName()->stringValue(), "Bob");
+    small->onLayoutSiteIndication(site(remoteVideo(0), "Ann2"));
+    EXPECT_EQ(small->remoteView2()->userName()->stringValue(), "Bob");
+
+    small->onLayoutIndication(layoutOf({site(remoteVideo(0), "Dee")}));
+    EXPECT_EQ(small->remoteView1()->userName()->stringValue(), "Dee");
+    for (std::size_t i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(small->videoList()[i]->userName()->stringValue(), "");
+        EXPECT_EQ(markOf(*small->videoList()[i]), "");
+    }
+}
+
 TEST_F(LocalVideoWCTest, ThePagingStripShowsTheButtonsThatStayInRange) {
     small->setVideo(tiles, true, layoutOf({}));
     struct Case {

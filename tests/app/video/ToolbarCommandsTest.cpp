@@ -202,7 +202,7 @@ TEST_F(ToolbarCommandsTest, ShareAsksForThePermissionOrOpensThePickerOrAsksToSto
         click(m_view->shareBtn());
         auto sheet = m_view->view()->window()->attachedSheet();
         ASSERT_TRUE(sheet);
-        EXPECT_TRUE(automation::find("Allow screen recording to share", sheet.get()));
+        EXPECT_TRUE(automation::find("Allow screen recording to share your screen", sheet.get()));
         ASSERT_TRUE(automation::answerNextAlert(answer).ok());
         pf::RunLoop::main().runUntilIdle();
         const auto openings = pf::Workspace::shared().openings();

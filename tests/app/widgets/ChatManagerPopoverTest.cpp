@@ -54,7 +54,7 @@ protected:
 TEST_F(ChatManagerPopoverTest, ShowsItsTextsWithNoMarkBeforeAChoice) {
     EXPECT_FALSE(m_chooser->isViewLoaded());
     open();
-    EXPECT_EQ(m_chooser->popoverTitle()->stringValue(), "Chat Permission");
+    EXPECT_EQ(m_chooser->popoverTitle()->stringValue(), "Chat Permissions");
     EXPECT_EQ(m_chooser->allowPublicLb()->stringValue(), widgetTexts::chatManagerPopover("allowpublic"));
     EXPECT_EQ(m_chooser->onlyPublicLb()->stringValue(), widgetTexts::chatManagerPopover("onlypublic"));
     EXPECT_EQ(m_chooser->allMuteLb()->stringValue(), widgetTexts::chatManagerPopover("allmute"));

@@ -60,7 +60,7 @@ TEST_F(ErrorNotices, TheOverlayShowsTheErrorsTextInThePersonsLanguage) {
         {"zh-Hans", KPErrorType::sdk, 5, false, "参数无效 (5)"},
         {"en", KPErrorType::server, 1411, false, "The operation failed (1411)"},
         {"zh-Hans", KPErrorType::server, 1411, false, "操作失败 (1411)"},
-        {"en", KPErrorType::server, 1100, false, "The account or the verification code is not valid."},
+        {"en", KPErrorType::server, 1100, false, "The account or verification code is invalid."},
         {"zh-Hans", KPErrorType::server, 1100, false, "账号或验证码无效。"},
         {"en", KPErrorType::location, 10010, false, "The service refused the request (error 3203)."},
         {"en", KPErrorType::call, 13700, false, "The meeting is not available."},
@@ -101,7 +101,13 @@ TEST_F(ErrorNotices, ACallWithoutNetworkOpensThePromptAndTheOverlaySaysTheCallFa
         ASSERT_NE(label, nullptr) << automation::describe(*front);
         EXPECT_EQ(label->stringValue(), c.prompt);
         EXPECT_EQ(shownText("statusLabel"), c.overlay);
-        ASSERT_TRUE(automation::click("thirdBtn", front.get()).ok()); // put away for the next case
+        // The notice lies over the prompt's buttons until it goes by itself; then the prompt is
+        // put away for the next case.
+        pf::RunLoop::main().advance(static_cast<pf::Millis>(ProgressHUD::maximumDismissTimeInterval * 1000) +
+                                    1000);
+        pf::RunLoop::main().runUntilIdle();
+        auto put = automation::click("thirdBtn", front.get());
+        ASSERT_TRUE(put.ok()) << put.error().message;
     }
 }
 

@@ -58,8 +58,8 @@ TEST_F(GeneralPromptWCTest, EachCategoryShowsItsTextsAndButtons) {
         {2, prompt, text("attendenceCheck", "video"), std::nullopt, std::nullopt, sure},
         {3, prompt, text("checkInEnd", "video"), std::nullopt, std::nullopt, sure},
         // 4 and 5 keep what the window was built with.
-        {4, "Prompt", "", "Cancel", "Close", "OK"},
-        {5, "Prompt", "", "Cancel", "Close", "OK"},
+        {4, "Notice", "", "Cancel", "Close", "OK"},
+        {5, "Notice", "", "Cancel", "Close", "OK"},
         {6, text("endConf", "leavewc"), text("leaveConference", "leavewc"), text("cancel", "video"),
          std::nullopt, text("leave", "leavewc")},
         {std::nullopt, text("endConf", "leavewc"), text("leaveConference", "leavewc"),
@@ -172,7 +172,7 @@ TEST_F(GeneralPromptWCTest, LanguageChangeRetitlesAndRecentresALoadedPromptEvenW
 
     prompt->close();
     chooseLanguage("en");
-    EXPECT_EQ(prompt->mainTitleLb()->stringValue(), "Prompt");
+    EXPECT_EQ(prompt->mainTitleLb()->stringValue(), "Notice");
     EXPECT_EQ(prompt->thirdBtn()->title(), "OK");
 
     auto notLoaded = GeneralPromptWC::create(PromptCategory::checkInEnd);

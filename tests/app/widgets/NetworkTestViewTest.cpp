@@ -2,14 +2,17 @@
 // 15-second test on the run loop's clock (with the stand-in's measuring time on its own engine
 // clock, moved alongside), the report's verdict, and the texts following the language.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ApplicationWindowsFixture.h"
+#include "app/core/LogFolders.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
 #include "app/core/StateHolders.h"
@@ -179,6 +182,35 @@ TEST_F(NetworkTestViewTest, FifteenSecondsOfTicksThenOneReportAndUninit) {
     EXPECT_EQ(m_test->second(), 0);
     advance(NetworkTestView::kTickMs);
     EXPECT_EQ(progress(), "1 %");
+}
+
+// The report's copy lands beside the messaging library's log, in the folder the start-up makes:
+// both are the owner's alone, whatever the umask, also over a report an earlier test left open.
+TEST_F(NetworkTestViewTest, TheReportAndItsFolderAreTheOwnersAlone) {
+    const std::filesystem::path folder = documents() / "log";
+    const std::filesystem::path report = folder / "nettool_report.json";
+    const mode_t umaskBefore = ::umask(022); // the usual umask, which leaves new files open to all
+    ASSERT_TRUE(LogFolders::ensureMessagingLogFolder().ok());
+    runTest();
+    ::umask(umaskBefore);
+    ASSERT_EQ(panel(), "result");
+    struct Case {
+        std::filesystem::path path;
+        unsigned mode;
+    };
+    for (const Case& c : {Case{folder, 0700u}, Case{report, 0600u}}) {
+        SCOPED_TRACE(c.path.string());
+        struct stat info {};
+        ASSERT_EQ(::stat(c.path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+
+    ASSERT_EQ(::chmod(report.c_str(), 0644), 0);
+    ASSERT_TRUE(automation::click("reCheckBtn").ok());
+    advance(NetworkTestView::kTickMs * NetworkTestView::kTicks);
+    struct stat info {};
+    ASSERT_EQ(::stat(report.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(NetworkTestViewTest, TheReportDecidesThePanel) {

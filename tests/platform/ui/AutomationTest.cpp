@@ -101,8 +101,10 @@ TEST_F(AutomationTest, ErrorsNameWhatIsMissingHiddenOrDisabled) {
     };
     const Case cases[] = {
         {"missing", [](LoginWindow&) {}, "nope", "no control \"nope\" in any window"},
-        {"hidden", [](LoginWindow& l) { l.signIn->setHidden(true); }, "signIn", "no control \"signIn\" in any window"},
-        {"disabled", [](LoginWindow& l) { l.signIn->setEnabled(false); }, "signIn", "Button \"signIn\" is disabled"},
+        {"hidden", [](LoginWindow& l) { l.signIn->setHidden(true); }, "signIn",
+         "Button \"signIn\" in window \"Login\" is hidden"},
+        {"disabled", [](LoginWindow& l) { l.signIn->setEnabled(false); }, "signIn",
+         "Button \"signIn\" is disabled"},
         {"window hidden", [](LoginWindow& l) { l.window->orderOut(); }, "signIn", "no window is on screen"},
     };
     for (const Case& c : cases) {

@@ -66,6 +66,13 @@ protected:
         if (rc) *rc = code;
         return out.str();
     }
+    // What a console prints first: every window on screen, shown as a window that opens is.
+    static std::string atStart() {
+        std::string text;
+        for (auto& w : automation::windows())
+            text += "opened:\n" + automation::describe(*w);
+        return text;
+    }
     std::shared_ptr<demo::DemoWindowController> controller;
 };
 
@@ -79,6 +86,12 @@ TEST_F(ConsoleTest, ScriptPrintsTheWindowTreeBeforeAndAfterAClick) {
                          &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out,
+              "opened:\n" // the screen at the start, as any window that opens later
+              "Window \"Sign in\" key main\n"
+              "  TextField #account \"(Account)\"\n"
+              "  SecureTextField #password \"(Password)\"\n"
+              "  Button #signIn \"Sign In\" disabled\n"
+              "  TextField #status\n"
               "> show \"Sign in\"\n"
               "Window \"Sign in\" key main\n"
               "  TextField #account \"(Account)\"\n"
@@ -141,8 +154,9 @@ TEST_F(ConsoleTest, CommandsFailWithClearErrorsAndTheScriptReportsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         int rc = 0;
+        const std::string start = atStart();
         auto out = runScript(std::string(c.line) + "\n", &rc);
-        EXPECT_EQ(out, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(out, start + "> " + std::string(c.line) + "\n" + c.error);
         EXPECT_EQ(rc, 1);
     }
 }
@@ -153,8 +167,9 @@ TEST_F(ConsoleTest, ClosePressesAWindowsCloseButtonOnlyWhereItHasOne) {
     panel->setStandardButtonHidden(WindowButton::close, true);
     panel->orderFront();
     int rc = 0;
+    const std::string start = atStart();
     auto out = runScript("close Notes\n", &rc);
-    EXPECT_EQ(out, "> close Notes\nerror: window \"Notes\" has no close button\n");
+    EXPECT_EQ(out, start + "> close Notes\nerror: window \"Notes\" has no close button\n");
     EXPECT_EQ(rc, 1);
     EXPECT_TRUE(panel->isVisible());
 
@@ -198,21 +213,21 @@ TEST_F(ConsoleTest, ScriptHoversAndDragsAndShowsWhatChanged) {
     content->addSubview(spot);
     content->addSubview(pad);
     int rc = -1;
+    const std::string start = atStart();
     auto out = runScript("hover spot\ndrag pad 10 60,5\nhover signIn\n", &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(out,
-              "> hover spot\n"
-              "changed: Window \"Sign in\" key main\n"
-              "-   TextField #status\n"
-              "+   TextField #status \"pointer in\"\n"
-              "> drag pad 10 60,5\n"
-              "changed: Window \"Sign in\" key main\n"
-              "-   TextField #status \"pointer in\"\n"
-              "+   TextField #status \"dragged to 60,5\"\n"
-              "> hover signIn\n"
-              "changed: Window \"Sign in\" key main\n"
-              "-   TextField #status \"dragged to 60,5\"\n"
-              "+   TextField #status \"pointer out\"\n");
+    EXPECT_EQ(out, start + "> hover spot\n"
+                           "changed: Window \"Sign in\" key main\n"
+                           "-   TextField #status\n"
+                           "+   TextField #status \"pointer in\"\n"
+                           "> drag pad 10 60,5\n"
+                           "changed: Window \"Sign in\" key main\n"
+                           "-   TextField #status \"pointer in\"\n"
+                           "+   TextField #status \"dragged to 60,5\"\n"
+                           "> hover signIn\n"
+                           "changed: Window \"Sign in\" key main\n"
+                           "-   TextField #status \"dragged to 60,5\"\n"
+                           "+   TextField #status \"pointer out\"\n");
 }
 
 TEST_F(ConsoleTest, ModalAlertAsksThePersonAndWaitMovesTheClock) {
@@ -283,8 +298,9 @@ TEST_F(ConsoleTest, OpenHandsALinkToTheApplicationDelegate) {
 namespace {
 
 TEST_F(ConsoleTest, AnswerBeforeAnyAlertIsKeptForTheNextOne) {
+    const std::string start = atStart();
     auto out = runScript("answer 2\n");
-    EXPECT_EQ(out, "> answer 2\nno alert is shown; the next one will be answered with button 2\n");
+    EXPECT_EQ(out, start + "> answer 2\nno alert is shown; the next one will be answered with button 2\n");
     auto alert = Alert::create();
     alert->addButton("OK");
     alert->addButton("Cancel");
@@ -345,19 +361,20 @@ TEST_F(ConsoleTest, AChangeMadeByATaskACommandPostedIsPrinted) {
                               });
                               return std::string();
                           }});
+    const std::string start = atStart();
     auto out = runScript("later Posted\n"
                          "show 1\n");
-    EXPECT_EQ(out, "> later Posted\n"
-                   "(no change on screen)\n"
-                   "changed: Window \"Sign in\" key main\n"
-                   "-   TextField #status\n"
-                   "+   TextField #status \"Posted\"\n"
-                   "> show 1\n"
-                   "Window \"Sign in\" key main\n"
-                   "  TextField #account \"(Account)\"\n"
-                   "  SecureTextField #password \"(Password)\"\n"
-                   "  Button #signIn \"Sign In\" disabled\n"
-                   "  TextField #status \"Posted\"\n");
+    EXPECT_EQ(out, start + "> later Posted\n"
+                           "(no change on screen)\n"
+                           "changed: Window \"Sign in\" key main\n"
+                           "-   TextField #status\n"
+                           "+   TextField #status \"Posted\"\n"
+                           "> show 1\n"
+                           "Window \"Sign in\" key main\n"
+                           "  TextField #account \"(Account)\"\n"
+                           "  SecureTextField #password \"(Password)\"\n"
+                           "  Button #signIn \"Sign In\" disabled\n"
+                           "  TextField #status \"Posted\"\n");
 }
 
 TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAndGoesWithinAWait) {
@@ -369,6 +386,7 @@ TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAn
                               return std::string("notice coming");
                           }});
     int rc = -1;
+    const std::string start = atStart();
     auto out = runScript("notify 1000 \"Saved\"\n"
                          "inspect signIn\n"
                          "wait 5000\n"
@@ -376,29 +394,29 @@ TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAn
                          "wait 10\n",
                          &rc);
     EXPECT_EQ(rc, 1) << "the bad notify counts";
-    EXPECT_EQ(out, "> notify 1000 \"Saved\"\n"
-                   "notice coming\n"
-                   "> inspect signIn\n"
-                   "Button #signIn\n"
-                   "  frame: 240 70 100 28\n"
-                   "  hidden: no\n"
-                   "  alpha: 1\n"
-                   "  enabled: no\n"
-                   "  font: System 13\n"
-                   "  title: \"Sign In\"\n"
-                   "  button type: momentary push in\n"
-                   "  key equivalent: return\n"
-                   "> wait 5000\n"
-                   "after 1000 ms:\n"
-                   "opened:\n"
-                   "Window \"notice\"\n"
-                   "  TextField #notice.text \"Saved\"\n"
-                   "after 3000 ms:\n"
-                   "closed: Window \"notice\"\n"
-                   "> notify\n"
-                   "error: usage: notify MS TEXT\n"
-                   "> wait 10\n"
-                   "(no change on screen)\n");
+    EXPECT_EQ(out, start + "> notify 1000 \"Saved\"\n"
+                           "notice coming\n"
+                           "> inspect signIn\n"
+                           "Button #signIn\n"
+                           "  frame: 240 70 100 28\n"
+                           "  hidden: no\n"
+                           "  alpha: 1\n"
+                           "  enabled: no\n"
+                           "  font: System 13\n"
+                           "  title: \"Sign In\"\n"
+                           "  button type: momentary push in\n"
+                           "  key equivalent: return\n"
+                           "> wait 5000\n"
+                           "after 1000 ms:\n"
+                           "opened:\n"
+                           "Window \"notice\"\n"
+                           "  TextField #notice.text \"Saved\"\n"
+                           "after 3000 ms:\n"
+                           "closed: Window \"notice\"\n"
+                           "> notify\n"
+                           "error: usage: notify MS TEXT\n"
+                           "> wait 10\n"
+                           "(no change on screen)\n");
 }
 
 // "wait for" runs the clock until what it names shows, however long that takes, and "wait while"
@@ -406,25 +424,26 @@ TEST_F(ConsoleTest, AScriptSeesARegisteredCommandInspectionAndANoticeThatComesAn
 TEST_F(ConsoleTest, WaitForAndWaitWhileRunUntilTheThingNamedComesOrGoes) {
     pf::RunLoop::main().schedule(7000, [] { showNotice("Saved"); });
     int rc = -1;
+    const std::string start = atStart();
     auto out = runScript("wait for \"Sign in\"\n"
                          "wait for notice.text\n"
                          "wait while notice\n"
                          "wait for \"Welcome, alice\"\n",
                          &rc);
     EXPECT_EQ(out.substr(0, out.find("> wait for \"Welcome, alice\"")),
-              "> wait for \"Sign in\"\n"
-              "(no change on screen)\n"
-              "\"Sign in\" is on screen\n"
-              "> wait for notice.text\n"
-              "after 7000 ms:\n"
-              "opened:\n"
-              "Window \"notice\"\n"
-              "  TextField #notice.text \"Saved\"\n"
-              "\"notice.text\" is on screen\n"
-              "> wait while notice\n"
-              "after 2000 ms:\n"
-              "closed: Window \"notice\"\n"
-              "\"notice\" is not on screen\n")
+              start + "> wait for \"Sign in\"\n"
+                      "(no change on screen)\n"
+                      "\"Sign in\" is on screen\n"
+                      "> wait for notice.text\n"
+                      "after 7000 ms:\n"
+                      "opened:\n"
+                      "Window \"notice\"\n"
+                      "  TextField #notice.text \"Saved\"\n"
+                      "\"notice.text\" is on screen\n"
+                      "> wait while notice\n"
+                      "after 2000 ms:\n"
+                      "closed: Window \"notice\"\n"
+                      "\"notice\" is not on screen\n")
         << out;
     // Nothing more is coming: the wait ends at its ceiling, naming what it waited for.
     EXPECT_NE(out.find("> wait for \"Welcome, alice\"\nerror: waited 120 s for \"Welcome, alice\" to show; it did "
@@ -445,8 +464,9 @@ TEST_F(ConsoleTest, WaitForAndWaitWhileRunUntilTheThingNamedComesOrGoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        const std::string atStartOfCase = atStart();
         auto failed = runScript(std::string(c.line) + "\n", &rc);
-        EXPECT_EQ(failed, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(failed, atStartOfCase + "> " + std::string(c.line) + "\n" + c.error);
         EXPECT_EQ(rc, 1);
     }
 }
@@ -518,6 +538,12 @@ TEST(Printable, EscapesControlCharactersAndBytesThatAreNotUtf8) {
          "caf\xc3\xa9 \xe4\xbd\xa0 \xf0\x9f\x98\x80 \xc2\xa0"},
         {"\xff\xe4\xbd", "\\xff\\xe4\\xbd"}, // not UTF-8, and a cut sequence
         {"\xc0\x80", "\\xc0\\x80"},          // an overlong NUL
+        // Direction controls: a name ending in U+202E would print the rest of the line reversed.
+        {"Ann\u202e\u200f:gnp.exe", "Ann\\u202e\\u200f:gnp.exe"},
+        {"\u200e\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u061c",
+         "\\u200e\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069\\u061c"},
+        // Their neighbours stay: a zero-width joiner, a narrow space, Arabic punctuation and a letter.
+        {"\u200d\u202f\u2065\u206a\u061b\u061d \u0627", "\u200d\u202f\u2065\u206a\u061b\u061d \u0627"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -592,8 +618,9 @@ TEST_F(ConsoleTest, MinimizeAWindowAndBringItBackFromTheDock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        const std::string start = atStart();
         out = runScript(std::string(c.line) + "\n", &rc);
-        EXPECT_EQ(out, "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(out, start + "> " + std::string(c.line) + "\n" + c.error);
         EXPECT_EQ(rc, 1);
         EXPECT_TRUE(floating->isVisible());
     }
@@ -671,6 +698,412 @@ TEST_F(ConsoleTest, LiveConsoleHoldsBackALineThatKeepsChanging) {
         ++blocks;
     EXPECT_EQ(blocks, 2u) << "the first change, and the one asked for" << text;
     EXPECT_GE(ticks, 5);
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl-C at the interactive console is quit; while the question a refused quit asked is on
+// screen, Ctrl-C again leaves without an answer. Commands stand in for the person's key and for
+// the answer "stay": the program's SIGINT handler calls interruptFromTerminal the same way,
+// between two commands.
+TEST_F(ConsoleTest, CtrlCIsQuitAndCtrlCAgainAtItsQuestionLeaves) {
+    std::shared_ptr<Window> question;
+    ConsoleCommands::add({"ctrl-c", "ctrl-c", "the terminal's interrupt key",
+                          [](const ConsoleArguments&) -> pf::Result<std::string> {
+                              Console::interruptFromTerminal();
+                              return std::string("(pressed)");
+                          }});
+    ConsoleCommands::add({"stay", "stay", "answer the question: stay",
+                          [&question](const ConsoleArguments&) -> pf::Result<std::string> {
+                              if (question) question->close();
+                              return std::string();
+                          }});
+    struct Case {
+        const char* name;
+        const char* typed;
+        int refusals;     // how many quits the application refuses, showing its question
+        int asked;        // how often the application was asked to quit
+        const char* last; // what the console printed last
+    };
+    const Case cases[] = {
+        {"Ctrl-C quits where quit would", "ctrl-c\nwindows\n", 0, 1, "Ctrl-C: quit\n"},
+        {"Ctrl-C at the question leaves", "ctrl-c\nwindows\nctrl-c\nwindows\n", 1, 1,
+         "Ctrl-C again: leaving without an answer\n"},
+        {"typed quit, then Ctrl-C at its question", "quit\nctrl-c\nwindows\n", 1, 1,
+         "Ctrl-C again: leaving without an answer\n"},
+        {"the question answered, Ctrl-C asks again", "ctrl-c\nstay\nctrl-c\nwindows\n", 1, 2,
+         "Ctrl-C: quit\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.typed);
+        std::ostringstream out;
+        Console console(in, out, Console::Mode::interactive);
+        int asked = 0;
+        console.onQuit = [&] {
+            if (++asked > c.refusals) return true;
+            question = Window::create();
+            question->setTitle("Leave the meeting?");
+            question->makeKeyAndOrderFront();
+            return false;
+        };
+        EXPECT_EQ(console.run(), 0);
+        EXPECT_TRUE(console.quitRequested());
+        EXPECT_EQ(asked, c.asked);
+        const std::string text = out.str();
+        EXPECT_TRUE(text.ends_with(c.last)) << text;
+        EXPECT_EQ(text.find("1. \"", text.rfind("Ctrl-C")), std::string::npos)
+            << "no windows listed after it\n"
+            << text;
+        if (c.refusals > 0 && std::string(c.typed).starts_with("ctrl-c")) {
+            EXPECT_NE(text.find("opened:\nWindow \"Leave the meeting?\""), std::string::npos) << text;
+        }
+        if (question) question->close();
+        question.reset();
+    }
+}
+
+// A script stops at Ctrl-C, also in the middle of a long wait, with the shell's status for it.
+TEST_F(ConsoleTest, AScriptStopsAtCtrlCEvenInAWait) {
+    pf::RunLoop::main().schedule(1000, [] { Console::interruptFromTerminal(); });
+    int rc = -1;
+    const std::string start = atStart();
+    auto out = runScript("wait 600000\nwindows\n", &rc);
+    EXPECT_EQ(rc, Console::kInterruptedStatus);
+    EXPECT_EQ(out, start + "> wait 600000\n(the wait ends at Ctrl-C)\n\nCtrl-C: the script stops here\n");
+    EXPECT_LT(pf::RunLoop::main().nowMs(), 600000);
+}
+
+// The live console, its input waiting on a person who types nothing: Ctrl-C from another
+// thread (where a signal handler runs) ends it.
+TEST_F(ConsoleTest, LiveConsoleEndsAtCtrlCWhileNothingIsTyped) {
+    pf::RunLoop::main().useRealClock();
+    SlowBuffer buffer("");
+    std::istream in(&buffer);
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::interactive);
+    std::thread press([] { Console::interruptFromTerminal(); });
+    press.join();
+    console.onQuit = [&] {
+        buffer.release(); // lets the reader thread end with the console
+        return true;
+    };
+    EXPECT_EQ(console.run(), 0);
+    EXPECT_TRUE(console.quitRequested());
+    EXPECT_NE(out.str().find("Ctrl-C: quit\n"), std::string::npos) << out.str();
+}
+
+// A registered command that opens a window (the join dialog's) shows it as any window that opens
+// is shown, then its note.
+TEST_F(ConsoleTest, ACommandThatOpensAWindowShowsItThenItsNote) {
+    ConsoleCommands::add({"notes", "notes", "open the notes window", [](const ConsoleArguments&) {
+                              auto notes = Window::create({500, 500, 200, 100});
+                              notes->setTitle("Notes");
+                              notes->makeKeyAndOrderFront();
+                              return pf::Result<std::string>(std::string("notes shown"));
+                          }});
+    int rc = -1;
+    auto out = runScript("notes\n", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(out.find("> notes\nopened:\nWindow \"Notes\" key main\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - std::string("notes shown\n").size()), "notes shown\n") << out;
+}
+
+} // namespace
+
+namespace {
+
+// A # at the start of a line or after a blank begins a comment, outside quotes: README's lines
+// end in "# what it does". Quoted text and a word with a # inside keep theirs; a script echoes
+// the command without its comment.
+TEST_F(ConsoleTest, ACommentAfterABlankEndsTheLineAndQuotedTextKeepsItsHash) {
+    struct Case {
+        const char* line;
+        const char* typed; // the account field afterwards; nullptr: the line is only a comment
+        const char* echo;  // the command as the script echoes it
+    };
+    const Case cases[] = {
+        {"type account alice   # the account", "alice", "type account alice"},
+        {"type account bob\t# a tab before it", "bob", "type account bob"},
+        {"type account \"al # ice\"   # quoted text keeps its #", "al # ice", "type account \"al # ice\""},
+        {"type account al#ice # a # inside a word stays", "al#ice", "type account al#ice"},
+        // An escaped quote inside quotes (as JSON writes one) does not end the quoted part.
+        {"type account \"a \\\"b # c\"", "a \\\"b # c", "type account \"a \\\"b # c\""},
+        {"   # a whole line", nullptr, nullptr},
+        {"#not a command", nullptr, nullptr},
+    };
+    auto account = std::dynamic_pointer_cast<TextField>(automation::find("account"));
+    ASSERT_NE(account, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        account->setStringValue("before");
+        int rc = -1;
+        const std::string start = atStart();
+        auto out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_EQ(account->stringValue(), c.typed ? c.typed : "before");
+        ASSERT_EQ(out.substr(0, start.size()), start) << out;
+        if (c.echo)
+            EXPECT_EQ(out.substr(start.size(), out.find('\n', start.size()) - start.size()),
+                      "> " + std::string(c.echo));
+        else
+            EXPECT_EQ(out, start) << "nothing runs, nothing is echoed";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// In a wait, a line that keeps changing in place is printed once, then held back with one note;
+// before, every tick of the wait printed a block.
+TEST_F(ConsoleTest, AWaitPrintsATickingLineOnceAndSaysThatItKeepsChanging) {
+    auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
+    ASSERT_NE(status, nullptr);
+    int ticks = 0;
+    auto clock = pf::Timer::scheduled(
+        100, pf::Repeats::yes, [&](pf::Timer&) { status->setStringValue(std::to_string(++ticks) + " %"); });
+    const std::string start = atStart();
+    auto out = runScript("wait 2000\nshow\nwait 500\nwait 50\n");
+    clock->invalidate();
+    EXPECT_EQ(ticks, 25);
+    EXPECT_TRUE(out.starts_with(start + "> wait 2000\n"
+                                "after 100 ms:\n"
+                                "changed: Window \"Sign in\" key main\n"
+                                "-   TextField #status\n"
+                                "+   TextField #status \"1 %\"\n"
+                                "after 200 ms:\n"
+                                "(TextField #status keeps changing: shown again on request; type changes)\n"
+                                "> show\n"))
+        << out;
+    EXPECT_NE(out.find("  TextField #status \"20 %\"\n"), std::string::npos) << "show shows it as it is\n"
+                                                                             << out;
+    // A later wait in which only the held-back line changed names it rather than saying nothing
+    // changed; one in which nothing changed says so.
+    EXPECT_NE(out.find("> wait 500\n(only what keeps changing changed: TextField #status; type changes)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with("> wait 50\n(no change on screen)\n")) << out;
+}
+
+// A run of alike sibling lines (a level meter's bars) is one line with its count, and a bar that
+// changes still shows; a window whose own state alone changed says from what, where the report
+// was a heading with nothing under it.
+TEST_F(ConsoleTest, ARunOfAlikeLinesIsOneLineAndAWindowsOwnChangeSaysFromWhat) {
+    std::vector<std::shared_ptr<TextField>> bars;
+    for (int i = 0; i < 50; ++i) {
+        bars.push_back(TextField::label("bar"));
+        controller->window()->contentView()->addSubview(bars.back());
+    }
+    std::shared_ptr<Window> other;
+    pf::RunLoop::main().schedule(10, [&] { bars[20]->setStringValue("lit"); });
+    pf::RunLoop::main().schedule(20, [&] {
+        other = Window::create();
+        other->setTitle("Other");
+        other->makeKeyAndOrderFront();
+    });
+    auto out = runScript("show\nwait 15\nwait 10\n");
+    EXPECT_NE(out.find("> show\nWindow \"Sign in\" key main\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  TextField \"bar\" \u00d750\n"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("-   TextField \"bar\" \u00d750\n+   TextField \"bar\" \u00d720\n+   TextField \"lit\"\n"
+                 "+   TextField \"bar\" \u00d729\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("changed: Window \"Sign in\" (was: Window \"Sign in\" key main)\n"), std::string::npos)
+        << out;
+    if (other) other->close();
+}
+
+} // namespace
+
+namespace {
+
+// Hides its bar 10 s after the pointer last moved over the window, and shows it again when the
+// pointer moves there, as the in-call tool bars do; on hold it leaves the bar hidden.
+class BarKeeper : public Responder {
+public:
+    static std::shared_ptr<BarKeeper> create(std::shared_ptr<View> bar) {
+        auto keeper = std::shared_ptr<BarKeeper>(new BarKeeper());
+        keeper->m_bar = bar;
+        keeper->hideLater();
+        return keeper;
+    }
+    ~BarKeeper() override {
+        if (m_timer) m_timer->invalidate();
+    }
+    void mouseEntered(const Event&) override { show(); }
+    void mouseMoved(const Event&) override { show(); }
+    bool onHold = false;
+
+private:
+    BarKeeper() = default;
+    void show() {
+        if (onHold) return;
+        m_bar.lock()->setHidden(false);
+        hideLater();
+    }
+    void hideLater() {
+        if (m_timer) m_timer->invalidate();
+        m_timer = pf::Timer::scheduled(10'000, pf::Repeats::no, [bar = m_bar](pf::Timer&) {
+            if (auto b = bar.lock()) b->setHidden(true);
+        });
+    }
+    std::weak_ptr<View> m_bar;
+    std::shared_ptr<pf::Timer> m_timer;
+};
+
+// A control that only its window's hidden tool bar keeps away is reached as a person's hand
+// reaches it: the pointer moves over the window, the bar comes back, and the command acts. Each
+// of click, hover, type, inspect and wait for, after the bar has hidden itself again.
+TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
+    auto content = controller->window()->contentView();
+    auto bar = View::create({0, 180, 360, 40});
+    bar->setIdentifier("bar");
+    bar->setAutoHidingBar(true);
+    auto button = Button::create({10, 5, 100, 30}, "Leave");
+    button->setIdentifier("barButton");
+    int clicks = 0;
+    button->onClick = [&] { ++clicks; };
+    auto field = TextField::create({120, 8, 200, 24});
+    field->setIdentifier("barField");
+    bar->addSubview(button);
+    bar->addSubview(field);
+    content->addSubview(bar);
+    auto keeper = BarKeeper::create(bar);
+    content->addTrackingArea(TrackingArea::create(
+        content->bounds(), trackingMouseEnteredAndExited | trackingMouseMoved | trackingActiveAlways,
+        keeper));
+
+    int rc = -1;
+    auto out = runScript("wait 12000\n"
+                         "click barButton\n"
+                         "wait 12000\n"
+                         "hover barButton\n"
+                         "wait 12000\n"
+                         "type barField hello\n"
+                         "wait 12000\n"
+                         "inspect barButton\n"
+                         "wait 12000\n"
+                         "wait for barButton\n",
+                         &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out.find("error:"), std::string::npos) << out;
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(field->stringValue(), "hello");
+    std::size_t comebacks = 0;
+    for (auto at = out.find("+   View #bar\n"); at != std::string::npos;
+         at = out.find("+   View #bar\n", at + 1))
+        ++comebacks;
+    EXPECT_EQ(comebacks, 4u) << "each command but inspect, which prints the view, shows the bar back" << out;
+    // What a person sees: the bar goes, and comes back with the command.
+    EXPECT_NE(out.find("> wait 12000\nafter 10000 ms:\nchanged: Window \"Sign in\" key main\n-   View #bar\n"
+                       "-     Button #barButton \"Leave\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> click barButton\nchanged: Window \"Sign in\" key main\n+   View #bar\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> inspect barButton\nButton #barButton\n  frame: 10 5 100 30\n  hidden: no\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"barButton\" is on screen\n"), std::string::npos) << out;
+
+    // On hold the bar stays away: the command fails and says why.
+    keeper->onHold = true;
+    out = runScript("wait 12000\nclick barButton\n", &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_NE(
+        out.find(
+            "> click barButton\nerror: Button \"barButton\" in window \"Sign in\" is hidden: it lies in "
+            "View \"bar\", an auto-hiding bar that stayed hidden when the pointer moved over the window\n"),
+        std::string::npos)
+        << out;
+}
+
+// Any other control out of reach is refused, and the error says why: hidden (itself, or inside a
+// hidden view it names), in a window not on screen, or covered by another window (to be moved
+// aside when a person can drag it). The pointer stays where it was.
+TEST_F(ConsoleTest, AControlOutOfReachIsRefusedWithTheReason) {
+    auto content = controller->window()->contentView();
+    auto page = View::create({0, 0, 360, 220});
+    page->setIdentifier("page");
+    page->setHidden(true);
+    auto onPage = Button::create({10, 10, 80, 30}, "Next");
+    onPage->setIdentifier("nextBtn");
+    page->addSubview(onPage);
+    content->addSubview(page);
+    auto hiddenButton = Button::create({250, 110, 90, 30}, "Help");
+    hiddenButton->setIdentifier("helpBtn");
+    hiddenButton->setHidden(true);
+    content->addSubview(hiddenButton);
+    auto shown = Button::create({20, 70, 100, 28}, "Forgot");
+    shown->setIdentifier("forgotBtn");
+    int forgotten = 0;
+    shown->onClick = [&] { ++forgotten; };
+    content->addSubview(shown);
+    auto away = Window::create({0, 0, 200, 100});
+    away->setTitle("Away");
+    auto awayButton = Button::create({10, 10, 80, 30}, "Go");
+    awayButton->setIdentifier("goBtn");
+    away->contentView()->addSubview(awayButton);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // before the command; undone by the next case's
+        const char* line;
+        const char* error;
+    };
+    std::shared_ptr<Window> cover;
+    const Case cases[] = {
+        {"hidden itself", [] {}, "click helpBtn",
+         "error: Button \"helpBtn\" in window \"Sign in\" is hidden\n"},
+        {"inside a hidden page", [] {}, "hover nextBtn",
+         "error: Button \"nextBtn\" in window \"Sign in\" is hidden: it lies in View \"page\", which is "
+         "hidden\n"},
+        {"a window not on screen", [] {}, "click goBtn",
+         "error: Button \"goBtn\" is in window \"Away\", which is not on screen\n"},
+        {"covered by a window a person can move",
+         [&] {
+             cover = Window::create({210, 260, 150, 60}); // over forgotBtn at 220-320, 270-298
+             cover->setTitle("chatWindow");
+             cover->setLevel(levelFloating);
+             cover->orderFront();
+         },
+         "click forgotBtn",
+         "error: Button \"forgotBtn\" is covered by window \"chatWindow\"; move it aside: move "
+         "\"chatWindow\" X,Y\n"},
+        {"covered by a panel without a title bar",
+         [&] {
+             cover->orderOut();
+             cover = Window::create({210, 260, 150, 60}, styleBorderless);
+             cover->setTitle("toast");
+             cover->setLevel(levelFloating);
+             cover->orderFront();
+         },
+         "hover forgotBtn", "error: Button \"forgotBtn\" is covered by window \"toast\"\n"},
+        {"nothing of that name", [] {}, "click nowhereBtn",
+         "error: no control \"nowhereBtn\" in any window\n"},
+    };
+    const Point pointer{5, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        Application::shared().movePointer(pointer);
+        int rc = 0;
+        auto out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(out.substr(out.find("> ")), "> " + std::string(c.line) + "\n" + c.error);
+        EXPECT_EQ(Application::shared().pointerLocation(), pointer)
+            << "no pointer moved for a control out of reach";
+    }
+    EXPECT_EQ(forgotten, 0);
+    cover->orderOut();
+    ASSERT_TRUE(automation::click("forgotBtn").ok());
+    EXPECT_EQ(forgotten, 1);
 }
 
 } // namespace

@@ -106,8 +106,9 @@ TEST_F(InspectTest, FieldsAndTextViewsShowTextRunsAndSelectionAndHiddenViewsAreF
     EXPECT_EQ(missing.error().message, "no control \"ghost\" in any window");
 }
 
-// A table shows its columns (titles, widths, header colours, editability) and a label the width
-// its text takes in its font, so a person can tell a cut-off text from a short one.
+// A table shows its columns (titles, widths, header colours, editability), also in its tree line,
+// and a label the width its text takes in its font, so a person can tell a cut-off text from a
+// short one.
 TEST_F(InspectTest, TablesListTheirColumnsAndLabelsTheirTextWidth) {
     auto table = TableView::create({0, 0, 300, 200});
     table->setIdentifier("stats");
@@ -130,6 +131,18 @@ TEST_F(InspectTest, TablesListTheirColumnsAndLabelsTheirTextWidth) {
                          "  column 1: #note \"Note\" width 80\n"),
               std::string::npos)
         << *text;
+    // Its tree line, as show prints it, carries the headings a person reads above the rows; a
+    // table whose columns have no titles shows none.
+    EXPECT_NE(
+        automation::describe(*window).find("  TableView #stats rows=0 headings: \"Stream\" | \"Note\"\n"),
+        std::string::npos)
+        << automation::describe(*window);
+    auto plain = TableView::create({0, 0, 300, 200});
+    plain->setIdentifier("plain");
+    plain->addTableColumn({"only", 300, ""});
+    window->contentView()->addSubview(plain);
+    EXPECT_NE(automation::describe(*window).find("  TableView #plain rows=0\n"), std::string::npos)
+        << automation::describe(*window);
     auto shown = automation::inspect("cloudLb");
     ASSERT_TRUE(shown.ok());
     // 13 characters of a 12-point font at half its size each: wider than the 60-point label.

@@ -1,7 +1,7 @@
 // The pointer and clicks across windows: a click at a point reaches the front-most window there
-// that takes the mouse, tracking-area owners hear entry, exit and moves as the pointer crosses
-// windows, drags send their mouse events, and a non-activating panel takes clicks without
-// becoming key.
+// that takes the mouse (a click on a control another window covers is refused, naming it),
+// tracking-area owners hear entry, exit and moves as the pointer crosses windows, drags send
+// their mouse events, and a non-activating panel takes clicks without becoming key.
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,8 +88,15 @@ protected:
 };
 
 TEST_F(PointerTest, ClickReachesTheFrontWindowUnlessItIgnoresTheMouse) {
-    ASSERT_TRUE(automation::click("backButton").ok());
-    EXPECT_EQ(frontClicks, 1) << "the covering window takes the click";
+    // A click meant for a button under another window is refused, naming that window: the
+    // click would land there instead.
+    auto covered = automation::click("backButton");
+    ASSERT_FALSE(covered.ok());
+    EXPECT_EQ(covered.error().message, "Button \"backButton\" is covered by window \"Front\"; move it aside: "
+                                       "move \"Front\" X,Y");
+    EXPECT_EQ(frontClicks + backClicks, 0);
+    ASSERT_TRUE(automation::clickAt({320, 180}).ok());
+    EXPECT_EQ(frontClicks, 1) << "a click at that point lands in the covering window";
     EXPECT_EQ(backClicks, 0);
     EXPECT_TRUE(front->isKeyWindow());
 
@@ -105,9 +112,9 @@ TEST_F(PointerTest, ClickReachesTheFrontWindowUnlessItIgnoresTheMouse) {
 }
 
 // A transparent panel laid over both windows, as a sharing frame is laid over a display: its
-// empty parts let clicks through to the windows below; its drawn frame, its bar and the bar's
-// button take them; a background that shows, however faint, takes every click.
-TEST_F(PointerTest, ClickPassesThroughTheEmptyPartsOfATransparentWindow) {
+// empty parts let clicks and the pointer through to the windows below; its drawn frame, its bar
+// and the bar's button take them; a background that shows, however faint, takes every click.
+TEST_F(PointerTest, ClickAndPointerPassThroughTheEmptyPartsOfATransparentWindow) {
     front->orderOut();
     back->makeKeyWindow();
     front->makeKeyAndOrderFront();
@@ -149,8 +156,18 @@ TEST_F(PointerTest, ClickPassesThroughTheEmptyPartsOfATransparentWindow) {
         SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
         auto taker = Application::shared().windowTakingClickAt(c.at);
         EXPECT_EQ(taker ? taker->title() : std::string(), c.taker);
-        EXPECT_EQ(Application::shared().windowAtPoint(c.at), overlay) << "the pointer is over the overlay all the same";
+        Application::shared().movePointer(c.at);
+        auto pointed = Application::shared().windowUnderPointer();
+        EXPECT_EQ(pointed ? pointed->title() : std::string(), c.taker)
+            << "the pointer lands where a click does";
     }
+    // A button that follows the pointer, as a state-coloured button does before it takes a
+    // click, sees it enter through the overlay's empty middle.
+    auto follower = PointerLog::create();
+    backButton->addTrackingArea(TrackingArea::create(
+        backButton->bounds(), trackingMouseEnteredAndExited | trackingActiveAlways, follower));
+    ASSERT_TRUE(automation::hover("backButton").ok());
+    EXPECT_EQ(follower->events, std::vector<std::string>{"entered@Back"});
 
     ASSERT_TRUE(automation::click("backButton").ok());
     EXPECT_EQ(backClicks, 1) << "the click went through the overlay";
@@ -163,12 +180,14 @@ TEST_F(PointerTest, ClickPassesThroughTheEmptyPartsOfATransparentWindow) {
 
     // A faint background makes the whole overlay take clicks, as an open menu's catcher does.
     overlay->setBackgroundColor(Color::white(1, 0.01));
-    ASSERT_TRUE(automation::click("backButton").ok());
+    auto refused = automation::click("backButton");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "Button \"backButton\" is covered by window \"overlay\"");
     EXPECT_EQ(backClicks, 1);
     overlay->setBackgroundColor(Color::clear());
     overlay->setOpaque(true);
-    ASSERT_TRUE(automation::click("backButton").ok());
-    EXPECT_EQ(backClicks, 1) << "an opaque window takes every click";
+    EXPECT_FALSE(automation::click("backButton").ok()) << "an opaque window takes every click";
+    EXPECT_EQ(backClicks, 1);
 }
 
 TEST_F(PointerTest, TrackingAreaOwnersHearEntryExitAndMovesAcrossWindows) {

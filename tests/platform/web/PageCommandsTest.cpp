@@ -99,7 +99,8 @@ TEST_F(PageCommandsTest, RefusesWhatCannotApplyWithClearErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(run(std::string(c.line) + "\n"), "> " + std::string(c.line) + "\nerror: " + c.error + "\n");
+        const std::string out = run(std::string(c.line) + "\n");
+        EXPECT_EQ(out.substr(out.find("> ")), "> " + std::string(c.line) + "\nerror: " + c.error + "\n");
     }
     EXPECT_TRUE(m_messages->bodies.empty());
 }

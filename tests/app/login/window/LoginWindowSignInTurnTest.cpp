@@ -1,9 +1,11 @@
 // One sign-in at a time: the automatic sign-in that the start-up routine asks for and a person's
 // own sign-in typed while it is under way, against the simulated service on its manual clock with
 // its answer delay. Whatever the automatic one answers, the person sees one outcome: theirs when
-// the automatic one failed (its error is never shown), the automatic one's success otherwise.
+// the automatic one failed (its error is never shown) or signed in to another account or server
+// than the person asked for (the engine signs out first), the automatic one's success otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -81,6 +83,16 @@ protected:
             if (call.selector == kSignInSelector) names.push_back(call.arguments.at(2));
         return names;
     }
+    // The sign-ins ("account@server") and sign-outs the engine was asked for, in order.
+    static std::vector<std::string> signInsAndOuts() {
+        std::vector<std::string> asked;
+        for (const auto& call : probe().calls()) {
+            if (call.selector == kSignInSelector)
+                asked.push_back(call.arguments.at(2) + "@" + call.arguments.at(0));
+            if (call.selector == "logout") asked.push_back("sign out");
+        }
+        return asked;
+    }
 
     std::vector<std::string> m_heard; // what the windows heard of sign-ins: successes and errors
     pf::rx::DisposeBag m_bag;
@@ -131,6 +143,102 @@ TEST_F(LoginWindowSignInTurn, APersonsSignInDuringTheAutomaticOneShowsOneOutcome
         EXPECT_EQ(notice(), c.notice ? LanguageTool::localizedString(c.notice, "errorCode") : "");
         EXPECT_FALSE(login.loginPage()->animationButton()->isLoading())
             << "the spinner stops with the outcome";
+        kpsdk::shared().getKPEngine()->logout();
+        serviceRuns(kAnswerDelay);
+    }
+}
+
+// The automatic sign-in succeeds as the remembered account while the person's waits. A person who
+// asked for another account, or for another server, is signed in as they asked (or told why not):
+// the engine signs out of the remembered account first, and its success is only logged. The same
+// account on the same server is not asked for twice.
+TEST_F(LoginWindowSignInTurn, APersonsSignInToAnotherAccountOrServerIsNotDroppedForTheAutomaticOne) {
+    struct Case {
+        const char* name;
+        const char* account; // the person's
+        const char* password;
+        bool privateServer; // the person chose the private server before signing in
+        std::vector<std::string> asked;
+        std::vector<std::string> heard;
+        const char* signedInAs; // nullptr: signed out
+    };
+    const Case cases[] = {
+        {"the same account",
+         "demo",
+         "demo123",
+         false,
+         {"demo@cloud.example.com"},
+         {"signed in demo"},
+         "demo"},
+        {"another account",
+         "ann",
+         "ann-secret",
+         false,
+         {"demo@cloud.example.com", "sign out", "ann@cloud.example.com"},
+         {"signed in ann"},
+         "ann"},
+        {"another account with a wrong password",
+         "ann",
+         "wrong",
+         false,
+         // The last sign-out is the facade's own, after a wrong password.
+         {"demo@cloud.example.com", "sign out", "ann@cloud.example.com", "sign out"},
+         {"error 1101"},
+         nullptr},
+        {"the same account on another server",
+         "demo",
+         "demo123",
+         true,
+         {"demo@cloud.example.com", "sign out", "demo@private.example.com"},
+         {"signed in demo"},
+         "demo"},
+    };
+    probe().configure([](KPServiceConfig& config) {
+        KPServiceAccount ann;
+        ann.username = "ann";
+        ann.password = "ann-secret";
+        ann.displayName = "Ann";
+        ann.userId = 10002;
+        config.accounts.push_back(ann);
+    });
+    Parameter::saveParameterWithString("private.example.com", Parameter::privateAddress);
+    Parameter::saveParameterWithString("443", Parameter::port);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::security::Keychain::shared().setBackend(std::make_shared<pf::security::MemoryKeychain>());
+        toolsFile::saveParameterTokeychain("demo", Parameter::cloudAccout);
+        toolsFile::saveParameterTokeychain("demo123", Parameter::cloudPassword);
+        Parameter::saveParameterWithString("cloud", Parameter::lastMeetingType);
+        enumClass::setLoginType(LoginTypes::cloud);
+        LoginVC& login = open();
+        probe().clearCalls();
+        ProgressHUD::resetSharedForTesting(); // a notice of the last case would take the click
+        m_heard.clear();
+        const std::size_t logged = m_log.messages().size();
+
+        startAutomaticSignIn();
+        serviceRuns(milliseconds(10)); // the person is quicker than the service
+        if (c.privateServer) enumClass::setLoginType(LoginTypes::privateServer);
+        auto page = login.loginPage();
+        type(*page->accoutTf(), c.account);
+        type(*page->passwordTf(), c.password);
+        click(*page->animationButton()->customButton());
+        serviceRuns(kAnswerDelay);
+        serviceRuns(kAnswerDelay);
+
+        EXPECT_EQ(signInsAndOuts(), c.asked);
+        EXPECT_EQ(m_heard, c.heard);
+        auto user = kpsdk::shared().getKPEngine()->getUserInfo();
+        EXPECT_EQ(user ? user->username.value_or("") : "(signed out)",
+                  c.signedInAs ? c.signedInAs : "(signed out)");
+        EXPECT_FALSE(login.loginPage()->animationButton()->isLoading())
+            << "the spinner stops with the outcome";
+        if (c.asked.size() > 1) { // the superseded success is in the log all the same
+            const auto messages = m_log.messages();
+            EXPECT_NE(std::find(messages.begin() + static_cast<std::ptrdiff_t>(logged), messages.end(),
+                                "onLoginSucceed(_:) user:demo"),
+                      messages.end());
+        }
         kpsdk::shared().getKPEngine()->logout();
         serviceRuns(kAnswerDelay);
     }

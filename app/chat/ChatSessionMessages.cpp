@@ -1,0 +1,85 @@
+// The meeting conversation's messages kept in memory, and the history's failure and notice.
+#include "app/chat/ChatSessionMessages.h"
+
+#include "platform/foundation/DateFormat.h"
+
+namespace {
+
+// The sending time as the library writes it for a message it sends.
+constexpr const char* kSentTimePattern = "yyyy-MM-dd'T'HH:mm:ss'Z'";
+constexpr std::uint64_t kSending = 2; // the history's status of a message not yet acknowledged
+
+} // namespace
+
+void ChatSessionMessages::start(const std::string& groupId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_groupId = groupId;
+    m_messages.clear();
+    m_received.clear();
+    m_failed = false;
+    m_told = false;
+}
+
+void ChatSessionMessages::addReceived(const MessageBody& message) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A public message of an earlier meeting, still on its way, is not this one's.
+    if (message.type == MessageBody::kPublic && message.groupId != m_groupId) return;
+    // Without a history the library cannot tell a message the service sends again (after a
+    // reconnection) from a new one: the service's number in its topic can.
+    if (message.seq != 0 && !m_received.insert(message.groupId + '\x1f' + std::to_string(message.seq)).second)
+        return;
+    m_messages.push_back(message);
+}
+
+void ChatSessionMessages::noteHistoryFailed() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failed = true;
+}
+
+void ChatSessionMessages::addSent(const std::string& groupId, MessageBody message) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (groupId == m_groupId) m_messages.push_back(std::move(message));
+}
+
+bool ChatSessionMessages::historyFailed(const std::string& groupId) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failed && groupId == m_groupId;
+}
+
+bool ChatSessionMessages::takeNotice(const std::string& groupId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_failed || groupId != m_groupId || m_told) return false;
+    m_told = true;
+    return true;
+}
+
+std::vector<std::shared_ptr<MessageBody>> ChatSessionMessages::messages(const std::string& groupId) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::shared_ptr<MessageBody>> copies;
+    if (groupId != m_groupId) return copies;
+    copies.reserve(m_messages.size());
+    for (const MessageBody& message : m_messages) {
+        auto copy = std::make_shared<MessageBody>(message);
+        copy->uuId = copies.size() + 1; // the rows are matched by it from one reading to the next
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+MessageBody ChatSessionMessages::sentMessage(const std::string& conversation, const std::string& text,
+                                             bool toMember, const std::string& receiverName,
+                                             const chatRows::Identity& identity, const std::string& ownName) {
+    MessageBody message;
+    message.groupId = conversation;
+    message.content = text;
+    message.from = identity.messagingId;
+    message.time = pf::formatDate(pf::currentDate(), kSentTimePattern, pf::DateZone::gmt);
+    message.status = kSending;
+    message.type = toMember ? MessageBody::kPrivate : MessageBody::kPublic;
+    message.receiveId = conversation;
+    if (toMember) message.receiveName = receiverName;
+    message.name = ownName;
+    // The id the person signed in to the chat with, as the history records its own messages.
+    message.externalInfo = identity.isLogin ? identity.userId : identity.deviceId;
+    return message;
+}

@@ -1,0 +1,251 @@
+// The chat window when the chat history cannot keep the meeting's messages: the application's
+// wrapper signs in to a loopback chatd while its im.db can only be read, joins the meeting's
+// group and chats with Bob, another participant. The window shows this meeting's messages from
+// memory (Bob's, also those sent before it was first opened, and the person's own) and tells
+// the person once that the history cannot be saved; the session's messages of one meeting do
+// not follow into the next. Before, every row stayed empty and nothing was said.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/bridge/ChatSignInFacade.h"
+#include "app/chat/ChatPageWindowC.h"
+#include "app/chat/ChatServices.h"
+#include "app/chat/ChatSessionMessages.h"
+#include "app/chat/MessageCells.h"
+#include "app/core/LanguageTool.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
+#include "app/widgets/ProgressHUD.h"
+#include "app/widgets/WidgetsArea.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/Window.h"
+#include "tests/app/chat/ChatServiceFixture.h"
+#include "tests/app/core/CoreFixture.h"
+#include "tests/app/core/LogCapture.h"
+#include "tests/hssdk/ReadOnlyFile.h"
+#include "tests/main/Patience.h"
+
+namespace {
+
+class ChatUnsavedHistory : public coretest::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        LanguageTool::setUserlanguage("en");
+        registerWidgetsArea();
+        ChatPageWindowC::registerScene();
+        // The wrapper keeps its history in this test's own home: Documents/log/im.db.
+        m_wrapper->init_hs_sdk();
+        m_services = ChatServices::create(m_wrapper);
+        seam::registerHandler<ChatServicesSeam>(m_services);
+        m_notices = pf::NotificationCenter::defaultCenter().addObserver(
+            ProgressHUD::willAppear, nullptr, [this](const pf::Notification&) {
+                m_shown.push_back(ProgressHUD::shared().statusLabel()->stringValue());
+            });
+
+        chattest::SharedService& service = chattest::sharedService(chattest::ServiceKind::plain);
+        ASSERT_NE(service.port, 0) << service.error;
+        m_port = service.port;
+        signIn(nextGroup());
+        ASSERT_TRUE(m_bob.join(m_port, m_group, chattest::Security::plain));
+    }
+    void TearDown() override {
+        m_page.reset();
+        m_services.reset();
+        m_wrapper->getHSEngine().logout();
+        (void)m_wrapper->getHSEngine().close();
+        m_notices.reset();
+        CoreTest::TearDown();
+    }
+
+    static std::string nextGroup() {
+        static std::atomic<int> s_groups{0};
+        return "grpUnsaved" + std::to_string(++s_groups) + "x" + std::to_string(::getpid());
+    }
+    // Signs in to group through the chat services, as the bridge does, with im.db readable
+    // only while the history opens.
+    void signIn(const std::string& group) {
+        m_group = group;
+        StringClass::saveGroupID(group);
+        const std::filesystem::path file = documents() / "log" / "im.db";
+        if (!std::filesystem::exists(file)) std::ofstream(file) << "";
+        auto chat = m_services->signInFacade();
+        chat->logout();
+        BoolClass::setIsIMLogin(false);
+        chat->enableSecure(false);
+        {
+            hs::engine::test::ReadOnlyFile readOnly(file.string());
+            chat->anonymousLogin("localhost", static_cast<std::uint32_t>(m_port), "Ann", "0");
+        }
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil(
+            [&] { return m_wrapper->sessionMessages().historyFailed(group); }, qvtest::kPatienceMs));
+    }
+    void openWindow() {
+        m_services->showChatWindow(m_group, [] {});
+        m_services->refreshChatWindow();
+        auto window = pf::ui::automation::findWindow("chatWindow");
+        ASSERT_NE(window, nullptr);
+        m_page = std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController());
+        ASSERT_NE(m_page, nullptr);
+    }
+    // The row showing text, once the window shows it; -1 when it never does.
+    int waitForRow(const std::string& text) {
+        int row = -1;
+        (void)pf::RunLoop::main().runUntil(
+            [&] {
+                const auto& rows = m_page->messages();
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                    if (rows[i]->content == text) row = static_cast<int>(i);
+                return row >= 0;
+            },
+            qvtest::kPatienceMs);
+        return row;
+    }
+    std::shared_ptr<MessageCell> cell(int row) const {
+        return std::dynamic_pointer_cast<MessageCell>(m_page->mainTab()->view(0, row));
+    }
+    static std::string notice() { return LanguageTool::localizedString("chat.historyNotSaved", "InfoPlist"); }
+
+    std::shared_ptr<hssdk> m_wrapper = hssdk::create(HSEngineObj::create());
+    std::shared_ptr<ChatServices> m_services;
+    int m_port = 0;
+    std::string m_group;
+    chattest::OtherParticipant m_bob{"Bob"};
+    std::shared_ptr<ChatPageViewController> m_page;
+    std::unique_ptr<pf::ObserverToken> m_notices;
+    std::vector<std::string> m_shown; // the texts of the notices that appeared
+    coretest::LogCapture m_log;
+};
+
+TEST_F(ChatUnsavedHistory, TheWindowShowsThisMeetingsMessagesAndTellsThePersonOnce) {
+    // Before the window was ever opened.
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "before the window").empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return m_wrapper->sessionMessages().messages(m_group).size() == 1; }, qvtest::kPatienceMs));
+    EXPECT_TRUE(m_shown.empty()) << "told only where the person looks";
+
+    openWindow();
+    ASSERT_EQ(waitForRow("before the window"), 0);
+    ASSERT_EQ(m_shown, std::vector<std::string>{notice()});
+    EXPECT_NE(notice(), "chat.historyNotSaved");
+    EXPECT_TRUE(ProgressHUD::isVisible());
+    auto first = std::dynamic_pointer_cast<MessageLeftCell>(cell(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name()->stringValue(), "Bob");
+
+    // The person's own line stays, on the right, and reaches Bob.
+    ASSERT_TRUE(pf::ui::automation::type("inputView", "my own line").ok());
+    ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    ASSERT_EQ(m_page->messages().size(), 2u);
+    EXPECT_NE(std::dynamic_pointer_cast<MessageRightCell>(cell(1)), nullptr);
+    EXPECT_EQ(m_page->messages().back()->content, "my own line");
+    ASSERT_NE(m_bob.waitForText("my own line"), nullptr);
+
+    // Twelve new ones from Bob, in order.
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "new " + std::to_string(i)).empty());
+    ASSERT_EQ(waitForRow("new 12"), 13);
+    pf::RunLoop::main().runUntilIdle();
+    const auto& rows = m_page->messages();
+    ASSERT_EQ(rows.size(), 14u);
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_EQ(rows[static_cast<std::size_t>(i) + 1]->content, "new " + std::to_string(i));
+    EXPECT_EQ(m_page->mainTab()->numberOfRows(), 14);
+
+    // Another report, and the window closed and opened again: the rows come back, no second
+    // notice.
+    auto again = std::make_shared<HSError>();
+    again->type = HSError::kHistoryUnavailable;
+    again->reason = "history unavailable";
+    m_page->onHSError(again);
+    auto window = pf::ui::automation::findWindow("chatWindow");
+    ASSERT_NE(window, nullptr);
+    window->close();
+    EXPECT_TRUE(m_page->messages().empty());
+    openWindow();
+    EXPECT_EQ(m_page->messages().size(), 14u);
+    EXPECT_EQ(m_shown.size(), 1u);
+}
+
+TEST_F(ChatUnsavedHistory, TheNextMeetingStartsWithoutTheLastOnesMessages) {
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "in the first meeting").empty());
+    openWindow();
+    ASSERT_GE(waitForRow("in the first meeting"), 0);
+    ASSERT_EQ(m_shown.size(), 1u);
+
+    // The next meeting: another group, signed in again with the history still unusable.
+    signIn(nextGroup());
+    m_services->refreshChatWindow();
+    EXPECT_TRUE(m_page->messages().empty());
+    ASSERT_EQ(m_shown.size(), 2u) << "a new meeting is told again";
+    ASSERT_TRUE(pf::ui::automation::type("inputView", "in the second meeting").ok());
+    ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    ASSERT_EQ(m_page->messages().size(), 1u);
+    EXPECT_EQ(m_page->messages()[0]->content, "in the second meeting");
+}
+
+// What the wrapper keeps for the window, by sign-in.
+TEST(ChatSessionMessages, HoldsOneSignInsMessagesAndTellsOncePerFailure) {
+    ChatSessionMessages session;
+    session.start("grpA");
+    MessageBody bob;
+    bob.groupId = "grpA";
+    bob.seq = 5;
+    bob.content = "hello";
+    session.addReceived(bob);
+    session.addReceived(bob); // sent again by the service after a reconnection
+    MessageBody earlier = bob;
+    earlier.groupId = "grpOld";
+    session.addReceived(earlier); // a public message of another meeting, late
+    MessageBody secret = bob;
+    secret.groupId = "usrBob";
+    secret.type = MessageBody::kPrivate;
+    session.addReceived(secret); // private ones are the meeting's too
+    EXPECT_FALSE(session.historyFailed("grpA"));
+    EXPECT_FALSE(session.takeNotice("grpA"));
+    session.noteHistoryFailed();
+    EXPECT_TRUE(session.historyFailed("grpA"));
+    EXPECT_FALSE(session.historyFailed("grpB"));
+
+    auto kept = session.messages("grpA");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0]->uuId, 1u);
+    EXPECT_EQ(kept[1]->uuId, 2u);
+    EXPECT_EQ(kept[1]->groupId, "usrBob");
+    kept[0]->content = "changed by a reader";
+    EXPECT_EQ(session.messages("grpA")[0]->content, "hello");
+    EXPECT_TRUE(session.messages("grpB").empty());
+
+    EXPECT_FALSE(session.takeNotice("grpB"));
+    EXPECT_TRUE(session.takeNotice("grpA"));
+    EXPECT_FALSE(session.takeNotice("grpA"));
+
+    // Another meeting starts over: nothing kept, nothing failed, nothing told.
+    session.start("grpB");
+    session.addSent("grpA", bob); // not this meeting's
+    session.addSent(
+        "grpB", ChatSessionMessages::sentMessage("grpB", "mine", false, "", {true, "7", "8", "usrMe"}, "Me"));
+    EXPECT_FALSE(session.historyFailed("grpB"));
+    EXPECT_TRUE(session.messages("grpA").empty());
+    session.noteHistoryFailed();
+    EXPECT_TRUE(session.takeNotice("grpB"));
+    auto mine = session.messages("grpB");
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0]->from, "usrMe");
+    EXPECT_EQ(mine[0]->externalInfo, "7"); // signed in with an account: the user id
+    EXPECT_EQ(mine[0]->name, "Me");
+    EXPECT_EQ(mine[0]->type, MessageBody::kPublic);
+    EXPECT_EQ(mine[0]->receiveName, "");
+}
+
+} // namespace
