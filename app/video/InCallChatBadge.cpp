@@ -10,6 +10,7 @@
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
+#include "app/video/TextMeasuring.h"
 #include "app/video/VideoHomeViewController.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/RunLoop.h"
@@ -92,8 +93,8 @@ void InCallChatBadge::hsjoinSuccess() {
 
 void InCallChatBadge::showPreview(const ChatMessagePreview& message) {
     const std::string name = message.name + "：";
-    const double nameWidth = m_view.getWidthWithText(name, kPreviewHeight, kPreviewFontSize);
-    const double width = m_view.getWidthWithText(name + message.content, kPreviewHeight, kPreviewFontSize);
+    const double nameWidth = getWidthWithText(name, kPreviewHeight, kPreviewFontSize);
+    const double width = getWidthWithText(name + message.content, kPreviewHeight, kPreviewFontSize);
     if (auto content = std::dynamic_pointer_cast<MessagePreviewContent>(m_msgPopover)) {
         if (auto field = content->nameTitle()) field->setStringValue(name);
         if (auto field = content->msgTitle()) field->setStringValue(message.content);

@@ -14,6 +14,7 @@
 #include "app/core/StringExtensions.h"
 #include "app/core/windowCenter.h"
 #include "app/video/InCallViews.h"
+#include "app/video/TextMeasuring.h"
 #include "app/video/VideoHomeViewController.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/RunLoop.h"
@@ -102,7 +103,7 @@ void InCallNotices::showNotice(std::string_view key, std::int64_t seconds) {
 }
 
 void InCallNotices::getAlertViewWidth(const std::string& text) {
-    const double width = m_view.getWidthWithText(text, kNoticeTextHeight, kNoticeFontSize);
+    const double width = getWidthWithText(text, kNoticeTextHeight, kNoticeFontSize);
     if (auto constraint = m_view.alertViewConstraint())
         constraint->setConstant(width < kNoticeWideText ? width + kNoticeMargin : kNoticeMaxWidth);
 }

@@ -177,5 +177,6 @@ void VideoHomeViewController::loadView() {
     for (const Held& h : held)
         (this->*h.set)(constraint(*root, h.name, h.constant));
     setView(root);
+    connectParts();
     m_toolbar.bind();
 }

@@ -1,6 +1,6 @@
 // VideoHomeViewController: loading (the set-up of the controls, the tiles, the caption strip, the
-// tracking areas and the preview), appearance, the layout pass, the pointer, text measuring, and
-// the seam's calls handed to the collaborators.
+// tracking areas and the preview), appearance, the layout pass, the pointer, and the seam's calls
+// handed to the collaborators.
 #include "app/video/VideoHomeViewController.h"
 
 #include "app/core/AppDelegate.h"
@@ -10,7 +10,6 @@
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/UiNotifications.h"
@@ -37,7 +36,7 @@ std::shared_ptr<VideoHomeViewController> VideoHomeViewController::create() {
 }
 
 VideoHomeViewController::VideoHomeViewController()
-    : m_tiles(*this), m_share(*this), m_toolbar(*this), m_notices(*this), m_caption(*this), m_session(*this),
+    : m_tiles(*this), m_share(*this), m_toolbar(*this), m_notices(*this), m_session(*this),
       m_chatBadge(*this) {}
 
 VideoHomeViewController::~VideoHomeViewController() = default;
@@ -61,7 +60,7 @@ void VideoHomeViewController::viewDidLoad() {
     setRootViewAttribute();
     m_session.languageLocalization();
     m_tiles.addVideoWindow();
-    m_caption.creatMessageView();
+    m_caption->creatMessageView();
     (void)KPLayoutManager::getInstance(); // the layout table is filled before the first layout
     trackPointer();
     m_chatBadge.makePopover();
@@ -101,7 +100,7 @@ void VideoHomeViewController::setRootViewAttribute() {
          {std::shared_ptr<pf::ui::View>(cancelVideo()), speakerView(), recordView(), liveView()})
         setHidden(hidden, true);
     if (auto offset = cancelVideoConstraint()) offset->setConstant(20);
-    m_caption.setUp();
+    m_caption->setUp();
     m_share.setUp();
     m_session.setUp();
     m_chatBadge.setUp();
@@ -166,6 +165,10 @@ void VideoHomeViewController::observeFullScreen() {
             }));
 }
 
+void VideoHomeViewController::connectParts() {
+    m_caption->connect({view(), videoBg(), buttomViewBg()});
+}
+
 // ---- Appearance and layout ----
 
 void VideoHomeViewController::viewWillAppear() {
@@ -205,7 +208,7 @@ void VideoHomeViewController::viewDidLayout() {
     if (auto watermark = waterMarkLb()) rotateByCenter(*watermark);
     m_viewSize = view()->bounds().size;
     m_tiles.layoutPass();
-    m_caption.layoutStrip();
+    m_caption->layoutStrip();
 }
 
 void VideoHomeViewController::rotateByCenter(pf::ui::View& turned) {
@@ -246,20 +249,6 @@ void VideoHomeViewController::mouseUp(const pf::ui::Event&) {
 }
 
 void VideoHomeViewController::mouseDragged(const pf::ui::Event&) {}
-
-// ---- Text measuring (the display's system font metric) ----
-
-pf::ui::Rect VideoHomeViewController::getLabelHeightWithText(const std::string& text, double width,
-                                                             double fontSize) const {
-    if (text.empty()) return {};
-    return {{0, 0}, pf::ui::Font::systemFont(fontSize).boundingSize(text, width)};
-}
-
-double VideoHomeViewController::getWidthWithText(const std::string& text, double /*height*/,
-                                                 double fontSize) const {
-    if (text.empty()) return 0;
-    return pf::ui::Font::systemFont(fontSize).boundingSize(text, 0).width;
-}
 
 // ---- The seam's calls, each to its collaborator ----
 
@@ -321,7 +310,7 @@ void VideoHomeViewController::onLayoutSiteIndication(std::shared_ptr<KPSite> sit
 }
 
 void VideoHomeViewController::onMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay) {
-    m_caption.onMessageOverlay(std::move(overlay));
+    m_caption->onMessageOverlay(std::move(overlay));
 }
 
 void VideoHomeViewController::onRecordingIndication(std::shared_ptr<KPRecordingInfo> info) {
@@ -406,8 +395,4 @@ void VideoHomeViewController::hsjoinSuccess() {
 
 void VideoHomeViewController::onMessageReciveData(const ChatMessagePreview& message) {
     m_chatBadge.onMessageReciveData(message);
-}
-
-void VideoHomeViewController::animationDidStop(const pf::ui::Animation&, bool) {
-    m_caption.animationDidStop();
 }

@@ -22,7 +22,6 @@
 #include "app/video/InCallToolbar.h"
 #include "app/video/VideoHomeOutlets.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/ViewController.h"
 
@@ -30,8 +29,7 @@ class AppDelegate;
 
 class VideoHomeViewController : public pf::ui::ViewController,
                                 public InCallViewSeam,
-                                public ChatMessageListener,
-                                public pf::ui::AnimationDelegate {
+                                public ChatMessageListener {
 public:
     static constexpr const char* kLogTag = "VideoHomeViewController";
 
@@ -68,8 +66,7 @@ public:
     const InCallToolbar& toolbar() const { return m_toolbar; }
     InCallNotices& notices() { return m_notices; }
     const InCallNotices& notices() const { return m_notices; }
-    InCallCaption& caption() { return m_caption; }
-    const InCallCaption& caption() const { return m_caption; }
+    InCallCaption& caption() const { return *m_caption; }
     InCallSession& session() { return m_session; }
     const InCallSession& session() const { return m_session; }
     InCallChatBadge& chatBadge() { return m_chatBadge; }
@@ -112,9 +109,8 @@ public:
     void localContentClose() override;
     void getUserSet() override;
     void hsjoinSuccess() override;
-    // The chat listener (the chat badge) and the caption's animation delegate.
+    // The chat listener (the chat badge).
     void onMessageReciveData(const ChatMessagePreview& message) override;
-    void animationDidStop(const pf::ui::Animation& animation, bool finished) override;
 
     // ---- Methods the small-video window, the window's notices and tests call by name ----
     void buttonMethod(pf::ui::Responder* sender) { m_toolbar.buttonMethod(sender); }
@@ -132,9 +128,6 @@ public:
     void setIsVisible(bool visible) { m_chatBadge.setIsVisible(visible); }
     bool isShareContent() const { return m_share.isShareContent(); }
     void setIsShareContent(bool screen) { m_share.setIsShareContent(screen); }
-    // Text measured with the display's system font; empty text measures nothing.
-    pf::ui::Rect getLabelHeightWithText(const std::string& text, double width, double fontSize) const;
-    double getWidthWithText(const std::string& text, double height, double fontSize) const;
 
     // ---- Outlets: a getter of each name and a setter set<Name>, over weak references ----
 #define VIDEO_HOME_OUTLET_ACCESSORS(Type, name, Name)                                                        \
@@ -152,13 +145,13 @@ public:
 
     // The caption strip and its two text fields, made in code while loading.
     std::shared_ptr<pf::ui::View> messageView() const {
-        return m_caption.messageView();
+        return m_caption->messageView();
     }
     std::shared_ptr<pf::ui::TextField> messageField() const {
-        return m_caption.messageField();
+        return m_caption->messageField();
     }
     std::shared_ptr<pf::ui::TextField> staticField() const {
-        return m_caption.staticField();
+        return m_caption->staticField();
     }
     // The four title-bar constraints of viewWillAppear (miniaturise left 7, top 3; zoom left 27,
     // top 3). The headless window's title-bar buttons are only flags, so they are kept here.
@@ -177,6 +170,8 @@ private:
     void styleControls();
     void observeFullScreen();
     void trackPointer();
+    // Each part is given the views it draws into and the view controller as its delegate.
+    void connectParts();
 
 #define VIDEO_HOME_OUTLET_MEMBER(Type, name, Name) std::weak_ptr<Type> m_##name;
     VIDEO_HOME_OUTLETS(VIDEO_HOME_OUTLET_MEMBER)
@@ -193,7 +188,7 @@ private:
     InCallShare m_share;
     InCallToolbar m_toolbar;
     InCallNotices m_notices;
-    InCallCaption m_caption;
+    std::shared_ptr<InCallCaption> m_caption = InCallCaption::create();
     InCallSession m_session;
     InCallChatBadge m_chatBadge;
 };

@@ -332,8 +332,6 @@ TEST_F(CallStartTest, ThePreviewIsSizedByTheMeasuredTextUpToItsLimit) {
         EXPECT_DOUBLE_EQ(m_chat->preview->nameWidth->constant(), 28); // "Ann："
         EXPECT_DOUBLE_EQ(m_chat->preview->textWidth->constant(), c.textConstraint);
     }
-    EXPECT_EQ(m_view->getLabelHeightWithText("", 100, 14), pf::ui::Rect());
-    EXPECT_EQ(m_view->getLabelHeightWithText("abcd efgh", 40, 10), (pf::ui::Rect{0, 0, 20, 24}));
 }
 
 TEST_F(CallStartTest, WhileTheChatWindowIsOpenAMessageChangesNothing) {
