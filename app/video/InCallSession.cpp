@@ -281,23 +281,18 @@ void InCallSession::needReLogin() {
 
 // The panels, badges and flags of the meeting, back to their state between calls.
 void InCallSession::resetInCallControls() {
-    setHidden(m_view.inviteBtn(), true);
+    m_view.notices().hideMeetingNotices();
     setHidden(m_view.confInfoView(), true);
     setHidden(m_view.leftPageBtn(), true);
     setHidden(m_view.rightPageBtn(), true);
-    setHidden(m_view.waterMarkLb(), true);
     setHidden(m_view.micDevicesView(), true);
     setHidden(m_view.cameraDevicesView(), true);
     setHidden(m_view.speakerView(), true);
-    setHidden(m_view.liveView(), true);
-    setHidden(m_view.recordView(), true);
     setHidden(m_view.showLocalBtn(), false);
     m_isHideLocal = false; // video mode, which comes next, then brings the small video back
     // A running caption stops; whether captions animate stays as the caption handlers left it.
     m_view.caption().hideStrip();
     setHidden(m_view.changeNameViewBg(), true);
-    // The count of the meeting that ended; the next meeting's comes with its first layout.
-    titleOf(m_view.meetingBtn(), "video.meetingmanagement");
 }
 
 // The tear-down, in its order: chat listener and window, (leaving the meeting,) leave prompt, full

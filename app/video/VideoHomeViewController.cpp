@@ -36,8 +36,7 @@ std::shared_ptr<VideoHomeViewController> VideoHomeViewController::create() {
 }
 
 VideoHomeViewController::VideoHomeViewController()
-    : m_tiles(*this), m_share(*this), m_toolbar(*this), m_notices(*this), m_session(*this),
-      m_chatBadge(*this) {}
+    : m_tiles(*this), m_share(*this), m_toolbar(*this), m_session(*this), m_chatBadge(*this) {}
 
 VideoHomeViewController::~VideoHomeViewController() = default;
 
@@ -104,7 +103,7 @@ void VideoHomeViewController::setRootViewAttribute() {
     m_share.setUp();
     m_session.setUp();
     m_chatBadge.setUp();
-    m_notices.setUp();
+    m_notices->setUp();
     m_tiles.setUp(view()->frame());
     BoolClass::setIsReceivedContent(false);
 }
@@ -166,7 +165,50 @@ void VideoHomeViewController::observeFullScreen() {
 }
 
 void VideoHomeViewController::connectParts() {
+    auto self = std::static_pointer_cast<VideoHomeViewController>(shared_from_this());
     m_caption->connect({view(), videoBg(), buttomViewBg()});
+    m_notices->connect({view(),        hud(),         hudTitle(),     alertViewConstraint(),
+                        holdView(),    confInfoBtn(), showLocalBtn(), signalBtn(),
+                        muteBtn(),     handBtn(),     recordView(),   liveView(),
+                        speakerView(), voteBtn(),     waterMarkLb(),  holdBg(),
+                        numberTitle(), meetingBtn(),  groupBtn(),     inviteBtn()},
+                       self);
+}
+
+// ---- What the parts ask of each other ----
+
+bool VideoHomeViewController::isAudioOnly() const {
+    auto audio = m_audioViewBg.lock();
+    return audio && !audio->isHidden();
+}
+
+void VideoHomeViewController::hidePaging() {
+    m_tiles.hidePaging();
+}
+
+void VideoHomeViewController::hideToolBars() {
+    m_toolbar.hiddenTool();
+}
+
+void VideoHomeViewController::showToolBarsForAWhile() {
+    m_toolbar.showToolBars();
+    m_toolbar.scheduleHiddenTool();
+}
+
+void VideoHomeViewController::stopCaption() {
+    m_caption->stopCaption();
+}
+
+void VideoHomeViewController::leaveMeetingChat() {
+    if (auto chat = chatBtn(); chat && !chat->isHidden()) m_chatBadge.leaveChat("onTransferInfo:");
+}
+
+void VideoHomeViewController::hideReceivedContent() {
+    m_share.hideReceivedContent();
+}
+
+void VideoHomeViewController::stopShareForTransfer() {
+    m_share.stopForTransfer();
 }
 
 // ---- Appearance and layout ----
@@ -269,7 +311,7 @@ void VideoHomeViewController::enterVideoMode() {
 }
 
 void VideoHomeViewController::setOnHoldMode(bool onHold) {
-    m_notices.setOnHoldMode(onHold);
+    m_notices->setOnHoldMode(onHold);
 }
 
 void VideoHomeViewController::onCallEnd(std::shared_ptr<KPCallInfo> info) {
@@ -281,7 +323,7 @@ void VideoHomeViewController::needReLogin() {
 }
 
 void VideoHomeViewController::checkInEnd() {
-    m_notices.checkInEnd();
+    m_notices->checkInEnd();
 }
 
 void VideoHomeViewController::onContent(std::shared_ptr<KPContentInfo> info) {
@@ -289,11 +331,11 @@ void VideoHomeViewController::onContent(std::shared_ptr<KPContentInfo> info) {
 }
 
 void VideoHomeViewController::onNetworkQuality(float quality) {
-    m_notices.onNetworkQuality(quality);
+    m_notices->onNetworkQuality(quality);
 }
 
 void VideoHomeViewController::onWarn(std::shared_ptr<KPWarn> warn) {
-    m_notices.onWarn(std::move(warn));
+    m_notices->onWarn(std::move(warn));
 }
 
 void VideoHomeViewController::onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) {
@@ -314,23 +356,23 @@ void VideoHomeViewController::onMessageOverlay(std::shared_ptr<KPMessageOverlay>
 }
 
 void VideoHomeViewController::onRecordingIndication(std::shared_ptr<KPRecordingInfo> info) {
-    m_notices.onRecordingIndication(std::move(info));
+    m_notices->onRecordingIndication(std::move(info));
 }
 
 void VideoHomeViewController::onParticipant(std::int32_t count) {
-    m_notices.onParticipant(count);
+    m_notices->onParticipant(count);
 }
 
 void VideoHomeViewController::onMuteSpeakingDetected() {
-    m_notices.onMuteSpeakingDetected();
+    m_notices->onMuteSpeakingDetected();
 }
 
 void VideoHomeViewController::onMicMutedShow(std::int32_t muted) {
-    m_notices.onMicMutedShow(muted);
+    m_notices->onMicMutedShow(muted);
 }
 
 void VideoHomeViewController::onVoteInvitation(std::string voteId) {
-    m_notices.onVoteInvitation(std::move(voteId));
+    m_notices->onVoteInvitation(std::move(voteId));
 }
 
 void VideoHomeViewController::onPageInfo(std::shared_ptr<KPPageInfo> info) {
@@ -338,35 +380,35 @@ void VideoHomeViewController::onPageInfo(std::shared_ptr<KPPageInfo> info) {
 }
 
 void VideoHomeViewController::onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options) {
-    m_notices.onPeopleWatermarkOptions(std::move(options));
+    m_notices->onPeopleWatermarkOptions(std::move(options));
 }
 
 void VideoHomeViewController::onAttendenceCheck(std::string attendanceId) {
-    m_notices.onAttendenceCheck(std::move(attendanceId));
+    m_notices->onAttendenceCheck(std::move(attendanceId));
 }
 
 void VideoHomeViewController::onInConfChatOptions(KPChatOptionsType option) {
-    m_notices.onInConfChatOptions(option);
+    m_notices->onInConfChatOptions(option);
 }
 
 void VideoHomeViewController::onParticipantHold(std::int32_t waiting) {
-    m_notices.onParticipantHold(waiting);
+    m_notices->onParticipantHold(waiting);
 }
 
 void VideoHomeViewController::onConferenceInfo(std::shared_ptr<KPConferenceInfo> info) {
-    m_notices.onConferenceInfo(std::move(info));
+    m_notices->onConferenceInfo(std::move(info));
 }
 
 void VideoHomeViewController::onTransferConference(std::string info) {
-    m_notices.onTransferConference(std::move(info));
+    m_notices->onTransferConference(std::move(info));
 }
 
 void VideoHomeViewController::onTransferInfo(std::shared_ptr<KPTransferInfo> info) {
-    m_notices.onTransferInfo(std::move(info));
+    m_notices->onTransferInfo(std::move(info));
 }
 
 void VideoHomeViewController::onHosterInfo(std::shared_ptr<KPHosterInfo> info) {
-    m_notices.onHosterInfo(std::move(info));
+    m_notices->onHosterInfo(std::move(info));
 }
 
 void VideoHomeViewController::onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status) {

@@ -29,7 +29,8 @@ class AppDelegate;
 
 class VideoHomeViewController : public pf::ui::ViewController,
                                 public InCallViewSeam,
-                                public ChatMessageListener {
+                                public ChatMessageListener,
+                                public InCallNoticesDelegate {
 public:
     static constexpr const char* kLogTag = "VideoHomeViewController";
 
@@ -49,7 +50,7 @@ public:
     void viewDidAppear() override;
     void viewWillDisappear() override;
     void viewDidLayout() override;
-    void rotateByCenter(pf::ui::View& view);
+    void rotateByCenter(pf::ui::View& view) override;
     void mouseEntered(const pf::ui::Event& event) override;
     void mouseMoved(const pf::ui::Event& event) override;
     void mouseExited(const pf::ui::Event& event) override;
@@ -64,8 +65,7 @@ public:
     const InCallShare& share() const { return m_share; }
     InCallToolbar& toolbar() { return m_toolbar; }
     const InCallToolbar& toolbar() const { return m_toolbar; }
-    InCallNotices& notices() { return m_notices; }
-    const InCallNotices& notices() const { return m_notices; }
+    InCallNotices& notices() const { return *m_notices; }
     InCallCaption& caption() const { return *m_caption; }
     InCallSession& session() { return m_session; }
     const InCallSession& session() const { return m_session; }
@@ -114,10 +114,10 @@ public:
 
     // ---- Methods the small-video window, the window's notices and tests call by name ----
     void buttonMethod(pf::ui::Responder* sender) { m_toolbar.buttonMethod(sender); }
-    void hiddenLocal() { m_session.hiddenLocal(); }
+    void hiddenLocal() override { m_session.hiddenLocal(); }
     void hiddenTool() { m_toolbar.hiddenTool(); }
-    void persendMethod(std::int64_t seconds) { m_notices.persendMethod(seconds); }
-    void getAlertViewWidth(const std::string& text) { m_notices.getAlertViewWidth(text); }
+    void persendMethod(std::int64_t seconds) { m_notices->persendMethod(seconds); }
+    void getAlertViewWidth(const std::string& text) { m_notices->getAlertViewWidth(text); }
     void setLayoutMode(const std::vector<std::shared_ptr<KPSite>>& sites) { m_tiles.setLayoutMode(sites); }
     void changePageInfo() { m_tiles.changePageInfo(); }
     void windowEnterFullScreen() { m_share.windowEnterFullScreen(); }
@@ -173,6 +173,16 @@ private:
     // Each part is given the views it draws into and the view controller as its delegate.
     void connectParts();
 
+    // ---- What the parts ask of each other ----
+    bool isAudioOnly() const override;
+    void hidePaging() override;
+    void hideToolBars() override;
+    void showToolBarsForAWhile() override;
+    void stopCaption() override;
+    void leaveMeetingChat() override;
+    void hideReceivedContent() override;
+    void stopShareForTransfer() override;
+
 #define VIDEO_HOME_OUTLET_MEMBER(Type, name, Name) std::weak_ptr<Type> m_##name;
     VIDEO_HOME_OUTLETS(VIDEO_HOME_OUTLET_MEMBER)
 #undef VIDEO_HOME_OUTLET_MEMBER
@@ -187,7 +197,7 @@ private:
     InCallTiles m_tiles;
     InCallShare m_share;
     InCallToolbar m_toolbar;
-    InCallNotices m_notices;
+    std::shared_ptr<InCallNotices> m_notices = InCallNotices::create();
     std::shared_ptr<InCallCaption> m_caption = InCallCaption::create();
     InCallSession m_session;
     InCallChatBadge m_chatBadge;

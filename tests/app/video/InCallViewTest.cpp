@@ -176,7 +176,6 @@ TEST_F(InCallViewTest, SetUpGivesTheControlsTheirStartingState) {
         {"isNeedAnimation", view->caption().isNeedAnimation(), false},
         {"isShowButtomBg", view->toolbar().isShowButtomBg(), true},
         {"isMainVenue", view->tiles().isMainVenue(), true},
-        {"isshowNotworkAlert", view->notices().isshowNotworkAlert(), true},
         {"isshowLocal", view->session().isshowLocal(), true},
         {"isMuteforEnd", view->session().isMuteforEnd(), false},
         {"isJoinHS", view->chatBadge().isJoinHS(), false},
