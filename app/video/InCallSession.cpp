@@ -283,11 +283,9 @@ void InCallSession::needReLogin() {
 void InCallSession::resetInCallControls() {
     m_view.notices().hideMeetingNotices();
     setHidden(m_view.confInfoView(), true);
-    setHidden(m_view.leftPageBtn(), true);
-    setHidden(m_view.rightPageBtn(), true);
+    m_view.tiles().hideCallControls();
     setHidden(m_view.micDevicesView(), true);
     setHidden(m_view.cameraDevicesView(), true);
-    setHidden(m_view.speakerView(), true);
     setHidden(m_view.showLocalBtn(), false);
     m_isHideLocal = false; // video mode, which comes next, then brings the small video back
     // A running caption stops; whether captions animate stays as the caption handlers left it.

@@ -36,7 +36,7 @@ std::shared_ptr<VideoHomeViewController> VideoHomeViewController::create() {
 }
 
 VideoHomeViewController::VideoHomeViewController()
-    : m_tiles(*this), m_share(*this), m_toolbar(*this), m_session(*this), m_chatBadge(*this) {}
+    : m_share(*this), m_toolbar(*this), m_session(*this), m_chatBadge(*this) {}
 
 VideoHomeViewController::~VideoHomeViewController() = default;
 
@@ -58,12 +58,22 @@ void VideoHomeViewController::viewDidLoad() {
     pf::ui::ViewController::viewDidLoad();
     setRootViewAttribute();
     m_session.languageLocalization();
-    m_tiles.addVideoWindow();
+    m_tiles->addVideoWindow();
+    keepOverlaysAbove();
     m_caption->creatMessageView();
     (void)KPLayoutManager::getInstance(); // the layout table is filled before the first layout
     trackPointer();
     m_chatBadge.makePopover();
-    m_tiles.setVideo();
+    m_tiles->setVideo();
+}
+
+void VideoHomeViewController::keepOverlaysAbove() {
+    auto root = view();
+    auto watermark = waterMarkLb();
+    auto audio = audioViewBg();
+    auto hold = holdView();
+    if (watermark && audio) root->addSubview(watermark, pf::ui::View::Ordering::above, audio);
+    if (hold && watermark) root->addSubview(hold, pf::ui::View::Ordering::above, watermark);
 }
 
 // Entries and exits of the tool-bar buttons and of the whole view come to this controller,
@@ -104,7 +114,7 @@ void VideoHomeViewController::setRootViewAttribute() {
     m_session.setUp();
     m_chatBadge.setUp();
     m_notices->setUp();
-    m_tiles.setUp(view()->frame());
+    m_tiles->setUp(view()->frame());
     BoolClass::setIsReceivedContent(false);
 }
 
@@ -173,6 +183,9 @@ void VideoHomeViewController::connectParts() {
                         speakerView(), voteBtn(),     waterMarkLb(),  holdBg(),
                         numberTitle(), meetingBtn(),  groupBtn(),     inviteBtn()},
                        self);
+    m_tiles->connect({videoBg(), waterMarkLb(), speakerView(), speakerNameLb(), videoLayoutBtn(),
+                      cancelVideo(), leftPageBtn(), rightPageBtn(), pageNumberView(), pageNumberValue()},
+                     self);
 }
 
 // ---- What the parts ask of each other ----
@@ -182,8 +195,20 @@ bool VideoHomeViewController::isAudioOnly() const {
     return audio && !audio->isHidden();
 }
 
+bool VideoHomeViewController::isOnHold() const {
+    return m_notices->isOnHold();
+}
+
+void VideoHomeViewController::showNotice(std::string_view key, std::int64_t seconds) {
+    m_notices->showNotice(key, seconds);
+}
+
+void VideoHomeViewController::hideTransferBanner() {
+    m_notices->hideTransferBanner();
+}
+
 void VideoHomeViewController::hidePaging() {
-    m_tiles.hidePaging();
+    m_tiles->hidePaging();
 }
 
 void VideoHomeViewController::hideToolBars() {
@@ -231,7 +256,7 @@ void VideoHomeViewController::viewWillAppear() {
             make("miniaturizeLeft", Attribute::left, 7), make("miniaturizeTop", Attribute::top, 3),
             make("zoomLeft", Attribute::left, 27), make("zoomTop", Attribute::top, 3)};
     }
-    m_tiles.viewWillAppear();
+    m_tiles->viewWillAppear();
 }
 
 void VideoHomeViewController::viewDidAppear() {
@@ -249,7 +274,7 @@ void VideoHomeViewController::viewDidLayout() {
     m_sourcePoint = {0, 0};
     if (auto watermark = waterMarkLb()) rotateByCenter(*watermark);
     m_viewSize = view()->bounds().size;
-    m_tiles.layoutPass();
+    m_tiles->layoutPass();
     m_caption->layoutStrip();
 }
 
@@ -339,16 +364,16 @@ void VideoHomeViewController::onWarn(std::shared_ptr<KPWarn> warn) {
 }
 
 void VideoHomeViewController::onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) {
-    m_tiles.onLayoutIndication(std::move(indication));
+    m_tiles->onLayoutIndication(std::move(indication));
 }
 
 void VideoHomeViewController::onLayoutSpeakerIndication(
     std::shared_ptr<KPLayoutSpeakerIndication> indication) {
-    m_tiles.onLayoutSpeakerIndication(std::move(indication));
+    m_tiles->onLayoutSpeakerIndication(std::move(indication));
 }
 
 void VideoHomeViewController::onLayoutSiteIndication(std::shared_ptr<KPSite> site) {
-    m_tiles.onLayoutSiteIndication(std::move(site));
+    m_tiles->onLayoutSiteIndication(std::move(site));
 }
 
 void VideoHomeViewController::onMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay) {
@@ -376,7 +401,7 @@ void VideoHomeViewController::onVoteInvitation(std::string voteId) {
 }
 
 void VideoHomeViewController::onPageInfo(std::shared_ptr<KPPageInfo> info) {
-    m_tiles.onPageInfo(std::move(info));
+    m_tiles->onPageInfo(std::move(info));
 }
 
 void VideoHomeViewController::onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options) {

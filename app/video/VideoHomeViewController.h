@@ -30,7 +30,8 @@ class AppDelegate;
 class VideoHomeViewController : public pf::ui::ViewController,
                                 public InCallViewSeam,
                                 public ChatMessageListener,
-                                public InCallNoticesDelegate {
+                                public InCallNoticesDelegate,
+                                public InCallTilesDelegate {
 public:
     static constexpr const char* kLogTag = "VideoHomeViewController";
 
@@ -59,8 +60,7 @@ public:
     void mouseDragged(const pf::ui::Event& event) override;
 
     // ---- The collaborators ----
-    InCallTiles& tiles() { return m_tiles; }
-    const InCallTiles& tiles() const { return m_tiles; }
+    InCallTiles& tiles() const { return *m_tiles; }
     InCallShare& share() { return m_share; }
     const InCallShare& share() const { return m_share; }
     InCallToolbar& toolbar() { return m_toolbar; }
@@ -118,8 +118,8 @@ public:
     void hiddenTool() { m_toolbar.hiddenTool(); }
     void persendMethod(std::int64_t seconds) { m_notices->persendMethod(seconds); }
     void getAlertViewWidth(const std::string& text) { m_notices->getAlertViewWidth(text); }
-    void setLayoutMode(const std::vector<std::shared_ptr<KPSite>>& sites) { m_tiles.setLayoutMode(sites); }
-    void changePageInfo() { m_tiles.changePageInfo(); }
+    void setLayoutMode(const std::vector<std::shared_ptr<KPSite>>& sites) { m_tiles->setLayoutMode(sites); }
+    void changePageInfo() { m_tiles->changePageInfo(); }
     void windowEnterFullScreen() { m_share.windowEnterFullScreen(); }
     void windowExitFullScreen() { m_share.windowExitFullScreen(); }
     void windowDidEnterFullScreen() { m_share.windowDidEnterFullScreen(); }
@@ -170,11 +170,16 @@ private:
     void styleControls();
     void observeFullScreen();
     void trackPointer();
+    // The watermark and the hold banner stay above the video area and the audio background.
+    void keepOverlaysAbove();
     // Each part is given the views it draws into and the view controller as its delegate.
     void connectParts();
 
     // ---- What the parts ask of each other ----
     bool isAudioOnly() const override;
+    bool isOnHold() const override;
+    void showNotice(std::string_view key, std::int64_t seconds) override;
+    void hideTransferBanner() override;
     void hidePaging() override;
     void hideToolBars() override;
     void showToolBarsForAWhile() override;
@@ -194,7 +199,7 @@ private:
     std::vector<std::shared_ptr<pf::ui::TrackingArea>> m_trackingAreas;
     std::vector<std::unique_ptr<pf::ObserverToken>> m_fullScreenObservers;
     // The collaborators hold this view by reference: they are made with it and go with it.
-    InCallTiles m_tiles;
+    std::shared_ptr<InCallTiles> m_tiles = InCallTiles::create();
     InCallShare m_share;
     InCallToolbar m_toolbar;
     std::shared_ptr<InCallNotices> m_notices = InCallNotices::create();
