@@ -35,8 +35,7 @@ std::shared_ptr<VideoHomeViewController> VideoHomeViewController::create() {
     return std::shared_ptr<VideoHomeViewController>(new VideoHomeViewController());
 }
 
-VideoHomeViewController::VideoHomeViewController()
-    : m_share(*this), m_toolbar(*this), m_session(*this), m_chatBadge(*this) {}
+VideoHomeViewController::VideoHomeViewController() : m_toolbar(*this), m_session(*this), m_chatBadge(*this) {}
 
 VideoHomeViewController::~VideoHomeViewController() = default;
 
@@ -110,7 +109,7 @@ void VideoHomeViewController::setRootViewAttribute() {
         setHidden(hidden, true);
     if (auto offset = cancelVideoConstraint()) offset->setConstant(20);
     m_caption->setUp();
-    m_share.setUp();
+    m_share->setUp();
     m_session.setUp();
     m_chatBadge.setUp();
     m_notices->setUp();
@@ -159,18 +158,18 @@ void VideoHomeViewController::observeFullScreen() {
     auto& center = pf::NotificationCenter::defaultCenter();
     struct Route {
         const char* name;
-        void (InCallShare::*method)();
+        void (VideoHomeViewController::*method)();
     };
     const Route routes[] = {
-        {pf::ui::kWindowWillEnterFullScreenNotification, &InCallShare::windowEnterFullScreen},
-        {pf::ui::kWindowWillExitFullScreenNotification, &InCallShare::windowExitFullScreen},
-        {pf::ui::kWindowDidEnterFullScreenNotification, &InCallShare::windowDidEnterFullScreen},
-        {pf::ui::kWindowDidExitFullScreenNotification, &InCallShare::windowDidExitFullScreen},
+        {pf::ui::kWindowWillEnterFullScreenNotification, &VideoHomeViewController::windowEnterFullScreen},
+        {pf::ui::kWindowWillExitFullScreenNotification, &VideoHomeViewController::windowExitFullScreen},
+        {pf::ui::kWindowDidEnterFullScreenNotification, &VideoHomeViewController::windowDidEnterFullScreen},
+        {pf::ui::kWindowDidExitFullScreenNotification, &VideoHomeViewController::windowDidExitFullScreen},
     };
     for (const Route& route : routes)
         m_fullScreenObservers.push_back(
             center.addObserver(route.name, nullptr, [weak, method = route.method](const pf::Notification&) {
-                if (auto self = weak.lock()) (self->share().*method)();
+                if (auto self = weak.lock()) ((*self).*method)();
             }));
 }
 
@@ -183,6 +182,7 @@ void VideoHomeViewController::connectParts() {
                         speakerView(), voteBtn(),     waterMarkLb(),  holdBg(),
                         numberTitle(), meetingBtn(),  groupBtn(),     inviteBtn()},
                        self);
+    m_share->connect({view(), shareBtn(), fullScreenBtn(), meetingBtn(), holdBg(), numberTitle()}, self);
     m_tiles->connect({videoBg(), waterMarkLb(), speakerView(), speakerNameLb(), videoLayoutBtn(),
                       cancelVideo(), leftPageBtn(), rightPageBtn(), pageNumberView(), pageNumberValue()},
                      self);
@@ -207,6 +207,38 @@ void VideoHomeViewController::hideTransferBanner() {
     m_notices->hideTransferBanner();
 }
 
+std::string VideoHomeViewController::confId() const {
+    return m_notices->confId();
+}
+
+void VideoHomeViewController::showWatermarkAgain() {
+    m_notices->showWatermarkAgain();
+}
+
+void VideoHomeViewController::showContent(const std::string& senderName) {
+    m_tiles->showContent(senderName);
+}
+
+void VideoHomeViewController::hideContent() {
+    m_tiles->hideContent();
+}
+
+void VideoHomeViewController::relayoutTiles() {
+    m_tiles->relayout();
+}
+
+void VideoHomeViewController::handOverTiles() {
+    m_tiles->handOverTiles();
+}
+
+void VideoHomeViewController::requestContentLayout() {
+    m_tiles->requestContentLayout();
+}
+
+void VideoHomeViewController::requestSpeakerLayout() {
+    m_tiles->requestSpeakerLayout();
+}
+
 void VideoHomeViewController::hidePaging() {
     m_tiles->hidePaging();
 }
@@ -229,11 +261,11 @@ void VideoHomeViewController::leaveMeetingChat() {
 }
 
 void VideoHomeViewController::hideReceivedContent() {
-    m_share.hideReceivedContent();
+    m_share->hideReceivedContent();
 }
 
 void VideoHomeViewController::stopShareForTransfer() {
-    m_share.stopForTransfer();
+    m_share->stopForTransfer();
 }
 
 // ---- Appearance and layout ----
@@ -352,7 +384,7 @@ void VideoHomeViewController::checkInEnd() {
 }
 
 void VideoHomeViewController::onContent(std::shared_ptr<KPContentInfo> info) {
-    m_share.onContent(std::move(info));
+    m_share->onContent(std::move(info));
 }
 
 void VideoHomeViewController::onNetworkQuality(float quality) {
@@ -437,19 +469,19 @@ void VideoHomeViewController::onHosterInfo(std::shared_ptr<KPHosterInfo> info) {
 }
 
 void VideoHomeViewController::onContentSourceStatusChange(std::shared_ptr<KPContentSourceStatus> status) {
-    m_share.onContentSourceStatusChange(std::move(status));
+    m_share->onContentSourceStatusChange(std::move(status));
 }
 
 void VideoHomeViewController::shareScreen(std::int32_t displayNumber) {
-    m_share.shareScreen(displayNumber);
+    m_share->shareScreen(displayNumber);
 }
 
 void VideoHomeViewController::shareApplication(std::shared_ptr<KPContentSourceInfo> source) {
-    m_share.shareApplication(std::move(source));
+    m_share->shareApplication(std::move(source));
 }
 
 void VideoHomeViewController::localContentClose() {
-    m_share.localContentClose();
+    m_share->localContentClose();
 }
 
 void VideoHomeViewController::getUserSet() {

@@ -31,7 +31,8 @@ class VideoHomeViewController : public pf::ui::ViewController,
                                 public InCallViewSeam,
                                 public ChatMessageListener,
                                 public InCallNoticesDelegate,
-                                public InCallTilesDelegate {
+                                public InCallTilesDelegate,
+                                public InCallShareDelegate {
 public:
     static constexpr const char* kLogTag = "VideoHomeViewController";
 
@@ -61,8 +62,7 @@ public:
 
     // ---- The collaborators ----
     InCallTiles& tiles() const { return *m_tiles; }
-    InCallShare& share() { return m_share; }
-    const InCallShare& share() const { return m_share; }
+    InCallShare& share() const { return *m_share; }
     InCallToolbar& toolbar() { return m_toolbar; }
     const InCallToolbar& toolbar() const { return m_toolbar; }
     InCallNotices& notices() const { return *m_notices; }
@@ -120,14 +120,14 @@ public:
     void getAlertViewWidth(const std::string& text) { m_notices->getAlertViewWidth(text); }
     void setLayoutMode(const std::vector<std::shared_ptr<KPSite>>& sites) { m_tiles->setLayoutMode(sites); }
     void changePageInfo() { m_tiles->changePageInfo(); }
-    void windowEnterFullScreen() { m_share.windowEnterFullScreen(); }
-    void windowExitFullScreen() { m_share.windowExitFullScreen(); }
-    void windowDidEnterFullScreen() { m_share.windowDidEnterFullScreen(); }
-    void windowDidExitFullScreen() { m_share.windowDidExitFullScreen(); }
+    void windowEnterFullScreen() { m_share->windowEnterFullScreen(); }
+    void windowExitFullScreen() { m_share->windowExitFullScreen(); }
+    void windowDidEnterFullScreen() { m_share->windowDidEnterFullScreen(); }
+    void windowDidExitFullScreen() { m_share->windowDidExitFullScreen(); }
     bool isVisible() const { return m_chatBadge.isVisible(); }
     void setIsVisible(bool visible) { m_chatBadge.setIsVisible(visible); }
-    bool isShareContent() const { return m_share.isShareContent(); }
-    void setIsShareContent(bool screen) { m_share.setIsShareContent(screen); }
+    bool isShareContent() const { return m_share->isShareContent(); }
+    void setIsShareContent(bool screen) { m_share->setIsShareContent(screen); }
 
     // ---- Outlets: a getter of each name and a setter set<Name>, over weak references ----
 #define VIDEO_HOME_OUTLET_ACCESSORS(Type, name, Name)                                                        \
@@ -180,6 +180,14 @@ private:
     bool isOnHold() const override;
     void showNotice(std::string_view key, std::int64_t seconds) override;
     void hideTransferBanner() override;
+    std::string confId() const override;
+    void showWatermarkAgain() override;
+    void showContent(const std::string& senderName) override;
+    void hideContent() override;
+    void relayoutTiles() override;
+    void handOverTiles() override;
+    void requestContentLayout() override;
+    void requestSpeakerLayout() override;
     void hidePaging() override;
     void hideToolBars() override;
     void showToolBarsForAWhile() override;
@@ -200,7 +208,7 @@ private:
     std::vector<std::unique_ptr<pf::ObserverToken>> m_fullScreenObservers;
     // The collaborators hold this view by reference: they are made with it and go with it.
     std::shared_ptr<InCallTiles> m_tiles = InCallTiles::create();
-    InCallShare m_share;
+    std::shared_ptr<InCallShare> m_share = InCallShare::create();
     InCallToolbar m_toolbar;
     std::shared_ptr<InCallNotices> m_notices = InCallNotices::create();
     std::shared_ptr<InCallCaption> m_caption = InCallCaption::create();
