@@ -178,5 +178,5 @@ void VideoHomeViewController::loadView() {
         (this->*h.set)(constraint(*root, h.name, h.constant));
     setView(root);
     connectParts();
-    m_toolbar.bind();
+    m_toolbar->bind();
 }

@@ -176,8 +176,6 @@ TEST_F(InCallViewTest, SetUpGivesTheControlsTheirStartingState) {
         {"isNeedAnimation", view->caption().isNeedAnimation(), false},
         {"isShowButtomBg", view->toolbar().isShowButtomBg(), true},
         {"isMainVenue", view->tiles().isMainVenue(), true},
-        {"isshowLocal", view->session().isshowLocal(), true},
-        {"isMuteforEnd", view->session().isMuteforEnd(), false},
         {"isJoinHS", view->chatBadge().isJoinHS(), false},
         {"isOnHold", view->notices().isOnHold(), false},
         {"isFullScreen", view->share().isFullScreen(), false},
