@@ -43,6 +43,11 @@ void store(const std::string& value, const char* key) {
     toolsFile::savePlistFile(pf::Value(value), key);
 }
 
+// The number as later windows show it; a ";password=..." part a link carried in it is not stored.
+void storeNumber(const std::string& number) {
+    store(KPUtils::withoutPasswordParts(number), Parameter::joinMeetingNumber);
+}
+
 // Documents/header.jpg when that file exists.
 std::optional<std::string> avatarFile() {
     auto documents = pf::Paths::documents();
@@ -113,7 +118,7 @@ void kpsdkJoin::joinConference(const KPJoinNumber& meeting, const std::string& n
     switch (type) {
     case joinMeetingTypes::join: {
         setUserImages(m_sdk, "ui_joinConference", avatarFile());
-        store(meeting.number, Parameter::joinMeetingNumber);
+        storeNumber(meeting.number);
         m_sdk.kp_joinConference(meeting.number, displayName, meeting.password, KPSvcCallType::conference);
         kpsdkwindows::showAndRing("ui_joinConference", std::nullopt, meeting.number);
         break;
@@ -138,7 +143,7 @@ void kpsdkJoin::anonymousJoin(const std::string& server, std::uint32_t port, con
     const std::string displayName = name.empty() ? KPUtils::judgeString(UtilsClass::loginName()) : name;
     store(displayName, Parameter::userNameInMeeting);
     setUserImages(m_sdk, "ui_anonymousJoin", std::nullopt); // a guest has no avatar of the account
-    store(number, Parameter::joinMeetingNumber);
+    storeNumber(number);
     kpsdkwindows::showAndRing("ui_anonymousJoin", std::nullopt, number);
     m_sdk.kp_joinConferenceWithLocation(server, port, number, displayName, password);
 }

@@ -115,31 +115,17 @@ void AnonymousJoinWindow::allRxActions() {
                 if (auto shown = field.lock()) shown->setStringValue(cleanDisplayName(typed));
             })
             .disposed(m_disposeBag);
-    if (auto button = joinBtn())
-        pf::rx::tap(*button)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->join();
-            })
-            .disposed(m_disposeBag);
-    if (auto button = cancelBtn())
-        pf::rx::tap(*button)
-            .subscribe([weak](pf::rx::Unit) {
-                auto self = weak.lock();
-                if (auto own = self ? self->window() : nullptr) own->orderOut();
-            })
-            .disposed(m_disposeBag);
-    if (auto camera = enableCameraBtn())
-        pf::rx::tap(*camera)
-            .subscribe([box = std::weak_ptr(camera)](pf::rx::Unit) {
-                if (auto on = box.lock()) (void)kpsdk::shared().kp_enableCamera(on->state() == 0);
-            })
-            .disposed(m_disposeBag);
-    if (auto mic = enableMicPhoneBtn())
-        pf::rx::tap(*mic)
-            .subscribe([box = std::weak_ptr(mic)](pf::rx::Unit) {
-                if (auto on = box.lock()) (void)kpsdk::shared().kp_enableMic(on->state() == 0);
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(joinBtn(), weak, m_disposeBag, &AnonymousJoinWindow::join);
+    pf::rx::onTap(cancelBtn(), weak, m_disposeBag, [](AnonymousJoinWindow& self) {
+        if (auto own = self.window()) own->orderOut();
+    });
+    // The switches hold their own state: each tap reads the button it came from.
+    auto camera = enableCameraBtn();
+    pf::rx::onTap(camera, std::weak_ptr(camera), m_disposeBag,
+                  [](pf::ui::Button& on) { (void)kpsdk::shared().kp_enableCamera(on.state() == 0); });
+    auto mic = enableMicPhoneBtn();
+    pf::rx::onTap(mic, std::weak_ptr(mic), m_disposeBag,
+                  [](pf::ui::Button& on) { (void)kpsdk::shared().kp_enableMic(on.state() == 0); });
 }
 
 void AnonymousJoinWindow::setInfo(const std::map<std::string, std::string>& query) {

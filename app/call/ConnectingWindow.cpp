@@ -46,12 +46,7 @@ void ConnectingWindow::windowDidLoad() {
         kChangeLanguageNotification, nullptr, [weak](const pf::Notification&) {
             if (auto self = weak.lock()) self->applyTexts();
         });
-    if (auto button = callendBtn())
-        pf::rx::tap(*button)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->cancel();
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(callendBtn(), weak, m_disposeBag, &ConnectingWindow::cancel);
 }
 
 void ConnectingWindow::startMusic(bool start, const std::optional<std::string>& text,

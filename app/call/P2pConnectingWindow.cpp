@@ -57,11 +57,7 @@ void P2pConnectingWindow::windowDidLoad() {
     }
     if (auto button = hangUpBtn()) {
         button->setTitle(callTexts::text("hangUp"));
-        pf::rx::tap(*button)
-            .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->hangUp();
-            })
-            .disposed(m_disposeBag);
+        pf::rx::onTap(button, pf::weakSelf(this), m_disposeBag, &P2pConnectingWindow::hangUp);
     }
 }
 

@@ -82,12 +82,8 @@ void ShareContentManagerWindow::windowDidLoad() {
     changeLanguage();
     setShareEnabled(false);
     if (auto bar = shareBottomView())
-        if (auto share = bar->shareBtn())
-            pf::rx::tap(*share)
-                .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-                    if (auto self = weak.lock()) self->sendAction();
-                })
-                .disposed(m_disposeBag);
+        pf::rx::onTap(bar->shareBtn(), pf::weakSelf(this), m_disposeBag,
+                      &ShareContentManagerWindow::sendAction);
     installChoiceCallbacks();
 }
 

@@ -1,8 +1,10 @@
 // The pinyin search key, built with ICU's Han-to-Latin transliterator (one instance, used under a
-// lock), and the case-insensitive search in it. The key grows linearly with the name.
+// lock), and the case-insensitive search in it. The key grows linearly with the name, and its
+// spellings come from the name's first kSpelledCharacters characters only.
 #include "app/chat/Pinyin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,7 +15,8 @@
 namespace pinyin {
 namespace {
 
-// Han characters to Latin syllables separated by single spaces, then accents and tone marks off.
+// Han characters to Latin syllables separated by single spaces, then accents and tone marks off;
+// of the first kSpelledCharacters characters only.
 std::string latin(const std::string& name) {
     static std::mutex mutex;
     static std::unique_ptr<icu::Transliterator> transliterator = [] {
@@ -23,6 +26,8 @@ std::string latin(const std::string& name) {
         return U_SUCCESS(status) ? std::move(made) : nullptr;
     }();
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
+    if (text.countChar32(0, text.length()) > static_cast<std::int32_t>(kSpelledCharacters))
+        text.truncate(text.moveIndex32(0, static_cast<std::int32_t>(kSpelledCharacters)));
     if (transliterator) {
         std::lock_guard lock(mutex);
         transliterator->transliterate(text);

@@ -4,7 +4,6 @@
 class AppLog;
 class BoolClass;
 class DDlogWrapper;
-class DispatchQueue;
 class FileManager;
 class InfoDictionary;
 class KPUtils;

@@ -181,25 +181,100 @@ std::size_t firstDecodedStar(std::string_view raw) {
     return std::string_view::npos;
 }
 
+// A digit of a percent escape, in either case; -1 when it is none.
+int escapeDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A raw query text decoded byte by byte, with the offset in the raw text where each decoded byte
+// was written (an escape that does not decode stays as written).
+struct DecodedText {
+    std::string text;
+    std::vector<std::size_t> rawOffsets;
+};
+
+DecodedText decodeWithOffsets(std::string_view raw) {
+    DecodedText out;
+    for (std::size_t i = 0; i < raw.size();) {
+        out.rawOffsets.push_back(i);
+        const int high = raw[i] == '%' && i + 2 < raw.size() ? escapeDigit(raw[i + 1]) : -1;
+        const int low = high < 0 ? -1 : escapeDigit(raw[i + 2]);
+        if (low < 0) {
+            out.text += raw[i++];
+            continue;
+        }
+        out.text += static_cast<char>(high * 16 + low);
+        i += 3;
+    }
+    return out;
+}
+
+// `raw` with the value of every ";key=value" part (read decoded) whose key reads as the password
+// shown as "***"; a reader that also splits at ";" would take it for the meeting's password.
+std::string maskedParts(std::string_view raw) {
+    const DecodedText decoded = decodeWithOffsets(raw);
+    const auto rawAt = [&](std::size_t index) {
+        return index < decoded.rawOffsets.size() ? decoded.rawOffsets[index] : raw.size();
+    };
+    std::string out;
+    std::size_t copied = 0; // raw bytes already in `out`
+    for (std::size_t start = 0; start <= decoded.text.size();) {
+        const std::size_t end = std::min(decoded.text.find(';', start), decoded.text.size());
+        const std::size_t equals = decoded.text.find('=', start);
+        if (equals < end && equals + 1 < end &&
+            KPUtilsToolbox::readsAsPasswordKey(decoded.text.substr(start, equals - start))) {
+            out.append(raw.substr(copied, rawAt(equals + 1) - copied)).append(kMasked);
+            copied = rawAt(end);
+        }
+        start = end + 1;
+    }
+    return out.append(raw.substr(copied));
+}
+
 // One "key=value" pair of a query as a log line may show it (see maskedLink).
 std::string maskedPair(std::string_view pair) {
     const std::size_t equals = pair.find('=');
     if (equals == std::string_view::npos) return std::string(pair); // its own key and value: no secret
     const std::string_view rawKey = pair.substr(0, equals);
     const std::string_view value = pair.substr(equals + 1);
+    if (KPUtilsToolbox::readsAsPasswordKey(rawKey) && !value.empty())
+        return std::string(rawKey) + "=" + std::string(kMasked);
     const std::optional<std::string> key = pf::percentDecode(rawKey);
-    if (!key) return std::string(pair); // skipped by the reader: it reaches no join
-    if (*key == "password" && !value.empty()) return std::string(rawKey) + "=" + std::string(kMasked);
-    if (*key == "confid") {
+    if (key && *key == "confid") {
         const std::size_t star = firstDecodedStar(value);
         const std::size_t rest = star == std::string_view::npos ? star : star + (value[star] == '*' ? 1 : 3);
         if (rest != std::string_view::npos && rest < value.size())
-            return std::string(rawKey) + "=" + std::string(value.substr(0, rest)) + std::string(kMasked);
+            return maskedParts(std::string(rawKey) + "=" + std::string(value.substr(0, rest)) +
+                               std::string(kMasked));
     }
-    return std::string(pair);
+    return maskedParts(pair);
 }
 
 } // namespace
+
+bool KPUtilsToolbox::readsAsPasswordKey(std::string_view key) {
+    const std::string decoded = pf::percentDecode(key).value_or(std::string(key));
+    std::string letters;
+    for (char c : decoded) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || std::isalnum(byte)) letters += static_cast<char>(std::tolower(byte));
+    }
+    return letters == "password";
+}
+
+std::string KPUtilsToolbox::withoutPasswordParts(std::string_view text) {
+    std::string out;
+    for (std::string_view part : split(text, ';')) {
+        const std::size_t equals = part.find('=');
+        if (equals != std::string_view::npos && readsAsPasswordKey(part.substr(0, equals))) continue;
+        if (!out.empty()) out += ';';
+        out.append(part);
+    }
+    return out;
+}
 
 std::string KPUtilsToolbox::maskedLink(std::string_view url) {
     const std::size_t question = url.find('?');

@@ -48,11 +48,23 @@ public:
     // longer query that do not decode are skipped.
     static std::optional<pf::Dictionary> getURLParameters(std::string_view url);
 
-    // `url` as a log line may show it: in its query, the value of each pair whose key decodes to
-    // "password" reads "***", and so does everything after the first "*" (or "%2A") of a
-    // "confid" value, the meeting's password in a join number. Keys and values are read decoded,
-    // as getURLParameters reads them ("pass%77ord" is "password"); the rest stays as written.
+    // `url` as a log line may show it: in its query, the value of each pair whose key reads as
+    // the password (readsAsPasswordKey) reads "***", and so does everything after the first "*"
+    // (or "%2A") of a "confid" value, the meeting's password in a join number, and the value of
+    // each ";key=value" part within a pair whose key reads as the password. Keys and values are
+    // read decoded, as getURLParameters reads them ("pass%77ord" is "password"); the rest stays
+    // as written.
     static std::string maskedLink(std::string_view url);
+
+    // Whether a query key reads as "password" in another spelling: percent-decoded (when it
+    // decodes), in any case, and with whatever is no letter or digit between its letters left
+    // out ("PASSWORD", "pass+word", "Pass_Word", "pass%20word"; not "passwords").
+    static bool readsAsPasswordKey(std::string_view key);
+
+    // `text` (a meeting number as a link or a person gave it) without each ";"-separated
+    // "key=value" part whose key reads as the password: "1001;password=9" is "1001". What of
+    // a number may be stored.
+    static std::string withoutPasswordParts(std::string_view text);
 
     // The chat's time label for a moment (ms since 1970) against now (the main run loop's
     // clock), in the local zone, comparing whole calendar dates: other year "yyyy-MM-dd hh:mm",

@@ -24,7 +24,8 @@ namespace {
 
 constexpr std::string_view kTokenKey = "token"; // the settings key kept in the keychain
 // A settings file holds a few dozen short values (a few KiB); a larger one is refused before it
-// is parsed, so a stuffed file cannot hold the start for minutes or fill the memory.
+// is parsed, so a stuffed file cannot hold the start for minutes or fill the memory, and is
+// never written.
 constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
 
 // Plain log lines go to standard error, which the start-up routine sends to the app log.
@@ -151,9 +152,14 @@ pf::Result<std::shared_ptr<const pf::Dictionary>> readSettings(const fs::path& f
 
 // Replaces the file with `settings` and keeps them as the last read, so the next read parses
 // nothing. Should another writer replace the file meanwhile, its bytes differ from ours and are
-// parsed at the next read.
+// parsed at the next read. Settings larger than the reader takes are not written: the file
+// keeps what it held, rather than becoming one that the next start reads as the defaults.
 pf::Result<void> writeSettings(const fs::path& file, pf::Dictionary settings) {
-    auto bytes = pf::PropertyList::serialize(pf::Value(settings));
+    auto bytes = pf::PropertyList::serialize(pf::Value(settings), pf::PlistFormat::xml, kMaxSettingsBytes);
+    if (!bytes && bytes.error().code == EFBIG)
+        return pf::Error{EFBIG, file.string() + ": the settings would be larger than " +
+                                    std::to_string(kMaxSettingsBytes >> 20) +
+                                    " MiB, too large for a settings file, not written"};
     if (!bytes) return pf::Error{bytes.error().code, file.string() + ": " + bytes.error().message};
     SettingsCache& cache = settingsCache();
     {

@@ -5,10 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/bridge/kpsdk.h"
+#include "app/bridge/PasswordChange.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/Notifications.h"
-#include "app/core/Parameter.h"
 #include "app/core/RememberedPassword.h"
 #include "app/core/toolsFile.h"
 #include "app/home/HomeTexts.h"
@@ -16,8 +15,6 @@
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/kpsdk/KPAccountObjects.h"
-#include "platform/kpsdk/KPEnums.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
@@ -32,16 +29,6 @@ constexpr double kFieldHeight = 36;
 void showNotice(const std::string& notice) {
     ProgressHUD::show(notice, "", ProgressHUDMode::text, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
                       ProgressHUDPosition::center, true);
-}
-
-// The engine's current policy; an engine that answers none counts as one without rules.
-KPPasswordPolicyInfo currentPolicy() {
-    auto policy = kpsdk::shared().kp_getPasswordPolicy();
-    return policy ? *policy : KPPasswordPolicyInfo{};
-}
-
-bool strengthCheckEnabled() {
-    return Parameter::getParameterWithBool(Parameter::passwordStrengthCheckEnabled);
 }
 
 std::shared_ptr<pf::ui::SecureTextField> secureField(const char* id, double y) {
@@ -107,11 +94,7 @@ void ChangePasswordWC::windowDidLoad() {
     auto save = saveBtn();
     if (!oldField || !newField || !confirm || !save) return;
     dialogParts::enableWhenPasswordsTyped(*oldField, *newField, *confirm, *save, m_disposeBag);
-    pf::rx::tap(*save)
-        .subscribe([weak](pf::rx::Unit) {
-            if (auto self = weak.lock()) self->save();
-        })
-        .disposed(m_disposeBag);
+    pf::rx::onTap(save, weak, m_disposeBag, &ChangePasswordWC::save);
 }
 
 void ChangePasswordWC::changeLanguage() {
@@ -120,16 +103,12 @@ void ChangePasswordWC::changeLanguage() {
     if (auto field = oldPsdTF()) field->setPlaceholderString(homeTexts::text("cp_oldpsdplaceholder"));
     if (auto field = newPsdTF()) field->setPlaceholderString(homeTexts::text("cp_newpsdplaceholder"));
     if (auto field = confirmPsdTF()) field->setPlaceholderString(homeTexts::text("cp_confirmpsd"));
-    if (strengthCheckEnabled()) getPasswordPolicy();
+    if (PasswordChange::isStrengthCheckEnabled()) getPasswordPolicy();
     if (auto button = saveBtn()) button->setTitle(homeTexts::text("cp_save"));
 }
 
 void ChangePasswordWC::getPasswordPolicy() {
-    const KPPasswordPolicyInfo policy = currentPolicy();
-    const std::string rules = toolsFile::translationPasswordRequired(
-        std::to_string(policy.minLength), std::to_string(policy.maxLength), policy.specialChars.value_or(""),
-        policy.lowercaseLettersRequired, policy.uppercaseLettersRequired, policy.numeralsRequired,
-        policy.specialCharactersRequired);
+    const std::string rules = PasswordChange::rulesText();
     if (auto label = rulesPromptLb()) label->setStringValue(rules);
 }
 
@@ -145,21 +124,8 @@ void ChangePasswordWC::save() {
     auto confirm = confirmPsdTF();
     if (!oldField || !newField || !confirm) return;
     const std::string newPassword = newField->stringValue();
-    const std::optional<std::string> oldPassword =
-        RememberedPassword::oldPasswordFor(oldField->stringValue());
-    if (!oldPassword) return showNotice(homeTexts::text("cp_passwordErr"));
-    if (confirm->stringValue() != newPassword) return showNotice(homeTexts::text("cp_notmatch"));
-    if (strengthCheckEnabled() &&
-        kpsdk::shared().kp_validationResult(newPassword) != KPPasswordValidationResult::acceptable) {
-        const KPPasswordPolicyInfo policy = currentPolicy();
-        return showNotice(toolsFile::passwordErr(
-            std::to_string(policy.minLength), std::to_string(policy.maxLength),
-            policy.specialChars.value_or(""), policy.lowercaseLettersRequired,
-            policy.uppercaseLettersRequired, policy.numeralsRequired, policy.specialCharactersRequired));
-    }
-    // Any refusal of the service (wrong old password, policy, letters or numerals) reads alike.
-    if (kpsdk::shared().kp_changePassword(*oldPassword, newPassword) != KPSdkCode::kSuccess)
-        return showNotice(homeTexts::text("cp_failed"));
+    if (auto refused = PasswordChange::save(oldField->stringValue(), newPassword, confirm->stringValue()))
+        return showNotice(*refused);
     // Unlike the sign-in's page (whose login window remembers the password and hides the page),
     // this window remembers it itself and stays open: the next change and the next automatic
     // sign-in need the password the service now holds.

@@ -106,16 +106,8 @@ void CheckVersionWin::windowDidLoad() {
     if (!left || !right) return;
     left->setTitle(localized("alert.cancel"));
     right->setTitle(localized("alert.update"));
-    pf::rx::tap(*left)
-        .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-            if (auto self = weak.lock()) self->cancelAction();
-        })
-        .disposed(m_disposeBag);
-    pf::rx::tap(*right)
-        .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-            if (auto self = weak.lock()) self->mainAction();
-        })
-        .disposed(m_disposeBag);
+    pf::rx::onTap(left, pf::weakSelf(this), m_disposeBag, &CheckVersionWin::cancelAction);
+    pf::rx::onTap(right, pf::weakSelf(this), m_disposeBag, &CheckVersionWin::mainAction);
 }
 
 bool CheckVersionWin::storedIsNewer() const {

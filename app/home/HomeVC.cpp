@@ -164,21 +164,10 @@ void HomeVC::allRxActions() {
         })
         .disposed(m_disposeBag);
 
-    if (auto avatar = userHeadBtn())
-        pf::rx::tap(*avatar)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->showProfileWindow();
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(userHeadBtn(), weak, m_disposeBag, &HomeVC::showProfileWindow);
     for (auto [tab, button] : {std::pair{Tab::meetings, meetingBtn()}, std::pair{Tab::contacts, contactBtn()},
-                               std::pair{Tab::settings, settingBtn()}}) {
-        if (!button) continue;
-        pf::rx::tap(*button)
-            .subscribe([weak, tab](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->showTab(tab);
-            })
-            .disposed(m_disposeBag);
-    }
+                               std::pair{Tab::settings, settingBtn()}})
+        pf::rx::onTap(button, weak, m_disposeBag, [tab](HomeVC& self) { self.showTab(tab); });
 }
 
 void HomeVC::select(Tab tab) {

@@ -77,11 +77,7 @@ void HomeWebVC::viewDidLoad() {
     if (auto reload = reloadBtn()) {
         reload->setTitle(localized("alert.reload"));
         // After a failed load a person can try again; the address is built anew.
-        pf::rx::tap(*reload)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->getWebUrl();
-            })
-            .disposed(m_disposeBag);
+        pf::rx::onTap(reload, weak, m_disposeBag, &HomeWebVC::getWebUrl);
     }
     auto& center = pf::NotificationCenter::defaultCenter();
     m_languageObserver = center.addObserver(kChangeLanguageNotification, nullptr, [weak](const pf::Notification&) {

@@ -198,32 +198,17 @@ void JoinMeetingWindow::bindNumberAndName(JoinPage& page) {
 
 void JoinMeetingWindow::bindButtons(JoinPage& page) {
     auto weak = pf::weakSelf(this);
-    if (auto camera = page.cameraBtn())
-        pf::rx::tap(*camera)
-            .subscribe([box = std::weak_ptr(camera)](pf::rx::Unit) {
-                if (auto on = box.lock()) (void)kpsdk::shared().kp_enableCamera(on->state() == 0);
-            })
-            .disposed(m_disposeBag);
-    if (auto mic = page.micBtn())
-        pf::rx::tap(*mic)
-            .subscribe([box = std::weak_ptr(mic)](pf::rx::Unit) {
-                if (auto on = box.lock()) (void)kpsdk::shared().kp_enableMic(on->state() == 0);
-            })
-            .disposed(m_disposeBag);
-    if (auto button = page.showHistoryBtn())
-        pf::rx::tap(*button)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->toggleHistory();
-            })
-            .disposed(m_disposeBag);
+    // The switches hold their own state: each tap reads the button it came from.
+    auto camera = page.cameraBtn();
+    pf::rx::onTap(camera, std::weak_ptr(camera), m_disposeBag,
+                  [](pf::ui::Button& on) { (void)kpsdk::shared().kp_enableCamera(on.state() == 0); });
+    auto mic = page.micBtn();
+    pf::rx::onTap(mic, std::weak_ptr(mic), m_disposeBag,
+                  [](pf::ui::Button& on) { (void)kpsdk::shared().kp_enableMic(on.state() == 0); });
+    pf::rx::onTap(page.showHistoryBtn(), weak, m_disposeBag, &JoinMeetingWindow::toggleHistory);
     for (auto [button, media] :
          {std::pair{page.videoBtn(), Media::video}, std::pair{page.audioBtn(), Media::audioOnly}})
-        if (button)
-            pf::rx::tap(*button)
-                .subscribe([weak, media](pf::rx::Unit) {
-                    if (auto self = weak.lock()) self->join(media);
-                })
-                .disposed(m_disposeBag);
+        pf::rx::onTap(button, weak, m_disposeBag, [media](JoinMeetingWindow& self) { self.join(media); });
 }
 
 void JoinMeetingWindow::toggleHistory() {

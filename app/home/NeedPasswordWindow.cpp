@@ -66,11 +66,7 @@ void NeedPasswordWindow::windowDidLoad() {
         .disposed(m_disposeBag);
     // After the binding's first value: usable when first shown, even with the field empty.
     button->setButtonState(QNSTAnswerButtonState::normal);
-    pf::rx::tap(*button)
-        .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-            if (auto self = weak.lock()) self->confirm();
-        })
-        .disposed(m_disposeBag);
+    pf::rx::onTap(button, pf::weakSelf(this), m_disposeBag, &NeedPasswordWindow::confirm);
 }
 
 void NeedPasswordWindow::changeLanguage() {

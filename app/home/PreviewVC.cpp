@@ -116,18 +116,8 @@ void PreviewVC::bindControls() {
             if (auto self = weak.lock()) self->render(frame);
         })
         .disposed(m_disposeBag);
-    if (auto open = showCameraBtn())
-        pf::rx::tap(*open)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->toggleCameraList();
-            })
-            .disposed(m_disposeBag);
-    if (auto highFps = highFpsBtn())
-        pf::rx::tap(*highFps)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->highFrameRateTapped();
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(showCameraBtn(), weak, m_disposeBag, &PreviewVC::toggleCameraList);
+    pf::rx::onTap(highFpsBtn(), weak, m_disposeBag, &PreviewVC::highFrameRateTapped);
 }
 
 void PreviewVC::render(const std::shared_ptr<KPFrame>& frame) {

@@ -131,12 +131,7 @@ void RoutineVC::viewDidLoad() {
         });
     changeLanguage();
     auto weak = pf::weakSelf(this);
-    if (auto open = changeLanguageBtn())
-        pf::rx::tap(*open)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->toggleLanguageList();
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(changeLanguageBtn(), weak, m_disposeBag, &RoutineVC::toggleLanguageList);
     bindSwitches();
     if (auto list = chooseLanguageView()) {
         setAroundshadow(*list);
@@ -167,20 +162,14 @@ void RoutineVC::viewDidLoad() {
 void RoutineVC::bindSwitches() {
     auto weak = pf::weakSelf(this);
     for (const Switch& each : switches()) {
-        auto button = (this->*each.button)();
-        if (!button) continue;
-        pf::rx::tap(*button)
-            .subscribe([weak, &each](pf::rx::Unit) {
-                auto self = weak.lock();
-                if (!self) return;
-                auto clicked = (self.get()->*each.button)();
-                if (!clicked) return;
-                // The button has already changed its state when the tap arrives.
-                const bool on = clicked->state() == 1;
-                Parameter::saveParameterWithBool(each.onMeansOff ? !on : on, each.key);
-                if (each.apply) each.apply(Parameter::getParameterWithBool(each.key));
-            })
-            .disposed(m_disposeBag);
+        pf::rx::onTap((this->*each.button)(), weak, m_disposeBag, [&each](RoutineVC& self) {
+            auto clicked = (self.*each.button)();
+            if (!clicked) return;
+            // The button has already changed its state when the tap arrives.
+            const bool on = clicked->state() == 1;
+            Parameter::saveParameterWithBool(each.onMeansOff ? !on : on, each.key);
+            if (each.apply) each.apply(Parameter::getParameterWithBool(each.key));
+        });
     }
 }
 

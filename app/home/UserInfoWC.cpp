@@ -198,21 +198,12 @@ void UserInfoWC::allRxActions() {
             if (auto self = weak.lock()) self->showAvatar(path);
         })
         .disposed(m_disposeBag);
-    if (auto rename = changeNameBtn())
-        pf::rx::tap(*rename)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->startRename();
-            })
-            .disposed(m_disposeBag);
-    if (auto changeHead = changeHeadImgBtn())
-        pf::rx::tap(*changeHead)
-            .subscribe([](pf::rx::Unit) {
-                auto head = windowCenter::shared().get(windowCenter::Window::headWindow);
-                if (!head)
-                    return DDlogWrapper::info("changeHeadImgBtn: no avatar window: " + head.error().message);
-                if (auto shown = head.value()->window()) shown->makeKeyAndOrderFront();
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(changeNameBtn(), weak, m_disposeBag, &UserInfoWC::startRename);
+    pf::rx::onTap(changeHeadImgBtn(), m_disposeBag, [] {
+        auto head = windowCenter::shared().get(windowCenter::Window::headWindow);
+        if (!head) return DDlogWrapper::info("changeHeadImgBtn: no avatar window: " + head.error().message);
+        if (auto shown = head.value()->window()) shown->makeKeyAndOrderFront();
+    });
     if (auto name = disPlayNameTF()) {
         // The current text comes first; only a person's edits are filtered.
         pf::rx::text(*name)

@@ -1,19 +1,12 @@
 // ChangePasswordLoginPage: its nib, texts, the form binding and the save steps.
 #include "app/login/ChangePasswordLoginPage.h"
 
-#include <optional>
-
-#include "app/bridge/kpsdk.h"
-#include "app/core/Parameter.h"
-#include "app/core/RememberedPassword.h"
-#include "app/core/toolsFile.h"
+#include "app/bridge/PasswordChange.h"
 #include "app/login/LoginPageParts.h"
 #include "app/login/LoginTexts.h"
 #include "app/widgets/DialogParts.h"
 #include "app/widgets/ProgressHUD.h"
 #include "platform/foundation/WeakSelf.h"
-#include "platform/kpsdk/KPAccountObjects.h"
-#include "platform/kpsdk/KPEnums.h"
 #include "platform/rx/ControlBindings.h"
 #include "platform/ui/Storyboard.h"
 
@@ -29,30 +22,6 @@ std::string homeText(std::string_view key) {
 void showNotice(const std::string& text) {
     ProgressHUD::show(text, "", ProgressHUDMode::text, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
                       ProgressHUDPosition::center, true);
-}
-
-// The engine's current policy; an engine that answers none counts as one without rules.
-KPPasswordPolicyInfo currentPolicy() {
-    auto policy = kpsdk::shared().kp_getPasswordPolicy();
-    return policy ? *policy : KPPasswordPolicyInfo{};
-}
-
-std::string ruleText(const KPPasswordPolicyInfo& policy) {
-    return toolsFile::translationPasswordRequired(
-        std::to_string(policy.minLength), std::to_string(policy.maxLength), policy.specialChars.value_or(""),
-        policy.lowercaseLettersRequired, policy.uppercaseLettersRequired, policy.numeralsRequired,
-        policy.specialCharactersRequired);
-}
-
-std::string rejectionText(const KPPasswordPolicyInfo& policy) {
-    return toolsFile::passwordErr(std::to_string(policy.minLength), std::to_string(policy.maxLength),
-                                  policy.specialChars.value_or(""), policy.lowercaseLettersRequired,
-                                  policy.uppercaseLettersRequired, policy.numeralsRequired,
-                                  policy.specialCharactersRequired);
-}
-
-bool strengthCheckEnabled() {
-    return Parameter::getParameterWithBool(Parameter::passwordStrengthCheckEnabled);
 }
 
 } // namespace
@@ -104,12 +73,12 @@ void ChangePasswordLoginPage::changeLanguage() {
     if (auto field = oldPsdTF()) field->setPlaceholderString(homeText("cp_oldpsdplaceholder"));
     if (auto field = newPsdTF()) field->setPlaceholderString(homeText("cp_newpsdplaceholder"));
     if (auto field = confirmPsdTF()) field->setPlaceholderString(homeText("cp_confirmpsd"));
-    if (strengthCheckEnabled()) getPasswordPolicy();
+    if (PasswordChange::isStrengthCheckEnabled()) getPasswordPolicy();
     if (auto button = saveBtn()) button->setTitle(homeText("cp_save"));
 }
 
 void ChangePasswordLoginPage::getPasswordPolicy() {
-    const std::string rules = ruleText(currentPolicy());
+    const std::string rules = PasswordChange::rulesText();
     if (auto label = rulesPromptLb()) label->setStringValue(rules);
 }
 
@@ -127,11 +96,7 @@ void ChangePasswordLoginPage::setUpAtFirstDraw() {
     auto save = saveBtn();
     if (!oldField || !newField || !confirm || !save) return;
     dialogParts::enableWhenPasswordsTyped(*oldField, *newField, *confirm, *save, m_disposeBag);
-    pf::rx::tap(*save)
-        .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-            if (auto self = weak.lock()) self->save();
-        })
-        .disposed(m_disposeBag);
+    pf::rx::onTap(save, pf::weakSelf(this), m_disposeBag, &ChangePasswordLoginPage::save);
 }
 
 void ChangePasswordLoginPage::save() {
@@ -140,17 +105,8 @@ void ChangePasswordLoginPage::save() {
     auto confirm = confirmPsdTF();
     if (!oldField || !newField || !confirm) return;
     const std::string newPassword = newField->stringValue();
-    // Nothing remembered must not leave the user stuck here, whose back button may be locked.
-    const std::optional<std::string> oldPassword =
-        RememberedPassword::oldPasswordFor(oldField->stringValue());
-    if (!oldPassword) return showNotice(homeText("cp_passwordErr"));
-    if (confirm->stringValue() != newPassword) return showNotice(homeText("cp_notmatch"));
-    if (strengthCheckEnabled() &&
-        kpsdk::shared().kp_validationResult(newPassword) != KPPasswordValidationResult::acceptable)
-        return showNotice(rejectionText(currentPolicy()));
-    // The engine's refusal is reported by its code alone.
-    if (kpsdk::shared().kp_changePassword(*oldPassword, newPassword) != KPSdkCode::kSuccess)
-        return showNotice(homeText("cp_failed"));
+    if (auto refused = PasswordChange::save(oldField->stringValue(), newPassword, confirm->stringValue()))
+        return showNotice(*refused);
     auto self = shared_from_this(); // the callback may hide the page
     // Unlike the change-password window, the page leaves remembering the new password to the
     // login window, which also hides it, and empties all three fields.

@@ -189,12 +189,7 @@ void JoinPage::setUpAtFirstDraw() {
     if (m_hostedByDialog) return; // a hosting dialog sets its page up itself
     loginParts::whiteBackground(view());
     if (auto list = historyView()) setAroundshadow(*list);
-    if (auto button = showHistoryBtn())
-        pf::rx::tap(*button)
-            .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->toggleHistory();
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(showHistoryBtn(), pf::weakSelf(this), m_disposeBag, &JoinPage::toggleHistory);
     kpsdk::shared()
         .rx()
         .deleteHistory()

@@ -26,7 +26,7 @@ void LoginBindings::allRxActions() {
     auto view = pf::weakSelf(&m_view);
     bindEngine();
     if (auto button = m_view.advanceSetBtn())
-        pf::rx::onEach(pf::rx::tap(*button), view, m_disposeBag, [](LoginVC&) {
+        pf::rx::onTap(button, view, m_disposeBag, [](LoginVC&) {
             auto settings = windowCenter::shared().settingWindow();
             if (!settings) {
                 DDlogWrapper::info("login window: no settings window: " + settings.error().message);
@@ -35,8 +35,7 @@ void LoginBindings::allRxActions() {
             if (auto shown = settings.value()->window()) shown->makeKeyAndOrderFront();
         });
     if (auto button = m_view.backBtn())
-        pf::rx::onEach(pf::rx::tap(*button), view, m_disposeBag,
-                       [](LoginVC& self) { self.pages().backAction(); });
+        pf::rx::onTap(button, view, m_disposeBag, [](LoginVC& self) { self.pages().backAction(); });
     bindPageMoves();
     bindJoinPage();
     bindEnterKeys();
@@ -65,54 +64,47 @@ void LoginBindings::bindPageMoves() {
     if (auto page = m_view.loginModes()) {
         if (auto button = page->privateBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().chooseLoginType(LoginTypes::privateServer); });
+            pf::rx::onTap(button, view, bag,
+                          [](LoginVC& self) { self.pages().chooseLoginType(LoginTypes::privateServer); });
         }
         if (auto button = page->cloudBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().chooseLoginType(LoginTypes::cloud); });
+            pf::rx::onTap(button, view, bag,
+                          [](LoginVC& self) { self.pages().chooseLoginType(LoginTypes::cloud); });
         }
     }
     if (auto page = m_view.joinModes()) {
         if (auto button = page->joinBtn())
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().openJoinPage(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.pages().openJoinPage(); });
         if (auto button = page->loginBtn())
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().openLoginPage(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.pages().openLoginPage(); });
     }
     if (auto page = m_view.loginPage()) {
         if (auto button = page->changeLoginMethodBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().switchLoginMethod(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.pages().switchLoginMethod(); });
         }
         if (auto signIn = page->animationButton())
             if (auto face = signIn->customButton()) {
                 face->setButtonState(QNSTAnswerButtonState::normal);
-                pf::rx::onEach(pf::rx::tap(*face), view, bag,
-                               [](LoginVC& self) { self.signIn().loginAction(); });
+                pf::rx::onTap(face, view, bag, [](LoginVC& self) { self.signIn().loginAction(); });
             }
         if (auto button = page->wxBtn())
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.signIn().wxLoginAction(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.signIn().wxLoginAction(); });
         if (auto overlay = page->webPage())
             if (auto cancel = overlay->cancelBtn())
-                pf::rx::onEach(pf::rx::tap(*cancel), view, bag, [](LoginVC& self) {
+                pf::rx::onTap(cancel, view, bag, [](LoginVC& self) {
                     if (auto sheet = self.loginPage() ? self.loginPage()->webPage() : nullptr)
                         sheet->setHidden(true);
                 });
         if (auto button = page->ssoBtn())
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().openSSOPage(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.pages().openSSOPage(); });
         if (auto button = page->serverBtn())
-            pf::rx::onEach(pf::rx::tap(*button), view, bag, [](LoginVC& self) {
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) {
                 self.pages().openSetPage(LoginPages::setServerPageFromLogin);
             });
         if (auto button = page->getVCodeBtn())
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.signIn().requestVerificationCode(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.signIn().requestVerificationCode(); });
     }
 }
 
@@ -130,13 +122,12 @@ void LoginBindings::bindJoinPage() {
             })
             .disposed(bag);
     if (auto button = page->serverBtn())
-        pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                       [](LoginVC& self) { self.pages().openSetPage(LoginPages::setServerPageFromJoin); });
+        pf::rx::onTap(button, view, bag,
+                      [](LoginVC& self) { self.pages().openSetPage(LoginPages::setServerPageFromJoin); });
     if (auto button = page->cameraBtn())
-        pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                       [](LoginVC& self) { self.joining().cameraSwitched(); });
+        pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.joining().cameraSwitched(); });
     if (auto button = page->micBtn())
-        pf::rx::onEach(pf::rx::tap(*button), view, bag, [](LoginVC& self) { self.joining().micSwitched(); });
+        pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.joining().micSwitched(); });
     auto video = page->videoBtn();
     auto audio = page->audioBtn();
     if (auto field = page->confNumTf()) {
@@ -151,29 +142,26 @@ void LoginBindings::bindJoinPage() {
     }
     if (video) {
         video->setButtonState(QNSTAnswerButtonState::normal);
-        pf::rx::onEach(pf::rx::tap(*video), view, bag, [](LoginVC& self) {
+        pf::rx::onTap(video, view, bag, [](LoginVC& self) {
             self.joining().guestJoin(LoginGuestJoin::JoinEntry::videoButton);
         });
     }
     if (audio) {
         audio->setButtonState(QNSTAnswerButtonState::normal);
-        pf::rx::onEach(pf::rx::tap(*audio), view, bag, [](LoginVC& self) {
+        pf::rx::onTap(audio, view, bag, [](LoginVC& self) {
             self.joining().guestJoin(LoginGuestJoin::JoinEntry::audioButton);
         });
     }
     if (auto settings = m_view.setPage())
         if (auto button = settings->saveBtn()) {
             button->setButtonState(QNSTAnswerButtonState::normal);
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().saveServerSettings(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.pages().saveServerSettings(); });
         }
     if (auto sso = m_view.ssoPage()) {
         if (auto button = sso->changeModeBtn())
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().switchSSOType(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.pages().switchSSOType(); });
         if (auto button = sso->loginBtn())
-            pf::rx::onEach(pf::rx::tap(*button), view, bag,
-                           [](LoginVC& self) { self.pages().saveSSOAddress(); });
+            pf::rx::onTap(button, view, bag, [](LoginVC& self) { self.pages().saveSSOAddress(); });
     }
 }
 

@@ -83,17 +83,9 @@ void TwoFactorPage::setUpAtFirstDraw() {
     auto signIn = loginBtn();
     auto face = signIn ? signIn->customButton() : nullptr;
     if (!send || !face) return;
-    pf::rx::tap(*send)
-        .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-            if (auto self = weak.lock()) self->requestCode();
-        })
-        .disposed(m_disposeBag);
+    pf::rx::onTap(send, pf::weakSelf(this), m_disposeBag, &TwoFactorPage::requestCode);
     face->setButtonState(QNSTAnswerButtonState::normal);
-    pf::rx::tap(*face)
-        .subscribe([weak = pf::weakSelf(this)](pf::rx::Unit) {
-            if (auto self = weak.lock()) self->signInWithCode();
-        })
-        .disposed(m_disposeBag);
+    pf::rx::onTap(face, pf::weakSelf(this), m_disposeBag, &TwoFactorPage::signInWithCode);
 }
 
 void TwoFactorPage::requestCode() {

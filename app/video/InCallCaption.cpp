@@ -5,13 +5,15 @@
 #include "app/core/KPUtils.h"
 #include "app/video/InCallViews.h"
 #include "app/video/TileGeometry.h"
-#include "app/video/VideoHomeViewController.h"
+#include "app/video/TextMeasuring.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/kpsdk/KPCallObjects.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
 
 namespace {
 
@@ -37,19 +39,22 @@ double passSeconds(std::int32_t speed) {
 
 } // namespace
 
-InCallCaption::InCallCaption(VideoHomeViewController& view) : m_view(view) {}
+std::shared_ptr<InCallCaption> InCallCaption::create() {
+    return std::shared_ptr<InCallCaption>(new InCallCaption());
+}
 
 void InCallCaption::creatMessageView() {
-    const double width =
-        m_view.videoBg() ? m_view.videoBg()->bounds().width() : m_view.view()->bounds().width();
+    auto root = m_views.root.lock();
+    if (!root) return;
+    const double width = videoArea().width;
     m_messageView = pf::ui::View::create({0, 300, width, 40});
     m_messageView->setIdentifier("messageView");
     setBackgroundColor(*m_messageView, pf::ui::Color::rgb(67.0 / 255, 129.0 / 255, 1));
     m_messageView->setHidden(true);
-    if (auto bottom = m_view.buttomViewBg())
-        m_view.view()->addSubview(m_messageView, pf::ui::View::Ordering::below, bottom);
+    if (auto bottom = m_views.buttomViewBg.lock())
+        root->addSubview(m_messageView, pf::ui::View::Ordering::below, bottom);
     else
-        m_view.view()->addSubview(m_messageView);
+        root->addSubview(m_messageView);
     for (auto* field : {&m_messageField, &m_staticField}) {
         *field = pf::ui::TextField::create({0, 0, width, 40});
         (*field)->setFont(pf::ui::Font::systemFont(15));
@@ -68,19 +73,20 @@ void InCallCaption::creatMessageView() {
 }
 
 pf::ui::Size InCallCaption::videoArea() const {
-    auto area = m_view.videoBg();
-    return area ? area->bounds().size : m_view.view()->bounds().size;
+    if (auto area = m_views.videoBg.lock()) return area->bounds().size;
+    auto root = m_views.root.lock();
+    return root ? root->bounds().size : pf::ui::Size{};
 }
 
 void InCallCaption::onMessageOverlay(std::shared_ptr<KPMessageOverlay> overlay) {
     if (!overlay) return;
-    incall::later(m_view, [overlay](VideoHomeViewController& view) {
+    incall::later(*this, [overlay](InCallCaption& caption) {
         if (overlay->enable) {
-            view.caption().showCaption(*overlay);
+            caption.showCaption(*overlay);
             return;
         }
         DDlogWrapper::info("[Info] 10042 user receive close message");
-        view.caption().stopCaption();
+        caption.stopCaption();
     });
 }
 
@@ -98,7 +104,7 @@ void InCallCaption::showStaticCaption(const KPMessageOverlay& overlay, const std
                                       double width) {
     auto field = m_staticField;
     if (!field) return;
-    const pf::ui::Rect box = m_view.getLabelHeightWithText(content, 2 * width, overlay.fontSize);
+    const pf::ui::Rect box = getLabelHeightWithText(content, 2 * width, overlay.fontSize);
     setHidden(m_messageField, true);
     field->setHidden(false);
     field->setFont(pf::ui::Font::systemFont(overlay.fontSize));
@@ -123,7 +129,7 @@ void InCallCaption::showCaption(const KPMessageOverlay& overlay) {
     m_messagecount = overlay.displayRepetitions;
     strip->setFrame({0, static_cast<double>(m_verticalBorder) * (area.height - kStripBottomSpace) / 100,
                      area.width, kStripHeight});
-    const double textWidth = m_view.getWidthWithText(content, kStripHeight, overlay.fontSize);
+    const double textWidth = getWidthWithText(content, kStripHeight, overlay.fontSize);
     field->setFrame(
         {0, 0, textWidth > area.width ? textWidth + kWideCaptionMargin : area.width, kStripHeight});
     field->setFont(pf::ui::Font::systemFont(overlay.fontSize));
@@ -148,20 +154,21 @@ void InCallCaption::setAnimation(pf::ui::TextField& field, double seconds) {
     const double width = videoArea().width;
     const std::string& text = field.stringValue();
     const double fontSize = static_cast<double>(m_fontInteger);
-    const double height = m_view.getLabelHeightWithText(text, 2 * width, fontSize).height();
-    const double textWidth = m_view.getWidthWithText(text, height, fontSize);
+    const double height = getLabelHeightWithText(text, 2 * width, fontSize).height();
+    const double textWidth = getWidthWithText(text, height, fontSize);
     const double y = -(kStripHeight - height) / 2;
     auto pass = pf::ui::BasicAnimation::withKeyPath("position");
-    pass->fromValue = pf::ui::Point{m_view.view()->bounds().width(), y};
+    auto root = m_views.root.lock();
+    pass->fromValue = pf::ui::Point{root ? root->bounds().width() : width, y};
     pass->toValue = pf::ui::Point{-textWidth, y};
     pass->duration = seconds;
     pass->fillMode = pf::ui::FillMode::forwards;
     pass->removedOnCompletion = true;
-    pass->delegate = std::static_pointer_cast<VideoHomeViewController>(m_view.shared_from_this());
+    pass->delegate = weak_from_this();
     field.ensureLayer().addAnimation(*pass);
 }
 
-void InCallCaption::animationDidStop() {
+void InCallCaption::animationDidStop(const pf::ui::Animation&, bool) {
     if (!m_isNeedAnimation) return;
     --m_messagecount;
     if (m_messagecount == 0) {
@@ -172,15 +179,14 @@ void InCallCaption::animationDidStop() {
 }
 
 void InCallCaption::layoutStrip() {
-    auto video = m_view.videoBg();
+    auto video = m_views.videoBg.lock();
     if (!video) return;
     const double W = video->bounds().width();
     const double H = video->bounds().height();
     if (auto strip = m_messageView) strip->setFrame(tilegeometry::captionStripFrame(m_verticalBorder, W, H));
     if (auto field = m_staticField) {
         const double h =
-            m_view.getLabelHeightWithText(field->stringValue(), 2 * W, static_cast<double>(m_fontInteger))
-                .height();
+            getLabelHeightWithText(field->stringValue(), 2 * W, static_cast<double>(m_fontInteger)).height();
         field->setFrame({0, (40 - h) / 2, W, h});
     }
     if (auto field = m_messageField) field->setFrame({0, 0, W, 40});

@@ -6,15 +6,16 @@
 #include <algorithm>
 
 #include "app/core/DDlogWrapper.h"
-#include "app/core/Parameter.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
-#include "app/video/VideoHomeViewController.h"
+#include "app/video/TextMeasuring.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/TextField.h"
 
 namespace {
 
@@ -39,7 +40,14 @@ pf::ui::AttributedString chatTitle(std::int32_t unread) {
 
 } // namespace
 
-InCallChatBadge::InCallChatBadge(VideoHomeViewController& view) : m_view(view) {}
+std::shared_ptr<InCallChatBadge> InCallChatBadge::create() {
+    return std::shared_ptr<InCallChatBadge>(new InCallChatBadge());
+}
+
+void InCallChatBadge::connect(Views views, std::weak_ptr<InCallChatBadgeDelegate> delegate) {
+    m_views = std::move(views);
+    m_delegate = std::move(delegate);
+}
 
 void InCallChatBadge::makePopover() {
     if (auto chat = seam::handler<ChatServicesSeam>("MsgCountPopover"))
@@ -57,13 +65,13 @@ void InCallChatBadge::showUnread(const char* caller) {
     std::int32_t unread = 0;
     if (auto chat = seam::handler<ChatServicesSeam>(caller))
         unread = chat->getConversationUnreadMessageCount(StringClass::getGroupID().value_or(""));
-    outlet::setHidden(m_view.msgCount(), unread == 0);
-    if (auto chat = m_view.chatBtn()) chat->setAttributedTitle(chatTitle(unread));
+    outlet::setHidden(m_views.msgCount.lock(), unread == 0);
+    if (auto chat = m_views.chatBtn.lock()) chat->setAttributedTitle(chatTitle(unread));
 }
 
 void InCallChatBadge::onMessageReciveData(const ChatMessagePreview& message) {
     if (m_isVisible) return; // the chat window shows the message itself
-    m_view.toolbar().revealForNews();
+    if (auto others = delegate()) others->revealToolBarsForNews();
     showUnread("onMessageReciveData:");
     closePreview();
     showPreview(message);
@@ -71,29 +79,17 @@ void InCallChatBadge::onMessageReciveData(const ChatMessagePreview& message) {
 
 void InCallChatBadge::hsjoinSuccess() {
     m_isJoinHS = true;
-    using outlet::setHidden;
-    const auto audio = m_view.audioViewBg();
-    if (!audio || audio->isHidden()) {
-        const bool camera = Parameter::getParameterWithBool(Parameter::cameraEnabled);
-        setHidden(m_view.cameraBtn(), !camera);
-        setHidden(m_view.cameraDevicesBtn(), !camera);
-        setHidden(m_view.shareBtn(), !Parameter::getParameterWithBool(Parameter::screenShareEnabled));
-        setHidden(m_view.videoLayoutBtn(), false);
-    } else {
-        setHidden(m_view.cameraBtn(), true);
-        setHidden(m_view.cameraDevicesBtn(), true);
-        setHidden(m_view.shareBtn(), true);
-        setHidden(m_view.videoLayoutBtn(), true);
-        setHidden(m_view.menuViewBg(), true);
+    if (auto others = delegate()) {
+        others->showToolbarButtons();
+        if (others->isAudioOnly()) outlet::setHidden(m_views.menuViewBg.lock(), true);
     }
-    setHidden(m_view.chatBtn(), false);
     showUnread("hsjoinSuccess");
 }
 
 void InCallChatBadge::showPreview(const ChatMessagePreview& message) {
     const std::string name = message.name + "：";
-    const double nameWidth = m_view.getWidthWithText(name, kPreviewHeight, kPreviewFontSize);
-    const double width = m_view.getWidthWithText(name + message.content, kPreviewHeight, kPreviewFontSize);
+    const double nameWidth = getWidthWithText(name, kPreviewHeight, kPreviewFontSize);
+    const double width = getWidthWithText(name + message.content, kPreviewHeight, kPreviewFontSize);
     if (auto content = std::dynamic_pointer_cast<MessagePreviewContent>(m_msgPopover)) {
         if (auto field = content->nameTitle()) field->setStringValue(name);
         if (auto field = content->msgTitle()) field->setStringValue(message.content);
@@ -105,10 +101,9 @@ void InCallChatBadge::showPreview(const ChatMessagePreview& message) {
     m_popover->setContentSize(width > kPreviewTextLimit
                                   ? pf::ui::Size{kPreviewTextLimit + kPreviewMargin, kPreviewHeight}
                                   : pf::ui::Size{width + kPreviewMargin, kPreviewHeight});
-    auto anchor = m_view.moreBtn();
+    auto anchor = m_views.moreBtn.lock();
     if (!anchor || !anchor->window() || !m_popover->contentViewController()) {
-        DDlogWrapper::info(std::string(VideoHomeViewController::kLogTag) +
-                           ": no shown \"more\" button to preview the message under");
+        DDlogWrapper::info("VideoHomeViewController: no shown \"more\" button to preview the message under");
         return;
     }
     m_popover->show(anchor->bounds(), anchor, pf::ui::RectEdge::minY);
@@ -116,8 +111,8 @@ void InCallChatBadge::showPreview(const ChatMessagePreview& message) {
 }
 
 void InCallChatBadge::hiddenPopover() {
-    pf::dispatchMainAfter(kPreviewMs, [weak = pf::weakSelf(&m_view)] {
-        if (auto self = weak.lock()) self->chatBadge().closePreview();
+    pf::dispatchMainAfter(kPreviewMs, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->closePreview();
     });
 }
 
@@ -125,19 +120,19 @@ void InCallChatBadge::closePreview() {
     if (m_popover && m_popover->isShown()) m_popover->close();
 }
 
-void InCallChatBadge::openChat(From from) {
-    const bool fromChatButton = from == From::chatButton;
+void InCallChatBadge::openChat(incall::ChatFrom from) {
+    const bool fromChatButton = from == incall::ChatFrom::chatButton;
     auto chat = seam::handler<ChatServicesSeam>(fromChatButton ? "chatBtn" : "msgCount");
     if (!chat) return;
-    chat->showChatWindow(StringClass::getGroupID().value_or(""), [weak = pf::weakSelf(&m_view)] {
-        if (auto self = weak.lock()) self->chatBadge().setIsVisible(false);
+    chat->showChatWindow(StringClass::getGroupID().value_or(""), [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->setIsVisible(false);
     });
     m_isVisible = true;
     chat->refreshChatWindow();
-    if (fromChatButton) outlet::setState(m_view.chatBtn(), QNSTAnswerButtonState::normal);
-    outlet::setHidden(m_view.msgCount(), true);
-    if (fromChatButton) outlet::setHidden(m_view.menuViewBg(), true);
-    if (auto button = m_view.chatBtn()) {
+    if (fromChatButton) outlet::setState(m_views.chatBtn.lock(), QNSTAnswerButtonState::normal);
+    outlet::setHidden(m_views.msgCount.lock(), true);
+    if (fromChatButton) outlet::setHidden(m_views.menuViewBg.lock(), true);
+    if (auto button = m_views.chatBtn.lock()) {
         pf::ui::TextAttributes white;
         white.foregroundColor = pf::ui::Color::rgb(1, 1, 1, 1);
         button->setAttributedTitle(pf::ui::AttributedString(localized("video.chat"), white));
@@ -145,8 +140,10 @@ void InCallChatBadge::openChat(From from) {
 }
 
 void InCallChatBadge::leaveChat(const char* caller) {
+    auto button = m_views.chatBtn.lock();
+    if (!button || button->isHidden()) return; // the meeting's chat was never joined
     m_isJoinHS = false;
-    outlet::setHidden(m_view.chatBtn(), true);
+    if (auto others = delegate()) others->showChatButton();
     if (auto chat = seam::handler<ChatServicesSeam>(caller)) chat->logout();
     BoolClass::setIsIMLogin(false);
 }

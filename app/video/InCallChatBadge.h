@@ -1,21 +1,45 @@
-// InCallChatBadge: the meeting chat as the in-call view shows it: the chat button with the
-// unread count once the meeting's conversation is joined, a three-second preview of a message
+// InCallChatBadge: the meeting chat as the in-call view shows it: the chat button's title with
+// the unread count once the meeting's conversation is joined, a three-second preview of a message
 // received while the chat window is closed (under the "more" button), and the chat window opened
-// from the chat button or the unread badge. The chat itself is reached through the chat seam.
-// Owned by the in-call view, which outlives it. Main thread only.
+// from the chat button or the unread badge. The chat itself is reached through the chat seam; the
+// tool bar, which shows the chat button, through the delegate. Main thread only.
 #pragma once
 
 #include <memory>
 
 #include "app/bridge/ChatServicesSeam.h"
+#include "app/video/InCallViews.h"
+#include "app/widgets/QNSTAnswerButton.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ViewController.h"
 
-class VideoHomeViewController;
-
-class InCallChatBadge {
+// What the chat badge asks of the other parts of the in-call view.
+class InCallChatBadgeDelegate {
 public:
-    explicit InCallChatBadge(VideoHomeViewController& view);
+    virtual ~InCallChatBadgeDelegate() = default;
+    virtual bool isAudioOnly() const = 0;
+    // News while the bottom bar is hidden: the bars show for a while.
+    virtual void revealToolBarsForNews() = 0;
+    // The tool bar's buttons as the call's mode and the joined chat now decide.
+    virtual void showToolbarButtons() = 0;
+    // The chat button alone as the joined chat now decides; the mode's buttons stay as they are.
+    virtual void showChatButton() = 0;
+};
+
+class InCallChatBadge : public std::enable_shared_from_this<InCallChatBadge> {
+public:
+    // The views the chat badge draws into (the window owns them).
+    struct Views {
+        std::weak_ptr<QNSTAnswerButton> chatBtn; // its title and state; the tool bar shows it
+        std::weak_ptr<pf::ui::Button> msgCount;  // the unread badge
+        std::weak_ptr<pf::ui::View> menuViewBg;  // the "more" panel, closed by the chat
+        std::weak_ptr<QNSTAnswerButton> moreBtn; // the preview's anchor
+    };
+
+    static std::shared_ptr<InCallChatBadge> create();
+    // The views to draw into and the delegate, once the scene has made the views.
+    void connect(Views views, std::weak_ptr<InCallChatBadgeDelegate> delegate);
 
     // The state between calls at set-up: the conversation not joined.
     void setUp() { m_isJoinHS = false; }
@@ -31,10 +55,10 @@ public:
     void hsjoinSuccess();
     // The chat window of the meeting's group, front and refreshed. From the chat button (not the
     // unread badge) the button and the "more" panel are reset as well.
-    enum class From { chatButton, unreadBadge };
-    void openChat(From from);
-    // The participant leaves the meeting's chat (moved to another conference): the chat button
-    // goes and the chat signs out. `caller` names the event in a log line of a missing chat.
+    void openChat(incall::ChatFrom from);
+    // The participant leaves the meeting's chat (moved to another conference), when its button
+    // shows: the chat button goes and the chat signs out. `caller` names the event in a log line
+    // of a missing chat.
     void leaveChat(const char* caller);
     // The meeting ended: the conversation no longer joined.
     void chatEnded() { m_isJoinHS = false; }
@@ -56,10 +80,13 @@ public:
     void setIsJoinHSForTesting(bool joined) { m_isJoinHS = joined; }
 
 private:
+    InCallChatBadge() = default;
+    std::shared_ptr<InCallChatBadgeDelegate> delegate() const { return m_delegate.lock(); }
     void showPreview(const ChatMessagePreview& message);
     void showUnread(const char* caller);
 
-    VideoHomeViewController& m_view;
+    Views m_views;
+    std::weak_ptr<InCallChatBadgeDelegate> m_delegate; // the in-call view, which owns this part
     bool m_isVisible = false;
     bool m_isJoinHS = false;
     std::shared_ptr<pf::ui::Popover> m_popover;

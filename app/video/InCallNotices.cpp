@@ -1,6 +1,6 @@
 // InCallNotices: the in-view notice, the hold mode, the call-quality and mute handlers, and the
 // conference's notices. The web windows, the vote window and the small-video window are reached
-// through the registry, the meeting chat through its seam.
+// through the registry, the meeting chat through its seam, the other parts through the delegate.
 #include "app/video/InCallNotices.h"
 
 #include <algorithm>
@@ -11,10 +11,11 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/windowCenter.h"
 #include "app/video/InCallViews.h"
-#include "app/video/VideoHomeViewController.h"
+#include "app/video/TextMeasuring.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kpsdk/KPCallObjects.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-using VC = VideoHomeViewController;
 using Window = windowCenter::Window;
 using outlet::setHidden;
 
@@ -74,27 +74,49 @@ void reloadVisibleWebPages(const std::string& confId) {
 
 } // namespace
 
-InCallNotices::InCallNotices(VideoHomeViewController& view) : m_view(view) {}
+std::shared_ptr<InCallNotices> InCallNotices::create() {
+    return std::shared_ptr<InCallNotices>(new InCallNotices());
+}
+
+void InCallNotices::connect(Views views, std::weak_ptr<InCallNoticesDelegate> delegate) {
+    m_views = std::move(views);
+    m_delegate = std::move(delegate);
+}
+
+std::shared_ptr<pf::ui::Window> InCallNotices::inCallWindow() const {
+    auto root = m_views.root.lock();
+    return root ? root->window() : nullptr;
+}
 
 void InCallNotices::setUp() {
-    m_isshowNotworkAlert = true;
     m_isOnHold = m_isRecivedMute = m_isShowWater = false;
-    setHidden(m_view.holdView(), true);
+    setHidden(m_views.holdView.lock(), true);
     if (!m_attendenceCheckAlert)
         m_attendenceCheckAlert = GeneralPromptWC::create(PromptCategory::attendenceCheck, std::string());
 }
 
+void InCallNotices::hideMeetingNotices() {
+    setHidden(m_views.inviteBtn.lock(), true);
+    setHidden(m_views.waterMarkLb.lock(), true);
+    m_isRecivedMute = false;
+    setHidden(m_views.liveView.lock(), true);
+    setHidden(m_views.recordView.lock(), true);
+    m_isShowWater = false;
+    // The count of the meeting that ended; the next meeting's comes with its first layout.
+    if (auto meeting = m_views.meetingBtn.lock()) meeting->setTitle(localized("video.meetingmanagement"));
+}
+
 void InCallNotices::resetForCallEnd() {
-    m_isRecivedMute = m_isShowWater = m_isOnHold = false;
-    setHidden(m_view.holdView(), true);
-    setHidden(m_view.voteBtn(), true);
+    m_isOnHold = false;
+    setHidden(m_views.holdView.lock(), true);
+    setHidden(m_views.voteBtn.lock(), true);
 }
 
 // ---- The in-view notice ----
 
 void InCallNotices::showNotice(std::string_view key, std::int64_t seconds) {
-    setHidden(m_view.hud(), false);
-    if (auto title = m_view.hudTitle()) {
+    setHidden(m_views.hud.lock(), false);
+    if (auto title = m_views.hudTitle.lock()) {
         title->setStringValue(localized(key));
         getAlertViewWidth(title->stringValue());
     }
@@ -102,24 +124,20 @@ void InCallNotices::showNotice(std::string_view key, std::int64_t seconds) {
 }
 
 void InCallNotices::getAlertViewWidth(const std::string& text) {
-    const double width = m_view.getWidthWithText(text, kNoticeTextHeight, kNoticeFontSize);
-    if (auto constraint = m_view.alertViewConstraint())
+    const double width = getWidthWithText(text, kNoticeTextHeight, kNoticeFontSize);
+    if (auto constraint = m_views.alertViewConstraint.lock())
         constraint->setConstant(width < kNoticeWideText ? width + kNoticeMargin : kNoticeMaxWidth);
 }
 
 void InCallNotices::persendMethod(std::int64_t seconds) {
     const pf::Millis delay = std::max<std::int64_t>(seconds, 0) * 1000;
-    pf::dispatchMainAfter(delay, [weak = pf::weakSelf(&m_view)] {
-        if (auto self = weak.lock()) self->notices().hiddenHUD();
+    pf::dispatchMainAfter(delay, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->hiddenHUD();
     });
 }
 
 void InCallNotices::hiddenHUD() {
-    setHidden(m_view.hud(), true);
-}
-
-void InCallNotices::showNotwordAlert() {
-    m_isshowNotworkAlert = true;
+    setHidden(m_views.hud.lock(), true);
 }
 
 // ---- Hold ----
@@ -127,38 +145,45 @@ void InCallNotices::showNotwordAlert() {
 void InCallNotices::setOnHoldMode(bool onHold) {
     auto small = windowCenter::shared().getLocalWC();
     auto smallWindow = small.ok() && small.value() ? small.value()->window() : nullptr;
+    auto others = delegate();
     if (onHold) {
         m_isOnHold = true;
-        m_view.tiles().hidePaging();
-        if (auto banner = m_view.holdView()) {
+        if (others) others->hidePaging();
+        if (auto banner = m_views.holdView.lock()) {
             banner->setHidden(false);
             banner->changeTitle(HoldTypes::hold);
         }
         if (smallWindow) smallWindow->orderOut();
-        setHidden(m_view.confInfoBtn(), true);
-        m_view.hiddenLocal();
-        m_view.toolbar().hiddenTool();
+        setHidden(m_views.confInfoBtn.lock(), true);
+        if (others) {
+            others->hiddenLocal();
+            others->hideToolBars();
+        }
         return;
     }
     m_isOnHold = false;
-    setHidden(m_view.holdView(), true);
-    setHidden(m_view.confInfoBtn(), false);
-    auto audio = m_view.audioViewBg();
+    setHidden(m_views.holdView.lock(), true);
+    setHidden(m_views.confInfoBtn.lock(), false);
     if (smallWindow) {
-        if (audio && !audio->isHidden())
+        if (others && others->isAudioOnly())
             smallWindow->orderOut();
         else
             smallWindow->orderFront();
     }
-    setHidden(m_view.showLocalBtn(), true);
+    setHidden(m_views.showLocalBtn.lock(), true);
+}
+
+void InCallNotices::hideTransferBanner() {
+    auto banner = m_views.holdView.lock();
+    if (banner && !banner->isHidden() && banner->holdType() == HoldTypes::transfer) banner->setHidden(true);
 }
 
 // ---- Call quality and the host's microphone control ----
 
 void InCallNotices::onNetworkQuality(float quality) {
-    pf::dispatchMain([weak = pf::weakSelf(&m_view), quality] {
+    pf::dispatchMain([weak = weak_from_this(), quality] {
         auto self = weak.lock();
-        auto signal = self ? self->signalBtn() : nullptr;
+        auto signal = self ? self->m_views.signalBtn.lock() : nullptr;
         if (!signal) return;
         auto image = pf::ui::Image::named(signalImage(quality));
         signal->setNormalImage(image);
@@ -170,15 +195,14 @@ void InCallNotices::onNetworkQuality(float quality) {
 }
 
 void InCallNotices::onMuteSpeakingDetected() {
-    incall::later(m_view, [](VC& view) {
-        if (!tipsOff()) view.notices().showNotice("alert.micmute", kTipSeconds);
+    incall::later(*this, [](InCallNotices& notices) {
+        if (!tipsOff()) notices.showNotice("alert.micmute", kTipSeconds);
     });
 }
 
 void InCallNotices::onWarn(std::shared_ptr<KPWarn> warn) {
-    incall::later(m_view, [warn](VC& view) {
+    incall::later(*this, [warn](InCallNotices& notices) {
         if (!warn) return;
-        auto& notices = view.notices();
         const auto code = static_cast<std::int32_t>(warn->code);
         if (warn->code == KPWarnCode::unmuteRequested) {
             notices.askToUnmute();
@@ -195,7 +219,7 @@ void InCallNotices::onWarn(std::shared_ptr<KPWarn> warn) {
 // The microphone button as the engine reports the microphone (on: the button offers muting).
 void InCallNotices::showMicrophone(bool on) {
     DDlogWrapper::info(on ? "[Info] micEnabled:NO." : "[Info] micEnabled:YES.");
-    if (auto mute = m_view.muteBtn()) {
+    if (auto mute = m_views.muteBtn.lock()) {
         mute->setTitle(localized(on ? "video.mute" : "video.unmute"));
         mute->setImage(pf::ui::Image::named(on ? "share_mic_n" : "share_mic_s"));
     }
@@ -205,10 +229,9 @@ void InCallNotices::showMicrophone(bool on) {
 // switches the microphone, and the button then shows what the engine reports.
 void InCallNotices::askToUnmute() {
     if (m_isRecivedMute) return;
-    auto window = m_view.view()->window();
+    auto window = inCallWindow();
     if (!window) {
-        DDlogWrapper::info(std::string(VideoHomeViewController::kLogTag) +
-                           ": no in-call window to ask to unmute in");
+        DDlogWrapper::info("VideoHomeViewController: no in-call window to ask to unmute in");
         return;
     }
     m_isRecivedMute = true;
@@ -218,60 +241,55 @@ void InCallNotices::askToUnmute() {
     alert->setMessageText("");
     alert->setInformativeText(localized("alert.nnmuteAudioIndication"));
     alert->setAlertStyle(pf::ui::AlertStyle::informational);
-    alert->beginSheetModal(window, [weak = pf::weakSelf(&m_view)](int response) {
+    alert->beginSheetModal(window, [weak = weak_from_this()](int response) {
         auto self = weak.lock();
         if (!self) return;
-        auto& notices = self->notices();
         auto& sdk = kpsdk::shared();
         if (response == pf::ui::kAlertFirstButtonReturn || response == pf::ui::kAlertSecondButtonReturn) {
-            notices.m_isRecivedMute = false;
+            self->m_isRecivedMute = false;
             (void)sdk.kp_enableMic(response == pf::ui::kAlertFirstButtonReturn);
         }
-        notices.showMicrophone(sdk.kp_micEnabled());
+        self->showMicrophone(sdk.kp_micEnabled());
     });
 }
 
 void InCallNotices::onMicMutedShow(std::int32_t muted) {
-    incall::later(m_view, [muted](VC& view) {
-        auto& notices = view.notices();
-        auto mute = view.muteBtn();
-        // A state the button already shows is dropped without notice or log.
-        const char* shownTitle = muted != 0 ? "video.unmute" : "video.mute";
-        if (mute && mute->title() == localized(shownTitle)) return;
-        if (muted != 0) {
-            notices.showNotice("alert.nospeak", kHostMuteSeconds);
-            notices.m_isservermute = true;
-            setHidden(view.handBtn(), false);
-            notices.m_ismyselfmute = true;
-            DDlogWrapper::info("[Info] 10026 user have been muted by meeting manager.");
-            notices.showMicrophone(false);
-        } else {
-            DDlogWrapper::info("[Info] 10027 user have been unmuted by meeting manager.");
-            notices.showNotice("alert.speak", kHostMuteSeconds);
-            notices.m_isservermute = false;
-            setHidden(view.handBtn(), true);
-            notices.m_ismyselfmute = false;
-            notices.showMicrophone(true);
-        }
-    });
+    incall::later(*this, [muted](InCallNotices& notices) { notices.showHostMute(muted != 0); });
+}
+
+// The host muted (or unmuted) the microphone: a state the button already shows is dropped
+// without notice or log.
+void InCallNotices::showHostMute(bool muted) {
+    auto mute = m_views.muteBtn.lock();
+    if (mute && mute->title() == localized(muted ? "video.unmute" : "video.mute")) return;
+    if (muted) {
+        showNotice("alert.nospeak", kHostMuteSeconds);
+        setHidden(m_views.handBtn.lock(), false);
+        DDlogWrapper::info("[Info] 10026 user have been muted by meeting manager.");
+    } else {
+        DDlogWrapper::info("[Info] 10027 user have been unmuted by meeting manager.");
+        showNotice("alert.speak", kHostMuteSeconds);
+        setHidden(m_views.handBtn.lock(), true);
+    }
+    showMicrophone(!muted);
 }
 
 // ---- Badges, votes, watermark, attendance, chat options ----
 
 void InCallNotices::showRecording(const KPRecordingInfo& info) {
     const bool recording = info.state == 1;
-    setHidden(m_view.liveView(), !(recording && info.live));
-    setHidden(m_view.recordView(), !(recording && !info.live));
+    setHidden(m_views.liveView.lock(), !(recording && info.live));
+    setHidden(m_views.recordView.lock(), !(recording && !info.live));
 }
 
 void InCallNotices::onRecordingIndication(std::shared_ptr<KPRecordingInfo> info) {
     if (!info) return;
-    incall::later(m_view, [info](VC& view) { view.notices().showRecording(*info); });
+    incall::later(*this, [info](InCallNotices& notices) { notices.showRecording(*info); });
 }
 
 void InCallNotices::onVoteInvitation(std::string voteId) {
     Parameter::saveParameterWithString(voteId, Parameter::voteID);
-    setHidden(m_view.voteBtn(), false);
+    setHidden(m_views.voteBtn.lock(), false);
     m_voteID = voteId;
     auto found = windowCenter::shared().getAs<WebWindow>(Window::webVoteWindow);
     if (!found.ok() || !found.value()) {
@@ -286,7 +304,7 @@ void InCallNotices::onVoteInvitation(std::string voteId) {
 void InCallNotices::onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions> options) {
     if (!options) return;
     m_isShowWater = options->enabled;
-    if (auto label = m_view.waterMarkLb()) {
+    if (auto label = m_views.waterMarkLb.lock()) {
         label->setHidden(!options->enabled);
         label->setStringValue(kpsdk::shared().kp_getDisplayName());
     }
@@ -294,9 +312,9 @@ void InCallNotices::onPeopleWatermarkOptions(std::shared_ptr<KPWatermarkOptions>
 
 void InCallNotices::showWatermarkAgain() {
     if (!m_isShowWater) return;
-    if (auto mark = m_view.waterMarkLb()) {
+    if (auto mark = m_views.waterMarkLb.lock()) {
         mark->setHidden(false);
-        m_view.rotateByCenter(*mark);
+        if (auto others = delegate()) others->rotateByCenter(*mark);
     }
 }
 
@@ -323,30 +341,29 @@ void InCallNotices::onInConfChatOptions(KPChatOptionsType) {
 // ---- Waiting participants, participant count, conference information ----
 
 void InCallNotices::onParticipantHold(std::int32_t waiting) {
-    auto badge = m_view.holdBg();
-    auto banner = m_view.holdView();
+    auto badge = m_views.holdBg.lock();
+    auto banner = m_views.holdView.lock();
     if (waiting == 0) {
         setHidden(badge, true);
     } else if (kpsdk::shared().kp_isConferenceHoster() && banner && banner->isHidden()) {
-        if (auto count = m_view.numberTitle()) count->setStringValue(std::to_string(waiting));
+        if (auto count = m_views.numberTitle.lock()) count->setStringValue(std::to_string(waiting));
         setHidden(badge, false);
-        m_view.toolbar().showToolBars();
-        m_view.toolbar().scheduleHiddenTool();
+        if (auto others = delegate()) others->showToolBarsForAWhile();
     }
     if (badge) badge->ensureLayer().setCornerRadius(badge->frame().width() / 2);
 }
 
 void InCallNotices::onParticipant(std::int32_t count) {
-    incall::later(m_view, [count](VC& view) {
-        if (auto button = view.meetingBtn())
+    incall::later(*this, [count](InCallNotices& notices) {
+        if (auto button = notices.m_views.meetingBtn.lock())
             button->setTitle(localized("video.meetingmanagement") + "(" + std::to_string(count) + ")");
     });
 }
 
 void InCallNotices::onConferenceInfo(std::shared_ptr<KPConferenceInfo> info) {
     if (!info || info->confName.value_or("").empty()) return;
-    setHidden(m_view.confInfoBtn(), info->allowToShareConfInfo.value_or("") == "false");
-    if (auto window = m_view.view()->window()) window->setTitle(*info->confName);
+    setHidden(m_views.confInfoBtn.lock(), info->allowToShareConfInfo.value_or("") == "false");
+    if (auto window = inCallWindow()) window->setTitle(*info->confName);
 }
 
 // ---- Transfers and host rights ----
@@ -368,9 +385,10 @@ void InCallNotices::finishTransfer(const KPTransferInfo& info) {
         DDlogWrapper::info("UI onTransferInfoType = recover. if send content, resend");
         kpsdk::shared().kp_sendContent();
     }
-    if (info.transferType == 1 && BoolClass::getIsReceivedContent()) m_view.share().hideReceivedContent();
+    if (info.transferType == 1 && BoolClass::getIsReceivedContent())
+        if (auto others = delegate()) others->hideReceivedContent();
     DDlogWrapper::info("UI onTransferInfoEnd");
-    setHidden(m_view.holdView(), true);
+    setHidden(m_views.holdView.lock(), true);
 }
 
 // The participant is being moved into a group conference.
@@ -379,27 +397,28 @@ void InCallNotices::transferToGroup(const KPTransferInfo& info) {
     const std::string target = info.conference_no.value_or("");
     m_confId = target;
     reloadVisibleWebPages(m_confId);
-    if (auto banner = m_view.holdView()) {
+    if (auto banner = m_views.holdView.lock()) {
         banner->setHidden(false);
         banner->changeTitle(1, HoldView::Texts{{"confid", target}});
     }
-    m_view.caption().stopCaption();
-    setHidden(m_view.recordView(), true);
-    setHidden(m_view.speakerView(), true);
-    setHidden(m_view.liveView(), true);
-    if (auto chat = m_view.chatBtn(); chat && !chat->isHidden())
-        m_view.chatBadge().leaveChat("onTransferInfo:");
-    if (BoolClass::getIsReceivedContent()) m_view.share().hideReceivedContent();
-    m_view.share().stopForTransfer();
+    auto others = delegate();
+    if (others) others->stopCaption();
+    setHidden(m_views.recordView.lock(), true);
+    setHidden(m_views.speakerView.lock(), true);
+    setHidden(m_views.liveView.lock(), true);
+    if (!others) return;
+    others->leaveMeetingChat();
+    if (BoolClass::getIsReceivedContent()) others->hideReceivedContent();
+    others->stopShareForTransfer();
 }
 
 void InCallNotices::onHosterInfo(std::shared_ptr<KPHosterInfo> info) {
     if (!info) return;
     const std::string infoConfId = info->confId.value_or("");
     if (!infoConfId.empty()) m_confId = infoConfId;
-    setHidden(m_view.groupBtn(),
+    setHidden(m_views.groupBtn.lock(),
               !(Parameter::getParameterWithBool(Parameter::enabledGrouping) && info->isHoster));
-    setHidden(m_view.inviteBtn(),
+    setHidden(m_views.inviteBtn.lock(),
               !(Parameter::getParameterWithBool(Parameter::inviteInConference) && info->isHoster));
     reloadVisibleWebPages(infoConfId);
 }

@@ -3,8 +3,8 @@
 // and the host's mute and unmute request, the recording and live badges, votes, the watermark,
 // attendance checks, the chat option, the participants waiting on hold, the participant count,
 // the conference's name and number, transfers and the host's rights. Handlers that re-post take
-// effect on the main queue after work already queued, in delivery order. Owned by the in-call
-// view, which outlives it. Main thread only.
+// effect on the main queue after work already queued, in delivery order. It draws into its own
+// views and asks its delegate (the in-call view) for what the other parts do. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,20 +13,73 @@
 #include <string_view>
 
 #include "app/widgets/GeneralPromptWC.h"
+#include "app/widgets/HoldView.h"
+#include "app/widgets/QNSTAnswerButton.h"
 #include "platform/kpsdk/Forward.h"
 #include "platform/kpsdk/KPEnums.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/TextField.h"
 
-class VideoHomeViewController;
-
-class InCallNotices {
+// What the notices ask of the other parts of the in-call view.
+class InCallNoticesDelegate {
 public:
-    explicit InCallNotices(VideoHomeViewController& view);
+    virtual ~InCallNoticesDelegate() = default;
+    // The call shows audio only (the audio background is up).
+    virtual bool isAudioOnly() const = 0;
+    // On hold: the page buttons go, the small video is minimised and the tool bars hide.
+    virtual void hidePaging() = 0;
+    virtual void hiddenLocal() = 0;
+    virtual void hideToolBars() = 0;
+    // The tool bars show, and hide again ten seconds from now.
+    virtual void showToolBarsForAWhile() = 0;
+    // The watermark turned about its centre.
+    virtual void rotateByCenter(pf::ui::View& view) = 0;
+    // A transfer into a group conference: the caption stops, the meeting's chat is left, received
+    // content goes and the own share stops.
+    virtual void stopCaption() = 0;
+    virtual void leaveMeetingChat() = 0;
+    virtual void hideReceivedContent() = 0;
+    virtual void stopShareForTransfer() = 0;
+};
+
+class InCallNotices : public std::enable_shared_from_this<InCallNotices> {
+public:
+    // The views the notices draw into (the window owns them).
+    struct Views {
+        std::weak_ptr<pf::ui::View> root; // the in-call view's own view: its window takes sheets
+        std::weak_ptr<pf::ui::View> hud;  // the in-view notice, its text and its width
+        std::weak_ptr<pf::ui::TextField> hudTitle;
+        std::weak_ptr<pf::ui::LayoutConstraint> alertViewConstraint;
+        std::weak_ptr<HoldView> holdView; // the hold and transfer banner
+        std::weak_ptr<QNSTAnswerButton> confInfoBtn;
+        std::weak_ptr<pf::ui::Button> showLocalBtn;
+        std::weak_ptr<QNSTAnswerButton> signalBtn;
+        std::weak_ptr<QNSTAnswerButton> muteBtn;
+        std::weak_ptr<pf::ui::Button> handBtn;
+        std::weak_ptr<pf::ui::View> recordView;
+        std::weak_ptr<pf::ui::View> liveView;
+        std::weak_ptr<pf::ui::View> speakerView;
+        std::weak_ptr<QNSTAnswerButton> voteBtn;
+        std::weak_ptr<pf::ui::TextField> waterMarkLb;
+        std::weak_ptr<pf::ui::View> holdBg; // the waiting participants' badge and count
+        std::weak_ptr<pf::ui::TextField> numberTitle;
+        std::weak_ptr<QNSTAnswerButton> meetingBtn;
+        std::weak_ptr<pf::ui::Button> groupBtn;
+        std::weak_ptr<QNSTAnswerButton> inviteBtn;
+    };
+
+    static std::shared_ptr<InCallNotices> create();
+    // The views to draw into and the delegate, once the scene has made the views.
+    void connect(Views views, std::weak_ptr<InCallNoticesDelegate> delegate);
 
     // The state between calls at set-up: not on hold, no request open, no watermark, and an
     // attendance prompt made when there is none.
     void setUp();
-    // The state of a meeting ended: no request open, no watermark, not on hold, the hold banner
-    // and the vote button hidden.
+    // The meeting's notices taken down at its end: the invitation button, the watermark and the
+    // badges hidden, no request open, no watermark, and the participant count gone.
+    void hideMeetingNotices();
+    // The state of a meeting ended: not on hold, the hold banner and the vote button hidden.
     void resetForCallEnd();
 
     // ---- The in-view notice ----
@@ -37,10 +90,11 @@ public:
     // The notice hides `seconds` from now; hides already pending are never cancelled.
     void persendMethod(std::int64_t seconds);
     void hiddenHUD();
-    void showNotwordAlert();
 
     // ---- Hold ----
     void setOnHoldMode(bool onHold);
+    // A layout came: the transfer banner, when it shows, goes.
+    void hideTransferBanner();
 
     // ---- Call quality and the host's microphone control ----
     void onNetworkQuality(float quality);
@@ -70,10 +124,6 @@ public:
     bool isOnHold() const { return m_isOnHold; }
     // The host's unmute request is open as a sheet.
     bool isRecivedMute() const { return m_isRecivedMute; }
-    // Written when the host mutes (true) or unmutes (false) the microphone; nothing reads them.
-    bool isservermute() const { return m_isservermute; }
-    bool ismyselfmute() const { return m_ismyselfmute; }
-    bool isshowNotworkAlert() const { return m_isshowNotworkAlert; }
     bool isShowWater() const { return m_isShowWater; }
     const std::string& voteID() const { return m_voteID; }
     // The conference number, from the host information and transfers.
@@ -84,16 +134,18 @@ public:
     void setIsRecivedMuteForTesting(bool open) { m_isRecivedMute = open; }
 
 private:
+    InCallNotices() = default;
+    std::shared_ptr<InCallNoticesDelegate> delegate() const { return m_delegate.lock(); }
+    std::shared_ptr<pf::ui::Window> inCallWindow() const;
     void askToUnmute();
     void showMicrophone(bool on);
+    void showHostMute(bool muted);
     void showRecording(const KPRecordingInfo& info);
     void finishTransfer(const KPTransferInfo& info);
     void transferToGroup(const KPTransferInfo& info);
 
-    VideoHomeViewController& m_view;
-    bool m_isservermute = false;
-    bool m_ismyselfmute = false;
-    bool m_isshowNotworkAlert = false;
+    Views m_views;
+    std::weak_ptr<InCallNoticesDelegate> m_delegate; // the in-call view, which owns this part
     bool m_isOnHold = false;
     bool m_isRecivedMute = false;
     bool m_isShowWater = false;

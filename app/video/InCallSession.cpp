@@ -1,6 +1,5 @@
-// InCallSession: the call start, the modes, the device state and the titles; then the tear-down,
-// in its order, for a call that ended or a forced re-login. The view itself stays for the next
-// call.
+// InCallSession: the call start, the modes, the device state, the titles and the small video's
+// minimising.
 #include "app/video/InCallSession.h"
 
 #include <string>
@@ -18,12 +17,12 @@
 #include "app/core/StringExtensions.h"
 #include "app/core/toolsFile.h"
 #include "app/core/windowCenter.h"
-#include "app/video/InCallViews.h"
-#include "app/video/VideoHomeViewController.h"
+#include "app/video/ToolbarButtons.h"
 #include "app/widgets/AppKitCategories.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPCallObjects.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
 
@@ -34,8 +33,6 @@ using outlet::setHidden;
 
 constexpr std::int32_t kVideoActive = 3; // audio and video
 constexpr std::int32_t kAudioOnly = 0;
-// Posted when the call's windows close; nothing in the application observes it yet.
-constexpr const char* kCloseScreenWindowNotification = "CLOSESCREENWINDOW";
 
 template <class B> void titleOf(const std::shared_ptr<B>& button, std::string_view key) {
     if (button) button->setTitle(localized(key));
@@ -65,117 +62,98 @@ void orderSmallVideo(bool front) {
         window->orderOut();
 }
 
-// The call's other windows: statistics, small video, the share control window and the frame of
-// a shared application, the in-call web pages and the share picker.
-void hideCallWindows() {
-    windowCenter::shared().orderOutIfCreated(Window::signalWindow);
-    windowCenter::shared().orderOutIfCreated(Window::localWC);
-    InCallShare::hideShareWindows("onCallEnd:");
-    for (Window web : {Window::webInviteWindow, Window::webGroupWindow, Window::webConfControlWindow,
-                       Window::webVoteWindow, Window::shareContentManagerWindow})
-        windowCenter::shared().orderOutIfCreated(web);
-}
-
-// The meeting's chat ends: both local stores emptied (only their sizes go to the log, never
-// their contents), the listeners told, and the chat signed out.
-void endMeetingChat(ChatServicesSeam& chat) {
-    if (auto counts = chat.purgeLocalStores())
-        DDlogWrapper::info("[Info] chat stores emptied: " + std::to_string(counts->messages) + " messages, " +
-                           std::to_string(counts->members) + " member mappings");
-    else
-        DDlogWrapper::info("[Info] chat stores emptied");
-    chat.notifyCallEnd();
-    chat.logout();
-    BoolClass::setIsIMLogin(false);
-}
-
 } // namespace
 
-InCallSession::InCallSession(VideoHomeViewController& view) : m_view(view) {}
+std::shared_ptr<InCallSession> InCallSession::create() {
+    return std::shared_ptr<InCallSession>(new InCallSession());
+}
 
-void InCallSession::setUp() {
-    m_isshowLocal = true;
-    m_isMuteforEnd = m_isHideLocal = false;
+void InCallSession::connect(Views views, std::weak_ptr<InCallSessionDelegate> delegate) {
+    m_views = std::move(views);
+    m_delegate = std::move(delegate);
 }
 
 // ---- Call start ----
 
 void InCallSession::setTimer() {
-    if (m_view.notices().isOnHold()) return;
-    const bool cameraAllowed = Parameter::getParameterWithBool(Parameter::cameraEnabled);
-    setHidden(m_view.switchAudioBtn(),
-              !Parameter::getParameterWithBool(Parameter::switchingToAudioConference));
-    setHidden(m_view.changeNameBtn(), !Parameter::getParameterWithBool(Parameter::sitenameIsChangeable));
-    setHidden(m_view.meetingBtn(), !Parameter::getParameterWithBool(Parameter::confManagementWeb));
-    setHidden(m_view.cameraBtn(), !cameraAllowed);
-    setHidden(m_view.cameraDevicesBtn(), !cameraAllowed);
+    auto others = delegate();
+    if (!others || others->isOnHold()) return;
+    others->showCallStartButtons();
     auto& sdk = kpsdk::shared();
-    if (!cameraAllowed) (void)sdk.kp_enableCamera(false);
+    if (!CallPermissions::fromSettings().camera) (void)sdk.kp_enableCamera(false);
     DDlogWrapper::info("[Info] 10016 Timer start");
-    if (auto chat = seam::handler<ChatServicesSeam>("setTimer"))
-        chat->addListener(std::static_pointer_cast<VideoHomeViewController>(m_view.shared_from_this()));
+    if (auto chat = seam::handler<ChatServicesSeam>("setTimer")) chat->addListener(others->chatListener());
     const auto stats = sdk.kp_getStats();
-    if (!stats.empty() && stats.front()) setHidden(m_view.encryptedImg(), !stats.front()->is_encrypted);
+    if (!stats.empty() && stats.front()) setHidden(m_views.encryptedImg.lock(), !stats.front()->is_encrypted);
     getUserSet();
     toolsFile::startTimer();
     KPUtils::saveNewLogWhenOldLogTooBig();
-    // The block stays until the next call start replaces it; it holds the view weakly, which the
-    // registry keeps for the whole process anyway.
-    toolsFile::timerBlock = [weak = pf::weakSelf(&m_view)](std::int64_t seconds) {
+    // The block stays until the next call start replaces it; it holds this part weakly, which the
+    // in-call view keeps for the whole process anyway.
+    toolsFile::timerBlock = [weak = weak_from_this()](std::int64_t seconds) {
         auto self = weak.lock();
         if (!self) return;
-        if (auto label = self->timerLb())
+        if (auto label = self->m_views.timerLb.lock())
             label->setStringValue(KPUtils::formaterSecondsToTimer(static_cast<std::int32_t>(seconds)));
-        auto badge = self->recordView();
-        auto dot = self->recordImg();
+        auto badge = self->m_views.recordView.lock();
+        auto dot = self->m_views.recordImg.lock();
         if (badge && !badge->isHidden() && dot) dot->setHidden(!dot->isHidden());
     };
-    m_view.toolbar().hideToolBarsLater();
-    m_view.tiles().requestSpeakerLayout(); // the first layout request
+    others->hideToolBarsLater();
+    others->requestSpeakerLayout(); // the first layout request
     if (auto small = smallVideo("setTimer")) small->setLocalName(sdk.kp_getDisplayName());
 }
 
 // ---- Modes ----
 
 void InCallSession::enterAudioMode() {
-    m_view.tiles().hidePaging();
+    auto others = delegate();
+    if (others) others->hidePaging();
     Parameter::saveParameterWithBool(false, Parameter::joinConferenceWithVideo);
     orderSmallVideo(false);
-    setHidden(m_view.audioViewBg(), false);
+    setHidden(m_views.audioViewBg.lock(), false);
     (void)kpsdk::shared().kp_setVideoActive(kAudioOnly);
-    setHidden(m_view.showLocalBtn(), true);
-    titleOf(m_view.switchAudioBtn(), "video.exitAudioTitle");
-    setHidden(m_view.cameraBtn(), true);
-    setHidden(m_view.cameraDevicesBtn(), true);
-    setHidden(m_view.shareBtn(), true);
-    setHidden(m_view.videoLayoutBtn(), true);
-    setHidden(m_view.menuViewBg(), true);
-    setHidden(m_view.chatBtn(), !m_view.chatBadge().isJoinHS());
+    setHidden(m_views.showLocalBtn.lock(), true);
+    titleOf(m_views.switchAudioBtn.lock(), "video.exitAudioTitle");
+    if (others) others->showToolbarButtons();
+    setHidden(m_views.menuViewBg.lock(), true);
 }
 
 void InCallSession::enterVideoMode() {
     Parameter::saveParameterWithBool(true, Parameter::joinConferenceWithVideo);
-    setHidden(m_view.speakerView(), true);
-    setHidden(m_view.audioViewBg(), true);
+    setHidden(m_views.speakerView.lock(), true);
+    setHidden(m_views.audioViewBg.lock(), true);
     // A refusal leaves the mode half entered: no audio background and no video controls.
     if (kpsdk::shared().kp_setVideoActive(kVideoActive) != 0) return;
     orderSmallVideo(true);
     if (auto small = smallVideo("enterVideoMode")) small->setLocalVideo();
-    const bool cameraAllowed = Parameter::getParameterWithBool(Parameter::cameraEnabled);
-    setHidden(m_view.cameraBtn(), !cameraAllowed);
-    setHidden(m_view.cameraDevicesBtn(), !cameraAllowed);
-    setHidden(m_view.shareBtn(), !Parameter::getParameterWithBool(Parameter::screenShareEnabled));
-    setHidden(m_view.videoLayoutBtn(), false);
-    titleOf(m_view.switchAudioBtn(), "video.changeMode");
-    setHidden(m_view.chatBtn(), !m_view.chatBadge().isJoinHS());
-    setHidden(m_view.showLocalBtn(), !m_isHideLocal);
+    if (auto others = delegate()) others->showToolbarButtons();
+    titleOf(m_views.switchAudioBtn.lock(), "video.changeMode");
+    setHidden(m_views.showLocalBtn.lock(), !m_isHideLocal);
     orderSmallVideo(!m_isHideLocal);
 }
 
 void InCallSession::hiddenLocal() {
     DDlogWrapper::info("[Info] 10033 Receive user minification requests");
-    setHidden(m_view.showLocalBtn(), false);
+    setHidden(m_views.showLocalBtn.lock(), false);
     m_isHideLocal = true;
+}
+
+void InCallSession::showLocal() {
+    setHidden(m_views.showLocalBtn.lock(), true);
+    m_isHideLocal = false;
+    auto controller = windowCenter::shared().get(Window::localWC);
+    if (!controller.ok() || !controller.value()) {
+        DDlogWrapper::info(std::string("showLocalBtn: ") +
+                           (controller.ok() ? "no controller" : controller.error().message));
+        return;
+    }
+    if (auto window = controller.value()->window()) window->orderFront();
+}
+
+void InCallSession::forgetMinimised() {
+    setHidden(m_views.showLocalBtn.lock(), false);
+    m_isHideLocal = false;
 }
 
 // ---- Device state ----
@@ -189,13 +167,13 @@ void InCallSession::getUserSet() {
 // two always say the same. Muted by the host counts whatever the microphone's own switch says.
 bool InCallSession::showDeviceButtons() {
     auto& sdk = kpsdk::shared();
-    if (auto camera = m_view.cameraBtn()) {
+    if (auto camera = m_views.cameraBtn.lock()) {
         const bool on = sdk.kp_cameraEnabled();
         camera->setImage(pf::ui::Image::named(on ? "share_camera_n" : "share_camera_s"));
         camera->setTitle(localized(on ? "video.stopvideo" : "video.openvideo"));
     }
     const bool muted = sdk.kp_remoteMuted() || !sdk.kp_micEnabled();
-    if (auto mute = m_view.muteBtn()) {
+    if (auto mute = m_views.muteBtn.lock()) {
         mute->setTitle(localized(muted ? "video.unmute" : "video.mute"));
         mute->setImage(pf::ui::Image::named(muted ? "share_mic_s" : "share_mic_n"));
     }
@@ -207,142 +185,66 @@ bool InCallSession::showDeviceButtons() {
 void InCallSession::languageLocalization() {
     m_languageObserver = pf::NotificationCenter::defaultCenter().addObserver(
         kChangeLanguageNotification, nullptr,
-        [weak = pf::weakSelf(&m_view)](const pf::Notification& notification) {
-            if (auto self = weak.lock()) self->session().changeLanguage(notification);
+        [weak = weak_from_this()](const pf::Notification& notification) {
+            if (auto self = weak.lock()) self->changeLanguage(notification);
         });
-    auto cancel = m_view.cancelVideo();
+    const Views& v = m_views;
+    auto cancel = v.cancelVideo.lock();
     if (cancel) cancel->ensureLayer().setCornerRadius(4.0);
     LanguageTool::initUserLanguage();
     if (cancel)
         changeCenterButtonattribute(*cancel, localized("video.unselectvideo"), pf::ui::Color::whiteColor());
-    titleOf(m_view.switchAudioBtn(), "video.changeMode");
-    titleOf(m_view.changeNameBtn(), "video.changeName");
-    titleOf(m_view.voteBtn(), "video.vote");
+    titleOf(v.switchAudioBtn.lock(), "video.changeMode");
+    titleOf(v.changeNameBtn.lock(), "video.changeName");
+    titleOf(v.voteBtn.lock(), "video.vote");
     if (cancel) setBackgroundColor(*cancel, pf::ui::Color::black(), 0.4f);
-    titleOf(m_view.callendBtn(), "home.invitation.cancel");
-    titleOf(m_view.muteBtn(), "video.mute");
-    titleOf(m_view.cameraBtn(), "video.stopvideo");
+    titleOf(v.callendBtn.lock(), "home.invitation.cancel");
+    titleOf(v.muteBtn.lock(), "video.mute");
+    titleOf(v.cameraBtn.lock(), "video.stopvideo");
     titleCommonControls();
-    if (auto mic = m_view.micDevicesView()) mic->reloadData(kKPAudioPickerKind);
-    if (auto camera = m_view.cameraDevicesView()) camera->reloadData(kKPCameraPickerKind);
-    setText(m_view.liveLb(), "video.live");
-    setText(m_view.recordLb(), "video.record");
+    if (auto mic = v.micDevicesView.lock()) mic->reloadData(kKPAudioPickerKind);
+    if (auto camera = v.cameraDevicesView.lock()) camera->reloadData(kKPCameraPickerKind);
+    setText(v.liveLb.lock(), "video.live");
+    setText(v.recordLb.lock(), "video.record");
 }
 
 void InCallSession::changeLanguage(const pf::Notification&) {
-    titleOf(m_view.switchAudioBtn(), "video.changeMode");
-    titleOf(m_view.changeNameBtn(), "video.changeName");
-    titleOf(m_view.voteBtn(), "video.vote");
+    const Views& v = m_views;
+    titleOf(v.switchAudioBtn.lock(), "video.changeMode");
+    titleOf(v.changeNameBtn.lock(), "video.changeName");
+    titleOf(v.voteBtn.lock(), "video.vote");
     titleCommonControls();
-    setText(m_view.liveLb(), "video.live");
-    setText(m_view.recordLb(), "video.record");
+    setText(v.liveLb.lock(), "video.live");
+    setText(v.recordLb.lock(), "video.record");
     // The engine's state, not a title alone: a title that disagreed with the picture would
     // tell a muted person they can be heard.
     (void)showDeviceButtons();
-    titleOf(m_view.videoLayoutBtn(), "video.layoutswitch");
+    titleOf(v.videoLayoutBtn.lock(), "video.layoutswitch");
 }
 
 // The titles both passes set alike: the tool-bar buttons other than the hang-up, microphone and
 // camera ones, the audio background's text, the rename panel and the pickers' headings.
 void InCallSession::titleCommonControls() {
-    titleOf(m_view.handBtn(), "video.handup");
-    titleOf(m_view.meetingBtn(), "video.meetingmanagement");
-    titleOf(m_view.chatBtn(), "video.chat");
-    titleOf(m_view.videoLayoutBtn(), "video.layoutswitch");
-    titleOf(m_view.inviteBtn(), "video.invite");
-    titleOf(m_view.groupBtn(), "video.group");
-    titleOf(m_view.showLocalBtn(), "video.openlocalvideo");
-    titleOf(m_view.shareBtn(), "video.share");
-    titleOf(m_view.moreBtn(), "video.more");
-    setText(m_view.exitAudioTitle(), "video.exitAudioTitle");
-    if (auto rename = m_view.changeNameViewBg()) {
+    const Views& v = m_views;
+    titleOf(v.handBtn.lock(), "video.handup");
+    titleOf(v.meetingBtn.lock(), "video.meetingmanagement");
+    titleOf(v.chatBtn.lock(), "video.chat");
+    titleOf(v.videoLayoutBtn.lock(), "video.layoutswitch");
+    titleOf(v.inviteBtn.lock(), "video.invite");
+    titleOf(v.groupBtn.lock(), "video.group");
+    titleOf(v.showLocalBtn.lock(), "video.openlocalvideo");
+    titleOf(v.shareBtn.lock(), "video.share");
+    titleOf(v.moreBtn.lock(), "video.more");
+    setText(v.exitAudioTitle.lock(), "video.exitAudioTitle");
+    if (auto rename = v.changeNameViewBg.lock()) {
         setText(std::dynamic_pointer_cast<pf::ui::TextField>(rename->viewWithIdentifier("renameLb")),
                 "video.rename");
         if (auto field = std::dynamic_pointer_cast<pf::ui::TextField>(rename->viewWithIdentifier("renameTf")))
             field->setPlaceholderString(localized("video.inputNewName"));
     }
-    if (auto mic = m_view.micDevicesView()) {
+    if (auto mic = v.micDevicesView.lock()) {
         setText(mic->chooseMicLb(), "video.selectmicrophone");
         setText(mic->chooseSpeakerLb(), "video.selectspeaker");
     }
-    if (auto camera = m_view.cameraDevicesView()) setText(camera->chooseCameraLb(), "video.selectcamera");
-}
-
-// ---- The end of a call ----
-
-void InCallSession::onCallEnd(std::shared_ptr<KPCallInfo>) {
-    incall::later(m_view,
-                  [](VideoHomeViewController& view) { view.session().tearDownCall(TearDown::callEnd); });
-}
-
-void InCallSession::needReLogin() {
-    tearDownCall(TearDown::reLogin);
-}
-
-// The panels, badges and flags of the meeting, back to their state between calls.
-void InCallSession::resetInCallControls() {
-    setHidden(m_view.inviteBtn(), true);
-    setHidden(m_view.confInfoView(), true);
-    setHidden(m_view.leftPageBtn(), true);
-    setHidden(m_view.rightPageBtn(), true);
-    setHidden(m_view.waterMarkLb(), true);
-    setHidden(m_view.micDevicesView(), true);
-    setHidden(m_view.cameraDevicesView(), true);
-    setHidden(m_view.speakerView(), true);
-    setHidden(m_view.liveView(), true);
-    setHidden(m_view.recordView(), true);
-    setHidden(m_view.showLocalBtn(), false);
-    m_isHideLocal = false; // video mode, which comes next, then brings the small video back
-    // A running caption stops; whether captions animate stays as the caption handlers left it.
-    m_view.caption().hideStrip();
-    setHidden(m_view.changeNameViewBg(), true);
-    // The count of the meeting that ended; the next meeting's comes with its first layout.
-    titleOf(m_view.meetingBtn(), "video.meetingmanagement");
-}
-
-// The tear-down, in its order: chat listener and window, (leaving the meeting,) leave prompt, full
-// screen, the call's windows, controls, tiles (their places, names, marks and the engine's videos),
-// chat, video mode, share button, flags, the in-call window, timer, and the window the user goes
-// back to.
-void InCallSession::tearDownCall(TearDown reason) {
-    const char* caller = reason == TearDown::reLogin ? "needReLogin" : "onCallEnd:";
-    auto self = std::static_pointer_cast<VideoHomeViewController>(m_view.shared_from_this());
-    auto chat = seam::handler<ChatServicesSeam>(caller);
-    if (chat) {
-        chat->removeListener(self);
-        chat->resetChatWindow();
-    }
-    if (reason == TearDown::reLogin) kpsdk::shared().kp_leaveConference();
-    m_view.toolbar().closeLeavePrompt();
-    m_view.share().leaveFullScreen();
-    hideCallWindows();
-    m_view.notices().hideAttendancePrompt();
-    pf::NotificationCenter::defaultCenter().post(kCloseScreenWindowNotification);
-    resetInCallControls();
-    m_view.tiles().clearTileFrames();
-    m_view.tiles().forgetCall();
-    if (Parameter::getParameterWithBool(Parameter::chatInConference) && chat) endMeetingChat(*chat);
-    m_view.enterVideoMode();
-    setHidden(m_view.menuViewBg(), true);
-    BoolClass::setIsShareScreene(false);
-    m_view.share().resetShareButton();
-    m_isMuteforEnd = false;
-    BoolClass::setIsInMeeting(false);
-    m_isshowLocal = true;
-    m_view.chatBadge().chatEnded();
-    m_view.notices().resetForCallEnd();
-    m_view.tiles().hideContent();
-    BoolClass::setIsReceivedContent(false);
-    if (auto inCallWindow = m_view.view()->window()) inCallWindow->orderOut();
-    windowCenter::shared().orderOutIfCreated(Window::localWC);
-    toolsFile::stopTimer();
-    m_view.tiles().clearTileFrames();
-    if (reason == TearDown::reLogin) BoolClass::setIsLogin(false);
-    if (BoolClass::getIsLogin()) {
-        DDlogWrapper::info("[Info] 10037 leave meeting go to home window");
-        (void)windowCenter::shared().opHomeWin(true, false);
-    } else {
-        DDlogWrapper::info("[Info] 10038 leave meeting go to login window");
-        pf::NotificationCenter::defaultCenter().post(kShowLoginWindowNotification);
-    }
+    if (auto camera = v.cameraDevicesView.lock()) setText(camera->chooseCameraLb(), "video.selectcamera");
 }

@@ -1,6 +1,6 @@
 // InCallShare: the own share's start and end, the content events, the frame around a shared
 // application window and the full-screen handlers. The share control window and the frame window
-// are reached through the registry.
+// are reached through the registry, the tiles through the delegate.
 #include "app/video/InCallShare.h"
 
 #include "app/bridge/kpsdk.h"
@@ -12,7 +12,6 @@
 #include "app/core/StringExtensions.h"
 #include "app/core/windowCenter.h"
 #include "app/video/InCallViews.h"
-#include "app/video/VideoHomeViewController.h"
 #include "platform/kpsdk/KPMediaObjects.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Image.h"
@@ -28,7 +27,19 @@ constexpr double kFrameOutset = 3; // the shared-window frame's border outside t
 
 } // namespace
 
-InCallShare::InCallShare(VideoHomeViewController& view) : m_view(view) {}
+std::shared_ptr<InCallShare> InCallShare::create() {
+    return std::shared_ptr<InCallShare>(new InCallShare());
+}
+
+void InCallShare::connect(Views views, std::weak_ptr<InCallShareDelegate> delegate) {
+    m_views = std::move(views);
+    m_delegate = std::move(delegate);
+}
+
+std::shared_ptr<pf::ui::Window> InCallShare::inCallWindow() const {
+    auto root = m_views.root.lock();
+    return root ? root->window() : nullptr;
+}
 
 void InCallShare::hideShareWindows(std::string_view caller) {
     auto& center = windowCenter::shared();
@@ -67,11 +78,11 @@ void InCallShare::shareApplication(std::shared_ptr<KPContentSourceInfo> source) 
 
 void InCallShare::localContentClose() {
     BoolClass::setIsShareScreene(false);
-    auto inCallWindow = m_view.view()->window();
-    if (inCallWindow) inCallWindow->makeKeyAndOrderFront();
+    auto window = inCallWindow();
+    if (window) window->makeKeyAndOrderFront();
     resetShareButton();
     kpsdk::shared().kp_stopContent();
-    if (inCallWindow) inCallWindow->orderFront();
+    if (window) window->orderFront();
     hideShareWindows("localContentClose");
 }
 
@@ -85,9 +96,11 @@ void InCallShare::stopForTransfer() {
 }
 
 void InCallShare::hideReceivedContent() {
-    m_view.tiles().hideContent();
+    auto others = delegate();
+    if (!others) return;
+    others->hideContent();
     BoolClass::setIsReceivedContent(false);
-    m_view.tiles().relayout();
+    others->relayoutTiles();
 }
 
 void InCallShare::resetShareButton() {
@@ -95,21 +108,21 @@ void InCallShare::resetShareButton() {
 }
 
 void InCallShare::setShareButton(bool sharing) {
-    if (auto button = m_view.shareBtn()) {
+    if (auto button = m_views.shareBtn.lock()) {
         button->setTitle(localized(sharing ? "video.stopshare" : "video.share"));
         button->setImage(pf::ui::Image::named(sharing ? "stop" : "share_content"));
     }
 }
 
 void InCallShare::frontInCallWindow() {
-    if (auto window = m_view.view()->window()) window->makeKeyAndOrderFront();
+    if (auto window = inCallWindow()) window->makeKeyAndOrderFront();
 }
 
 // ---- Content events ----
 
 void InCallShare::onContent(std::shared_ptr<KPContentInfo> info) {
     if (!info) return;
-    incall::later(m_view, [info](VideoHomeViewController& view) { view.share().applyContent(*info); });
+    incall::later(*this, [info](InCallShare& share) { share.applyContent(*info); });
 }
 
 // The share control window over `screen`, then told of the share: the conference, whether a
@@ -124,27 +137,29 @@ void InCallShare::placeShareControl(const pf::ui::Screen& screen) {
     }
     auto control = seam::controller<ShareContentWindowSeam>(Window::shareContentWindow, "onContent:");
     if (!control) return;
-    auto meeting = m_view.meetingBtn();
-    auto hold = m_view.holdBg();
-    auto waiting = m_view.numberTitle();
+    auto meeting = m_views.meetingBtn.lock();
+    auto hold = m_views.holdBg.lock();
+    auto waiting = m_views.numberTitle.lock();
     const std::string holdCount = !hold || hold->isHidden() ? "0" : waiting ? waiting->stringValue() : "";
-    control->setConfID(m_view.notices().confId(), m_isShareContent,
+    auto others = delegate();
+    control->setConfID(others ? others->confId() : std::string(), m_isShareContent,
                        meeting ? meeting->title() : std::string(), holdCount);
 }
 
 void InCallShare::ownShareStarted() {
-    if (m_view.hud()) m_view.notices().showNotice("alert.sharesuccess", 1);
-    auto window = m_view.view()->window();
+    auto others = delegate();
+    if (!others) return;
+    others->showNotice("alert.sharesuccess", 1);
+    auto window = inCallWindow();
     if (m_isFullScreen && window) window->toggleFullScreen();
     if (window) window->orderOut();
-    auto& tiles = m_view.tiles();
     if (BoolClass::getIsReceivedContent()) {
-        tiles.hideContent();
+        others->hideContent();
         BoolClass::setIsReceivedContent(false);
-        tiles.requestContentLayout();
-        tiles.relayout();
+        others->requestContentLayout();
+        others->relayoutTiles();
     } else {
-        tiles.requestContentLayout();
+        others->requestContentLayout();
     }
     const auto screens = pf::ui::Screen::screens();
     if (screens.size() == 1) {
@@ -152,7 +167,7 @@ void InCallShare::ownShareStarted() {
         setShareButton(true);
         BoolClass::setIsShareScreene(true);
         BoolClass::setIsReceivedContent(false);
-        tiles.relayout();
+        others->relayoutTiles();
         return;
     }
     for (const auto& screen : screens) {
@@ -161,9 +176,9 @@ void InCallShare::ownShareStarted() {
             BoolClass::setIsShareScreene(true);
             setShareButton(true);
         }
-        tiles.hideContent();
+        others->hideContent();
         BoolClass::setIsReceivedContent(false);
-        tiles.relayout();
+        others->relayoutTiles();
     }
 }
 
@@ -175,19 +190,23 @@ void InCallShare::remoteContentArrived(const KPContentInfo& info) {
         hideShareWindows("onContent:");
     }
     DDlogWrapper::info("[Info] 10047 user receive open contentWindow");
-    m_view.tiles().showContent(info.senderName.value_or(std::string()));
+    auto others = delegate();
+    if (!others) return;
+    others->showContent(info.senderName.value_or(std::string()));
     BoolClass::setIsReceivedContent(true);
-    m_view.tiles().requestContentLayout();
-    m_view.tiles().relayout();
+    others->requestContentLayout();
+    others->relayoutTiles();
 }
 
 // Remote content closed: its tile hidden, the tiles handed over again and placed without it.
 void InCallShare::contentClosed() {
-    m_view.tiles().handOverTiles();
-    m_view.tiles().hideContent();
+    auto others = delegate();
+    if (!others) return;
+    others->handOverTiles();
+    others->hideContent();
     BoolClass::setIsReceivedContent(false);
-    m_view.tiles().requestSpeakerLayout();
-    m_view.tiles().relayout();
+    others->requestSpeakerLayout();
+    others->relayoutTiles();
 }
 
 void InCallShare::showNoSharePermission() {
@@ -196,7 +215,7 @@ void InCallShare::showNoSharePermission() {
     alert->setInformativeText(localized("alert.nosharepermission"));
     alert->setAlertStyle(pf::ui::AlertStyle::critical);
     alert->window()->setLevel(pf::ui::levelFloating);
-    alert->beginSheetModal(m_view.view()->window(), [alert](int) {});
+    alert->beginSheetModal(inCallWindow(), [alert](int) {});
 }
 
 void InCallShare::applyContent(const KPContentInfo& info) {
@@ -218,7 +237,7 @@ void InCallShare::applyContent(const KPContentInfo& info) {
     case 4:
         BoolClass::setIsShareScreene(false);
         frontInCallWindow();
-        m_view.tiles().handOverTiles();
+        if (auto others = delegate()) others->handOverTiles();
         setShareButton(false);
         kpsdk::shared().kp_stopContent();
         hideShareWindows("onContent:");
@@ -265,7 +284,7 @@ void InCallShare::onContentSourceStatusChange(std::shared_ptr<KPContentSourceSta
 // ---- Full screen ----
 
 void InCallShare::setFullScreenLook(const char* normal, const char* hover) {
-    auto button = m_view.fullScreenBtn();
+    auto button = m_views.fullScreenBtn.lock();
     if (!button) return;
     button->setImage(pf::ui::Image::named(normal));
     button->setNormalImage(pf::ui::Image::named(normal));
@@ -285,7 +304,7 @@ void InCallShare::windowExitFullScreen() {
 }
 
 void InCallShare::windowDidEnterFullScreen() {
-    m_view.notices().showWatermarkAgain();
+    if (auto others = delegate()) others->showWatermarkAgain();
     if (!BoolClass::getIsShareScreene() || !windowCenter::shared().isCreated(Window::shareContentWindow))
         return;
     auto control = windowCenter::shared().getShareContentWindow();
@@ -302,12 +321,12 @@ void InCallShare::windowDidEnterFullScreen() {
 }
 
 void InCallShare::windowDidExitFullScreen() {
-    m_view.notices().showWatermarkAgain();
+    if (auto others = delegate()) others->showWatermarkAgain();
     if (!BoolClass::getIsShareScreene()) return;
-    if (auto window = m_view.view()->window()) window->orderOut();
+    if (auto window = inCallWindow()) window->orderOut();
 }
 
 void InCallShare::leaveFullScreen() {
-    auto window = m_view.view()->window();
+    auto window = inCallWindow();
     if (m_isFullScreen && window && window->isFullScreen()) window->toggleFullScreen();
 }

@@ -15,7 +15,6 @@
 #include "app/core/windowCenter.h"
 #include "app/video/InCallViews.h"
 #include "app/video/LocalVideoWC.h"
-#include "app/video/VideoHomeViewController.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/kpsdk/KPEngineObj.h"
 #include "platform/ui/Image.h"
@@ -76,7 +75,14 @@ void showNoOne(VideoController& tile) {
 
 } // namespace
 
-InCallTiles::InCallTiles(VideoHomeViewController& view) : m_view(view) {}
+std::shared_ptr<InCallTiles> InCallTiles::create() {
+    return std::shared_ptr<InCallTiles>(new InCallTiles());
+}
+
+void InCallTiles::connect(Views views, std::weak_ptr<InCallTilesDelegate> delegate) {
+    m_views = std::move(views);
+    m_delegate = std::move(delegate);
+}
 
 // ---- Loading ----
 
@@ -89,20 +95,13 @@ void InCallTiles::setUp(const pf::ui::Rect& frame) {
 }
 
 void InCallTiles::addVideoWindow() {
-    auto video = m_view.videoBg();
-    auto root = m_view.view();
+    auto video = m_views.videoBg.lock();
     for (std::size_t i = 0; i < tilegeometry::kTileCount; ++i) {
         m_remotVideoController =
             VideoController::create(VideoTileType::remote, {100.0 * static_cast<double>(i), 100, 0, 0});
         if (video) video->addSubview(m_remotVideoController->view());
         m_remoteArr[i] = m_remotVideoController->videoView().get();
         m_remoteList.push_back(m_remotVideoController);
-        // The watermark and the hold banner stay above the video area.
-        auto watermark = m_view.waterMarkLb();
-        auto audio = m_view.audioViewBg();
-        auto hold = m_view.holdView();
-        if (watermark && audio) root->addSubview(watermark, pf::ui::View::Ordering::above, audio);
-        if (hold && watermark) root->addSubview(hold, pf::ui::View::Ordering::above, watermark);
     }
     if (video) video->addSubview(m_contentWindow->view());
 }
@@ -131,7 +130,7 @@ void InCallTiles::handOverTiles() {
 
 // One placement pass: the small-window call and the frames of every tile.
 void InCallTiles::placementPass(tilegeometry::SmallWindowCall call, bool fromNewLayout) {
-    auto video = m_view.videoBg();
+    auto video = m_views.videoBg.lock();
     if (!video) return;
     const pf::ui::Rect area = video->bounds();
     const tilegeometry::Placement placed = tilegeometry::place(
@@ -228,30 +227,28 @@ void InCallTiles::hideContent() {
 
 void InCallTiles::onLayoutIndication(std::shared_ptr<KPLayoutIndication> indication) {
     if (!indication) return;
-    incall::later(m_view, [indication](VideoHomeViewController& view) {
-        view.tiles().applyLayoutIndication(indication);
-    });
+    incall::later(*this, [indication](InCallTiles& tiles) { tiles.applyLayoutIndication(indication); });
 }
 
 void InCallTiles::onLayoutSpeakerIndication(std::shared_ptr<KPLayoutSpeakerIndication> indication) {
     if (!indication) return;
-    incall::later(m_view, [indication](VideoHomeViewController& view) {
-        view.tiles().showSpeakerCaption(indication->speaker_name);
-        view.tiles().markSpeaker(indication->speaker_index);
+    incall::later(*this, [indication](InCallTiles& tiles) {
+        tiles.showSpeakerCaption(indication->speaker_name);
+        tiles.markSpeaker(indication->speaker_index);
     });
 }
 
 void InCallTiles::onLayoutSiteIndication(std::shared_ptr<KPSite> site) {
     if (!site) return;
-    incall::later(m_view, [site](VideoHomeViewController& view) { view.tiles().applySiteIndication(*site); });
+    incall::later(*this, [site](InCallTiles& tiles) { tiles.applySiteIndication(*site); });
 }
 
 void InCallTiles::showSpeakerCaption(const std::optional<std::string>& speaker) {
     if (speaker && !speaker->empty()) {
-        if (auto label = m_view.speakerNameLb())
+        if (auto label = m_views.speakerNameLb.lock())
             label->setStringValue(*speaker + localized("video.isspeaking"));
     } else {
-        setHidden(m_view.speakerView(), true);
+        setHidden(m_views.speakerView.lock(), true);
     }
 }
 
@@ -288,8 +285,7 @@ void InCallTiles::recordMutes(const KPLayoutIndication& indication) {
 
 void InCallTiles::applyLayoutIndication(const std::shared_ptr<KPLayoutIndication>& indication) {
     m_layoutIndication = indication;
-    if (auto hold = m_view.holdView(); hold && !hold->isHidden() && hold->holdType() == HoldTypes::transfer)
-        hold->setHidden(true);
+    if (auto others = delegate()) others->hideTransferBanner();
     showSpeakerCaption(indication->speaker_name);
     m_isMainVenue = indication->mode_settable;
     if (m_isMainVenue) {
@@ -326,7 +322,7 @@ void InCallTiles::applyLayoutMode(const KPLayoutIndication& indication) {
     auto layoutButton = [&](std::uint64_t mode, const char* image) {
         if (content) return;
         m_layoutMode = mode;
-        if (auto button = m_view.videoLayoutBtn()) button->setImage(pf::ui::Image::named(image));
+        if (auto button = m_views.videoLayoutBtn.lock()) button->setImage(pf::ui::Image::named(image));
     };
     auto handOverOnce = [&] {
         if (m_isSetRemote) return;
@@ -348,7 +344,7 @@ void InCallTiles::applyLayoutMode(const KPLayoutIndication& indication) {
 void InCallTiles::applySiteIndication(const KPSite& site) {
     const std::string name = site.name.value_or(std::string());
     if (site.is_local) {
-        if (auto watermark = m_view.waterMarkLb()) watermark->setStringValue(name);
+        if (auto watermark = m_views.waterMarkLb.lock()) watermark->setStringValue(name);
         auto small = smallWindow();
         if (small) small->localMute(muted(site));
         if (!name.empty()) {
@@ -361,47 +357,58 @@ void InCallTiles::applySiteIndication(const KPSite& site) {
         if (belongs(*tile, site)) showSite(*tile, site, false);
 }
 
-// The video area is in video mode while the audio background is hidden.
 bool InCallTiles::inVideoMode() const {
-    auto audio = m_view.audioViewBg();
-    return !audio || audio->isHidden();
+    auto others = delegate();
+    return !others || !others->isAudioOnly();
+}
+
+bool InCallTiles::isOnHold() const {
+    auto others = delegate();
+    return others && others->isOnHold();
 }
 
 void InCallTiles::onPageInfo(std::shared_ptr<KPPageInfo> info) {
-    if (!info || !inVideoMode() || !m_isMainVenue || m_view.notices().isOnHold()) return;
+    if (!info || !inVideoMode() || !m_isMainVenue || isOnHold()) return;
     m_pageInfo = info;
     changePageInfo();
+    auto value = m_views.pageNumberValue.lock();
     if (info->pagesNumber == 1) {
         hidePaging();
-        setHidden(m_view.pageNumberValue(), true);
+        setHidden(value, true);
     } else {
-        setHidden(m_view.pageNumberValue(), false);
+        setHidden(value, false);
     }
-    if (auto value = m_view.pageNumberValue())
+    if (value)
         value->setStringValue(std::to_string(info->currentPage) + "/" + std::to_string(info->pagesNumber));
 }
 
 void InCallTiles::changePageInfo() {
-    const bool offered = !m_view.notices().isOnHold() && m_isMainVenue && inVideoMode() &&
-                         m_layoutMode != tilegeometry::kLectureMode;
+    const bool offered =
+        !isOnHold() && m_isMainVenue && inVideoMode() && m_layoutMode != tilegeometry::kLectureMode;
     const bool several = m_pageInfo && m_pageInfo->pagesNumber != 1;
-    setHidden(m_view.leftPageBtn(), !offered || !several || m_pageInfo->currentPage == 1);
-    setHidden(m_view.rightPageBtn(),
+    setHidden(m_views.leftPageBtn.lock(), !offered || !several || m_pageInfo->currentPage == 1);
+    setHidden(m_views.rightPageBtn.lock(),
               !offered || !several || m_pageInfo->currentPage == m_pageInfo->pagesNumber);
-    setHidden(m_view.pageNumberView(), !offered || !several);
+    setHidden(m_views.pageNumberView.lock(), !offered || !several);
 }
 
 void InCallTiles::hidePaging() {
-    setHidden(m_view.leftPageBtn(), true);
-    setHidden(m_view.rightPageBtn(), true);
-    setHidden(m_view.pageNumberView(), true);
+    setHidden(m_views.leftPageBtn.lock(), true);
+    setHidden(m_views.rightPageBtn.lock(), true);
+    setHidden(m_views.pageNumberView.lock(), true);
+}
+
+void InCallTiles::hideCallControls() {
+    setHidden(m_views.leftPageBtn.lock(), true);
+    setHidden(m_views.rightPageBtn.lock(), true);
+    setHidden(m_views.speakerView.lock(), true);
 }
 
 // ---- Commands ----
 
 void InCallTiles::switchLayout() {
     if (!m_isMainVenue) {
-        m_view.notices().showNotice("alert.openmainvenuemodel", kNoticeSeconds);
+        if (auto others = delegate()) others->showNotice("alert.openmainvenuemodel", kNoticeSeconds);
         return;
     }
     if (BoolClass::getIsReceivedContent()) { // content shown: switched here, not by the SDK
@@ -409,11 +416,11 @@ void InCallTiles::switchLayout() {
             m_layoutMode = tilegeometry::kGalleryMode;
             m_isSetRemote = true;
             handOverTiles();
-            if (auto button = m_view.videoLayoutBtn())
+            if (auto button = m_views.videoLayoutBtn.lock())
                 button->setImage(pf::ui::Image::named("icon_toolbar_newlecture"));
         } else {
             m_layoutMode = tilegeometry::kLectureMode;
-            if (auto button = m_view.videoLayoutBtn())
+            if (auto button = m_views.videoLayoutBtn.lock())
                 button->setImage(pf::ui::Image::named("icon_toolbar_lecture"));
         }
         relayout();
@@ -429,7 +436,7 @@ void InCallTiles::switchLayout() {
         break;
     case tilegeometry::kSpeakerMode:
         requestLayout(1, KPLayoutRequest::kGalleryType);
-        setHidden(m_view.cancelVideo(), true);
+        setHidden(m_views.cancelVideo.lock(), true);
         break;
     default:
         break;
@@ -438,7 +445,7 @@ void InCallTiles::switchLayout() {
 
 void InCallTiles::cancelSelection() {
     requestLayout(static_cast<std::int32_t>(m_layoutMode), KPLayoutRequest::kSpeakerType);
-    setHidden(m_view.cancelVideo(), true);
+    setHidden(m_views.cancelVideo.lock(), true);
 }
 
 void InCallTiles::turnPage(int step) {

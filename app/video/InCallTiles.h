@@ -3,7 +3,8 @@
 // tiles while the view loads and hands their video views to the media SDK, places them through
 // TileGeometry, applies the layout, speaker, site and page indications (the indications take
 // effect on the main queue after work already queued, in delivery order), and runs the layout,
-// selection and page commands. Owned by the in-call view, which outlives it. Main thread only.
+// selection and page commands. It draws into its own views and asks its delegate (the in-call
+// view) for the hold, the mode, notices and the transfer banner. Main thread only.
 #pragma once
 
 #include <array>
@@ -11,17 +12,47 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/video/TileGeometry.h"
 #include "app/video/VideoController.h"
+#include "app/widgets/QNSTAnswerButton.h"
 #include "platform/kpsdk/KPLayoutObjects.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
 
-class VideoHomeViewController;
-
-class InCallTiles {
+// What the tiles ask of the other parts of the in-call view.
+class InCallTilesDelegate {
 public:
-    explicit InCallTiles(VideoHomeViewController& view);
+    virtual ~InCallTilesDelegate() = default;
+    virtual bool isOnHold() const = 0;
+    virtual bool isAudioOnly() const = 0;
+    // The in-view notice of `key` for `seconds`.
+    virtual void showNotice(std::string_view key, std::int64_t seconds) = 0;
+    // A layout came: the transfer banner, when it shows, goes.
+    virtual void hideTransferBanner() = 0;
+};
+
+class InCallTiles : public std::enable_shared_from_this<InCallTiles> {
+public:
+    // The views the tiles draw into (the window owns them).
+    struct Views {
+        std::weak_ptr<pf::ui::View> videoBg; // the video area, which holds the tiles
+        std::weak_ptr<pf::ui::TextField> waterMarkLb;
+        std::weak_ptr<pf::ui::View> speakerView; // the speaker caption and its text
+        std::weak_ptr<pf::ui::TextField> speakerNameLb;
+        std::weak_ptr<QNSTAnswerButton> videoLayoutBtn;
+        std::weak_ptr<pf::ui::Button> cancelVideo;
+        std::weak_ptr<pf::ui::Button> leftPageBtn; // the gallery's paging
+        std::weak_ptr<pf::ui::Button> rightPageBtn;
+        std::weak_ptr<pf::ui::View> pageNumberView;
+        std::weak_ptr<pf::ui::TextField> pageNumberValue;
+    };
+
+    static std::shared_ptr<InCallTiles> create();
+    // The views to draw into and the delegate, once the scene has made the views.
+    void connect(Views views, std::weak_ptr<InCallTilesDelegate> delegate);
 
     // ---- Loading ----
     // The state between calls at set-up: no tiles or muted names yet, the main venue, and a new
@@ -66,6 +97,8 @@ public:
     void changePageInfo();
     // The page buttons and the page number hidden (on hold, audio only, outside the main venue).
     void hidePaging();
+    // The meeting's speaker caption and page arrows taken down at its end.
+    void hideCallControls();
 
     // ---- Commands ----
     // The layout button: outside the main venue a notice; with content shown the local mode
@@ -100,6 +133,8 @@ public:
     void setPageInfoForTesting(std::shared_ptr<KPPageInfo> info) { m_pageInfo = std::move(info); }
 
 private:
+    InCallTiles() = default;
+    std::shared_ptr<InCallTilesDelegate> delegate() const { return m_delegate.lock(); }
     void placementPass(tilegeometry::SmallWindowCall call, bool fromNewLayout);
     void applyLayoutIndication(const std::shared_ptr<KPLayoutIndication>& indication);
     void recordMutes(const KPLayoutIndication& indication);
@@ -108,8 +143,10 @@ private:
     void markSpeaker(std::uint32_t speakerIndex);
     void showSpeakerCaption(const std::optional<std::string>& speaker);
     bool inVideoMode() const;
+    bool isOnHold() const;
 
-    VideoHomeViewController& m_view;
+    Views m_views;
+    std::weak_ptr<InCallTilesDelegate> m_delegate; // the in-call view, which owns this part
     std::array<void*, tilegeometry::kTileCount> m_remoteArr{};
     std::vector<std::shared_ptr<VideoController>> m_remoteList; // display order
     std::shared_ptr<VideoController> m_remotVideoController;    // the working tile

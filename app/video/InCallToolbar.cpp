@@ -1,8 +1,11 @@
 // InCallToolbar: the commands, found by the sender's identity; the pickers and panels; the leave
-// dialogs; and the bars under the pointer with their delayed hide. The share picker, the share
-// control window and the statistics window are reached through the registry, the chat window
-// through the chat badge.
+// dialogs; the buttons the call's mode shows; and the bars under the pointer with their delayed
+// hide. The share picker, the share control window and the statistics window are reached through
+// the registry, the other parts' commands through the delegate.
 #include "app/video/InCallToolbar.h"
+
+#include <functional>
+#include <optional>
 
 #include "app/bridge/SmallVideoWindowSeam.h"
 #include "app/bridge/kpsdk.h"
@@ -15,7 +18,6 @@
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/windowCenter.h"
-#include "app/video/VideoHomeViewController.h"
 #include "app/widgets/OutletHelpers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-using VC = VideoHomeViewController;
+using Views = InCallToolbar::Views;
 using Window = windowCenter::Window;
 using State = QNSTAnswerButtonState;
 using outlet::setHidden;
@@ -87,39 +89,39 @@ void localMute(bool muted) {
 
 // ---- The commands ----
 
-void toggleMicrophone(VC& view) {
+void toggleMicrophone(const Views& views) {
     auto& sdk = kpsdk::shared();
     (void)sdk.kp_enableMic(!sdk.kp_micEnabled());
     // The buttons show what the SDK reports now, whatever it made of the request.
     if (sdk.kp_micEnabled()) {
         DDlogWrapper::info("[Info] micEnabled:NO.");
-        look(view.muteBtn(), "video.mute", "share_mic_n");
+        look(views.muteBtn.lock(), "video.mute", "share_mic_n");
         localMute(false);
         DDlogWrapper::info("[Info] 10020 user unmute");
     } else {
         DDlogWrapper::info("[Info] micEnabled:YES.");
-        look(view.muteBtn(), "video.unmute", "share_mic_s");
+        look(views.muteBtn.lock(), "video.unmute", "share_mic_s");
         localMute(true);
         DDlogWrapper::info("[Info] 10019 user mute");
     }
     refreshShareControl("muteBtn");
 }
 
-void toggleCamera(VC& view) {
+void toggleCamera(const Views& views) {
     auto& sdk = kpsdk::shared();
     (void)sdk.kp_enableCamera(!sdk.kp_cameraEnabled());
     if (sdk.kp_cameraEnabled()) {
-        look(view.cameraBtn(), "video.stopvideo", "share_camera_n");
+        look(views.cameraBtn.lock(), "video.stopvideo", "share_camera_n");
         DDlogWrapper::info("[Info] 10022 user turn on camera");
     } else {
-        look(view.cameraBtn(), "video.openvideo", "share_camera_s");
+        look(views.cameraBtn.lock(), "video.openvideo", "share_camera_s");
         DDlogWrapper::info("[Info] 10021 user turn off camera");
     }
     refreshShareControl("cameraBtn");
 }
 
 // Without the screen-recording permission: a sheet whose first button opens the privacy pane.
-void askForRecordingPermission(VC& view) {
+void askForRecordingPermission(const std::shared_ptr<pf::ui::Window>& inCallWindow) {
     auto alert = pf::ui::Alert::create();
     alert->addButton(localized("alert.recording"));
     alert->addButton(localized("alert.cancel"));
@@ -131,14 +133,14 @@ void askForRecordingPermission(VC& view) {
     else
         alert->setInformativeText("\u201C" + name + localized("recordingContent_ch") + name + "\u201C");
     alert->setAlertStyle(pf::ui::AlertStyle::critical);
-    alert->beginSheetModal(view.view()->window(), [](int response) {
+    alert->beginSheetModal(inCallWindow, [](int response) {
         if (response == pf::ui::kAlertFirstButtonReturn) (void)pf::Workspace::shared().openURL(kPrivacyPane);
     });
 }
 
-void share(VC& view) {
+void share(const std::shared_ptr<pf::ui::Window>& inCallWindow) {
     if (!KPUtils::canRecord()) {
-        askForRecordingPermission(view);
+        askForRecordingPermission(inCallWindow);
         return;
     }
     if (BoolClass::getIsShareScreene()) {
@@ -151,24 +153,23 @@ void share(VC& view) {
         picker->getscreenCaptures();
 }
 
-void raiseHand(VC& view) {
+void raiseHand(InCallToolbarDelegate& others) {
     kpsdk::shared().kp_requestRemoteUnmute(true);
-    view.notices().showNotice("alert.handsup.approve", kNoticeSeconds);
+    others.showNotice("alert.handsup.approve", kNoticeSeconds);
     DDlogWrapper::info("[Info] 10025 user Speech Request");
 }
 
-void toggleMore(VC& view) {
-    setHidden(view.micDevicesView(), true);
-    setHidden(view.cameraDevicesView(), true);
-    if (auto menu = view.menuViewBg()) menu->setHidden(!menu->isHidden());
+void toggleMore(const Views& views) {
+    setHidden(views.micDevicesView.lock(), true);
+    setHidden(views.cameraDevicesView.lock(), true);
+    if (auto menu = views.menuViewBg.lock()) menu->setHidden(!menu->isHidden());
 }
 
-void switchAudio(VC& view) {
-    auto audio = view.audioViewBg();
-    if (audio && audio->isHidden())
-        view.enterAudioMode();
+void switchAudio(const Views& views, InCallToolbarDelegate& others) {
+    if (others.isAudioOnly())
+        others.enterVideoMode();
     else
-        view.enterVideoMode();
+        others.enterAudioMode();
     if (BoolClass::getIsShareScreene()) {
         // The share flag and button follow the content event that comes next.
         kpsdk::shared().kp_stopContent();
@@ -176,47 +177,45 @@ void switchAudio(VC& view) {
         if (auto control = shareControl("switchAudioBtn")) control->stopTimer();
         if (auto window = windowOf(Window::shareApplicationWindow, "switchAudioBtn")) window->orderOut();
     }
-    setState(view.switchAudioBtn(), State::normal);
-    setHidden(view.menuViewBg(), true);
+    setState(views.switchAudioBtn.lock(), State::normal);
+    setHidden(views.menuViewBg.lock(), true);
 }
 
-void openRename(VC& view) {
-    setState(view.changeNameBtn(), State::normal);
-    auto panel = view.changeNameViewBg();
-    if (panel) {
+void openRename(const Views& views) {
+    setState(views.changeNameBtn.lock(), State::normal);
+    if (auto panel = views.changeNameViewBg.lock()) {
         if (auto field = panel->renameTf()) field->setStringValue(kpsdk::shared().kp_getDisplayName());
         setState(panel->sureBtn(), State::normal);
         panel->setHidden(false);
     }
-    setHidden(view.menuViewBg(), true);
+    setHidden(views.menuViewBg.lock(), true);
 }
 
-void showLocal(VC& view) {
-    setHidden(view.showLocalBtn(), true);
-    view.session().restoreLocal();
-    if (auto window = windowOf(Window::localWC, "showLocalBtn")) window->orderFront();
-    setHidden(view.menuViewBg(), true);
-    if (BoolClass::getIsReceivedContent()) view.tiles().relayout();
+void showLocal(const Views& views, InCallToolbarDelegate& others) {
+    others.showLocalVideo();
+    setHidden(views.menuViewBg.lock(), true);
+    if (BoolClass::getIsReceivedContent()) others.relayoutTiles();
 }
 
-void openVote(VC& view) {
-    setHidden(view.menuViewBg(), true);
-    setState(view.voteBtn(), State::normal);
+void openVote(const Views& views) {
+    setHidden(views.menuViewBg.lock(), true);
+    setState(views.voteBtn.lock(), State::normal);
     openWebPage(Window::webVoteWindow, WebTypes::vote, nullptr, "voteBtn");
 }
 
-void openConferencePage(VC& view, Window which, WebTypes page, const char* caller) {
-    const std::string confId = view.notices().confId();
+void openConferencePage(InCallToolbarDelegate& others, Window which, WebTypes page, const char* caller) {
+    const std::string confId = others.confId();
     openWebPage(which, page, &confId, caller);
 }
 
 // A device picker toggled, rebuilt and sized; the other picker and the "more" panel hidden.
 template <class Picker>
-void togglePicker(VC& view, const std::shared_ptr<Picker>& picker, const std::shared_ptr<pf::ui::View>& other,
-                  KPDeviceType kind, const std::shared_ptr<pf::ui::LayoutConstraint>& height,
+void togglePicker(const Views& views, const std::shared_ptr<Picker>& picker,
+                  const std::shared_ptr<pf::ui::View>& other, KPDeviceType kind,
+                  const std::shared_ptr<pf::ui::LayoutConstraint>& height,
                   const std::shared_ptr<pf::ui::LayoutConstraint>& width) {
     setHidden(other, true);
-    setHidden(view.menuViewBg(), true);
+    setHidden(views.menuViewBg.lock(), true);
     if (!picker) return;
     picker->setHidden(!picker->isHidden());
     picker->reloadData(kind);
@@ -227,16 +226,29 @@ void togglePicker(VC& view, const std::shared_ptr<Picker>& picker, const std::sh
                       static_cast<double>(picker->viewHeight())});
 }
 
-void toggleFullScreen(VC& view) {
-    if (auto window = view.view()->window()) window->toggleFullScreen();
-}
-
 } // namespace
 
-InCallToolbar::InCallToolbar(VideoHomeViewController& view) : m_view(view) {}
+std::shared_ptr<InCallToolbar> InCallToolbar::create() {
+    return std::shared_ptr<InCallToolbar>(new InCallToolbar());
+}
 
 InCallToolbar::~InCallToolbar() {
     pf::cancelPreviousPerformRequests(this);
+}
+
+void InCallToolbar::connect(Views views, std::weak_ptr<InCallToolbarDelegate> delegate) {
+    m_views = std::move(views);
+    m_delegate = std::move(delegate);
+}
+
+std::shared_ptr<pf::ui::Window> InCallToolbar::inCallWindow() const {
+    auto root = m_views.root.lock();
+    return root ? root->window() : nullptr;
+}
+
+bool InCallToolbar::isOnHold() const {
+    auto others = delegate();
+    return others && others->isOnHold();
 }
 
 void InCallToolbar::setUp() {
@@ -247,104 +259,111 @@ void InCallToolbar::setUp() {
 }
 
 void InCallToolbar::bind() {
-    auto weak = pf::weakSelf(&m_view);
+    auto weak = weak_from_this();
+    const Views& v = m_views;
     const std::shared_ptr<pf::ui::Button> commands[] = {
-        m_view.muteBtn(),       m_view.cameraBtn(),        m_view.shareBtn(),       m_view.meetingBtn(),
-        m_view.chatBtn(),       m_view.msgCount(),         m_view.videoLayoutBtn(), m_view.handBtn(),
-        m_view.moreBtn(),       m_view.callendBtn(),       m_view.cancelVideo(),    m_view.switchAudioBtn(),
-        m_view.changeNameBtn(), m_view.exitAudioBtn(),     m_view.showLocalBtn(),   m_view.voteBtn(),
-        m_view.inviteBtn(),     m_view.leftPageBtn(),      m_view.rightPageBtn(),   m_view.groupBtn(),
-        m_view.micDevicesBtn(), m_view.cameraDevicesBtn(), m_view.fullScreenBtn()};
+        v.muteBtn.lock(),       v.cameraBtn.lock(),        v.shareBtn.lock(),       v.meetingBtn.lock(),
+        v.chatBtn.lock(),       v.msgCount.lock(),         v.videoLayoutBtn.lock(), v.handBtn.lock(),
+        v.moreBtn.lock(),       v.callendBtn.lock(),       v.cancelVideo.lock(),    v.switchAudioBtn.lock(),
+        v.changeNameBtn.lock(), v.exitAudioBtn.lock(),     v.showLocalBtn.lock(),   v.voteBtn.lock(),
+        v.inviteBtn.lock(),     v.leftPageBtn.lock(),      v.rightPageBtn.lock(),   v.groupBtn.lock(),
+        v.micDevicesBtn.lock(), v.cameraDevicesBtn.lock(), v.fullScreenBtn.lock()};
     for (const auto& control : commands) {
         if (!control) continue;
         pf::rx::tap(*control)
             .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(control)](pf::rx::Unit) {
                 auto self = weak.lock();
                 auto clicked = sender.lock();
-                if (self && clicked) self->toolbar().buttonMethod(clicked.get());
+                if (self && clicked) self->buttonMethod(clicked.get());
             })
             .disposed(m_bag);
     }
-    if (auto card = m_view.confInfoBtn())
+    if (auto card = v.confInfoBtn.lock())
         pf::rx::tap(*card)
             .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(card)](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->toolbar().showConfDetailWindowAction(sender.lock().get());
+                if (auto self = weak.lock()) self->showConfDetailWindowAction(sender.lock().get());
             })
             .disposed(m_bag);
-    if (auto signal = m_view.signalBtn())
+    if (auto signal = v.signalBtn.lock())
         pf::rx::tap(*signal)
             .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(signal)](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->toolbar().openSignlWindowAction(sender.lock().get());
+                if (auto self = weak.lock()) self->openSignlWindowAction(sender.lock().get());
             })
             .disposed(m_bag);
 }
 
 void InCallToolbar::buttonMethod(pf::ui::Responder* sender) {
-    if (!sender) return;
-    VC& v = m_view;
+    // The delegate is held while a command runs: a command may close the window that holds the
+    // in-call view, and the view stays until the command returns.
+    auto held = delegate();
+    if (!sender || !held) return;
+    auto self = shared_from_this();
+    const Views& v = m_views;
+    InCallToolbarDelegate& others = *held;
     struct Route {
         std::shared_ptr<pf::ui::View> outlet;
-        void (*command)(VC&);
+        std::function<void()> command;
     };
     // The order of the matches; a sender that is none of these is ignored.
     const Route routes[] = {
-        {v.muteBtn(), toggleMicrophone},
-        {v.cameraBtn(), toggleCamera},
-        {v.shareBtn(), share},
-        {v.meetingBtn(),
-         [](VC& view) {
-             openConferencePage(view, Window::webConfControlWindow, WebTypes::confControl, "meetingBtn");
+        {v.muteBtn.lock(), [&] { toggleMicrophone(v); }},
+        {v.cameraBtn.lock(), [&] { toggleCamera(v); }},
+        {v.shareBtn.lock(), [&] { share(inCallWindow()); }},
+        {v.meetingBtn.lock(),
+         [&] {
+             openConferencePage(others, Window::webConfControlWindow, WebTypes::confControl, "meetingBtn");
          }},
-        {v.chatBtn(), [](VC& view) { view.chatBadge().openChat(InCallChatBadge::From::chatButton); }},
-        {v.msgCount(), [](VC& view) { view.chatBadge().openChat(InCallChatBadge::From::unreadBadge); }},
-        {v.videoLayoutBtn(), [](VC& view) { view.tiles().switchLayout(); }},
-        {v.handBtn(), raiseHand},
-        {v.moreBtn(), toggleMore},
-        {v.callendBtn(), [](VC& view) { view.toolbar().leave(); }},
-        {v.cancelVideo(), [](VC& view) { view.tiles().cancelSelection(); }},
-        {v.switchAudioBtn(), switchAudio},
-        {v.changeNameBtn(), openRename},
-        {v.exitAudioBtn(), [](VC& view) { view.enterVideoMode(); }},
-        {v.showLocalBtn(), showLocal},
-        {v.voteBtn(), openVote},
-        {v.inviteBtn(),
-         [](VC& view) { openConferencePage(view, Window::webInviteWindow, WebTypes::invite, "inviteBtn"); }},
-        {v.leftPageBtn(), [](VC& view) { view.tiles().turnPage(-1); }},
-        {v.rightPageBtn(), [](VC& view) { view.tiles().turnPage(1); }},
-        {v.groupBtn(),
-         [](VC& view) {
-             openConferencePage(view, Window::webGroupWindow, WebTypes::grouping, "groupBtn");
-             setHidden(view.menuViewBg(), true);
+        {v.chatBtn.lock(), [&] { others.openChat(incall::ChatFrom::chatButton); }},
+        {v.msgCount.lock(), [&] { others.openChat(incall::ChatFrom::unreadBadge); }},
+        {v.videoLayoutBtn.lock(), [&] { others.switchLayout(); }},
+        {v.handBtn.lock(), [&] { raiseHand(others); }},
+        {v.moreBtn.lock(), [&] { toggleMore(v); }},
+        {v.callendBtn.lock(), [&] { leave(); }},
+        {v.cancelVideo.lock(), [&] { others.cancelSelection(); }},
+        {v.switchAudioBtn.lock(), [&] { switchAudio(v, others); }},
+        {v.changeNameBtn.lock(), [&] { openRename(v); }},
+        {v.exitAudioBtn.lock(), [&] { others.enterVideoMode(); }},
+        {v.showLocalBtn.lock(), [&] { showLocal(v, others); }},
+        {v.voteBtn.lock(), [&] { openVote(v); }},
+        {v.inviteBtn.lock(),
+         [&] { openConferencePage(others, Window::webInviteWindow, WebTypes::invite, "inviteBtn"); }},
+        {v.leftPageBtn.lock(), [&] { others.turnPage(-1); }},
+        {v.rightPageBtn.lock(), [&] { others.turnPage(1); }},
+        {v.groupBtn.lock(),
+         [&] {
+             openConferencePage(others, Window::webGroupWindow, WebTypes::grouping, "groupBtn");
+             setHidden(v.menuViewBg.lock(), true);
          }},
-        {v.micDevicesBtn(),
-         [](VC& view) {
-             togglePicker(view, view.micDevicesView(), view.cameraDevicesView(), kKPAudioPickerKind,
-                          view.micConstraint(), view.micWidthConstraint());
+        {v.micDevicesBtn.lock(),
+         [&] {
+             togglePicker(v, v.micDevicesView.lock(), v.cameraDevicesView.lock(), kKPAudioPickerKind,
+                          v.micConstraint.lock(), v.micWidthConstraint.lock());
          }},
-        {v.cameraDevicesBtn(),
-         [](VC& view) {
-             togglePicker(view, view.cameraDevicesView(), view.micDevicesView(), kKPCameraPickerKind,
-                          view.videoConstraint(), view.videoWidthConstraint());
+        {v.cameraDevicesBtn.lock(),
+         [&] {
+             togglePicker(v, v.cameraDevicesView.lock(), v.micDevicesView.lock(), kKPCameraPickerKind,
+                          v.videoConstraint.lock(), v.videoWidthConstraint.lock());
          }},
-        {v.fullScreenBtn(), toggleFullScreen},
+        {v.fullScreenBtn.lock(),
+         [&] {
+             if (auto window = inCallWindow()) window->toggleFullScreen();
+         }},
     };
-    // A command may close the window that holds the view: the view stays until it returns.
-    auto self = std::static_pointer_cast<VideoHomeViewController>(m_view.shared_from_this());
     for (const Route& route : routes)
         if (route.outlet && static_cast<pf::ui::Responder*>(route.outlet.get()) == sender) {
-            route.command(*self);
+            route.command();
             return;
         }
 }
 
 void InCallToolbar::showConfDetailWindowAction(pf::ui::Responder*) {
-    if (m_view.notices().isOnHold()) return;
-    auto card = m_view.confInfoView();
+    if (isOnHold()) return;
+    auto card = m_views.confInfoView.lock();
     if (!card) return;
     card->setHidden(false);
     const pf::ui::Size size = card->setAllInfo();
-    if (auto width = m_view.confInfoViewWidth()) width->setConstant(size.width);
-    if (auto height = m_view.confInfoViewHeight()) height->setConstant(size.height);
+    if (auto width = m_views.confInfoViewWidth.lock()) width->setConstant(size.width);
+    if (auto height = m_views.confInfoViewHeight.lock()) height->setConstant(size.height);
     const pf::ui::Rect frame = card->frame();
     card->setFrame({frame.minX(), frame.minY(), size.width, size.height});
 }
@@ -377,11 +396,41 @@ void InCallToolbar::closeLeavePrompt() {
     if (m_leaveWindow && m_leaveWindow->isWindowLoaded()) m_leaveWindow->close();
 }
 
+void InCallToolbar::closePanels() {
+    setHidden(m_views.confInfoView.lock(), true);
+    setHidden(m_views.micDevicesView.lock(), true);
+    setHidden(m_views.cameraDevicesView.lock(), true);
+}
+
+void InCallToolbar::closeRenamePanel() {
+    setHidden(m_views.changeNameViewBg.lock(), true);
+}
+
+void InCallToolbar::closeMenu() {
+    setHidden(m_views.menuViewBg.lock(), true);
+}
+
+// ---- The buttons ----
+
+void InCallToolbar::showButtons(const ToolbarState& state, ToolbarScope scope) {
+    const ToolbarButtons shown = toolbarButtons(state, scope);
+    auto apply = [](const std::optional<bool>& show, auto... buttons) {
+        if (show) (setHidden(buttons.lock(), !*show), ...);
+    };
+    apply(shown.audioSwitch, m_views.switchAudioBtn);
+    apply(shown.rename, m_views.changeNameBtn);
+    apply(shown.management, m_views.meetingBtn);
+    apply(shown.camera, m_views.cameraBtn, m_views.cameraDevicesBtn);
+    apply(shown.share, m_views.shareBtn);
+    apply(shown.layout, m_views.videoLayoutBtn);
+    apply(shown.chat, m_views.chatBtn);
+}
+
 // ---- The bars ----
 
 void InCallToolbar::showToolBars() {
-    setHidden(m_view.buttomViewBg(), false);
-    setHidden(m_view.topViewBg(), false);
+    setHidden(m_views.buttomViewBg.lock(), false);
+    setHidden(m_views.topViewBg.lock(), false);
 }
 
 void InCallToolbar::scheduleHiddenTool() {
@@ -390,32 +439,33 @@ void InCallToolbar::scheduleHiddenTool() {
 }
 
 void InCallToolbar::hideToolBarsLater() {
-    pf::performAfterDelay(this, kToolBarDelayMs, [weak = pf::weakSelf(&m_view)] {
-        if (auto self = weak.lock()) self->toolbar().hiddenTool();
+    pf::performAfterDelay(this, kToolBarDelayMs, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->hiddenTool();
     });
 }
 
 void InCallToolbar::hiddenTool() {
     auto shown = [](const auto& view) { return view && !view->isHidden(); };
-    if (m_isCanMove || shown(m_view.cameraDevicesView()) || shown(m_view.micDevicesView())) return;
+    if (m_isCanMove || shown(m_views.cameraDevicesView.lock()) || shown(m_views.micDevicesView.lock()))
+        return;
     m_isShowButtomBg = false;
-    setHidden(m_view.buttomViewBg(), true);
-    setHidden(m_view.topViewBg(), true);
-    setHidden(m_view.menuViewBg(), true);
+    setHidden(m_views.buttomViewBg.lock(), true);
+    setHidden(m_views.topViewBg.lock(), true);
+    setHidden(m_views.menuViewBg.lock(), true);
     pf::cancelPreviousPerformRequests(this);
-    m_view.chatBadge().closePreview();
+    if (auto others = delegate()) others->closePreview();
 }
 
 void InCallToolbar::revealForNews() {
-    auto bottom = m_view.buttomViewBg();
+    auto bottom = m_views.buttomViewBg.lock();
     if (!bottom || !bottom->isHidden()) return;
-    if (!m_view.notices().isOnHold()) showToolBars();
+    if (!isOnHold()) showToolBars();
     scheduleHiddenTool();
 }
 
 void InCallToolbar::mouseEntered(const pf::ui::Event& event) {
-    if (event.window.lock() == m_view.view()->window()) {
-        if (!m_view.notices().isOnHold()) showToolBars();
+    if (event.window.lock() == inCallWindow()) {
+        if (!isOnHold()) showToolBars();
         scheduleHiddenTool();
     } else {
         m_isCanMove = true;
@@ -425,8 +475,8 @@ void InCallToolbar::mouseEntered(const pf::ui::Event& event) {
 // A move within the in-call window shows the bars as an entry does; a move reported from
 // another window (the floating small video over this one) changes nothing.
 void InCallToolbar::mouseMoved(const pf::ui::Event& event) {
-    if (event.window.lock() != m_view.view()->window()) return;
-    if (!m_view.notices().isOnHold()) showToolBars();
+    if (event.window.lock() != inCallWindow()) return;
+    if (!isOnHold()) showToolBars();
     scheduleHiddenTool();
 }
 
@@ -436,19 +486,19 @@ void InCallToolbar::mouseExited(const pf::ui::Event&) {
 
 void InCallToolbar::mouseDown(const pf::ui::Event&) {
     if (m_isCanMove) return;
-    setHidden(m_view.confInfoView(), true);
+    setHidden(m_views.confInfoView.lock(), true);
     m_isShowButtomBg = !m_isShowButtomBg;
-    setHidden(m_view.cameraDevicesView(), true);
-    setHidden(m_view.micDevicesView(), true);
+    setHidden(m_views.cameraDevicesView.lock(), true);
+    setHidden(m_views.micDevicesView.lock(), true);
     if (m_isShowButtomBg) {
-        if (!m_view.notices().isOnHold()) showToolBars();
+        if (!isOnHold()) showToolBars();
         scheduleHiddenTool();
     } else {
         pf::cancelPreviousPerformRequests(this);
-        setHidden(m_view.buttomViewBg(), true);
-        setHidden(m_view.topViewBg(), true);
-        setHidden(m_view.menuViewBg(), true);
+        setHidden(m_views.buttomViewBg.lock(), true);
+        setHidden(m_views.topViewBg.lock(), true);
+        setHidden(m_views.menuViewBg.lock(), true);
         if (auto listener = kpsdk::shared().delegate()) listener->ui_hideDeviceView(true);
     }
-    m_view.tiles().pointAtLecturer();
+    if (auto others = delegate()) others->pointAtLecturer();
 }

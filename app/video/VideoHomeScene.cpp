@@ -177,5 +177,6 @@ void VideoHomeViewController::loadView() {
     for (const Held& h : held)
         (this->*h.set)(constraint(*root, h.name, h.constant));
     setView(root);
-    m_toolbar.bind();
+    connectParts();
+    m_toolbar->bind();
 }

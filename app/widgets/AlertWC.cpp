@@ -90,18 +90,9 @@ void AlertWC::windowDidLoad() {
     if (auto bar = bottomView()) setBackgroundColor(*bar, pf::ui::Color::rgb255(247, 247, 247));
     if (auto sure = sureBtn()) {
         sure->setButtonState(QNSTAnswerButtonState::normal);
-        pf::rx::tap(*sure)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->confirm();
-            })
-            .disposed(m_disposeBag);
+        pf::rx::onTap(sure, weak, m_disposeBag, &AlertWC::confirm);
     }
-    if (auto first = firstBtn())
-        pf::rx::tap(*first)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->close();
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(firstBtn(), weak, m_disposeBag, &AlertWC::close);
     own->setTitle(text("at.prompt"));
     if (auto sure = sureBtn()) sure->setTitle(text("at_sure"));
 }

@@ -56,18 +56,8 @@ void ChangeNameView::setUpAtFirstDraw() {
     if (cancel) cancel->setButtonState(QNSTAnswerButtonState::normal);
     if (sure) sure->setButtonState(QNSTAnswerButtonState::normal);
     auto weak = pf::weakSelf(this);
-    if (cancel)
-        pf::rx::tap(*cancel)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->setHidden(true);
-            })
-            .disposed(m_disposeBag);
-    if (sure)
-        pf::rx::tap(*sure)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->renameAction();
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(cancel, weak, m_disposeBag, [](ChangeNameView& self) { self.setHidden(true); });
+    pf::rx::onTap(sure, weak, m_disposeBag, &ChangeNameView::renameAction);
     if (!field) return;
     // Confirm follows whether the field holds text (state 0) or not (state 4, disabled).
     if (sure)

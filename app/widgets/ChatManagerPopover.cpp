@@ -75,14 +75,9 @@ void ChatManagerPopover::viewDidLoad() {
     };
     for (const Option& entry : {Option{allowPublicBtn(), KPChatOptionsType::publicAndPrivate},
                                 Option{onlyPublicBtn(), KPChatOptionsType::publicOnly},
-                                Option{allMuteBtn(), KPChatOptionsType::allMuted}}) {
-        if (!entry.button) continue;
-        pf::rx::tap(*entry.button)
-            .subscribe([weak, option = entry.option](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->choose(option);
-            })
-            .disposed(m_disposeBag);
-    }
+                                Option{allMuteBtn(), KPChatOptionsType::allMuted}})
+        pf::rx::onTap(entry.button, weak, m_disposeBag,
+                      [option = entry.option](ChatManagerPopover& self) { self.choose(option); });
 }
 
 void ChatManagerPopover::choose(KPChatOptionsType option) {

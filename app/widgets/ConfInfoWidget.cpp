@@ -109,12 +109,7 @@ void ConfInfoWidget::setUpAtFirstDraw() {
     }
     auto weak = pf::weakSelf(this);
     for (Copied what : {Copied::number, Copied::link, Copied::password, Copied::invitation})
-        if (auto target = button(what))
-            pf::rx::tap(*target)
-                .subscribe([weak, what](pf::rx::Unit) {
-                    if (auto self = weak.lock()) self->copy(what);
-                })
-                .disposed(m_disposeBag);
+        pf::rx::onTap(button(what), weak, m_disposeBag, [what](ConfInfoWidget& self) { self.copy(what); });
     changeLanguage();
 }
 

@@ -20,14 +20,7 @@ constexpr double kButtonHeight = 28;
 std::shared_ptr<HoldView> HoldView::create(pf::ui::Rect frame) {
     std::shared_ptr<HoldView> banner(new HoldView(frame));
     banner->loadContent();
-    if (auto button = banner->hangUpBtn()) {
-        auto weak = pf::weakSelf(banner.get());
-        pf::rx::tap(*button)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->callendAction();
-            })
-            .disposed(banner->m_disposeBag);
-    }
+    pf::rx::onTap(banner->hangUpBtn(), std::weak_ptr(banner), banner->m_disposeBag, &HoldView::callendAction);
     return banner;
 }
 

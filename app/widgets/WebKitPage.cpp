@@ -71,6 +71,8 @@ std::string pageAddress(WebTypes type, const std::string& confID, const std::str
         if (!meetingConfId.empty())
             return prefix + "/webapp/#/confControl?token=" + token + "&confId=" + confID +
                    "&deviceId=" + deviceId;
+        // Without it the page goes by the number stored for the call, which the call-connected
+        // reaction writes for every meeting, one's own too.
         return prefix + "/webapp/#/confControl?token=" + token +
                "&numericId=" + Parameter::getParameterWithString(Parameter::joinMeetingNumber) +
                "&deviceId=" + deviceId;

@@ -5,6 +5,18 @@
 
 namespace hs::engine {
 
+namespace {
+
+// ":port" when a port is set. Appended piece by piece: `":" + std::to_string(port)` makes g++ 12
+// at -O3 see an overlapping copy that cannot happen (-Wrestrict).
+void appendPort(std::string& url, unsigned port) {
+    if (port == 0) return;
+    url += ':';
+    url += std::to_string(port);
+}
+
+} // namespace
+
 void HSAccountTarget::clear() {
     m_type = HSLoginTypeLocate;
     m_loginServer.clear();
@@ -48,7 +60,7 @@ void HSAccountTarget::setZone(const std::string& zoneAddress, const std::string&
 
 std::string HSAccountTarget::locateUrl(const char* path) const {
     std::string url = scheme() + m_locateServer;
-    if (m_locatePort != 0) url += ":" + std::to_string(m_locatePort);
+    appendPort(url, m_locatePort);
     if (path) url += path;
     return url;
 }
@@ -59,7 +71,7 @@ std::string HSAccountTarget::url(const char* path, const char* token) const {
         url = m_zoneAddress;
     } else {
         url = scheme() + m_loginServer;
-        if (m_loginPort != 0) url += ":" + std::to_string(m_loginPort);
+        appendPort(url, m_loginPort);
     }
     if (path) url += path;
     if (token) url += std::string("?token=") + percentEncode(token);

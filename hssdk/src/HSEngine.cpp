@@ -227,7 +227,9 @@ bool isEvent(int32_t id) {
 void HSEngine::postMsg(std::shared_ptr<HSThreadMsg> message) {
     // m_collectingEvents is the engine thread's own: read only there.
     if (message && isEvent(message->id()) && isCurrentWorker() && m_collectingEvents) {
+        const std::shared_ptr<HSThreadMsg> event = message;
         m_events.push_back(std::move(message));
+        noteMemberListLoss(*event); // after it: the handlers hear of the error first
         return;
     }
     HSThread::postMsg(std::move(message));
@@ -261,7 +263,9 @@ void HSEngine::deliverEvents() {
 void HSEngine::handle(std::shared_ptr<HSThreadMsg> message) {
     const int32_t id = message->id();
     if (isEvent(id)) {
+        const std::shared_ptr<HSThreadMsg> event = message;
         m_events.push_back(std::move(message));
+        noteMemberListLoss(*event); // after it: the handlers hear of the error first
         return;
     }
     switch (id) {

@@ -197,6 +197,10 @@ private:
     void routeInfo(const MsgServerInfo& info);
     // Tells every topic the connection was lost.
     void leaveAllTopics();
+    // Engine's thread, for every event: a message over the size limit that was dropped (it may
+    // have been a member list) or a member-list query that failed, other than by the connection's
+    // loss, tells every topic awaiting its member list that it cannot be taken.
+    void noteMemberListLoss(const HSThreadMsg& event);
 
     HSWebsocketClient* m_client; // not owned
     std::atomic<bool> m_initialised{false};

@@ -20,6 +20,8 @@ HSEngineManager::HSEngineManager()
 
 HSEngineManager::~HSEngineManager() {
     m_engine->unregisterEventHandler(this);
+    // The member lists still queued report their renames through the engine: written first.
+    m_sqlite->im_flush_member_lists();
     // Closed while the engine lives: the last writes may fail, and their report goes through it.
     if (m_sqlite->isOpen()) m_sqlite->im_sqlite_close();
     // The engine stops its workers as it goes: no event reaches this object afterwards.

@@ -118,7 +118,13 @@ public:
     void onJoinConversationSucceed(HSConversationInfo& info) override;
     void onConversationIndication(HSConversationInfo& info) override;
     void onConversationSubsInfo(HSGroupMemberInfo& member) override;
+    // The current conversation's members of the list are queued for the history's member
+    // writer: the event thread goes on at once.
+    void onConversationSubsList(std::vector<HSGroupMemberInfo>& members) override;
     void onGroupMemberNameUpdated(HSGroupMemberInfo& member) override;
+    // From the history's member writer: the renames go to the handlers on the event thread, in
+    // order with the other events.
+    void onMembersRenamed(std::vector<HSGroupMemberInfo>& members) override;
     // From the history: a message could not be kept. Reported once per open as HS_ERROR_HISTORY.
     void onHistoryWriteFailed(const std::string& why) override;
 

@@ -221,12 +221,32 @@ void HSEngineManager::onGroupMemberInfo(HSGroupMemberInfo& member) {
 }
 
 void HSEngineManager::onConversationSubsInfo(HSGroupMemberInfo& member) {
+    std::vector<HSGroupMemberInfo> one{member};
+    onConversationSubsList(one);
+}
+
+void HSEngineManager::onConversationSubsList(std::vector<HSGroupMemberInfo>& members) {
     const std::string groupId = currentGroupId();
-    hs_message(kTag, "%s() name: %s, membergrp: %s, m_groupId: %s", "onConversationSubsInfo",
-               member.name.c_str(), member.groupId.c_str(), groupId.c_str());
-    if (member.groupId != groupId) return;
-    member.groupId = m_sqlite->im_get_conversationId();
-    m_sqlite->im_insert_member(member);
+    // One line per list: a large meeting's list would otherwise log thousands on this thread.
+    hs_message(kTag, "%s() %zu members, membergrp: %s, m_groupId: %s", "onConversationSubsInfo",
+               members.size(), members.empty() ? "" : members.front().groupId.c_str(), groupId.c_str());
+    const std::string conversation = m_sqlite->im_get_conversationId();
+    std::vector<HSGroupMemberInfo> current;
+    current.reserve(members.size());
+    // Moved, not copied: the notifier builds the list for each handler.
+    for (HSGroupMemberInfo& member : members) {
+        if (member.groupId != groupId) continue;
+        current.push_back(std::move(member));
+        current.back().groupId = conversation;
+    }
+    // Stored behind this thread, which goes on delivering messages meanwhile.
+    if (!current.empty()) m_sqlite->im_queue_member_list(std::move(current));
+}
+
+void HSEngineManager::onMembersRenamed(std::vector<HSGroupMemberInfo>& members) {
+    auto renamed = std::make_shared<HSEventMembers>();
+    renamed->members = members;
+    m_engine->postMsg(HS_MSG_NOTIFIER_MEMBERS_RENAMED, std::move(renamed));
 }
 
 void HSEngineManager::onConversationMemberUpdateSuccessed() {

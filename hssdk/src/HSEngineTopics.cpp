@@ -9,6 +9,7 @@
 #include "HSPromisedReply.h"
 #include "HSTopic.h"
 #include "HSWebsocketClient.h"
+#include "IHSEventHandler.h"
 #include "MetaGetBuilder.h"
 
 #include <cstdlib>
@@ -115,6 +116,19 @@ HSEngine::TopicMap HSEngine::getTopics() {
 void HSEngine::leaveAllTopics() {
     for (auto& [name, topic] : getTopics())
         topic->topicLeft(false, 503, "disconnected");
+}
+
+void HSEngine::noteMemberListLoss(const HSThreadMsg& event) {
+    if (event.id() != HS_MSG_NOTIFIER_ERROR_INFO) return;
+    auto info = event.firstPayloadAs<HSEventErrorInfo>();
+    if (!info) return;
+    const HSError& error = info->error;
+    // A lost connection fails its queries too; the new subscription asks again.
+    const bool lost = error.type == hs::common::HS_ERROR_MESSAGE_TOO_LARGE ||
+                      (error.type == hs::common::HS_ERROR_GET_SUBS && error.code != 503);
+    if (!lost) return;
+    for (auto& [name, topic] : getTopics())
+        topic->memberListFailed();
 }
 
 std::string HSEngine::subscribe(const std::string& name, const MsgGetMeta& query) {

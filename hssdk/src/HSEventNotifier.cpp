@@ -111,6 +111,8 @@ void HSEventNotifier::process(std::shared_ptr<HSThreadMsg> message) {
         return notifyMembers(*message, start);
     case HS_MSG_NOTIFIER_TOPIC_SUB_UPDATED:
         return notifyMembersUpdated(*message, start);
+    case HS_MSG_NOTIFIER_MEMBERS_RENAMED:
+        return notifyMembersRenamed(*message, start);
     case HS_MSG_WS_CONNECTED:
         return notifyRegister(true);
     case HS_MSG_WS_DISCONNECTED:
@@ -240,13 +242,17 @@ void HSEventNotifier::notifyMember(const HSThreadMsg& message, int64_t start) {
 void HSEventNotifier::notifyMembers(const HSThreadMsg& message, int64_t start) {
     auto meta = message.firstPayloadAs<MsgServerMeta>();
     if (meta) {
+        // The whole list at once, so a handler can store it in one write.
         forEachHandler([&](IHSEventHandler& handler) {
+            std::vector<HSGroupMemberInfo> members;
+            members.reserve(meta->subscriptions.size());
             for (const Subscription& subscription : meta->subscriptions) {
                 HSGroupMemberInfo member;
                 member.groupId = meta->topic;
                 fillMember(member, subscription);
-                if (member.name != kAdminName) handler.onConversationSubsInfo(member);
+                if (member.name != kAdminName) members.push_back(std::move(member));
             }
+            handler.onConversationSubsList(members);
         });
     }
     hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_SUBS_INFO", "process", costSince(start));
@@ -257,6 +263,19 @@ void HSEventNotifier::notifyMembersUpdated(const HSThreadMsg& message, int64_t s
     forEachHandler([](IHSEventHandler& handler) { handler.onConversationMemberUpdateSuccessed(); });
     hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_TOPIC_SUB_UPDATED %s", "process",
                costSince(start), info ? info->topic.c_str() : "");
+}
+
+void HSEventNotifier::notifyMembersRenamed(const HSThreadMsg& message, int64_t start) {
+    auto renamed = message.firstPayloadAs<HSEventMembers>();
+    if (renamed) {
+        forEachHandler([&](IHSEventHandler& handler) {
+            for (const HSGroupMemberInfo& member : renamed->members) {
+                HSGroupMemberInfo copy = member;
+                handler.onGroupMemberNameUpdated(copy);
+            }
+        });
+    }
+    hs_message("%s: cost: %d ms, notify event HS_MSG_NOTIFIER_MEMBERS_RENAMED", "process", costSince(start));
 }
 
 void HSEventNotifier::notifyRegister(bool connected) {

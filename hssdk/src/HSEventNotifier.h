@@ -45,6 +45,7 @@ private:
     void notifyMember(const HSThreadMsg& message, int64_t start);
     void notifyMembers(const HSThreadMsg& message, int64_t start);
     void notifyMembersUpdated(const HSThreadMsg& message, int64_t start);
+    void notifyMembersRenamed(const HSThreadMsg& message, int64_t start);
     void notifyRegister(bool connected);
     int costSince(int64_t start) const;
 

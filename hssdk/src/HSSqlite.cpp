@@ -256,6 +256,7 @@ void HSSqlite::im_sqlite_close() {
         }
     }
     stopWriter(); // writes what is queued first
+    im_flush_member_lists(); // none is taken any more
     {
         std::lock_guard<std::mutex> check(m_checkMutex);
         endCheckSnapshotLocked();
@@ -451,6 +452,7 @@ int HSSqlite::im_get_unread_msg_count(const std::string& table) {
 }
 
 int HSSqlite::im_get_member_count(const std::string& conversationId) {
+    im_flush_member_lists();
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);
     return countLocked("SELECT count(*) FROM " + quoteIdentifier("member" + conversationId) + ";");

@@ -10,6 +10,7 @@
 
 #include "HSChatRecords.h"
 #include "HSMessageContent.h"
+#include "MemberListQueue.h"
 #include "MemberReadCache.h"
 
 #include "SqliteStatement.h"
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +41,13 @@ public:
     // Called on the thread that stores the member, after the store is updated and with no
     // history lock held, so the owner may read the history again from inside it.
     virtual void onGroupMemberNameUpdated(HSGroupMemberInfo& member) = 0;
+    // The members whose name a run of member lists changed, in order, once the run is written: on
+    // the store's member writer, with no history lock held. By default each goes to
+    // onGroupMemberNameUpdated there.
+    virtual void onMembersRenamed(std::vector<HSGroupMemberInfo>& members) {
+        for (HSGroupMemberInfo& member : members)
+            onGroupMemberNameUpdated(member);
+    }
     // A message write failed, so the message is not kept: the first failure after each open, on
     // the thread that wrote and with no history lock held. why names the file, in SQLite's words.
     virtual void onHistoryWriteFailed(const std::string& why) { (void)why; }
@@ -153,6 +162,19 @@ public:
     // hsuserId is stored (its row, and when online the names on its messages, are brought up to
     // date, and a new name is reported to the owner); 5 on failure.
     virtual int im_insert_member(HSGroupMemberInfo member);
+    // A member list of the current conversation, in the order the service sent it, queued for
+    // the store's member writer: returns at once, so the caller (the thread delivering events)
+    // never waits for it. The writer stores each list as im_insert_member stores its members
+    // one by one, except that a stored member whose name and online flag are unchanged is not
+    // written again (a presence change touches one row); whatever is queued when it wakes goes
+    // in one transaction, renames go to the owner's onMembersRenamed. 0 queued, 5 when the
+    // file is not open. Until written, its members are found by the lookups of one member
+    // (external info, a sender's name, the own member); the member lists and counts wait for it.
+    virtual int im_queue_member_list(std::vector<HSGroupMemberInfo> members);
+    // Returns once every member list queued so far is written.
+    virtual void im_flush_member_lists();
+    // Tests: runs on the member writer before it writes queued lists, and may hold it there.
+    void setMemberWriteGate(std::function<void()> gate) { m_memberLists.setGate(std::move(gate)); }
     // The online members, in storage order. Always 0.
     virtual int im_get_request_grp_member(const std::string& conversationId,
                                           std::vector<HSGroupMemberInfo>& out);
@@ -204,9 +226,9 @@ private:
     std::string receiveNameLocked(const HSMessageBody& message);
     std::string memberNameLocked(const std::string& hsuserId, const std::string& kpuserId);
     std::string externalInfoLocked(const std::string& hsuserId);
-    // ok (when given) tells whether the member table could be read.
+    // ok (when given) tells whether the member table could be read, stored whether it holds the member.
     std::string externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId,
-                             bool* ok = nullptr);
+                             bool* ok = nullptr, bool* stored = nullptr);
     // Runs read(statements, db) on the read-only connection, or on the writing one (after the
     // batch being written) when there is none. For reads that need no queued message write.
     template <typename Read> auto readBesideWrites(Read read);
@@ -217,6 +239,18 @@ private:
     bool existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update);
     void updateMemberInfoLocked(const HSGroupMemberInfo& member);
     void updateMessageNamesLocked(const HSGroupMemberInfo& member);
+    // The member lists (HSSqliteMembers.cpp). The member writer's work: run in one transaction.
+    void writeMemberLists(const MemberListQueue::Run& run);
+    // m_mutex held, inside the write transaction: lists [begin, end) of run, all of conversation.
+    // The SQLite error, or "".
+    std::string storeMemberListsLocked(const std::string& conversation, const MemberListQueue::Run& run,
+                                       size_t begin, size_t end, std::vector<HSGroupMemberInfo>& renamed);
+    // m_mutex held: gives table the names of members (their messages by sender), the last of
+    // several that match a row winning, as one im_update_msg_info each in turn would.
+    std::string renameMessagesLocked(const std::string& table,
+                                     const std::vector<const HSGroupMemberInfo*>& members);
+    // m_mutex held: makes the conversation's member table and its indexes when missing.
+    bool ensureMemberTableLocked(const std::string& conversation, std::string& error);
     HSUserInfo ownUser();
     std::string currentConversation();
 
@@ -331,6 +365,8 @@ private:
     // The writer thread's own connection, for checkpoints beside the commits: opened before the
     // writer starts, closed after it stopped.
     std::unique_ptr<sqlite3, Closer> m_checkpointDb;
+    // Member lists waiting for their writer; its thread uses the connection and the queue above.
+    MemberListQueue m_memberLists{[this](const MemberListQueue::Run& run) { writeMemberLists(run); }};
     std::thread m_writer; // last: joined before the fields it uses go
 };
 

@@ -1,7 +1,10 @@
 // The history store's member tables ("member" + conversation id): storing and updating members,
-// the member lists, and the lookups the message reads use for names and external ids. Member
-// writes are never queued, so member reads need not wait for the queued message writes; member
-// writes do, since a rename reaches the member's stored messages.
+// the member lists, and the lookups the message reads use for names and external ids. A member
+// list from the service is queued and written by the member writer in one transaction, through
+// indexes on hsuserId and kpuserId; single member writes are not queued. Member reads need not
+// wait for the queued message writes; member writes do, since a rename reaches the member's
+// stored messages. The member lists and counts wait for the queued member lists; the lookups of
+// one member find a queued member without waiting.
 #include "HSSqlite.h"
 
 #include "HSSqliteRows.h"
@@ -9,6 +12,11 @@
 #include "SqliteStatement.h"
 
 #include <sqlite3.h>
+
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace hs::engine {
 
@@ -27,6 +35,16 @@ std::string createMemberTable(const std::string& conversationId) {
                               {"imageUrl", "TEXT NOT NULL"},
                               {"online", "INTEGER"}}) +
            ");";
+}
+
+// A member is looked up by its messaging id when stored and for its external id, and by its
+// external id for a sender's name: without these every member of a large meeting cost a scan of
+// the whole table. Added with IF NOT EXISTS, to older files too; older builds read them as before.
+std::string createMemberIndexes(const std::string& conversationId) {
+    const std::string table = "member" + conversationId;
+    return "CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_hsuserId_" + table) + " ON " +
+           quoteIdentifier(table) + "(hsuserId);CREATE INDEX IF NOT EXISTS " +
+           quoteIdentifier("idx_kpuserId_" + table) + " ON " + quoteIdentifier(table) + "(kpuserId);";
 }
 
 // Appends the online members of conversationId that keep accepts, in storage order; false when
@@ -60,6 +78,7 @@ struct ForgetMemberReads {
 int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
     MemberUpdate update = MemberUpdate::none;
     int result = HS_SQLITE_OK;
+    im_flush_member_lists(); // a member list queued before this member goes first
     {
         const ForgetMemberReads forget(m_memberReads); // once the write below has ended
         flush(); // the renames below must reach queued messages too
@@ -67,10 +86,8 @@ int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
         const std::string conversation = currentConversation();
         // One transaction: two threads storing the same member add one row.
         SqliteTransaction transaction(m_db.get(), TransactionKind::write, &m_statements);
-        bool created = false;
-        std::string error = transaction.began()
-                                ? sqliteExec(m_db.get(), createMemberTable(conversation), &created)
-                                : transaction.error();
+        std::string error = transaction.error();
+        const bool created = transaction.began() && ensureMemberTableLocked(conversation, error);
         if (!created) {
             ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(),
                      error.c_str());
@@ -104,6 +121,7 @@ int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
 bool HSSqlite::im_isexist_member(HSGroupMemberInfo member) {
     MemberUpdate update = MemberUpdate::none;
     bool exists;
+    im_flush_member_lists();
     flush();
     {
         const ForgetMemberReads forget(m_memberReads);
@@ -128,6 +146,7 @@ bool HSSqlite::existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate&
 }
 
 void HSSqlite::im_update_member_info(HSGroupMemberInfo member) {
+    im_flush_member_lists();
     flush();
     const ForgetMemberReads forget(m_memberReads);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -163,7 +182,8 @@ void HSSqlite::updateMessageNamesLocked(const HSGroupMemberInfo& member) {
 int HSSqlite::im_get_request_grp_member(const std::string& conversationId,
                                         std::vector<HSGroupMemberInfo>& out) {
     out.clear();
-        std::lock_guard<std::mutex> lock(m_mutex);
+    im_flush_member_lists();
+    std::lock_guard<std::mutex> lock(m_mutex);
     readOnlineMembers(
         m_statements, m_db.get(), "im_get_request_grp_member", conversationId,
         [](const HSGroupMemberInfo&) { return true; }, out);
@@ -174,7 +194,8 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
                                                    std::vector<HSGroupMemberInfo>& out) {
     out.clear();
     const HSUserInfo own = includeMe ? HSUserInfo{} : ownUser(); // asked before locking
-        std::lock_guard<std::mutex> lock(m_mutex);
+    im_flush_member_lists();
+    std::lock_guard<std::mutex> lock(m_mutex);
     readOnlineMembers(
         m_statements, m_db.get(), "im_get_request_grp_member_include_me", conversationId,
         [&](const HSGroupMemberInfo& member) { return includeMe || !isOwnMember(member, own); }, out);
@@ -192,6 +213,12 @@ template <typename Read> auto HSSqlite::readBesideWrites(Read read) {
 
 int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HSGroupMemberInfo& out) {
     const HSUserInfo own = ownUser();
+    // Every send asks, on the caller's thread: a list still being written answers without a wait.
+    if (auto waiting = m_memberLists.findLastOnline(
+            conversationId, [&](const HSGroupMemberInfo& member) { return isOwnMember(member, own); })) {
+        out = std::move(*waiting);
+        return HS_SQLITE_OK;
+    }
     // Every send asks: kept between member writes, else read beside a batch being written
     // rather than after it.
     auto answer = m_memberReads.get(
@@ -216,7 +243,8 @@ int HSSqlite::im_get_request_grp_member_me(const std::string& conversationId, HS
 
 int HSSqlite::im_get_request_grp_member_name(const std::string& conversationId, const std::string& kpuserId,
                                              HSGroupMemberInfo& out) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+    im_flush_member_lists();
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (onlineMemberLocked(conversationId, "kpuserId", kpuserId, out)) return HS_SQLITE_OK;
     ms_error("%s() Error in request grp: %s.", "im_get_request_grp_member_name", conversationId.c_str());
     return HS_SQLITE_FAILED;
@@ -234,19 +262,28 @@ bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char*
 }
 
 std::string HSSqlite::im_get_request_external_info(const std::string& hsuserId) {
+    const std::string conversation = currentConversation();
+    // A member list not yet written names members the file does not hold yet; a stored row keeps
+    // the external id it was stored with. Looked at first, so a list written meanwhile is found
+    // in the file.
+    const std::optional<HSGroupMemberInfo> waiting = m_memberLists.findByUser(conversation, hsuserId);
     // Every sent and received message asks: kept between member writes, else read beside a
     // batch being written rather than after it.
     auto answer = m_memberReads.get(
-        MemberReadCache::key('x', currentConversation(), hsuserId), [&]() -> std::optional<MemberReadCache::Answer> {
+        MemberReadCache::key('x', conversation, hsuserId), [&]() -> std::optional<MemberReadCache::Answer> {
             bool ok = false;
+            bool stored = false;
             std::string value = readBesideWrites([&](StatementCache& statements, sqlite3* db) {
-                return externalInfo(statements, db, hsuserId, &ok);
+                return externalInfo(statements, db, hsuserId, &ok, &stored);
             });
             if (!ok) return std::nullopt;
             MemberReadCache::Answer found;
+            found.found = stored;
             found.text = std::move(value);
             return found;
         });
+    if (answer && answer->found) return answer->text;
+    if (waiting) return waiting->kpuserId;
     return answer ? answer->text : "0";
 }
 
@@ -255,7 +292,7 @@ std::string HSSqlite::externalInfoLocked(const std::string& hsuserId) {
 }
 
 std::string HSSqlite::externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId,
-                                   bool* ok) {
+                                   bool* ok, bool* stored) {
     SqliteStatement statement(statements, db, "SELECT kpuserId FROM " + memberTable(currentConversation()) +
                                               " WHERE hsuserId = ? ORDER BY rowid LIMIT 1;");
     if (!statement.ok()) {
@@ -265,6 +302,7 @@ std::string HSSqlite::externalInfo(StatementCache& statements, sqlite3* db, cons
     statement.bind(1, hsuserId);
     const int rc = statement.step();
     if (ok) *ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (stored) *stored = rc == SQLITE_ROW;
     return rc == SQLITE_ROW ? statement.columnText(0) : "0";
 }
 
@@ -274,6 +312,9 @@ std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
 }
 
 std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std::string& kpuserId) {
+    // A member list not yet written tells the name it will store.
+    if (auto waiting = m_memberLists.findOnline(currentConversation(), hsuserId, kpuserId))
+        return waiting->name;
     // Every received message asks: kept between member writes.
     auto answer = m_memberReads.get(MemberReadCache::key('n', currentConversation(), hsuserId, kpuserId),
                                     [&]() -> std::optional<MemberReadCache::Answer> {
@@ -294,6 +335,163 @@ std::string HSSqlite::memberNameLocked(const std::string& hsuserId, const std::s
     else
         onlineMemberLocked(currentConversation(), "kpuserId", kpuserId, member);
     return member.name;
+}
+
+bool HSSqlite::ensureMemberTableLocked(const std::string& conversation, std::string& error) {
+    // Once per member write or list run, so not remembered: it costs a few microseconds.
+    bool created = false;
+    error =
+        sqliteExec(m_db.get(), createMemberTable(conversation) + createMemberIndexes(conversation), &created);
+    return created;
+}
+
+int HSSqlite::im_queue_member_list(std::vector<HSGroupMemberInfo> members) {
+    auto list = std::make_shared<MemberList>();
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex); // a short lock: never held across a write
+        if (!m_accepting) return HS_SQLITE_FAILED;
+        list->conversation = m_conversationId;
+    }
+    list->members = std::move(members);
+    m_memberLists.push(std::move(list));
+    return HS_SQLITE_OK;
+}
+
+void HSSqlite::im_flush_member_lists() {
+    m_memberLists.flush();
+}
+
+void HSSqlite::writeMemberLists(const MemberListQueue::Run& run) {
+    flush(); // the renames below must reach the messages queued before the lists too
+    std::vector<HSGroupMemberInfo> renamed;
+    {
+        const ForgetMemberReads forget(m_memberReads); // once the write below has ended
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_db) {
+            ms_error("%s() the history is closed: %zu member lists not stored", "im_queue_member_list",
+                     run.size());
+            return;
+        }
+        SqliteTransaction transaction(m_db.get(), TransactionKind::write, &m_statements);
+        std::string error = transaction.began() ? std::string() : transaction.error();
+        for (size_t begin = 0, end = 0; error.empty() && begin < run.size(); begin = end) {
+            const std::string& conversation = run[begin]->conversation;
+            for (end = begin; end < run.size() && run[end]->conversation == conversation;)
+                ++end;
+            error = storeMemberListsLocked(conversation, run, begin, end, renamed);
+        }
+        if (error.empty() && !transaction.commit()) error = transaction.error();
+        if (!error.empty()) {
+            ms_error("%s() Error in insert %s: %s.\n", "im_queue_member_list",
+                     run.front()->conversation.c_str(), error.c_str());
+            return; // rolled back: nothing was renamed
+        }
+    }
+    if (!renamed.empty() && m_owner) m_owner->onMembersRenamed(renamed);
+}
+
+std::string HSSqlite::storeMemberListsLocked(const std::string& conversation, const MemberListQueue::Run& run,
+                                             size_t begin, size_t end,
+                                             std::vector<HSGroupMemberInfo>& renamed) {
+    std::string error;
+    if (!ensureMemberTableLocked(conversation, error)) return error;
+    const std::string table = memberTable(conversation);
+    // The stored members, read once: the first row of each, as a lookup by hsuserId finds it.
+    struct Stored {
+        std::string name;
+        int64_t online = 0;
+    };
+    std::unordered_map<std::string, Stored> stored;
+    {
+        SqliteStatement read(m_statements, m_db.get(),
+                             "SELECT hsuserId, name, online FROM " + table + " ORDER BY rowid;");
+        int rc = read.ok() ? read.step() : SQLITE_ERROR;
+        for (; rc == SQLITE_ROW; rc = read.step())
+            stored.try_emplace(read.columnText(0), Stored{read.columnText(1), read.columnInt(2)});
+        if (rc != SQLITE_DONE) return read.errorMessage();
+    }
+    const std::string insertSql = "INSERT INTO " + table + "(" + kMemberColumns + ") VALUES(?,?,?,?,?,?);";
+    const std::string updateSql = "UPDATE " + table + " SET name = ?,online = ? WHERE hsuserId = ?;";
+    std::vector<const HSGroupMemberInfo*> named; // written while online: their messages take the name
+    for (size_t i = begin; i < end; ++i) {
+        for (const HSGroupMemberInfo& member : run[i]->members) {
+            auto known = stored.find(member.hsuserId);
+            if (known == stored.end()) {
+                SqliteStatement insert(m_statements, m_db.get(), insertSql);
+                insert.bindUnchanged(1, member.groupId).bindUnchanged(2, member.name);
+                insert.bindUnchanged(3, member.hsuserId).bindUnchanged(4, member.kpuserId);
+                insert.bindUnchanged(5, member.imageUrl).bind(6, member.online);
+                if (!insert.ok() || !insert.run()) return insert.errorMessage();
+                stored.emplace(member.hsuserId, Stored{member.name, member.online});
+            } else {
+                if (known->second.name != member.name) renamed.push_back(member);
+                // Unchanged: nothing is written, so a list asked for again touches only what changed.
+                if (known->second.name == member.name && known->second.online == member.online) continue;
+                SqliteStatement update(m_statements, m_db.get(), updateSql);
+                update.bindUnchanged(1, member.name).bind(2, member.online).bindUnchanged(3, member.hsuserId);
+                if (!update.ok() || !update.run()) return update.errorMessage();
+                known->second = Stored{member.name, member.online};
+            }
+            if (member.online != 0) named.push_back(&member);
+        }
+    }
+    return renameMessagesLocked(conversation, named);
+}
+
+std::string HSSqlite::renameMessagesLocked(const std::string& table,
+                                           const std::vector<const HSGroupMemberInfo*>& members) {
+    if (members.empty()) return {};
+    const std::string quoted = quoteIdentifier(table);
+    if (members.size() == 1) {
+        // One member: one statement, as for a single member.
+        const HSGroupMemberInfo& member = *members.front();
+        const bool byUserId = member.kpuserId == "0";
+        SqliteStatement statement(m_statements, m_db.get(),
+                                  "UPDATE " + quoted + " SET name = ? WHERE " +
+                                      (byUserId ? "userId" : "externalInfo") + " = ? AND name <> ?;");
+        statement.bind(1, member.name)
+            .bind(2, byUserId ? member.hsuserId : member.kpuserId)
+            .bind(3, member.name);
+        // No messages yet, no table: nothing to rename.
+        if (statement.ok() && !statement.run()) return statement.errorMessage();
+        return {};
+    }
+    // Many members: one pass over the messages instead of one per member. A member without
+    // external id ("0") names the messages it sent by its messaging id, any other those with its
+    // external id; where several match a row the later in the list wins.
+    SqliteStatement rows(m_statements, m_db.get(),
+                         "SELECT rowid, userId, externalInfo, name FROM " + quoted + ";");
+    if (!rows.ok()) return {}; // no messages yet
+    std::unordered_map<std::string_view, size_t> byUserId, byExternal;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i]->kpuserId == "0")
+            byUserId[members[i]->hsuserId] = i;
+        else
+            byExternal[members[i]->kpuserId] = i;
+    }
+    std::vector<std::pair<int64_t, size_t>> changes; // rowid, member
+    {
+        int rc = rows.step();
+        for (; rc == SQLITE_ROW; rc = rows.step()) {
+            std::optional<size_t> winner;
+            auto byUser = byUserId.find(rows.columnView(1));
+            if (byUser != byUserId.end()) winner = byUser->second;
+            auto byExternalId = byExternal.find(rows.columnView(2));
+            if (byExternalId != byExternal.end() && (!winner || byExternalId->second > *winner))
+                winner = byExternalId->second;
+            if (winner && rows.columnView(3) != members[*winner]->name)
+                changes.emplace_back(sqlite3_column_int64(rows.get(), 0), *winner);
+        }
+        if (rc != SQLITE_DONE) return rows.errorMessage();
+        rows.reset(); // before the updates of the same table
+    }
+    for (const auto& [rowid, member] : changes) {
+        SqliteStatement update(m_statements, m_db.get(),
+                               "UPDATE " + quoted + " SET name = ? WHERE rowid = ?;");
+        update.bindUnchanged(1, members[member]->name).bind(2, rowid);
+        if (!update.ok() || !update.run()) return update.errorMessage();
+    }
+    return {};
 }
 
 } // namespace hs::engine

@@ -42,6 +42,8 @@ enum HSThreadMsgId : int32_t {
     HS_MSG_NOTIFIER_PRES_IND = 0x30014,
     HS_MSG_NOTIFIER_NEW_TOPIC_SUB_OK = 0x30015,
     HS_MSG_NOTIFIER_SET_SUB_OK = 0x30016,
+    // Members a member list renamed, from the history's member writer (payload HSEventMembers).
+    HS_MSG_NOTIFIER_MEMBERS_RENAMED = 0x30017,
 
     HS_MSG_WS_CONNECTED = 0x40000,
     HS_MSG_WS_DISCONNECTED = 0x40001,

@@ -7,6 +7,10 @@
 #include "HSTopicListener.h"
 #include "MetaGetBuilder.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace hs::engine {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -76,6 +80,7 @@ int HSTopic::subscribe() {
     if (!m_engine) return 1;
     MetaGetBuilder builder(this);
     builder.withDesc().withSub().withData().build();
+    awaitList();
     m_engine->subscribe(m_name, builder.meta());
     return 0;
 }
@@ -84,6 +89,7 @@ int HSTopic::subscribe(int32_t seq) {
     if (!m_engine) return 1;
     MetaGetBuilder builder(this);
     builder.withDesc().withSub().withLaterData(seq).build();
+    awaitList();
     m_engine->subscribe(m_name, builder.meta());
     return 0;
 }
@@ -93,7 +99,13 @@ std::string HSTopic::getSubscription() {
     if (!m_engine) return {};
     MetaGetBuilder builder(this);
     builder.withSub().build();
+    awaitList();
     return m_engine->get(m_name, builder.meta());
+}
+
+void HSTopic::awaitList() {
+    Lock lock(m_mutex);
+    m_awaitingList = true;
 }
 
 std::string HSTopic::publish(const std::string& content) {
@@ -177,6 +189,8 @@ void HSTopic::routeMetaSub(const MsgServerMeta& meta) {
     Lock lock(m_mutex);
     // A list arrived: a sender it does not name asks again with its next message.
     m_askedForSender.clear();
+    m_awaitingList = false;
+    m_listFailed = false;
     for (const Subscription& subscription : meta.subscriptions) {
         if (m_stopped) return;
         processSub(subscription);
@@ -227,12 +241,39 @@ void HSTopic::routeData(const MsgServerData& data) {
             if (m_storage) m_storage->msgReceived(this, sender->second, data);
             return deliver(data);
         }
-        hs_message("%s, push msg to data queue user %s", "routeData", data.from.c_str());
-        m_waitingData[data.from].push_back(data);
-        // One member-list query per unknown sender while it is under way, not one per message.
+        if (m_listFailed) {
+            // The list that would name the sender cannot be taken: nothing waits for it.
+            hs_message("%s, member list unavailable, msg of unknown user %s delivered", "routeData",
+                       data.from.c_str());
+            deliver(data);
+        } else {
+            hs_message("%s, push msg to data queue user %s", "routeData", data.from.c_str());
+            m_waitingData[data.from].push_back(data);
+        }
+        // One member-list query per unknown sender while it is under way (or, the list being
+        // unavailable, until one arrives), not one per message.
         if (!m_askedForSender.insert(data.from).second) return;
     }
     getSubscription(); // without the lock: the engine looks the topic up
+}
+
+void HSTopic::memberListFailed() {
+    Lock lock(m_mutex);
+    if (!m_awaitingList) return;
+    m_awaitingList = false;
+    m_listFailed = true;
+    hs_warning("%s: topic %s, the member list cannot be taken; %zu senders' messages delivered",
+               "memberListFailed", m_name.c_str(), m_waitingData.size());
+    // In the order they arrived, across senders: the service numbers a topic's messages.
+    std::vector<MsgServerData> waiting;
+    for (auto& [sender, queue] : m_waitingData)
+        waiting.insert(waiting.end(), std::make_move_iterator(queue.begin()),
+                       std::make_move_iterator(queue.end()));
+    m_waitingData.clear();
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [](const MsgServerData& a, const MsgServerData& b) { return a.seq < b.seq; });
+    for (const MsgServerData& data : waiting)
+        deliver(data);
 }
 
 void HSTopic::deliver(const MsgServerData& data) {

@@ -61,6 +61,12 @@ public:
     virtual void allMessagesReceived(int32_t count);
     // The subscription ended (the connection dropped): detached; the listener hears of it.
     void topicLeft(bool unsub, int32_t code, const std::string& text);
+    // A member list this topic asked for cannot be taken (a message over the size limit was
+    // dropped, or the query failed). When one is awaited, the messages waiting for a sender it
+    // would have named go to the listener now, in the order they arrived, and until a member
+    // list arrives a message from a sender not yet known is delivered at once: no member list
+    // holds the chat back. The members known stay as they are. Engine's thread.
+    void memberListFailed();
 
     virtual void setTopicLisenter(std::unique_ptr<HSTopicListener> listener);
     virtual void setStorage(HSStorage* storage);
@@ -126,6 +132,8 @@ protected:
     HSTopicListener* listener() const { return m_listener.get(); }
     // Delivers one message: counter, received note, listener.
     void deliver(const MsgServerData& data);
+    // A request that asks for the member list is about to go out.
+    void awaitList();
 
     mutable std::recursive_mutex m_mutex; // guards every field below; recursive since the
                                           // storage may read the topic while it reports to it
@@ -149,6 +157,8 @@ private:
     bool m_stopped = false;
     std::map<std::string, std::deque<MsgServerData>> m_waitingData; // by sender
     std::set<std::string> m_askedForSender; // senders whose member-list query is under way
+    bool m_awaitingList = false;            // a request for the member list is out, and no list came since
+    bool m_listFailed = false;              // the list awaited could not be taken; cleared by the next list
 };
 
 // A topic of the library's design that changes nothing of HSTopic.

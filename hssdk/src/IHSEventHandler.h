@@ -33,6 +33,13 @@ public:
     virtual void onGroupMemberInfo(HSGroupMemberInfo&) {}
     virtual void onConversationIndication(HSConversationInfo&) {}
     virtual void onConversationSubsInfo(HSGroupMemberInfo&) {}
+    // A topic's member list, in order, built for this handler alone (it may move the members
+    // out). Each member goes to onConversationSubsInfo in turn, unless the handler takes them
+    // together (the engine manager stores them in one write).
+    virtual void onConversationSubsList(std::vector<HSGroupMemberInfo>& members) {
+        for (HSGroupMemberInfo& member : members)
+            onConversationSubsInfo(member);
+    }
     virtual void onConversationMemberUpdateSuccessed() {}
     virtual void onGroupMemberNameUpdated(HSGroupMemberInfo&) {} // never raised by the notifier
     virtual void onJoinConversationSucceed(HSConversationInfo&) {}
@@ -55,6 +62,10 @@ struct HSEventErrorInfo : HSObject {
 
 struct HSEventUserInfo : HSObject {
     HSUserInfo user;
+};
+
+struct HSEventMembers : HSObject {
+    std::vector<HSGroupMemberInfo> members;
 };
 
 struct HSEventSubInfo : HSObject {

@@ -3,6 +3,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -203,13 +204,19 @@ Result<PlistPtr> toNode(const Value& value, const std::string& where, int depth)
     return Error{EINVAL, where + ": unknown value type"};
 }
 
+// "1 MiB", or "1000 bytes" for a size that is no whole number of MiB.
+std::string sizeText(std::size_t bytes) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 // What parse() checks before libplist sees the bytes; serialize() checks its output the same
 // way, so a list this file writes is one it reads.
-Result<void> checkBytes(std::string_view bytes, const std::string& name) {
+Result<void> checkBytes(std::string_view bytes, const std::string& name, std::size_t maxBytes) {
     if (bytes.empty()) return Error{EINVAL, name + ": empty, not a property list"};
-    if (bytes.size() > PropertyList::kMaxBytes)
-        return Error{EFBIG, name + ": larger than " + std::to_string(PropertyList::kMaxBytes >> 20) +
-                                " MiB, too large for a property list"};
+    if (bytes.size() > std::min(maxBytes, PropertyList::kMaxBytes))
+        return Error{EFBIG, name + ": larger than " + sizeText(std::min(maxBytes, PropertyList::kMaxBytes)) +
+                                ", too large for a property list"};
     const bool binary = bytes.substr(0, 8) == "bplist00";
     // libplist recurses once per level when it frees a list, and unfolds shared binary
     // containers, so the shape is checked first, with room for the <plist> element and a leaf.
@@ -231,9 +238,9 @@ Result<void> checkBytes(std::string_view bytes, const std::string& name) {
 
 } // namespace
 
-Result<Value> PropertyList::parse(std::string_view bytes, std::string_view source) {
+Result<Value> PropertyList::parse(std::string_view bytes, std::string_view source, std::size_t maxBytes) {
     std::string name(source);
-    if (auto safe = checkBytes(bytes, name); !safe) return safe.error();
+    if (auto safe = checkBytes(bytes, name, maxBytes); !safe) return safe.error();
     const bool binary = bytes.substr(0, 8) == "bplist00";
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
@@ -244,7 +251,7 @@ Result<Value> PropertyList::parse(std::string_view bytes, std::string_view sourc
     return value;
 }
 
-Result<std::string> PropertyList::serialize(const Value& value, PlistFormat format) {
+Result<std::string> PropertyList::serialize(const Value& value, PlistFormat format, std::size_t maxBytes) {
     auto root = toNode(value, "root", 0);
     if (!root) return root.error();
     char* raw = nullptr;
@@ -256,19 +263,19 @@ Result<std::string> PropertyList::serialize(const Value& value, PlistFormat form
     std::unique_ptr<char, MallocFree> bytes(raw);
     if (!bytes) return Error{EINVAL, "libplist could not serialise the property list"};
     std::string out(bytes.get(), length);
-    if (auto readable = checkBytes(out, "the list as written"); !readable) return readable.error();
+    if (auto readable = checkBytes(out, "the list as written", maxBytes); !readable) return readable.error();
     return out;
 }
 
-Result<Value> PropertyList::readFile(const std::filesystem::path& file) {
-    auto bytes = readWholeFile(file, kMaxBytes);
+Result<Value> PropertyList::readFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    auto bytes = readWholeFile(file, std::min(maxBytes, kMaxBytes));
     if (!bytes) return bytes.error();
-    return parse(*bytes, file.string());
+    return parse(*bytes, file.string(), maxBytes);
 }
 
 Result<void> PropertyList::writeFile(const std::filesystem::path& file, const Value& value,
-                                     PlistFormat format, Flush flush) {
-    auto bytes = serialize(value, format);
+                                     PlistFormat format, Flush flush, std::size_t maxBytes) {
+    auto bytes = serialize(value, format, maxBytes);
     if (!bytes) return Error{bytes.error().code, file.string() + ": " + bytes.error().message};
     return writeFileAtomically(file, *bytes, flush);
 }

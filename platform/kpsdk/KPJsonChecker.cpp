@@ -5,6 +5,29 @@
 
 namespace kpjson {
 
+bool parse(const std::string& text, const std::string& source, json& out, std::string& error) {
+    bool tooDeep = false;
+    // Keeps nothing more once a container opens below the limit; the parser itself does not recurse.
+    const json::parser_callback_t limit = [&tooDeep](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    try {
+        out = json::parse(text, limit);
+    } catch (const json::exception& e) { // a syntax error, or a number out of range
+        error = source + ": not valid JSON: " + e.what();
+        return false;
+    }
+    if (tooDeep) {
+        out = nullptr;
+        error = source + ": not valid JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    return true;
+}
+
 bool Checker::fail(const std::string& place, const std::string& problem) {
     if (error.empty()) error = source + ": " + (place.empty() ? "" : place + ": ") + problem;
     return false;

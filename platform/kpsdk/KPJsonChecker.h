@@ -15,6 +15,14 @@ namespace kpjson {
 
 using nlohmann::json;
 
+// Nesting deeper than this is refused: a service file needs six levels.
+inline constexpr int kMaxDepth = 64;
+
+// Parses `text` into `out`; false with `error` set to "<source>: not valid JSON: <why>" for text
+// that is no JSON, nests deeper than kMaxDepth, or holds a number beyond a double's range (such
+// as 1e400). The depth is checked while parsing, before anything walks the tree recursively.
+bool parse(const std::string& text, const std::string& source, json& out, std::string& error);
+
 struct Checker {
     std::string source;
     std::string error;

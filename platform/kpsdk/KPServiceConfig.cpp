@@ -391,11 +391,9 @@ KPServiceConfig KPServiceConfig::defaults() {
 
 KPServiceLoad KPServiceConfig::parse(const std::string& text, const std::string& source) {
     json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return {std::nullopt, source + ": not valid JSON: " + e.what()}; // names the byte and the reason
-    }
+    std::string error;
+    if (!kpjson::parse(text, source, root, error))
+        return {std::nullopt, error}; // names the byte and the reason
     Checker checker{source, {}};
     KPServiceConfig config = defaults();
     if (!readRoot(checker, root, config)) return {std::nullopt, checker.error};
@@ -421,12 +419,7 @@ KPServiceLoad KPServiceConfig::fromEnvironment() {
 std::optional<KPServiceEvent> KPServiceConfig::parseEvent(const std::string& text, const std::string& source,
                                                           std::string& error) {
     json item;
-    try {
-        item = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = source + ": not valid JSON: " + e.what();
-        return std::nullopt;
-    }
+    if (!kpjson::parse(text, source, item, error)) return std::nullopt;
     Checker checker{source, {}};
     KPServiceEvent event;
     if (!kpevents::readEvent(checker, item, "", event)) {

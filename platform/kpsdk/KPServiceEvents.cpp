@@ -1,6 +1,9 @@
 // The table of in-meeting events and the reading of their arguments.
 #include "platform/kpsdk/KPServiceEvents.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kpevents {
 
 using kpjson::json;
@@ -31,6 +34,9 @@ bool readArgument(kpjson::Checker& c, const json& value, const std::string& plac
     }
     case ArgKind::number:
         if (!value.is_number()) return c.fail(place, "expected a number, got " + kpjson::typeName(value));
+        // The SDK's field is a float: a larger number would not convert.
+        if (std::fabs(value.get<double>()) > std::numeric_limits<float>::max())
+            return c.fail(place, "must lie within a float's range");
         out = value.get<double>();
         return true;
     case ArgKind::text:
@@ -151,9 +157,10 @@ bool readEvent(kpjson::Checker& c, const json& item, const std::string& place, K
     const EventRule* rule = find(name);
     if (!rule) return c.fail(kpjson::at(place, "event"), "unknown event \"" + name + "\"");
     out.event = name;
+    static const json kNoArguments = json::object();
     auto args = item.find("args");
-    return readArguments(c, args == item.end() ? json::object() : *args, kpjson::at(place, "args"), *rule,
-                         out);
+    // Read where they are, not copied: a copy of a value walks all of it.
+    return readArguments(c, args == item.end() ? kNoArguments : *args, kpjson::at(place, "args"), *rule, out);
 }
 
 bool check(const KPServiceEvent& event, std::string& error) {

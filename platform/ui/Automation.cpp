@@ -238,6 +238,20 @@ std::shared_ptr<View> findAny(View& root, const std::string& name, bool byTitle)
 } // namespace
 
 std::string printable(std::string_view text) {
+    // The code point of a two- or three-byte sequence when it marks or overrides the direction
+    // of text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), else 0: printed, a
+    // remote name holding one could reorder the rest of the console line.
+    const auto directionControl = [](std::string_view sequence) -> unsigned {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<unsigned>(static_cast<unsigned char>(sequence[i]));
+        };
+        unsigned point = 0;
+        if (sequence.size() == 2) point = (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+        if (sequence.size() == 3) point = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        const bool control = point == 0x061C || point == 0x200E || point == 0x200F ||
+                             (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+        return control ? point : 0;
+    };
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -258,6 +272,9 @@ std::string printable(std::string_view text) {
         } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
             out += hexEscape("\\u", static_cast<unsigned char>(text[i + 1]), 4); // C1: U+0080 to U+009F
             i += 2;
+        } else if (const unsigned point = directionControl(text.substr(i, length)); point != 0) {
+            out += hexEscape("\\u", point, 4);
+            i += length;
         } else {
             out.append(text.substr(i, length));
             i += length;

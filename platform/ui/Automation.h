@@ -23,10 +23,12 @@
 
 namespace pf::ui::automation {
 
-// `text` as the console may print it: control characters (C0, DEL and C1) and bytes that are
-// not UTF-8 written as escapes ("\n", "\t", "\r", "\x1b", "\u009b"), a backslash doubled. Titles,
-// names and messages come from servers and peers; printed raw, their escape sequences would move
-// the cursor, clear the screen or retitle the person's terminal. Other text stays as it is.
+// `text` as the console may print it: control characters (C0, DEL and C1), the marks and
+// overrides of text direction (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and
+// bytes that are not UTF-8 written as escapes ("\n", "\t", "\r", "\x1b", "\u009b", "\u202e"), a
+// backslash doubled. Titles, names and messages come from servers and peers; printed raw, their
+// escape sequences would move the cursor, clear the screen or retitle the person's terminal, and
+// their direction controls would reorder the line. Other text stays as it is.
 std::string printable(std::string_view text);
 
 // The windows on screen, front to back.

@@ -87,6 +87,13 @@ public:
         }
     }
 
+    // The console's first prompt: after its greeting and the first screen it prints; the
+    // position just after it.
+    std::optional<std::size_t> waitForFirstPrompt() {
+        auto greeting = waitFor("Type help for the commands.\n");
+        return greeting ? waitFor("\n> ", *greeting) : std::nullopt;
+    }
+
     // Writes `text` to the program's input, as typed (a terminal's Ctrl-C is "\x03"). A program
     // that has ended fails the test, not the test program: SIGPIPE is held back meanwhile.
     void type(const std::string& text) {

@@ -67,7 +67,7 @@ protected:
 TEST_F(RunAtTerminal, CtrlCAtTheConsoleEndsTheProgramAndTheChatService) {
     LiveProgram run(runCommand({"--console", "--home", home()}), LiveProgram::Wiring::terminal);
     const termios before = run.modes();
-    auto prompt = run.waitFor("Type help for the commands.\n> ");
+    auto prompt = run.waitForFirstPrompt();
     ASSERT_TRUE(prompt) << run.output();
     const pid_t chat = chatServiceOf(run.output());
     ASSERT_GT(chat, 0) << run.output();
@@ -91,7 +91,7 @@ TEST_F(RunAtTerminal, CtrlCAtTheConsoleEndsTheProgramAndTheChatService) {
 TEST_F(RunAtTerminal, CtrlCInAMeetingAsksFirstAndASecondCtrlCLeaves) {
     LiveProgram run(runCommand({"--home", home()}), LiveProgram::Wiring::terminal);
     const termios before = run.modes();
-    ASSERT_TRUE(run.waitFor("Type help for the commands.\n> ")) << run.output();
+    ASSERT_TRUE(run.waitForFirstPrompt()) << run.output();
     const pid_t chat = chatServiceOf(run.output());
     ASSERT_GT(chat, 0) << run.output();
     run.type(programtest::kSignInAsDemo + "joindialog join 1001\nclick videoBtn\nwait for chatBtn\n");
@@ -122,7 +122,7 @@ TEST_F(RunAtTerminal, CtrlCInAMeetingAsksFirstAndASecondCtrlCLeaves) {
 // written and the program goes on, taking commands and quitting as before.
 TEST_F(RunAtTerminal, ASigintFromElsewhereIsRecordedAndTheProgramCarriesOn) {
     LiveProgram program({QV_PROGRAM, "--console", "--home", home()}, LiveProgram::Wiring::pipes);
-    ASSERT_TRUE(program.waitFor("Type help for the commands.\n> ")) << program.output();
+    ASSERT_TRUE(program.waitForFirstPrompt()) << program.output();
     const auto record = m_home.path() / "Log" / "UncaughtException.log";
     ASSERT_FALSE(std::filesystem::exists(record));
 

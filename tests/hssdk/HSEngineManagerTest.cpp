@@ -2,14 +2,17 @@
 // directly (as the notifier would): received messages stored once and passed to every handler,
 // send results on their rows, a lost connection reported as lost, and private messages that wait,
 // per conversation, for their conversation's subscription.
+#include "HSEngine.h"
 #include "HSEngineManager.h"
 #include "HistoryFixture.h"
 #include "LogCapture.h"
+#include "SharedChatService.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hs::engine {
@@ -48,6 +51,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         joined.push_back(info.id);
     }
+    void onGroupMemberNameUpdated(HSGroupMemberInfo& member) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        renamed.push_back(member);
+        renamedOn = std::this_thread::get_id();
+    }
 
     std::mutex m_mutex;
     std::vector<HSError> errors;
@@ -56,6 +64,8 @@ public:
     std::vector<HSMessageBody> unsupported;
     std::vector<HSMessageSendBlock> sent;
     std::vector<std::string> joined;
+    std::vector<HSGroupMemberInfo> renamed;
+    std::thread::id renamedOn;
 };
 
 class WhiteboardHandler : public IHSWBEventHandler {
@@ -149,6 +159,32 @@ TEST_F(Manager, SenderWithoutConferenceIdIsNamedByItsOwnId) {
     ASSERT_EQ(m_first.received.size(), 1u);
     EXPECT_EQ(m_first.received[0].name, "Carol");
     EXPECT_EQ(m_first.received[0].external_info, "0");
+}
+
+// A member list is stored by the history's member writer, behind the event thread; a rename it
+// finds still reaches the handlers on the event thread, as every other event does.
+TEST_F(Manager, ARenameFoundByAMemberListReachesHandlersOnTheEventThread) {
+    m_manager.registerEventHandler(&m_first);
+    std::mutex mutex;
+    std::thread::id eventThread;
+    m_first.duringError = [&](HSError&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        eventThread = std::this_thread::get_id();
+    };
+    m_manager.engine().postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>());
+    HSGroupMemberInfo robert{kRoom, "Robert", "usrBob", "1002", "", 1};
+    m_manager.onConversationSubsInfo(robert); // Bob, stored by SetUp, renamed
+    ASSERT_TRUE(test::eventually([&] {
+        std::lock_guard<std::mutex> lock(m_first.m_mutex);
+        return !m_first.renamed.empty();
+    }));
+    std::lock_guard<std::mutex> lock(m_first.m_mutex);
+    ASSERT_EQ(m_first.renamed.size(), 1u);
+    EXPECT_EQ(m_first.renamed[0].name, "Robert");
+    EXPECT_EQ(m_first.renamed[0].hsuserId, "usrBob");
+    std::lock_guard<std::mutex> thread(mutex);
+    EXPECT_EQ(m_first.renamedOn, eventThread);
+    EXPECT_NE(eventThread, std::thread::id());
 }
 
 TEST_F(Manager, ReceivedTextIsStoredWithoutAnyHandler) {

@@ -354,6 +354,9 @@ TEST(HSLogLevels, LevelsWidenIntoMasks) {
     }
     HSLog::set_log_level(HS_LOG_LEVEL_WARNING);
     HSLog::set_console_log_level(HS_LOG_LEVEL_MESSAGE);
+    // An engine of an earlier test may have set both; unset, they read as their defaults.
+    HSLog::set_log_collection_path(nullptr);
+    HSLog::set_log_collection_prefix(nullptr);
     EXPECT_EQ(HSLog::get_log_collection_path(), ".");
     EXPECT_EQ(HSLog::get_log_collection_prefix(), "hssdk");
 }

@@ -287,6 +287,60 @@ TEST_F(Topics, UnknownSendersWaitAndAskForTheMemberListOncePerSender) {
     EXPECT_EQ(m_client.sent(R"({"get": )").size(), 3u);
 }
 
+// A member list the client cannot take (dropped for its size, or its query failed other than by
+// the connection's loss) held the messages of the senders it would have named for ever. They now
+// go out in the order they arrived, a sender still unknown is delivered at once (asking once for
+// the list), and the next list that comes makes the senders known and the waiting resume.
+TEST_F(Topics, AMemberListThatCannotBeTakenHoldsNoMessageBack) {
+    struct Case {
+        const char* name;
+        hs::common::_HS_ERROR_TYPE type;
+        int32_t code;
+        bool releases;
+    };
+    const Case cases[] = {
+        {"a message over the size limit was dropped", hs::common::HS_ERROR_MESSAGE_TOO_LARGE, 1 << 20, true},
+        {"the member-list query timed out", hs::common::HS_ERROR_GET_SUBS, 504, true},
+        {"the member-list query was refused", hs::common::HS_ERROR_GET_SUBS, 403, true},
+        {"the connection was lost (the new subscription asks again)", hs::common::HS_ERROR_GET_SUBS, 503,
+         false},
+        {"a publication failed", hs::common::HS_ERROR_PUBLISH, 504, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string topic = "grpL" + std::to_string(&c - cases);
+        joined(topic);
+        receive(data(topic, "usrX", 1));
+        receive(data(topic, "usrY", 2));
+        receive(data(topic, "usrX", 3));
+        ASSERT_TRUE(m_recorder.snapshot().messagesOn(topic).empty());
+        HSError error;
+        error.type = c.type;
+        error.code = c.code;
+        m_engine.postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(error));
+        drain();
+        m_client.clear();
+        receive(data(topic, "usrZ", 4));
+        std::vector<std::string> contents;
+        for (const HSMessageBody& body : m_recorder.snapshot().messagesOn(topic))
+            contents.push_back(body.content);
+        if (c.releases) {
+            EXPECT_EQ(contents, (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
+        } else {
+            EXPECT_TRUE(contents.empty());
+        }
+        EXPECT_EQ(m_client.sent(R"({"get": )").size(), 1u) << "the list is asked for once for usrZ";
+
+        // A list that comes ends it: what waited goes out, and unknown senders wait again.
+        receive(members(topic, {"usrX", "usrY", "usrZ"}));
+        EXPECT_EQ(m_recorder.snapshot().messagesOn(topic).size(), 4u);
+        receive(data(topic, "usrW", 5));
+        EXPECT_EQ(m_recorder.snapshot().messagesOn(topic).size(), 4u) << "usrW waits for the list";
+        receive(members(topic, {"usrW"}));
+        EXPECT_EQ(m_recorder.snapshot().messagesOn(topic).size(), 5u);
+    }
+}
+
 TEST_F(Topics, ASecondRecordForAKnownMemberLeavesTheStoredOne) {
     auto topic = joined("grpA");
     receive(members("grpA", {"usrX"}));

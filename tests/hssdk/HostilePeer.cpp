@@ -97,6 +97,14 @@ void withholdDeflateOffer(std::string& request) {
     }
 }
 
+// The payload of a whole unmasked frame.
+std::string framePayload(const std::string& frame) {
+    const auto second = static_cast<unsigned char>(frame[1]);
+    const uint64_t length = second & 0x7F;
+    const std::size_t header = 2 + (length == 126 ? 2 : length == 127 ? 8 : 0);
+    return frame.substr(header);
+}
+
 // The size of the whole frame at the start of `bytes`, or 0 while it is incomplete.
 std::size_t frameSize(const std::string& bytes) {
     if (bytes.size() < 2) return 0;
@@ -124,6 +132,9 @@ struct HostilePeer::Connection {
     std::string fromService;    // relay: service bytes not yet passed on
     bool answerPassed = false;  // relay: the service's upgrade answer went to the client
     bool insideMessage = false; // relay: between the frames of one fragmented message
+    std::string heldFrames;     // relay with a rewrite: the frames of the message being read
+    std::string heldText;       // ... and their payloads
+    bool heldCompressed = false;
 };
 
 HostilePeer::HostilePeer(Mode mode, int relayPort, Deflate deflate)
@@ -171,6 +182,11 @@ void HostilePeer::inject(std::string frames) {
 void HostilePeer::dropConnections() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_dropRequested = true;
+}
+
+void HostilePeer::setRewrite(Rewrite rewrite) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rewrite = std::move(rewrite);
 }
 
 std::string HostilePeer::textFrames(const std::string& text, std::size_t pieceBytes, bool compressed) {
@@ -305,9 +321,34 @@ void HostilePeer::relayFrames(Connection& connection) {
         const auto first = static_cast<unsigned char>(connection.fromService[0]);
         const int opcode = first & 0x0F;
         if (opcode < 8) connection.insideMessage = (first & 0x80) == 0; // control frames may come between
-        if (!sendAll(connection.client, connection.fromService.data(), size)) closeSocket(connection.client);
+        relayFrame(connection, connection.fromService.substr(0, size));
         connection.fromService.erase(0, size);
     }
+}
+
+void HostilePeer::relayFrame(Connection& connection, const std::string& frame) {
+    Rewrite rewrite;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        rewrite = m_rewrite;
+    }
+    const auto first = static_cast<unsigned char>(frame[0]);
+    const int opcode = first & 0x0F;
+    const bool held = !connection.heldFrames.empty();
+    std::string out = frame;
+    if (rewrite && opcode < 8 && (opcode == 1 || held)) {
+        if (!held) connection.heldCompressed = (first & 0x40) != 0;
+        connection.heldFrames += frame;
+        connection.heldText += framePayload(frame);
+        if (!(first & 0x80)) return; // the rest of the message follows
+        out.swap(connection.heldFrames);
+        std::optional<std::string> replaced;
+        if (!connection.heldCompressed) replaced = rewrite(connection.heldText);
+        if (replaced) out = textFrames(*replaced, 0, false);
+        connection.heldFrames.clear();
+        connection.heldText.clear();
+    }
+    if (!sendAll(connection.client, out.data(), out.size())) closeSocket(connection.client);
 }
 
 } // namespace hs::engine::test

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +45,11 @@ public:
     void inject(std::string frames);
     // Closes every connection (relayed ones on both sides).
     void dropConnections();
+    // Relay: each whole text message of the service for which `rewrite` gives a text goes to the
+    // client as that text, in one frame, in its place; null passes everything as it comes. Only
+    // uncompressed messages are looked at (use Deflate::withheld). Called on the serving thread.
+    using Rewrite = std::function<std::optional<std::string>(const std::string& text)>;
+    void setRewrite(Rewrite rewrite);
 
     // `text` as server frames: one frame when `pieceBytes` is 0, else pieces of that many bytes;
     // `compressed`: deflated as permessage-deflate sends it (RSV1 on the first frame).
@@ -54,6 +61,9 @@ private:
     void acceptOne();
     bool pump(Connection& connection, bool fromClient);
     void relayFrames(Connection& connection);
+    // Passes one whole frame of the service on, or holds it until its message is whole when a
+    // rewrite is set.
+    void relayFrame(Connection& connection, const std::string& frame);
 
     const Mode m_mode;
     const int m_relayPort;
@@ -67,6 +77,7 @@ private:
     bool m_deflate = false;
     std::string m_pending; // frames to inject
     bool m_dropRequested = false;
+    Rewrite m_rewrite;
 
     std::vector<Connection> m_connections; // the serving thread only, like everything in a Connection
     std::thread m_thread;                  // last: started once everything above exists

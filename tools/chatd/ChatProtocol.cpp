@@ -4,6 +4,8 @@
 #include "tools/chatd/DescInput.h"
 #include "tools/chatd/Json.h"
 #include "tools/chatd/ServerTexts.h"
+#include "tools/chatd/Tokens.h"
+#include "tools/chatd/TopicViews.h"
 
 namespace chatd {
 
@@ -130,8 +132,16 @@ void ChatProtocol::createAccount(const Request& request) {
                               "\"type\"}}, \"private\": {\"comment\"}} with string fields");
     if (signInNow && !request.session.uid.empty())
         return m_topics.reply(request, 409, "already authenticated");
-    const User& account = m_users.createAnonymous(desc.fn.value_or(""), desc.photoData.value_or(""),
-                                                  desc.photoType.value_or(""), desc.comment.value_or(""));
+    User profile;
+    profile.fn = desc.fn.value_or("");
+    profile.photoData = desc.photoData.value_or("");
+    profile.photoType = desc.photoType.value_or("");
+    profile.comment = desc.comment.value_or("");
+    profile.created = profile.updated = timestampNow();
+    // Every member list naming the account would pass what the members' clients take.
+    if (!profileFitsDelivery(profile)) return m_topics.reply(request, 413, profileTooLargeText());
+    const User& account =
+        m_users.createAnonymous(profile.fn, profile.photoData, profile.photoType, profile.comment);
     if (signInNow) return signIn(request, account.uid, 201, "created");
     JsonPtr params(json_object());
     setString(params.get(), "user", account.uid);

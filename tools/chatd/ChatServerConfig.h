@@ -14,6 +14,10 @@ inline constexpr const char* kSubprotocol = "hssdk-protocol";
 // The longest text the service takes from a connection, and the longest it delivers to one: the
 // messaging client takes no longer, so nothing the service sends may pass it.
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+// Room kept in one delivered message for what surrounds a single account's profile (a member
+// list's element, a description): ids, topic names, times, counters. A profile needing more could
+// never be delivered, so the service refuses it.
+inline constexpr std::size_t kProfileEnvelopeBytes = 16 * 1024;
 // The API key the messaging client sends in the "apikey" query argument.
 inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
 

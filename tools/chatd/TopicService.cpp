@@ -8,6 +8,8 @@
 #include "tools/chatd/Tokens.h"
 #include "tools/chatd/TopicViews.h"
 
+#include <libwebsockets.h>
+
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -170,11 +172,15 @@ void TopicService::set(const Request& request) {
                      "\"private\": {\"comment\"}} with string fields",
                      kMe);
     User* user = m_users.find(request.session.uid);
-    if (desc.fn) user->fn = *desc.fn;
-    if (desc.photoData) user->photoData = *desc.photoData;
-    if (desc.photoType) user->photoType = *desc.photoType;
-    if (desc.comment) user->comment = *desc.comment;
-    user->updated = timestampNow();
+    User changed = *user;
+    if (desc.fn) changed.fn = *desc.fn;
+    if (desc.photoData) changed.photoData = *desc.photoData;
+    if (desc.photoType) changed.photoType = *desc.photoType;
+    if (desc.comment) changed.comment = *desc.comment;
+    changed.updated = timestampNow();
+    // Every member list naming the account would pass what the members' clients take.
+    if (!profileFitsDelivery(changed)) return reply(request, 413, profileTooLargeText(), kMe);
+    *user = std::move(changed);
     reply(request, 200, "ok", kMe);
     if (desc.hasPublic) pushRename(user->uid);
 }
@@ -338,7 +344,7 @@ void TopicService::answerQuery(const Request& request, const Topic& topic, const
     std::string name = topic.nameFor(viewer);
     auto online = [&](const std::string& uid) { return isOnline(topic, uid); };
     if (query.desc) sendMeta(request, name, "desc", describeTopic(topic, viewer, m_users));
-    if (query.sub) sendMeta(request, name, "sub", listMembers(topic, m_users, online));
+    if (query.sub) sendList(request, name, listMembers(topic, m_users, online));
     if (!query.data) return;
     long long limit = query.limit == 0 ? kDefaultLimit : std::min(query.limit, kMaxLimit);
     auto messages = topic.range(clampSeq(query.since), clampSeq(query.before), static_cast<int>(limit));
@@ -376,7 +382,44 @@ void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
     };
     JsonPtr list = listTopicsOf(m_topics.topicsOf(viewer), viewer, m_users, connected);
     if (json_array_size(list.get()) == 0 && !evenWhenEmpty) return;
-    sendMeta(request, kMe, "sub", std::move(list));
+    sendList(request, kMe, std::move(list));
+}
+
+void TopicService::sendList(const Request& request, const std::string& topic, JsonPtr list) {
+    // The envelope as jansson writes it, split where the elements go: the parts are then the
+    // same bytes a dump of each would be, and each element is written out once.
+    JsonPtr meta(json_object());
+    setString(meta.get(), "id", request.id);
+    setString(meta.get(), "topic", topic);
+    setString(meta.get(), "ts", timestampNow());
+    json_object_set_new(meta.get(), "sub", json_array());
+    const std::string empty = serverText("meta", std::move(meta));
+    const std::size_t at = empty.rfind("[]") + 1;
+    const std::string head = empty.substr(0, at), tail = empty.substr(at);
+    std::string part = head;
+    bool first = true;
+    size_t index = 0;
+    const json_t* element = nullptr;
+    json_array_foreach(list.get(), index, element) {
+        const std::string text = dumpJson(element);
+        if (head.size() + text.size() + tail.size() > kMaxMessageBytes) {
+            std::string user;
+            if (readString(element, "user", user) != Member::present) readString(element, "topic", user);
+            lwsl_warn("chatd: %s left out of the list of %s answering %.64s: alone it would pass %zu bytes\n",
+                      user.c_str(), topic.c_str(), request.id.c_str(), kMaxMessageBytes);
+            continue;
+        }
+        // Every part stays within what the service delivers, in the order of the list.
+        if (!first && part.size() + 1 + text.size() + tail.size() > kMaxMessageBytes) {
+            m_outbox.deliver(request.session.id, part + tail, Delivery::reply);
+            part = head;
+            first = true;
+        }
+        if (!first) part += ',';
+        part += text;
+        first = false;
+    }
+    m_outbox.deliver(request.session.id, part + tail, Delivery::reply);
 }
 
 void TopicService::detach(Session& session, Topic& topic) {

@@ -52,6 +52,11 @@ private:
     void sendMeDesc(const Request& request);
     void sendMeSubs(const Request& request, bool evenWhenEmpty);
     void sendMeta(const Request& request, const std::string& topic, const char* part, JsonPtr value);
+    // A "sub" list as one meta, or, when that would pass what the service delivers, as several
+    // with the request's id, each holding the next elements that fit (the messaging client adds
+    // each meta's members to those it knows). An element that passes the limit alone is left out
+    // and logged.
+    void sendList(const Request& request, const std::string& topic, JsonPtr list);
 
     void detach(Session& session, Topic& topic);
     bool isOnline(const Topic& topic, const std::string& uid, SessionId except = 0) const;

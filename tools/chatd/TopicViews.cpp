@@ -1,6 +1,7 @@
 // Builders of the descriptions and lists the chat service sends in meta and data messages.
 #include "tools/chatd/TopicViews.h"
 
+#include "tools/chatd/ChatServerConfig.h"
 #include "tools/chatd/ServerTexts.h"
 
 namespace chatd {
@@ -95,6 +96,15 @@ JsonPtr listTopicsOf(const std::vector<Topic*>& topics, const std::string& viewe
         json_array_append_new(list.get(), element.release());
     }
     return list;
+}
+
+bool profileFitsDelivery(const User& user) {
+    return dumpJson(describeMe(user).get()).size() + kProfileEnvelopeBytes <= kMaxMessageBytes;
+}
+
+std::string profileTooLargeText() {
+    return "profile too large: with what carries it, it would pass " + std::to_string(kMaxMessageBytes) +
+           " bytes";
 }
 
 std::string dataText(const Topic& topic, const StoredMessage& message, const std::string& viewer) {

@@ -28,6 +28,11 @@ JsonPtr listMembers(const Topic& topic, const UserDirectory& users, const Online
 // names it; "online" tells, for a person-to-person topic, whether the other side is connected.
 JsonPtr listTopicsOf(const std::vector<Topic*>& topics, const std::string& viewer, const UserDirectory& users,
                      const OnlineTest& connected);
+// Whether the account's profile (its public card and private comment, as describeMe writes them)
+// leaves kProfileEnvelopeBytes of the delivery limit for the message that carries it.
+bool profileFitsDelivery(const User& user);
+// The text of the 413 that refuses such a profile.
+std::string profileTooLargeText();
 // {"data": {"topic", "from", "ts", "seq", "content"}} for `viewer`.
 std::string dataText(const Topic& topic, const StoredMessage& message, const std::string& viewer);
 

@@ -140,6 +140,38 @@ TEST_F(JoinFlows, AGuestWithoutANameIsCalledByTheScreenedLoginName) {
     EXPECT_EQ(lastArguments(kGuestJoin), (Lines{"srv.example", "443", "1001", "Bob", ""}));
 }
 
+// A number that carries a ";password=..." part (a link's "confid=1001;password=...") goes to the
+// engine as given, but the settings file keeps nothing of that part.
+TEST_F(JoinFlows, ANumberCarryingAPasswordPartJoinsAsGivenAndIsStoredWithoutIt) {
+    struct Case {
+        const char* name;
+        bool guest;
+        const char* number;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a guest", true, "1001;password=secret", "1001"},
+        {"a guest, another spelling among other parts", true, "1001;x=1;Pass+Word=secret", "1001;x=1"},
+        {"a named join", false, "1001;PASSWORD=secret", "1001"},
+    };
+    const std::filesystem::path settings = toolsFile::parameterFile().value();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.guest) {
+            m_sdk->ui_anonymousJoin("srv.example", 443, c.number, "Bob", "");
+            EXPECT_EQ(lastArguments(kGuestJoin), (Lines{"srv.example", "443", c.number, "Bob", ""}));
+        } else {
+            m_sdk->ui_joinConference(c.number, "Alice", joinMeetingTypes::join);
+            EXPECT_EQ(lastArguments(kJoin), (Lines{c.number, "Alice", "", "0"}));
+        }
+        EXPECT_EQ(setting(Parameter::joinMeetingNumber), c.stored);
+        std::ifstream file(settings, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find("joinMeetingNumber"), std::string::npos);
+        EXPECT_EQ(bytes.find("secret"), std::string::npos) << bytes;
+    }
+}
+
 TEST_F(JoinFlows, TheEngineGetsTheAvatarOrTheDefaultPicture) {
     const std::string videoMute = bundlePicture("bg_videomute.png");
     const std::string defaultUser = bundlePicture("image_defaultuser.png");

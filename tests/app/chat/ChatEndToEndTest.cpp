@@ -352,7 +352,7 @@ TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
     // Closed, the chat leaves the next message to the tool bar: the count and a preview.
     console("close chatWindow");
     EXPECT_FALSE(page->isVisible());
-    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(view->chatBadge().isVisible());
     ASSERT_FALSE(bob.facade->sendMessage(0, "grp-1001", "are you there?").empty());
     ASSERT_TRUE(
         pf::RunLoop::main().runUntil([&] { return !view->msgCount()->isHidden(); }, qvtest::kPatienceMs));

@@ -283,6 +283,32 @@ TEST(ChatPinyin, AHugeNamesKeyGrowsLinearlyAndTheNameIsStillFound) {
     EXPECT_TRUE(pinyin::matches(words, "w30#w31"));
 }
 
+// A hostile 900 KB name is spelt from its first characters only: its key stays within a few KB
+// of the name (every character spelt held the member search for seconds), its characters are
+// still found anywhere, and the spelling stops exactly after kSpelledCharacters characters.
+TEST(ChatPinyin, AHostileNamesSpellingIsBoundedAndItsCharactersAreStillFound) {
+    std::string name;
+    for (std::size_t i = 1; i < pinyin::kSpelledCharacters; ++i)
+        name += "中";
+    name += "文"; // the last character spelt
+    name += "山"; // the first one not spelt
+    while (name.size() < 900'000)
+        name += "中";
+    const std::string key = pinyin::transformToPinyin(name);
+    EXPECT_LE(key.size(), name.size() + 64 * 1024);
+    EXPECT_EQ(key.rfind(",#" + name), key.size() - name.size() - 2);
+    struct Case {
+        const char* search;
+        bool found;
+    } cases[] = {{"zhongzhongwen", true}, {"#zzzz", true},
+                 {"wen", true},           {"shan", false},
+                 {"文山中", true},        {"中中中中中中中中中中中中中中中中中中中中中中中中", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        EXPECT_EQ(pinyin::matches(name, c.search), c.found);
+    }
+}
+
 TEST(MessageModelInit, AssignsEveryKeyAndRefusesUnknownOnes) {
     auto row = MessageModel::messageModelWithDict(pf::Dictionary{
         {"groupId", "g"}, {"seq", "7"}, {"content", "c"}, {"from", "f"}, {"time", "t"}, {"type", 1}});

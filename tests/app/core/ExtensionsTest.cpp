@@ -1,9 +1,8 @@
 // Small extensions: character-range cutting on emoji and combining characters, file size and
-// removal, and the once-per-token guard.
+// removal.
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
-#include "app/core/DispatchQueue.h"
 #include "app/core/FileManager.h"
 #include "app/core/StringExtensions.h"
 
@@ -83,23 +82,6 @@ TEST(FileManagerExtensions, SizeAndRemovalSwallowErrors) {
     FileManager::removeFile(full.string());
     EXPECT_FALSE(std::filesystem::exists(full));
     FileManager::removeFile((folder / "missing").string()); // returns normally
-}
-
-TEST(DispatchQueueOnce, RunsEachTokenOnceIncludingNestedTokens) {
-    int outer = 0, inner = 0, other = 0;
-    auto run = [&] {
-        DispatchQueue::once("OnceTest.outer", [&] {
-            ++outer;
-            DispatchQueue::once("OnceTest.inner", [&] { ++inner; });
-            DispatchQueue::once("OnceTest.outer", [&] { ++outer; }); // already seen
-        });
-    };
-    run();
-    run();
-    DispatchQueue::once("OnceTest.other", [&] { ++other; });
-    EXPECT_EQ(outer, 1);
-    EXPECT_EQ(inner, 1);
-    EXPECT_EQ(other, 1);
 }
 
 } // namespace

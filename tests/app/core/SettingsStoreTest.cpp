@@ -345,6 +345,33 @@ TEST_F(SettingsStoreTest, AFileOverTheSettingsCapIsRefusedWithOneLineAndKeptAsid
     }
 }
 
+// A save that would make the file larger than its reader takes (a page's request holding a
+// 1.5 MB text) is refused with one line and writes nothing: the file keeps every key, and the
+// next start reads them rather than the defaults.
+TEST_F(SettingsStoreTest, ASaveOverTheSettingsCapIsRefusedAndTheFileKeepsEveryKey) {
+    pf::Dictionary settings;
+    for (int i = 0; i < 41; ++i)
+        settings.set("key" + std::to_string(i), pf::Value("value " + std::to_string(i)));
+    settings.set(Parameter::port, pf::Value("8443"));
+    writeRaw(settings);
+    const std::string before = coretest::readFile(file());
+
+    testing::internal::CaptureStderr();
+    toolsFile::savePlistFile(pf::Dictionary{{"userId", "u-7"}, {"name", std::string(1'500'000, 'x')}},
+                             Parameter::p2pDictionary);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log,
+              "savePlistFile \"p2pDictionary\": " + file().string() +
+                  ": the settings would be larger than 1 MiB, too large for a settings file, not written\n");
+    EXPECT_TRUE(coretest::readFile(file()) == before) << "the file is as it was";
+    EXPECT_EQ(Parameter::getParameterWithString(Parameter::port), "8443");
+    EXPECT_FALSE(Parameter::getParameterWithDictionary(Parameter::p2pDictionary));
+
+    Parameter::saveParameterWithBool(false, Parameter::enableHD); // the next save keeps them all
+    EXPECT_EQ(onDisk().size(), 43u);
+    EXPECT_EQ(pf::PropertyList::readFile(file(), std::size_t{1} << 20).value().asDictionary()->size(), 43u);
+}
+
 TEST_F(SettingsStoreTest, TokenLivesInTheKeychainNeverInTheFile) {
     Parameter::saveParameterWithString("secret-token-1", Parameter::token);
     Parameter::saveParameterWithBool(true, Parameter::enableHD); // make sure the file exists

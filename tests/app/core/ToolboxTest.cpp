@@ -139,6 +139,54 @@ TEST_F(ToolboxTest, LinksForTheLogHideEveryPasswordTheReaderFinds) {
     }
 }
 
+// A key that reads as the password in another spelling (another case, a separator between its
+// letters, or a ";key=value" part inside a pair, as a reader splitting at ";" would read it) is
+// masked too, and a meeting number keeps nothing of such a part.
+TEST_F(ToolboxTest, KeysThatReadAsThePasswordAreMaskedInEverySpellingAndNotKeptInANumber) {
+    struct Case {
+        const char* url;
+        const char* logged; // nullptr: as it is
+    };
+    const Case cases[] = {
+        {"x://h?confid=1&PASSWORD=secret", "x://h?confid=1&PASSWORD=***"},
+        {"x://h?confid=1&pass+word=secret", "x://h?confid=1&pass+word=***"},
+        {"x://h?confid=1&Pass_Word=secret&port=1", "x://h?confid=1&Pass_Word=***&port=1"},
+        {"x://h?confid=1001;password=secret", "x://h?confid=1001;password=***"},
+        {"x://h?confid=1001;x=2;PASS-WORD=secret;y=3", "x://h?confid=1001;x=2;PASS-WORD=***;y=3"},
+        {"x://h?confid=1001%3Bpassword%3Dsecret&port=1", "x://h?confid=1001%3Bpassword%3D***&port=1"},
+        {"x://h?confid=1001%3bpass%77ord%3dsecret", "x://h?confid=1001%3bpass%77ord%3d***"},
+        {"x://h?confid=12;password=se*cret", "x://h?confid=12;password=***"},
+        {"x://h?port=1;password=secret#a", "x://h?port=1;password=***#a"},
+        {"x://h?x;password=secret", "x://h?x;password=***"},
+        {"x://h?confid=1;passwords=x;password=", nullptr},
+        {"x://h?confid=1;pass=x;word=y", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string logged = KPUtils::maskedLink(c.url);
+        EXPECT_EQ(logged, c.logged ? c.logged : c.url);
+        EXPECT_EQ(logged.find("secret"), std::string::npos);
+        EXPECT_EQ(logged.find("cret"), std::string::npos);
+    }
+
+    struct Number {
+        const char* given;
+        const char* stored;
+    };
+    const Number numbers[] = {{"1001", "1001"},
+                              {"1001*4321", "1001*4321"},
+                              {"1001;password=secret", "1001"},
+                              {"1001;x=1;PassWord=secret;y=2", "1001;x=1;y=2"},
+                              {"password=secret", ""},
+                              {"1001;pass%77ord=secret", "1001"},
+                              {"1001;passwords=x", "1001;passwords=x"},
+                              {"1001;password", "1001;password"}}; // no value: a part of the number
+    for (const Number& n : numbers) {
+        SCOPED_TRACE(n.given);
+        EXPECT_EQ(KPUtils::withoutPasswordParts(n.given), n.stored);
+    }
+}
+
 TEST_F(ToolboxTest, JsonTexts) {
     auto object = KPUtils::dictionaryWithJsonString(std::string(R"({"type":"join","id":7})"));
     ASSERT_TRUE(object.has_value());

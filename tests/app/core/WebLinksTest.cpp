@@ -229,15 +229,20 @@ TEST_F(WebLinksTest, ALinkGoesWhereTheSignInStateSays) {
 TEST_F(WebLinksTest, EveryLinkIsLoggedWithoutItsPassword) {
     coretest::LogCapture log;
     BoolClass::setIsInMeeting(true); // ignored, yet logged
-    for (const char* url : {"quorvane://h/?confid=1&password=secret#password=x",
-                            "quorvane://h/?password=&a=b", "quorvane://h/join",
-                            "quorvane://h/?confid=1&pass%77ord=secret", "quorvane://h/?confid=1%2Asecret"})
+    for (const char* url :
+         {"quorvane://h/?confid=1&password=secret#password=x", "quorvane://h/?password=&a=b",
+          "quorvane://h/join", "quorvane://h/?confid=1&pass%77ord=secret", "quorvane://h/?confid=1%2Asecret",
+          "quorvane://h/?confid=1&PASSWORD=secret", "quorvane://h/?confid=1&pass+word=secret",
+          "quorvane://h/?confid=1;password=secret"})
         pf::ui::Application::shared().openUrls({url});
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{
-                                  "web link:quorvane://h/?confid=1&password=***#password=x",
-                                  "web link:quorvane://h/?password=&a=b", "web link:quorvane://h/join",
-                                  "web link:quorvane://h/?confid=1&pass%77ord=***",
-                                  "web link:quorvane://h/?confid=1%2A***"}));
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"web link:quorvane://h/?confid=1&password=***#password=x",
+                                        "web link:quorvane://h/?password=&a=b", "web link:quorvane://h/join",
+                                        "web link:quorvane://h/?confid=1&pass%77ord=***",
+                                        "web link:quorvane://h/?confid=1%2A***",
+                                        "web link:quorvane://h/?confid=1&PASSWORD=***",
+                                        "web link:quorvane://h/?confid=1&pass+word=***",
+                                        "web link:quorvane://h/?confid=1;password=***"}));
     EXPECT_TRUE(seen().empty());
 }
 

@@ -48,11 +48,9 @@ public:
         auto join = dialogParts::button("joinBtn", {150, 40, 100, 36}, dialogParts::ButtonRole::primary, "Join");
         window->contentView()->addSubview(dialog->m_number);
         window->contentView()->addSubview(join);
-        pf::rx::tap(*join)
-            .subscribe([number = dialog->m_number](pf::rx::Unit) {
-                kpsdk::shared().ui_joinConference(number->stringValue(), "", joinMeetingTypes::join);
-            })
-            .disposed(dialog->m_bag);
+        pf::rx::onTap(join, dialog->m_bag, [number = dialog->m_number] {
+            kpsdk::shared().ui_joinConference(number->stringValue(), "", joinMeetingTypes::join);
+        });
         dialog->setWindow(window);
         return dialog;
     }

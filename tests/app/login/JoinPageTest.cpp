@@ -198,11 +198,9 @@ TEST_F(JoinPageTest, APageHostedByADialogLeavesTheSetUpToTheLoginWindowsPage) {
     dialog->contentView()->addSubview(hosted);
     dialog->makeKeyAndOrderFront();
     pf::rx::DisposeBag bag;
-    pf::rx::tap(*hosted->showHistoryBtn())
-        .subscribe([list = std::weak_ptr(hosted->historyView())](pf::rx::Unit) {
-            if (auto shown = list.lock()) shown->setHidden(!shown->isHidden());
-        })
-        .disposed(bag);
+    pf::rx::onTap(hosted->showHistoryBtn(), bag, [list = std::weak_ptr(hosted->historyView())] {
+        if (auto shown = list.lock()) shown->setHidden(!shown->isHidden());
+    });
     drain();
     press(*hosted->showHistoryBtn());
     EXPECT_FALSE(hosted->historyView()->isHidden()) << "one click opens the dialog's list";

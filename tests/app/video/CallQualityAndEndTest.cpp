@@ -191,8 +191,6 @@ TEST_F(CallQualityAndEnd, TheHostsMuteAndUnmuteAreShownOnceEach) {
         EXPECT_EQ(notice(), step.notice ? localized(step.notice) : std::string());
         const bool muted = step.muted != 0;
         EXPECT_EQ(m_view->muteBtn()->title(), localized(muted ? "video.unmute" : "video.mute"));
-        EXPECT_EQ(m_view->notices().isservermute(), muted);
-        EXPECT_EQ(m_view->notices().ismyselfmute(), muted);
         EXPECT_EQ(m_view->handBtn()->isHidden(), !muted);
     }
     // A notice of two seconds.

@@ -179,7 +179,7 @@ TEST_F(CallStartTest, ModesSwitchTheControlsTheSmallVideoAndTheRememberedChoice)
     EXPECT_TRUE(shown(m_view->showLocalBtn()));
 
     // A refused video mode stops half way: no audio background, no video controls.
-    m_view->buttonMethod(m_view->showLocalBtn().get()); // the small video brought back
+    m_view->toolbar().buttonMethod(m_view->showLocalBtn().get()); // the small video brought back
     m_view->enterAudioMode();
     m_small->calls.clear();
     probe().programResult("setVideoActive:", 5);
@@ -261,10 +261,10 @@ TEST_F(CallStartTest, ALanguageChangeShowsTitleAndPictureFromOneReadingOfTheEngi
 
 TEST_F(CallStartTest, NoticeHidesAreNeverCancelledSoTheFirstOneHidesALaterNotice) {
     m_view->hud()->setHidden(false);
-    m_view->persendMethod(10);
+    m_view->notices().persendMethod(10);
     advance(5000);
     m_view->hud()->setHidden(false); // a second notice for 10 s
-    m_view->persendMethod(10);
+    m_view->notices().persendMethod(10);
     advance(4999);
     EXPECT_TRUE(shown(m_view->hud()));
     advance(1);
@@ -332,12 +332,10 @@ TEST_F(CallStartTest, ThePreviewIsSizedByTheMeasuredTextUpToItsLimit) {
         EXPECT_DOUBLE_EQ(m_chat->preview->nameWidth->constant(), 28); // "Ann："
         EXPECT_DOUBLE_EQ(m_chat->preview->textWidth->constant(), c.textConstraint);
     }
-    EXPECT_EQ(m_view->getLabelHeightWithText("", 100, 14), pf::ui::Rect());
-    EXPECT_EQ(m_view->getLabelHeightWithText("abcd efgh", 40, 10), (pf::ui::Rect{0, 0, 20, 24}));
 }
 
 TEST_F(CallStartTest, WhileTheChatWindowIsOpenAMessageChangesNothing) {
-    m_view->setIsVisible(true);
+    m_view->chatBadge().setIsVisible(true);
     m_chat->unread = 4;
     const std::string before = m_view->chatBtn()->title();
     const bool badge = shown(m_view->msgCount());
@@ -357,13 +355,13 @@ TEST_F(CallStartTest, HidingTheToolBarsWaitsForAnOpenDeviceListOrAMovingPointer)
         m_view->micDevicesView()->setHidden(blocker != 0);
         m_view->cameraDevicesView()->setHidden(blocker != 1);
         pointerFromOtherWindow(blocker == 2);
-        m_view->hiddenTool();
+        m_view->toolbar().hiddenTool();
         EXPECT_TRUE(shown(m_view->buttomViewBg()));
         EXPECT_TRUE(m_view->chatBadge().popover()->isShown());
     }
     pointerFromOtherWindow(false);
     m_view->cameraDevicesView()->setHidden(true);
-    m_view->hiddenTool();
+    m_view->toolbar().hiddenTool();
     EXPECT_FALSE(shown(m_view->buttomViewBg()));
     EXPECT_FALSE(m_view->chatBadge().popover()->isShown());
 }

@@ -176,6 +176,10 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
         m_view->holdView()->setHidden(!c.holdShown || c.state == 1); // a finished transfer hides the banner
         m_view->chatBtn()->setHidden(!c.chatShown);
         m_view->chatBadge().setIsJoinHSForTesting(c.chatShown);
+        // In video mode, with the layout button hidden as no mode would leave it: the transfer
+        // takes the chat button alone, so the layout button stays as it was.
+        m_view->audioViewBg()->setHidden(true);
+        m_view->videoLayoutBtn()->setHidden(true);
         BoolClass::setIsShareScreene(c.sharing);
         BoolClass::setIsReceivedContent(c.received);
         BoolClass::setIsIMLogin(c.chatShown);
@@ -194,6 +198,7 @@ TEST_F(ConferenceNoticesTest, TransfersMoveIntoAGroupOrFinish) {
         EXPECT_EQ(BoolClass::getIsShareScreene(), c.sharingAfter);
         EXPECT_EQ(BoolClass::getIsReceivedContent(), c.receivedAfter);
         EXPECT_EQ(!m_view->chatBtn()->isHidden(), c.chatShownAfter);
+        EXPECT_TRUE(m_view->videoLayoutBtn()->isHidden());
         const bool signedOut = c.chatShown && !c.chatShownAfter;
         EXPECT_EQ(m_chat->count("logout"), signedOut ? 1u : 0u);
         EXPECT_EQ(BoolClass::getIMLoggedState(), c.chatShown && !signedOut);

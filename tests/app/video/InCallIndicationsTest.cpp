@@ -178,7 +178,7 @@ TEST_F(InCallIndicationsTest, LayoutNamesMarksAndSpeakerFollowTheSites) {
     // A site with a foreign window moves no tile.
     const auto before = tiles().remoteList();
     int foreign = 0;
-    view->setLayoutMode({site(&foreign, "X"), site(tileView(5), "Y")});
+    tiles().setLayoutMode({site(&foreign, "X"), site(tileView(5), "Y")});
     EXPECT_EQ(tiles().remoteList()[0], before[0]);
     EXPECT_EQ(tiles().remoteList()[1], before[5]);
     EXPECT_EQ(tiles().remoteList()[5], before[1]);
@@ -300,7 +300,7 @@ TEST_F(InCallIndicationsTest, PagingControlsShowOnlyWhereAPageCanBeTurned) {
         tiles().setIsMainVenueForTesting(c.mainVenue);
         audio->setHidden(!c.audioMode);
         tiles().setLayoutModeForTesting(c.mode);
-        view->changePageInfo();
+        tiles().changePageInfo();
         EXPECT_EQ(!view->leftPageBtn()->isHidden(), c.left);
         EXPECT_EQ(!view->rightPageBtn()->isHidden(), c.right);
         EXPECT_EQ(!view->pageNumberView()->isHidden(), c.pageView);

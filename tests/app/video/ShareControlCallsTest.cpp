@@ -78,7 +78,7 @@ TEST_F(ShareControlCallsTest, OwnShareStartPlacesTheWindowThenGivesItTheShare) {
         BoolClass::setIsShareScreene(false);
         m_control->window()->orderOut();
         m_control->calls.clear();
-        m_view->setIsShareContent(c.wholeScreen);
+        m_view->share().setIsShareContent(c.wholeScreen);
         m_view->holdBg()->setHidden(c.waiting == nullptr);
         if (c.waiting) m_view->numberTitle()->setStringValue(c.waiting);
 

@@ -57,17 +57,17 @@ TEST_F(SharingAndReLogin, AScreenIsSharedByItsNumberAndAnUnknownNumberSharesNoth
     EXPECT_EQ(probe().selectors(), (Lines{"setLocalContentWindow:mode:", "sendContent"}));
     EXPECT_EQ(probe().sharedScreenNumber(), secondScreen());
     EXPECT_EQ(Parameter::screenID, secondScreen());
-    EXPECT_TRUE(m_view->isShareContent());
+    EXPECT_TRUE(m_view->share().isShareContent());
 }
 
 TEST_F(SharingAndReLogin, AnApplicationWindowIsSharedByItsSource) {
-    m_view->setIsShareContent(true);
+    m_view->share().setIsShareContent(true);
     auto sources = kpsdk::shared().kp_getContentSourceList();
     ASSERT_FALSE(sources.empty());
     probe().clearCalls();
     m_view->shareApplication(sources.front());
     EXPECT_EQ(probe().selectors(), (Lines{"setLocalContentSourceInfo:", "sendContent"}));
-    EXPECT_FALSE(m_view->isShareContent());
+    EXPECT_FALSE(m_view->share().isShareContent());
 }
 
 TEST_F(SharingAndReLogin, EndingTheOwnShareStopsItAndHidesTheShareWindows) {

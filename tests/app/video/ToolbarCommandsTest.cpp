@@ -154,7 +154,7 @@ TEST_F(ToolbarCommandsTest, TheLayoutButtonDecidesByVenueContentAndLocalMode) {
         m_view->cancelVideo()->setHidden(false);
         m_view->videoLayoutBtn()->setImage(nullptr);
         probe().clearCalls();
-        m_view->buttonMethod(m_view->videoLayoutBtn().get());
+        m_view->toolbar().buttonMethod(m_view->videoLayoutBtn().get());
         EXPECT_EQ(tiles.layoutMode(), c.modeAfter);
         EXPECT_EQ(layoutRequests(), c.requests);
         EXPECT_EQ(!m_view->hud()->isHidden(), c.notice);
@@ -176,7 +176,7 @@ TEST_F(ToolbarCommandsTest, TheNoticeIsAsWideAsItsTextPlus100UpTo500) {
     const Case cases[] = {{0, 100}, {57, 499}, {58, 500}, {120, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.characters);
-        m_view->getAlertViewWidth(std::string(c.characters, 'x'));
+        m_view->notices().getAlertViewWidth(std::string(c.characters, 'x'));
         EXPECT_EQ(m_view->alertViewConstraint()->constant(), c.width);
     }
     // Raising the hand asks the host and shows its notice for two seconds.
@@ -223,7 +223,7 @@ TEST_F(ToolbarCommandsTest, ShareAsksForThePermissionOrOpensThePickerOrAsksToSto
     EXPECT_TRUE(m_picker->window()->isVisible());
     EXPECT_EQ(m_picker->calls, Lines{"getscreenCaptures"});
     BoolClass::setIsShareScreene(true);
-    m_view->buttonMethod(m_view->shareBtn().get());
+    m_view->toolbar().buttonMethod(m_view->shareBtn().get());
     EXPECT_EQ(m_control->calls, Lines{"stopContentAlert"});
     EXPECT_EQ(m_picker->calls.size(), 1u);
 }
@@ -233,14 +233,14 @@ TEST_F(ToolbarCommandsTest, TheChatOpensThroughTheChatServicesFromTheButtonOrThe
     for (bool fromBadge : {false, true}) {
         SCOPED_TRACE(fromBadge ? "badge" : "button");
         m_chat->calls.clear();
-        m_view->setIsVisible(false);
+        m_view->chatBadge().setIsVisible(false);
         m_view->msgCount()->setHidden(false);
         m_view->menuViewBg()->setHidden(false);
         m_view->chatBtn()->setButtonState(QNSTAnswerButtonState::selected);
-        m_view->buttonMethod(fromBadge ? static_cast<pf::ui::Responder*>(m_view->msgCount().get())
-                                       : m_view->chatBtn().get());
+        m_view->toolbar().buttonMethod(fromBadge ? static_cast<pf::ui::Responder*>(m_view->msgCount().get())
+                                                 : m_view->chatBtn().get());
         EXPECT_EQ(m_chat->calls, (Lines{"show grp-1001", "refresh"}));
-        EXPECT_TRUE(m_view->isVisible());
+        EXPECT_TRUE(m_view->chatBadge().isVisible());
         EXPECT_TRUE(m_view->msgCount()->isHidden());
         EXPECT_EQ(m_view->chatBtn()->title(), localized("video.chat"));
         EXPECT_EQ(m_view->menuViewBg()->isHidden(), !fromBadge);
@@ -248,7 +248,7 @@ TEST_F(ToolbarCommandsTest, TheChatOpensThroughTheChatServicesFromTheButtonOrThe
                   fromBadge ? QNSTAnswerButtonState::selected : QNSTAnswerButtonState::normal);
         ASSERT_TRUE(m_chat->hidden);
         m_chat->hidden(); // the chat window closes
-        EXPECT_FALSE(m_view->isVisible());
+        EXPECT_FALSE(m_view->chatBadge().isVisible());
     }
 }
 
@@ -271,7 +271,7 @@ TEST_F(ToolbarCommandsTest, WebPageCommandsOpenTheirPageWithTheConferenceId) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         m_view->menuViewBg()->setHidden(false);
-        m_view->buttonMethod(m_view->view()->viewWithIdentifier(c.button).get());
+        m_view->toolbar().buttonMethod(m_view->view()->viewWithIdentifier(c.button).get());
         auto web = windowCenter::shared().getAs<WebWindow>(c.window).value();
         EXPECT_TRUE(web->window()->isVisible());
         EXPECT_EQ(web->webPage()->webType(), c.page);
@@ -285,8 +285,8 @@ TEST_F(ToolbarCommandsTest, WebPageCommandsOpenTheirPageWithTheConferenceId) {
 TEST_F(ToolbarCommandsTest, PanelsPickersAndWindowsOfTheOtherCommands) {
     auto& center = windowCenter::shared();
     // A sender that is none of the command controls does nothing.
-    m_view->buttonMethod(m_view->signalBtn().get());
-    m_view->buttonMethod(nullptr);
+    m_view->toolbar().buttonMethod(m_view->signalBtn().get());
+    m_view->toolbar().buttonMethod(nullptr);
     EXPECT_TRUE(probe().calls().empty());
     EXPECT_FALSE(center.isCreated(Window::signalWindow));
     click(m_view->signalBtn());

@@ -89,7 +89,7 @@ TEST_F(ToolbarEndToEnd, PageButtonsTurnWithinTheStoredPagesAndWaitForTheFirst) {
     console("click rightPageBtn");
     EXPECT_EQ(tiles.pageInfo()->currentPage, 3);
     EXPECT_TRUE(view->rightPageBtn()->isHidden());
-    view->buttonMethod(view->rightPageBtn().get()); // on the last page: nothing
+    view->toolbar().buttonMethod(view->rightPageBtn().get()); // on the last page: nothing
     console("click leftPageBtn");
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"2", "3", "2"}));
     EXPECT_EQ(tiles.pageInfo()->currentPage, 2);
@@ -97,8 +97,8 @@ TEST_F(ToolbarEndToEnd, PageButtonsTurnWithinTheStoredPagesAndWaitForTheFirst) {
     // Before the first page information nothing is asked, whatever the SDK answers now.
     view->tiles().setPageInfoForTesting(nullptr);
     probe().clearCalls();
-    view->buttonMethod(view->leftPageBtn().get());
-    view->buttonMethod(view->rightPageBtn().get());
+    view->toolbar().buttonMethod(view->leftPageBtn().get());
+    view->toolbar().buttonMethod(view->rightPageBtn().get());
     EXPECT_EQ(probe().callCount("getPageInfo"), 2u);
     EXPECT_TRUE(pagesAsked().empty());
 }

@@ -224,38 +224,56 @@ TEST_F(WebPageBridgeTest, AContactIsCalledPointToPointWithTheDisplayNameAsPasswo
               (pf::Dictionary{{"userId", pf::Value("u-7")}, {"name", pf::Value("Bob")}}));
 }
 
-// A request nested deeper than a settings file may be is not stored, so the settings file stays
-// readable with everything in it, and the contact is not called (the connecting window would
-// show the previous request's callee).
-TEST_F(WebPageBridgeTest, AContactRequestTooDeepToStoreIsDroppedAndTheSettingsSurvive) {
+// A request nested deeper, or larger, than a settings file may be is not stored, so the settings
+// file stays readable with everything in it, and the contact is not called (the connecting window
+// would show the previous request's callee).
+TEST_F(WebPageBridgeTest, AContactRequestTooDeepOrTooLargeToStoreIsDroppedAndTheSettingsSurvive) {
     Parameter::saveParameterWithString("Ann", Parameter::userDisplayName);
     Parameter::saveParameterWithDictionary({{"userId", pf::Value("u-7")}}, Parameter::p2pDictionary);
     load(WebTypes::contacts);
     effects();
     // 512 objects, the innermost holding a number: 513 levels below the file's root.
-    std::string request = "{\"userId\":42";
-    for (int i = 1; i < 512; ++i) request += ",\"x\":{\"n\":1";
-    request += std::string(512, '}');
-    ASSERT_TRUE(pf::Json::parse(request)) << "a request the page may send";
-    const std::size_t before = logLines().size();
-    post("p2pCall$" + request);
-    EXPECT_EQ(effects(), std::vector<std::string>{});
-    auto lines = logLines();
-    ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_EQ(lines.back().rfind("WebKitPage p2pCall: the request cannot be stored (", 0), 0u) << lines.back();
-    EXPECT_NE(lines.back().find("nested deeper than 512 levels); message dropped"), std::string::npos);
-
+    std::string deep = "{\"userId\":42";
+    for (int i = 1; i < 512; ++i)
+        deep += ",\"x\":{\"n\":1";
+    deep += std::string(512, '}');
     auto file = toolsFile::parameterFile();
     ASSERT_TRUE(file);
-    ASSERT_TRUE(pf::PropertyList::readFile(*file)) << "the settings file reads back";
-    EXPECT_EQ(Parameter::getParameterWithString(Parameter::userDisplayName), "Ann");
-    EXPECT_EQ(Parameter::getParameterWithDictionary(Parameter::p2pDictionary),
-              (pf::Dictionary{{"userId", pf::Value("u-7")}}));
-    // The next save keeps what was there.
-    Parameter::saveParameterWithBool(true, Parameter::p2pCall);
-    EXPECT_EQ(Parameter::getParameterWithString(Parameter::userDisplayName), "Ann");
-    for (const auto& entry : std::filesystem::directory_iterator(file->parent_path()))
-        EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << "nothing set aside";
+    struct Case {
+        const char* name;
+        std::string request;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"513 levels deep", deep, "nested deeper than 512 levels"},
+        {"a 1.5 MB text", "{\"userId\":42,\"displayName\":\"" + std::string(1'500'000, 'x') + "\"}",
+         file->string() +
+             ": the settings would be larger than 1 MiB, too large for a settings file, not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pf::Json::parse(c.request)) << "a request the page may send";
+        const std::size_t before = logLines().size();
+        post("p2pCall$" + c.request);
+        EXPECT_EQ(effects(), std::vector<std::string>{});
+        auto lines = logLines();
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_EQ(lines.back().rfind("WebKitPage p2pCall: the request cannot be stored (", 0), 0u)
+            << lines.back();
+        EXPECT_NE(lines.back().find(c.problem + "); message dropped"), std::string::npos) << lines.back();
+
+        ASSERT_TRUE(pf::PropertyList::readFile(*file, std::size_t{1} << 20))
+            << "the settings file reads back";
+        EXPECT_EQ(Parameter::getParameterWithString(Parameter::userDisplayName), "Ann");
+        EXPECT_EQ(Parameter::getParameterWithDictionary(Parameter::p2pDictionary),
+                  (pf::Dictionary{{"userId", pf::Value("u-7")}}));
+        // The next save keeps what was there.
+        Parameter::saveParameterWithBool(true, Parameter::p2pCall);
+        EXPECT_EQ(Parameter::getParameterWithString(Parameter::userDisplayName), "Ann");
+        for (const auto& entry : std::filesystem::directory_iterator(file->parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos)
+                << "nothing set aside";
+    }
 }
 
 TEST_F(WebPageBridgeTest, MessagesThatCannotBeReadAreDroppedWithALogLine) {

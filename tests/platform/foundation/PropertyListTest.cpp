@@ -329,6 +329,53 @@ TEST_F(PropertyListFileTest, ARefusedValueLeavesTheFileReadable) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 1);
 }
 
+// A writer given its reader's size cap refuses what that reader would refuse by size, as it does
+// by depth: a list of exactly the cap is written and reads back, one byte more leaves the file
+// as it was, readable under the same cap.
+TEST_F(PropertyListFileTest, AValueOverTheReadersSizeCapLeavesTheFileReadable) {
+    constexpr std::size_t kCap = std::size_t{1} << 20; // the settings file's
+    auto withText = [](std::size_t length) {
+        Value value = sample();
+        value.asDictionary()->set("p2pDictionary", pf::Dictionary{{"name", std::string(length, 'x')}});
+        return value;
+    };
+    const std::size_t overhead = PropertyList::serialize(withText(0)).value().size();
+    struct Case {
+        const char* name;
+        std::size_t text;
+        bool written;
+    };
+    const Case cases[] = {{"exactly the cap", kCap - overhead, true},
+                          {"one byte over", kCap - overhead + 1, false},
+                          {"a 1.5 MB text", 1'500'000, false}};
+    auto file = m_folder / "parameter.plist";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PropertyList::writeFile(file, sample()));
+        const Value value = withText(c.text);
+        auto written = PropertyList::writeFile(file, value, PlistFormat::xml, pf::Flush::toDisk, kCap);
+        ASSERT_EQ(written.ok(), c.written) << (written ? "" : written.error().message);
+        auto back = PropertyList::readFile(file, kCap);
+        ASSERT_TRUE(back) << back.error().message;
+        EXPECT_EQ(*back, c.written ? value : sample());
+        if (!c.written) {
+            EXPECT_EQ(written.error().code, EFBIG);
+            EXPECT_EQ(written.error().message,
+                      file.string() +
+                          ": the list as written: larger than 1 MiB, too large for a property list");
+            if (c.text > kCap) { // a binary list is smaller: refused only when the text alone is over
+                EXPECT_EQ(PropertyList::serialize(value, PlistFormat::binary, kCap).error().code, EFBIG);
+            }
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 1);
+    }
+    // Read under a smaller cap, the list written under the larger one is refused by size.
+    ASSERT_TRUE(PropertyList::writeFile(file, withText(kCap - overhead)));
+    auto refused = PropertyList::readFile(file, kCap - 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EFBIG);
+}
+
 TEST_F(PropertyListFileTest, ReportsMissingBrokenAndUnwritableFiles) {
     auto missing = PropertyList::readFile(m_folder / "absent.plist");
     ASSERT_FALSE(missing);

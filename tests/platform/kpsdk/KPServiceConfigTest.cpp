@@ -76,6 +76,68 @@ TEST(KPServiceConfig, MalformedFilesAreRefusedNamingFileAndProblem) {
     EXPECT_NE(KPServiceConfig::loadFile("/nonexistent/service.json").error.find("cannot be read"), std::string::npos);
 }
 
+// A number beyond a double's range anywhere, or nesting deeper than a service file needs, is
+// refused like any other bad file (it used to abort the start, or overflow the stack): from a
+// file, and as a single event for the probe to play.
+TEST(KPServiceConfig, HugeNumbersAndDeepNestingAreRefusedLikeOtherBadFiles) {
+    auto nested = [](int levels, const std::string& inner) {
+        return std::string(levels, '[') + inner + std::string(levels, ']');
+    };
+    auto timeline = [](const std::string& args) {
+        return R"({"meetings": [{"number": "1", "timeline": [{"event": "onNetworkQuality", "args": )" + args +
+               "}]}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"1e400 at the top", R"({"callback_delay_ms": 1e400})", "not valid JSON: "},
+        {"-1e400 in a timeline's args", timeline(R"({"quality": -1e400})"),
+         "number overflow parsing '-1e400'"},
+        {"1e400 under an unknown key", R"({"x": [1, 1e400]})", "number overflow parsing '1e400'"},
+        {"a float argument beyond a float", timeline(R"({"quality": 1e39})"),
+         "\"args\".\"quality\": must lie within a float's range"},
+        {"args 100,000 deep", timeline(R"({"quality": )" + nested(100'000, "1") + "}"),
+         "not valid JSON: nested deeper than 64 levels"},
+        {"a list 100,000 deep", nested(100'000, ""), "not valid JSON: nested deeper than 64 levels"},
+        {"64 levels: read, then refused for its type", R"({"chat_addr": )" + nested(63, "") + "}",
+         "\"chat_addr\": expected a string, got array"},
+        {"65 levels", R"({"chat_addr": )" + nested(64, "") + "}",
+         "not valid JSON: nested deeper than 64 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile("kpsdk-service-hostile.json", c.text);
+        KPServiceLoad load = KPServiceConfig::loadFile(path);
+        EXPECT_FALSE(load.config);
+        EXPECT_EQ(load.error.rfind(path + ": ", 0), 0u) << load.error;
+        EXPECT_NE(load.error.find(c.problem), std::string::npos) << load.error;
+        std::filesystem::remove(path);
+    }
+
+    struct EventCase {
+        std::string text;
+        const char* problem;
+    };
+    const EventCase events[] = {
+        {R"({"event": "onWarn", "args": {"code": 1e400}})", "playEvent: not valid JSON: "},
+        {R"({"event": "onWarn", "args": {"code": )" + nested(100'000, "") + "}}",
+         "playEvent: not valid JSON: nested deeper than 64 levels"},
+        {R"({"event": "onNetworkQuality", "args": {"quality": 1.5}})", nullptr},
+    };
+    for (const EventCase& c : events) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        std::string error;
+        auto event = KPServiceConfig::parseEvent(c.text, "playEvent", error);
+        EXPECT_EQ(event.has_value(), c.problem == nullptr) << error;
+        if (c.problem) {
+            EXPECT_EQ(error.rfind(c.problem, 0), 0u) << error;
+        }
+    }
+}
+
 // Only a regular file of a sensible size is read, as the settings reader does: a FIFO named by
 // KPSDK_SERVICE must not hold the start until some writer comes.
 TEST(KPServiceConfig, ServiceFilesThatAreNoPlainFileAreRefusedWithoutWaiting) {

@@ -538,6 +538,12 @@ TEST(Printable, EscapesControlCharactersAndBytesThatAreNotUtf8) {
          "caf\xc3\xa9 \xe4\xbd\xa0 \xf0\x9f\x98\x80 \xc2\xa0"},
         {"\xff\xe4\xbd", "\\xff\\xe4\\xbd"}, // not UTF-8, and a cut sequence
         {"\xc0\x80", "\\xc0\\x80"},          // an overlong NUL
+        // Direction controls: a name ending in U+202E would print the rest of the line reversed.
+        {"Ann\u202e\u200f:gnp.exe", "Ann\\u202e\\u200f:gnp.exe"},
+        {"\u200e\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u061c",
+         "\\u200e\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069\\u061c"},
+        // Their neighbours stay: a zero-width joiner, a narrow space, Arabic punctuation and a letter.
+        {"\u200d\u202f\u2065\u206a\u061b\u061d \u0627", "\u200d\u202f\u2065\u206a\u061b\u061d \u0627"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -1,0 +1,400 @@
+// Hostile members and member lists, end to end: a member whose profile is about 1 MiB among
+// three in a meeting on the TLS chat service, profiles that together make a member list longer
+// than one message, and a service (a relay that rewrites the member lists) sending member lists
+// over the client's size limit. The members who are not hostile must keep chatting: every
+// message received and stored. Every wait is on an event with a generous deadline.
+#include "FacadeDelegate.h"
+#include "HSEngineManager.h"
+#include "HSEngineObjAccess.h"
+#include "HSWebsocketClient.h"
+#include "HostilePeer.h"
+#include "LogCapture.h"
+#include "SharedChatService.h"
+#include "hssdk/HSEngineObj.h"
+#include "tests/tools/chatd/support/WsTestClient.h"
+
+#include <jansson.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hs::engine {
+namespace {
+
+using Seen = test::FacadeDelegate::Seen;
+using test::HostilePeer;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+std::string freshRoom() {
+    static std::atomic<int> s_rooms{0};
+    return "grpMembers" + std::to_string(++s_rooms) + "x" + std::to_string(::getpid());
+}
+
+struct JsonDecref {
+    void operator()(json_t* json) const { json_decref(json); }
+};
+using JsonPtr = std::unique_ptr<json_t, JsonDecref>;
+
+std::string dump(const json_t* json) {
+    std::unique_ptr<char, decltype(&free)> text(json_dumps(json, JSON_COMPACT), &free);
+    return text ? std::string(text.get()) : std::string();
+}
+
+// One member as the application holds it: a facade signed in to `room` on the service at
+// `port` (over TLS with caFile when given), with its delegate and history folder.
+struct Member {
+    Member(std::string displayName, std::string externalInfo, std::string room)
+        : name(std::move(displayName)), external(std::move(externalInfo)), room(std::move(room)) {
+        HSWebsocketClient::Timing timing;
+        timing.connectRetryMs = 200;
+        timing.queueCheckMs = 100;
+        // Lists of about 1 MiB take long to pass under the sanitizers, and the service's pong
+        // waits behind them.
+        timing.idleHangupSeconds = static_cast<unsigned>(qvtest::kPatience.count());
+        HSEngineObjAccess::manager(*facade).websocketClient().setTiming(timing);
+        EXPECT_EQ(facade->initialize(dir.path(), "hsconfig"), 0);
+        facade->setDelegate(delegate);
+    }
+    ~Member() {
+        facade->logout();
+        facade->close();
+    }
+    void join(int port, const std::string& caFile = {}) {
+        if (!caFile.empty()) {
+            ASSERT_EQ(facade->enableSecure(true), 0);
+            ASSERT_EQ(facade->setRootCA(caFile), 0);
+        }
+        ASSERT_EQ(facade->anonymousLogin("localhost", port, name, external, 2, room), 0);
+        ASSERT_TRUE(delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+        facade->joinNewConversation(room);
+        ASSERT_TRUE(delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+    }
+    // Sends and waits for the service's acknowledgement.
+    void say(const std::string& content) {
+        send(content);
+        ASSERT_TRUE(acknowledged()) << content << " was not acknowledged";
+    }
+    // Sends without waiting; acknowledged() waits for every message sent so far.
+    void send(const std::string& content) {
+        const std::string id = facade->sendMessage(0, room, content);
+        EXPECT_FALSE(id.empty()) << content;
+        sentIds.push_back(id);
+    }
+    bool acknowledged() {
+        return delegate->waitFor([&](const Seen& seen) { return acknowledgedOf(seen) == sentIds.size(); });
+    }
+    size_t acknowledgedOf(const Seen& seen) const {
+        size_t count = 0;
+        for (const std::string& id : sentIds)
+            for (const auto& sent : seen.sent)
+                if (sent->msgId == id) {
+                    ++count;
+                    break;
+                }
+        return count;
+    }
+    // Waits until every one of `contents` was received; false when some never came.
+    bool receives(const std::vector<std::string>& contents) {
+        return delegate->waitFor([&](const Seen& seen) { return missing(seen.received, contents) == 0; });
+    }
+    size_t receivedOf(const std::vector<std::string>& contents) {
+        return contents.size() - missing(delegate->seen().received, contents);
+    }
+    // How many of `contents` the history holds, and whether each held one is named `sender`.
+    size_t storedOf(const std::vector<std::string>& contents, const std::string& sender,
+                    bool* named = nullptr) {
+        std::vector<std::shared_ptr<MessageBody>> rows;
+        EXPECT_EQ(facade->getConversationMessage(room, 0, 0, rows), 0);
+        size_t found = 0;
+        if (named) *named = true;
+        for (const std::string& content : contents)
+            for (const auto& row : rows)
+                if (row->content == content) {
+                    ++found;
+                    if (named && row->name != sender) *named = false;
+                    break;
+                }
+        return found;
+    }
+    std::set<std::string> memberNames() {
+        std::vector<std::shared_ptr<::HSGroupMemberInfo>> members;
+        facade->getConversationMemberList(room, true, members);
+        std::set<std::string> names;
+        for (const auto& member : members)
+            names.insert(member->name);
+        return names;
+    }
+    static size_t missing(const std::vector<std::shared_ptr<MessageBody>>& received,
+                          const std::vector<std::string>& contents) {
+        size_t count = 0;
+        for (const std::string& content : contents) {
+            bool seen = false;
+            for (const auto& message : received)
+                seen = seen || message->content == content;
+            count += seen ? 0 : 1;
+        }
+        return count;
+    }
+
+    std::string name;
+    std::string external;
+    std::string room;
+    std::vector<std::string> sentIds;
+    std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
+    std::shared_ptr<test::FacadeDelegate> delegate = std::make_shared<test::FacadeDelegate>();
+    test::TempDir dir;
+};
+
+// A member speaking the wire protocol itself, as a hostile program would: whatever it asks for,
+// the service decides.
+class RawMember {
+public:
+    struct Answer {
+        int code = 0; // 0: no answer
+        std::string text;
+    };
+
+    RawMember(int port, const std::string& caFile) {
+        chatd::test::WsClientOptions options;
+        options.tls = !caFile.empty();
+        options.caFile = caFile;
+        m_connected = m_socket.connect(port, options);
+        EXPECT_TRUE(m_connected) << m_socket.error();
+        if (m_connected) request("hi", json_pack("{s:s, s:s}", "ver", "0.15.14", "ua", "hostile"));
+    }
+    // An anonymous account with this profile, signed in.
+    Answer createAccount(const std::string& fn, const std::string& photo) {
+        return request("acc", json_pack("{s:s, s:s, s:b, s:{s:{s:s%, s:{s:s%, s:s}}, s:{s:s}}}", "scheme",
+                                        "anonymous", "user", "new", "login", 1, "desc", "public", "fn",
+                                        fn.data(), fn.size(), "photo", "data", photo.data(), photo.size(),
+                                        "type", "zrt", "private", "comment", ""));
+    }
+    // Sets the display name (photo false) or the photo's data alone: one request each.
+    Answer setProfile(bool photo, const std::string& value) {
+        if (photo)
+            return request("set", json_pack("{s:s, s:{s:{s:{s:s%, s:s}}}}", "topic", "me", "desc", "public",
+                                            "photo", "data", value.data(), value.size(), "type", "zrt"));
+        return request("set", json_pack("{s:s, s:{s:{s:s%}}}", "topic", "me", "desc", "public", "fn",
+                                        value.data(), value.size()));
+    }
+    Answer join(const std::string& room) {
+        return request("sub", json_pack("{s:s, s:{s:s}}", "topic", room.c_str(), "get", "what", "desc sub"));
+    }
+
+private:
+    // Sends {"kind": body + id} and reads up to the ctrl that answers it.
+    Answer request(const char* kind, json_t* body) {
+        JsonPtr owned(body);
+        if (!m_connected || !body) return {};
+        const std::string id = "h" + std::to_string(++m_nextId);
+        json_object_set_new(body, "id", json_string(id.c_str()));
+        JsonPtr message(json_object());
+        json_object_set(message.get(), kind, body);
+        m_socket.sendText(dump(message.get()));
+        while (auto received = m_socket.receive(qvtest::kPatience)) {
+            JsonPtr parsed(json_loads(received->text.c_str(), 0, nullptr));
+            const json_t* ctrl = json_object_get(parsed.get(), "ctrl");
+            const json_t* answered = json_object_get(ctrl, "id");
+            if (!json_is_string(answered) || id != json_string_value(answered)) continue;
+            const json_t* text = json_object_get(ctrl, "text");
+            return {static_cast<int>(json_integer_value(json_object_get(ctrl, "code"))),
+                    json_is_string(text) ? json_string_value(text) : ""};
+        }
+        return {};
+    }
+
+    chatd::test::WsTestClient m_socket;
+    bool m_connected = false;
+    int m_nextId = 0;
+};
+
+// Contents "<prefix>1" .. "<prefix>count".
+std::vector<std::string> numbered(const std::string& prefix, int from, int to) {
+    std::vector<std::string> contents;
+    for (int i = from; i <= to; ++i)
+        contents.push_back(prefix + std::to_string(i));
+    return contents;
+}
+
+// A member whose display name or photo was about 1 MiB made the member list, as the service
+// sent it, longer than any client takes: every client dropped it, knew none of the senders, and
+// held every message back for a list that never came (0 of 35 shown and stored), also after that
+// member left. The service now refuses such a profile (413, whether given at the sign-in or
+// set later), and the other two members receive and store every message, named.
+TEST(HostileMembers, OneMembersOversizedProfileSilencesNobody) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string caFile = service.certificates.caFile();
+    // About 1 MiB: as much as one request to the service may carry.
+    const std::string large(kMiB - 256, 'x');
+    struct Case {
+        const char* name;
+        bool largeNameAtSignIn;
+        std::vector<bool> setLarge; // each set: the photo (true) or the display name (false)
+    };
+    const Case cases[] = {
+        {"a display name of about 1 MiB, at the sign-in", true, {}},
+        {"a photo of about 1 MiB, set", false, {true}},
+        {"a display name and a photo of about 1 MiB each, set one after the other", false, {false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string room = freshRoom();
+        auto mallory = std::make_unique<RawMember>(service.port, caFile);
+        if (c.largeNameAtSignIn) {
+            const RawMember::Answer created = mallory->createAccount(large, "666");
+            EXPECT_EQ(created.code, 413) << "the service took the profile";
+            EXPECT_NE(created.text.find("profile too large"), std::string::npos) << created.text;
+            if (created.code != 201) {
+                ASSERT_EQ(mallory->createAccount("Mallory", "666").code, 201);
+            }
+        } else {
+            ASSERT_EQ(mallory->createAccount("Mallory", "666").code, 201);
+        }
+        for (bool photo : c.setLarge) {
+            const RawMember::Answer set = mallory->setProfile(photo, large);
+            EXPECT_EQ(set.code, 413) << "the service took the profile";
+            EXPECT_NE(set.text.find("profile too large"), std::string::npos) << set.text;
+        }
+        ASSERT_EQ(mallory->join(room).code, 200);
+
+        Member ann("Ann", "1001", room);
+        Member bob("Bob", "1002", room);
+        ann.join(service.port, caFile);
+        bob.join(service.port, caFile);
+        for (int i = 1; i <= 10; ++i) {
+            ann.send("ann" + std::to_string(i));
+            bob.send("bob" + std::to_string(i));
+        }
+        EXPECT_TRUE(ann.acknowledged());
+        EXPECT_TRUE(bob.acknowledged());
+        mallory.reset(); // the hostile member leaves; the others go on
+        ann.send("ann11");
+        bob.send("bob11");
+        const auto fromAnn = numbered("ann", 1, 11);
+        const auto fromBob = numbered("bob", 1, 11);
+        const bool annHasAll = ann.receives(fromBob);
+        const bool bobHasAll = bob.receives(fromAnn);
+        EXPECT_TRUE(annHasAll) << "Ann received " << ann.receivedOf(fromBob) << " of Bob's 11";
+        EXPECT_TRUE(bobHasAll) << "Bob received " << bob.receivedOf(fromAnn) << " of Ann's 11";
+        EXPECT_TRUE(ann.acknowledged())
+            << ann.acknowledgedOf(ann.delegate->seen()) << " of Ann's 11 acknowledged";
+        EXPECT_TRUE(bob.acknowledged())
+            << bob.acknowledgedOf(bob.delegate->seen()) << " of Bob's 11 acknowledged";
+        bool named = false;
+        EXPECT_EQ(ann.storedOf(fromBob, "Bob", &named), 11u) << "of Bob's messages in Ann's history";
+        EXPECT_TRUE(named) << "Bob's messages in Ann's history carry his name";
+        EXPECT_EQ(bob.storedOf(fromAnn, "Ann", &named), 11u) << "of Ann's messages in Bob's history";
+        EXPECT_TRUE(named) << "Ann's messages in Bob's history carry her name";
+        EXPECT_EQ(ann.storedOf(fromAnn, "Ann"), 11u);
+        EXPECT_EQ(bob.storedOf(fromBob, "Bob"), 11u);
+    }
+}
+
+// Profiles each within what the service delivers can together pass it in one member list. The
+// service sends such a list in parts; the client takes every part, knows every member and names
+// every message.
+TEST(HostileMembers, AMemberListLongerThanOneMessageArrivesInParts) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string caFile = service.certificates.caFile();
+    const std::string room = freshRoom();
+    // Three profiles of 400 KiB: the three pass 1 MiB.
+    const std::string padding(400 * 1024, '.');
+    std::vector<std::unique_ptr<RawMember>> large;
+    for (const char* name : {"Carol", "Dave", "Erin"}) {
+        large.push_back(std::make_unique<RawMember>(service.port, caFile));
+        ASSERT_EQ(large.back()->createAccount(name + padding, "7").code, 201);
+        ASSERT_EQ(large.back()->join(room).code, 200);
+    }
+    Member ann("Ann", "1001", room);
+    Member bob("Bob", "1002", room);
+    ann.join(service.port, caFile);
+    bob.join(service.port, caFile);
+    ann.say("hello from Ann");
+    bob.say("hello from Bob");
+    EXPECT_TRUE(ann.receives({"hello from Bob"}));
+    EXPECT_TRUE(bob.receives({"hello from Ann"}));
+    bool named = false;
+    EXPECT_EQ(ann.storedOf({"hello from Bob"}, "Bob", &named), 1u);
+    EXPECT_TRUE(named);
+    EXPECT_EQ(bob.storedOf({"hello from Ann"}, "Ann", &named), 1u);
+    EXPECT_TRUE(named);
+    for (Member* member : {&ann, &bob}) {
+        const std::set<std::string> names = member->memberNames();
+        EXPECT_EQ(names.size(), 5u);
+        EXPECT_TRUE(names.count("Ann") && names.count("Bob"));
+        for (const char* name : {"Carol", "Dave", "Erin"})
+            EXPECT_EQ(names.count(name + padding), 1u) << name;
+    }
+}
+
+// What a hostile service may send: every member list of the room, from some point on, padded
+// past the client's 1 MiB limit.
+std::optional<std::string> oversizedMemberList(const std::string& text, const std::string& room) {
+    JsonPtr parsed(json_loads(text.c_str(), 0, nullptr));
+    json_t* meta = json_object_get(parsed.get(), "meta");
+    json_t* list = json_object_get(meta, "sub");
+    const json_t* topic = json_object_get(meta, "topic");
+    if (!json_is_array(list) || !json_is_string(topic) || room != json_string_value(topic))
+        return std::nullopt;
+    const std::string padding(kMiB, 'x');
+    json_array_append_new(list, json_pack("{s:s, s:b, s:{s:s%}}", "user", "usrPadding", "online", 1, "public",
+                                          "fn", padding.data(), padding.size()));
+    return dump(parsed.get());
+}
+
+// A member list the client cannot take held back, for ever, every message of a sender it did
+// not know yet. The client now keeps the members it has and delivers and stores those messages
+// (unnamed, since nothing names their sender); the chat goes on.
+TEST(HostileMembers, AMemberListTooLargeToTakeHoldsNoMessageBack) {
+    test::SharedService& service = test::sharedService(false);
+    ASSERT_NE(service.port, 0) << service.error;
+    test::LogCapture log;
+    const std::string room = freshRoom();
+    HostilePeer annRelay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
+    HostilePeer bobRelay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
+    Member ann("Ann", "1001", room);
+    Member bob("Bob", "1002", room);
+    ann.join(annRelay.port());
+    bob.join(bobRelay.port());
+    ann.say("ann0");
+    bob.say("bob0");
+    ASSERT_TRUE(ann.receives({"bob0"}));
+    ASSERT_TRUE(bob.receives({"ann0"}));
+    ASSERT_EQ(ann.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
+
+    for (HostilePeer* relay : {&annRelay, &bobRelay})
+        relay->setRewrite([room](const std::string& text) { return oversizedMemberList(text, room); });
+    // A newcomer neither of them can learn of: its "on" asks for a list that is dropped.
+    Member carol("Carol", "1003", room);
+    carol.join(service.port);
+    const auto fromCarol = numbered("carol", 1, 5);
+    for (const std::string& content : fromCarol)
+        carol.say(content);
+    ann.say("ann1");
+    bob.say("bob1");
+
+    EXPECT_TRUE(ann.receives(fromCarol)) << "Ann received " << ann.receivedOf(fromCarol) << " of Carol's 5";
+    EXPECT_TRUE(bob.receives(fromCarol)) << "Bob received " << bob.receivedOf(fromCarol) << " of Carol's 5";
+    EXPECT_TRUE(ann.receives({"bob1"}));
+    EXPECT_TRUE(bob.receives({"ann1"}));
+    EXPECT_EQ(ann.storedOf(fromCarol, ""), 5u);
+    EXPECT_EQ(bob.storedOf(fromCarol, ""), 5u);
+    EXPECT_EQ(ann.storedOf({"bob0", "bob1"}, "Bob"), 2u);
+    // The members known before stay known.
+    EXPECT_EQ(ann.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(bob.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
+    EXPECT_GE(test::LogCapture::count("the member list cannot be taken"), 1u);
+}
+
+} // namespace
+} // namespace hs::engine
