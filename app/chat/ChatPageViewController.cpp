@@ -209,24 +209,12 @@ void ChatPageViewController::bindControls() {
         table->registerNib("MessageRightCell", "MessageRightCell");
     }
     if (auto input = inputView()) input->setDelegate(self);
-    if (auto chooser = chooseBtn())
-        pf::rx::tap(*chooser)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto me = weak.lock()) me->choosePeopleBtn();
-            })
-            .disposed(m_disposeBag);
-    if (auto permission = chatBtn())
-        pf::rx::tap(*permission)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto me = weak.lock()) me->chooseChatBtn();
-            })
-            .disposed(m_disposeBag);
-    if (auto emoji = emojiBtn())
-        pf::rx::tap(*emoji)
-            .subscribe([weak, button = std::weak_ptr<pf::ui::Button>(emoji)](pf::rx::Unit) {
-                if (auto me = weak.lock()) me->buttonMethodAciton(button.lock());
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(chooseBtn(), weak, m_disposeBag, &ChatPageViewController::choosePeopleBtn);
+    pf::rx::onTap(chatBtn(), weak, m_disposeBag, &ChatPageViewController::chooseChatBtn);
+    const auto emoji = emojiBtn();
+    pf::rx::onTap(emoji, m_disposeBag, [weak, button = std::weak_ptr<pf::ui::Button>(emoji)] {
+        if (auto me = weak.lock()) me->buttonMethodAciton(button.lock());
+    });
 }
 
 void ChatPageViewController::readUserIds() {
