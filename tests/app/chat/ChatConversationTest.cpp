@@ -29,6 +29,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "tests/app/bridge/NullChatServices.h"
+#include "tests/app/chat/ChatRows.h"
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
@@ -74,21 +75,8 @@ protected:
 
     static KPEngineProbe& probe() { return kpsdk::shared().getKPEngine()->probe(); }
     // The row showing `text`, once the window shows it; -1 when it never does.
-    int waitForRow(const std::string& text) {
-        int row = -1;
-        (void)pf::RunLoop::main().runUntil(
-            [&] {
-                const auto& rows = m_page->messages();
-                for (std::size_t i = 0; i < rows.size(); ++i)
-                    if (rows[i]->content == text) row = static_cast<int>(i);
-                return row >= 0;
-            },
-            qvtest::kPatienceMs);
-        return row;
-    }
-    std::shared_ptr<MessageCell> cell(int row) const {
-        return std::dynamic_pointer_cast<MessageCell>(m_page->mainTab()->view(0, row));
-    }
+    int waitForRow(const std::string& text) { return chattest::waitForRow(*m_page, text); }
+    std::shared_ptr<MessageCell> cell(int row) const { return chattest::cellAt(*m_page, row); }
     // Types `text` into the input and presses Return, as a person does.
     void send(const std::string& text) {
         ASSERT_TRUE(pf::ui::automation::type("inputView", text).ok());
