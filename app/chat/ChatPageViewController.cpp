@@ -15,11 +15,12 @@
 #include "app/chat/HSManager.h"
 #include "app/chat/MessageCells.h"
 #include "app/chat/PeoplePopover.h"
-#include "app/chat/ChatEngine.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
 #include "app/widgets/ProgressHUD.h"
+#include "platform/foundation/Check.h"
+#include "platform/foundation/MainBoundWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakSelf.h"
 #include "platform/kpsdk/KPAccountObjects.h"
@@ -76,8 +77,13 @@ void toggle(const std::shared_ptr<pf::ui::Popover>& popover, const std::shared_p
 
 } // namespace
 
-std::shared_ptr<ChatPageViewController> ChatPageViewController::create() {
-    return std::shared_ptr<ChatPageViewController>(new ChatPageViewController());
+std::shared_ptr<ChatPageViewController> ChatPageViewController::create(ChatCollaborators collaborators) {
+    return std::shared_ptr<ChatPageViewController>(new ChatPageViewController(std::move(collaborators)));
+}
+
+ChatPageViewController::ChatPageViewController(ChatCollaborators collaborators)
+    : pf::ui::ViewController(kNibName), m_collaborators(std::move(collaborators)) {
+    PF_CHECK(m_collaborators.complete(), "the chat window is made with its facade, messages and hub");
 }
 
 void ChatPageViewController::registerNib() {
@@ -142,15 +148,11 @@ void ChatPageViewController::registerNib() {
     });
 }
 
-HSEngineObj& ChatPageViewController::engine() {
-    return chatEngine();
-}
-
 void ChatPageViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     m_chooseId.clear();
     auto self = std::static_pointer_cast<ChatPageViewController>(shared_from_this());
-    HSManager::sharedInstance().addHSDelegate(self);
+    m_collaborators.hub->addHSDelegate(self);
     readUserIds();
 
     std::weak_ptr<ChatPageViewController> weak = self;
@@ -169,10 +171,10 @@ void ChatPageViewController::viewDidLoad() {
     }));
     changeLanguage();
 
-    m_emojiVc = EmojiPopover::create();
+    m_emojiVc = EmojiPopover::create(m_collaborators.hub);
     m_popover = makePopover(m_emojiVc);
 
-    m_peopleVc = PeoplePopover::create();
+    m_peopleVc = PeoplePopover::create(m_collaborators.engine);
     m_peopleVc->block = [weak](const std::shared_ptr<HSGroupMemberInfo>& member) {
         auto me = weak.lock();
         if (!me || !member) return;
@@ -207,24 +209,12 @@ void ChatPageViewController::bindControls() {
         table->registerNib("MessageRightCell", "MessageRightCell");
     }
     if (auto input = inputView()) input->setDelegate(self);
-    if (auto chooser = chooseBtn())
-        pf::rx::tap(*chooser)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto me = weak.lock()) me->choosePeopleBtn();
-            })
-            .disposed(m_disposeBag);
-    if (auto permission = chatBtn())
-        pf::rx::tap(*permission)
-            .subscribe([weak](pf::rx::Unit) {
-                if (auto me = weak.lock()) me->chooseChatBtn();
-            })
-            .disposed(m_disposeBag);
-    if (auto emoji = emojiBtn())
-        pf::rx::tap(*emoji)
-            .subscribe([weak, button = std::weak_ptr<pf::ui::Button>(emoji)](pf::rx::Unit) {
-                if (auto me = weak.lock()) me->buttonMethodAciton(button.lock());
-            })
-            .disposed(m_disposeBag);
+    pf::rx::onTap(chooseBtn(), weak, m_disposeBag, &ChatPageViewController::choosePeopleBtn);
+    pf::rx::onTap(chatBtn(), weak, m_disposeBag, &ChatPageViewController::chooseChatBtn);
+    const auto emoji = emojiBtn();
+    pf::rx::onTap(emoji, m_disposeBag, [weak, button = std::weak_ptr<pf::ui::Button>(emoji)] {
+        if (auto me = weak.lock()) me->buttonMethodAciton(button.lock());
+    });
 }
 
 void ChatPageViewController::readUserIds() {
@@ -278,7 +268,7 @@ void ChatPageViewController::callend() {
 }
 
 chatRows::Identity ChatPageViewController::identity() {
-    auto user = engine().getUserInfo();
+    auto user = m_collaborators.engine->getUserInfo();
     return {BoolClass::getIsLogin(), m_userId, m_deviceId, user ? user->userId : ""};
 }
 
@@ -289,10 +279,10 @@ void ChatPageViewController::getAllMsg() {
     std::vector<std::shared_ptr<MessageBody>> bodies;
     // A history that cannot keep this meeting's messages would show none of them (or only the
     // older ones): they are shown from memory instead.
-    ChatSessionMessages& session = chatSession();
+    ChatSessionMessages& session = *m_collaborators.session;
     if (session.historyFailed(group))
         bodies = session.messages(group);
-    else if (engine().getConversationMessage(group, 0, 0, bodies) != 0)
+    else if (m_collaborators.engine->getConversationMessage(group, 0, 0, bodies) != 0)
         return;
     m_rows = chatRows::buildRows(bodies, who, m_rows.get());
     ++m_readGeneration; // a background read under way is older than these rows
@@ -310,9 +300,11 @@ void ChatPageViewController::getAllMsgInBackground() {
     // Once the history failed, the messages kept in memory take its place (copies: rows are
     // built from them on the worker).
     std::optional<std::vector<std::shared_ptr<MessageBody>>> kept;
-    ChatSessionMessages& session = chatSession();
+    ChatSessionMessages& session = *m_collaborators.session;
     if (session.historyFailed(group)) kept = session.messages(group);
-    pf::dispatchGlobal([weak = pf::weakSelf(this), facade = chatEngineShared(), group, who = identity(),
+    // Marked, so the display settles with these rows (the console shows them after a Return).
+    auto marked = std::make_shared<pf::MainBoundWork>();
+    pf::dispatchGlobal([weak = pf::weakSelf(this), facade = m_collaborators.engine, group, marked, who = identity(),
                         previous = m_rows, generation, kept = std::move(kept)]() mutable {
         // Worker: the facade's read (which also marks the conversation read) and the new rows;
         // nothing of the window is touched here.
@@ -328,6 +320,7 @@ void ChatPageViewController::getAllMsgInBackground() {
                           previous = std::move(previous), generation]() mutable {
             if (auto self = weak.lock()) self->applyBackgroundRead(std::move(rows), generation);
         });
+        marked.reset(); // posted: the display's settling now runs it
     });
 }
 
@@ -366,15 +359,17 @@ void ChatPageViewController::addMessage(const std::string& text) {
     const bool toMember = !m_chooseId.empty() && option != KPChatOptionsType::publicOnly;
     const std::string conversation = toMember ? m_chooseId : group;
     if (conversation.empty()) return;
-    (void)engine().sendMessage(HSEngineObj::kTextMessage, conversation, text);
+    HSEngineObj& engine = *m_collaborators.engine;
+    (void)engine.sendMessage(HSEngineObj::kTextMessage, conversation, text);
     // Kept in memory too, in case the history cannot keep it (which may show only later).
-    auto user = engine().getUserInfo();
+    auto user = engine.getUserInfo();
     auto receiver = chooseName();
-    chatSession().addSent(group, ChatSessionMessages::sentMessage(conversation, text, toMember,
-                                                                  receiver ? receiver->stringValue() : "",
-                                                                  identity(), user ? user->userName : ""));
-    getAllMsg();
-    reloadAndScroll();
+    m_collaborators.session->addSent(
+        group, ChatSessionMessages::sentMessage(conversation, text, toMember,
+                                                receiver ? receiver->stringValue() : "", identity(),
+                                                user ? user->userName : ""));
+    // The library stored the message before sendMessage returned: the worker's read shows it.
+    getAllMsgInBackground();
     if (auto input = inputView()) input->setString("");
 }
 
@@ -405,8 +400,7 @@ void ChatPageViewController::onMessageReciveData(std::shared_ptr<MessageBody>) {
 }
 
 void ChatPageViewController::onMessageSendSucceed(std::shared_ptr<MessageState>) {
-    getAllMsg();
-    reloadAndScroll();
+    getAllMsgInBackground();
 }
 
 void ChatPageViewController::onHSError(std::shared_ptr<HSError> error) {
@@ -423,7 +417,7 @@ void ChatPageViewController::onHSError(std::shared_ptr<HSError> error) {
 
 void ChatPageViewController::tellHistoryNotSaved() {
     // Once, while the window is shown; a failure met while it is closed is told when it opens.
-    if (!m_isVisible || !chatSession().takeNotice(StringClass::getGroupID().value_or(""))) return;
+    if (!m_isVisible || !m_collaborators.session->takeNotice(StringClass::getGroupID().value_or(""))) return;
     ProgressHUD::show(chatTexts::text("chat.historyNotSaved"), "", ProgressHUDMode::info,
                       ProgressHUDStyle::dark, ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
 }

@@ -3,10 +3,11 @@
 // the header), sends the input on Return to everyone or to the member chosen in the member
 // popover (as the meeting's chat permission allows), inserts emoji at the caret, shows the
 // permission and lets the host change it. When the history cannot keep the meeting's messages,
-// it shows them from memory and tells the person once. It hears the chat hub as a listener (registered once,
-// when its view loads) and reads and sends through the messaging facade; a received message has
-// the history read on a worker, and only rows of new or changed messages are built. Main thread
-// only.
+// it shows them from memory and tells the person once. It is made with its collaborators (the
+// facade, the messages kept beside the history, the hub) and looks none of them up: it hears the
+// hub as a listener (registered once, when its view loads) and reads and sends through the
+// facade. A received message, a send and its acknowledgement have the history read on a worker,
+// one read at a time, and only rows of new or changed messages are built. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chat/ChatCollaborators.h"
 #include "app/chat/ChatRows.h"
 #include "app/chat/HSDelegate.h"
 #include "app/chat/MessageModel.h"
@@ -30,7 +32,6 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
-class HSEngineObj;
 class EmojiPopover;
 class PeoplePopover;
 
@@ -41,7 +42,8 @@ class ChatPageViewController : public pf::ui::ViewController,
                                public pf::ui::TableViewDelegate {
 public:
     static constexpr const char* kNibName = "ChatPageViewController";
-    static std::shared_ptr<ChatPageViewController> create();
+    // Reads, sends and hears through `collaborators`, all three given.
+    static std::shared_ptr<ChatPageViewController> create(ChatCollaborators collaborators);
     // Registers the nib that builds the window's content with its outlets.
     static void registerNib();
 
@@ -128,10 +130,9 @@ public:
     const std::shared_ptr<pf::ui::Popover>& peoplePopover() const { return m_peoplePopover; }
 
 protected:
-    ChatPageViewController() : pf::ui::ViewController(kNibName) {}
+    explicit ChatPageViewController(ChatCollaborators collaborators);
 
 private:
-    static HSEngineObj& engine();
     void readUserIds();
     chatRows::Identity identity();
     void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
@@ -140,6 +141,7 @@ private:
     // Tells the person, once, that the history cannot keep this meeting's messages.
     void tellHistoryNotSaved();
 
+    const ChatCollaborators m_collaborators;
     std::shared_ptr<EmojiPopover> m_emojiVc;
     std::shared_ptr<PeoplePopover> m_peopleVc;
     std::shared_ptr<ChatManagerPopover> m_chatManagerVC;

@@ -2,6 +2,8 @@
 // when closed, and the registration of every nib the chat window and its popovers load.
 #include "app/chat/ChatPageWindowC.h"
 
+#include <utility>
+
 #include "app/chat/EmojiPopover.h"
 #include "app/chat/MessageCells.h"
 #include "app/chat/MsgCountPopover.h"
@@ -16,9 +18,11 @@ constexpr int kFloatingLevel = 3;
 
 } // namespace
 
-std::shared_ptr<ChatPageWindowC> ChatPageWindowC::windowController() {
+std::shared_ptr<ChatPageWindowC> ChatPageWindowC::windowController(ChatCollaborators collaborators) {
+    if (!collaborators.complete()) return nullptr;
     auto controller = pf::ui::Storyboard::named(kStoryboard).instantiate<ChatPageWindowC>(kIdentifier);
     if (!controller) return nullptr;
+    controller->m_collaborators = std::move(collaborators);
     if (auto window = controller->window()) {
         window->setAnimationBehavior(kDocumentWindowAnimation);
         window->setMovableByWindowBackground(true);
@@ -40,10 +44,11 @@ void ChatPageWindowC::registerScene() {
 }
 
 std::shared_ptr<pf::ui::Window> ChatPageWindowC::makeWindow() {
+    if (!m_collaborators.complete()) return nullptr;
     auto window = pf::ui::Window::create({0, 0, 420, 560}, pf::ui::styleTitled | pf::ui::styleClosable |
                                                                 pf::ui::styleMiniaturizable | pf::ui::styleResizable);
     window->setIdentifier("chatWindow");
-    window->setContentViewController(ChatPageViewController::create());
+    window->setContentViewController(ChatPageViewController::create(m_collaborators));
     return window;
 }
 

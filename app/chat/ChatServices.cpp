@@ -36,7 +36,7 @@ private:
 namespace {
 
 // Selects every object of `store` and deletes each; a store that cannot be read stays as it is.
-// Deletes every object of `store`; the number actually deleted.
+// The number actually deleted.
 std::size_t empty(LocalChatStore& store) {
     std::size_t deleted = 0;
     store.selectEntity(std::nullopt, true, std::nullopt,
@@ -62,12 +62,8 @@ ChatServices::ChatServices(std::shared_ptr<hssdk> wrapper) : m_wrapper(std::move
 
 ChatServices::~ChatServices() = default;
 
-std::shared_ptr<HSEngineObj> ChatServices::engine() const {
-    return m_wrapper->hs_engine();
-}
-
-ChatSessionMessages& ChatServices::sessionMessages() const {
-    return m_wrapper->sessionMessages();
+ChatCollaborators ChatServices::collaborators() const {
+    return {m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(), m_wrapper->hub()};
 }
 
 std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
@@ -94,14 +90,14 @@ std::optional<ChatServicesSeam::StoreCounts> ChatServices::purgeLocalStores() {
 }
 
 void ChatServices::notifyCallEnd() {
-    HSManager::sharedInstance().delegates().send([](HSDelegate& listener) { listener.onCallEnd(); });
+    m_wrapper->hub()->delegates().send([](HSDelegate& listener) { listener.onCallEnd(); });
 }
 
 void ChatServices::addListener(std::weak_ptr<ChatMessageListener> listener) {
     std::erase_if(m_bridges, [](const std::shared_ptr<ListenerBridge>& b) { return b->isGone(); });
     auto bridge = std::make_shared<ListenerBridge>(std::move(listener));
     m_bridges.push_back(bridge);
-    HSManager::sharedInstance().addHSDelegate(bridge);
+    m_wrapper->hub()->addHSDelegate(bridge);
 }
 
 void ChatServices::removeListener(const std::shared_ptr<ChatMessageListener>& listener) {
@@ -111,14 +107,15 @@ void ChatServices::removeListener(const std::shared_ptr<ChatMessageListener>& li
         removed.push_back(bridge);
         return true;
     });
-    for (const auto& bridge : removed) HSManager::sharedInstance().removeHSDelegate(bridge);
+    for (const auto& bridge : removed)
+        m_wrapper->hub()->removeHSDelegate(bridge);
     // Deliveries posted before the removal still reach the listener: the bridges live until
     // they have run.
     if (!removed.empty()) pf::dispatchMain([keep = std::move(removed)] {});
 }
 
 void ChatServices::showChatWindow(const std::string& groupId, std::function<void()> onHidden) {
-    if (!m_chatWindow) m_chatWindow = ChatPageWindowC::windowController();
+    if (!m_chatWindow) m_chatWindow = ChatPageWindowC::windowController(collaborators());
     auto page = m_chatWindow ? m_chatWindow->chatPage() : nullptr;
     if (!page) {
         notBuiltYet("showChatWindow");

@@ -1,18 +1,18 @@
 // ChatServices: the meeting chat's services as the areas below reach them (ChatServicesSeam):
 // the sign-in's operations, sign-out and rename on the wrapper's facade, the purge of both local
-// chat stores, the call-end broadcast, the listeners of received messages, the chat window (made
-// on first showing and kept for the process) and the message preview's content. Registered by
-// registerChatArea(). Main thread only.
+// chat stores, the call-end broadcast on the wrapper's hub, the listeners of received messages,
+// the chat window (made on first showing, given the wrapper's facade, messages and hub, and kept
+// for the process) and the message preview's content. Registered by registerChatArea(). Main
+// thread only.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
+#include "app/chat/ChatCollaborators.h"
 
-class HSEngineObj;
 class hssdk;
-class ChatSessionMessages;
 class ChatPageWindowC;
 
 class ChatServices : public ChatServicesSeam, public std::enable_shared_from_this<ChatServices> {
@@ -34,10 +34,9 @@ public:
     std::int32_t getConversationUnreadMessageCount(const std::string& conversationId) override;
     std::shared_ptr<pf::ui::ViewController> makeMsgCountPopover() override;
 
-    // The wrapper's facade, shared (the chat window's history reads on a worker hold it).
-    std::shared_ptr<HSEngineObj> engine() const;
-    // The wrapper's messages of the meeting conversation, kept beside the history.
-    ChatSessionMessages& sessionMessages() const;
+    // What the chat window and its popovers are made with: the wrapper's facade, its messages of
+    // the meeting conversation and its hub.
+    ChatCollaborators collaborators() const;
 
 private:
     // A seam listener as a hub listener (ChatServices.cpp).

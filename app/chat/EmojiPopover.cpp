@@ -2,6 +2,8 @@
 // (none when it is missing or not a list of texts), and a click passed to the chat listeners.
 #include "app/chat/EmojiPopover.h"
 
+#include <utility>
+
 #include "app/chat/HSManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
@@ -30,9 +32,12 @@ void EmojiItem::loadView() {
     setView(root);
 }
 
-std::shared_ptr<EmojiPopover> EmojiPopover::create() {
-    return std::shared_ptr<EmojiPopover>(new EmojiPopover());
+std::shared_ptr<EmojiPopover> EmojiPopover::create(std::shared_ptr<HSManager> hub) {
+    return std::shared_ptr<EmojiPopover>(new EmojiPopover(std::move(hub)));
 }
+
+EmojiPopover::EmojiPopover(std::shared_ptr<HSManager> hub)
+    : pf::ui::ViewController(kNibName), m_hub(std::move(hub)) {}
 
 void EmojiPopover::registerNib() {
     pf::ui::Nib::registerNib(kNibName, [](pf::ui::Responder& owner) {
@@ -107,6 +112,6 @@ void EmojiPopover::didSelect(pf::ui::CollectionView& view, const std::set<pf::ui
     const int index = paths.begin()->item;
     if (index < 0 || index >= static_cast<int>(m_emojiPackages.size())) return;
     const std::string emoji = m_emojiPackages[static_cast<std::size_t>(index)];
-    HSManager::sharedInstance().delegates().send([emoji](HSDelegate& listener) { listener.emojiStr(emoji); });
+    if (m_hub) m_hub->delegates().send([emoji](HSDelegate& listener) { listener.emojiStr(emoji); });
     view.reloadData();
 }

@@ -1,6 +1,6 @@
 // EmojiPopover: the chat window's emoji picker, a grid of the texts of "chatEmojis.plist"; a
-// click hands the chosen text to the chat listeners (emojiStr), so the chat window inserts it at
-// the caret. EmojiItem is one cell of the grid. Main thread only.
+// click hands the chosen text to the chat listeners of the hub it is given (emojiStr), so the chat
+// window inserts it at the caret. EmojiItem is one cell of the grid. Main thread only.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+
+class HSManager;
 
 class EmojiItem : public pf::ui::CollectionViewItem {
 public:
@@ -32,7 +34,8 @@ class EmojiPopover : public pf::ui::ViewController,
                      public pf::ui::CollectionViewDelegate {
 public:
     static constexpr const char* kNibName = "EmojiPopover";
-    static std::shared_ptr<EmojiPopover> create();
+    // Sends the chosen emoji to `hub`'s listeners.
+    static std::shared_ptr<EmojiPopover> create(std::shared_ptr<HSManager> hub);
     static void registerNib();
 
     // The texts of the main bundle's "chatEmojis.plist"; none when missing or unreadable.
@@ -50,9 +53,10 @@ public:
     const std::vector<std::string>& emojiPackages() const { return m_emojiPackages; }
 
 protected:
-    EmojiPopover() : pf::ui::ViewController(kNibName) {}
+    explicit EmojiPopover(std::shared_ptr<HSManager> hub);
 
 private:
+    std::shared_ptr<HSManager> m_hub;
     std::weak_ptr<pf::ui::CollectionView> m_collectionView;
     std::weak_ptr<pf::ui::ScrollView> m_scr;
     std::vector<std::string> m_emojiPackages;

@@ -131,14 +131,20 @@ void LocalChatStore::updateEntity(Success success, Failure failure) {
 }
 
 HSMessageManager& HSMessageManager::sharedInstance() {
-    static HSMessageManager* coreDataManager = new HSMessageManager(); // for the process
+    // For the process; each test scope closes its file, so the next use opens the current
+    // Documents' one.
+    static const pf::ProcessGlobal<HSMessageManager> coreDataManager(
+        pf::ResetStage::values, "local chat messages store",
+        [](HSMessageManager& store) { store.forgetStore(); });
     return *coreDataManager;
 }
 
 HSMessageManager::HSMessageManager() : LocalChatStore(messageTab(), "MessageTab.sqlite") {}
 
 KPUserIdManager& KPUserIdManager::sharedInstance() {
-    static KPUserIdManager* coreDataManager = new KPUserIdManager(); // for the process
+    static const pf::ProcessGlobal<KPUserIdManager> coreDataManager(
+        pf::ResetStage::values, "local chat user ids store",
+        [](KPUserIdManager& store) { store.forgetStore(); });
     return *coreDataManager;
 }
 

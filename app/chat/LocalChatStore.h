@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/ObjectProperties.h"
+#include "platform/foundation/ProcessGlobal.h"
 #include "platform/foundation/Result.h"
 #include "platform/store/ObjectStore.h"
 
@@ -44,8 +45,9 @@ public:
     // The store's file: Documents/<file name>.
     std::filesystem::path storeFile() const;
 
-    // Closes the file so the next use opens it in the current Documents (tests).
-    void forgetStoreForTesting() { m_store.reset(); }
+    // Closes the file so the next use opens it in the current Documents (the test scope's reset,
+    // and tests that read a file back).
+    void forgetStore() { m_store.reset(); }
 
 protected:
     LocalChatStore(pf::store::Entity entity, std::string fileName);
@@ -65,6 +67,7 @@ public:
     static HSMessageManager& sharedInstance();
 
 private:
+    friend class pf::ProcessGlobal<HSMessageManager>;
     HSMessageManager();
 };
 
@@ -74,5 +77,6 @@ public:
     static KPUserIdManager& sharedInstance();
 
 private:
+    friend class pf::ProcessGlobal<KPUserIdManager>;
     KPUserIdManager();
 };

@@ -30,6 +30,12 @@ public:
         std::erase_if(m_registrations, [listener](const Registration& r) { return r.identity == listener; });
     }
 
+    // Removes every registration.
+    void clear() {
+        std::lock_guard lock(m_mutex);
+        m_registrations.clear();
+    }
+
     // Sends `message` (a call on one listener) to every registered listener that still exists.
     void send(const std::function<void(Listener&)>& message) {
         std::vector<Registration> registrations;

@@ -2,9 +2,10 @@
 // everybody row first), the search by name and pinyin, and the tick on the current choice.
 #include "app/chat/PeoplePopover.h"
 
+#include <utility>
+
 #include "app/chat/ChatTexts.h"
 #include "app/chat/Pinyin.h"
-#include "app/chat/ChatEngine.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/StateHolders.h"
 #include "platform/ui/Storyboard.h"
@@ -20,9 +21,12 @@ std::shared_ptr<PeoplePopoverCell> PeoplePopoverCell::create(pf::ui::Rect frame)
     return std::shared_ptr<PeoplePopoverCell>(new PeoplePopoverCell(frame));
 }
 
-std::shared_ptr<PeoplePopover> PeoplePopover::create() {
-    return std::shared_ptr<PeoplePopover>(new PeoplePopover());
+std::shared_ptr<PeoplePopover> PeoplePopover::create(std::shared_ptr<HSEngineObj> engine) {
+    return std::shared_ptr<PeoplePopover>(new PeoplePopover(std::move(engine)));
 }
+
+PeoplePopover::PeoplePopover(std::shared_ptr<HSEngineObj> engine)
+    : pf::ui::ViewController(kNibName), m_engine(std::move(engine)) {}
 
 void PeoplePopover::registerNibs() {
     pf::ui::Nib::registerNib(kNibName, [](pf::ui::Responder& owner) {
@@ -111,7 +115,7 @@ void PeoplePopover::refreshConversationMemberList() {
         spinner->setHidden(false);
         spinner->startAnimation();
     }
-    if (chatEngine().refreshConversationMemberList() != 0) {
+    if (!m_engine || m_engine->refreshConversationMemberList() != 0) {
         if (spinner) {
             spinner->stopAnimation();
             spinner->setHidden(true);
@@ -122,7 +126,7 @@ void PeoplePopover::refreshConversationMemberList() {
 
 bool PeoplePopover::readMembers(std::vector<std::shared_ptr<HSGroupMemberInfo>>& out) const {
     const std::string group = StringClass::getGroupID().value_or("");
-    return chatEngine().getConversationMemberList(group, false, out) == 0;
+    return m_engine && m_engine->getConversationMemberList(group, false, out) == 0;
 }
 
 void PeoplePopover::getMemberList() {

@@ -1,8 +1,8 @@
 // PeoplePopover: the chat window's member picker: an everybody row, then the meeting's chat
-// members without the user, a search field that narrows the rows by name or pinyin, and a tick
-// on the current choice. A click hands the chosen member to `block`. PeoplePopoverCell is one
-// row. The search field is a text field here (the headless display has no search field of its
-// own); its edits are the search. Main thread only.
+// members without the user (read from the facade it is given), a search field that narrows the
+// rows by name or pinyin, and a tick on the current choice. A click hands the chosen member to
+// `block`. PeoplePopoverCell is one row. The search field is a text field here (the headless
+// display has no search field of its own); its edits are the search. Main thread only.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hssdk/HSEngineObj.h"
 #include "hssdk/HSModels.h"
 #include "platform/ui/EventPublisher.h"
 #include "platform/ui/ImageView.h"
@@ -38,7 +39,8 @@ class PeoplePopover : public pf::ui::ViewController,
                       public pf::ui::TableViewDelegate {
 public:
     static constexpr const char* kNibName = "PeoplePopover";
-    static std::shared_ptr<PeoplePopover> create();
+    // Reads the members through `engine`.
+    static std::shared_ptr<PeoplePopover> create(std::shared_ptr<HSEngineObj> engine);
     // Registers the nibs "PeoplePopover" and "PeoplePopoverCell".
     static void registerNibs();
 
@@ -68,9 +70,10 @@ public:
     static std::shared_ptr<HSGroupMemberInfo> everybody();
 
 protected:
-    PeoplePopover() : pf::ui::ViewController(kNibName) {}
+    explicit PeoplePopover(std::shared_ptr<HSEngineObj> engine);
 
 private:
+    std::shared_ptr<HSEngineObj> m_engine;
     // The meeting's members without the user; false when the read failed.
     bool readMembers(std::vector<std::shared_ptr<HSGroupMemberInfo>>& out) const;
     void reload();

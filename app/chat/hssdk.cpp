@@ -6,7 +6,6 @@
 
 #include <utility>
 
-#include "app/chat/HSManager.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/InCallViewSeam.h"
 #include "app/core/LogFolders.h"
@@ -14,6 +13,7 @@
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ProcessGlobal.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -25,8 +25,9 @@ constexpr unsigned kLogFileBytes = 20 * 1024 * 1024;  // each of the library's l
 
 class hssdk::EventRelay : public HSEngineDelegate {
 public:
-    EventRelay(std::weak_ptr<hssdk> wrapper, std::shared_ptr<ChatSessionMessages> session)
-        : m_wrapper(std::move(wrapper)), m_session(std::move(session)) {}
+    EventRelay(std::weak_ptr<hssdk> wrapper, std::shared_ptr<ChatSessionMessages> session,
+               std::shared_ptr<HSManager> hub)
+        : m_wrapper(std::move(wrapper)), m_session(std::move(session)), m_hub(std::move(hub)) {}
 
     // The wrapper's own effects.
     void onLoginSucceed() override {
@@ -69,26 +70,32 @@ private:
     // are posted from this same thread, so both kinds keep the library's order.
     void broadcast(const std::function<void(HSDelegate&)>& message) {
         if (m_wrapper.expired()) return; // a wrapper gone passes nothing on
-        HSManager::sharedInstance().delegates().send(message);
+        m_hub->delegates().send(message);
     }
 
     std::weak_ptr<hssdk> m_wrapper;
     std::shared_ptr<ChatSessionMessages> m_session; // thread-safe
+    std::shared_ptr<HSManager> m_hub;               // thread-safe
 };
 
 hssdk& hssdk::shared() {
-    // Never destroyed: the library's threads may still report while the program ends.
-    static const auto* owner = new std::shared_ptr<hssdk>(create(HSEngineObj::create()));
+    // Never destroyed: the library's threads may still report while the program ends. The
+    // facade's own state is the library's; what the wrapper keeps of a sign-in starts over.
+    static const pf::ProcessGlobal<std::shared_ptr<hssdk>> owner(
+        pf::ResetStage::values, "messaging wrapper",
+        [](std::shared_ptr<hssdk>& made) { made->m_session->start(""); },
+        create(HSEngineObj::create(), HSManager::sharedInstance().shared_from_this()));
     return **owner;
 }
 
-std::shared_ptr<hssdk> hssdk::create(std::shared_ptr<HSEngineObj> engine) {
-    std::shared_ptr<hssdk> wrapper(new hssdk(std::move(engine)));
-    wrapper->m_relay = std::make_shared<EventRelay>(wrapper, wrapper->m_session);
+std::shared_ptr<hssdk> hssdk::create(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<HSManager> hub) {
+    std::shared_ptr<hssdk> wrapper(new hssdk(std::move(engine), std::move(hub)));
+    wrapper->m_relay = std::make_shared<EventRelay>(wrapper, wrapper->m_session, wrapper->m_hub);
     return wrapper;
 }
 
-hssdk::hssdk(std::shared_ptr<HSEngineObj> engine) : m_engine(std::move(engine)) {}
+hssdk::hssdk(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<HSManager> hub)
+    : m_engine(std::move(engine)), m_hub(std::move(hub)) {}
 
 hssdk::~hssdk() = default;
 

@@ -3,23 +3,27 @@
 // hears the facade's events. Each event is entered on the library's event thread and only
 // posted to the main queue; there the wrapper joins the meeting's conversation after the
 // messaging sign-in and enables the in-call view's chat once joined; every other event goes to
-// the listener hub HSManager, which posts it to each listener. Received messages and a history
+// its listener hub HSManager, which posts it to each listener. Received messages and a history
 // that cannot keep them are also noted in the wrapper's ChatSessionMessages, first, on the
-// library's thread (no post of their own). The program uses
-// hssdk::shared(); tests make their own.
+// library's thread (no post of their own). The program uses hssdk::shared(), over the program's
+// hub; tests make their own, each with a hub of its own unless given one.
 #pragma once
 
 #include <memory>
 
 #include "app/chat/ChatSessionMessages.h"
+#include "app/chat/HSManager.h"
 #include "hssdk/HSEngineObj.h"
 
 class hssdk : public std::enable_shared_from_this<hssdk> {
 public:
-    // The program's wrapper, made on first use (any thread) and kept until the process ends.
+    // The program's wrapper over HSManager::sharedInstance(), made on first use (any thread) and
+    // kept until the process ends; every test scope starts its session messages over.
     static hssdk& shared();
-    // A wrapper over `engine` (tests); it hears the facade's events once init_hs_sdk ran.
-    static std::shared_ptr<hssdk> create(std::shared_ptr<HSEngineObj> engine);
+    // A wrapper over `engine` that broadcasts to `hub` (tests); it hears the facade's events once
+    // init_hs_sdk ran.
+    static std::shared_ptr<hssdk> create(std::shared_ptr<HSEngineObj> engine,
+                                         std::shared_ptr<HSManager> hub = HSManager::create());
     ~hssdk();
     hssdk(const hssdk&) = delete;
     hssdk& operator=(const hssdk&) = delete;
@@ -27,6 +31,8 @@ public:
     // The facade (hs_engine); never replaced.
     HSEngineObj& getHSEngine() { return *m_engine; }
     std::shared_ptr<HSEngineObj> hs_engine() const { return m_engine; }
+    // The hub the library's events are broadcast to; never replaced.
+    const std::shared_ptr<HSManager>& hub() const { return m_hub; }
 
     // Starts the library with Documents/log (its history, configuration "config" and log files
     // "hssdk", 20 MiB each) and makes this wrapper the facade's delegate. No result: chat becomes
@@ -46,9 +52,10 @@ public:
 
 private:
     class EventRelay;
-    explicit hssdk(std::shared_ptr<HSEngineObj> engine);
+    hssdk(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<HSManager> hub);
 
     std::shared_ptr<HSEngineObj> m_engine;
+    std::shared_ptr<HSManager> m_hub;
     // The facade's delegate: holds this wrapper weakly, so the facade (which keeps its delegate)
     // and the wrapper (which keeps the facade) make no cycle.
     std::shared_ptr<EventRelay> m_relay;

@@ -21,6 +21,7 @@
 #include "app/core/ServiceTrust.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ProcessGlobal.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 
@@ -37,7 +38,13 @@ struct Requests {
 };
 
 Requests& requests() {
-    static auto* shared = new Requests; // never destroyed: workers may still use it while the process exits
+    // Never destroyed: workers may still use it while the process exits. A reset gives new
+    // requests the default limits; those that run keep theirs and their ids.
+    static const pf::ProcessGlobal<Requests> shared(pf::ResetStage::values, "HTTP limits",
+                                                    [](Requests& made) {
+                                                        std::lock_guard lock(made.mutex);
+                                                        made.limits = HTTPLimits{};
+                                                    });
     return *shared;
 }
 

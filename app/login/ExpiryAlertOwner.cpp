@@ -6,6 +6,7 @@
 
 #include "app/widgets/AlertWC.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ProcessGlobal.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
@@ -20,8 +21,10 @@ struct Held {
 };
 
 std::vector<Held>& held() {
-    static std::vector<Held> all;
-    return all;
+    // Dropped before the windows' registry closes what is still open (a test's end).
+    static const pf::ProcessGlobal<std::vector<Held>> all(pf::ResetStage::owners, "held expiry alerts",
+                                                          [](std::vector<Held>& alerts) { alerts.clear(); });
+    return *all;
 }
 
 void release(const AlertWC* alert) {

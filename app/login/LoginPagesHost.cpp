@@ -15,6 +15,7 @@
 #include "app/login/SetPage.h"
 #include "app/login/TwoFactorPage.h"
 #include "app/login/LoginVC.h"
+#include "platform/foundation/ProcessGlobal.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ bool applyChoice(const std::string& word) {
 
 LoginPagesHost& LoginPagesHost::shared() {
     // Kept for the process, like the login window; never destroyed, so no page outlives the
-    // engine facade its subscriptions point into.
-    static LoginPagesHost* host = new LoginPagesHost();
+    // engine facade its subscriptions point into. The test scope drops its pages, so the next
+    // show() makes them afresh, with no control's state from before.
+    static const pf::ProcessGlobal<LoginPagesHost> host(pf::ResetStage::owners, "login pages host",
+                                                        [](LoginPagesHost& pages) { pages = LoginPagesHost(); });
     return *host;
 }
 
@@ -131,3 +134,4 @@ pf::Result<std::string> LoginPagesHost::runCommand(const pf::ui::ConsoleArgument
     if (auto shown = shared().show(arguments.words[1]); !shown) return shown.error();
     return std::string();
 }
+

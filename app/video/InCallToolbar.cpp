@@ -268,28 +268,22 @@ void InCallToolbar::bind() {
         v.changeNameBtn.lock(), v.exitAudioBtn.lock(),     v.showLocalBtn.lock(),   v.voteBtn.lock(),
         v.inviteBtn.lock(),     v.leftPageBtn.lock(),      v.rightPageBtn.lock(),   v.groupBtn.lock(),
         v.micDevicesBtn.lock(), v.cameraDevicesBtn.lock(), v.fullScreenBtn.lock()};
-    for (const auto& control : commands) {
-        if (!control) continue;
-        pf::rx::tap(*control)
-            .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(control)](pf::rx::Unit) {
-                auto self = weak.lock();
-                auto clicked = sender.lock();
-                if (self && clicked) self->buttonMethod(clicked.get());
-            })
-            .disposed(m_bag);
-    }
-    if (auto card = v.confInfoBtn.lock())
-        pf::rx::tap(*card)
-            .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(card)](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->showConfDetailWindowAction(sender.lock().get());
-            })
-            .disposed(m_bag);
-    if (auto signal = v.signalBtn.lock())
-        pf::rx::tap(*signal)
-            .subscribe([weak, sender = std::weak_ptr<pf::ui::Button>(signal)](pf::rx::Unit) {
-                if (auto self = weak.lock()) self->openSignlWindowAction(sender.lock().get());
-            })
-            .disposed(m_bag);
+    // Each button tells which it is: the handlers share one method, as the buttons share one
+    // action.
+    for (const auto& control : commands)
+        pf::rx::onTap(control, m_bag, [weak, sender = std::weak_ptr<pf::ui::Button>(control)] {
+            auto self = weak.lock();
+            auto clicked = sender.lock();
+            if (self && clicked) self->buttonMethod(clicked.get());
+        });
+    const auto card = v.confInfoBtn.lock();
+    pf::rx::onTap(card, m_bag, [weak, sender = std::weak_ptr<pf::ui::Button>(card)] {
+        if (auto self = weak.lock()) self->showConfDetailWindowAction(sender.lock().get());
+    });
+    const auto signal = v.signalBtn.lock();
+    pf::rx::onTap(signal, m_bag, [weak, sender = std::weak_ptr<pf::ui::Button>(signal)] {
+        if (auto self = weak.lock()) self->openSignlWindowAction(sender.lock().get());
+    });
 }
 
 void InCallToolbar::buttonMethod(pf::ui::Responder* sender) {

@@ -129,7 +129,7 @@ bool Setup::start() {
     wrapper->getHSEngine().setConsoleLog(2); // warnings only: the console is not what is measured
     services = ChatServices::create(wrapper);
     seam::registerHandler<ChatServicesSeam>(services);
-    HSManager::sharedInstance().addHSDelegate(arrivals);
+    wrapper->hub()->addHSDelegate(arrivals);
     HSEngineObj& app = wrapper->getHSEngine();
     StringClass::saveGroupID("grpFloodLobby" + std::to_string(::getpid())); // joined at the sign-in
     (void)app.enableSecure(false);

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/foundation/MainBoundWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/AttributedString.h"
@@ -282,7 +283,15 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-void settle() { RunLoop::main().runUntilIdle(); }
+void settle() {
+    RunLoop::main().runUntilIdle();
+    // Reads on workers whose results the display applies next: the result, and what it starts.
+    constexpr std::int64_t kCeilingMs = 60'000;
+    for (int round = 0; round < 100 && !waitForMainBoundWork(0); ++round) {
+        (void)waitForMainBoundWork(kCeilingMs);
+        RunLoop::main().runUntilIdle();
+    }
+}
 
 std::shared_ptr<View> revealAutoHidden(const std::string& name, const Window* window) {
     PF_UI_MAIN_THREAD();

@@ -29,7 +29,10 @@ TEST_F(ChatArea, RegistersTheProgramsWrapperAndTheLaunchsMessagingStep) {
     ASSERT_NE(chat, nullptr);
     auto services = std::dynamic_pointer_cast<ChatServices>(chat);
     ASSERT_NE(services, nullptr);
-    EXPECT_EQ(services->engine().get(), &hssdk::shared().getHSEngine());
+    const ChatCollaborators given = services->collaborators();
+    EXPECT_EQ(given.engine.get(), &hssdk::shared().getHSEngine());
+    EXPECT_EQ(given.session.get(), &hssdk::shared().sessionMessages());
+    EXPECT_EQ(given.hub.get(), &HSManager::sharedInstance()); // the program's hub
     ASSERT_TRUE(AppDelegate::initMessaging);
 
     // Started where every test of this program starts the library, which logs to one folder.

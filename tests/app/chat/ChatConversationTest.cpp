@@ -28,6 +28,8 @@
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "tests/app/bridge/NullChatServices.h"
+#include "tests/app/chat/ChatRows.h"
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
@@ -73,21 +75,8 @@ protected:
 
     static KPEngineProbe& probe() { return kpsdk::shared().getKPEngine()->probe(); }
     // The row showing `text`, once the window shows it; -1 when it never does.
-    int waitForRow(const std::string& text) {
-        int row = -1;
-        (void)pf::RunLoop::main().runUntil(
-            [&] {
-                const auto& rows = m_page->messages();
-                for (std::size_t i = 0; i < rows.size(); ++i)
-                    if (rows[i]->content == text) row = static_cast<int>(i);
-                return row >= 0;
-            },
-            qvtest::kPatienceMs);
-        return row;
-    }
-    std::shared_ptr<MessageCell> cell(int row) const {
-        return std::dynamic_pointer_cast<MessageCell>(m_page->mainTab()->view(0, row));
-    }
+    int waitForRow(const std::string& text) { return chattest::waitForRow(*m_page, text); }
+    std::shared_ptr<MessageCell> cell(int row) const { return chattest::cellAt(*m_page, row); }
     // Types `text` into the input and presses Return, as a person does.
     void send(const std::string& text) {
         ASSERT_TRUE(pf::ui::automation::type("inputView", text).ok());
@@ -105,6 +94,25 @@ protected:
         pf::RunLoop::main().runUntilIdle();
     }
     static std::string text(const char* key) { return LanguageTool::localizedString(key, "InfoPlist"); }
+    // The rows a read of the stored history from scratch gives, as the window would build them.
+    std::vector<std::shared_ptr<MessageModel>> freshRows() {
+        HSEngineObj& app = m_chat->wrapper->getHSEngine();
+        std::vector<std::shared_ptr<MessageBody>> stored;
+        EXPECT_EQ(app.getConversationMessage(m_group, 0, 0, stored), 0);
+        return chatRows::rowsFrom(stored, {false, "0", "0", app.getUserInfo()->userId});
+    }
+    // Whether the window shows the rows of a read from scratch, field by field and in order.
+    bool showsFreshRows() {
+        const auto fresh = freshRows();
+        const auto& shown = m_page->messages();
+        if (shown.size() != fresh.size() || m_page->mainTab()->numberOfRows() != static_cast<int>(fresh.size()))
+            return false;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]->content != fresh[i]->content || shown[i]->seq != fresh[i]->seq ||
+                shown[i]->name != fresh[i]->name || shown[i]->type != fresh[i]->type)
+                return false;
+        return true;
+    }
 
     std::unique_ptr<chattest::StartedWrapper> m_chat = std::make_unique<chattest::StartedWrapper>();
     std::shared_ptr<ChatServices> m_services;
@@ -259,8 +267,9 @@ TEST_F(ChatConversation, ReturnSendsAsThePermissionAllows) {
             continue;
         }
         EXPECT_EQ(m_page->inputView()->string(), "");
-        // Reloaded at once: the library stores a message before it goes out.
-        ASSERT_EQ(m_page->messages().size(), rows + 1);
+        // Reloaded by the worker's read: the library stores a message before it goes out.
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_page->messages().size() == rows + 1; },
+                                                 qvtest::kPatienceMs));
         EXPECT_EQ(m_page->messages().back()->content, c.text);
         EXPECT_EQ(m_page->messages().back()->type, 0);
         auto received = m_bob.waitForText(c.text);
@@ -297,6 +306,52 @@ TEST_F(ChatConversation, OnlyAPublishErrorReloadsTheRowsOtherErrorsAreOnlyLogged
         for (const auto& line : m_log.messages()) logged = logged || line.find("IM on error:" + error->reason) != std::string::npos;
         EXPECT_TRUE(logged);
     }
+}
+
+// A send and its acknowledgement refresh the rows through the worker's read, as a received
+// message does: nothing of the history is read on the main thread, and the rows that arrive are
+// those a read from scratch gives, in its order.
+TEST_F(ChatConversation, ASendAndItsAcknowledgementRefreshTheRowsThroughTheWorkersRead) {
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "from bob").empty());
+    ASSERT_GE(waitForRow("from bob"), 0);
+    pf::RunLoop::main().runUntilIdle();
+    const std::size_t before = m_page->messages().size();
+
+    // What Return does, without turning the run loop (which would apply the worker's rows).
+    m_page->inputView()->setString("from ann");
+    m_page->addMessage("from ann");
+    EXPECT_EQ(m_page->inputView()->string(), "");
+    EXPECT_EQ(m_page->messages().size(), before) << "the rows were read on the main thread";
+    ASSERT_GE(waitForRow("from ann"), 0);
+    // The acknowledgement's read brings the sequence number the service gave.
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return showsFreshRows(); }, qvtest::kPatienceMs));
+
+    // Stored while the window is hidden, so no received message reads it; the acknowledgement does.
+    m_page->setIsVisible(false);
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "while hidden").empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return m_chat->wrapper->getHSEngine().getConversationUnreadMessageCount(m_group) == 1; },
+        qvtest::kPatienceMs));
+    pf::RunLoop::main().runUntilIdle();
+    const std::size_t shown = m_page->messages().size();
+    m_page->onMessageSendSucceed(std::make_shared<MessageState>());
+    EXPECT_EQ(m_page->messages().size(), shown) << "the rows were read on the main thread";
+    ASSERT_GE(waitForRow("while hidden"), 0);
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(showsFreshRows());
+}
+
+// The window reads, sends and hears through what its chat services gave it: a fake of the seam
+// registered meanwhile (as a test's) does not send it to the program's own library.
+TEST_F(ChatConversation, AFakeSeamRegisteredLaterDoesNotSendTheWindowToTheProgramsLibrary) {
+    seam::registerHandler<ChatServicesSeam>(std::make_shared<bridgetest::NullChatServices>());
+    send("still through the given facade");
+    auto received = m_bob.waitForText("still through the given facade");
+    ASSERT_NE(received, nullptr);
+    ASSERT_GE(waitForRow("still through the given facade"), 0);
+    // And it still hears the given wrapper's hub.
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "heard through the given hub").empty());
+    ASSERT_GE(waitForRow("heard through the given hub"), 0);
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/Console.h"
 #include "platform/ui/Window.h"
+#include "tests/app/chat/ChatRows.h"
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ApplicationWindowsFixture.h"
@@ -67,10 +68,9 @@ protected:
             (void)windowCenter::shared().registerFactory(plain, [] {
                 return pf::ui::WindowController::create(pf::ui::Window::create({100, 100, 600, 400}));
             });
-        HSManager::sharedInstance().addHSDelegate(m_refusals);
+        m_chat->wrapper->hub()->addHSDelegate(m_refusals);
     }
     void TearDown() override {
-        HSManager::sharedInstance().removeHSDelegate(m_refusals);
         m_chat.reset();
         ApplicationWindowsTest::TearDown();
     }
@@ -242,16 +242,7 @@ protected:
     }
     // Lets the messaging events come in until the chat window shows a row with `text`; its row.
     static int waitForRow(ChatPageViewController& page, const std::string& text) {
-        int row = -1;
-        (void)pf::RunLoop::main().runUntil(
-            [&] {
-                const auto& rows = page.messages();
-                for (std::size_t i = 0; i < rows.size(); ++i)
-                    if (rows[i]->content == text) row = static_cast<int>(i);
-                return row >= 0;
-            },
-            qvtest::kPatienceMs);
-        return row;
+        return chattest::waitForRow(page, text);
     }
     static std::string localized(const char* key, const char* table) {
         return LanguageTool::localizedString(key, table);

@@ -9,6 +9,7 @@
 
 #include "app/chat/ChatServices.h"
 #include "app/chat/HSManager.h"
+#include "platform/foundation/ResetHooks.h"
 #include "app/chat/hssdk.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/app/core/CoreFixture.h"
@@ -44,13 +45,9 @@ std::shared_ptr<MessageBody> message(const std::string& content) {
     return body;
 }
 
+// The program's hub; the test scope drops its listeners.
 class ChatHub : public coretest::CoreTest {
 protected:
-    void TearDown() override {
-        for (const auto& listener : m_listeners)
-            HSManager::sharedInstance().removeHSDelegate(listener);
-        CoreTest::TearDown();
-    }
     std::shared_ptr<NamedListener> listen(const std::string& name) {
         auto listener = std::make_shared<NamedListener>(name, m_heard);
         m_listeners.push_back(listener);
@@ -98,8 +95,19 @@ TEST_F(ChatHub, HoldsListenersWeaklyAndSkipsOnesGoneBeforeDelivery) {
     EXPECT_EQ(m_heard, (Lines{"b message 1"}));
 }
 
+// Each test's scope drops the program's hub's listeners: none hears a later test's messages.
+TEST_F(ChatHub, TheTestScopeDropsTheHubsListeners) {
+    auto a = listen("a");
+    pf::runResetHooks(); // what the scope runs between two tests
+    EXPECT_EQ(HSManager::sharedInstance().delegates().count(), 0u);
+    send("later");
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(m_heard.empty());
+}
+
 TEST_F(ChatHub, TheCallEndAndTheSeamsListenersGoThroughTheHub) {
-    auto services = ChatServices::create(hssdk::create(HSEngineObj::create()));
+    auto services = ChatServices::create(
+        hssdk::create(HSEngineObj::create(), HSManager::sharedInstance().shared_from_this()));
     listen("a");
     auto counter = std::make_shared<MessageCounter>();
     services->addListener(counter);

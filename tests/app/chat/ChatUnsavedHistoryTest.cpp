@@ -27,6 +27,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Window.h"
+#include "tests/app/chat/ChatRows.h"
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
@@ -99,21 +100,8 @@ protected:
         ASSERT_NE(m_page, nullptr);
     }
     // The row showing text, once the window shows it; -1 when it never does.
-    int waitForRow(const std::string& text) {
-        int row = -1;
-        (void)pf::RunLoop::main().runUntil(
-            [&] {
-                const auto& rows = m_page->messages();
-                for (std::size_t i = 0; i < rows.size(); ++i)
-                    if (rows[i]->content == text) row = static_cast<int>(i);
-                return row >= 0;
-            },
-            qvtest::kPatienceMs);
-        return row;
-    }
-    std::shared_ptr<MessageCell> cell(int row) const {
-        return std::dynamic_pointer_cast<MessageCell>(m_page->mainTab()->view(0, row));
-    }
+    int waitForRow(const std::string& text) { return chattest::waitForRow(*m_page, text); }
+    std::shared_ptr<MessageCell> cell(int row) const { return chattest::cellAt(*m_page, row); }
     static std::string notice() { return LanguageTool::localizedString("chat.historyNotSaved", "InfoPlist"); }
 
     std::shared_ptr<hssdk> m_wrapper = hssdk::create(HSEngineObj::create());
@@ -146,6 +134,7 @@ TEST_F(ChatUnsavedHistory, TheWindowShowsThisMeetingsMessagesAndTellsThePersonOn
     // The person's own line stays, on the right, and reaches Bob.
     ASSERT_TRUE(pf::ui::automation::type("inputView", "my own line").ok());
     ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    ASSERT_EQ(waitForRow("my own line"), 1); // read on a worker, like a received message
     ASSERT_EQ(m_page->messages().size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<MessageRightCell>(cell(1)), nullptr);
     EXPECT_EQ(m_page->messages().back()->content, "my own line");
@@ -190,6 +179,7 @@ TEST_F(ChatUnsavedHistory, TheNextMeetingStartsWithoutTheLastOnesMessages) {
     ASSERT_EQ(m_shown.size(), 2u) << "a new meeting is told again";
     ASSERT_TRUE(pf::ui::automation::type("inputView", "in the second meeting").ok());
     ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
+    ASSERT_EQ(waitForRow("in the second meeting"), 0);
     ASSERT_EQ(m_page->messages().size(), 1u);
     EXPECT_EQ(m_page->messages()[0]->content, "in the second meeting");
 }

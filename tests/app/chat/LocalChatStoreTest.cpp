@@ -17,6 +17,7 @@
 #include "app/core/Seam.h"
 #include "app/core/toolsFile.h"
 #include "platform/kpsdk/KPEngineProbe.h"
+#include "platform/foundation/ResetHooks.h"
 #include "tests/app/core/CoreFixture.h"
 
 namespace {
@@ -64,19 +65,9 @@ struct Outcome {
     Objects objects;
 };
 
+// The test scope closes both stores' files: each test opens them in its own Documents.
 class LocalChatStores : public coretest::CoreTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        HSMessageManager::sharedInstance().forgetStoreForTesting();
-        KPUserIdManager::sharedInstance().forgetStoreForTesting();
-    }
-    void TearDown() override {
-        HSMessageManager::sharedInstance().forgetStoreForTesting();
-        KPUserIdManager::sharedInstance().forgetStoreForTesting();
-        CoreTest::TearDown();
-    }
-
     static Outcome insert(LocalChatStore& store, const ObjectProperties& object) {
         Outcome outcome;
         store.insertNewEntity(object, [&] { ++outcome.successes; }, [&](const pf::Error& e) {
@@ -215,9 +206,23 @@ TEST_F(LocalChatStores, UpdateSavesWhatCallersChanged) {
     int saved = 0;
     store.updateEntity([&] { ++saved; }, nullptr);
     EXPECT_EQ(saved, 1);
-    store.forgetStoreForTesting(); // read back from the file
+    store.forgetStore(); // read back from the file
     EXPECT_EQ(contents(select(store, std::vector<std::string>{"seq"}).objects),
               (std::vector<std::string>{"changed", "b", "c", "it's \"quoted\""}));
+}
+
+// Each test's scope closes both files, so the next use opens the stores in the Documents of the
+// test that uses them, not of the first one.
+TEST_F(LocalChatStores, TheTestScopeClosesBothStoresSoTheyOpenInTheNextDocuments) {
+    fill(HSMessageManager::sharedInstance());
+    ASSERT_EQ(insert(KPUserIdManager::sharedInstance(), StoredMember()).successes, 1);
+    pftest::TempFolder next;
+    pftest::ScopedEnv home("QUORVANE_HOME", next.path().string());
+    pf::runResetHooks(); // what the scope runs between two tests
+    EXPECT_TRUE(select(HSMessageManager::sharedInstance()).objects.empty());
+    EXPECT_TRUE(select(KPUserIdManager::sharedInstance()).objects.empty());
+    EXPECT_TRUE(std::filesystem::exists(next.path() / "MessageTab.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(next.path() / "KPUserIdTab.sqlite"));
 }
 
 TEST_F(LocalChatStores, ASuccessfulSignInEmptiesBothStoresUnlessTheChatIsSwitchedOff) {

@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         m_listener = std::make_shared<Listener>(m_heard);
-        HSManager::sharedInstance().addHSDelegate(m_listener);
+        m_chat->wrapper->hub()->addHSDelegate(m_listener);
         m_view = coretest::FakeInCallView::create(m_steps);
         auto registered = windowCenter::shared().registerFactory(windowCenter::Window::videoHomeWindow, [view = m_view] {
             auto controller = pf::ui::WindowController::create(pf::ui::Window::create());
@@ -58,7 +58,6 @@ protected:
         ASSERT_TRUE(registered.ok());
     }
     void TearDown() override {
-        HSManager::sharedInstance().removeHSDelegate(m_listener);
         m_chat.reset();
         CoreTest::TearDown();
     }
@@ -114,7 +113,7 @@ private:
 
 TEST_F(MessagingWrapper, AReceivedMessageReachesItsListenerInOnePostToMainInTheLibrarysOrder) {
     auto listener = std::make_shared<SteppingListener>(m_steps);
-    HSManager::sharedInstance().addHSDelegate(listener);
+    m_chat->wrapper->hub()->addHSDelegate(listener);
     pf::RunLoop::main().runUntilIdle();
     auto message = [](const char* text) {
         auto body = std::make_shared<MessageBody>();
@@ -138,7 +137,6 @@ TEST_F(MessagingWrapper, AReceivedMessageReachesItsListenerInOnePostToMainInTheL
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"message first", "hsjoinSuccess", "message second"}));
     EXPECT_EQ(m_heard, (Lines{"message first", "message second"}));
-    HSManager::sharedInstance().removeHSDelegate(listener);
 }
 
 TEST_F(MessagingWrapper, TheSignInJoinsTheGroupStoredWhenItSucceedsAndTheJoinEnablesTheInCallChat) {

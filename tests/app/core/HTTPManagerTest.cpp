@@ -15,6 +15,7 @@
 #include "CoreFixture.h"
 #include "LoopbackServer.h"
 #include "app/core/HTTPManager.h"
+#include "platform/foundation/ResetHooks.h"
 #include "tests/main/Patience.h"
 
 namespace {
@@ -30,10 +31,6 @@ protected:
         std::optional<long> status;
         bool done() const { return value || status; }
     };
-    void TearDown() override {
-        HTTPManager::setLimits(HTTPLimits{});
-        CoreTest::TearDown();
-    }
     Outcome exchange(const std::string& url, const std::string& type, std::optional<pf::Dictionary> params = {}) {
         Outcome outcome;
         HTTPManager::sharedInstance().exchangeData(
@@ -309,6 +306,21 @@ TEST_F(HTTPManagerTest, RequestsToASilentServerEndByTheirTimeOutOrACancel) {
     EXPECT_NE(cancelled.raw->error().message.find("cancelled"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(documents() / "silent.pkg"));
     EXPECT_EQ(partials(), 0);
+}
+
+// Each test's scope gives new requests the default limits again.
+TEST_F(HTTPManagerTest, TheTestScopeGivesBackTheDefaultLimits) {
+    HTTPLimits tight;
+    tight.requestTimeoutMs = 5;
+    tight.maxRedirects = 0;
+    tight.maxReplyBytes = 10;
+    HTTPManager::setLimits(tight);
+    pf::runResetHooks(); // what the scope runs between two tests
+    const HTTPLimits limits = HTTPManager::limits();
+    const HTTPLimits defaults;
+    EXPECT_EQ(limits.requestTimeoutMs, defaults.requestTimeoutMs);
+    EXPECT_EQ(limits.maxRedirects, defaults.maxRedirects);
+    EXPECT_EQ(limits.maxReplyBytes, defaults.maxReplyBytes);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/ResetHooks.h"
@@ -24,7 +25,8 @@ std::vector<std::string> tagged(const std::vector<std::string>& names, const std
 }
 
 TEST(ResetHooks, RunStageByStageAndWithinAStageInTheOrderAdded) {
-    const std::string tag = "order.";
+    static int s_runs = 0; // hooks stay added: a repeated run tags its own
+    const std::string tag = "order" + std::to_string(++s_runs) + ".";
     struct Case {
         pf::ResetStage stage;
         const char* name;
@@ -36,8 +38,9 @@ TEST(ResetHooks, RunStageByStageAndWithinAStageInTheOrderAdded) {
     for (const Case& c : added)
         pf::addResetHook(c.stage, tag + c.name, [ran, name = tag + c.name] { ran->push_back(name); });
 
-    const std::vector<std::string> expected = {"order.threads",  "order.owners",   "order.registries",
-                                               "order.values-1", "order.values-2", "order.runLoop"};
+    std::vector<std::string> expected;
+    for (const char* name : {"threads", "owners", "registries", "values-1", "values-2", "runLoop"})
+        expected.push_back(tag + name);
     EXPECT_EQ(tagged(pf::resetHookNames(), tag), expected);
     pf::runResetHooks();
     EXPECT_EQ(*ran, expected);
@@ -45,11 +48,12 @@ TEST(ResetHooks, RunStageByStageAndWithinAStageInTheOrderAdded) {
 
 TEST(ResetHooks, AHookAddedWhileTheyRunWaitsForTheNextRun) {
     auto ran = std::make_shared<std::vector<std::string>>();
-    pf::addResetHook(pf::ResetStage::owners, "adds.outer", [ran] {
+    auto added = std::make_shared<bool>(false);
+    pf::addResetHook(pf::ResetStage::owners, "adds.outer", [ran, added] {
         ran->push_back("outer");
         // Made during a reset, like a singleton a hook makes; added once.
-        static const pf::ResetHook inner(pf::ResetStage::owners, "adds.inner",
-                                         [ran] { ran->push_back("inner"); });
+        if (!std::exchange(*added, true))
+            pf::addResetHook(pf::ResetStage::owners, "adds.inner", [ran] { ran->push_back("inner"); });
     });
     pf::runResetHooks();
     EXPECT_EQ(*ran, std::vector<std::string>{"outer"});
