@@ -83,6 +83,10 @@ protected:
     void TearDown() override {
         m_client.clear();
         m_client.setListener(nullptr);
+        // The service is the whole program's: a withheld reply or a fragment size left behind
+        // would meet whichever test uses it next.
+        m_server.clearFaults();
+        m_server.setFragmentSize(0);
     }
 
     bool secure() const { return GetParam(); }
