@@ -10,6 +10,7 @@
 #include "HSMessageContent.h"
 #include "HSSqlite.h"
 #include "HSTopic.h"
+#include "HSUtils.h"
 
 namespace hs::engine {
 
@@ -73,7 +74,8 @@ void HSEngineManager::senderFromTopic(HSMessageBody& body) {
     body.name = subscription.publicPart.fn;
     const auto& photo = subscription.publicPart.photo.values;
     const auto data = photo.find("data");
-    if (data != photo.end() && !data->second.empty()) body.external_info = data->second;
+    // Only an id is taken, as for the stored members: anything else would travel with every message.
+    if (data != photo.end() && HSUtils::isExternalId(data->second)) body.external_info = data->second;
 }
 
 bool HSEngineManager::decodeReceivedText(HSMessageBody& message) {
