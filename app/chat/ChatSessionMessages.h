@@ -70,8 +70,8 @@ private:
     mutable std::mutex m_mutex; // guards the fields below
     std::string m_groupId;      // of the sign-in; "" before the first
     std::deque<Kept> m_messages;
-    std::size_t m_bytes = 0;          // of m_messages' texts
-    std::uint64_t m_lastNumber = 0;   // of the newest kept
+    std::size_t m_bytes = 0;                    // of m_messages' texts
+    std::uint64_t m_lastNumber = 0;             // of the newest kept
     std::unordered_set<std::string> m_received; // topic and seq of each received message kept
     bool m_failed = false;
     bool m_told = false;

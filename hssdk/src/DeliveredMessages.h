@@ -30,7 +30,7 @@ private:
         std::deque<int32_t> order; // oldest noted first
         std::unordered_set<int32_t> seqs;
     };
-    std::mutex m_mutex;                             // guards m_topics
+    std::mutex m_mutex;                              // guards m_topics
     std::unordered_map<std::string, Topic> m_topics; // m_mutex
 };
 

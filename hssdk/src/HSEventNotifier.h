@@ -57,10 +57,10 @@ private:
     std::string externalIdOf(const Subscription& subscription);
     int costSince(int64_t start) const;
 
-    std::mutex m_mutex;                       // guards m_handlers; held while handlers run
-    std::vector<IHSEventHandler*> m_handlers; // m_mutex; not owned
+    std::mutex m_mutex;                              // guards m_handlers; held while handlers run
+    std::vector<IHSEventHandler*> m_handlers;        // m_mutex; not owned
     std::unordered_set<std::string> m_refusedLogged; // m_mutex; members whose refused external id was logged
-    bool m_refusedLogCapped = false;                  // m_mutex; the list is full and said so
+    bool m_refusedLogCapped = false;                 // m_mutex; the list is full and said so
 };
 
 } // namespace hs::engine

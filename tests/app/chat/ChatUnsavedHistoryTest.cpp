@@ -252,7 +252,8 @@ TEST(ChatSessionMessages, KeepsOnlyTheNewestWithinANumberAndASize) {
         {"short texts, five more than the number", ChatSessionMessages::kKeptMessages + 5, 8,
          ChatSessionMessages::kKeptMessages},
         // Eight texts of a MiB and their other fields pass the size.
-        {"texts of a MiB", 20, std::size_t{1} << 20, ChatSessionMessages::kKeptBytes / (std::size_t{1} << 20) - 1},
+        {"texts of a MiB", 20, std::size_t{1} << 20,
+         ChatSessionMessages::kKeptBytes / (std::size_t{1} << 20) - 1},
         {"a few", 3, 8, 3},
     };
     for (const Case& c : cases) {
