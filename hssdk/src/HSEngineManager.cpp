@@ -190,6 +190,7 @@ void HSEngineManager::postHistoryError(std::string msg) {
 void HSEngineManager::logout() {
     m_engine->logout();
     m_sqlite->im_sqlite_close();
+    m_delivered.clear(); // the next sign-in's history decides afresh what it has shown
 }
 
 int HSEngineManager::connect(const char* host, const char* path, int port) {

@@ -8,6 +8,7 @@
 // never held across a call into the engine or the database.
 #pragma once
 
+#include "DeliveredMessages.h"
 #include "HSSqlite.h"
 #include "IHSEngine.h"
 #include "IHSEventHandler.h"
@@ -167,6 +168,7 @@ private:
     std::unique_ptr<HSWebsocketClient> m_client;
     std::unique_ptr<HSEngine> m_engine;
     std::unique_ptr<HSSqlite> m_sqlite;
+    DeliveredMessages m_delivered; // the received messages delivered since the sign-in; thread-safe
 
     // Held from publishing a message until its row carries the message id; the acknowledgement
     // and the failure of a publish pass it first, so a fast reply always finds its row.

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -188,6 +190,12 @@ public:
     Answer join(const std::string& room) {
         return request("sub", json_pack("{s:s, s:{s:s}}", "topic", room.c_str(), "get", "what", "desc sub"));
     }
+    // Publishes text to room as the library publishes a text message.
+    Answer publish(const std::string& room, const std::string& text) {
+        JsonPtr content(json_pack("{s:s, s:i, s:s}", "data", text.c_str(), "data_version", 1, "type", "txt"));
+        return request("pub", json_pack("{s:s, s:b, s:s}", "topic", room.c_str(), "noecho", 1, "content",
+                                        dump(content.get()).c_str()));
+    }
 
 private:
     // Sends {"kind": body + id} and reads up to the ctrl that answers it.
@@ -296,6 +304,79 @@ TEST(HostileMembers, OneMembersOversizedProfileSilencesNobody) {
         EXPECT_TRUE(named) << "Ann's messages in Bob's history carry her name";
         EXPECT_EQ(ann.storedOf(fromAnn, "Ann"), 11u);
         EXPECT_EQ(bob.storedOf(fromBob, "Bob"), 11u);
+    }
+}
+
+// A member's photo of about a megabyte, which the service delivers, was taken as its external
+// id: it travelled with every message of that member, went into every row of everyone's
+// history and into every record handed out (1,000 short messages: a history of 1.03 GB and a
+// peak of 6.26 GB of memory). Only a decimal number is an external id now: the same messages
+// cost the others what they cost from a member whose id is 10 digits.
+TEST(HostileMembers, AMembersLargePhotoCostsTheOthersWhatATenDigitIdDoes) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string caFile = service.certificates.caFile();
+    constexpr size_t kMessages = 60;
+    constexpr size_t kPhotoBytes = 1030000; // under the service's limit for a profile
+    struct Case {
+        const char* name;
+        std::string photo;
+        const char* external; // what the messages and the member carry as external id
+    };
+    const Case cases[] = {
+        {"an id of 10 digits", "1234567890", "1234567890"},
+        {"a photo of 1,030,000 digits", std::string(kPhotoBytes, '7'), "0"},
+        {"a photo of 1,030,000 bytes of text", std::string(kPhotoBytes, 'x'), "0"},
+    };
+    std::optional<std::uintmax_t> smallHistory; // bytes of im.db after the 10-digit member's messages
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string room = freshRoom();
+        RawMember mallory(service.port, caFile);
+        ASSERT_EQ(mallory.createAccount("Mallory", c.photo).code, 201);
+        ASSERT_EQ(mallory.join(room).code, 200);
+        Member ann("Ann", "1001", room);
+        ann.join(service.port, caFile);
+        const auto contents = numbered("short ", 1, static_cast<int>(kMessages));
+        for (const std::string& content : contents)
+            ASSERT_EQ(mallory.publish(room, content).code, 202) << content;
+        ASSERT_TRUE(ann.receives(contents)) << "Ann received " << ann.receivedOf(contents);
+
+        // What the records handed to Ann hold of the sender.
+        size_t externalBytes = 0;
+        for (const auto& message : ann.delegate->seen().received) {
+            EXPECT_EQ(message->externalInfo.substr(0, 20), c.external);
+            externalBytes += message->externalInfo.size();
+        }
+        EXPECT_LE(externalBytes, kMessages * 20);
+        bool named = false;
+        EXPECT_EQ(ann.storedOf(contents, "Mallory", &named), kMessages);
+        EXPECT_TRUE(named) << "Mallory's messages carry her name";
+        std::vector<std::shared_ptr<MessageBody>> rows;
+        ASSERT_EQ(ann.facade->getConversationMessage(room, 0, 0, rows), 0);
+        for (const auto& row : rows)
+            EXPECT_EQ(row->externalInfo.substr(0, 20), c.external);
+        std::vector<std::shared_ptr<::HSGroupMemberInfo>> members;
+        ann.facade->getConversationMemberList(room, true, members);
+        for (const auto& member : members) {
+            if (member->name == "Mallory") {
+                EXPECT_EQ(member->kpuserId.substr(0, 20), c.external);
+            }
+        }
+
+        // Signed out, the history is closed and its write-ahead log is in im.db.
+        ann.facade->logout();
+        std::error_code error;
+        const std::uintmax_t history = std::filesystem::file_size(ann.dir.path() + "/im.db", error);
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_FALSE(std::filesystem::exists(ann.dir.path() + "/im.db-wal"));
+        if (!smallHistory) {
+            smallHistory = history;
+            EXPECT_LT(history, kMiB) << "the yardstick itself";
+        } else {
+            EXPECT_LE(history, *smallHistory + 64 * 1024)
+                << "im.db of " << history << " bytes against " << *smallHistory << " with a 10-digit id";
+        }
     }
 }
 
