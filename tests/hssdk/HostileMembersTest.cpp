@@ -395,6 +395,18 @@ TEST(HostileMembers, AMemberListTooLargeToTakeHoldsNoMessageBack) {
     EXPECT_EQ(ann.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
     EXPECT_EQ(bob.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
     EXPECT_GE(test::LogCapture::count("the member list cannot be taken"), 1u);
+
+    // The lists pass again: the next one names Carol, and her messages stored without a name
+    // take hers (they were stored before anybody knew her external id).
+    for (HostilePeer* relay : {&annRelay, &bobRelay})
+        relay->setRewrite(nullptr);
+    const int updates = ann.delegate->seen().memberUpdates;
+    ASSERT_EQ(ann.facade->refreshConversationMemberList(), 0);
+    ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return seen.memberUpdates > updates; }));
+    EXPECT_EQ(ann.memberNames(), (std::set<std::string>{"Ann", "Bob", "Carol"}));
+    bool named = false;
+    EXPECT_EQ(ann.storedOf(fromCarol, "Carol", &named), 5u);
+    EXPECT_TRUE(named) << "Carol's messages in Ann's history carry her name once a list names her";
 }
 
 // A hostile service's messages from 2,000 senders that no member list names, all at once, the
