@@ -438,7 +438,12 @@ TEST(HostileMembers, UnknownSendersCostOneQueryAndTheirMessagesComeUnnamedInSeqO
     }
     relay.inject(std::move(frames));
     const auto ghosts = numbered("ghost", 1, kSenders);
-    EXPECT_TRUE(ann.receives(ghosts)) << "Ann received " << ann.receivedOf(ghosts) << " of " << kSenders;
+    // Counted, not matched, while they come: a match of every content at every arrival would
+    // cost more than the messages.
+    const bool all = ann.delegate->waitFor(
+        [](const Seen& seen) { return seen.received.size() >= static_cast<size_t>(kSenders); });
+    EXPECT_TRUE(all) << "Ann received " << ann.delegate->seen().received.size() << " of " << kSenders;
+    EXPECT_EQ(ann.receivedOf(ghosts), ghosts.size());
     EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 1u) << "member-list queries";
 
     std::vector<std::shared_ptr<MessageBody>> rows;
