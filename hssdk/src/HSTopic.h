@@ -1,8 +1,9 @@
 // A conversation on the chat service, known by its name ("me", "fnd", "usr…", "grp…", "new…").
 // The engine keeps one topic per name; the topic keeps the conversation's description and
 // subscribers, holds outgoing messages back until its subscription is confirmed, holds incoming
-// ones back until their sender is known, reports what was received and read, and turns what it
-// learns into events through its listener (HSTopicListener), posted to the engine's thread.
+// ones back until a member list comes after them, reports what was received and read, and turns
+// what it learns into events through its listener (HSTopicListener), posted to the engine's
+// thread.
 // Thread safety: routing runs on the engine's thread, the rest on any thread; every field is
 // guarded by the topic's own mutex, which is taken after the engine's topic-map mutex and never
 // held while the topic calls an engine operation that looks topics up.
@@ -56,6 +57,8 @@ public:
     virtual void routeMeta(const MsgServerMeta& meta);
     virtual void routeData(const MsgServerData& data);
     virtual void routeMetaDesc(const MsgServerMeta& meta);
+    // A member list: a member it adds gets its waiting messages; those of senders it does not
+    // name go out too, unnamed, in seq order.
     virtual void routeMetaSub(const MsgServerMeta& meta);
     // Tells the listener; the dispatch calls it for a ctrl with params {"what": "data", "count"}.
     virtual void allMessagesReceived(int32_t count);
