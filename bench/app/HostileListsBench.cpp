@@ -169,14 +169,6 @@ struct Setup {
     // A fresh room the application joined, its chat window opened and, unless `pickerShown`,
     // closed again; with `pickerShown` the member picker is open. Empty when it failed.
     std::string newRoom(bool pickerShown);
-    ~Setup() {
-        if (wrapper) {
-            wrapper->getHSEngine().logout();
-            (void)wrapper->getHSEngine().close();
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
 };
 
 bool Setup::start() {
@@ -243,13 +235,26 @@ std::string Setup::newRoom(bool pickerShown) {
     return room;
 }
 
+Setup* g_setup = nullptr; // made by the first benchmark, kept to the end of main
+
 Setup& setup() {
-    static Setup* made = [] {
-        auto* s = new Setup; // kept to the end: the library's threads may still report
-        if (!s->start()) std::fprintf(stderr, "hostile lists: %s\n", s->error.c_str());
-        return s;
-    }();
-    return *made;
+    if (!g_setup) {
+        g_setup = new Setup; // kept to the end: the library's threads may still report
+        if (!g_setup->start()) std::fprintf(stderr, "hostile lists: %s\n", g_setup->error.c_str());
+    }
+    return *g_setup;
+}
+
+// Signs out and removes the home; the object itself stays, for the library's threads.
+void finish() {
+    if (!g_setup) return;
+    if (g_setup->wrapper) {
+        g_setup->wrapper->getHSEngine().logout();
+        (void)g_setup->wrapper->getHSEngine().close();
+        g_setup->wrapper.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(g_setup->home, ignored);
 }
 
 // One feed; state.range(0): the member picker is shown (else its window was closed).
@@ -331,6 +336,7 @@ int main(int argc, char** argv) {
         report.figure("  member-list queries for 2,000 unknown senders",
                       report.counter(name, "member_queries"), "");
     }
+    finish();
     benchmark::Shutdown();
     return report.failed() ? 1 : 0;
 }
