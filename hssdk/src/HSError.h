@@ -52,7 +52,7 @@ struct HSError {
     std::string msg;               // failure text
     std::string reason;            // short reason, such as "disconnected" or "timeout"
     std::vector<std::string> args; // extra arguments (account client only)
-    std::string topic;             // the topic of a failed subscription
+    std::string topic;             // the topic of a failed subscription or member-list query
 };
 
 } // namespace hs::engine

@@ -1,8 +1,9 @@
 // Hostile members and member lists, end to end: a member whose profile is about 1 MiB among
 // three in a meeting on the TLS chat service, profiles that together make a member list longer
-// than one message, and a service (a relay that rewrites the member lists) sending member lists
-// over the client's size limit. The members who are not hostile must keep chatting: every
-// message received and stored. Every wait is on an event with a generous deadline.
+// than one message, a service (a relay that rewrites the member lists) sending member lists
+// over the client's size limit, and one sending messages from senders no member list names. The
+// members who are not hostile must keep chatting: every message received and stored. Every wait
+// is on an event with a generous deadline.
 #include "FacadeDelegate.h"
 #include "HSEngineManager.h"
 #include "HSEngineObjAccess.h"
@@ -475,6 +476,66 @@ TEST(HostileMembers, AMemberListTooLargeToTakeHoldsNoMessageBack) {
     EXPECT_EQ(ann.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
     EXPECT_EQ(bob.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
     EXPECT_GE(test::LogCapture::count("the member list cannot be taken"), 1u);
+
+    // The lists pass again: the next one names Carol, and her messages stored without a name
+    // take hers (they were stored before anybody knew her external id).
+    for (HostilePeer* relay : {&annRelay, &bobRelay})
+        relay->setRewrite(nullptr);
+    const int updates = ann.delegate->seen().memberUpdates;
+    ASSERT_EQ(ann.facade->refreshConversationMemberList(), 0);
+    ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return seen.memberUpdates > updates; }));
+    EXPECT_EQ(ann.memberNames(), (std::set<std::string>{"Ann", "Bob", "Carol"}));
+    bool named = false;
+    EXPECT_EQ(ann.storedOf(fromCarol, "Carol", &named), 5u);
+    EXPECT_TRUE(named) << "Carol's messages in Ann's history carry her name once a list names her";
+}
+
+// A hostile service's messages from 2,000 senders that no member list names, all at once, the
+// newest first. Each sender cost a query for the member list (2,000 of them), and every message
+// was held until the logout, never shown nor stored. One query is out at a time now; once its
+// list has come without naming them, the messages are delivered and stored unnamed, in seq order.
+TEST(HostileMembers, UnknownSendersCostOneQueryAndTheirMessagesComeUnnamedInSeqOrder) {
+    test::SharedService& service = test::sharedService(false);
+    ASSERT_NE(service.port, 0) << service.error;
+    test::LogCapture log;
+    const std::string room = freshRoom();
+    HostilePeer relay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
+    Member ann("Ann", "1001", room);
+    ann.join(relay.port());
+    ann.say("ann0"); // what the join brought has passed
+    const std::string query = "getSubscription " + room;
+    const size_t queriesBefore = test::LogCapture::count(query);
+
+    constexpr int kSenders = 2000;
+    constexpr int kFirstSeq = 100000; // far past the room's own
+    std::string frames;
+    for (int i = kSenders; i >= 1; --i) {
+        JsonPtr content(json_pack("{s:s, s:i, s:s}", "data", ("ghost" + std::to_string(i)).c_str(),
+                                  "data_version", 1, "type", "txt"));
+        JsonPtr data(json_pack("{s:{s:s, s:s, s:s, s:i, s:s}}", "data", "topic", room.c_str(), "from",
+                               ("usrGhost" + std::to_string(i)).c_str(), "ts", "2026-12-13T10:00:00.000Z",
+                               "seq", kFirstSeq + i, "content", dump(content.get()).c_str()));
+        frames += HostilePeer::textFrames(dump(data.get()), 0, false);
+    }
+    relay.inject(std::move(frames));
+    const auto ghosts = numbered("ghost", 1, kSenders);
+    // Counted, not matched, while they come: a match of every content at every arrival would
+    // cost more than the messages.
+    const bool all = ann.delegate->waitFor(
+        [](const Seen& seen) { return seen.received.size() >= static_cast<size_t>(kSenders); });
+    EXPECT_TRUE(all) << "Ann received " << ann.delegate->seen().received.size() << " of " << kSenders;
+    EXPECT_EQ(ann.receivedOf(ghosts), ghosts.size());
+    EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 1u) << "member-list queries";
+
+    std::vector<std::shared_ptr<MessageBody>> rows;
+    ASSERT_EQ(ann.facade->getConversationMessage(room, 0, 0, rows), 0);
+    std::vector<std::string> stored;
+    for (const auto& row : rows) {
+        if (row->content.rfind("ghost", 0) != 0) continue;
+        stored.push_back(row->content);
+        EXPECT_EQ(row->name, "") << row->content;
+    }
+    EXPECT_EQ(stored, ghosts) << "stored in seq order";
 }
 
 } // namespace
