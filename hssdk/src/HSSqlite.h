@@ -97,8 +97,9 @@ public:
     // result. Does not open the file.
     virtual int im_storage_init(const std::string& dir);
     // true only when this call opened the file (created 0600 with its journal files when new,
-    // indexes added to older message tables); false when it is already open, when
-    // im_storage_init was never called, when SQLite cannot open it or can only read it (logged).
+    // also where a symbolic link of that name leads; indexes added to older message tables);
+    // false when it is already open, when im_storage_init was never called, when SQLite cannot
+    // open it or can only read it (logged).
     // A damaged file (no database, or pages that do not read back) is kept aside whole as
     // "im.db.corrupt-<time>" and a new one is started in its place.
     virtual bool im_sqlite_open();

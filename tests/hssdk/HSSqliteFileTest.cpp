@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -244,6 +245,30 @@ TEST_F(HistoryTest, ADamagedFileIsKeptAsideWholeAndANewHistoryStarts) {
             LogCapture::count("kept it as " + dir.path() + "/" + aside[0] + " and started a new history"),
             1u);
     }
+}
+
+// A symbolic link of the history's name whose target is missing: the history made where it
+// leads is its owner's alone, as one made under the name itself.
+TEST_F(HistoryTest, ADanglingLinkAtTheNameLeadsToAHistoryOnlyItsOwnerReads) {
+    m_store.im_sqlite_close();
+    std::filesystem::remove(dbPath());
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(dbPath() + suffix);
+    HistoryDir elsewhere;
+    const std::string target = elsewhere.path() + "/history.db";
+    std::filesystem::create_symlink(target, dbPath());
+    const mode_t umaskBefore = ::umask(022); // a common umask, which SQLite's default mode keeps
+    const bool opened = m_store.im_sqlite_open();
+    ::umask(umaskBefore);
+    ASSERT_TRUE(opened) << m_store.lastOpenFailure();
+    store(publicMessage(kGroup, textContent("kept where the link leads")));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        struct stat info {};
+        ASSERT_EQ(::stat((target + suffix).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dbPath()));
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 1);
 }
 
 // A file this process can only read is not a history it can keep anything in: the open says so
