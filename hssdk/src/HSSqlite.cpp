@@ -219,6 +219,7 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
         ms_error("%s() %s; kept it as %s and started a new history", "im_sqlite_open", m_openFailure.c_str(),
                  aside.c_str());
         m_openFailure.clear();
+        m_keptAside = aside;
     }
 }
 
@@ -244,6 +245,11 @@ void HSSqlite::openCheckpointConnection() {
 std::string HSSqlite::lastOpenFailure() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_openFailure;
+}
+
+std::string HSSqlite::takeKeptAside() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_keptAside, std::string());
 }
 
 void HSSqlite::openCheckConnection() {
@@ -293,10 +299,12 @@ void HSSqlite::im_sqlite_close() {
     m_damaged = false;
     std::string error;
     const std::string aside = keepHistoryAside(m_dbPath, error);
-    if (aside.empty())
+    if (aside.empty()) {
         ms_error("%s() %s is damaged; %s", "im_sqlite_close", m_dbPath.c_str(), error.c_str());
-    else
-        ms_error("%s() %s is damaged; kept it as %s", "im_sqlite_close", m_dbPath.c_str(), aside.c_str());
+        return;
+    }
+    ms_error("%s() %s is damaged; kept it as %s", "im_sqlite_close", m_dbPath.c_str(), aside.c_str());
+    m_keptAside = aside;
 }
 
 int HSSqlite::im_request_msg_uuid(const std::string& msgId) {
