@@ -1,6 +1,8 @@
 // The meeting conversation's messages kept in memory, and the history's failure and notice.
 #include "app/chat/ChatSessionMessages.h"
 
+#include <utility>
+
 #include "platform/foundation/DateFormat.h"
 
 namespace {
@@ -30,6 +32,7 @@ void ChatSessionMessages::start(const std::string& groupId) {
     m_received.clear();
     m_failed = false;
     m_told = false;
+    m_keptAside.clear();
 }
 
 void ChatSessionMessages::addReceived(const MessageBody& message) {
@@ -64,6 +67,11 @@ void ChatSessionMessages::noteHistoryFailed() {
     m_failed = true;
 }
 
+void ChatSessionMessages::noteHistoryKeptAside(const std::string& copy) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keptAside = copy;
+}
+
 void ChatSessionMessages::addSent(const std::string& groupId, MessageBody message) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (groupId == m_groupId) keepLocked(std::move(message));
@@ -79,6 +87,12 @@ bool ChatSessionMessages::takeNotice(const std::string& groupId) {
     if (!m_failed || groupId != m_groupId || m_told) return false;
     m_told = true;
     return true;
+}
+
+std::optional<std::string> ChatSessionMessages::takeKeptAsideNotice(const std::string& groupId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_keptAside.empty() || groupId != m_groupId) return std::nullopt;
+    return std::exchange(m_keptAside, std::string());
 }
 
 std::vector<std::shared_ptr<MessageBody>> ChatSessionMessages::messages(const std::string& groupId) const {

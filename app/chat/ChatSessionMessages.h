@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     void addReceived(const MessageBody& message);
     // The history could not be opened or written in this sign-in.
     void noteHistoryFailed();
+    // This sign-in found an earlier history damaged and kept it aside as `copy` (a path); the
+    // new history keeps messages as usual.
+    void noteHistoryKeptAside(const std::string& copy);
 
     // The person's own message to the meeting's group groupId, or privately to a member of it;
     // nothing when groupId is not the group signed in to.
@@ -41,6 +45,9 @@ public:
     bool historyFailed(const std::string& groupId) const;
     // true once after groupId's history failed, for the caller that tells the person.
     bool takeNotice(const std::string& groupId);
+    // The copy an earlier history was kept aside as in groupId's sign-in, once, for the caller
+    // that tells the person; nothing otherwise.
+    std::optional<std::string> takeKeptAsideNotice(const std::string& groupId);
     // groupId's messages in the order they passed (the newest kept), as new copies the caller
     // may change, numbered (uuId) in the order they were kept from 1 on: a message keeps its
     // number when older ones go. None for another group.
@@ -75,4 +82,5 @@ private:
     std::unordered_set<std::string> m_received; // topic and seq of each received message kept
     bool m_failed = false;
     bool m_told = false;
+    std::string m_keptAside; // the copy not yet told of; "" none
 };

@@ -157,10 +157,12 @@ private:
     void waitForSendsInProgress();
     // Opens the history for a sign-in; why it cannot be opened, or "" (also when open already).
     std::string openHistory();
-    // Tells the handlers, as an HS_ERROR_HISTORY error, that the history could not be opened: the
+    // Tells the handlers what the sign-in's open of the history met: an earlier file found
+    // damaged and kept aside (at this open or the last close), as an HS_ERROR_HISTORY_KEPT_ASIDE
+    // error naming the copy, once; and `failure`, when not "", as an HS_ERROR_HISTORY error: the
     // sign-in goes on, messages are exchanged but not kept. Posted once the sign-in has started
-    // the engine's threads, which carry it to the handlers.
-    void reportHistoryFailure(const std::string& failure);
+    // the engine's threads, which carry them to the handlers.
+    void reportHistory(const std::string& failure);
     // Posts an HS_ERROR_HISTORY error with msg to the engine's thread, which tells the handlers.
     void postHistoryError(std::string msg);
 

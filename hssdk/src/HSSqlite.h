@@ -97,15 +97,20 @@ public:
     // result. Does not open the file.
     virtual int im_storage_init(const std::string& dir);
     // true only when this call opened the file (created 0600 with its journal files when new,
-    // indexes added to older message tables); false when it is already open, when
-    // im_storage_init was never called, when SQLite cannot open it or can only read it (logged).
+    // also where a symbolic link of that name leads; indexes added to older message tables);
+    // false when it is already open, when im_storage_init was never called, when SQLite cannot
+    // open it or can only read it (logged).
     // A damaged file (no database, or pages that do not read back) is kept aside whole as
-    // "im.db.corrupt-<time>" and a new one is started in its place.
+    // "im.db.corrupt-<time>" (the newest few such copies stay; takeKeptAside names it) and a
+    // new one is started in its place.
     virtual bool im_sqlite_open();
     bool isOpen();
     // Why the last im_sqlite_open could not open the file, in SQLite's words with the path; ""
     // when it opened it or found it open.
     std::string lastOpenFailure();
+    // The path of the copy a damaged file was last kept aside as (by an open or a close), once:
+    // "" when none was made since the last call.
+    std::string takeKeptAside();
     // Writes what is queued, then closes. A file whose damage a write met meanwhile is kept
     // aside then, so the next open starts a new one.
     virtual void im_sqlite_close();
@@ -349,6 +354,7 @@ private:
     bool m_opened = false;
     std::string m_openFailure; // of the last im_sqlite_open; "" when it did not fail
     bool m_damaged = false;    // a write met damage since the open: kept aside at the close
+    std::string m_keptAside;   // the last copy of a damaged file not yet taken; "" none
     std::unique_ptr<sqlite3, Closer> m_db;
     std::unordered_set<std::string> m_indexedTables; // exist here with their indexes
     StatementCache m_statements;                     // of m_db; cleared before it closes

@@ -1066,7 +1066,7 @@ TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInI
 
 // Any other control out of reach is refused, and the error says why: hidden (itself, or inside a
 // hidden view it names), in a window not on screen, or covered by another window (to be moved
-// aside when a person can drag it). The pointer stays where it was.
+// aside when a person can drag it, or closed the way its owner names). The pointer stays where it was.
 TEST_F(ConsoleTest, AControlOutOfReachIsRefusedWithTheReason) {
     auto content = controller->window()->contentView();
     auto page = View::create({0, 0, 360, 220});
@@ -1125,6 +1125,18 @@ TEST_F(ConsoleTest, AControlOutOfReachIsRefusedWithTheReason) {
              cover->orderFront();
          },
          "hover forgotBtn", "error: Button \"forgotBtn\" is covered by window \"toast\"\n"},
+        {"covered by a window whose owner says how it closes",
+         [&] {
+             cover->orderOut();
+             cover = Window::create({210, 260, 150, 60});
+             cover->setTitle("profile");
+             cover->setAutomationWayOut("a click into the page closes it: click page");
+             cover->setLevel(levelFloating);
+             cover->orderFront();
+         },
+         "click forgotBtn",
+         "error: Button \"forgotBtn\" is covered by window \"profile\"; a click into the page closes it: "
+         "click page; or move it aside: move \"profile\" X,Y\n"},
         {"nothing of that name", [] {}, "click nowhereBtn",
          "error: no control \"nowhereBtn\" in any window\n"},
     };
