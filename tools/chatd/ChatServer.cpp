@@ -354,6 +354,7 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
         if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
         out.sent += chunk;
+        connection.queuedBytes -= chunk;
         if (!last) break;
         connection.outbox.pop_front();
     }
@@ -385,13 +386,38 @@ void ChatServer::deliver(SessionId session, std::string text, Delivery delivery)
     if (m_shuttingDown || (delivery == Delivery::reply && m_withholding)) return;
     auto entry = m_connections.find(session);
     if (entry == m_connections.end() || entry->second.dropping) return;
+    Connection& connection = entry->second;
+    if (text.size() > kMaxQueuedBytes - connection.queuedBytes)
+        return cutSlowReader(session, connection, connection.queuedBytes + text.size());
     size_t frameBytes = 0;
     {
         std::lock_guard lock(m_hookMutex);
         frameBytes = m_fragmentBytes;
     }
-    entry->second.outbox.push_back(Outgoing{std::move(text), frameBytes, 0});
-    lws_callback_on_writable(entry->second.wsi);
+    connection.queuedBytes += text.size();
+    if (connection.queuedBytes > m_queuedBytesPeak.load(std::memory_order_relaxed))
+        m_queuedBytesPeak.store(connection.queuedBytes, std::memory_order_relaxed);
+    connection.outbox.push_back(Outgoing{std::move(text), frameBytes, 0});
+    lws_callback_on_writable(connection.wsi);
+}
+
+bool ChatServer::isOpen(SessionId session) const {
+    auto entry = m_connections.find(session);
+    return !m_shuttingDown && entry != m_connections.end() && !entry->second.dropping;
+}
+
+void ChatServer::cutSlowReader(SessionId id, Connection& connection, size_t wanted) {
+    std::string uid = m_protocol->uidOf(id);
+    lwsl_warn("chatd: connection %llu (%s) cut for reading too slowly: %zu bytes would wait for it, "
+              "more than the %zu a connection may hold\n",
+              static_cast<unsigned long long>(id), uid.empty() ? "not signed in" : uid.c_str(), wanted,
+              kMaxQueuedBytes);
+    connection.dropping = true;
+    std::deque<Outgoing>().swap(connection.outbox);
+    connection.queuedBytes = 0;
+    // A reader this far behind may never make its socket writable again: close it on the next
+    // service pass rather than on a writable callback. The others hear it leave as on any close.
+    lws_set_timeout(connection.wsi, PENDING_TIMEOUT_LAGGING, LWS_TO_KILL_ASYNC);
 }
 
 void ChatServer::post(std::function<void()> command) {

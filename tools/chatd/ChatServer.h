@@ -3,6 +3,8 @@
 // and runs the service loop on a thread of its own; stop() closes every connection and joins it.
 // Only the service thread touches libwebsockets and the protocol; other threads reach it by
 // queueing a command under a mutex and waking the loop with lws_cancel_service.
+// A connection holds at most kMaxQueuedBytes waiting to be written; one that would hold more is
+// cut, with a warning in the log, and what waited for it is freed.
 // Test hooks: every received text is recorded; faults withhold a reply or drop the connection
 // on a given kind of request; outgoing texts can be cut into frames; connections can be dropped;
 // the service can restart on the same port with or without its accounts and topics.
@@ -79,6 +81,9 @@ public:
     void dropConnections();
     // CPU time the service thread has used so far (benchmarks); zero while it is not running.
     std::chrono::nanoseconds serviceCpuTime() const;
+    // The most bytes one connection has had waiting to be written since the first start; never
+    // more than kMaxQueuedBytes, past which a connection is cut.
+    size_t queuedBytesPeak() const { return m_queuedBytesPeak; }
 
 private:
     struct Fault {
@@ -94,13 +99,14 @@ private:
     struct Connection {
         lws* wsi = nullptr;
         std::deque<Outgoing> outbox;
+        size_t queuedBytes = 0; // of the outbox's texts, not yet written
         // The buffer of the last write. libwebsockets' deflate may go on reading it after
         // lws_write returns, until it calls the next writable callback.
         std::vector<unsigned char> lastFrame;
         std::string incoming; // the message being received
         bool binary = false;
         bool tooLarge = false;
-        bool dropping = false; // close on the next writable callback
+        bool dropping = false; // closing: nothing more is handled or queued
     };
     struct SessionSlot {
         SessionId id; // libwebsockets' per-connection data
@@ -120,6 +126,9 @@ private:
     void handleMessage(SessionId id, Connection& connection);
     std::optional<FaultAction> takeFault(const std::string& text);
     void deliver(SessionId session, std::string text, Delivery delivery) override;
+    bool isOpen(SessionId session) const override;
+    // Closes a connection that has fallen kMaxQueuedBytes behind, and frees what waited for it.
+    void cutSlowReader(SessionId id, Connection& connection, size_t wanted);
     void post(std::function<void()> command);
     void serviceLoop();
     Result<void> createProtocol();
@@ -131,6 +140,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_connectionCount{0};
+    std::atomic<size_t> m_queuedBytesPeak{0}; // written by the service thread only
 
     // Service thread only.
     std::map<SessionId, Connection> m_connections;

@@ -14,6 +14,13 @@ inline constexpr const char* kSubprotocol = "hssdk-protocol";
 // The longest text the service takes from a connection, and the longest it delivers to one: the
 // messaging client takes no longer, so nothing the service sends may pass it.
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+// The most a connection may have waiting to be written. A reader that falls further behind is
+// cut, as busy services treat slow consumers, so one member that asks and never reads cannot make
+// the service hoard memory. Every reply is queued whole when its request is handled, so the bound
+// must hold the largest a reading client asks for: the messaging client's page of 48 messages,
+// each up to kMaxMessageBytes as delivered (48 MiB), with the topic's description and its member
+// list (thousands of ordinary profiles take a few MiB; the rest holds a dozen at the profile cap).
+inline constexpr std::size_t kMaxQueuedBytes = 64 * kMaxMessageBytes;
 // Room kept in one delivered message for what surrounds a single account's profile (a member
 // list's element, a description): ids, topic names, times, counters. A profile needing more could
 // never be delivered, so the service refuses it.

@@ -31,6 +31,9 @@ public:
     virtual ~Outbox() = default;
     // Queues `text` for the connection; an unknown or closing connection drops it.
     virtual void deliver(SessionId session, std::string text, Delivery delivery) = 0;
+    // False once the connection is gone or closing (a reader cut for falling behind among them):
+    // whatever would be built for it is dropped, so the protocol stops building.
+    virtual bool isOpen(SessionId) const { return true; }
 };
 
 // A decoded request: its kind, its id and its body (borrowed from the parsed text).

@@ -344,12 +344,14 @@ void TopicService::answerQuery(const Request& request, const Topic& topic, const
     std::string name = topic.nameFor(viewer);
     auto online = [&](const std::string& uid) { return isOnline(topic, uid); };
     if (query.desc) sendMeta(request, name, "desc", describeTopic(topic, viewer, m_users));
-    if (query.sub) sendList(request, name, listMembers(topic, m_users, online));
+    if (query.sub && isOpen(request)) sendList(request, name, listMembers(topic, m_users, online));
     if (!query.data) return;
     long long limit = query.limit == 0 ? kDefaultLimit : std::min(query.limit, kMaxLimit);
     auto messages = topic.range(clampSeq(query.since), clampSeq(query.before), static_cast<int>(limit));
-    for (const StoredMessage* message : messages)
+    for (const StoredMessage* message : messages) {
+        if (!isOpen(request)) return; // cut for falling behind: the rest would be dropped
         m_outbox.deliver(request.session.id, dataText(topic, *message, viewer), Delivery::reply);
+    }
     // Ends the data of this request, so the client knows how many it was given.
     JsonPtr params(json_object());
     setString(params.get(), "what", "data");
@@ -380,6 +382,7 @@ void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
         return std::any_of(m_sessions.begin(), m_sessions.end(),
                            [&](const auto& entry) { return entry.second.uid == uid; });
     };
+    if (!isOpen(request)) return;
     JsonPtr list = listTopicsOf(m_topics.topicsOf(viewer), viewer, m_users, connected);
     if (json_array_size(list.get()) == 0 && !evenWhenEmpty) return;
     sendList(request, kMe, std::move(list));
@@ -401,6 +404,7 @@ void TopicService::sendList(const Request& request, const std::string& topic, Js
     size_t index = 0;
     const json_t* element = nullptr;
     json_array_foreach(list.get(), index, element) {
+        if (!isOpen(request)) return;
         const std::string text = dumpJson(element);
         if (head.size() + text.size() + tail.size() > kMaxMessageBytes) {
             std::string user;
@@ -422,6 +426,10 @@ void TopicService::sendList(const Request& request, const std::string& topic, Js
     m_outbox.deliver(request.session.id, part + tail, Delivery::reply);
 }
 
+bool TopicService::isOpen(const Request& request) const {
+    return m_outbox.isOpen(request.session.id);
+}
+
 void TopicService::detach(Session& session, Topic& topic) {
     session.attached.erase(topic.key);
     if (!isOnline(topic, session.uid)) pushPresence(topic, session, "off");
@@ -436,7 +444,7 @@ bool TopicService::isOnline(const Topic& topic, const std::string& uid, SessionI
 void TopicService::pushToSubscribers(const Topic& topic, SessionId except,
                                      const std::function<std::string(const Session&)>& build) {
     for (const auto& [id, session] : m_sessions) {
-        if (id == except || !session.attached.count(topic.key)) continue;
+        if (id == except || !session.attached.count(topic.key) || !m_outbox.isOpen(id)) continue;
         std::string text = build(session);
         if (!text.empty()) m_outbox.deliver(id, std::move(text), Delivery::push);
     }

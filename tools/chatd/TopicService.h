@@ -58,6 +58,8 @@ private:
     // and logged.
     void sendList(const Request& request, const std::string& topic, JsonPtr list);
 
+    // False once the sender's connection is closing: the rest of a long answer is not built.
+    bool isOpen(const Request& request) const;
     void detach(Session& session, Topic& topic);
     bool isOnline(const Topic& topic, const std::string& uid, SessionId except = 0) const;
     // Pushes to every connection subscribed to the topic, except `except`; the builder gets the
