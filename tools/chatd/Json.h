@@ -1,10 +1,12 @@
 // Small helpers over jansson for the chat service: an owner for new references, typed member
-// reads that tell "absent" from "wrong type", and compact text output. Borrowed references
+// reads that tell "absent" from "wrong type", and compact text output, either dumped by jansson
+// or written directly (for answers that carry large texts). Borrowed references
 // (json_object_get) are never wrapped.
 #pragma once
 
 #include <jansson.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,37 @@ JsonPtr parseJson(std::string_view text, std::string& error);
 
 // Compact one-line text of an object or array (jansson's json_dumps with flags 0); "" on failure.
 std::string dumpJson(const json_t* json);
+
+// Appends `text` as a JSON string, the very bytes jansson's compact dump writes for it: quotes,
+// backslashes and control characters escaped (the short forms, else \u00XX), all else as it
+// stands. Returns false, with `out` as it was, when `text` is not UTF-8 that jansson takes as a
+// string (json_stringn refuses it, so setString leaves such a member out).
+bool appendJsonString(std::string& out, std::string_view text);
+// The bytes appendJsonString writes for `text` (quotes included), so that a text can be given
+// exactly the room it takes; for text it refuses, an upper bound of nothing it writes.
+std::size_t jsonStringSize(std::string_view text);
+
+// A compact JSON object written straight into `out`, the very bytes jansson's compact dump gives
+// for the same object built member by member with the setters below, without building a tree or
+// copying a string more than once. A string that setString would leave out is left out here too.
+//   JsonObjectText(out).string("topic", name).object("public").string("fn", fn).close().close();
+class JsonObjectText {
+public:
+    explicit JsonObjectText(std::string& out); // writes the opening brace
+    JsonObjectText& string(const char* key, std::string_view value);
+    JsonObjectText& integer(const char* key, long long value);
+    JsonObjectText& boolean(const char* key, bool value);
+    // Opens an object under `key`; the members that follow go into it until close().
+    JsonObjectText& object(const char* key);
+    // Closes the innermost open object; the outermost one last.
+    JsonObjectText& close();
+
+private:
+    void key(const char* key);
+
+    std::string& m_out;
+    bool m_empty = true; // the innermost open object has no member yet
+};
 
 // Adds `value` (a new reference, taken over) under `key`; a null value is ignored.
 void setMember(json_t* object, const char* key, json_t* value);

@@ -342,9 +342,18 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
 void TopicService::answerQuery(const Request& request, const Topic& topic, const Query& query) {
     const std::string& viewer = request.session.uid;
     std::string name = topic.nameFor(viewer);
-    auto online = [&](const std::string& uid) { return isOnline(topic, uid); };
     if (query.desc) sendMeta(request, name, "desc", describeTopic(topic, viewer, m_users));
-    if (query.sub && isOpen(request)) sendList(request, name, listMembers(topic, m_users, online));
+    if (query.sub && isOpen(request)) {
+        ListSender list(*this, request, name);
+        std::string element;
+        for (const auto& [uid, member] : topic.members) {
+            if (!isOpen(request)) return; // cut for falling behind: the rest would be dropped
+            element.clear();
+            appendMemberElement(element, uid, member, m_users.find(uid), isOnline(topic, uid));
+            list.add(element, uid);
+        }
+        list.finish();
+    }
     if (!query.data) return;
     long long limit = query.limit == 0 ? kDefaultLimit : std::min(query.limit, kMaxLimit);
     auto messages = topic.range(clampSeq(query.since), clampSeq(query.before), static_cast<int>(limit));
@@ -383,14 +392,24 @@ void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
                            [&](const auto& entry) { return entry.second.uid == uid; });
     };
     if (!isOpen(request)) return;
-    JsonPtr list = listTopicsOf(m_topics.topicsOf(viewer), viewer, m_users, connected);
-    if (json_array_size(list.get()) == 0 && !evenWhenEmpty) return;
-    sendList(request, kMe, std::move(list));
+    const std::vector<Topic*> topics = m_topics.topicsOf(viewer);
+    if (topics.empty() && !evenWhenEmpty) return;
+    ListSender list(*this, request, kMe);
+    std::string element;
+    for (const Topic* topic : topics) {
+        if (!isOpen(request)) return;
+        element.clear();
+        bool online = topic->kind == TopicKind::personal && connected(topic->peerOf(viewer));
+        appendTopicElement(element, *topic, viewer, m_users, online);
+        list.add(element, topic->nameFor(viewer));
+    }
+    list.finish();
 }
 
-void TopicService::sendList(const Request& request, const std::string& topic, JsonPtr list) {
+TopicService::ListSender::ListSender(TopicService& service, const Request& request, const std::string& topic)
+    : m_service(service), m_request(request), m_topic(topic) {
     // The envelope as jansson writes it, split where the elements go: the parts are then the
-    // same bytes a dump of each would be, and each element is written out once.
+    // same bytes a dump of the whole would be.
     JsonPtr meta(json_object());
     setString(meta.get(), "id", request.id);
     setString(meta.get(), "topic", topic);
@@ -398,32 +417,36 @@ void TopicService::sendList(const Request& request, const std::string& topic, Js
     json_object_set_new(meta.get(), "sub", json_array());
     const std::string empty = serverText("meta", std::move(meta));
     const std::size_t at = empty.rfind("[]") + 1;
-    const std::string head = empty.substr(0, at), tail = empty.substr(at);
-    std::string part = head;
-    bool first = true;
-    size_t index = 0;
-    const json_t* element = nullptr;
-    json_array_foreach(list.get(), index, element) {
-        if (!isOpen(request)) return;
-        const std::string text = dumpJson(element);
-        if (head.size() + text.size() + tail.size() > kMaxMessageBytes) {
-            std::string user;
-            if (readString(element, "user", user) != Member::present) readString(element, "topic", user);
-            lwsl_warn("chatd: %s left out of the list of %s answering %.64s: alone it would pass %zu bytes\n",
-                      user.c_str(), topic.c_str(), request.id.c_str(), kMaxMessageBytes);
-            continue;
-        }
-        // Every part stays within what the service delivers, in the order of the list.
-        if (!first && part.size() + 1 + text.size() + tail.size() > kMaxMessageBytes) {
-            m_outbox.deliver(request.session.id, part + tail, Delivery::reply);
-            part = head;
-            first = true;
-        }
-        if (!first) part += ',';
-        part += text;
-        first = false;
+    m_head = empty.substr(0, at);
+    m_tail = empty.substr(at);
+    m_part = m_head;
+}
+
+void TopicService::ListSender::add(const std::string& element, const std::string& name) {
+    if (m_head.size() + element.size() + m_tail.size() > kMaxMessageBytes) {
+        lwsl_warn("chatd: %s left out of the list of %s answering %.64s: alone it would pass %zu bytes\n",
+                  name.c_str(), m_topic.c_str(), m_request.id.c_str(), kMaxMessageBytes);
+        return;
     }
-    m_outbox.deliver(request.session.id, part + tail, Delivery::reply);
+    // Every part stays within what the service delivers, in the order of the list.
+    if (!m_empty && m_part.size() + 1 + element.size() + m_tail.size() > kMaxMessageBytes) {
+        deliverPart();
+        m_part = m_head;
+        m_empty = true;
+    }
+    if (!m_empty) m_part += ',';
+    m_part += element;
+    m_empty = false;
+}
+
+void TopicService::ListSender::finish() {
+    deliverPart();
+}
+
+void TopicService::ListSender::deliverPart() {
+    // A new string of just the part's size: the part's own buffer, grown as elements came, may
+    // be up to twice that, and the text may wait whole in the outbox.
+    m_service.m_outbox.deliver(m_request.session.id, m_part + m_tail, Delivery::reply);
 }
 
 bool TopicService::isOpen(const Request& request) const {
