@@ -1,7 +1,8 @@
-// Readers that fall behind: a member that asks again and again and never reads is cut once what
-// waits for it would pass what a connection may hold, with a line in the service's log, while the
-// others go on chatting; a member that reads is given the largest answer the messaging client
-// asks for whole.
+// Readers that fall behind and members that ask much: a member that asks again and again and
+// never reads is cut once what waits for it would pass what a connection may hold, with a line in
+// the service's log, while the others go on chatting and are answered between its requests; a
+// member that asks faster than the service answers is read no faster than it is answered; a
+// member that reads is given the largest answer the messaging client asks for whole.
 #include "ChatTestSupport.h"
 
 #include "tools/chatd/ChatServerConfig.h"
@@ -63,17 +64,19 @@ TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsIsCutWhileTheOthersChat) {
         const std::string room = "grpSlow" + std::to_string(&c - cases);
         addPhotoMembers(room, c.photoMembers);
         storeLargeMessages(room, c.storedMessages);
-        ChatClient echo(port()), hog(port());
-        echo.signInAnonymous("Echo");
-        attach(echo, room);
+        ChatClient hog(port()), echo(port());
         const std::string hogId = hog.signInAnonymous("Hog");
         attach(hog, room);
+        const std::string echoId = echo.signInAnonymous("Echo");
+        attach(echo, room);
 
+        // Every request of the hog is in the service's hands before the echo's publication.
+        ASSERT_TRUE(m_server.holdService());
         for (int i = 0; i < c.requests; ++i)
             hog.sendRaw(R"({"get": {"id": "g)" + std::to_string(i) + R"(", "topic": ")" + room + R"(", )" +
                         c.request + "}}");
-        // The others' messages keep flowing (how fast goes to a figure, not to this test).
         echo.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content", "still here", "noecho", 0));
+        m_server.releaseService();
         EXPECT_EQ(echo.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"),
                   "still here");
 
@@ -84,6 +87,73 @@ TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsIsCutWhileTheOthersChat) {
         EXPECT_TRUE(off) << "the others did not hear the hog leave";
         EXPECT_EQ(ServiceLog::count(hogId + ") cut for reading too slowly"), 1u);
         EXPECT_LE(m_server.queuedBytesPeak(), kMaxQueuedBytes);
+
+        // What the echo waited for: the hog's requests taken up before its publication. Each
+        // builds tens of MB; the hog gets its turn in the pass that reads the publication (and
+        // one more should the publication reach the service's socket a moment late), not all
+        // it sent.
+        size_t hogBefore = 0;
+        bool published = false;
+        for (const ReceivedText& received : m_server.received()) {
+            if (received.uid == echoId && received.text.find("still here") != std::string::npos) {
+                published = true;
+                break;
+            }
+            hogBefore += received.uid == hogId && received.text.find(R"("get")") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_TRUE(published);
+        EXPECT_LE(hogBefore, 2u) << "the echo's publication waited for the hog's requests";
+    }
+}
+
+// A member that sends requests faster than the service answers them waits in its own socket:
+// the service takes a bounded number of them at a time, and answers all in order.
+TEST_F(ChatSlowReaders, AMemberThatAsksFasterThanTheServiceAnswersWaitsInItsOwnSocket) {
+    const std::string room = "grpEager";
+    ChatClient eager(port());
+    eager.signInAnonymous("Eager");
+    attach(eager, room);
+    constexpr int kRequests = 100; // several reads' worth, all there at once
+    ASSERT_TRUE(m_server.holdService());
+    for (int i = 0; i < kRequests; ++i)
+        eager.sendRaw(R"({"get": {"id": "d)" + std::to_string(i) + R"(", "topic": ")" + room +
+                      R"(", "what": "desc"}})");
+    m_server.releaseService();
+    for (int i = 0; i < kRequests; ++i) {
+        ServerMessage answer = eager.next();
+        ASSERT_EQ(answer.kind, "meta") << answer.text;
+        EXPECT_EQ(answer.string("id"), "d" + std::to_string(i));
+    }
+    EXPECT_LE(m_server.waitingRequestsPeak(), kMaxWaitingRequests);
+}
+
+// Requests that wait for their turn when their sender leaves are still acted on: a member's
+// last publications reach the others.
+TEST_F(ChatSlowReaders, PublicationsSentJustBeforeLeavingReachTheOthers) {
+    const std::string room = "grpLeaving";
+    ChatClient reader(port());
+    reader.signInAnonymous("Reader");
+    attach(reader, room);
+    WsClientOptions compressed;
+    compressed.deflate = true; // many large publications in one read, so some wait for a turn
+    ChatClient leaving(port(), compressed);
+    ASSERT_TRUE(leaving.socket().deflateAccepted());
+    leaving.signInAnonymous("Leaving");
+    attach(leaving, room);
+    ASSERT_TRUE(reader.until([](const ServerMessage& m) { return m.kind == "pres"; }));
+
+    constexpr int kPublications = 40;
+    const std::string content(8000, 'x');
+    ASSERT_TRUE(m_server.holdService());
+    for (int i = 0; i < kPublications; ++i)
+        leaving.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content",
+                                      (std::to_string(i) + content).c_str(), "noecho", 1));
+    leaving.socket().sendClose(); // the connection closes right behind its publications
+    m_server.releaseService();
+    for (int i = 0; i < kPublications; ++i) {
+        ServerMessage data = reader.until([](const ServerMessage& m) { return m.kind == "data"; });
+        ASSERT_TRUE(data) << "publication " << i << " did not arrive";
+        EXPECT_EQ(data.string("content"), std::to_string(i) + content);
     }
 }
 
