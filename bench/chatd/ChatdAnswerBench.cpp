@@ -1,11 +1,11 @@
 // chatd's cost of its largest answers, the ones a member can make it build again and again: a
 // member list that carries four profiles of 1,000,000 bytes (a `get` of "sub", about 4 MB in
 // four metas) and a page of 48 messages of about 1 MiB (a `get` of "data", about 48 MiB). Each
-// is built by the protocol as the service builds it, into an outbox that takes the texts and
-// frees them; its yardstick, in the same run, is the plainest way to produce the same bytes:
-// copying the answer's texts, made once beforehand, into new strings of the same sizes. The
-// ratio is what building costs beyond writing the answer out once. The program exits non-zero
-// when a benchmark fails or a figure is missing.
+// is built by the protocol as the service builds it, into an outbox that takes the texts as the
+// service does (their large parts shared) and frees them; its yardstick, in the same run, is the
+// plainest way to produce the same bytes: copying the answer's texts, made once beforehand, into
+// new strings of the same sizes. The program exits non-zero when a benchmark fails or a figure
+// is missing.
 #include "bench/BenchReport.h"
 #include "tools/chatd/ChatProtocol.h"
 #include "tools/chatd/ChatServerConfig.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kRoom = "grpBench";
 constexpr int kPageSize = 48; // the messaging client's page
-constexpr double kGoal = 20;  // times the copy of the same texts
+constexpr double kGoal = 1;   // times the copy of the same texts
 const std::string kPhoto(1000 * 1000, 'p');
 // Content as the messaging client sends it (JSON text: quotes to escape), as large as delivers.
 const std::string kContent = [] {
@@ -32,14 +32,17 @@ const std::string kContent = [] {
     return content;
 }();
 
-// Takes the protocol's texts, keeping each until the next one (as a reading client would have it
-// written out), and counts them.
+// Takes the protocol's texts as the service takes them (shared parts kept shared), counts them
+// and frees them; keeps a copy of each in one string when asked, for the yardsticks.
 class SinkOutbox : public chatd::Outbox {
 public:
-    void deliver(chatd::SessionId, std::string text, chatd::Delivery) override {
+    void deliver(chatd::SessionId session, std::string text, chatd::Delivery delivery) override {
+        deliverShared(session, chatd::SharedText(std::move(text)), delivery);
+    }
+    void deliverShared(chatd::SessionId, chatd::SharedText text, chatd::Delivery) override {
         ++delivered;
         bytes += text.size();
-        if (keep) kept.push_back(std::move(text));
+        if (keep) kept.push_back(text.flat());
     }
     uint64_t delivered = 0;
     uint64_t bytes = 0;
@@ -170,19 +173,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&report);
 
     // CPU time of this thread: the service thread's work, which a busy machine disturbs least.
-    const auto ms = [&](const char* name) -> std::optional<double> {
+    const auto us = [&](const char* name) -> std::optional<double> {
         auto ns = report.cpuNanoseconds(name);
         if (!ns) return std::nullopt;
-        return *ns / 1e6;
+        return *ns / 1e3;
     };
-    // Goal: at most 20 times the copy, so that the most a connection may be given at once (64 MiB,
-    // a copy of which takes a few ms) is built in well under a tenth of a second, and a member who
-    // asks for it again and again holds the others up that little.
-    std::printf("\nchatd's largest answers against a copy of their texts (ms of CPU per answer)\n");
-    report.ratio("member list, 4 profiles of 1,000,000 bytes", ms("BM_MemberListAnswer"),
-                 ms("BM_MemberListCopy"), kGoal, bench::Better::lower, "ms");
-    report.ratio("history page, 48 messages of about 1 MiB", ms("BM_HistoryPageAnswer"),
-                 ms("BM_HistoryPageCopy"), kGoal, bench::Better::lower, "ms");
+    // Goal: no more than one copy of the answer's bytes. A member who asks for the largest answers
+    // again and again holds the others up while each is built, and the most a connection may be
+    // given at once is 64 MiB: a copy of that takes a few ms, and first touches of as much fresh
+    // memory up to half a second on a virtual machine.
+    std::printf("\nchatd's largest answers against a copy of their texts (us of CPU per answer)\n");
+    report.ratio("member list, 4 profiles of 1,000,000 bytes", us("BM_MemberListAnswer"),
+                 us("BM_MemberListCopy"), kGoal, bench::Better::lower, "us");
+    report.ratio("history page, 48 messages of about 1 MiB", us("BM_HistoryPageAnswer"),
+                 us("BM_HistoryPageCopy"), kGoal, bench::Better::lower, "us");
     s_setup = nullptr;
     setup.reset();
     benchmark::Shutdown();

@@ -381,15 +381,15 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         Outgoing& out = connection.outbox.front();
         // Fragmented messages keep one frame per callback.
         if (frames > 0 && (out.frameBytes || !wsdeflate::mayWriteAnother(wsi, frames))) break;
-        size_t remaining = out.text.size() - out.sent;
+        size_t remaining = out.size - out.sent;
         size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
         bool first = out.sent == 0;
-        bool last = out.sent + chunk == out.text.size();
+        bool last = out.sent + chunk == out.size;
         // With permessage-deflate, libwebsockets compresses the pieces as one stream and may send
         // fewer frames than pieces; its clients cannot take uncompressed messages on such a link.
         std::vector<unsigned char>& frame = connection.lastFrame;
         frame.assign(LWS_PRE + chunk, 0);
-        std::memcpy(frame.data() + LWS_PRE, out.text.data() + out.sent, chunk);
+        out.text.copy(out.sent, chunk, frame.data() + LWS_PRE);
         int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
         if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
         out.sent += chunk;
@@ -433,6 +433,10 @@ int ChatServer::runCommands() {
 }
 
 void ChatServer::deliver(SessionId session, std::string text, Delivery delivery) {
+    deliverShared(session, SharedText(std::move(text)), delivery);
+}
+
+void ChatServer::deliverShared(SessionId session, SharedText text, Delivery delivery) {
     m_turnBytes += text.size(); // built, whether or not anyone takes it
     if (m_shuttingDown || (delivery == Delivery::reply && m_withholding)) return;
     auto entry = m_connections.find(session);
@@ -448,7 +452,8 @@ void ChatServer::deliver(SessionId session, std::string text, Delivery delivery)
     connection.queuedBytes += text.size();
     if (connection.queuedBytes > m_queuedBytesPeak.load(std::memory_order_relaxed))
         m_queuedBytesPeak.store(connection.queuedBytes, std::memory_order_relaxed);
-    connection.outbox.push_back(Outgoing{std::move(text), frameBytes, 0});
+    const size_t size = text.size();
+    connection.outbox.push_back(Outgoing{std::move(text), size, frameBytes, 0});
     lws_callback_on_writable(connection.wsi);
 }
 

@@ -108,7 +108,8 @@ private:
         bool tooLarge = false; // passed kMaxMessageBytes: refused, not kept
     };
     struct Outgoing {
-        std::string text;
+        SharedText text;       // its large parts shared with other texts (stored content, photos)
+        size_t size = 0;       // the text's bytes
         size_t frameBytes = 0; // 0: one frame
         size_t sent = 0;       // bytes already written
     };
@@ -145,6 +146,7 @@ private:
     void handleMessage(SessionId id, Connection& connection, Incoming message);
     std::optional<FaultAction> takeFault(const std::string& text);
     void deliver(SessionId session, std::string text, Delivery delivery) override;
+    void deliverShared(SessionId session, SharedText text, Delivery delivery) override;
     bool isOpen(SessionId session) const override;
     // Closes a connection that has fallen kMaxQueuedBytes behind, and frees what waited for it.
     void cutSlowReader(SessionId id, Connection& connection, size_t wanted);

@@ -2,7 +2,9 @@
 #include "tools/chatd/Json.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace chatd {
@@ -141,7 +143,7 @@ void appendEscape(std::string& out, unsigned char c) {
 
 bool appendJsonString(std::string& out, std::string_view text) {
     const size_t mark = out.size();
-    out.reserve(mark + text.size() + 2);
+    if (text.size() > 64) out.reserve(mark + text.size() + 2); // at least; escapes may add more
     out.push_back('"');
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
@@ -179,18 +181,29 @@ std::size_t jsonStringSize(std::string_view text) {
     return size;
 }
 
+TextPart jsonStringPart(std::string_view text) {
+    std::string json;
+    json.reserve(jsonStringSize(text));
+    if (!appendJsonString(json, text)) return nullptr;
+    return std::make_shared<const std::string>(std::move(json));
+}
+
+JsonString::JsonString() {
+    static const TextPart empty = jsonStringPart("");
+    m_json = empty;
+}
+
+JsonString::JsonString(std::string text) : m_text(std::move(text)), m_json(jsonStringPart(m_text)) {}
+
 JsonObjectText::JsonObjectText(std::string& out) : m_out(out) {
     m_out.push_back('{');
 }
 
-void JsonObjectText::key(const char* key) {
-    if (!m_empty) m_out.push_back(',');
-    appendJsonString(m_out, key);
-    m_out.push_back(':');
-    m_empty = false;
+JsonObjectText::JsonObjectText(SharedText& text) : m_out(text.open()), m_text(&text) {
+    m_out.push_back('{');
 }
 
-JsonObjectText& JsonObjectText::string(const char* key, std::string_view value) {
+JsonObjectText& JsonObjectText::string(std::string_view key, std::string_view value) {
     const size_t mark = m_out.size();
     const bool wasEmpty = m_empty;
     this->key(key);
@@ -201,19 +214,29 @@ JsonObjectText& JsonObjectText::string(const char* key, std::string_view value) 
     return *this;
 }
 
-JsonObjectText& JsonObjectText::integer(const char* key, long long value) {
+JsonObjectText& JsonObjectText::shared(std::string_view key, const TextPart& json) {
+    if (!m_text) std::abort(); // a programmer's error: only an object written into a SharedText shares
+    if (!json) return *this;
     this->key(key);
-    m_out += std::to_string(value);
+    m_text->share(json); // m_out, the open part, goes on after it
     return *this;
 }
 
-JsonObjectText& JsonObjectText::boolean(const char* key, bool value) {
+JsonObjectText& JsonObjectText::integer(std::string_view key, long long value) {
+    this->key(key);
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    m_out.append(digits, written.ptr);
+    return *this;
+}
+
+JsonObjectText& JsonObjectText::boolean(std::string_view key, bool value) {
     this->key(key);
     m_out += value ? "true" : "false";
     return *this;
 }
 
-JsonObjectText& JsonObjectText::object(const char* key) {
+JsonObjectText& JsonObjectText::object(std::string_view key) {
     this->key(key);
     m_out.push_back('{');
     m_empty = true;

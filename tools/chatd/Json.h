@@ -4,6 +4,8 @@
 // (json_object_get) are never wrapped.
 #pragma once
 
+#include "tools/chatd/SharedText.h"
+
 #include <jansson.h>
 
 #include <cstddef>
@@ -44,6 +46,26 @@ bool appendJsonString(std::string& out, std::string_view text);
 // exactly the room it takes; for text it refuses, an upper bound of nothing it writes.
 std::size_t jsonStringSize(std::string_view text);
 
+// `text` as a JSON string (appendJsonString), made once to be shared by every text that carries
+// it; null when jansson would refuse the string.
+TextPart jsonStringPart(std::string_view text);
+
+// A string kept with its JSON form, made once when the string is set: every text that carries
+// the string shares that form instead of writing it again.
+class JsonString {
+public:
+    JsonString();                 // the empty string
+    JsonString(std::string text); // the JSON form is made here
+    const std::string& text() const { return m_text; }
+    // Null when jansson would refuse the string (it is then left out where it would go).
+    const TextPart& json() const { return m_json; }
+    bool empty() const { return m_text.empty(); }
+
+private:
+    std::string m_text;
+    TextPart m_json;
+};
+
 // A compact JSON object written straight into `out`, the very bytes jansson's compact dump gives
 // for the same object built member by member with the setters below, without building a tree or
 // copying a string more than once. A string that setString would leave out is left out here too.
@@ -51,19 +73,31 @@ std::size_t jsonStringSize(std::string_view text);
 class JsonObjectText {
 public:
     explicit JsonObjectText(std::string& out); // writes the opening brace
-    JsonObjectText& string(const char* key, std::string_view value);
-    JsonObjectText& integer(const char* key, long long value);
-    JsonObjectText& boolean(const char* key, bool value);
+    // Writes into the open part of `text`; shared() may then add shared parts.
+    explicit JsonObjectText(SharedText& text);
+    JsonObjectText& string(std::string_view key, std::string_view value);
+    // A string member whose JSON form was made beforehand, shared rather than copied; a null
+    // form leaves the member out, as string() does. Only for an object writing into a SharedText.
+    JsonObjectText& shared(std::string_view key, const TextPart& json);
+    JsonObjectText& integer(std::string_view key, long long value);
+    JsonObjectText& boolean(std::string_view key, bool value);
     // Opens an object under `key`; the members that follow go into it until close().
-    JsonObjectText& object(const char* key);
+    JsonObjectText& object(std::string_view key);
     // Closes the innermost open object; the outermost one last.
     JsonObjectText& close();
 
 private:
-    void key(const char* key);
+    // Keys are this service's own names, plain ASCII that needs no escaping.
+    void key(std::string_view key) {
+        m_out += m_empty ? std::string_view("\"") : std::string_view(",\"");
+        m_out += key;
+        m_out += std::string_view("\":");
+        m_empty = false;
+    }
 
     std::string& m_out;
-    bool m_empty = true; // the innermost open object has no member yet
+    SharedText* m_text = nullptr; // whose open part m_out is, when writing into one
+    bool m_empty = true;          // the innermost open object has no member yet
 };
 
 // Adds `value` (a new reference, taken over) under `key`; a null value is ignored.

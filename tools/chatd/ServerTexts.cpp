@@ -28,16 +28,34 @@ std::string ctrlTextAt(const std::string& id, const std::string& topic, int code
     return serverText("ctrl", std::move(body));
 }
 
+namespace {
+
+// Appends the member `name` (its key, quoted, and the colon) with `value` and a comma; a value
+// jansson refuses is left out with its key, as jansson leaves it out.
+void appendMember(std::string& out, std::string_view name, std::string_view value) {
+    const std::size_t mark = out.size();
+    out += name;
+    if (appendJsonString(out, value))
+        out.push_back(',');
+    else
+        out.resize(mark);
+}
+
+} // namespace
+
+// Written with plain appends: the answer of every publication, on the service's busiest path.
 std::string acceptedText(const std::string& id, const std::string& topic, long long seq, const std::string& ts) {
     std::string out;
     out.reserve(96 + id.size() + topic.size() + ts.size());
-    JsonObjectText text(out);
-    text.object("ctrl");
-    if (!id.empty()) text.string("id", id);
-    if (!topic.empty()) text.string("topic", topic);
-    text.integer("code", 202).string("text", "accepted");
-    text.object("params").integer("seq", seq).close();
-    text.string("ts", ts).close().close();
+    out += "{\"ctrl\":{";
+    if (!id.empty()) appendMember(out, "\"id\":", id);
+    if (!topic.empty()) appendMember(out, "\"topic\":", topic);
+    out += "\"code\":202,\"text\":\"accepted\",\"params\":{\"seq\":";
+    out += std::to_string(seq);
+    out += "},";
+    appendMember(out, "\"ts\":", ts);
+    out.back() = '}'; // the comma after the last member
+    out += "}";
     return out;
 }
 

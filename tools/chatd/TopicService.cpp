@@ -36,15 +36,10 @@ int clampSeq(long long value) {
     return static_cast<int>(std::clamp<long long>(value, 0, INT_MAX));
 }
 
-// Whether `content` published by `from`, as every member of the topic would be delivered it (its
-// data text names the topic as that member knows it), stays within what the service delivers.
-// Escaping makes a byte at most six ("\u0001"), so only long texts need their data texts built.
-bool fitsDelivery(const Topic& topic, const std::string& from, const std::string& content) {
-    std::size_t names = topic.key.size();
-    if (topic.kind == TopicKind::personal)
-        for (const auto& [uid, member] : topic.members)
-            names = std::max(names, uid.size());
-    if (6 * (content.size() + from.size() + names) + 128 <= kMaxMessageBytes) return true;
+// Whether `content` (the JSON form of a text) published by `from`, as every member of the topic
+// would be delivered it (its data text names the topic as that member knows it), stays within
+// what the service delivers. The content is shared, so a data text costs only its other fields.
+bool fitsDelivery(const Topic& topic, const std::string& from, const TextPart& content) {
     const StoredMessage forwarded{topic.seq + 1, from, timestampNow(), content};
     if (topic.kind == TopicKind::group) return dataText(topic, forwarded, from).size() <= kMaxMessageBytes;
     for (const auto& [uid, member] : topic.members)
@@ -134,8 +129,8 @@ void TopicService::get(const Request& request) {
 void TopicService::publish(const Request& request) {
     std::string name;
     if (!readTopicName(request, name)) return;
-    std::string content;
-    if (readString(request.body, "content", content) != Member::present)
+    std::string text;
+    if (readString(request.body, "content", text) != Member::present)
         return reply(request, 400, "\"content\" must be a string", name);
     bool noecho = false;
     if (readBoolean(request.body, "noecho", noecho) == Member::wrongType)
@@ -144,6 +139,8 @@ void TopicService::publish(const Request& request) {
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
     const std::string& uid = request.session.uid;
+    // Its JSON form, made once for every data message that will carry it.
+    TextPart content = jsonStringPart(text);
     // Forwarded in a larger envelope, a text just under the input limit would pass what the
     // members' clients take, and every replay of the history would deliver it again.
     if (!fitsDelivery(*topic, uid, content))
@@ -151,7 +148,7 @@ void TopicService::publish(const Request& request) {
                      "content too large: as delivered it would pass " + std::to_string(kMaxMessageBytes) +
                          " bytes",
                      name);
-    int seq = topic->append(uid, content);
+    int seq = topic->append(uid, std::move(content));
     const StoredMessage& message = topic->messages.back();
     // The answer every publication gets, written directly; stamped with the message's own time.
     m_outbox.deliver(request.session.id, acceptedText(request.id, topic->nameFor(uid), seq, message.ts),
@@ -345,10 +342,9 @@ void TopicService::answerQuery(const Request& request, const Topic& topic, const
     if (query.desc) sendMeta(request, name, "desc", describeTopic(topic, viewer, m_users));
     if (query.sub && isOpen(request)) {
         ListSender list(*this, request, name);
-        std::string element;
         for (const auto& [uid, member] : topic.members) {
             if (!isOpen(request)) return; // cut for falling behind: the rest would be dropped
-            element.clear();
+            SharedText element;
             appendMemberElement(element, uid, member, m_users.find(uid), isOnline(topic, uid));
             list.add(element, uid);
         }
@@ -359,7 +355,7 @@ void TopicService::answerQuery(const Request& request, const Topic& topic, const
     auto messages = topic.range(clampSeq(query.since), clampSeq(query.before), static_cast<int>(limit));
     for (const StoredMessage* message : messages) {
         if (!isOpen(request)) return; // cut for falling behind: the rest would be dropped
-        m_outbox.deliver(request.session.id, dataText(topic, *message, viewer), Delivery::reply);
+        m_outbox.deliverShared(request.session.id, dataText(topic, *message, viewer), Delivery::reply);
     }
     // Ends the data of this request, so the client knows how many it was given.
     JsonPtr params(json_object());
@@ -395,10 +391,9 @@ void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
     const std::vector<Topic*> topics = m_topics.topicsOf(viewer);
     if (topics.empty() && !evenWhenEmpty) return;
     ListSender list(*this, request, kMe);
-    std::string element;
     for (const Topic* topic : topics) {
         if (!isOpen(request)) return;
-        element.clear();
+        SharedText element;
         bool online = topic->kind == TopicKind::personal && connected(topic->peerOf(viewer));
         appendTopicElement(element, *topic, viewer, m_users, online);
         list.add(element, topic->nameFor(viewer));
@@ -419,10 +414,10 @@ TopicService::ListSender::ListSender(TopicService& service, const Request& reque
     const std::size_t at = empty.rfind("[]") + 1;
     m_head = empty.substr(0, at);
     m_tail = empty.substr(at);
-    m_part = m_head;
+    m_part.open() = m_head;
 }
 
-void TopicService::ListSender::add(const std::string& element, const std::string& name) {
+void TopicService::ListSender::add(const SharedText& element, const std::string& name) {
     if (m_head.size() + element.size() + m_tail.size() > kMaxMessageBytes) {
         lwsl_warn("chatd: %s left out of the list of %s answering %.64s: alone it would pass %zu bytes\n",
                   name.c_str(), m_topic.c_str(), m_request.id.c_str(), kMaxMessageBytes);
@@ -431,11 +426,11 @@ void TopicService::ListSender::add(const std::string& element, const std::string
     // Every part stays within what the service delivers, in the order of the list.
     if (!m_empty && m_part.size() + 1 + element.size() + m_tail.size() > kMaxMessageBytes) {
         deliverPart();
-        m_part = m_head;
+        m_part = SharedText(m_head);
         m_empty = true;
     }
-    if (!m_empty) m_part += ',';
-    m_part += element;
+    if (!m_empty) m_part.open() += ',';
+    m_part.append(element);
     m_empty = false;
 }
 
@@ -444,9 +439,9 @@ void TopicService::ListSender::finish() {
 }
 
 void TopicService::ListSender::deliverPart() {
-    // A new string of just the part's size: the part's own buffer, grown as elements came, may
-    // be up to twice that, and the text may wait whole in the outbox.
-    m_service.m_outbox.deliver(m_request.session.id, m_part + m_tail, Delivery::reply);
+    m_part.open() += m_tail;
+    m_part.seal(); // grown as elements came; the text may wait whole in the outbox
+    m_service.m_outbox.deliverShared(m_request.session.id, std::move(m_part), Delivery::reply);
 }
 
 bool TopicService::isOpen(const Request& request) const {
@@ -465,11 +460,11 @@ bool TopicService::isOnline(const Topic& topic, const std::string& uid, SessionI
 }
 
 void TopicService::pushToSubscribers(const Topic& topic, SessionId except,
-                                     const std::function<std::string(const Session&)>& build) {
+                                     const std::function<SharedText(const Session&)>& build) {
     for (const auto& [id, session] : m_sessions) {
         if (id == except || !session.attached.count(topic.key) || !m_outbox.isOpen(id)) continue;
-        std::string text = build(session);
-        if (!text.empty()) m_outbox.deliver(id, std::move(text), Delivery::push);
+        SharedText text = build(session);
+        if (text.size() > 0) m_outbox.deliverShared(id, std::move(text), Delivery::push);
     }
 }
 

@@ -60,7 +60,7 @@ private:
     public:
         ListSender(TopicService& service, const Request& request, const std::string& topic);
         // `name` (the element's user or topic) is what the log names should it be left out.
-        void add(const std::string& element, const std::string& name);
+        void add(const SharedText& element, const std::string& name);
         // Delivers the last part (the only one for a short list; an empty list for none).
         void finish();
 
@@ -72,7 +72,7 @@ private:
         const std::string& m_topic;
         std::string m_head;  // the meta's text up to the list's opening bracket
         std::string m_tail;  // from the list's closing bracket on
-        std::string m_part;  // the part being filled
+        SharedText m_part;   // the part being filled
         bool m_empty = true; // m_part holds no element yet
     };
 
@@ -83,7 +83,7 @@ private:
     // Pushes to every connection subscribed to the topic, except `except`; the builder gets the
     // receiving session and returns "" to skip it.
     void pushToSubscribers(const Topic& topic, SessionId except,
-                           const std::function<std::string(const Session&)>& build);
+                           const std::function<SharedText(const Session&)>& build);
     void pushPresence(const Topic& topic, const Session& source, const char* what);
     void pushNewMessage(const Topic& topic, const std::string& from, int seq);
     void pushRename(const std::string& uid);

@@ -22,12 +22,12 @@ JsonPtr topicCard(const Topic& topic, const std::string& viewer, const UserDirec
     return card;
 }
 
-// The members of publicCard, written into an open object.
+// The members of publicCard, written into an open object of a SharedText; the photo is shared.
 JsonObjectText& writePublicCard(JsonObjectText& card, const User* user) {
     if (!user) return card;
     card.string("fn", user->fn);
     if (!user->photoData.empty() || !user->photoType.empty())
-        card.object("photo").string("data", user->photoData).string("type", user->photoType).close();
+        card.object("photo").shared("data", user->photoData.json()).string("type", user->photoType).close();
     return card;
 }
 
@@ -39,7 +39,7 @@ JsonPtr publicCard(const User* user) {
     setString(card.get(), "fn", user->fn);
     if (!user->photoData.empty() || !user->photoType.empty()) {
         JsonPtr photo(json_object());
-        setString(photo.get(), "data", user->photoData);
+        setString(photo.get(), "data", user->photoData.text());
         setString(photo.get(), "type", user->photoType);
         json_object_set_new(card.get(), "photo", photo.release());
     }
@@ -71,7 +71,7 @@ JsonPtr describeTopic(const Topic& topic, const std::string& viewer, const UserD
     return desc;
 }
 
-void appendMemberElement(std::string& out, const std::string& uid, const Subscriber& member, const User* user,
+void appendMemberElement(SharedText& out, const std::string& uid, const Subscriber& member, const User* user,
                          bool online) {
     JsonObjectText element(out);
     element.string("user", uid).string("created", member.created).string("updated", member.updated);
@@ -80,7 +80,7 @@ void appendMemberElement(std::string& out, const std::string& uid, const Subscri
     element.close();
 }
 
-void appendTopicElement(std::string& out, const Topic& topic, const std::string& viewer,
+void appendTopicElement(SharedText& out, const Topic& topic, const std::string& viewer,
                         const UserDirectory& users, bool online) {
     const Subscriber& own = topic.members.at(viewer);
     JsonObjectText element(out);
@@ -108,16 +108,13 @@ std::string profileTooLargeText() {
            " bytes";
 }
 
-std::string dataText(const Topic& topic, const StoredMessage& message, const std::string& viewer) {
-    const std::string name = topic.nameFor(viewer);
-    std::string out;
-    // Exactly the room it takes (the text may wait whole in an outbox), with a few bytes for
-    // the keys and the number.
-    out.reserve(jsonStringSize(name) + jsonStringSize(message.from) + jsonStringSize(message.ts) +
-                jsonStringSize(message.content) + 96);
+SharedText dataText(const Topic& topic, const StoredMessage& message, const std::string& viewer) {
+    SharedText out;
     JsonObjectText text(out);
-    text.object("data").string("topic", name).string("from", message.from).string("ts", message.ts);
-    text.integer("seq", message.seq).string("content", message.content).close().close();
+    text.object("data").string("topic", topic.nameFor(viewer)).string("from", message.from);
+    text.string("ts", message.ts).integer("seq", message.seq).shared("content", message.content);
+    text.close().close();
+    out.seal();
     return out;
 }
 

@@ -70,6 +70,7 @@ TEST(JsonText, StringsAreTheBytesJanssonWrites) {
 }
 
 TEST(JsonText, ObjectsAreTheBytesJanssonWritesAndLeaveOutWhatItRefuses) {
+    EXPECT_EQ(*JsonString().json(), "\"\"");
     const std::string bad = "\xC3(";
     struct Case {
         const char* name;
@@ -101,6 +102,15 @@ TEST(JsonText, ObjectsAreTheBytesJanssonWritesAndLeaveOutWhatItRefuses) {
         text.string("first", c.first).integer("count", -42).boolean("flag", false).string("second", c.second);
         text.object("inner").string("value", c.inner).close().boolean("on", true).close();
         EXPECT_EQ(out, dumpJson(tree.get()));
+
+        // The same with the strings' JSON forms made beforehand and shared.
+        SharedText parts;
+        JsonObjectText sharing(parts);
+        sharing.shared("first", jsonStringPart(c.first)).integer("count", -42).boolean("flag", false);
+        sharing.shared("second", JsonString(c.second).json());
+        sharing.object("inner").shared("value", jsonStringPart(c.inner)).close().boolean("on", true).close();
+        EXPECT_EQ(parts.flat(), dumpJson(tree.get()));
+        EXPECT_EQ(parts.size(), out.size());
     }
 }
 

@@ -1,6 +1,7 @@
-// The elements of member lists and topic lists, and data messages, are written as text: they
-// must be the very bytes of the jansson trees the service built for them before (made here
-// member by member, as it made them), for every kind of account and content.
+// The elements of member lists and topic lists, and data messages, are written as text, their
+// photos and contents shared: they must be the very bytes of the jansson trees the service built
+// for them before (made here member by member, as it made them), for every kind of account and
+// content.
 #include "tools/chatd/ServerTexts.h"
 #include "tools/chatd/TopicViews.h"
 
@@ -45,13 +46,14 @@ std::string topicTree(const Topic& topic, const std::string& viewer, const UserD
     return dumpJson(element.get());
 }
 
-std::string dataTree(const Topic& topic, const StoredMessage& message, const std::string& viewer) {
+std::string dataTree(const Topic& topic, const StoredMessage& message, const std::string& viewer,
+                     const std::string& content) {
     JsonPtr data(json_object());
     setString(data.get(), "topic", topic.nameFor(viewer));
     setString(data.get(), "from", message.from);
     setString(data.get(), "ts", message.ts);
     setInteger(data.get(), "seq", message.seq);
-    setString(data.get(), "content", message.content);
+    setString(data.get(), "content", content);
     return serverText("data", std::move(data));
 }
 
@@ -77,7 +79,7 @@ const Account kAccounts[] = {
 
 TEST(TopicViews, ListElementsAreTheTextsOfTheirTrees) {
     UserDirectory users;
-    const User& viewer = users.createAnonymous("Viewer", "", "", "");
+    const User& viewer = users.createAnonymous("Viewer", {}, "", "");
     for (const Account& account : kAccounts) {
         SCOPED_TRACE(account.name);
         const User& user = users.createAnonymous(
@@ -88,13 +90,13 @@ TEST(TopicViews, ListElementsAreTheTextsOfTheirTrees) {
         member.created = "2026-12-15T10:00:00.000Z";
         member.updated = "2026-12-15T10:00:01.000Z";
         for (bool online : {false, true}) {
-            std::string out;
+            SharedText out;
             appendMemberElement(out, user.uid, member, &user, online);
-            EXPECT_EQ(out, memberTree(user.uid, member, &user, online));
+            EXPECT_EQ(out.flat(), memberTree(user.uid, member, &user, online));
         }
-        std::string unknown;
+        SharedText unknown;
         appendMemberElement(unknown, "usrGone", member, nullptr, false);
-        EXPECT_EQ(unknown, memberTree("usrGone", member, nullptr, false));
+        EXPECT_EQ(unknown.flat(), memberTree("usrGone", member, nullptr, false));
 
         Topic personal;
         personal.key = "p2p:" + viewer.uid + ":" + user.uid;
@@ -108,9 +110,9 @@ TEST(TopicViews, ListElementsAreTheTextsOfTheirTrees) {
         group.kind = TopicKind::group;
         group.fn = account.fn;
         for (const Topic* topic : {&personal, &group}) {
-            std::string out;
+            SharedText out;
             appendTopicElement(out, *topic, viewer.uid, users, true);
-            EXPECT_EQ(out, topicTree(*topic, viewer.uid, users, true));
+            EXPECT_EQ(out.flat(), topicTree(*topic, viewer.uid, users, true));
         }
     }
 }
@@ -133,9 +135,11 @@ TEST(TopicViews, DataMessagesAreTheTextsOfTheirTrees) {
     group.kind = TopicKind::group;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StoredMessage message{2147483647, "usrSender", "2026-12-15T12:00:00.000Z",
-                              std::string(c.padding, 'm') + c.content};
-        EXPECT_EQ(dataText(group, message, "usrViewer"), dataTree(group, message, "usrViewer"));
+        const std::string content = std::string(c.padding, 'm') + c.content;
+        StoredMessage message{2147483647, "usrSender", "2026-12-15T12:00:00.000Z", jsonStringPart(content)};
+        SharedText text = dataText(group, message, "usrViewer");
+        EXPECT_EQ(text.flat(), dataTree(group, message, "usrViewer", content));
+        EXPECT_EQ(text.size(), text.flat().size());
     }
 }
 
