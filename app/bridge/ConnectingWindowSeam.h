@@ -15,12 +15,10 @@ public:
     static constexpr const char* kSeamName = "connecting window";
     virtual ~ConnectingWindowSeam() = default;
 
-    // true: loops the ringtone, shows `text` (or `meetingNumber` without one) and titles the
-    // in-call window with `meetingNumber`, the number of the meeting being placed, which the
-    // caller hands over instead of the window reading it back from the settings; false: stops
-    // the ringtone and leaves the texts (`meetingNumber` is not used).
-    virtual void startMusic(bool start, const std::optional<std::string>& text,
-                            const std::string& meetingNumber) = 0;
+    // true: loops the ringtone, shows `text` (or, without one, the stored "joinMeetingNumber",
+    // which the caller has written first) and titles the in-call window with the stored
+    // "joinMeetingNumber", never with `text`; false: stops the ringtone and leaves the texts.
+    virtual void startMusic(bool start, const std::optional<std::string>& text) = 0;
     // The ringtone's player; null when its sound could not be opened.
     virtual std::shared_ptr<pf::av::AudioPlayer> musicPlayer() const = 0;
 };

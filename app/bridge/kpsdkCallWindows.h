@@ -30,13 +30,12 @@ template <class Seam> std::shared_ptr<pf::ui::Window> windowOf(const std::shared
 }
 
 // Brings the connecting window forward as key window and starts its ring with `text` (the
-// meeting number without one); the in-call window is titled with `meetingNumber`.
-inline void showAndRing(const char* caller, const std::optional<std::string>& text,
-                        const std::string& meetingNumber) {
+// stored meeting number without one); the in-call window is titled with the stored number.
+inline void showAndRing(const char* caller, const std::optional<std::string>& text) {
     auto connecting = connectingWindow(caller);
     if (!connecting) return;
     if (auto window = windowOf(connecting)) window->makeKeyAndOrderFront();
-    connecting->startMusic(true, text, meetingNumber);
+    connecting->startMusic(true, text);
 }
 
 // Orders out `window` when it was ever made: one never made is not showing, and is not made
@@ -59,7 +58,7 @@ inline std::shared_ptr<ConnectingWindowSeam> connectingWindowIfMade(const char* 
 inline void silenceAndHideConnecting(const char* caller) {
     auto connecting = connectingWindowIfMade(caller);
     if (!connecting) return;
-    connecting->startMusic(false, std::nullopt, {});
+    connecting->startMusic(false, std::nullopt);
     if (auto window = windowOf(connecting)) window->orderOut();
 }
 

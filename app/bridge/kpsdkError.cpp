@@ -267,7 +267,7 @@ void kpsdkError::report(const std::shared_ptr<KPError>& error) {
     if (auto connecting = kpsdkwindows::connectingWindowIfMade("ui_onError")) {
         auto window = kpsdkwindows::windowOf(connecting);
         if (window && window->isVisible()) {
-            connecting->startMusic(false, std::nullopt, {});
+            connecting->startMusic(false, std::nullopt);
             window->orderOut();
         }
     }

@@ -120,15 +120,14 @@ void kpsdkJoin::joinConference(const KPJoinNumber& meeting, const std::string& n
         setUserImages(m_sdk, "ui_joinConference", avatarFile());
         storeNumber(meeting.number);
         m_sdk.kp_joinConference(meeting.number, displayName, meeting.password, KPSvcCallType::conference);
-        kpsdkwindows::showAndRing("ui_joinConference", std::nullopt, meeting.number);
+        kpsdkwindows::showAndRing("ui_joinConference", std::nullopt); // shows the stored number
         break;
     }
     case joinMeetingTypes::initiate: {
         const std::string title = displayName + LanguageTool::localizedString("launchConference", "home");
         // One's own meeting has no number yet: the in-call window keeps the title of the last
         // meeting joined until the meeting's name arrives.
-        kpsdkwindows::showAndRing("ui_joinConference", title,
-                                  Parameter::getParameterWithString(Parameter::joinMeetingNumber));
+        kpsdkwindows::showAndRing("ui_joinConference", title);
         (void)m_sdk.kp_launchConference("", KPSvcConferenceNameType::title, displayName, "", "",
                                         KPSvcCallType::conference, title);
         break;
@@ -144,6 +143,6 @@ void kpsdkJoin::anonymousJoin(const std::string& server, std::uint32_t port, con
     store(displayName, Parameter::userNameInMeeting);
     setUserImages(m_sdk, "ui_anonymousJoin", std::nullopt); // a guest has no avatar of the account
     storeNumber(number);
-    kpsdkwindows::showAndRing("ui_anonymousJoin", std::nullopt, number);
+    kpsdkwindows::showAndRing("ui_anonymousJoin", std::nullopt); // shows the stored number
     m_sdk.kp_joinConferenceWithLocation(server, port, number, displayName, password);
 }

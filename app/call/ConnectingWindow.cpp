@@ -3,6 +3,7 @@
 
 #include "app/call/CallTexts.h"
 #include "app/core/Notifications.h"
+#include "app/core/Parameter.h"
 #include "app/core/windowCenter.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
@@ -49,14 +50,15 @@ void ConnectingWindow::windowDidLoad() {
     pf::rx::onTap(callendBtn(), weak, m_disposeBag, &ConnectingWindow::cancel);
 }
 
-void ConnectingWindow::startMusic(bool start, const std::optional<std::string>& text,
-                                  const std::string& meetingNumber) {
+void ConnectingWindow::startMusic(bool start, const std::optional<std::string>& text) {
     window(); // the ring and the number line come with the window
     if (!start) {
         stopRing();
         return;
     }
     startRing();
+    // The number as the join flows stored it: without a password part a link carried in it.
+    const std::string meetingNumber = Parameter::getParameterWithString(Parameter::joinMeetingNumber);
     if (auto label = confInfoLb()) label->setStringValue(text.value_or(meetingNumber));
     // The in-call window is titled now, so the title is in place when the call connects.
     if (auto inCall = windowCenter::shared().get(windowCenter::Window::videoHomeWindow))

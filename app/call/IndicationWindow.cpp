@@ -192,9 +192,9 @@ void IndicationWindow::showConnecting() const {
     if (!connecting) return;
     if (auto controller = std::dynamic_pointer_cast<pf::ui::WindowController>(connecting))
         if (auto shown = controller->window()) shown->makeKeyAndOrderFront();
-    connecting->startMusic(
-        true, isPointToPoint() ? std::optional<std::string>(m_callInfo->peer.value_or("")) : std::nullopt,
-        conferenceNumber());
+    // The answer stored the call's number first: the line and the title read it back.
+    connecting->startMusic(true, isPointToPoint() ? std::optional<std::string>(m_callInfo->peer.value_or(""))
+                                                  : std::nullopt);
 }
 
 std::string IndicationWindow::conferenceNumber() const {

@@ -259,7 +259,7 @@ void ChatPageViewController::refresh() {
     callend();
     getAllMsg();
     reloadAndScroll();
-    tellHistoryNotSaved();
+    tellHistoryNotices();
 }
 
 void ChatPageViewController::callend() {
@@ -412,14 +412,23 @@ void ChatPageViewController::onHSError(std::shared_ptr<HSError> error) {
         getAllMsg();
         reloadAndScroll();
     }
-    if (history) tellHistoryNotSaved();
+    if (history || (error && error->type == HSError::kHistoryKeptAside)) tellHistoryNotices();
 }
 
-void ChatPageViewController::tellHistoryNotSaved() {
-    // Once, while the window is shown; a failure met while it is closed is told when it opens.
-    if (!m_isVisible || !m_collaborators.session->takeNotice(StringClass::getGroupID().value_or(""))) return;
-    ProgressHUD::show(chatTexts::text("chat.historyNotSaved"), "", ProgressHUDMode::info,
-                      ProgressHUDStyle::dark, ProgressHUDMaskType::clear, ProgressHUDPosition::center, true);
+void ChatPageViewController::tellHistoryNotices() {
+    // Each once, while the window is shown; what was met while it was closed is told when it
+    // opens. Both in one notice when both are new: a second would replace the first at once.
+    if (!m_isVisible) return;
+    ChatSessionMessages& session = *m_collaborators.session;
+    const std::string group = StringClass::getGroupID().value_or("");
+    std::string text;
+    if (auto copy = session.takeKeptAsideNotice(group))
+        text = chatTexts::text("chat.historyKeptAside") + " " + *copy;
+    if (session.takeNotice(group))
+        text += (text.empty() ? "" : "\n") + chatTexts::text("chat.historyNotSaved");
+    if (text.empty()) return;
+    ProgressHUD::show(text, "", ProgressHUDMode::info, ProgressHUDStyle::dark, ProgressHUDMaskType::clear,
+                      ProgressHUDPosition::center, true);
 }
 
 void ChatPageViewController::onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) {

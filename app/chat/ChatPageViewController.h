@@ -138,8 +138,9 @@ private:
     void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
     void reloadAndScroll();
     void bindControls();
-    // Tells the person, once, that the history cannot keep this meeting's messages.
-    void tellHistoryNotSaved();
+    // Tells the person, each once, that an earlier history was found damaged and kept aside
+    // (naming the copy) and that the history cannot keep this meeting's messages.
+    void tellHistoryNotices();
 
     const ChatCollaborators m_collaborators;
     std::shared_ptr<EmojiPopover> m_emojiVc;

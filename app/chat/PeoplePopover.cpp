@@ -8,6 +8,9 @@
 #include "app/chat/Pinyin.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/StateHolders.h"
+#include "platform/foundation/MainBoundWork.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakSelf.h"
 #include "platform/ui/Storyboard.h"
 
 namespace {
@@ -26,7 +29,12 @@ std::shared_ptr<PeoplePopover> PeoplePopover::create(std::shared_ptr<HSEngineObj
 }
 
 PeoplePopover::PeoplePopover(std::shared_ptr<HSEngineObj> engine)
-    : pf::ui::ViewController(kNibName), m_engine(std::move(engine)) {}
+    : pf::ui::ViewController(kNibName), m_engine(std::move(engine)) {
+    m_readMembers = [facade = m_engine](const std::string& group,
+                                        std::vector<std::shared_ptr<HSGroupMemberInfo>>& out) {
+        return facade ? facade->getConversationMemberList(group, false, out) : 1;
+    };
+}
 
 void PeoplePopover::registerNibs() {
     pf::ui::Nib::registerNib(kNibName, [](pf::ui::Responder& owner) {
@@ -98,7 +106,14 @@ void PeoplePopover::viewDidLoad() {
 
 void PeoplePopover::viewWillAppear() {
     ViewController::viewWillAppear();
+    m_shown = true;
     if (auto search = searchFd()) search->setStringValue("");
+    if (m_listStale) getMemberList();
+}
+
+void PeoplePopover::viewDidDisappear() {
+    ViewController::viewDidDisappear();
+    m_shown = false;
 }
 
 void PeoplePopover::reload() {
@@ -110,6 +125,7 @@ void PeoplePopover::refreshConversationMemberList() {
     members.clear();
     reload();
     DDlogWrapper::info("IM refreshConversationMemberList");
+    m_listStale = false; // the list asked for now, or none, is what the picker shows
     auto spinner = waitView();
     if (spinner) {
         spinner->setHidden(false);
@@ -124,39 +140,94 @@ void PeoplePopover::refreshConversationMemberList() {
     }
 }
 
-bool PeoplePopover::readMembers(std::vector<std::shared_ptr<HSGroupMemberInfo>>& out) const {
-    const std::string group = StringClass::getGroupID().value_or("");
-    return m_engine && m_engine->getConversationMemberList(group, false, out) == 0;
-}
-
 void PeoplePopover::getMemberList() {
     (void)view();
-    members.clear();
-    if (auto spinner = waitView()) {
-        spinner->stopAnimation();
-        spinner->setHidden(true);
+    if (!m_shown) {
+        // Nobody sees the rows: a service's every list would otherwise cost a read of every
+        // member, all of them waiting for the member writer.
+        m_listStale = true;
+        return;
     }
-    members.push_back(everybody());
-    std::vector<std::shared_ptr<HSGroupMemberInfo>> read;
-    if (readMembers(read)) members.insert(members.end(), read.begin(), read.end());
-    resultArray = members;
-    reload();
+    m_listStale = false;
+    requestRead(ReadFor::list);
 }
 
-void PeoplePopover::textValueChanged() {
-    resultArray.clear();
-    auto search = searchFd();
-    const std::string text = search ? search->stringValue() : std::string();
-    if (!text.empty()) {
-        for (const auto& member : members)
-            if (member && pinyin::matches(member->name, text)) resultArray.push_back(member);
-    } else {
-        std::vector<std::shared_ptr<HSGroupMemberInfo>> read;
-        if (readMembers(read)) {
+void PeoplePopover::requestRead(ReadFor purpose) {
+    // One read serves both: the list's rows are what an emptied search shows too.
+    m_wanted = m_wanted == ReadFor::list ? ReadFor::list : purpose;
+    if (purpose == ReadFor::emptiedSearch) m_wantedEdits = m_searchEditCount;
+    if (!m_reading) scheduleRead(); // else it starts on its turn, or follows the one under way
+}
+
+void PeoplePopover::scheduleRead() {
+    m_reading = true;
+    pf::dispatchMain([weak = pf::weakSelf(this)] {
+        if (auto self = weak.lock()) self->startRead();
+    });
+}
+
+void PeoplePopover::startRead() {
+    const ReadFor purpose = m_wanted.value_or(ReadFor::list);
+    m_wanted.reset();
+    const std::uint64_t edits = m_wantedEdits;
+    const std::string group = StringClass::getGroupID().value_or("");
+    // Marked, so the display settles with these rows.
+    auto marked = std::make_shared<pf::MainBoundWork>();
+    pf::dispatchGlobal(
+        [weak = pf::weakSelf(this), reader = m_readMembers, group, purpose, edits, marked]() mutable {
+            // Worker: the facade's read; nothing of the picker is touched here.
+            std::vector<std::shared_ptr<HSGroupMemberInfo>> read;
+            const bool ok = reader && reader(group, read) == 0;
+            // The reader goes back with the result, so its last holder lets it go on the main thread.
+            pf::dispatchMain(
+                [weak, reader = std::move(reader), purpose, edits, ok, read = std::move(read)]() mutable {
+                    if (auto self = weak.lock()) self->applyRead(purpose, edits, ok, std::move(read));
+                });
+            marked.reset(); // posted: the display's settling now runs it
+        });
+}
+
+void PeoplePopover::applyRead(ReadFor purpose, std::uint64_t searchEdits, bool ok,
+                              std::vector<std::shared_ptr<HSGroupMemberInfo>> read) {
+    m_reading = false;
+    if (purpose == ReadFor::list) {
+        members.clear();
+        if (auto spinner = waitView()) {
+            spinner->stopAnimation();
+            spinner->setHidden(true);
+        }
+        members.push_back(everybody());
+        if (ok) members.insert(members.end(), read.begin(), read.end());
+        resultArray = members;
+        reload();
+    } else if (searchEdits == m_searchEditCount) {
+        // An emptied search shows everybody and the members, or nothing when they cannot be read.
+        resultArray.clear();
+        if (ok) {
             resultArray.push_back(everybody());
             resultArray.insert(resultArray.end(), read.begin(), read.end());
         }
+        members = resultArray;
+        reload();
     }
+    if (!m_wanted) return;
+    if (!m_shown) {
+        // Hidden meanwhile: a list is read when the picker appears, a search is over.
+        m_listStale = m_listStale || m_wanted == ReadFor::list;
+        m_wanted.reset();
+        return;
+    }
+    scheduleRead();
+}
+
+void PeoplePopover::textValueChanged() {
+    ++m_searchEditCount;
+    auto search = searchFd();
+    const std::string text = search ? search->stringValue() : std::string();
+    if (text.empty()) return requestRead(ReadFor::emptiedSearch);
+    resultArray.clear();
+    for (const auto& member : members)
+        if (member && pinyin::matches(member->name, text)) resultArray.push_back(member);
     members = resultArray;
     reload();
 }

@@ -36,14 +36,17 @@ public:
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info) override {
         post([info](hssdk& w) { w.onJoinConversationSucceed(info); });
     }
-    // The listeners' events. A received message and a history that cannot keep messages are
-    // noted first, here, so a listener (and a window that starts listening later) finds them.
+    // The listeners' events. A received message, a history that cannot keep messages and an
+    // earlier one kept aside are noted first, here, so a listener (and a window that starts
+    // listening later) finds them.
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
         if (message) m_session->addReceived(*message);
         broadcast([message](HSDelegate& l) { l.onMessageReciveData(message); });
     }
     void onHSError(std::shared_ptr<HSError> error) override {
         if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
+        if (error && error->type == HSError::kHistoryKeptAside && !error->args.empty())
+            m_session->noteHistoryKeptAside(error->args.front());
         broadcast([error](HSDelegate& l) { l.onHSError(error); });
     }
     void onMessageSendSucceed(std::shared_ptr<MessageState> state) override {

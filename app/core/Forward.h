@@ -4,6 +4,7 @@
 class AppLog;
 class BoolClass;
 class DDlogWrapper;
+class DispatchQueue;
 class FileManager;
 class InfoDictionary;
 class KPUtils;

@@ -6,15 +6,20 @@
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "app/core/DDlogWrapper.h"
 #include "app/core/HTTPTransfer.h"
@@ -113,10 +118,62 @@ HTTPTransfer::Receiver intoText(std::string& body) {
             nullptr};
 }
 
+// One file descriptor, closed with it.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 // A name for a file in Documents: one path component, not hidden, not "." or "..".
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name.front() != '.' && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+// The partial files of downloads: ".download-" and the six letters or digits mkostemp puts in
+// place of its "XXXXXX". A running download holds a lock on its own, so another that starts
+// (in this process or another) can tell its file from one a killed run left behind.
+constexpr std::string_view kPartialPrefix = ".download-";
+constexpr std::size_t kPartialRandom = 6;
+
+bool isPartialName(const std::string& name) {
+    if (name.size() != kPartialPrefix.size() + kPartialRandom || !name.starts_with(kPartialPrefix))
+        return false;
+    return std::all_of(name.begin() + kPartialPrefix.size(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes from `folder` the partial files that downloads cut off by a kill or a power loss left:
+// regular files of the partial name (links, folders and other names stay), made by this user,
+// that no running download holds. Returns how many went.
+int removeStalePartials(const fs::path& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (!isPartialName(name)) continue;
+        const std::string path = entry->path().string();
+        // Not followed when it is a link; a FIFO does not hold the open up.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 // A receiver that writes into `file`, reporting each new fraction of the expected size.
@@ -247,11 +304,18 @@ HTTPRequestId HTTPManager::downLoadFile(const std::string& url, HTTPDownload tar
         if (!isPlainFileName(name)) return fail(request.url + ": \"" + name + "\" is not a plain file name");
         auto documents = pf::Paths::documents();
         if (!documents || !fs::is_directory(*documents)) return fail(request.url + ": no Documents folder");
+        if (const int stale = removeStalePartials(*documents); stale > 0)
+            DDlogWrapper::info("downLoadFile: removed " + std::to_string(stale) +
+                               " partial file(s) of downloads that were cut off");
         // A fresh, unpredictable name (mode 0600) that no other program can have made for us.
-        std::string pattern = (*documents / ".download-XXXXXX").string();
+        std::string pattern = (*documents / (std::string(kPartialPrefix) + "XXXXXX")).string();
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) return fail(request.url + ": no partial file in Documents");
         const fs::path partial = pattern;
+        // Held until the file has its name or is gone: the lock tells a running download's file
+        // from a stale one. A second descriptor keeps it past the fclose below.
+        const UniqueFd held(::dup(fd));
+        if (held.get() >= 0) (void)::flock(held.get(), LOCK_EX);
         std::error_code ec;
         std::FILE* file = ::fdopen(fd, "wb");
         if (file == nullptr) {

@@ -74,6 +74,8 @@ public:
     // (the download fails) or replaced, as `target.existing` says; a folder there is never
     // replaced. Success gives the saved path; every failure (a refused address, an HTTP error,
     // over maxDownloadBytes, a cancel) gives 0 and a log line. Progress gives the fraction done.
+    // Before it starts, the partial files of downloads a kill or a power loss cut off are removed
+    // from Documents: only files of that private name that no running download holds.
     HTTPRequestId downLoadFile(const std::string& url, HTTPDownload target,
                                std::function<void(const std::string& path)> success,
                                std::function<void(long status)> failure,

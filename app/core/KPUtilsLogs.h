@@ -8,12 +8,13 @@
 
 class KPUtilsLogs {
 public:
-    // Rotates Documents/Log/KPLOG.log when it is larger than 20,000,000 bytes (the copy becomes
-    // KPLOG2.log; KPLOG.log is removed only when the copy succeeded), then reopens standard
-    // output and standard error onto KPLOG.log in append mode: at the first call, and later only
-    // when this call rotated the log (the streams already append to it otherwise). Documents/Log
-    // is created first; when KPLOG.log cannot be opened the streams stay where they were and the
-    // next call tries again. Main thread.
+    // Rotates Documents/Log/KPLOG.log when it is larger than 20,000,000 bytes (it becomes
+    // KPLOG2.log, replacing that; when it cannot, it stays), then reopens standard output and
+    // standard error onto KPLOG.log in append mode: at the first call, and later only when this
+    // call rotated the log (the streams already append to it otherwise). From then on the log
+    // is also rotated by size during the run (ProcessLog). Documents/Log is created first; when
+    // KPLOG.log cannot be opened the streams stay where they were and the next call tries again.
+    // Main thread.
     static void saveNewLogWhenOldLogTooBig();
 
     // Rotates Documents/UILog/KPUILOG.log the same way at start-up, before the rolling file

@@ -201,6 +201,11 @@ void HomeVC::showProfileWindow() {
     profile->makeKeyAndOrderFront();
     auto home = window();
     if (home) home->addChildWindow(profile);
+    // It has no close button: a click into this view closes it (mouseDown), on the tab shown.
+    for (const auto& tab : {meetingView(), contactView(), settingView()})
+        if (tab && !tab->isHidden())
+            profile->setAutomationWayOut("a click into the home window closes it: click " +
+                                         tab->identifier());
     if (auto filler = seam::controller<ProfileWindowSeam>(windowCenter::Window::userInfoWindow, "userHeadBtn"))
         filler->setUserInfo();
     if (!home) return;

@@ -4,6 +4,8 @@
 // and the pickers, menu, toast, paging, card and rename panel hidden where they open.
 #include "app/video/VideoHomeViewController.h"
 
+#include <string_view>
+
 namespace {
 
 using pf::ui::Rect;
@@ -37,6 +39,32 @@ std::shared_ptr<pf::ui::LayoutConstraint> constraint(pf::ui::View& holder, const
 }
 
 } // namespace
+
+// The "more" panel over the "more" button: the secondary commands, one a row from the top. Each
+// shows or hides by the settings and the call's state as before; the panel opens with "more".
+void VideoHomeViewController::addMenu(pf::ui::View& root, double moreX) {
+    using VC = VideoHomeViewController;
+    auto bind = [this](auto member) { return [this, member](auto view) { (this->*member)(view); }; };
+    constexpr double kRow = 36;
+    constexpr int kRows = 5;
+    constexpr double kMenuWidth = 160;
+    constexpr double kMenuHeight = kRows * kRow + 8;
+    auto menu = place(root, pf::ui::View::create({moreX - 40, kBarHeight, kMenuWidth, kMenuHeight}),
+                      "menuViewBg", bind(&VC::setMenuViewBg));
+    menu->setHidden(true);
+    int row = 0;
+    auto nextRow = [&] {
+        ++row;
+        return Rect{8, kMenuHeight - 4 - kRow * row, kMenuWidth - 16, kRow - 4};
+    };
+    place(*menu, QNSTAnswerButton::create(nextRow()), "switchAudioBtn", bind(&VC::setSwitchAudioBtn));
+    place(*menu, QNSTAnswerButton::create(nextRow()), "changeNameBtn", bind(&VC::setChangeNameBtn));
+    // The small-video reopener shows only once the small video was minimised; the vote once the
+    // meeting invites to one; the grouping page to a host the settings permit it.
+    place(*menu, pf::ui::Button::create(nextRow()), "showLocalBtn", bind(&VC::setShowLocalBtn))->setHidden(true);
+    place(*menu, QNSTAnswerButton::create(nextRow()), "voteBtn", bind(&VC::setVoteBtn))->setHidden(true);
+    place(*menu, pf::ui::Button::create(nextRow()), "groupBtn", bind(&VC::setGroupBtn))->setHidden(true);
+}
 
 void VideoHomeViewController::loadView() {
     auto root = pf::ui::View::create({0, 0, kWidth, kHeight});
@@ -104,20 +132,17 @@ void VideoHomeViewController::loadView() {
         {"videoLayoutBtn", &VC::setVideoLayoutBtn},
         {"chatBtn", &VC::setChatBtn},
         {"moreBtn", &VC::setMoreBtn},
-        {"switchAudioBtn", &VC::setSwitchAudioBtn},
-        {"changeNameBtn", &VC::setChangeNameBtn},
-        {"voteBtn", &VC::setVoteBtn},
         {"callendBtn", &VC::setCallendBtn},
     };
     double x = 16;
+    double moreX = x;
     for (const Command& command : commands) {
+        if (std::string_view(command.name) == "moreBtn") moreX = x;
         place(*bottom, QNSTAnswerButton::create({x, 8, kButton + 24, kButton}), command.name,
               bind(command.set));
         x += kButton + 32;
     }
     place(*bottom, pf::ui::Button::create({x, 8, kButton, kButton}), "handBtn", bind(&VC::setHandBtn));
-    place(*bottom, pf::ui::Button::create({x + kButton + 8, 8, kButton, kButton}), "groupBtn",
-          bind(&VC::setGroupBtn));
     place(*bottom, pf::ui::Button::create({16, 8, kButton, kButton}), "cancelVideo",
           bind(&VC::setCancelVideo));
     // The unread badge shows only once the meeting's chat is joined and something is unread.
@@ -125,11 +150,8 @@ void VideoHomeViewController::loadView() {
           bind(&VC::setMsgCount))
         ->setHidden(true);
 
-    // Over the video: the small-video reopener, the paging, the toast, the pickers, the menu,
-    // the conference card and the rename panel.
-    place(*root, pf::ui::Button::create({kWidth - 56, kHeight - 96, 40, 40}), "showLocalBtn",
-          bind(&VC::setShowLocalBtn))
-        ->setHidden(true);
+    // Over the video: the paging, the toast, the pickers, the "more" panel, the conference card
+    // and the rename panel.
     auto paging = place(*root, pf::ui::View::create({kWidth / 2 - 40, kBarHeight + 8, 80, 24}),
                         "pageNumberView", bind(&VC::setPageNumberView));
     place(*paging, label({0, 0, 80, 24}), "pageNumberValue", bind(&VC::setPageNumberValue));
@@ -147,9 +169,7 @@ void VideoHomeViewController::loadView() {
     place(*root, CameraDevicesView::create({176, kBarHeight, 205, 64}), "cameraDevicesView",
           bind(&VC::setCameraDevicesView))
         ->setHidden(true);
-    place(*root, pf::ui::View::create({kWidth - 200, kBarHeight, 160, 120}), "menuViewBg",
-          bind(&VC::setMenuViewBg))
-        ->setHidden(true);
+    addMenu(*root, moreX);
     place(*root, ConfInfoWidget::create({372, kHeight - kTopHeight - 200, 360, 200}), "confInfoView",
           bind(&VC::setConfInfoView))
         ->setHidden(true);

@@ -162,6 +162,8 @@ protected:
 private:
     enum class TearDown { callEnd, reLogin };
     void styleControls();
+    // The scene's "more" panel, over the "more" button at `moreX` (VideoHomeScene.cpp).
+    void addMenu(pf::ui::View& root, double moreX);
     void observeFullScreen();
     void trackPointer();
     // The watermark and the hold banner stay above the video area and the audio background.

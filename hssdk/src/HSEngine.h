@@ -198,8 +198,9 @@ private:
     // Tells every topic the connection was lost.
     void leaveAllTopics();
     // Engine's thread, for every event: a message over the size limit that was dropped (it may
-    // have been a member list) or a member-list query that failed, other than by the connection's
-    // loss, tells every topic awaiting its member list that it cannot be taken.
+    // have been a member list) tells every topic awaiting its member list that it cannot be
+    // taken; a member-list query that failed, other than by the connection's loss, tells the
+    // topic it asked about.
     void noteMemberListLoss(const HSThreadMsg& event);
 
     HSWebsocketClient* m_client; // not owned

@@ -122,7 +122,7 @@ int HSEngineManager::login(const char* host, int port, const char* scheme, const
     // database every one of them would be lost.
     const std::string historyFailure = openHistory();
     const int result = m_engine->login(host, port, scheme, userName, secret);
-    reportHistoryFailure(historyFailure);
+    reportHistory(historyFailure);
     return result;
 }
 
@@ -135,7 +135,7 @@ int HSEngineManager::anonymousLogin(const char* host, int port, const char* disp
     const std::string historyFailure = openHistory();
     hs_message(kTag, "%s: %s", "anonymousLogin", orEmpty(displayName));
     const int result = m_engine->anonymous_login(host, port, displayName, orEmpty(externalInfo));
-    reportHistoryFailure(historyFailure);
+    reportHistory(historyFailure);
     return result;
 }
 
@@ -157,7 +157,7 @@ int HSEngineManager::anonymousLoginWithGroupID(const char* host, int port, const
     if (loginType == LOGIN_USER_TYPE_DEVICE_ID) kind = ANON_USER_DEVICEID;
     const int result =
         m_engine->anonymous_login(host, port, displayName, externalInfo, kind, orEmpty(groupId));
-    reportHistoryFailure(historyFailure);
+    reportHistory(historyFailure);
     return result;
 }
 
@@ -169,7 +169,15 @@ std::string HSEngineManager::openHistory() {
     return failure;
 }
 
-void HSEngineManager::reportHistoryFailure(const std::string& failure) {
+void HSEngineManager::reportHistory(const std::string& failure) {
+    if (const std::string aside = m_sqlite->takeKeptAside(); !aside.empty()) {
+        HSError error;
+        error.type = hs::common::HS_ERROR_HISTORY_KEPT_ASIDE;
+        error.reason = "history kept aside";
+        error.msg = "an earlier chat history was damaged and is kept as " + aside + "; a new one was started";
+        error.args = {aside};
+        m_engine->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
+    }
     if (failure.empty()) return;
     postHistoryError("the chat history cannot be opened, so no message is kept: " + failure);
 }
@@ -190,6 +198,7 @@ void HSEngineManager::postHistoryError(std::string msg) {
 void HSEngineManager::logout() {
     m_engine->logout();
     m_sqlite->im_sqlite_close();
+    m_delivered.clear(); // the next sign-in's history decides afresh what it has shown
 }
 
 int HSEngineManager::connect(const char* host, const char* path, int port) {

@@ -8,6 +8,7 @@
 // never held across a call into the engine or the database.
 #pragma once
 
+#include "DeliveredMessages.h"
 #include "HSSqlite.h"
 #include "IHSEngine.h"
 #include "IHSEventHandler.h"
@@ -156,10 +157,12 @@ private:
     void waitForSendsInProgress();
     // Opens the history for a sign-in; why it cannot be opened, or "" (also when open already).
     std::string openHistory();
-    // Tells the handlers, as an HS_ERROR_HISTORY error, that the history could not be opened: the
+    // Tells the handlers what the sign-in's open of the history met: an earlier file found
+    // damaged and kept aside (at this open or the last close), as an HS_ERROR_HISTORY_KEPT_ASIDE
+    // error naming the copy, once; and `failure`, when not "", as an HS_ERROR_HISTORY error: the
     // sign-in goes on, messages are exchanged but not kept. Posted once the sign-in has started
-    // the engine's threads, which carry it to the handlers.
-    void reportHistoryFailure(const std::string& failure);
+    // the engine's threads, which carry them to the handlers.
+    void reportHistory(const std::string& failure);
     // Posts an HS_ERROR_HISTORY error with msg to the engine's thread, which tells the handlers.
     void postHistoryError(std::string msg);
 
@@ -167,6 +170,7 @@ private:
     std::unique_ptr<HSWebsocketClient> m_client;
     std::unique_ptr<HSEngine> m_engine;
     std::unique_ptr<HSSqlite> m_sqlite;
+    DeliveredMessages m_delivered; // the received messages delivered since the sign-in; thread-safe
 
     // Held from publishing a message until its row carries the message id; the acknowledgement
     // and the failure of a publish pass it first, so a fast reply always finds its row.

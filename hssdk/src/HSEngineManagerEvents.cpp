@@ -10,6 +10,7 @@
 #include "HSMessageContent.h"
 #include "HSSqlite.h"
 #include "HSTopic.h"
+#include "HSUtils.h"
 
 namespace hs::engine {
 
@@ -73,7 +74,8 @@ void HSEngineManager::senderFromTopic(HSMessageBody& body) {
     body.name = subscription.publicPart.fn;
     const auto& photo = subscription.publicPart.photo.values;
     const auto data = photo.find("data");
-    if (data != photo.end() && !data->second.empty()) body.external_info = data->second;
+    // Only an id is taken, as for the stored members: anything else would travel with every message.
+    if (data != photo.end() && HSUtils::isExternalId(data->second)) body.external_info = data->second;
 }
 
 bool HSEngineManager::decodeReceivedText(HSMessageBody& message) {
@@ -100,11 +102,13 @@ void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     // duplicate (result 1) is not supported. The row is written by the next group commit, which
     // every read of the history waits for. A text the history cannot keep (it is not open, or
     // the write fails later and is reported then) still reaches the handlers as received: they
-    // are the only ones left who can show it.
+    // are the only ones left who can show it. Such a history cannot tell a copy the service
+    // sends again after a reconnection either: what this sign-in delivered already can.
     const bool supported = decodeReceivedText(body);
     const int result = supported ? m_sqlite->im_queue_received_message(body) : HS_SQLITE_FAILED;
     const bool stored = supported && result == HS_SQLITE_OK;
-    const bool delivered = supported && result != HS_SQLITE_EXISTS;
+    const bool delivered =
+        supported && result != HS_SQLITE_EXISTS && m_delivered.noteNew(body.groupId, body.seq);
     if (stored) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_pSeq == 0) {

@@ -6,6 +6,7 @@
 #include "HSLog.h"
 #include "HSSqlite.h"
 #include "HSTopic.h"
+#include "HSUtils.h"
 
 #include <memory>
 
@@ -19,7 +20,8 @@ HSUserInfo HSEngineManager::getUserInfo() {
     info.userName = description.publicPart.fn;
     info.userId = m_engine->getUID();
     info.online = me->isOnline();
-    info.externalInfo = description.publicPart.photo.getData();
+    // Taken as the members' ids are, so the own member row and the own id agree.
+    info.externalInfo = HSUtils::externalIdFrom(description.publicPart.photo.getData());
     return info;
 }
 

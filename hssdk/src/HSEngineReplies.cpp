@@ -74,6 +74,9 @@ void reportSuccess(const HSServerMsgHandler& handler, HSThread* engine, ServerMe
 
 void GetTopicSubsMsgHandler::onSucess(ServerMessage* reply) {
     reportSuccess(*this, m_engine, reply, HS_MSG_NOTIFIER_GET_TOPIC_SUB_OK);
+    // The question is settled: a list, if it brought one, is routed to the topic right after.
+    if (auto* engine = dynamic_cast<HSEngine*>(m_engine))
+        if (std::shared_ptr<HSTopic> topic = engine->getTopic(m_topic)) topic->memberListAnswered();
 }
 
 void DelTopicMsgHandler::onSucess(ServerMessage* reply) {

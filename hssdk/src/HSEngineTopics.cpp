@@ -123,12 +123,17 @@ void HSEngine::noteMemberListLoss(const HSThreadMsg& event) {
     auto info = event.firstPayloadAs<HSEventErrorInfo>();
     if (!info) return;
     const HSError& error = info->error;
-    // A lost connection fails its queries too; the new subscription asks again.
-    const bool lost = error.type == hs::common::HS_ERROR_MESSAGE_TOO_LARGE ||
-                      (error.type == hs::common::HS_ERROR_GET_SUBS && error.code != 503);
-    if (!lost) return;
-    for (auto& [name, topic] : getTopics())
-        topic->memberListFailed();
+    if (error.type == hs::common::HS_ERROR_MESSAGE_TOO_LARGE) {
+        // Nothing of a dropped message is read, so whose list it was is not known: every topic
+        // that awaits one may have lost it.
+        for (auto& [name, topic] : getTopics())
+            topic->memberListFailed();
+        return;
+    }
+    // A lost connection fails its queries too; the new subscription asks again. Any other
+    // failure concerns the topic asked about alone.
+    if (error.type != hs::common::HS_ERROR_GET_SUBS || error.code == 503) return;
+    if (std::shared_ptr<HSTopic> topic = getTopic(error.topic)) topic->memberListFailed();
 }
 
 std::string HSEngine::subscribe(const std::string& name, const MsgGetMeta& query) {
@@ -148,7 +153,7 @@ std::string HSEngine::get(const std::string& name, const MsgGetMeta& query) {
     request->topic = name;
     if (std::shared_ptr<HSTopic> topic = getTopic(name)) request->ims = topic->updated();
     request->get = query;
-    return sendTracked(request, std::make_unique<GetTopicSubsMsgHandler>(this));
+    return sendTracked(request, std::make_unique<GetTopicSubsMsgHandler>(this, name));
 }
 
 std::string HSEngine::publish(const std::string& name, const std::string& content) {

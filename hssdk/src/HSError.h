@@ -1,6 +1,7 @@
 // The one record in which every failure reaches the library's user: the engine's lost
 // connection, failed connection attempts, messages dropped as too large, a chat history that
-// cannot be opened or written, failed requests (filled from the failed reply) and account-client failures.
+// cannot be opened or written or was found damaged and kept aside, failed requests (filled
+// from the failed reply) and account-client failures.
 // A plain copyable value; a new record has every field empty or zero.
 #pragma once
 
@@ -25,9 +26,10 @@ enum _HS_ERROR_TYPE : int32_t {
     HS_ERROR_DEL_TOPIC = 11,
     // 12 is not used.
     HS_ERROR_SET_SUB = 13,
-    HS_ERROR_CONNECT = 14,           // an attempt to connect failed: code from below, reason in words
-    HS_ERROR_MESSAGE_TOO_LARGE = 15, // a message from the service over the size limit (code) was dropped
-    HS_ERROR_HISTORY = 16,           // the chat history cannot be opened or written: not kept (msg says why)
+    HS_ERROR_CONNECT = 14,            // an attempt to connect failed: code from below, reason in words
+    HS_ERROR_MESSAGE_TOO_LARGE = 15,  // a message from the service over the size limit (code) was dropped
+    HS_ERROR_HISTORY = 16,            // the chat history cannot be opened or written: not kept (msg says why)
+    HS_ERROR_HISTORY_KEPT_ASIDE = 17, // a damaged history was kept aside (args[0] its copy); a new one works
 };
 
 // The code of an HS_ERROR_CONNECT error: at which step the attempt failed.
@@ -52,7 +54,7 @@ struct HSError {
     std::string msg;               // failure text
     std::string reason;            // short reason, such as "disconnected" or "timeout"
     std::vector<std::string> args; // extra arguments (account client only)
-    std::string topic;             // the topic of a failed subscription
+    std::string topic;             // the topic of a failed subscription or member-list query
 };
 
 } // namespace hs::engine

@@ -22,15 +22,9 @@ constexpr size_t kMaxAckRun = 256;
 
 // The service's own administrator account is never reported as a member.
 constexpr const char* kAdminName = "Tharnex IM Admin";
-
-void fillMember(HSGroupMemberInfo& member, const Subscription& subscription) {
-    member.name = subscription.publicPart.fn;
-    member.hsuserId = subscription.user;
-    auto photo = subscription.publicPart.photo.values.find("data");
-    member.kpuserId = photo == subscription.publicPart.photo.values.end() ? std::string() : photo->second;
-    member.imageUrl.clear();
-    member.online = subscription.online ? 1 : 0;
-}
+// Members whose refused external id is logged by name; past them one line says the rest are not,
+// so a service naming ever new members cannot grow the list or the log without bound.
+constexpr size_t kMaxRefusedLogged = 1024;
 
 } // namespace
 
@@ -284,6 +278,35 @@ void HSEventNotifier::notifyRegister(bool connected) {
         hs_message("%s: HS_MSG_WS_CONNECTED", "process");
     else
         hs_message("%s: HS_MSG_WS_DISCONNECTED", "process");
+}
+
+void HSEventNotifier::fillMember(HSGroupMemberInfo& member, const Subscription& subscription) {
+    member.name = subscription.publicPart.fn;
+    member.hsuserId = subscription.user;
+    member.kpuserId = externalIdOf(subscription);
+    member.imageUrl.clear();
+    member.online = subscription.online ? 1 : 0;
+}
+
+std::string HSEventNotifier::externalIdOf(const Subscription& subscription) {
+    const auto& photo = subscription.publicPart.photo.values;
+    const auto data = photo.find("data");
+    if (data == photo.end() || data->second.empty()) return std::string(1, '0'); // a member without one
+    if (HSUtils::isExternalId(data->second)) return data->second;
+    // Anything else (a picture of a megabyte, say) would travel with every message of the member
+    // and be stored in every row: refused, told once per member rather than per list or message.
+    if (m_refusedLogged.size() < kMaxRefusedLogged) {
+        if (m_refusedLogged.insert(subscription.user).second)
+            hs_warning("%s: member %s: its external id is not a decimal number of at most 20 digits (%zu "
+                       "bytes), taken as \"0\"",
+                       "process", subscription.user.c_str(), data->second.size());
+    } else if (!m_refusedLogCapped) {
+        m_refusedLogCapped = true;
+        hs_warning("%s: more than %zu members with an external id that is not a number: the others are taken "
+                   "as \"0\" without a line each",
+                   "process", kMaxRefusedLogged);
+    }
+    return std::string(1, '0');
 }
 
 int HSEventNotifier::costSince(int64_t start) const {

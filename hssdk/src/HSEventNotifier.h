@@ -7,10 +7,13 @@
 // posted to it on its thread instead. The notifier does not own handlers.
 #pragma once
 
+#include "Forward.h"
 #include "HSThread.h"
 #include "IHSEventHandler.h"
 
 #include <mutex>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace hs::engine {
@@ -47,10 +50,17 @@ private:
     void notifyMembersUpdated(const HSThreadMsg& message, int64_t start);
     void notifyMembersRenamed(const HSThreadMsg& message, int64_t start);
     void notifyRegister(bool connected);
+    // m_mutex held: a member record from a subscription; its external id as externalIdOf gives it.
+    void fillMember(HSGroupMemberInfo& member, const Subscription& subscription);
+    // m_mutex held: the photo's data when it is an external id, else "0"; a refused one is logged
+    // once per member.
+    std::string externalIdOf(const Subscription& subscription);
     int costSince(int64_t start) const;
 
-    std::mutex m_mutex;                       // guards m_handlers; held while handlers run
-    std::vector<IHSEventHandler*> m_handlers; // m_mutex; not owned
+    std::mutex m_mutex;                              // guards m_handlers; held while handlers run
+    std::vector<IHSEventHandler*> m_handlers;        // m_mutex; not owned
+    std::unordered_set<std::string> m_refusedLogged; // m_mutex; members whose refused external id was logged
+    bool m_refusedLogCapped = false;                 // m_mutex; the list is full and said so
 };
 
 } // namespace hs::engine

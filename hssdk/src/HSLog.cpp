@@ -5,6 +5,7 @@
 // messages never wait for the file. Lock order: s_collectionMutex, then the hand-over's mutex.
 #include "HSLog.h"
 
+#include "ConsoleDigest.h"
 #include "StrPrintf.h"
 
 #include <fcntl.h>
@@ -421,20 +422,17 @@ void HSLog::reset_log_collection() {
 }
 
 void HSLog::collectionHandler(const char* tag, int level, const char* format, va_list arguments) {
+    std::string text = formatString(format, arguments);
     HsLogFunc console = s_consoleFunction.load();
-    if (console && (static_cast<unsigned>(level) & s_consoleMask.load()) != 0) {
-        va_list copy;
-        va_copy(copy, arguments);
-        console(tag, level, format, copy);
-        va_end(copy);
-    }
+    // The console (the program's process log) gets a digest: the files below keep every line.
+    if (console && (static_cast<unsigned>(level) & s_consoleMask.load()) != 0)
+        ConsoleDigest::pass(console, tag, level, format, text);
     LogStamp stamp = currentLogStamp();
     const char* levelName = logLevelName(LogLineStyle::file, level);
     if (!levelName) {
         hs_fatal(kTag, "Bad level !");
         return;
     }
-    std::string text = formatString(format, arguments);
     std::string line = formatLogLine(LogLineStyle::file, stamp, levelName, tag, text.c_str());
     const bool holdable = (static_cast<unsigned>(level) & (HS_LOG_LEVEL_DEBUG | HS_LOG_LEVEL_MESSAGE)) != 0;
     if (t_lines.depth > 0 && holdable) {

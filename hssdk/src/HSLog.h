@@ -1,8 +1,9 @@
 // Library logging: the free tagged logging calls, and HSLog, the process-wide switch board of
 // levels and log collection. With collection on, every line is written to a pair of rotating
 // files path/prefix1.log and path/prefix2.log (each at most about the maximum size), and the lines
-// wanted on the console still go to the previous log function. HSLog also packs both files into
-// path/prefix_log.gz. Any thread may log; set-up calls are made once, at start-up.
+// wanted on the console still go to the previous log function, as a digest (ConsoleDigest: long
+// runs of alike lines counted, long texts cut), since the files have them whole. HSLog also packs
+// both files into path/prefix_log.gz. Any thread may log; set-up calls are made once, at start-up.
 #pragma once
 
 #include "LogCore.h"

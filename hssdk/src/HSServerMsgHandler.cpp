@@ -41,11 +41,20 @@ void HSServerMsgHandler::onFailureWithType(const std::string& msgId, int32_t cod
 
 HS_DEFINE_REPLY_HANDLER(PublishMsgHandler, hs::common::HS_ERROR_PUBLISH)
 HS_DEFINE_REPLY_HANDLER(SetFnMsgHandler, hs::common::HS_ERROR_SET_FN)
-HS_DEFINE_REPLY_HANDLER(GetTopicSubsMsgHandler, hs::common::HS_ERROR_GET_SUBS)
 HS_DEFINE_REPLY_HANDLER(DelTopicMsgHandler, hs::common::HS_ERROR_DEL_TOPIC)
 HS_DEFINE_REPLY_HANDLER(SetSubMsgHandler, hs::common::HS_ERROR_SET_SUB)
 
 #undef HS_DEFINE_REPLY_HANDLER
+
+GetTopicSubsMsgHandler::GetTopicSubsMsgHandler(HSThread* engine, std::string topic)
+    : HSServerMsgHandler(engine), m_topic(std::move(topic)) {
+    setName("GetTopicSubsMsgHandler");
+}
+
+void GetTopicSubsMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                                       const std::string& what) {
+    onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_GET_SUBS, m_topic);
+}
 
 SubscribeMsgHandler::SubscribeMsgHandler(HSThread* engine, uint8_t newTopic, std::string topic)
     : HSServerMsgHandler(engine), m_newTopic(newTopic), m_topic(std::move(topic)) {

@@ -50,7 +50,6 @@ HS_DECLARE_REPLY_HANDLER(PublishMsgHandler);
 // Posts HS_MSG_NOTIFIER_SET_FN_OK, then tells every other topic of the new name.
 HS_DECLARE_REPLY_HANDLER(SetFnMsgHandler);
 // Each posts its own event.
-HS_DECLARE_REPLY_HANDLER(GetTopicSubsMsgHandler);
 HS_DECLARE_REPLY_HANDLER(DelTopicMsgHandler);
 HS_DECLARE_REPLY_HANDLER(SetSubMsgHandler);
 
@@ -75,6 +74,19 @@ public:
     // Clears the engine's login-in-progress flag, then reports HS_ERROR_LOGIN.
     void onFailure(const std::string& msgId, int32_t code, const std::string& text,
                    const std::string& what) override;
+};
+
+// A topic's member-list query (get "sub"). Success posts its event and tells the topic its
+// question is settled. A failure names the topic, so only its waiting messages are let go.
+class GetTopicSubsMsgHandler : public HSServerMsgHandler {
+public:
+    GetTopicSubsMsgHandler(HSThread* engine, std::string topic);
+    void onSucess(ServerMessage* reply) override;
+    void onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                   const std::string& what) override;
+
+private:
+    std::string m_topic; // the topic asked about
 };
 
 class SubscribeMsgHandler : public HSServerMsgHandler {

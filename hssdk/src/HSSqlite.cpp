@@ -13,9 +13,11 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 
 namespace hs::engine {
@@ -32,6 +34,14 @@ void ms_message(const char* format, ...) {
 }
 
 const std::string kSelectMessage = std::string("SELECT ") + kMessageColumns + " FROM ";
+
+// Whether path is a symbolic link whose target does not exist.
+bool isDanglingLink(const std::string& path) {
+    struct stat link {};
+    struct stat target {};
+    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::stat(path.c_str(), &target) != 0 &&
+           errno == ENOENT;
+}
 
 // What a stored content is, once decoded for reading.
 enum class ContentKind {
@@ -169,6 +179,11 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
         // The history holds chat contents: a new file is made readable by its owner only, and
         // SQLite gives its write-ahead log and shared-memory files the same mode.
         int fd = ::open(m_dbPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // A symbolic link whose target is missing: SQLite would make the target with its
+        // default mode. The link is followed as SQLite follows it (the person's own folder holds
+        // it, perhaps to keep the history elsewhere), and the file made there is the owner's.
+        if (fd < 0 && errno == EEXIST && isDanglingLink(m_dbPath))
+            fd = ::open(m_dbPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
         sqlite3* raw = nullptr;
         // m_mutex serialises every use of the connection, so SQLite need not lock it again on
@@ -204,6 +219,7 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
         ms_error("%s() %s; kept it as %s and started a new history", "im_sqlite_open", m_openFailure.c_str(),
                  aside.c_str());
         m_openFailure.clear();
+        m_keptAside = aside;
     }
 }
 
@@ -229,6 +245,11 @@ void HSSqlite::openCheckpointConnection() {
 std::string HSSqlite::lastOpenFailure() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_openFailure;
+}
+
+std::string HSSqlite::takeKeptAside() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_keptAside, std::string());
 }
 
 void HSSqlite::openCheckConnection() {
@@ -278,10 +299,12 @@ void HSSqlite::im_sqlite_close() {
     m_damaged = false;
     std::string error;
     const std::string aside = keepHistoryAside(m_dbPath, error);
-    if (aside.empty())
+    if (aside.empty()) {
         ms_error("%s() %s is damaged; %s", "im_sqlite_close", m_dbPath.c_str(), error.c_str());
-    else
-        ms_error("%s() %s is damaged; kept it as %s", "im_sqlite_close", m_dbPath.c_str(), aside.c_str());
+        return;
+    }
+    ms_error("%s() %s is damaged; kept it as %s", "im_sqlite_close", m_dbPath.c_str(), aside.c_str());
+    m_keptAside = aside;
 }
 
 int HSSqlite::im_request_msg_uuid(const std::string& msgId) {

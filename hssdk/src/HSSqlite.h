@@ -97,15 +97,20 @@ public:
     // result. Does not open the file.
     virtual int im_storage_init(const std::string& dir);
     // true only when this call opened the file (created 0600 with its journal files when new,
-    // indexes added to older message tables); false when it is already open, when
-    // im_storage_init was never called, when SQLite cannot open it or can only read it (logged).
+    // also where a symbolic link of that name leads; indexes added to older message tables);
+    // false when it is already open, when im_storage_init was never called, when SQLite cannot
+    // open it or can only read it (logged).
     // A damaged file (no database, or pages that do not read back) is kept aside whole as
-    // "im.db.corrupt-<time>" and a new one is started in its place.
+    // "im.db.corrupt-<time>" (the newest few such copies stay; takeKeptAside names it) and a
+    // new one is started in its place.
     virtual bool im_sqlite_open();
     bool isOpen();
     // Why the last im_sqlite_open could not open the file, in SQLite's words with the path; ""
     // when it opened it or found it open.
     std::string lastOpenFailure();
+    // The path of the copy a damaged file was last kept aside as (by an open or a close), once:
+    // "" when none was made since the last call.
+    std::string takeKeptAside();
     // Writes what is queued, then closes. A file whose damage a write met meanwhile is kept
     // aside then, so the next open starts a new one.
     virtual void im_sqlite_close();
@@ -160,13 +165,15 @@ public:
 
     // Adds member to the current conversation's member table: 0; 1 when a member with that
     // hsuserId is stored (its row, and when online the names on its messages, are brought up to
-    // date, and a new name is reported to the owner); 5 on failure.
+    // date, and a new name is reported to the owner); 5 on failure. Either way a member online
+    // names its messages stored without a name.
     virtual int im_insert_member(HSGroupMemberInfo member);
     // A member list of the current conversation, in the order the service sent it, queued for
     // the store's member writer: returns at once, so the caller (the thread delivering events)
     // never waits for it. The writer stores each list as im_insert_member stores its members
-    // one by one, except that a stored member whose name and online flag are unchanged is not
-    // written again (a presence change touches one row); whatever is queued when it wakes goes
+    // one by one, names of messages included, except that the row of a stored member whose
+    // name and online flag are unchanged is not written again (a presence change touches one
+    // member row); whatever is queued when it wakes goes
     // in one transaction, renames go to the owner's onMembersRenamed. 0 queued, 5 when the
     // file is not open. Until written, its members are found by the lookups of one member
     // (external info, a sender's name, the own member); the member lists and counts wait for it.
@@ -210,6 +217,13 @@ private:
         void operator()(sqlite3* db) const;
     };
     enum class MemberUpdate { none, renamed };
+    // Whether a member was stored before this write: only such a member renames its messages
+    // by its ids; any member stored while online names its messages stored without a name.
+    enum class MemberWas { absent, stored };
+    struct MemberNaming {
+        const HSGroupMemberInfo* member; // online
+        MemberWas was;
+    };
     struct Write; // a queued message write (HSSqliteWrites.cpp)
 
     // Whether table on db holds the message (see im_isexist_msg); false without the table.
@@ -239,16 +253,21 @@ private:
     bool existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update);
     void updateMemberInfoLocked(const HSGroupMemberInfo& member);
     void updateMessageNamesLocked(const HSGroupMemberInfo& member);
+    // The names a member stored (or found stored) gives its messages, as renameMessagesLocked
+    // describes; nothing for a member off line.
+    void nameMessagesLocked(const HSGroupMemberInfo& member, MemberWas was);
     // The member lists (HSSqliteMembers.cpp). The member writer's work: run in one transaction.
     void writeMemberLists(const MemberListQueue::Run& run);
     // m_mutex held, inside the write transaction: lists [begin, end) of run, all of conversation.
     // The SQLite error, or "".
     std::string storeMemberListsLocked(const std::string& conversation, const MemberListQueue::Run& run,
                                        size_t begin, size_t end, std::vector<HSGroupMemberInfo>& renamed);
-    // m_mutex held: gives table the names of members (their messages by sender), the last of
-    // several that match a row winning, as one im_update_msg_info each in turn would.
-    std::string renameMessagesLocked(const std::string& table,
-                                     const std::vector<const HSGroupMemberInfo*>& members);
+    // m_mutex held: gives table's messages the names of members (all online), as storing them
+    // one after the other does: a member stored before renames the messages of its external id
+    // (of its messaging id when it has none, "0"), and every member names the messages of its
+    // messaging id stored without a name (a sender no list named when they came). Where several
+    // match a row, they apply in order. The SQLite error, or "".
+    std::string renameMessagesLocked(const std::string& table, const std::vector<MemberNaming>& members);
     // m_mutex held: makes the conversation's member table and its indexes when missing.
     bool ensureMemberTableLocked(const std::string& conversation, std::string& error);
     HSUserInfo ownUser();
@@ -335,6 +354,7 @@ private:
     bool m_opened = false;
     std::string m_openFailure; // of the last im_sqlite_open; "" when it did not fail
     bool m_damaged = false;    // a write met damage since the open: kept aside at the close
+    std::string m_keptAside;   // the last copy of a damaged file not yet taken; "" none
     std::unique_ptr<sqlite3, Closer> m_db;
     std::unordered_set<std::string> m_indexedTables; // exist here with their indexes
     StatementCache m_statements;                     // of m_db; cleared before it closes

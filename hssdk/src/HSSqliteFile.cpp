@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace hs::engine {
@@ -64,6 +68,86 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The journal files SQLite may keep beside a database, by suffix.
+constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// A copy of a damaged file kept aside: "<file>.corrupt-<stamp>", followed by "-<number>" from
+// the second copy made in one second on.
+struct KeptCopy {
+    std::string stamp; // yyyyMMdd-HHmmss
+    long number = 1;
+    std::string name; // in the file's folder
+    bool operator<(const KeptCopy& other) const {
+        return std::tie(stamp, number) < std::tie(other.stamp, other.number);
+    }
+};
+
+// The stamp and number of a copy from its name after "<file>.corrupt-"; nothing for a name that
+// is no copy's.
+std::optional<KeptCopy> parseCopy(const std::string& rest) {
+    const auto digits = [&](std::size_t from, std::size_t count) {
+        return from + count <= rest.size() && std::all_of(rest.begin() + from, rest.begin() + from + count,
+                                                          [](char c) { return c >= '0' && c <= '9'; });
+    };
+    constexpr std::size_t kStamp = 15; // yyyyMMdd-HHmmss
+    if (!digits(0, 8) || rest.size() < kStamp || rest[8] != '-' || !digits(9, 6)) return std::nullopt;
+    if (rest.size() == kStamp) return KeptCopy{rest, 1, {}};
+    const std::size_t count = rest.size() - kStamp - 1;
+    if (rest[kStamp] != '-' || count == 0 || count > 9 || !digits(kStamp + 1, count)) return std::nullopt;
+    return KeptCopy{rest.substr(0, kStamp), std::stol(rest.substr(kStamp + 1)), {}};
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The copies of file kept aside so far: regular files of a copy's name, oldest first.
+std::vector<KeptCopy> keptCopies(const std::string& file) {
+    namespace fs = std::filesystem;
+    const fs::path path(file);
+    const std::string prefix = path.filename().string() + ".corrupt-";
+    std::vector<KeptCopy> copies;
+    std::error_code ec;
+    for (fs::directory_iterator entry(path.parent_path(), ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !isRegularFile(entry->path().string())) continue;
+        if (auto copy = parseCopy(name.substr(prefix.size()))) {
+            copy->name = name;
+            copies.push_back(std::move(*copy));
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+// Removes every kept copy of file (and its journal files) but the `keep` newest.
+void removeOlderCopies(const std::string& file, std::size_t keep) {
+    const std::vector<KeptCopy> copies = keptCopies(file);
+    if (copies.size() <= keep) return;
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    for (std::size_t i = 0; i + keep < copies.size(); ++i) {
+        const std::string old = (folder / copies[i].name).string();
+        std::remove(old.c_str());
+        for (const char* suffix : kJournalSuffixes)
+            if (isRegularFile(old + suffix)) std::remove((old + suffix).c_str());
+    }
+}
+
+// The name for a copy made now: after every copy of the same second, even when an older one of
+// that second has gone, so the newest copy is always the last in order.
+std::string nextCopyName(const std::string& file, const std::string& now) {
+    long number = 1;
+    for (const KeptCopy& copy : keptCopies(file))
+        if (copy.stamp == now) number = std::max(number, copy.number + 1);
+    const std::string base = file + ".corrupt-" + now;
+    std::string aside = number == 1 ? base : base + "-" + std::to_string(number);
+    while (exists(aside)) // a name taken by something that is no copy
+        aside = base + "-" + std::to_string(++number);
+    return aside;
+}
+
 std::string stamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -97,10 +181,7 @@ HistoryFileCheck checkHistoryFile(sqlite3* db) {
 }
 
 std::string keepHistoryAside(const std::string& file, std::string& error) {
-    const std::string base = file + ".corrupt-" + stamp();
-    std::string aside = base;
-    for (int n = 2; exists(aside); ++n)
-        aside = base + "-" + std::to_string(n);
+    const std::string aside = nextCopyName(file, stamp());
     // The journal files go with it: left behind, SQLite would play the old file's log into the
     // new one. What moved goes back when anything cannot, so the file stays whole.
     std::vector<std::string> moved;
@@ -118,6 +199,7 @@ std::string keepHistoryAside(const std::string& file, std::string& error) {
         }
         moved.emplace_back(suffix);
     }
+    removeOlderCopies(file, kKeptAsideCopies);
     return aside;
 }
 

@@ -4,6 +4,7 @@
 // Internal to HSSqlite; the caller serialises use of the connection.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,9 +36,15 @@ HistoryFileCheck checkHistoryFile(sqlite3* db);
 // Whether a SQLite result code (primary or extended) says the file's content is damaged.
 bool isDamageCode(int code);
 
+// How many damaged files are kept aside at most: the newest, so a file damaged again and again
+// does not fill the disk with copies.
+inline constexpr std::size_t kKeptAsideCopies = 3;
+
 // Renames file, and its "-wal", "-shm" and "-journal" files when present, to
-// "<file>.corrupt-<yyyyMMdd-HHmmss>" (local time; "-2", "-3" ... appended when the name is
-// taken) followed by the same suffixes, so SQLite still opens the kept file with its journal.
+// "<file>.corrupt-<yyyyMMdd-HHmmss>" (local time; "-2", "-3" ... appended for later copies of
+// the same second) followed by the same suffixes, so SQLite still opens the kept file with its journal.
+// Then only the kKeptAsideCopies newest copies of file stay: older ones go with their journal
+// files (regular files of exactly those names only; nothing else in the folder is touched).
 // No connection may have file open. Returns the new path, or "" with error set, in which case
 // the file stays where it was.
 std::string keepHistoryAside(const std::string& file, std::string& error);

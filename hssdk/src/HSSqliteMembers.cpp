@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -107,6 +108,7 @@ int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
                          insert.errorMessage().c_str());
                 return HS_SQLITE_FAILED;
             }
+            nameMessagesLocked(member, MemberWas::absent);
         }
         if (!transaction.commit()) {
             ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(),
@@ -139,8 +141,10 @@ bool HSSqlite::existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate&
     if (!statement.ok()) return true;
     statement.bind(1, member.hsuserId);
     if (statement.step() != SQLITE_ROW) return false;
-    if (member.online != 0) updateMessageNamesLocked(member);
-    if (statement.columnText(0) != member.name) update = MemberUpdate::renamed;
+    const bool renamed = statement.columnText(0) != member.name;
+    statement.reset(); // before the writes below
+    nameMessagesLocked(member, MemberWas::stored);
+    if (renamed) update = MemberUpdate::renamed;
     updateMemberInfoLocked(member);
     return true;
 }
@@ -165,6 +169,12 @@ void HSSqlite::im_update_msg_info(HSGroupMemberInfo member) {
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);
     updateMessageNamesLocked(member);
+}
+
+void HSSqlite::nameMessagesLocked(const HSGroupMemberInfo& member, MemberWas was) {
+    if (member.online == 0) return;
+    const std::string error = renameMessagesLocked(currentConversation(), {{&member, was}});
+    if (!error.empty()) ms_error("%s() error: %s", "im_update_msg_info", error.c_str());
 }
 
 void HSSqlite::updateMessageNamesLocked(const HSGroupMemberInfo& member) {
@@ -412,10 +422,12 @@ std::string HSSqlite::storeMemberListsLocked(const std::string& conversation, co
     }
     const std::string insertSql = "INSERT INTO " + table + "(" + kMemberColumns + ") VALUES(?,?,?,?,?,?);";
     const std::string updateSql = "UPDATE " + table + " SET name = ?,online = ? WHERE hsuserId = ?;";
-    std::vector<const HSGroupMemberInfo*> named; // written while online: their messages take the name
+    std::vector<MemberNaming> named; // stored while online: their messages take the name
     for (size_t i = begin; i < end; ++i) {
         for (const HSGroupMemberInfo& member : run[i]->members) {
             auto known = stored.find(member.hsuserId);
+            const MemberWas was = known == stored.end() ? MemberWas::absent : MemberWas::stored;
+            if (member.online != 0) named.push_back({&member, was});
             if (known == stored.end()) {
                 SqliteStatement insert(m_statements, m_db.get(), insertSql);
                 insert.bindUnchanged(1, member.groupId).bindUnchanged(2, member.name);
@@ -432,55 +444,74 @@ std::string HSSqlite::storeMemberListsLocked(const std::string& conversation, co
                 if (!update.ok() || !update.run()) return update.errorMessage();
                 known->second = Stored{member.name, member.online};
             }
-            if (member.online != 0) named.push_back(&member);
         }
     }
     return renameMessagesLocked(conversation, named);
 }
 
 std::string HSSqlite::renameMessagesLocked(const std::string& table,
-                                           const std::vector<const HSGroupMemberInfo*>& members) {
+                                           const std::vector<MemberNaming>& members) {
     if (members.empty()) return {};
     const std::string quoted = quoteIdentifier(table);
     if (members.size() == 1) {
-        // One member: one statement, as for a single member.
-        const HSGroupMemberInfo& member = *members.front();
-        const bool byUserId = member.kpuserId == "0";
-        SqliteStatement statement(m_statements, m_db.get(),
-                                  "UPDATE " + quoted + " SET name = ? WHERE " +
-                                      (byUserId ? "userId" : "externalInfo") + " = ? AND name <> ?;");
-        statement.bind(1, member.name)
-            .bind(2, byUserId ? member.hsuserId : member.kpuserId)
-            .bind(3, member.name);
-        // No messages yet, no table: nothing to rename.
-        if (statement.ok() && !statement.run()) return statement.errorMessage();
+        // One member: a statement for each rule. Either way its rows end with its name, so the
+        // order of the two does not matter. No messages yet, no table: nothing to rename.
+        const HSGroupMemberInfo& member = *members.front().member;
+        if (members.front().was == MemberWas::stored) {
+            const bool byUserId = member.kpuserId == "0";
+            SqliteStatement statement(m_statements, m_db.get(),
+                                      "UPDATE " + quoted + " SET name = ? WHERE " +
+                                          (byUserId ? "userId" : "externalInfo") + " = ? AND name <> ?;");
+            statement.bind(1, member.name)
+                .bind(2, byUserId ? member.hsuserId : member.kpuserId)
+                .bind(3, member.name);
+            if (statement.ok() && !statement.run()) return statement.errorMessage();
+        }
+        SqliteStatement nameless(m_statements, m_db.get(),
+                                 "UPDATE " + quoted + " SET name = ? WHERE userId = ? AND name = '';");
+        nameless.bind(1, member.name).bind(2, member.hsuserId);
+        if (nameless.ok() && !nameless.run()) return nameless.errorMessage();
         return {};
     }
-    // Many members: one pass over the messages instead of one per member. A member without
-    // external id ("0") names the messages it sent by its messaging id, any other those with its
-    // external id; where several match a row the later in the list wins.
+    // Many members: one pass over the messages instead of statements per member, giving each
+    // row the name the members' statements, run one after the other in list order, would leave.
     SqliteStatement rows(m_statements, m_db.get(),
                          "SELECT rowid, userId, externalInfo, name FROM " + quoted + ";");
     if (!rows.ok()) return {}; // no messages yet
-    std::unordered_map<std::string_view, size_t> byUserId, byExternal;
+    enum Rule { byKey, nameless };
+    std::unordered_map<std::string_view, std::vector<size_t>> byUserId, byExternal, namelessByUserId;
     for (size_t i = 0; i < members.size(); ++i) {
-        if (members[i]->kpuserId == "0")
-            byUserId[members[i]->hsuserId] = i;
-        else
-            byExternal[members[i]->kpuserId] = i;
+        const HSGroupMemberInfo& member = *members[i].member;
+        if (members[i].was == MemberWas::stored)
+            (member.kpuserId == "0" ? byUserId[member.hsuserId] : byExternal[member.kpuserId]).push_back(i);
+        namelessByUserId[member.hsuserId].push_back(i);
     }
-    std::vector<std::pair<int64_t, size_t>> changes; // rowid, member
+    std::vector<std::pair<int64_t, size_t>> changes; // rowid, the member whose name it takes
+    std::vector<std::pair<size_t, Rule>> matching;
     {
         int rc = rows.step();
         for (; rc == SQLITE_ROW; rc = rows.step()) {
-            std::optional<size_t> winner;
-            auto byUser = byUserId.find(rows.columnView(1));
-            if (byUser != byUserId.end()) winner = byUser->second;
-            auto byExternalId = byExternal.find(rows.columnView(2));
-            if (byExternalId != byExternal.end() && (!winner || byExternalId->second > *winner))
-                winner = byExternalId->second;
-            if (winner && rows.columnView(3) != members[*winner]->name)
-                changes.emplace_back(sqlite3_column_int64(rows.get(), 0), *winner);
+            matching.clear();
+            auto add = [&](const auto& index, std::string_view key, Rule rule) {
+                auto found = index.find(key);
+                if (found == index.end()) return;
+                for (size_t i : found->second)
+                    matching.emplace_back(i, rule);
+            };
+            add(byUserId, rows.columnView(1), byKey);
+            add(byExternal, rows.columnView(2), byKey);
+            add(namelessByUserId, rows.columnView(1), nameless);
+            if (matching.empty()) continue;
+            std::sort(matching.begin(), matching.end());
+            const std::string_view before = rows.columnView(3);
+            std::string_view name = before;
+            std::optional<size_t> last;
+            for (const auto& [i, rule] : matching) {
+                if (rule == nameless && !name.empty()) continue;
+                name = members[i].member->name;
+                last = i;
+            }
+            if (last && name != before) changes.emplace_back(sqlite3_column_int64(rows.get(), 0), *last);
         }
         if (rc != SQLITE_DONE) return rows.errorMessage();
         rows.reset(); // before the updates of the same table
@@ -488,7 +519,7 @@ std::string HSSqlite::renameMessagesLocked(const std::string& table,
     for (const auto& [rowid, member] : changes) {
         SqliteStatement update(m_statements, m_db.get(),
                                "UPDATE " + quoted + " SET name = ? WHERE rowid = ?;");
-        update.bindUnchanged(1, members[member]->name).bind(2, rowid);
+        update.bindUnchanged(1, members[member].member->name).bind(2, rowid);
         if (!update.ok() || !update.run()) return update.errorMessage();
     }
     return {};

@@ -100,6 +100,10 @@ std::string HSTopic::getSubscription() {
     MetaGetBuilder builder(this);
     builder.withSub().build();
     awaitList();
+    {
+        Lock lock(m_mutex);
+        m_listQueryOut = true;
+    }
     return m_engine->get(m_name, builder.meta());
 }
 
@@ -187,14 +191,23 @@ void HSTopic::routeMetaSub(const MsgServerMeta& meta) {
     hs_message("%s: topic %s", "routeMetaSub", meta.topic.c_str());
     if (m_engine) m_engine->postMsg(HS_MSG_NOTIFIER_TOPIC_SUBS_INFO, std::make_shared<MsgServerMeta>(meta));
     Lock lock(m_mutex);
-    // A list arrived: a sender it does not name asks again with its next message.
-    m_askedForSender.clear();
+    // A list arrived: the question is answered, and a sender it does not name asks again.
+    m_listQueryOut = false;
     m_awaitingList = false;
     m_listFailed = false;
+    m_unnamedSenders.clear();
     for (const Subscription& subscription : meta.subscriptions) {
         if (m_stopped) return;
         processSub(subscription);
     }
+    // The service sends a topic's messages and lists in order, so a list that comes after a
+    // message and does not name its sender never will: what still waits goes out unnamed, and
+    // those senders' next messages with it until the next list.
+    for (const auto& [sender, queue] : m_waitingData)
+        m_unnamedSenders.insert(sender);
+    if (const size_t senders = releaseWaitingLocked())
+        hs_message("%s: topic %s, the list does not name %zu senders; their messages delivered",
+                   "routeMetaSub", m_name.c_str(), senders);
     if (m_listener) m_listener->onSubsUpdated();
 }
 
@@ -226,7 +239,6 @@ void HSTopic::processSub(Subscription subscription) {
     hs_message("%s, send msg from data queue user %s", "processSub", subscription.user.c_str());
     std::deque<MsgServerData> queue = std::move(waiting->second);
     m_waitingData.erase(waiting);
-    m_askedForSender.erase(subscription.user);
     for (const MsgServerData& data : queue)
         deliver(data);
 }
@@ -241,6 +253,12 @@ void HSTopic::routeData(const MsgServerData& data) {
             if (m_storage) m_storage->msgReceived(this, sender->second, data);
             return deliver(data);
         }
+        if (m_unnamedSenders.count(data.from)) {
+            // The last list did not name the sender: asking again would tell nothing new.
+            hs_message("%s, msg of user %s the member list does not name delivered", "routeData",
+                       data.from.c_str());
+            return deliver(data);
+        }
         if (m_listFailed) {
             // The list that would name the sender cannot be taken: nothing waits for it.
             hs_message("%s, member list unavailable, msg of unknown user %s delivered", "routeData",
@@ -250,9 +268,9 @@ void HSTopic::routeData(const MsgServerData& data) {
             hs_message("%s, push msg to data queue user %s", "routeData", data.from.c_str());
             m_waitingData[data.from].push_back(data);
         }
-        // One member-list query per unknown sender while it is under way (or, the list being
-        // unavailable, until one arrives), not one per message.
-        if (!m_askedForSender.insert(data.from).second) return;
+        // One member-list query at a time, whatever the number of unknown senders: its answer
+        // names every sender the service knows.
+        if (m_listQueryOut) return;
     }
     getSubscription(); // without the lock: the engine looks the topic up
 }
@@ -261,10 +279,21 @@ void HSTopic::memberListFailed() {
     Lock lock(m_mutex);
     if (!m_awaitingList) return;
     m_awaitingList = false;
+    m_listQueryOut = false;
     m_listFailed = true;
     hs_warning("%s: topic %s, the member list cannot be taken; %zu senders' messages delivered",
                "memberListFailed", m_name.c_str(), m_waitingData.size());
-    // In the order they arrived, across senders: the service numbers a topic's messages.
+    releaseWaitingLocked();
+}
+
+void HSTopic::memberListAnswered() {
+    Lock lock(m_mutex);
+    m_listQueryOut = false;
+}
+
+size_t HSTopic::releaseWaitingLocked() {
+    // In seq order across senders: the service numbers a topic's messages.
+    const size_t senders = m_waitingData.size();
     std::vector<MsgServerData> waiting;
     for (auto& [sender, queue] : m_waitingData)
         waiting.insert(waiting.end(), std::make_move_iterator(queue.begin()),
@@ -274,6 +303,7 @@ void HSTopic::memberListFailed() {
                      [](const MsgServerData& a, const MsgServerData& b) { return a.seq < b.seq; });
     for (const MsgServerData& data : waiting)
         deliver(data);
+    return senders;
 }
 
 void HSTopic::deliver(const MsgServerData& data) {
@@ -296,7 +326,7 @@ void HSTopic::topicLeft(bool unsub, int32_t code, const std::string& text) {
     Lock lock(m_mutex);
     hs_message("%s: attached %d", "topicLeft", m_attached ? 1 : 0);
     // Member-list queries of the lost connection will not be answered.
-    m_askedForSender.clear();
+    m_listQueryOut = false;
     if (!m_attached) return;
     m_attached = false;
     if (m_listener) m_listener->onLeave(unsub, code, text);

@@ -1,8 +1,9 @@
 // A conversation on the chat service, known by its name ("me", "fnd", "usr…", "grp…", "new…").
 // The engine keeps one topic per name; the topic keeps the conversation's description and
 // subscribers, holds outgoing messages back until its subscription is confirmed, holds incoming
-// ones back until their sender is known, reports what was received and read, and turns what it
-// learns into events through its listener (HSTopicListener), posted to the engine's thread.
+// ones back until a member list comes after them, reports what was received and read, and turns
+// what it learns into events through its listener (HSTopicListener), posted to the engine's
+// thread.
 // Thread safety: routing runs on the engine's thread, the rest on any thread; every field is
 // guarded by the topic's own mutex, which is taken after the engine's topic-map mutex and never
 // held while the topic calls an engine operation that looks topics up.
@@ -56,6 +57,8 @@ public:
     virtual void routeMeta(const MsgServerMeta& meta);
     virtual void routeData(const MsgServerData& data);
     virtual void routeMetaDesc(const MsgServerMeta& meta);
+    // A member list: a member it adds gets its waiting messages; those of senders it does not
+    // name go out too, unnamed, in seq order.
     virtual void routeMetaSub(const MsgServerMeta& meta);
     // Tells the listener; the dispatch calls it for a ctrl with params {"what": "data", "count"}.
     virtual void allMessagesReceived(int32_t count);
@@ -63,10 +66,13 @@ public:
     void topicLeft(bool unsub, int32_t code, const std::string& text);
     // A member list this topic asked for cannot be taken (a message over the size limit was
     // dropped, or the query failed). When one is awaited, the messages waiting for a sender it
-    // would have named go to the listener now, in the order they arrived, and until a member
-    // list arrives a message from a sender not yet known is delivered at once: no member list
-    // holds the chat back. The members known stay as they are. Engine's thread.
+    // would have named go to the listener now, in seq order, and until a member list arrives a
+    // message from a sender not yet known is delivered at once: no member list holds the chat
+    // back. The members known stay as they are. Engine's thread.
     void memberListFailed();
+    // The member-list query was answered (its list, if any, is routed next): the next unknown
+    // sender asks again. Engine's thread.
+    void memberListAnswered();
 
     virtual void setTopicLisenter(std::unique_ptr<HSTopicListener> listener);
     virtual void setStorage(HSStorage* storage);
@@ -83,6 +89,7 @@ public:
     // Sends the queued contents in order (the subscribe reply calls it after attaching).
     virtual void sendData();
     // Asks the service for the subscriber list; the get request's id ("" without an engine).
+    // Every call asks; a message from an unknown sender asks only when no query is out.
     virtual std::string getSubscription();
     // Sends a read (NOTE_READ) or received (NOTE_RECV) note when the mark is behind seq; the seq
     // reported, or 0 when nothing was sent.
@@ -134,6 +141,9 @@ protected:
     void deliver(const MsgServerData& data);
     // A request that asks for the member list is about to go out.
     void awaitList();
+    // m_mutex held: the messages still waiting go to the listener in seq order, and the
+    // waiting ends; the number of senders they came from.
+    size_t releaseWaitingLocked();
 
     mutable std::recursive_mutex m_mutex; // guards every field below; recursive since the
                                           // storage may read the topic while it reports to it
@@ -156,9 +166,11 @@ private:
     std::list<Pending> m_pending;
     bool m_stopped = false;
     std::map<std::string, std::deque<MsgServerData>> m_waitingData; // by sender
-    std::set<std::string> m_askedForSender; // senders whose member-list query is under way
-    bool m_awaitingList = false;            // a request for the member list is out, and no list came since
-    bool m_listFailed = false;              // the list awaited could not be taken; cleared by the next list
+    // Senders the last member list did not name: delivered at once, unnamed, until the next list.
+    std::set<std::string> m_unnamedSenders;
+    bool m_listQueryOut = false; // a member-list query is out, neither answered nor failed
+    bool m_awaitingList = false; // a request for the member list is out, and no list came since
+    bool m_listFailed = false;   // the list awaited could not be taken; cleared by the next list
 };
 
 // A topic of the library's design that changes nothing of HSTopic.

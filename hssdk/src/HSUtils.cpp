@@ -176,6 +176,16 @@ std::string HSUtils::uint64ToString(uint64_t value) {
     return std::to_string(value);
 }
 
+bool HSUtils::isExternalId(const std::string& text) {
+    constexpr size_t kMaxDigits = 20; // of 18446744073709551615
+    if (text.empty() || text.size() > kMaxDigits) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string HSUtils::externalIdFrom(const std::string& photoData) {
+    return isExternalId(photoData) ? photoData : std::string(1, '0');
+}
+
 std::string HSUtils::toString(unsigned value) {
     return std::to_string(value);
 }

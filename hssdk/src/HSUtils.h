@@ -41,6 +41,11 @@ public:
     static std::string base64Decode(const std::string& text);
 
     static std::string uint64ToString(uint64_t value);
+    // A member's external id (the conference-side user or device id) as its photo data gives
+    // it: the data itself when it is 1 to 20 ASCII decimal digits (a 64-bit number), else "0",
+    // the id of a member without one. The data comes from the service, which may send anything.
+    static std::string externalIdFrom(const std::string& photoData);
+    static bool isExternalId(const std::string& text);
     static std::string toString(unsigned value);
     static std::string boolToString(bool flag);
     // "HSError[action: ..., code: ..., msg: ..., args: (a b )]"; the code printed as its

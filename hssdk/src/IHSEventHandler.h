@@ -41,7 +41,10 @@ public:
             onConversationSubsInfo(member);
     }
     virtual void onConversationMemberUpdateSuccessed() {}
-    virtual void onGroupMemberNameUpdated(HSGroupMemberInfo&) {} // never raised by the notifier
+    // A stored member's new name: raised by the notifier for the renames the member-list writer
+    // finds (on the notifier's thread, in list order), and by the history itself while it stores
+    // one member that it holds under another name (on the thread that stores it).
+    virtual void onGroupMemberNameUpdated(HSGroupMemberInfo&) {}
     virtual void onJoinConversationSucceed(HSConversationInfo&) {}
 
 protected:

@@ -22,7 +22,7 @@ struct Secret {
     const std::string& value;
 };
 
-// A join number, recorded as given; the SDK log shows it without the password it may carry.
+// A join number, recorded as given; the SDK log shows it without any password it may carry.
 struct JoinNumber {
     const std::string& value;
 };
@@ -67,7 +67,9 @@ inline std::string argText(const std::vector<T>& list) {
 template <class T>
 inline std::string logText(const T& value) { return argText(value); }
 inline std::string logText(const Secret&) { return "***"; }
-inline std::string logText(const JoinNumber& number) { return KPJoinNumber::split(number.value).maskedText(); }
+inline std::string logText(const JoinNumber& number) {
+    return KPJoinNumber::maskedLogText(number.value);
+}
 
 template <class... Args>
 void record(KPEngineCore& core, const char* selector, const Args&... args) {

@@ -91,6 +91,8 @@ struct KPCallState {
     KPChatOptionsType chatOption = KPChatOptionsType::publicAndPrivate;
     std::int32_t layoutMode = 0;
     KPPageInfo page;
+    std::vector<void*> layoutWindows; // the render windows when the last layout was made
+    bool windowsLayoutPending = false; // a layout for new render windows is on its way
     bool sendingContent = false;
     bool contentPaused = false;
     bool receivingContent = false; // another participant's content is shown

@@ -308,6 +308,8 @@ void KPEngineObj::setRemoteVideoWindow(void* const* handles, std::int32_t andSiz
     std::lock_guard lock(m_core->mutex);
     m_core->local.remoteVideoWindows.assign(list.size(), nullptr);
     for (size_t i = 0; i < list.size(); ++i) m_core->local.remoteVideoWindows[i] = handles[i];
+    // The sites now render elsewhere: the application learns where from the next layout.
+    m_core->gallery().windowsChangedLocked();
 }
 
 void KPEngineObj::setLocalContentWindow(void* handle, KPContentMode mode) {

@@ -78,7 +78,7 @@ std::shared_ptr<KPLayoutSpeakerIndication> KPMeetingGallery::speakerLocked() con
     return speaker;
 }
 
-void KPMeetingGallery::addLayoutLocked(Batch& batch) {
+std::shared_ptr<KPLayoutIndication> KPMeetingGallery::layoutLocked() {
     auto& call = m_core.call;
     const auto size = pageSizeLocked();
     const auto tiles =
@@ -108,7 +108,13 @@ void KPMeetingGallery::addLayoutLocked(Batch& batch) {
     auto speaker = speakerLocked();
     layout->speaker_name = speaker->speaker_name;
     layout->speaker_index = speaker->speaker_index;
+    call.layoutWindows = windows;
+    return layout;
+}
 
+void KPMeetingGallery::addLayoutLocked(Batch& batch) {
+    auto layout = layoutLocked();
+    const auto& call = m_core.call;
     const auto people = static_cast<std::int32_t>(call.others.size()) + 1;
     auto pageInfo = std::make_shared<KPPageInfo>(call.page);
     batch.add("onParticipant: " + std::to_string(people),
@@ -117,6 +123,31 @@ void KPMeetingGallery::addLayoutLocked(Batch& batch) {
     batch.add("onPageInfo: " + std::to_string(pageInfo->currentPage) + "/" +
                   std::to_string(pageInfo->pagesNumber),
               [pageInfo](KPEngineDelegate& d) { d.onPageInfo(pageInfo); });
+}
+
+void KPMeetingGallery::windowsChangedLocked() {
+    auto& call = m_core.call;
+    if (!call.active || call.type != KPSvcCallType::conference || call.windowsLayoutPending) return;
+    if (m_core.local.remoteVideoWindows == call.layoutWindows) return;
+    call.windowsLayoutPending = true;
+    const auto generation = call.generation;
+    m_core.post(m_core.callbackDelay(),
+                [generation](KPEngineCore& core) { core.gallery().windowsLayoutStep(generation); });
+}
+
+void KPMeetingGallery::windowsLayoutStep(std::uint64_t generation) {
+    Batch batch;
+    {
+        std::lock_guard lock(m_core.mutex);
+        auto& call = m_core.call;
+        if (!call.active || call.generation != generation) return;
+        call.windowsLayoutPending = false;
+        if (!m_core.serviceOn || m_core.local.remoteVideoWindows == call.layoutWindows) return;
+        auto layout = layoutLocked();
+        batch.add("onLayoutIndication", [layout](KPEngineDelegate& d) { d.onLayoutIndication(layout); });
+    }
+    m_core.logLine(KPLogLevel::debug, "layout after setRemoteVideoWindow:andSize:");
+    m_core.deliver(std::move(batch));
 }
 
 void KPMeetingGallery::addOtherLocked(KPServiceParticipant who) {

@@ -4,6 +4,7 @@
 #include "platform/ui/AutomationProperties.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <map>
 #include <sstream>
@@ -344,6 +345,18 @@ std::string describe(const Window& window) {
     if (auto content = window.contentView())
         for (auto& child : content->automationChildren()) describeView(*child, 1, out);
     return out.str();
+}
+
+std::vector<std::string> autoHidingBars(const Window& window) {
+    std::vector<std::string> bars;
+    const std::function<void(View&)> visit = [&](View& view) {
+        if (view.isAutoHidingBar() && !view.identifier().empty())
+            bars.push_back(view.className() + " #" + view.identifier());
+        for (auto& child : view.automationChildren()) visit(*child);
+    };
+    if (auto content = window.contentView())
+        for (auto& child : content->automationChildren()) visit(*child);
+    return bars;
 }
 
 std::shared_ptr<View> find(const std::string& name, const Window* window) {

@@ -122,7 +122,10 @@ Error unreachable(const std::string& name, const Window* window) {
 Error covered(const View& view, const Window& cover) {
     const std::string name = view.identifier().empty() ? view.automationTitle() : view.identifier();
     std::string message = view.className() + " " + inQuotes(name) + " is covered by " + windowLabel(cover);
-    if (auto move = moveCommand(cover); !move.empty()) message += "; move it aside: " + move;
+    const std::string& wayOut = cover.automationWayOut();
+    if (!wayOut.empty()) message += "; " + wayOut;
+    if (auto move = moveCommand(cover); !move.empty())
+        message += (wayOut.empty() ? "; move it aside: " : "; or move it aside: ") + move;
     return Error{2, message};
 }
 

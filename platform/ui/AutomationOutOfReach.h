@@ -34,7 +34,8 @@ bool movePointerOver(const View& view);
 Error unreachable(const std::string& name, const Window* window = nullptr);
 
 // The error for a click or the pointer aimed at `view` that `cover`, a window in front, takes:
-// it names that window and, when a person can drag it, says to move it aside.
+// it names that window, the way out its owner gave it (Window::automationWayOut) and, when a
+// person can drag it, says to move it aside.
 Error covered(const View& view, const Window& cover);
 
 // When windows in front of `window` cover part of it (a floating chat window stays above a

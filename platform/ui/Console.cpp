@@ -161,6 +161,31 @@ void printDiff(const std::vector<std::string>& a, const std::vector<std::string>
     }
 }
 
+// Where the lines of the view whose line begins with `heading` ("View #topViewBg") lie in
+// `tree`: its own line and the deeper ones after it, [first, second); first == second when the
+// view is not there.
+std::pair<std::size_t, std::size_t> linesOf(const std::vector<std::string>& tree, const std::string& heading) {
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const std::string& line = tree[i];
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos || line.compare(indent, heading.size(), heading) != 0) continue;
+        const std::size_t end = indent + heading.size();
+        if (end != line.size() && line[end] != ' ') continue; // "View #bar" is not "View #barButton"
+        std::size_t last = i + 1;
+        while (last < tree.size() && tree[last].find_first_not_of(' ') > indent)
+            ++last;
+        return {i, last};
+    }
+    return {0, 0};
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 } // namespace
 
 Console::Console(std::istream& in, std::ostream& out, Mode mode) : m_in(in), m_out(out), m_mode(mode) {
@@ -768,9 +793,11 @@ Result<std::string> Console::answer(int response) {
 
 Console::Snapshot Console::snapshot() const {
     Snapshot shot;
-    for (auto& w : automation::windows())
-        shot.emplace_back("Window \"" + w->automationTitle() + "\" #" + std::to_string(w->windowNumber()),
-                          collapseRepeats(automation::describe(*w)));
+    for (auto& w : automation::windows()) {
+        std::string key = "Window \"" + w->automationTitle() + "\" #" + std::to_string(w->windowNumber());
+        m_barsOf[key] = automation::autoHidingBars(*w);
+        shot.emplace_back(std::move(key), collapseRepeats(automation::describe(*w)));
+    }
     return shot;
 }
 
@@ -782,6 +809,8 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
     for (auto& [key, tree] : before)
         if (findKey(after, key) == after.end()) {
             m_out << "closed: " << lines(tree).front() << "\n";
+            // Shown again, the window is news in full, its bars too.
+            std::erase_if(m_hiddenBars, [&key](const auto& bar) { return bar.first.first == key; });
             any = true;
         }
     for (auto& [key, tree] : after) {
@@ -791,17 +820,53 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
             any = true;
         } else if (old->second != tree) {
             auto a = lines(old->second), b = lines(tree);
-            const std::vector<std::string> bodyA(a.begin() + 1, a.end()), bodyB(b.begin() + 1, b.end());
-            if (bodyA == bodyB && a.front() == b.front()) continue; // nothing a person sees
+            std::vector<std::string> bodyA(a.begin() + 1, a.end()), bodyB(b.begin() + 1, b.end());
+            std::ostringstream bars;
+            const bool barsChanged = printBarChanges(key, bodyA, bodyB, bars);
+            if (!barsChanged && bodyA == bodyB && a.front() == b.front()) continue; // nothing a person sees
             // Only the window's own state (key, main, hidden) changed: say from what, rather than
             // a heading with nothing under it.
             m_out << "changed: " << b.front()
-                  << (bodyA == bodyB ? " (was: " + a.front() + ")" : std::string()) << "\n";
+                  << (bodyA == bodyB && !barsChanged ? " (was: " + a.front() + ")" : std::string()) << "\n";
+            m_out << bars.str();
             printDiff(bodyA, bodyB, m_out);
             any = true;
         }
     }
     if (!any) m_out << "(no change on screen)\n";
+}
+
+bool Console::printBarChanges(const std::string& window, std::vector<std::string>& before,
+                              std::vector<std::string>& after, std::ostream& out) {
+    const auto bars = m_barsOf.find(window);
+    if (bars == m_barsOf.end()) return false;
+    std::vector<std::string> hid, back;
+    std::ostringstream changedMeanwhile;
+    for (const std::string& bar : bars->second) {
+        const auto [fromBefore, toBefore] = linesOf(before, bar);
+        const auto [fromAfter, toAfter] = linesOf(after, bar);
+        const std::string name = bar.substr(bar.find(" #") + 2);
+        const auto kept = std::make_pair(window, bar);
+        const auto beginBefore = before.begin() + static_cast<std::ptrdiff_t>(fromBefore);
+        const auto beginAfter = after.begin() + static_cast<std::ptrdiff_t>(fromAfter);
+        if (fromBefore != toBefore && fromAfter == toAfter) {
+            const auto end = before.begin() + static_cast<std::ptrdiff_t>(toBefore);
+            m_hiddenBars[kept].assign(beginBefore, end);
+            before.erase(beginBefore, end);
+            hid.push_back(name);
+        } else if (fromBefore == toBefore && fromAfter != toAfter) {
+            const auto shownLast = m_hiddenBars.find(kept);
+            if (shownLast == m_hiddenBars.end()) continue; // never seen: its lines are news
+            const auto end = after.begin() + static_cast<std::ptrdiff_t>(toAfter);
+            printDiff(shownLast->second, std::vector<std::string>(beginAfter, end), changedMeanwhile);
+            m_hiddenBars.erase(shownLast);
+            after.erase(beginAfter, end);
+            back.push_back(name);
+        }
+    }
+    if (!hid.empty()) out << "(tool bars hidden: " << joinNames(hid) << ")\n";
+    if (!back.empty()) out << "(tool bars back: " << joinNames(back) << ")\n" << changedMeanwhile.str();
+    return !hid.empty() || !back.empty();
 }
 
 int Console::askAboutAlert(Alert& alert) {

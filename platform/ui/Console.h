@@ -1,7 +1,9 @@
 // The console display: a line-oriented shell over the automation layer, for a person at a
 // terminal or a script file. It starts by printing the windows on screen, and after each command
 // that acts it prints what changed on screen (windows that appeared or left, and the lines of
-// window trees that changed), then the note of a command that has one.
+// window trees that changed), then the note of a command that has one. An auto-hiding bar (an
+// in-call tool bar) that hides or comes back is one line naming it, "(tool bars hidden: ...)" or
+// "(tool bars back: ...)", followed by what changed in it while it was away.
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //                      (windows and show first let the work that is ready run, so they agree)
@@ -106,6 +108,12 @@ private:
     using Snapshot = std::vector<std::pair<std::string, std::string>>; // window key, tree
     Snapshot snapshot() const;
     void printChanges(const Snapshot& before, const Snapshot& after);
+    // A window's auto-hiding bars that hid or came back between `before` and `after` (its tree
+    // lines below the heading) are taken out of both: a bar that hid is kept as it was shown, and
+    // one that came back is compared with that. Prints one line naming the bars that hid, one
+    // naming those that came back and what changed in them meanwhile; true when it printed.
+    bool printBarChanges(const std::string& window, std::vector<std::string>& before,
+                         std::vector<std::string>& after, std::ostream& out);
     bool dispatch(const ConsoleArguments& arguments);
     bool show(const std::vector<std::string>& words);
     bool inspect(const std::vector<std::string>& words);
@@ -170,6 +178,10 @@ private:
     std::map<std::string, Millis> m_lineChangedAt; // line identity -> its last in-place change (live)
     std::map<std::string, bool> m_quietLines;      // lines held back as ticking, already announced
     std::set<std::string> m_announcedWindows;      // windows whose ticking has been said, while on screen
+    mutable std::map<std::string, std::vector<std::string>> m_barsOf; // window -> its auto-hiding bars
+    // (window, bar) -> the bar's lines when it last hid, while its window is on screen: a bar
+    // that comes back is reported by what changed in it, not line by line again.
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> m_hiddenBars;
 };
 
 } // namespace pf::ui

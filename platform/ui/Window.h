@@ -168,6 +168,12 @@ public:
     void displayIfNeeded();
 
     std::string automationTitle() const { return m_title.empty() ? m_identifier : m_title; }
+    // How a person gets this window out of the way when it covers a control and offers no
+    // close button of its own, as the owner words it with the console command that does it
+    // ("a click into the home window closes it: click meetingView"); empty: nothing beyond
+    // moving it. The automation layer's "covered by" error names it.
+    const std::string& automationWayOut() const { return m_automationWayOut; }
+    void setAutomationWayOut(std::string wayOut) { m_automationWayOut = std::move(wayOut); }
 
 protected:
     Window(Rect frame, unsigned styleMask);
@@ -208,6 +214,7 @@ private:
     bool m_transparentTitlebar = false;
     bool m_titleVisible = true;
     std::string m_appearance;
+    std::string m_automationWayOut;
     int m_animationBehavior = 0;
     unsigned m_collectionBehavior = 0;
     bool m_visible = false;

@@ -158,15 +158,36 @@ TEST_F(CallScript, ThePointerOverTheVideoAreaBringsTheHiddenToolBarsBack) {
                                       "hover videoBg\n"
                                       "wait 10500\n"
                                       "hover videoBg\n");
-    EXPECT_NE(outputOf(out, "wait 10500").find("-   View #buttomViewBg\n-     QNSTAnswerButton #muteBtn \""),
-              std::string::npos)
+    EXPECT_NE(outputOf(out, "wait 10500").find("(tool bars hidden: topViewBg, buttomViewBg)"), std::string::npos)
         << out;
     const auto again = out.rfind("> hover videoBg\n");
     ASSERT_NE(again, std::string::npos) << out;
-    const std::string shown = out.substr(again);
-    EXPECT_NE(shown.find("+   View #buttomViewBg\n+     QNSTAnswerButton #muteBtn \""), std::string::npos)
-        << out;
-    EXPECT_NE(shown.find("+   View #topViewBg\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("(tool bars back: topViewBg, buttomViewBg)\n", again), std::string::npos) << out;
+}
+
+// The tool bars hiding and coming back are a line each: a click on the mute button after they hid
+// prints the bars back, the button's and the small video's microphone change, and little else
+// (the call's duration, which ran on meanwhile), not every control of the two bars.
+TEST_F(CallScript, AClickOnMuteAfterTheToolBarsHidPrintsItsChangeAndLittleElse) {
+    const std::string out = runScript(programtest::kSignInAsDemo +
+                                      "open quorvane://127.0.0.1/?confid=1001\n"
+                                      "click videoBtn\n"
+                                      "wait for LocalVideoWC\n"
+                                      "wait while buttomViewBg\n"
+                                      "click muteBtn\n");
+    const std::string hid = outputOf(out, "wait while buttomViewBg");
+    EXPECT_NE(hid.find("(tool bars hidden: topViewBg, buttomViewBg)\n"), std::string::npos) << out;
+    EXPECT_EQ(hid.find("-     QNSTAnswerButton"), std::string::npos) << out;
+
+    const std::string clicked = outputOf(out, "click muteBtn");
+    EXPECT_NE(clicked.find("(tool bars back: topViewBg, buttomViewBg)\n"), std::string::npos) << out;
+    for (const char* changed : {"-     QNSTAnswerButton #muteBtn \"", "+     QNSTAnswerButton #muteBtn \"",
+                                "-       ImageView #micImg \"share_mic_", "+       ImageView #micImg \"share_mic_"})
+        EXPECT_NE(clicked.find(changed), std::string::npos) << changed << "\n" << out;
+    std::size_t changedLines = 0;
+    for (std::size_t at = clicked.find('\n'); at != std::string::npos; at = clicked.find('\n', at + 1))
+        if (clicked.compare(at + 1, 2, "- ") == 0 || clicked.compare(at + 1, 2, "+ ") == 0) ++changedLines;
+    EXPECT_LE(changedLines, 6u) << out;
 }
 
 // A meeting after another shows only its own people: signed in as demo, a person joins 1001

@@ -76,7 +76,7 @@ TEST_F(ReadmeScript, TheFirstStepsPassWhenTheCallsToolBarsHideBeforeChatAndLeave
     // The bars hid during each pause; the chat opened, and leaving asked first and left.
     const auto firstPause = out.find("> wait 12000\n");
     ASSERT_NE(firstPause, std::string::npos) << out;
-    EXPECT_NE(out.find("-   View #buttomViewBg", firstPause), std::string::npos) << out;
+    EXPECT_NE(out.find("(tool bars hidden: topViewBg, buttomViewBg)", firstPause), std::string::npos) << out;
     EXPECT_NE(outputOf(out, "click chatBtn").find("Window \"chatWindow\" key main"), std::string::npos)
         << out;
     EXPECT_NE(outputOf(out, "key return").find("TableView #mainTab rows=1"), std::string::npos) << out;

@@ -156,8 +156,8 @@ TEST_F(ReadmeTyped, TheFirstStepsTypedAtAPersonsSpeedPassWithTheToolBarsHiding) 
     // The bars hid during the pauses and came back for each click; the chat line was sent, and
     // the call ended in the home window.
     std::size_t hidings = 0;
-    for (auto at = out.find("-   View #buttomViewBg"); at != std::string::npos;
-         at = out.find("-   View #buttomViewBg", at + 1))
+    for (auto at = out.find("(tool bars hidden: topViewBg, buttomViewBg)"); at != std::string::npos;
+         at = out.find("(tool bars hidden: topViewBg, buttomViewBg)", at + 1))
         ++hidings;
     EXPECT_GE(hidings, 2u) << out;
     EXPECT_NE(out.find("Window \"chatWindow\" key main"), std::string::npos) << out;

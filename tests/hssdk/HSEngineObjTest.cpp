@@ -243,6 +243,54 @@ TEST_F(Facade, AHistoryThatStopsTakingWritesIsReportedOnceAndMessagesStillArrive
     EXPECT_EQ(ann.facade->getConversationMessageCount(m_room), 0);
 }
 
+size_t countOf(const std::vector<std::shared_ptr<MessageBody>>& messages, const std::string& content) {
+    size_t found = 0;
+    for (const auto& message : messages)
+        found += message->content == content ? 1 : 0;
+    return found;
+}
+
+// Without a history the library could not tell the copies the service sends again after a
+// reconnection (a conversation's latest messages, for the new subscription) from new ones: each
+// reached the delegate as received a second time, and the in-call preview showed it again. A
+// message this sign-in delivered already now comes as a copy, as it does from a history.
+TEST_F(Facade, WithoutAHistoryCopiesSentAgainAfterAReconnectionAreNotNew) {
+    Participant ann("Ann", "1001");
+    Participant ben("Ben", "1002");
+    {
+        const std::string file = ann.dir.path() + "/im.db";
+        std::ofstream(file) << "";
+        test::ReadOnlyFile readOnly(file);
+        join(ann);
+    }
+    join(ben);
+    ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return !historyErrors(seen).empty(); }));
+    const std::vector<std::string> before = {"one", "two", "three"};
+    for (const std::string& text : before)
+        ASSERT_FALSE(ben.facade->sendMessage(0, m_room, text).empty());
+    ASSERT_TRUE(waitReceived(ann, "three"));
+
+    m_server.dropConnections();
+    // Signed in again, each joins the conversation again, as the application does.
+    for (Participant* who : {&ann, &ben}) {
+        ASSERT_TRUE(who->delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }));
+        who->facade->joinNewConversation(m_room);
+        ASSERT_TRUE(who->delegate->waitFor([](const Seen& seen) { return seen.joined.size() >= 2; }));
+    }
+    // Sent after Ann's new subscription: it reaches her after the copies.
+    ASSERT_FALSE(ben.facade->sendMessage(0, m_room, "after the reconnection").empty());
+    ASSERT_TRUE(waitReceived(ann, "after the reconnection"));
+
+    const Seen seen = ann.delegate->seen();
+    for (const std::string& text : before) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(countOf(seen.received, text), 1U);
+        EXPECT_GE(countOf(seen.unsupported, text), 1U) << "the copy, as a history reports one";
+    }
+    EXPECT_EQ(countOf(seen.received, "after the reconnection"), 1U);
+    EXPECT_EQ(seen.received.size(), 4U);
+}
+
 TEST_F(Facade, TwoParticipantsChatAndReadTheirHistory) {
     Participant ann("Ann", "1001");
     Participant ben("Ben", "1002");

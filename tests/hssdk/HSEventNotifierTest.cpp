@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,104 @@ TEST_F(Notifier, SubscriberListSkipsOnlyTheExactAdminNameAndGoesHandlerByHandler
         {2, "members updated"},
     };
     EXPECT_EQ(got, expected);
+}
+
+// Keeps the members of every member event, as the handler was given them.
+class MemberHandler : public IHSEventHandler {
+public:
+    void onGroupMemberInfo(HSGroupMemberInfo& member) override { add(member); }
+    void onConversationSubsList(std::vector<HSGroupMemberInfo>& members) override {
+        for (const HSGroupMemberInfo& member : members)
+            add(member);
+    }
+    std::vector<HSGroupMemberInfo> members() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_members;
+    }
+
+private:
+    void add(const HSGroupMemberInfo& member) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_members.push_back(member);
+    }
+    std::mutex m_mutex;
+    std::vector<HSGroupMemberInfo> m_members; // m_mutex
+};
+
+// A member's external id is its conference-side id in decimal: the photo's data was taken as
+// it whatever it held, so a photo of a megabyte travelled with every message of the member and
+// went into every row. Only 1 to 20 digits are taken now, anything else is "0", and a refused
+// one is logged once per member, however often its lists come.
+TEST_F(Notifier, TakesAPhotoAsTheExternalIdOnlyWhenItIsADecimalNumber) {
+    LogCapture capture;
+    MemberHandler handler;
+    m_notifier.registerEventHandler(&handler);
+    struct Case {
+        const char* name;
+        std::optional<std::string> photo; // nullopt: no photo data at all
+        const char* external;             // the member's kpuserId
+        bool logged;
+    };
+    const Case cases[] = {
+        {"an id", "1001", "1001", false},
+        {"zero", "0", "0", false},
+        {"20 digits", "18446744073709551615", "18446744073709551615", false},
+        {"21 digits", "184467440737095516150", "0", true},
+        {"1,030,000 digits", std::string(1030000, '7'), "0", true},
+        {"1,030,000 bytes of text", std::string(1030000, 'x'), "0", true},
+        {"a sign", "-5", "0", true},
+        {"a blank", " 5", "0", true},
+        {"letters", "dev-1", "0", true},
+        {"a full-width digit", "\xef\xbc\x91", "0", true},
+        {"empty", "", "0", false},
+        {"no photo data", std::nullopt, "0", false},
+    };
+    auto meta = std::make_shared<MsgServerMeta>();
+    meta->topic = "grpMeeting";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Subscription subscription = member(cases[i].name, "usrM" + std::to_string(i), "");
+        if (cases[i].photo)
+            subscription.publicPart.photo.values["data"] = *cases[i].photo;
+        else
+            subscription.publicPart.photo.values.erase("data");
+        meta->subscriptions.push_back(subscription);
+        // Each member also described alone, once.
+        m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_SUB_INFO, std::make_shared<Subscription>(subscription));
+    }
+    m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_SUBS_INFO, meta);
+    m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_SUBS_INFO, meta); // the list again
+    m_notifier.stop(); // everything queued before the stop is processed
+
+    const std::vector<HSGroupMemberInfo> members = handler.members();
+    ASSERT_EQ(members.size(), 3 * std::size(cases));
+    for (size_t i = 0; i < members.size(); ++i) {
+        const Case& c = cases[i % std::size(cases)];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(members[i].name, c.name);
+        const std::string& id = members[i].kpuserId;
+        EXPECT_EQ(id.size() > 24 ? std::to_string(id.size()) + " bytes" : id, c.external);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(LogCapture::count("process: member usrM" + std::to_string(i) + ": its external id is not"),
+                  cases[i].logged ? 1U : 0U);
+    }
+}
+
+// A service naming ever new members with such photos costs the log a bounded number of lines.
+TEST_F(Notifier, LogsRefusedExternalIdsOfABoundedNumberOfMembers) {
+    LogCapture capture;
+    auto meta = std::make_shared<MsgServerMeta>();
+    meta->topic = "grpMeeting";
+    for (int i = 0; i < 3000; ++i)
+        meta->subscriptions.push_back(member("M" + std::to_string(i), "usrM" + std::to_string(i), "x"));
+    m_notifier.registerEventHandler(&m_first);
+    m_notifier.registerEventHandler(&m_second);
+    m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_SUBS_INFO, meta);
+    m_notifier.postMsg(HS_MSG_NOTIFIER_TOPIC_SUBS_INFO, meta);
+    m_notifier.stop();
+    EXPECT_EQ(LogCapture::count(": its external id is not"), 1024U);
+    EXPECT_EQ(LogCapture::count("more than 1024 members with an external id that is not a number"), 1U);
 }
 
 TEST_F(Notifier, RegisteringTwiceDeliversTwiceAndUnregisteringRemovesEveryEntry) {

@@ -1,5 +1,6 @@
 // Log collection with real files: two rotating halves, the start-up choice of half, console
 // and file levels, and packing both halves into one gzip file.
+#include "ConsoleDigest.h"
 #include "HSLog.h"
 #include "Portability.h"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +57,7 @@ protected:
         HSLog::set_log_collection_path(m_dir.path().c_str());
         HSLog::set_log_collection_prefix("hssdk");
         HSLog::set_log_level(HS_LOG_LEVEL_MESSAGE);
+        ConsoleDigest::endRun(hs_logv_out); // a run an earlier test left on this thread ends here
     }
     void TearDown() override {
         HSLog::enable_log_collection(HS_LOG_COLLECTION_DISABLED);
@@ -117,6 +120,151 @@ TEST_F(HSLogCollection, ConsoleGetsOnlyItsLevels) {
 
     HSLog::enable_log_collection(HS_LOG_COLLECTION_DISABLED);
     EXPECT_EQ(hs_get_log_handler(), &hs_logv_out);
+}
+
+// One line from place 'A', 'B', 'C' or 'E' (each its own call, as members added and members
+// updated are), numbered.
+void logFrom(char place, int number) {
+    switch (place) {
+    case 'A':
+        hs_message("[HSTopic]", "%s: add new sub user %d", "processSub", number);
+        break;
+    case 'B':
+        hs_message("[HSTopic]", "%s: update sub fn %d", "processSub", number);
+        break;
+    case 'C':
+        hs_message("[HSTopic]", "%s: other %d", "routeMetaSub", number);
+        break;
+    default:
+        hs_message("[HSTopic]", "%s: end %d", "onSubsUpdated", number);
+        break;
+    }
+}
+
+// The console's lines in short: each stretch between counting lines as its places in order of
+// appearance with their counts ("A10 B10"), each counting line as "+" and its count.
+std::string consoleShape(const std::vector<LogCapture::Line>& lines) {
+    std::string shape;
+    std::vector<std::pair<char, int>> stretch;
+    auto flush = [&] {
+        for (const auto& [place, count] : stretch)
+            shape += std::string(1, place) + std::to_string(count) + " ";
+        stretch.clear();
+    };
+    const std::string counting = " more lines like the ones above are only in the library's own log";
+    for (const LogCapture::Line& line : lines) {
+        if (line.text.ends_with(counting)) {
+            flush();
+            shape += "+" + line.text.substr(0, line.text.size() - counting.size()) + " ";
+            continue;
+        }
+        const char place = line.text.find("add new") != std::string::npos  ? 'A'
+                           : line.text.find("update") != std::string::npos ? 'B'
+                           : line.text.find("other") != std::string::npos  ? 'C'
+                                                                           : 'E';
+        auto known = std::find_if(stretch.begin(), stretch.end(),
+                                  [&](const auto& seen) { return seen.first == place; });
+        if (known == stretch.end())
+            stretch.emplace_back(place, 1);
+        else
+            ++known->second;
+    }
+    flush();
+    if (!shape.empty()) shape.pop_back();
+    return shape;
+}
+
+// Every line of a member list, and of each of its arrival's pieces, also went to the console
+// (standard error, which the program keeps as its process log): 3,000 members coming and going
+// wrote hundreds of MB there. The console now shows the first lines of each place of a run and
+// counts the rest; the files still have every line.
+TEST_F(HSLogCollection, ConsoleCountsLongRunsOfAlikeLinesWhileTheFilesKeepEveryLine) {
+    LogCapture console; // becomes the console function
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> runs; // places (taking turns) and how many times
+        const char* shape;
+        int lines;
+    };
+    const Case cases[] = {
+        {"a short list passes whole", {{"A", 10}, {"E", 1}}, "A10 E1", 11},
+        {"one more than is shown", {{"A", 11}, {"E", 1}}, "A10 +1 E1", 12},
+        {"a list of 3,000 members", {{"A", 3000}, {"E", 1}}, "A10 +2990 E1", 3001},
+        {"members added and updated taking turns", {{"AB", 1000}, {"E", 1}}, "A10 B10 +1980 E1", 2001},
+        {"a line from elsewhere ends the run",
+         {{"A", 20}, {"C", 1}, {"A", 20}, {"E", 1}},
+         "A10 +10 C1 A10 +10 E1",
+         42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HSLog::reset_log_collection();
+        LogCapture::clear();
+        int number = 0;
+        for (const auto& [places, times] : c.runs)
+            for (int i = 0; i < times; ++i)
+                for (char place : places)
+                    logFrom(place, ++number);
+        EXPECT_EQ(consoleShape(LogCapture::lines()), c.shape);
+        HSLog::writeHandedOverLines();
+        const std::string collected = readText(file("hssdk1.log"));
+        EXPECT_EQ(std::count(collected.begin(), collected.end(), '\n'), c.lines);
+    }
+}
+
+// Runs are per thread: lines of other threads do not break a member list's run, and a thread
+// that ends in a run still gets its counting line.
+TEST_F(HSLogCollection, EachThreadHasItsOwnRun) {
+    LogCapture console;
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    LogCapture::clear();
+    std::thread other([] {
+        for (int i = 1; i <= 100; ++i)
+            logFrom('A', i);
+    });
+    for (int i = 1; i <= 100; ++i)
+        logFrom('B', i);
+    other.join();
+    ConsoleDigest::endRun(&LogCapture::handler);
+    EXPECT_EQ(LogCapture::count("add new sub user"), 10U);
+    EXPECT_EQ(LogCapture::count("update sub fn"), 10U);
+    EXPECT_EQ(LogCapture::count("90 more lines like the ones above"), 2U);
+}
+
+// A received text went to the console whole (a member list of 3,000 is about 300 KB); the
+// console now shows its first kilobyte, not cutting a character, and the file keeps it whole.
+TEST_F(HSLogCollection, ConsoleCutsLongTextsTheFileKeepsThemWhole) {
+    LogCapture console;
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    const std::string head =
+        "process: recv HS_MSG_WS_RECV_MSG: x"; // 35 bytes: the kilobyte ends inside a "é"
+    struct Case {
+        std::size_t characters; // "é" after the head, two bytes each
+        std::size_t leftOut;    // bytes the console does not show; 0: the line is whole
+    };
+    const std::size_t shown = 1023; // the head and 494 whole characters
+    for (const Case& c : {Case{494, 0}, Case{495, 2}, Case{150000, 35 + 300000 - shown}}) {
+        SCOPED_TRACE(c.characters);
+        LogCapture::clear();
+        std::string line = head;
+        for (std::size_t i = 0; i < c.characters; ++i)
+            line += "é";
+        hs_message("[hssdk::HSEngine]", "%s: recv HS_MSG_WS_RECV_MSG: x%s", "process",
+                   line.c_str() + head.size());
+        const auto lines = LogCapture::lines();
+        ASSERT_EQ(lines.size(), 1U);
+        const std::string expected = c.leftOut == 0
+                                         ? line
+                                         : line.substr(0, shown) + " ... (" + std::to_string(c.leftOut) +
+                                               " more bytes in the library's own log)";
+        const std::string& got = lines[0].text;
+        EXPECT_TRUE(got == expected) << got.size() << " bytes shown, ending \""
+                                     << got.substr(got.size() - std::min<std::size_t>(got.size(), 60))
+                                     << "\"";
+        HSLog::writeHandedOverLines();
+        EXPECT_NE(readText(file("hssdk1.log")).find(line + "\n"), std::string::npos);
+    }
 }
 
 // Lines are numbered so the halves can be checked to hold the most recent run of lines.

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -244,6 +246,77 @@ TEST_F(HistoryTest, ADamagedFileIsKeptAsideWholeAndANewHistoryStarts) {
             LogCapture::count("kept it as " + dir.path() + "/" + aside[0] + " and started a new history"),
             1u);
     }
+}
+
+// A file damaged at every start leaves no more than a few copies: the newest, each with its
+// journal files; nothing else of the folder goes, however its name begins. Each copy is named
+// once, to be told to the person.
+TEST_F(HistoryTest, ADamagedFileKeptAsideAgainAndAgainLeavesTheThreeNewestCopies) {
+    m_store.im_sqlite_close();
+    const std::string dir = m_dir.path();
+    HistoryDir elsewhere;
+    writeBytes(elsewhere.path() + "/outside", "not ours");
+    // An old copy with its log, and names that are no copy of im.db's.
+    writeBytes(dir + "/im.db.corrupt-20000101-000000", "old");
+    writeBytes(dir + "/im.db.corrupt-20000101-000000-wal", "old log"); // goes with it
+    writeBytes(dir + "/im.db.corrupt-notes.txt", "a person's notes");
+    writeBytes(dir + "/other.db.corrupt-20000101-000000", "another file's");
+    std::filesystem::create_directory(dir + "/im.db.corrupt-19990101-000000");
+    std::filesystem::create_symlink(elsewhere.path() + "/outside", dir + "/im.db.corrupt-19980101-000000");
+    std::vector<std::string> named;
+    for (int start = 1; start <= 5; ++start) {
+        SCOPED_TRACE(start);
+        writeBytes(dbPath(), std::string(8192, static_cast<char>('\x11' * start)));
+        ASSERT_TRUE(m_store.im_sqlite_open()) << m_store.lastOpenFailure();
+        const std::string copy = m_store.takeKeptAside();
+        EXPECT_EQ(copy.rfind(dir + "/im.db.corrupt-", 0), 0u) << copy;
+        EXPECT_EQ(m_store.takeKeptAside(), ""); // once
+        named.push_back(std::filesystem::path(copy).filename().string());
+        m_store.im_sqlite_close();
+    }
+    // The three newest, each with the journal files it was kept with, and the names of others.
+    const std::vector<std::string> newest(named.end() - kKeptAsideCopies, named.end());
+    for (const std::string& name : newest) {
+        EXPECT_EQ(readBytes(dir + "/" + name).size(), 8192u) << name;
+    }
+    std::vector<std::string> others;
+    for (const std::string& name : keptAside(dir)) {
+        const bool ofNewest = std::any_of(newest.begin(), newest.end(), [&](const std::string& copy) {
+            return name == copy || name == copy + "-wal" || name == copy + "-shm" ||
+                   name == copy + "-journal";
+        });
+        if (!ofNewest) others.push_back(name);
+    }
+    EXPECT_EQ(others, (std::vector<std::string>{"im.db.corrupt-19980101-000000", // a link: not followed
+                                                "im.db.corrupt-19990101-000000", // a folder
+                                                "im.db.corrupt-notes.txt"}));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/other.db.corrupt-20000101-000000"));
+    EXPECT_EQ(readBytes(elsewhere.path() + "/outside"), "not ours");
+}
+
+// A symbolic link of the history's name whose target is missing: the history made where it
+// leads is its owner's alone, as one made under the name itself.
+TEST_F(HistoryTest, ADanglingLinkAtTheNameLeadsToAHistoryOnlyItsOwnerReads) {
+    m_store.im_sqlite_close();
+    std::filesystem::remove(dbPath());
+    for (const char* suffix : {"-wal", "-shm"})
+        std::filesystem::remove(dbPath() + suffix);
+    HistoryDir elsewhere;
+    const std::string target = elsewhere.path() + "/history.db";
+    std::filesystem::create_symlink(target, dbPath());
+    const mode_t umaskBefore = ::umask(022); // a common umask, which SQLite's default mode keeps
+    const bool opened = m_store.im_sqlite_open();
+    ::umask(umaskBefore);
+    ASSERT_TRUE(opened) << m_store.lastOpenFailure();
+    store(publicMessage(kGroup, textContent("kept where the link leads")));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        struct stat info {};
+        ASSERT_EQ(::stat((target + suffix).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dbPath()));
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 1);
 }
 
 // A file this process can only read is not a history it can keep anything in: the open says so

@@ -115,7 +115,8 @@ TEST_F(MemberLists, AListIsStoredThroughItsIndexesAndAPresenceChangeTouchesOneRo
 
 // Renames reach the owner, in order, and every stored message of the member, also the messages
 // stored before the member was known (with no name): one statement for one member, one pass over
-// the messages for many. A member off line names nothing.
+// the messages for many. A member off line names nothing, and a new member leaves the names the
+// messages of its external id were stored with.
 TEST_F(MemberLists, RenamesReachTheOwnerAndTheMembersMessages) {
     struct Sent {
         const char* from;
@@ -151,7 +152,7 @@ TEST_F(MemberLists, RenamesReachTheOwnerAndTheMembersMessages) {
         std::vector<std::string> reported;                   // all renames reported so far
     };
     const Step steps[] = {
-        {"the first list: new members", {}, {"Ann", "Bob", "Cy", "d before"}, {}},
+        {"the first list: new members", {}, {"Ann", "b before", "Cy", "d before"}, {}},
         {"one member renamed", {{1, "Robert"}}, {"Ann", "Robert", "Cy", "d before"}, {"Robert"}},
         {"three renamed, one off line",
          {{0, "Annie"}, {2, "Cyrus"}, {3, "Deirdre"}},
@@ -170,6 +171,70 @@ TEST_F(MemberLists, RenamesReachTheOwnerAndTheMembersMessages) {
             reported.push_back(member.name);
         EXPECT_EQ(reported, step.reported);
     }
+}
+
+// A list renamed the messages of every member new or changed in it, and of no member it found
+// stored unchanged; storing the members one by one renamed those of every member found stored,
+// and of no new one: the same members gave the history other names. Both now name alike: a
+// member found stored renames the messages of its ids, also when it comes unchanged; a new one
+// does not; and a member on line names the messages of its messaging id stored without a name
+// (those of a sender no list named when they came).
+TEST_F(MemberLists, AListAndItsMembersStoredOneByOneNameTheMessagesAlike) {
+    struct Sent {
+        const char* from;
+        const char* external;
+        const char* name;     // stored with
+        const char* expected; // once the members are stored
+    };
+    const Sent sent[] = {
+        {"usrA", "0", "", "Ann"},                  // stored before, no external id: by its messaging id
+        {"usrB", "0", "", "Bob"},                  // new, its message stored before anybody named it
+        {"usrOld", "200", "b before", "b before"}, // another id's external id, now new member Cy's
+        {"usrD", "400", "stale", "Dee"},           // stored before and unchanged: by its external id
+        {"usrE", "0", "", ""},                     // new and off line: names nothing
+    };
+    const std::vector<HSGroupMemberInfo> storedBefore = {{kGroup, "Ann", "usrA", "0", "", 1},
+                                                         {kGroup, "Dee", "usrD", "400", "", 1}};
+    const std::vector<HSGroupMemberInfo> list = {{kGroup, "Ann", "usrA", "0", "", 1},
+                                                 {kGroup, "Bob", "usrB", "900", "", 1},
+                                                 {kGroup, "Cy", "usrC", "200", "", 1},
+                                                 {kGroup, "Dee", "usrD", "400", "", 1},
+                                                 {kGroup, "Eve", "usrE", "0", "", 0}};
+    enum class Way { oneByOne, asAList };
+    for (Way way : {Way::oneByOne, Way::asAList}) {
+        const std::string conversation = way == Way::oneByOne ? "grpOneByOne" : "grpAsAList";
+        SCOPED_TRACE(conversation);
+        m_store.im_set_conversationId(conversation);
+        for (HSGroupMemberInfo member : storedBefore) {
+            member.groupId = conversation;
+            ASSERT_EQ(m_store.im_insert_member(member), HS_SQLITE_OK);
+        }
+        int seq = 0;
+        for (const Sent& s : sent) {
+            HSMessageBody message =
+                publicMessage(conversation, textContent("hello"), HS_MESSAGE_STATUS_UNREAD, ++seq);
+            message.from = s.from;
+            message.external_info = s.external;
+            message.name = s.name;
+            store(message);
+        }
+        std::vector<HSGroupMemberInfo> members = list;
+        for (HSGroupMemberInfo& member : members)
+            member.groupId = conversation;
+        if (way == Way::oneByOne) {
+            for (const HSGroupMemberInfo& member : members)
+                m_store.im_insert_member(member);
+        } else {
+            ASSERT_EQ(m_store.im_queue_member_list(members), HS_SQLITE_OK);
+            m_store.im_flush_member_lists();
+        }
+        std::vector<HSMessageBody> page;
+        ASSERT_EQ(m_store.im_get_request_grp_msg(conversation, 0, 0, page), HS_SQLITE_OK);
+        ASSERT_EQ(page.size(), std::size(sent));
+        for (size_t i = 0; i < page.size(); ++i)
+            EXPECT_EQ(page[i].name, sent[i].expected) << "the message of " << sent[i].from;
+    }
+    EXPECT_TRUE(m_owner.renamed().empty());
 }
 
 // The thread that delivers events queues a list and goes on; until the list is written, the

@@ -253,83 +253,118 @@ TEST_F(Topics, PublishReplyWithoutSeqCountsAsDelivered) {
     EXPECT_EQ(failures[0].reason, "denied");
 }
 
-TEST_F(Topics, UnknownSendersWaitAndAskForTheMemberListOncePerSender) {
+// The contents the handler received on topic, in order.
+std::vector<std::string> contentsOn(const ChatRecorder::State& state, const std::string& topic) {
+    std::vector<std::string> contents;
+    for (const HSMessageBody& body : state.messagesOn(topic))
+        contents.push_back(body.content);
+    return contents;
+}
+
+// Each unknown sender cost a member-list query (2,000 senders, 2,000 queries), and a message
+// whose sender the list that came did not name was held until the logout. One query is out at
+// a time now, since its answer names every sender the service knows; what the list that comes
+// does not name goes out (unnamed) in seq order, and those senders' next messages at once, until
+// the next list. An answer that brings no list lets the next unknown sender ask again.
+TEST_F(Topics, UnknownSendersAskOnceAtATimeAndWhatTheListDoesNotNameGoesOutInSeqOrder) {
+    using Contents = std::vector<std::string>;
     joined("grpA");
     m_client.clear();
-    receive(data("grpA", "usrX", 1));
-    receive(data("grpA", "usrX", 2));
-    receive(data("grpA", "usrY", 3));
-    EXPECT_EQ(m_client.sent(R"({"get": )").size(), 2u) << "one query per unknown sender, not per message";
+    auto queries = [&] { return m_client.sent(R"({"get": )").size(); };
+    struct Arrival {
+        const char* from;
+        int seq;
+    };
+    for (const Arrival& a : {Arrival{"usrX", 5}, {"usrY", 2}, {"usrX", 6}, {"usrZ", 3}, {"usrW", 4}})
+        receive(data("grpA", a.from, a.seq));
+    EXPECT_EQ(queries(), 1u) << "one member-list query for four unknown senders";
     EXPECT_TRUE(m_recorder.snapshot().messagesOn("grpA").empty());
 
+    // The list names usrX: its messages follow its subscription, in the order they came; the
+    // others are not named and go out after them, in seq order.
     receive(members("grpA", {"usrX"}));
-    auto delivered = m_recorder.snapshot().messagesOn("grpA");
-    ASSERT_EQ(delivered.size(), 2u);
-    EXPECT_EQ(delivered[0].content, "c1");
-    EXPECT_EQ(delivered[1].content, "c2");
-    EXPECT_EQ(m_client.sent("\"what\": \"recv\"").size(), 2u) << "a received-note for each";
+    EXPECT_EQ(contentsOn(m_recorder.snapshot(), "grpA"), (Contents{"c5", "c6", "c2", "c3", "c4"}));
+    EXPECT_EQ(m_client.sent("\"what\": \"recv\"").size(), 2u)
+        << "a received-note where the seq passes the mark";
 
-    // usrY is still unknown: its next message asks again, then the list lets both go in order.
-    receive(data("grpA", "usrY", 4));
-    EXPECT_EQ(m_client.sent(R"({"get": )").size(), 3u);
-    receive(members("grpA", {"usrX", "usrY"}));
-    delivered = m_recorder.snapshot().messagesOn("grpA");
-    ASSERT_EQ(delivered.size(), 4u);
-    EXPECT_EQ(delivered[2].content, "c3");
-    EXPECT_EQ(delivered[3].content, "c4");
+    // usrY was not named: delivered at once, asking nothing. usrV is new: it waits and asks.
+    receive(data("grpA", "usrY", 7));
+    receive(data("grpA", "usrV", 8));
+    EXPECT_EQ(contentsOn(m_recorder.snapshot(), "grpA").size(), 6u);
+    EXPECT_EQ(queries(), 2u);
+    // The query is answered without a list: the next unknown sender asks again.
+    receive(ctrl(lastId(R"({"get": )"), "grpA", 200, ""));
+    receive(data("grpA", "usrU", 9));
+    EXPECT_EQ(queries(), 3u);
+    receive(members("grpA", {"usrV", "usrU"}));
+    EXPECT_EQ(contentsOn(m_recorder.snapshot(), "grpA"),
+              (Contents{"c5", "c6", "c2", "c3", "c4", "c7", "c8", "c9"}));
+
+    // That list ended usrY's pass: its next message waits and asks.
+    receive(data("grpA", "usrY", 10));
+    EXPECT_EQ(contentsOn(m_recorder.snapshot(), "grpA").size(), 8u);
+    EXPECT_EQ(queries(), 4u);
 
     // A known sender is delivered at once; a person-to-person topic needs no member list.
-    receive(data("grpA", "usrY", 5));
+    receive(data("grpA", "usrX", 11));
     joined("usrZ");
     receive(data("usrZ", "usrZ", 1));
-    EXPECT_EQ(m_recorder.snapshot().messagesOn("grpA").size(), 5u);
+    EXPECT_EQ(contentsOn(m_recorder.snapshot(), "grpA").size(), 9u);
     EXPECT_EQ(m_recorder.snapshot().messagesOn("usrZ").size(), 1u);
-    EXPECT_EQ(m_client.sent(R"({"get": )").size(), 3u);
+    EXPECT_EQ(queries(), 4u);
 }
 
 // A member list the client cannot take (dropped for its size, or its query failed other than by
 // the connection's loss) held the messages of the senders it would have named for ever. They now
-// go out in the order they arrived, a sender still unknown is delivered at once (asking once for
-// the list), and the next list that comes makes the senders known and the waiting resume.
+// go out in seq order, a sender still unknown is delivered at once (asking once for the list),
+// and the next list that comes makes the senders known and the waiting resume. A failed query
+// lets go of its own topic's messages only; a dropped message, whose topic nobody read, of every
+// topic that awaits a list.
 TEST_F(Topics, AMemberListThatCannotBeTakenHoldsNoMessageBack) {
     struct Case {
         const char* name;
         hs::common::_HS_ERROR_TYPE type;
         int32_t code;
-        bool releases;
+        bool releases;      // the topic asked about
+        bool releasesOther; // another topic awaiting its list
     };
     const Case cases[] = {
-        {"a message over the size limit was dropped", hs::common::HS_ERROR_MESSAGE_TOO_LARGE, 1 << 20, true},
-        {"the member-list query timed out", hs::common::HS_ERROR_GET_SUBS, 504, true},
-        {"the member-list query was refused", hs::common::HS_ERROR_GET_SUBS, 403, true},
+        {"a message over the size limit was dropped", hs::common::HS_ERROR_MESSAGE_TOO_LARGE, 1 << 20, true,
+         true},
+        {"the member-list query timed out", hs::common::HS_ERROR_GET_SUBS, 504, true, false},
+        {"the member-list query was refused", hs::common::HS_ERROR_GET_SUBS, 403, true, false},
         {"the connection was lost (the new subscription asks again)", hs::common::HS_ERROR_GET_SUBS, 503,
-         false},
-        {"a publication failed", hs::common::HS_ERROR_PUBLISH, 504, false},
+         false, false},
+        {"a publication failed", hs::common::HS_ERROR_PUBLISH, 504, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string topic = "grpL" + std::to_string(&c - cases);
+        const std::string other = "grpO" + std::to_string(&c - cases);
         joined(topic);
-        receive(data(topic, "usrX", 1));
-        receive(data(topic, "usrY", 2));
+        joined(other);
+        receive(data(other, "usrX", 1));
         receive(data(topic, "usrX", 3));
+        receive(data(topic, "usrY", 2));
+        receive(data(topic, "usrX", 1));
         ASSERT_TRUE(m_recorder.snapshot().messagesOn(topic).empty());
         HSError error;
         error.type = c.type;
         error.code = c.code;
+        if (c.type == hs::common::HS_ERROR_GET_SUBS) error.topic = topic;
         m_engine.postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(error));
         drain();
+        EXPECT_EQ(m_recorder.snapshot().messagesOn(other).size(), c.releasesOther ? 1u : 0u);
         m_client.clear();
         receive(data(topic, "usrZ", 4));
-        std::vector<std::string> contents;
-        for (const HSMessageBody& body : m_recorder.snapshot().messagesOn(topic))
-            contents.push_back(body.content);
+        const auto contents = contentsOn(m_recorder.snapshot(), topic);
         if (c.releases) {
             EXPECT_EQ(contents, (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
+            EXPECT_EQ(m_client.sent(R"({"get": )").size(), 1u) << "the list is asked for once for usrZ";
         } else {
             EXPECT_TRUE(contents.empty());
+            EXPECT_TRUE(m_client.sent(R"({"get": )").empty()) << "the query is still out";
         }
-        EXPECT_EQ(m_client.sent(R"({"get": )").size(), 1u) << "the list is asked for once for usrZ";
 
         // A list that comes ends it: what waited goes out, and unknown senders wait again.
         receive(members(topic, {"usrX", "usrY", "usrZ"}));

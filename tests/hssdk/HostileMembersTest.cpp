@@ -1,8 +1,9 @@
 // Hostile members and member lists, end to end: a member whose profile is about 1 MiB among
 // three in a meeting on the TLS chat service, profiles that together make a member list longer
-// than one message, and a service (a relay that rewrites the member lists) sending member lists
-// over the client's size limit. The members who are not hostile must keep chatting: every
-// message received and stored. Every wait is on an event with a generous deadline.
+// than one message, a service (a relay that rewrites the member lists) sending member lists
+// over the client's size limit, and one sending messages from senders no member list names. The
+// members who are not hostile must keep chatting: every message received and stored. Every wait
+// is on an event with a generous deadline.
 #include "FacadeDelegate.h"
 #include "HSEngine.h"
 #include "HSEngineManager.h"
@@ -21,6 +22,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -195,6 +198,12 @@ public:
     Answer join(const std::string& room) {
         return request("sub", json_pack("{s:s, s:{s:s}}", "topic", room.c_str(), "get", "what", "desc sub"));
     }
+    // Publishes text to room as the library publishes a text message.
+    Answer publish(const std::string& room, const std::string& text) {
+        JsonPtr content(json_pack("{s:s, s:i, s:s}", "data", text.c_str(), "data_version", 1, "type", "txt"));
+        return request("pub", json_pack("{s:s, s:b, s:s}", "topic", room.c_str(), "noecho", 1, "content",
+                                        dump(content.get()).c_str()));
+    }
 
 private:
     // Sends {"kind": body + id} and reads up to the ctrl that answers it.
@@ -306,6 +315,79 @@ TEST(HostileMembers, OneMembersOversizedProfileSilencesNobody) {
     }
 }
 
+// A member's photo of about a megabyte, which the service delivers, was taken as its external
+// id: it travelled with every message of that member, went into every row of everyone's
+// history and into every record handed out (1,000 short messages: a history of 1.03 GB and a
+// peak of 6.26 GB of memory). Only a decimal number is an external id now: the same messages
+// cost the others what they cost from a member whose id is 10 digits.
+TEST(HostileMembers, AMembersLargePhotoCostsTheOthersWhatATenDigitIdDoes) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string caFile = service.certificates.caFile();
+    constexpr size_t kMessages = 60;
+    constexpr size_t kPhotoBytes = 1030000; // under the service's limit for a profile
+    struct Case {
+        const char* name;
+        std::string photo;
+        const char* external; // what the messages and the member carry as external id
+    };
+    const Case cases[] = {
+        {"an id of 10 digits", "1234567890", "1234567890"},
+        {"a photo of 1,030,000 digits", std::string(kPhotoBytes, '7'), "0"},
+        {"a photo of 1,030,000 bytes of text", std::string(kPhotoBytes, 'x'), "0"},
+    };
+    std::optional<std::uintmax_t> smallHistory; // bytes of im.db after the 10-digit member's messages
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string room = freshRoom();
+        RawMember mallory(service.port, caFile);
+        ASSERT_EQ(mallory.createAccount("Mallory", c.photo).code, 201);
+        ASSERT_EQ(mallory.join(room).code, 200);
+        Member ann("Ann", "1001", room);
+        ann.join(service.port, caFile);
+        const auto contents = numbered("short ", 1, static_cast<int>(kMessages));
+        for (const std::string& content : contents)
+            ASSERT_EQ(mallory.publish(room, content).code, 202) << content;
+        ASSERT_TRUE(ann.receives(contents)) << "Ann received " << ann.receivedOf(contents);
+
+        // What the records handed to Ann hold of the sender.
+        size_t externalBytes = 0;
+        for (const auto& message : ann.delegate->seen().received) {
+            EXPECT_EQ(message->externalInfo.substr(0, 20), c.external);
+            externalBytes += message->externalInfo.size();
+        }
+        EXPECT_LE(externalBytes, kMessages * 20);
+        bool named = false;
+        EXPECT_EQ(ann.storedOf(contents, "Mallory", &named), kMessages);
+        EXPECT_TRUE(named) << "Mallory's messages carry her name";
+        std::vector<std::shared_ptr<MessageBody>> rows;
+        ASSERT_EQ(ann.facade->getConversationMessage(room, 0, 0, rows), 0);
+        for (const auto& row : rows)
+            EXPECT_EQ(row->externalInfo.substr(0, 20), c.external);
+        std::vector<std::shared_ptr<::HSGroupMemberInfo>> members;
+        ann.facade->getConversationMemberList(room, true, members);
+        for (const auto& member : members) {
+            if (member->name == "Mallory") {
+                EXPECT_EQ(member->kpuserId.substr(0, 20), c.external);
+            }
+        }
+
+        // Signed out, the history is closed and its write-ahead log is in im.db.
+        ann.facade->logout();
+        std::error_code error;
+        const std::uintmax_t history = std::filesystem::file_size(ann.dir.path() + "/im.db", error);
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_FALSE(std::filesystem::exists(ann.dir.path() + "/im.db-wal"));
+        if (!smallHistory) {
+            smallHistory = history;
+            EXPECT_LT(history, kMiB) << "the yardstick itself";
+        } else {
+            EXPECT_LE(history, *smallHistory + 64 * 1024)
+                << "im.db of " << history << " bytes against " << *smallHistory << " with a 10-digit id";
+        }
+    }
+}
+
 // Profiles each within what the service delivers can together pass it in one member list. The
 // service sends such a list in parts; the client takes every part, knows every member and names
 // every message.
@@ -401,6 +483,66 @@ TEST(HostileMembers, AMemberListTooLargeToTakeHoldsNoMessageBack) {
     EXPECT_EQ(ann.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
     EXPECT_EQ(bob.memberNames(), (std::set<std::string>{"Ann", "Bob"}));
     EXPECT_GE(test::LogCapture::count("the member list cannot be taken"), 1u);
+
+    // The lists pass again: the next one names Carol, and her messages stored without a name
+    // take hers (they were stored before anybody knew her external id).
+    for (HostilePeer* relay : {&annRelay, &bobRelay})
+        relay->setRewrite(nullptr);
+    const int updates = ann.delegate->seen().memberUpdates;
+    ASSERT_EQ(ann.facade->refreshConversationMemberList(), 0);
+    ASSERT_TRUE(ann.delegate->waitFor([&](const Seen& seen) { return seen.memberUpdates > updates; }));
+    EXPECT_EQ(ann.memberNames(), (std::set<std::string>{"Ann", "Bob", "Carol"}));
+    bool named = false;
+    EXPECT_EQ(ann.storedOf(fromCarol, "Carol", &named), 5u);
+    EXPECT_TRUE(named) << "Carol's messages in Ann's history carry her name once a list names her";
+}
+
+// A hostile service's messages from 2,000 senders that no member list names, all at once, the
+// newest first. Each sender cost a query for the member list (2,000 of them), and every message
+// was held until the logout, never shown nor stored. One query is out at a time now; once its
+// list has come without naming them, the messages are delivered and stored unnamed, in seq order.
+TEST(HostileMembers, UnknownSendersCostOneQueryAndTheirMessagesComeUnnamedInSeqOrder) {
+    test::SharedService& service = test::sharedService(false);
+    ASSERT_NE(service.port, 0) << service.error;
+    test::LogCapture log;
+    const std::string room = freshRoom();
+    HostilePeer relay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
+    Member ann("Ann", "1001", room);
+    ann.join(relay.port());
+    ann.say("ann0"); // what the join brought has passed
+    const std::string query = "getSubscription " + room;
+    const size_t queriesBefore = test::LogCapture::count(query);
+
+    constexpr int kSenders = 2000;
+    constexpr int kFirstSeq = 100000; // far past the room's own
+    std::string frames;
+    for (int i = kSenders; i >= 1; --i) {
+        JsonPtr content(json_pack("{s:s, s:i, s:s}", "data", ("ghost" + std::to_string(i)).c_str(),
+                                  "data_version", 1, "type", "txt"));
+        JsonPtr data(json_pack("{s:{s:s, s:s, s:s, s:i, s:s}}", "data", "topic", room.c_str(), "from",
+                               ("usrGhost" + std::to_string(i)).c_str(), "ts", "2026-12-13T10:00:00.000Z",
+                               "seq", kFirstSeq + i, "content", dump(content.get()).c_str()));
+        frames += HostilePeer::textFrames(dump(data.get()), 0, false);
+    }
+    relay.inject(std::move(frames));
+    const auto ghosts = numbered("ghost", 1, kSenders);
+    // Counted, not matched, while they come: a match of every content at every arrival would
+    // cost more than the messages.
+    const bool all = ann.delegate->waitFor(
+        [](const Seen& seen) { return seen.received.size() >= static_cast<size_t>(kSenders); });
+    EXPECT_TRUE(all) << "Ann received " << ann.delegate->seen().received.size() << " of " << kSenders;
+    EXPECT_EQ(ann.receivedOf(ghosts), ghosts.size());
+    EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 1u) << "member-list queries";
+
+    std::vector<std::shared_ptr<MessageBody>> rows;
+    ASSERT_EQ(ann.facade->getConversationMessage(room, 0, 0, rows), 0);
+    std::vector<std::string> stored;
+    for (const auto& row : rows) {
+        if (row->content.rfind("ghost", 0) != 0) continue;
+        stored.push_back(row->content);
+        EXPECT_EQ(row->name, "") << row->content;
+    }
+    EXPECT_EQ(stored, ghosts) << "stored in seq order";
 }
 
 } // namespace

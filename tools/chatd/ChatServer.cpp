@@ -166,7 +166,11 @@ Result<int> ChatServer::listen() {
 
 void ChatServer::stop() {
     if (!m_thread.joinable()) return;
-    m_stopRequested = true;
+    {
+        std::lock_guard lock(m_hookMutex); // a held service thread sees the request
+        m_stopRequested = true;
+    }
+    m_holdChanged.notify_all();
     {
         std::lock_guard lock(m_commandMutex);
         if (m_context) lws_cancel_service(m_context.get());
@@ -197,8 +201,12 @@ Result<void> ChatServer::createProtocol() {
 
 void ChatServer::serviceLoop() {
     lws_context* context = m_context.get();
-    while (!m_stopRequested)
+    while (!m_stopRequested) {
         if (lws_service(context, 0) < 0) break;
+        // Requests are handled between passes, so that each turn is followed by reading and
+        // writing every connection; while some still wait, the next pass must not sleep.
+        if (serveTurns()) lws_cancel_service(context);
+    }
     // Destroying the context closes every connection here, on the service thread, so the
     // protocol hears of each close; nothing is sent to the closing peers any more.
     m_shuttingDown = true;
@@ -272,44 +280,75 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
     if (entry == m_connections.end()) return -1;
     Connection& connection = entry->second;
     if (connection.dropping) return 0; // cut already: nothing more is handled
-    if (lws_is_first_fragment(wsi)) {
-        connection.incoming.clear();
-        connection.binary = lws_frame_is_binary(wsi);
-        connection.tooLarge = false;
-    }
+    Incoming& incoming = connection.incoming;
+    if (lws_is_first_fragment(wsi)) incoming = Incoming{{}, lws_frame_is_binary(wsi) != 0, false};
     // Larger texts are refused with ctrl 400 rather than buffered without bound.
-    if (!connection.tooLarge && connection.incoming.size() + length > kMaxMessageBytes) {
-        connection.tooLarge = true;
-        std::string().swap(connection.incoming);
+    if (!incoming.tooLarge && incoming.text.size() + length > kMaxMessageBytes) {
+        incoming.tooLarge = true;
+        std::string().swap(incoming.text);
     }
-    if (!connection.tooLarge) connection.incoming.append(data, length);
+    if (!incoming.tooLarge) incoming.text.append(data, length);
     if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0) return 0;
-    handleMessage(slot->id, connection);
+    // Handled in the connection's turn, after this pass has read the others too.
+    connection.waiting.push_back(std::move(incoming));
+    incoming = Incoming{};
+    if (connection.waiting.size() > m_waitingRequestsPeak.load(std::memory_order_relaxed))
+        m_waitingRequestsPeak.store(connection.waiting.size(), std::memory_order_relaxed);
+    if (connection.waiting.size() >= kMaxWaitingRequests && !connection.readPaused) {
+        lws_rx_flow_control(wsi, 0); // what lws has read beyond this request it keeps for later
+        connection.readPaused = true;
+    }
     return 0;
 }
 
-void ChatServer::handleMessage(SessionId id, Connection& connection) {
-    std::string text = std::move(connection.incoming);
-    connection.incoming.clear();
+bool ChatServer::serveTurns() {
+    bool more = false;
+    for (auto& [id, connection] : m_connections) {
+        if (connection.waiting.empty()) continue;
+        serveTurn(id, connection);
+        more = more || !connection.waiting.empty();
+    }
+    return more;
+}
+
+void ChatServer::serveTurn(SessionId id, Connection& connection) {
+    m_turnBytes = 0;
+    while (!connection.waiting.empty() && m_turnBytes < kTurnBytes) {
+        if (connection.dropping) {
+            std::deque<Incoming>().swap(connection.waiting); // cut: the rest is not handled
+            return;
+        }
+        Incoming message = std::move(connection.waiting.front());
+        connection.waiting.pop_front();
+        m_turnBytes += message.text.size();
+        handleMessage(id, connection, std::move(message));
+    }
+    if (connection.readPaused && connection.waiting.empty() && !connection.dropping) {
+        // Outside any callback of this connection, so the change is applied at once.
+        lws_rx_flow_control(connection.wsi, 1 | LWS_RXFLOW_REASON_FLAG_PROCESS_NOW);
+        connection.readPaused = false;
+    }
+}
+
+void ChatServer::handleMessage(SessionId id, Connection& connection, Incoming message) {
     if (m_config.recordReceived) {
         std::lock_guard lock(m_hookMutex);
-        ReceivedText record{id, m_protocol->uidOf(id),
-                            connection.tooLarge ? std::string("(too large)") : text};
-        m_received.push_back(std::move(record));
+        m_received.push_back(ReceivedText{id, m_protocol->uidOf(id),
+                                          message.tooLarge ? std::string("(too large)") : message.text});
     }
     m_receivedChanged.notify_all();
-    if (connection.tooLarge)
+    if (message.tooLarge)
         return m_protocol->reject(id, "a message may hold at most " + std::to_string(kMaxMessageBytes) +
                                           " bytes");
-    if (connection.binary) return m_protocol->reject(id, "only text messages are understood");
-    std::optional<FaultAction> fault = takeFault(text);
+    if (message.binary) return m_protocol->reject(id, "only text messages are understood");
+    std::optional<FaultAction> fault = takeFault(message.text);
     if (fault == FaultAction::dropConnection) {
+        if (!connection.dropping) lws_callback_on_writable(connection.wsi);
         connection.dropping = true;
-        lws_callback_on_writable(connection.wsi);
         return;
     }
     m_withholding = fault == FaultAction::withholdReply;
-    m_protocol->handle(id, text);
+    m_protocol->handle(id, message.text);
     m_withholding = false;
 }
 
@@ -342,18 +381,19 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         Outgoing& out = connection.outbox.front();
         // Fragmented messages keep one frame per callback.
         if (frames > 0 && (out.frameBytes || !wsdeflate::mayWriteAnother(wsi, frames))) break;
-        size_t remaining = out.text.size() - out.sent;
+        size_t remaining = out.size - out.sent;
         size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
         bool first = out.sent == 0;
-        bool last = out.sent + chunk == out.text.size();
+        bool last = out.sent + chunk == out.size;
         // With permessage-deflate, libwebsockets compresses the pieces as one stream and may send
         // fewer frames than pieces; its clients cannot take uncompressed messages on such a link.
         std::vector<unsigned char>& frame = connection.lastFrame;
         frame.assign(LWS_PRE + chunk, 0);
-        std::memcpy(frame.data() + LWS_PRE, out.text.data() + out.sent, chunk);
+        out.text.copy(out.sent, chunk, frame.data() + LWS_PRE);
         int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
         if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
         out.sent += chunk;
+        connection.queuedBytes -= chunk;
         if (!last) break;
         connection.outbox.pop_front();
     }
@@ -364,6 +404,17 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
 int ChatServer::didClose(SessionSlot* slot) {
     auto entry = m_connections.find(slot->id);
     if (entry == m_connections.end()) return 0;
+    Connection& connection = entry->second;
+    // What the peer sent before it closed is still acted on (a publication reaches the others),
+    // as when requests were handled on arrival; nothing is answered to it any more.
+    if (!connection.dropping && !m_shuttingDown) {
+        connection.dropping = true;
+        while (!connection.waiting.empty()) {
+            Incoming message = std::move(connection.waiting.front());
+            connection.waiting.pop_front();
+            handleMessage(slot->id, connection, std::move(message));
+        }
+    }
     m_connections.erase(entry);
     m_protocol->close(slot->id);
     --m_connectionCount;
@@ -382,23 +433,56 @@ int ChatServer::runCommands() {
 }
 
 void ChatServer::deliver(SessionId session, std::string text, Delivery delivery) {
+    deliverShared(session, SharedText(std::move(text)), delivery);
+}
+
+void ChatServer::deliverShared(SessionId session, SharedText text, Delivery delivery) {
+    m_turnBytes += text.size(); // built, whether or not anyone takes it
     if (m_shuttingDown || (delivery == Delivery::reply && m_withholding)) return;
     auto entry = m_connections.find(session);
     if (entry == m_connections.end() || entry->second.dropping) return;
+    Connection& connection = entry->second;
+    if (text.size() > kMaxQueuedBytes - connection.queuedBytes)
+        return cutSlowReader(session, connection, connection.queuedBytes + text.size());
     size_t frameBytes = 0;
     {
         std::lock_guard lock(m_hookMutex);
         frameBytes = m_fragmentBytes;
     }
-    entry->second.outbox.push_back(Outgoing{std::move(text), frameBytes, 0});
-    lws_callback_on_writable(entry->second.wsi);
+    connection.queuedBytes += text.size();
+    if (connection.queuedBytes > m_queuedBytesPeak.load(std::memory_order_relaxed))
+        m_queuedBytesPeak.store(connection.queuedBytes, std::memory_order_relaxed);
+    const size_t size = text.size();
+    connection.outbox.push_back(Outgoing{std::move(text), size, frameBytes, 0});
+    lws_callback_on_writable(connection.wsi);
 }
 
-void ChatServer::post(std::function<void()> command) {
+bool ChatServer::isOpen(SessionId session) const {
+    auto entry = m_connections.find(session);
+    return !m_shuttingDown && entry != m_connections.end() && !entry->second.dropping;
+}
+
+void ChatServer::cutSlowReader(SessionId id, Connection& connection, size_t wanted) {
+    std::string uid = m_protocol->uidOf(id);
+    lwsl_warn("chatd: connection %llu (%s) cut for reading too slowly: %zu bytes would wait for it, "
+              "more than the %zu a connection may hold\n",
+              static_cast<unsigned long long>(id), uid.empty() ? "not signed in" : uid.c_str(), wanted,
+              kMaxQueuedBytes);
+    connection.dropping = true;
+    std::deque<Outgoing>().swap(connection.outbox);
+    std::deque<Incoming>().swap(connection.waiting);
+    connection.queuedBytes = 0;
+    // A reader this far behind may never make its socket writable again: close it on the next
+    // service pass rather than on a writable callback. The others hear it leave as on any close.
+    lws_set_timeout(connection.wsi, PENDING_TIMEOUT_LAGGING, LWS_TO_KILL_ASYNC);
+}
+
+bool ChatServer::post(std::function<void()> command) {
     std::lock_guard lock(m_commandMutex);
-    if (!m_context) return;
+    if (!m_context) return false;
     m_commands.push_back(std::move(command));
     lws_cancel_service(m_context.get());
+    return true;
 }
 
 std::vector<ReceivedText> ChatServer::received() const {
@@ -441,6 +525,30 @@ std::chrono::nanoseconds ChatServer::serviceCpuTime() const {
         clock_gettime(clock, &used) != 0)
         return std::chrono::nanoseconds(0);
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+bool ChatServer::holdService() {
+    {
+        std::lock_guard lock(m_hookMutex);
+        m_hold = Hold::asked;
+    }
+    bool posted = post([this] {
+        std::unique_lock lock(m_hookMutex);
+        m_hold = Hold::held;
+        m_holdChanged.notify_all();
+        m_holdChanged.wait(lock, [this] { return m_hold == Hold::none || m_stopRequested; });
+    });
+    std::unique_lock lock(m_hookMutex);
+    if (posted) m_holdChanged.wait(lock, [this] { return m_hold == Hold::held || m_stopRequested; });
+    return posted && m_hold == Hold::held;
+}
+
+void ChatServer::releaseService() {
+    {
+        std::lock_guard lock(m_hookMutex);
+        m_hold = Hold::none;
+    }
+    m_holdChanged.notify_all();
 }
 
 void ChatServer::dropConnections() {

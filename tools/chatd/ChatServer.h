@@ -3,9 +3,13 @@
 // and runs the service loop on a thread of its own; stop() closes every connection and joins it.
 // Only the service thread touches libwebsockets and the protocol; other threads reach it by
 // queueing a command under a mutex and waking the loop with lws_cancel_service.
-// Test hooks: every received text is recorded; faults withhold a reply or drop the connection
+// A connection holds at most kMaxQueuedBytes waiting to be written; one that would hold more is
+// cut, with a warning in the log, and what waited for it is freed. Its requests are handled in
+// turns with the other connections' (kTurnBytes, kMaxWaitingRequests).
+// Test hooks: every handled text is recorded; faults withhold a reply or drop the connection
 // on a given kind of request; outgoing texts can be cut into frames; connections can be dropped;
-// the service can restart on the same port with or without its accounts and topics.
+// the service can be held still and restart on the same port with or without its accounts and
+// topics.
 // start, stop and restart are called from one controlling thread; the hooks from any thread.
 #pragma once
 
@@ -64,7 +68,8 @@ public:
     bool isRunning() const { return m_running; }
     int connectionCount() const { return m_connectionCount; }
 
-    // Every text received so far, in arrival order (none when the settings turn recording off).
+    // Every text received and handled so far, in the order they were handled (each connection's
+    // in arrival order); none when the settings turn recording off.
     std::vector<ReceivedText> received() const;
     // Waits until `done` holds for the received texts; false after the time-out.
     bool waitForReceived(const std::function<bool(const std::vector<ReceivedText>&)>& done,
@@ -77,8 +82,19 @@ public:
     void setFragmentSize(size_t bytes);
     // Cuts every open connection, as a network failure would.
     void dropConnections();
+    // Holds the service thread until releaseService(): nothing is read, handled or written
+    // meanwhile, so that what several clients send waits in their sockets and is read in one
+    // pass. Returns once the thread is held; false when the service is not running.
+    bool holdService();
+    void releaseService();
     // CPU time the service thread has used so far (benchmarks); zero while it is not running.
     std::chrono::nanoseconds serviceCpuTime() const;
+    // The most bytes one connection has had waiting to be written since the first start; never
+    // more than kMaxQueuedBytes, past which a connection is cut.
+    size_t queuedBytesPeak() const { return m_queuedBytesPeak; }
+    // The most complete requests one connection has had waiting for their turn since the first
+    // start; never more than kMaxWaitingRequests.
+    size_t waitingRequestsPeak() const { return m_waitingRequestsPeak; }
 
 private:
     struct Fault {
@@ -86,21 +102,28 @@ private:
         FaultAction action = FaultAction::withholdReply;
         int remaining = 1; // < 0: unlimited
     };
+    struct Incoming {
+        std::string text; // empty when too large
+        bool binary = false;
+        bool tooLarge = false; // passed kMaxMessageBytes: refused, not kept
+    };
     struct Outgoing {
-        std::string text;
+        SharedText text;       // its large parts shared with other texts (stored content, photos)
+        size_t size = 0;       // the text's bytes
         size_t frameBytes = 0; // 0: one frame
         size_t sent = 0;       // bytes already written
     };
     struct Connection {
         lws* wsi = nullptr;
         std::deque<Outgoing> outbox;
+        size_t queuedBytes = 0; // of the outbox's texts, not yet written
         // The buffer of the last write. libwebsockets' deflate may go on reading it after
         // lws_write returns, until it calls the next writable callback.
         std::vector<unsigned char> lastFrame;
-        std::string incoming; // the message being received
-        bool binary = false;
-        bool tooLarge = false;
-        bool dropping = false; // close on the next writable callback
+        Incoming incoming;            // the message being received
+        std::deque<Incoming> waiting; // complete requests not yet handled, in arrival order
+        bool readPaused = false;      // kMaxWaitingRequests wait: lws reads nothing more of it
+        bool dropping = false; // closing: nothing more is handled or queued
     };
     struct SessionSlot {
         SessionId id; // libwebsockets' per-connection data
@@ -117,10 +140,18 @@ private:
     int writeNext(lws* wsi, SessionSlot* slot);
     int didClose(SessionSlot* slot);
     int runCommands();
-    void handleMessage(SessionId id, Connection& connection);
+    // One turn of each connection that has requests waiting; true when some still wait.
+    bool serveTurns();
+    void serveTurn(SessionId id, Connection& connection);
+    void handleMessage(SessionId id, Connection& connection, Incoming message);
     std::optional<FaultAction> takeFault(const std::string& text);
     void deliver(SessionId session, std::string text, Delivery delivery) override;
-    void post(std::function<void()> command);
+    void deliverShared(SessionId session, SharedText text, Delivery delivery) override;
+    bool isOpen(SessionId session) const override;
+    // Closes a connection that has fallen kMaxQueuedBytes behind, and frees what waited for it.
+    void cutSlowReader(SessionId id, Connection& connection, size_t wanted);
+    // Queues a command for the service thread; false when the service is not running.
+    bool post(std::function<void()> command);
     void serviceLoop();
     Result<void> createProtocol();
     Result<int> listen();
@@ -131,22 +162,28 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_connectionCount{0};
+    std::atomic<size_t> m_queuedBytesPeak{0}; // written by the service thread only
+    std::atomic<size_t> m_waitingRequestsPeak{0}; // likewise
 
     // Service thread only.
     std::map<SessionId, Connection> m_connections;
     SessionId m_nextSession = 1;
     bool m_withholding = false;  // replies to the request being handled are dropped
     bool m_shuttingDown = false; // connections are closing with the context
+    size_t m_turnBytes = 0;      // read and built in the turn being served
 
     mutable std::mutex m_commandMutex; // guards m_context's use by other threads and m_commands
     std::unique_ptr<lws_context, ContextDestroy> m_context;
     std::vector<std::function<void()>> m_commands;
 
-    mutable std::mutex m_hookMutex; // guards the four hook fields below
+    enum class Hold { none, asked, held };
+    mutable std::mutex m_hookMutex; // guards the hook fields below
     mutable std::condition_variable m_receivedChanged;
     std::vector<ReceivedText> m_received;
     std::vector<Fault> m_faults;
     size_t m_fragmentBytes = 0;
+    std::condition_variable m_holdChanged;
+    Hold m_hold = Hold::none;
 
     std::thread m_thread; // last: joined before the fields it uses go
 };

@@ -14,6 +14,22 @@ inline constexpr const char* kSubprotocol = "hssdk-protocol";
 // The longest text the service takes from a connection, and the longest it delivers to one: the
 // messaging client takes no longer, so nothing the service sends may pass it.
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+// The most a connection may have waiting to be written. A reader that falls further behind is
+// cut, as busy services treat slow consumers, so one member that asks and never reads cannot make
+// the service hoard memory. Every reply is queued whole when its request is handled, so the bound
+// must hold the largest a reading client asks for: the messaging client's page of 48 messages,
+// each up to kMaxMessageBytes as delivered (48 MiB), with the topic's description and its member
+// list (thousands of ordinary profiles take a few MiB; the rest holds a dozen at the profile cap).
+inline constexpr std::size_t kMaxQueuedBytes = 64 * kMaxMessageBytes;
+// A connection's requests are handled in order, in turns: every pass of the service gives each
+// connection with requests waiting one turn, which takes its requests until what they read and
+// built passes this (a large answer ends the turn alone). So one member's burst of costly
+// requests delays the others' by one request, not by the burst.
+inline constexpr std::size_t kTurnBytes = 64 * 1024;
+// The most complete requests a connection may have waiting for their turn. At this many, reading
+// from it pauses until they are all handled: a member that asks faster than the service answers
+// waits in its own socket, and the service holds no more than this of its requests.
+inline constexpr std::size_t kMaxWaitingRequests = 16;
 // Room kept in one delivered message for what surrounds a single account's profile (a member
 // list's element, a description): ids, topic names, times, counters. A profile needing more could
 // never be delivered, so the service refuses it.

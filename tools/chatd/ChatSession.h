@@ -2,6 +2,8 @@
 // outbox through which the protocol hands texts back to the transport.
 #pragma once
 
+#include "tools/chatd/SharedText.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -31,6 +33,14 @@ public:
     virtual ~Outbox() = default;
     // Queues `text` for the connection; an unknown or closing connection drops it.
     virtual void deliver(SessionId session, std::string text, Delivery delivery) = 0;
+    // The same for a text of shared parts, which an outbox may keep as they are; this one
+    // delivers a copy in one string.
+    virtual void deliverShared(SessionId session, SharedText text, Delivery delivery) {
+        deliver(session, text.flat(), delivery);
+    }
+    // False once the connection is gone or closing (a reader cut for falling behind among them):
+    // whatever would be built for it is dropped, so the protocol stops building.
+    virtual bool isOpen(SessionId) const { return true; }
 };
 
 // A decoded request: its kind, its id and its body (borrowed from the parsed text).

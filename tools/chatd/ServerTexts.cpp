@@ -30,55 +30,32 @@ std::string ctrlTextAt(const std::string& id, const std::string& topic, int code
 
 namespace {
 
-// A JSON string as jansson's compact dump writes it: quotes, backslashes and control characters
-// escaped (the usual short forms, else \u00XX), everything else as it stands. The texts are
-// valid UTF-8: they were read by jansson, which takes nothing else.
-void appendJsonString(std::string& out, const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    out.push_back('"');
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 0xF]);
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    out.push_back('"');
+// Appends the member `name` (its key, quoted, and the colon) with `value` and a comma; a value
+// jansson refuses is left out with its key, as jansson leaves it out.
+void appendMember(std::string& out, std::string_view name, std::string_view value) {
+    const std::size_t mark = out.size();
+    out += name;
+    if (appendJsonString(out, value))
+        out.push_back(',');
+    else
+        out.resize(mark);
 }
 
 } // namespace
 
+// Written with plain appends: the answer of every publication, on the service's busiest path.
 std::string acceptedText(const std::string& id, const std::string& topic, long long seq, const std::string& ts) {
     std::string out;
     out.reserve(96 + id.size() + topic.size() + ts.size());
     out += "{\"ctrl\":{";
-    if (!id.empty()) {
-        out += "\"id\":";
-        appendJsonString(out, id);
-        out.push_back(',');
-    }
-    if (!topic.empty()) {
-        out += "\"topic\":";
-        appendJsonString(out, topic);
-        out.push_back(',');
-    }
+    if (!id.empty()) appendMember(out, "\"id\":", id);
+    if (!topic.empty()) appendMember(out, "\"topic\":", topic);
     out += "\"code\":202,\"text\":\"accepted\",\"params\":{\"seq\":";
     out += std::to_string(seq);
-    out += "},\"ts\":";
-    appendJsonString(out, ts);
-    out += "}}";
+    out += "},";
+    appendMember(out, "\"ts\":", ts);
+    out.back() = '}'; // the comma after the last member
+    out += "}";
     return out;
 }
 

@@ -36,15 +36,10 @@ int clampSeq(long long value) {
     return static_cast<int>(std::clamp<long long>(value, 0, INT_MAX));
 }
 
-// Whether `content` published by `from`, as every member of the topic would be delivered it (its
-// data text names the topic as that member knows it), stays within what the service delivers.
-// Escaping makes a byte at most six ("\u0001"), so only long texts need their data texts built.
-bool fitsDelivery(const Topic& topic, const std::string& from, const std::string& content) {
-    std::size_t names = topic.key.size();
-    if (topic.kind == TopicKind::personal)
-        for (const auto& [uid, member] : topic.members)
-            names = std::max(names, uid.size());
-    if (6 * (content.size() + from.size() + names) + 128 <= kMaxMessageBytes) return true;
+// Whether `content` (the JSON form of a text) published by `from`, as every member of the topic
+// would be delivered it (its data text names the topic as that member knows it), stays within
+// what the service delivers. The content is shared, so a data text costs only its other fields.
+bool fitsDelivery(const Topic& topic, const std::string& from, const TextPart& content) {
     const StoredMessage forwarded{topic.seq + 1, from, timestampNow(), content};
     if (topic.kind == TopicKind::group) return dataText(topic, forwarded, from).size() <= kMaxMessageBytes;
     for (const auto& [uid, member] : topic.members)
@@ -134,8 +129,8 @@ void TopicService::get(const Request& request) {
 void TopicService::publish(const Request& request) {
     std::string name;
     if (!readTopicName(request, name)) return;
-    std::string content;
-    if (readString(request.body, "content", content) != Member::present)
+    std::string text;
+    if (readString(request.body, "content", text) != Member::present)
         return reply(request, 400, "\"content\" must be a string", name);
     bool noecho = false;
     if (readBoolean(request.body, "noecho", noecho) == Member::wrongType)
@@ -144,6 +139,8 @@ void TopicService::publish(const Request& request) {
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
     const std::string& uid = request.session.uid;
+    // Its JSON form, made once for every data message that will carry it.
+    TextPart content = jsonStringPart(text);
     // Forwarded in a larger envelope, a text just under the input limit would pass what the
     // members' clients take, and every replay of the history would deliver it again.
     if (!fitsDelivery(*topic, uid, content))
@@ -151,7 +148,7 @@ void TopicService::publish(const Request& request) {
                      "content too large: as delivered it would pass " + std::to_string(kMaxMessageBytes) +
                          " bytes",
                      name);
-    int seq = topic->append(uid, content);
+    int seq = topic->append(uid, std::move(content));
     const StoredMessage& message = topic->messages.back();
     // The answer every publication gets, written directly; stamped with the message's own time.
     m_outbox.deliver(request.session.id, acceptedText(request.id, topic->nameFor(uid), seq, message.ts),
@@ -342,14 +339,24 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
 void TopicService::answerQuery(const Request& request, const Topic& topic, const Query& query) {
     const std::string& viewer = request.session.uid;
     std::string name = topic.nameFor(viewer);
-    auto online = [&](const std::string& uid) { return isOnline(topic, uid); };
     if (query.desc) sendMeta(request, name, "desc", describeTopic(topic, viewer, m_users));
-    if (query.sub) sendList(request, name, listMembers(topic, m_users, online));
+    if (query.sub && isOpen(request)) {
+        ListSender list(*this, request, name);
+        for (const auto& [uid, member] : topic.members) {
+            if (!isOpen(request)) return; // cut for falling behind: the rest would be dropped
+            SharedText element;
+            appendMemberElement(element, uid, member, m_users.find(uid), isOnline(topic, uid));
+            list.add(element, uid);
+        }
+        list.finish();
+    }
     if (!query.data) return;
     long long limit = query.limit == 0 ? kDefaultLimit : std::min(query.limit, kMaxLimit);
     auto messages = topic.range(clampSeq(query.since), clampSeq(query.before), static_cast<int>(limit));
-    for (const StoredMessage* message : messages)
-        m_outbox.deliver(request.session.id, dataText(topic, *message, viewer), Delivery::reply);
+    for (const StoredMessage* message : messages) {
+        if (!isOpen(request)) return; // cut for falling behind: the rest would be dropped
+        m_outbox.deliverShared(request.session.id, dataText(topic, *message, viewer), Delivery::reply);
+    }
     // Ends the data of this request, so the client knows how many it was given.
     JsonPtr params(json_object());
     setString(params.get(), "what", "data");
@@ -380,14 +387,24 @@ void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
         return std::any_of(m_sessions.begin(), m_sessions.end(),
                            [&](const auto& entry) { return entry.second.uid == uid; });
     };
-    JsonPtr list = listTopicsOf(m_topics.topicsOf(viewer), viewer, m_users, connected);
-    if (json_array_size(list.get()) == 0 && !evenWhenEmpty) return;
-    sendList(request, kMe, std::move(list));
+    if (!isOpen(request)) return;
+    const std::vector<Topic*> topics = m_topics.topicsOf(viewer);
+    if (topics.empty() && !evenWhenEmpty) return;
+    ListSender list(*this, request, kMe);
+    for (const Topic* topic : topics) {
+        if (!isOpen(request)) return;
+        SharedText element;
+        bool online = topic->kind == TopicKind::personal && connected(topic->peerOf(viewer));
+        appendTopicElement(element, *topic, viewer, m_users, online);
+        list.add(element, topic->nameFor(viewer));
+    }
+    list.finish();
 }
 
-void TopicService::sendList(const Request& request, const std::string& topic, JsonPtr list) {
+TopicService::ListSender::ListSender(TopicService& service, const Request& request, const std::string& topic)
+    : m_service(service), m_request(request), m_topic(topic) {
     // The envelope as jansson writes it, split where the elements go: the parts are then the
-    // same bytes a dump of each would be, and each element is written out once.
+    // same bytes a dump of the whole would be.
     JsonPtr meta(json_object());
     setString(meta.get(), "id", request.id);
     setString(meta.get(), "topic", topic);
@@ -395,31 +412,40 @@ void TopicService::sendList(const Request& request, const std::string& topic, Js
     json_object_set_new(meta.get(), "sub", json_array());
     const std::string empty = serverText("meta", std::move(meta));
     const std::size_t at = empty.rfind("[]") + 1;
-    const std::string head = empty.substr(0, at), tail = empty.substr(at);
-    std::string part = head;
-    bool first = true;
-    size_t index = 0;
-    const json_t* element = nullptr;
-    json_array_foreach(list.get(), index, element) {
-        const std::string text = dumpJson(element);
-        if (head.size() + text.size() + tail.size() > kMaxMessageBytes) {
-            std::string user;
-            if (readString(element, "user", user) != Member::present) readString(element, "topic", user);
-            lwsl_warn("chatd: %s left out of the list of %s answering %.64s: alone it would pass %zu bytes\n",
-                      user.c_str(), topic.c_str(), request.id.c_str(), kMaxMessageBytes);
-            continue;
-        }
-        // Every part stays within what the service delivers, in the order of the list.
-        if (!first && part.size() + 1 + text.size() + tail.size() > kMaxMessageBytes) {
-            m_outbox.deliver(request.session.id, part + tail, Delivery::reply);
-            part = head;
-            first = true;
-        }
-        if (!first) part += ',';
-        part += text;
-        first = false;
+    m_head = empty.substr(0, at);
+    m_tail = empty.substr(at);
+    m_part.open() = m_head;
+}
+
+void TopicService::ListSender::add(const SharedText& element, const std::string& name) {
+    if (m_head.size() + element.size() + m_tail.size() > kMaxMessageBytes) {
+        lwsl_warn("chatd: %s left out of the list of %s answering %.64s: alone it would pass %zu bytes\n",
+                  name.c_str(), m_topic.c_str(), m_request.id.c_str(), kMaxMessageBytes);
+        return;
     }
-    m_outbox.deliver(request.session.id, part + tail, Delivery::reply);
+    // Every part stays within what the service delivers, in the order of the list.
+    if (!m_empty && m_part.size() + 1 + element.size() + m_tail.size() > kMaxMessageBytes) {
+        deliverPart();
+        m_part = SharedText(m_head);
+        m_empty = true;
+    }
+    if (!m_empty) m_part.open() += ',';
+    m_part.append(element);
+    m_empty = false;
+}
+
+void TopicService::ListSender::finish() {
+    deliverPart();
+}
+
+void TopicService::ListSender::deliverPart() {
+    m_part.open() += m_tail;
+    m_part.seal(); // grown as elements came; the text may wait whole in the outbox
+    m_service.m_outbox.deliverShared(m_request.session.id, std::move(m_part), Delivery::reply);
+}
+
+bool TopicService::isOpen(const Request& request) const {
+    return m_outbox.isOpen(request.session.id);
 }
 
 void TopicService::detach(Session& session, Topic& topic) {
@@ -434,11 +460,11 @@ bool TopicService::isOnline(const Topic& topic, const std::string& uid, SessionI
 }
 
 void TopicService::pushToSubscribers(const Topic& topic, SessionId except,
-                                     const std::function<std::string(const Session&)>& build) {
+                                     const std::function<SharedText(const Session&)>& build) {
     for (const auto& [id, session] : m_sessions) {
-        if (id == except || !session.attached.count(topic.key)) continue;
-        std::string text = build(session);
-        if (!text.empty()) m_outbox.deliver(id, std::move(text), Delivery::push);
+        if (id == except || !session.attached.count(topic.key) || !m_outbox.isOpen(id)) continue;
+        SharedText text = build(session);
+        if (text.size() > 0) m_outbox.deliverShared(id, std::move(text), Delivery::push);
     }
 }
 

@@ -55,15 +55,35 @@ private:
     // A "sub" list as one meta, or, when that would pass what the service delivers, as several
     // with the request's id, each holding the next elements that fit (the messaging client adds
     // each meta's members to those it knows). An element that passes the limit alone is left out
-    // and logged.
-    void sendList(const Request& request, const std::string& topic, JsonPtr list);
+    // and logged. Elements are added one at a time, as their texts are written.
+    class ListSender {
+    public:
+        ListSender(TopicService& service, const Request& request, const std::string& topic);
+        // `name` (the element's user or topic) is what the log names should it be left out.
+        void add(const SharedText& element, const std::string& name);
+        // Delivers the last part (the only one for a short list; an empty list for none).
+        void finish();
 
+    private:
+        void deliverPart();
+
+        TopicService& m_service;
+        const Request& m_request;
+        const std::string& m_topic;
+        std::string m_head;  // the meta's text up to the list's opening bracket
+        std::string m_tail;  // from the list's closing bracket on
+        SharedText m_part;   // the part being filled
+        bool m_empty = true; // m_part holds no element yet
+    };
+
+    // False once the sender's connection is closing: the rest of a long answer is not built.
+    bool isOpen(const Request& request) const;
     void detach(Session& session, Topic& topic);
     bool isOnline(const Topic& topic, const std::string& uid, SessionId except = 0) const;
     // Pushes to every connection subscribed to the topic, except `except`; the builder gets the
     // receiving session and returns "" to skip it.
     void pushToSubscribers(const Topic& topic, SessionId except,
-                           const std::function<std::string(const Session&)>& build);
+                           const std::function<SharedText(const Session&)>& build);
     void pushPresence(const Topic& topic, const Session& source, const char* what);
     void pushNewMessage(const Topic& topic, const std::string& from, int seq);
     void pushRename(const std::string& uid);

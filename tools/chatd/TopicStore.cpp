@@ -35,12 +35,12 @@ Subscriber& Topic::addMember(const std::string& uid) {
     return entry->second;
 }
 
-int Topic::append(const std::string& from, const std::string& content) {
+int Topic::append(const std::string& from, TextPart content) {
     StoredMessage message;
     message.seq = ++seq;
     message.from = from;
     message.ts = timestampNow();
-    message.content = content;
+    message.content = std::move(content);
     updated = message.ts;
     messages.push_back(std::move(message));
     return seq;

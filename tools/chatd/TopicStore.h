@@ -4,6 +4,8 @@
 // Not thread-safe: the service thread owns it.
 #pragma once
 
+#include "tools/chatd/SharedText.h"
+
 #include <deque>
 #include <map>
 #include <string>
@@ -15,7 +17,9 @@ struct StoredMessage {
     int seq = 0;
     std::string from; // sender's user id
     std::string ts;
-    std::string content; // the publisher's content text, as received
+    // The publisher's content as a JSON string, shared by every data message that carries it;
+    // null for a text jansson would refuse (left out of them).
+    TextPart content;
 };
 
 struct Subscriber {
@@ -45,7 +49,7 @@ struct Topic {
     // The other member of a personal topic ("" for a group).
     std::string peerOf(const std::string& uid) const;
     Subscriber& addMember(const std::string& uid);
-    int append(const std::string& from, const std::string& content);
+    int append(const std::string& from, TextPart content);
     // Messages with since < seq < before (before 0: no upper bound), the latest `limit` of them,
     // in ascending seq.
     std::vector<const StoredMessage*> range(int since, int before, int limit) const;

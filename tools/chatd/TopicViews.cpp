@@ -22,6 +22,15 @@ JsonPtr topicCard(const Topic& topic, const std::string& viewer, const UserDirec
     return card;
 }
 
+// The members of publicCard, written into an open object of a SharedText; the photo is shared.
+JsonObjectText& writePublicCard(JsonObjectText& card, const User* user) {
+    if (!user) return card;
+    card.string("fn", user->fn);
+    if (!user->photoData.empty() || !user->photoType.empty())
+        card.object("photo").shared("data", user->photoData.json()).string("type", user->photoType).close();
+    return card;
+}
+
 } // namespace
 
 JsonPtr publicCard(const User* user) {
@@ -30,7 +39,7 @@ JsonPtr publicCard(const User* user) {
     setString(card.get(), "fn", user->fn);
     if (!user->photoData.empty() || !user->photoType.empty()) {
         JsonPtr photo(json_object());
-        setString(photo.get(), "data", user->photoData);
+        setString(photo.get(), "data", user->photoData.text());
         setString(photo.get(), "type", user->photoType);
         json_object_set_new(card.get(), "photo", photo.release());
     }
@@ -62,40 +71,32 @@ JsonPtr describeTopic(const Topic& topic, const std::string& viewer, const UserD
     return desc;
 }
 
-JsonPtr listMembers(const Topic& topic, const UserDirectory& users, const OnlineTest& online) {
-    JsonPtr list(json_array());
-    for (const auto& [uid, subscriber] : topic.members) {
-        JsonPtr element(json_object());
-        setString(element.get(), "user", uid);
-        setString(element.get(), "created", subscriber.created);
-        setString(element.get(), "updated", subscriber.updated);
-        json_object_set_new(element.get(), "online", json_boolean(online(uid)));
-        setInteger(element.get(), "read", subscriber.read);
-        setInteger(element.get(), "recv", subscriber.recv);
-        json_object_set_new(element.get(), "public", publicCard(users.find(uid)).release());
-        json_array_append_new(list.get(), element.release());
-    }
-    return list;
+void appendMemberElement(SharedText& out, const std::string& uid, const Subscriber& member, const User* user,
+                         bool online) {
+    JsonObjectText element(out);
+    element.string("user", uid).string("created", member.created).string("updated", member.updated);
+    element.boolean("online", online).integer("read", member.read).integer("recv", member.recv);
+    writePublicCard(element.object("public"), user).close();
+    element.close();
 }
 
-JsonPtr listTopicsOf(const std::vector<Topic*>& topics, const std::string& viewer, const UserDirectory& users,
-                     const OnlineTest& connected) {
-    JsonPtr list(json_array());
-    for (const Topic* topic : topics) {
-        const Subscriber& own = topic->members.at(viewer);
-        JsonPtr element(json_object());
-        setString(element.get(), "topic", topic->nameFor(viewer));
-        setString(element.get(), "created", own.created);
-        setString(element.get(), "updated", topic->updated);
-        bool online = topic->kind == TopicKind::personal && connected(topic->peerOf(viewer));
-        json_object_set_new(element.get(), "online", json_boolean(online));
-        setInteger(element.get(), "seq", topic->seq);
-        setInteger(element.get(), "read", own.read);
-        setInteger(element.get(), "recv", own.recv);
-        json_object_set_new(element.get(), "public", topicCard(*topic, viewer, users).release());
-        json_array_append_new(list.get(), element.release());
-    }
-    return list;
+void appendTopicElement(SharedText& out, const Topic& topic, const std::string& viewer,
+                        const UserDirectory& users, bool online) {
+    const Subscriber& own = topic.members.at(viewer);
+    JsonObjectText element(out);
+    element.string("topic", topic.nameFor(viewer))
+        .string("created", own.created)
+        .string("updated", topic.updated);
+    element.boolean("online", online)
+        .integer("seq", topic.seq)
+        .integer("read", own.read)
+        .integer("recv", own.recv);
+    element.object("public");
+    if (topic.kind == TopicKind::personal)
+        writePublicCard(element, users.find(topic.peerOf(viewer)));
+    else
+        element.string("fn", topic.fn);
+    element.close().close();
 }
 
 bool profileFitsDelivery(const User& user) {
@@ -107,14 +108,14 @@ std::string profileTooLargeText() {
            " bytes";
 }
 
-std::string dataText(const Topic& topic, const StoredMessage& message, const std::string& viewer) {
-    JsonPtr data(json_object());
-    setString(data.get(), "topic", topic.nameFor(viewer));
-    setString(data.get(), "from", message.from);
-    setString(data.get(), "ts", message.ts);
-    setInteger(data.get(), "seq", message.seq);
-    setString(data.get(), "content", message.content);
-    return serverText("data", std::move(data));
+SharedText dataText(const Topic& topic, const StoredMessage& message, const std::string& viewer) {
+    SharedText out;
+    JsonObjectText text(out);
+    text.object("data").string("topic", topic.nameFor(viewer)).string("from", message.from);
+    text.string("ts", message.ts).integer("seq", message.seq).shared("content", message.content);
+    text.close().close();
+    out.seal();
+    return out;
 }
 
 } // namespace chatd

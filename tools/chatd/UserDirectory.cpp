@@ -26,12 +26,12 @@ bool UserDirectory::addNamed(const std::string& login, const std::string& passwo
     return true;
 }
 
-User& UserDirectory::createAnonymous(const std::string& fn, const std::string& photoData,
+User& UserDirectory::createAnonymous(const std::string& fn, JsonString photoData,
                                      const std::string& photoType, const std::string& comment) {
     User user;
     user.uid = newUid();
     user.fn = fn;
-    user.photoData = photoData;
+    user.photoData = std::move(photoData);
     user.photoType = photoType;
     user.comment = comment;
     user.created = user.updated = timestampNow();

@@ -3,6 +3,7 @@
 // requests. Passwords are kept only as salted digests. Not thread-safe: the service thread owns it.
 #pragma once
 
+#include "tools/chatd/Json.h"
 #include "tools/chatd/Tokens.h"
 
 #include <map>
@@ -16,7 +17,7 @@ struct User {
     std::string salt;
     Digest passwordDigest{}; // of salt + password; unused for anonymous accounts
     std::string fn;          // display name
-    std::string photoData;   // the client's external information
+    JsonString photoData;    // the client's external information; in every member list
     std::string photoType;   // "zrt", "uid", "deviceid" or empty
     std::string comment;     // private comment (the meeting's group id for the application)
     std::string created;
@@ -27,7 +28,7 @@ class UserDirectory {
 public:
     // Adds a named account; false when the login name is already taken.
     bool addNamed(const std::string& login, const std::string& password, const std::string& fn);
-    User& createAnonymous(const std::string& fn, const std::string& photoData, const std::string& photoType,
+    User& createAnonymous(const std::string& fn, JsonString photoData, const std::string& photoType,
                           const std::string& comment);
     // The account whose login and password match, or null.
     const User* authenticate(const std::string& login, const std::string& password) const;

@@ -19,12 +19,15 @@ public:
     // 15: a message from the service longer than the limit (code, in bytes) was dropped, and
     // the connection stays; 16: the chat history could not be opened at sign-in, or a message
     // could not be written to it (told once per sign-in), so messages are exchanged but not
-    // kept, with the reason in msg).
+    // kept, with the reason in msg; 17: an earlier chat history was found damaged and kept
+    // aside, its copy's path in args[0], and a new history started, which keeps messages as
+    // usual; told once, at the first sign-in after the copy was made).
     uint64_t type = 0;
     static constexpr uint64_t kPublishFailed = 7;
     static constexpr uint64_t kConnectionLost = 8;
     static constexpr uint64_t kConnectFailed = 14;
     static constexpr uint64_t kHistoryUnavailable = 16;
+    static constexpr uint64_t kHistoryKeptAside = 17;
     int32_t code = 0; // the service's or the library's status code
     int32_t uuId = 0;
     std::string action;

@@ -14,6 +14,7 @@
 #include "app/bridge/PromptWindowSeam.h"
 #include "app/bridge/StatusOverlaySeam.h"
 #include "app/core/Notifications.h"
+#include "app/core/Parameter.h"
 #include "app/core/Seam.h"
 #include "app/core/windowCenter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -27,11 +28,12 @@ namespace bridgetest {
 class FakeConnectingWindow : public pf::ui::WindowController, public ConnectingWindowSeam {
 public:
     explicit FakeConnectingWindow(std::shared_ptr<coretest::StepLog> log) : m_log(std::move(log)) {}
-    // "startMusic true <text or -> #<meeting number>"; "startMusic false -" (no number).
-    void startMusic(bool start, const std::optional<std::string>& text,
-                    const std::string& meetingNumber) override {
+    // "startMusic true <text or -> #<stored meeting number>", as the real window reads it when it
+    // starts; "startMusic false -" (no number).
+    void startMusic(bool start, const std::optional<std::string>& text) override {
+        const std::string stored = Parameter::getParameterWithString(Parameter::joinMeetingNumber);
         m_log->note("startMusic", std::string(start ? "true " : "false ") + text.value_or("-") +
-                                      (start ? " #" + meetingNumber : std::string()));
+                                      (start ? " #" + stored : std::string()));
     }
     std::shared_ptr<pf::av::AudioPlayer> musicPlayer() const override { return nullptr; }
 

@@ -39,7 +39,7 @@ std::vector<std::string> g_calls;
 
 class FakeConnecting : public pf::ui::WindowController, public ConnectingWindowSeam {
 public:
-    void startMusic(bool start, const std::optional<std::string>& text, const std::string&) override {
+    void startMusic(bool start, const std::optional<std::string>& text) override {
         g_calls.push_back("startMusic " + std::string(start ? "true " : "false ") + text.value_or("-"));
     }
     std::shared_ptr<pf::av::AudioPlayer> musicPlayer() const override { return nullptr; }
@@ -177,7 +177,7 @@ std::vector<SeamCase> allSeams() {
         {"ConnectingWindowSeam", window(Window::connectingWindow, controllerOf<FakeConnecting>),
          [] {
              if (auto connecting = seam::controller<ConnectingWindowSeam>(Window::connectingWindow, "caller"))
-                 connecting->startMusic(false, std::nullopt, {});
+                 connecting->startMusic(false, std::nullopt);
          },
          "caller: no connecting window: window connectingWindow is not available in this build",
          "startMusic false -"},
@@ -278,7 +278,7 @@ TEST_F(Seams, AWindowOfAnotherClassIsRefusedWithOneLine) {
             .ok());
     (void)newLogLines();
     if (auto connecting = seam::controller<ConnectingWindowSeam>(Window::connectingWindow, "ui_onError"))
-        connecting->startMusic(false, std::nullopt, {});
+        connecting->startMusic(false, std::nullopt);
     EXPECT_EQ(
         newLogLines(),
         Lines{"ui_onError: no connecting window: window connectingWindow is not of the expected class"});

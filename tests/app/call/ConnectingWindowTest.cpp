@@ -79,6 +79,9 @@ protected:
         return windowCenter::shared().get(Window::videoHomeWindow).value()->window()->title();
     }
     static void advance(pf::Millis ms) { pf::RunLoop::main().advance(ms); }
+    static void storeNumber(const std::string& number) {
+        Parameter::saveParameterWithString(number, Parameter::joinMeetingNumber);
+    }
 
     // The facade as the simulated service's delegate, its answers on the engine's thread.
     void useService() {
@@ -126,33 +129,64 @@ TEST_F(ConnectingWindowTest, TheBuildsRingToneIsAShortSound) {
 }
 
 TEST_F(ConnectingWindowTest, StartingAgainKeepsTheRingGoingAndRefreshesTheLine) {
-    // The number comes from the caller, whatever the settings still hold.
-    Parameter::saveParameterWithString("999", Parameter::joinMeetingNumber);
-    connecting()->startMusic(true, std::nullopt, "1001");
+    // The number is the one the join stored.
+    storeNumber("1001");
+    connecting()->startMusic(true, std::nullopt);
     auto player = connecting()->musicPlayer();
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(label(), "1001");
     advance(500);
-    connecting()->startMusic(true, std::nullopt, "1002");
+    storeNumber("1002");
+    connecting()->startMusic(true, std::nullopt);
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.5); // not restarted
     EXPECT_EQ(label(), "1002");
     EXPECT_EQ(inCallTitle(), "1002");
 }
 
 TEST_F(ConnectingWindowTest, AGivenTextShowsInTheLineWhileTheInCallWindowIsTitledByTheNumber) {
-    connecting()->startMusic(true, "Alice's meeting", "123456");
+    storeNumber("123456");
+    connecting()->startMusic(true, "Alice's meeting");
     EXPECT_EQ(label(), "Alice's meeting");
     EXPECT_EQ(inCallTitle(), "123456");
 
     // Stopping leaves the line and the title as they are.
-    connecting()->startMusic(false, "other", "555");
+    storeNumber("555");
+    connecting()->startMusic(false, "other");
     EXPECT_FALSE(connecting()->musicPlayer()->isPlaying());
     EXPECT_EQ(label(), "Alice's meeting");
     EXPECT_EQ(inCallTitle(), "123456");
 }
 
+// A number that carries a password part (a link's "confid=1001;password=...") is stored
+// without it; the line and the in-call window's title show what was stored, never the part.
+TEST_F(ConnectingWindowTest, AJoinByANumberCarryingAPasswordPartShowsAndTitlesTheStoredNumber) {
+    struct Case {
+        const char* name;
+        bool guest;
+        const char* number;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a named join", false, "1001;password=9", "1001"},
+        {"a named join, another spelling", false, "1002;x=1;Pass_Word=9", "1002;x=1"},
+        {"a guest join", true, "1003;PASSWORD=9", "1003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeNumber("999"); // an earlier meeting's
+        if (c.guest)
+            m_sdk->ui_anonymousJoin("srv.example", 443, c.number, "Guest", "");
+        else
+            m_sdk->ui_joinConference(c.number, "Alice", joinMeetingTypes::join);
+        EXPECT_EQ(Parameter::getParameterWithString(Parameter::joinMeetingNumber), c.shown);
+        EXPECT_EQ(label(), c.shown);
+        EXPECT_EQ(inCallTitle(), c.shown);
+        EXPECT_TRUE(connecting()->musicPlayer()->isPlaying());
+    }
+}
+
 TEST_F(ConnectingWindowTest, TheRingStartsAgainAfterEveryPlayback) {
-    connecting()->startMusic(true, std::nullopt, "1001");
+    connecting()->startMusic(true, std::nullopt);
     auto player = connecting()->musicPlayer();
     const auto lengthMs = static_cast<pf::Millis>(player->duration() * 1000);
     for (int pass = 0; pass < 3; ++pass) {
@@ -167,7 +201,7 @@ TEST_F(ConnectingWindowTest, TheRingStartsAgainAfterEveryPlayback) {
 
 TEST_F(ConnectingWindowTest, CancelOnlyStopsTheRingAndHidesTheWindow) {
     connecting()->window()->makeKeyAndOrderFront();
-    connecting()->startMusic(true, std::nullopt, "1001");
+    connecting()->startMusic(true, std::nullopt);
     (void)newLogLines();
     ASSERT_TRUE(pf::ui::automation::click("callendBtn").ok());
     EXPECT_FALSE(connecting()->window()->isVisible());
@@ -183,11 +217,12 @@ TEST_F(ConnectingWindowTest, CancelOnlyStopsTheRingAndHidesTheWindow) {
 
 TEST_F(ConnectingWindowTest, WithoutTheRingToneTheWindowStillShowsItsLine) {
     useBundle(WithRingtone::no);
-    connecting()->startMusic(true, std::nullopt, "1001");
+    storeNumber("1001");
+    connecting()->startMusic(true, std::nullopt);
     EXPECT_EQ(connecting()->musicPlayer(), nullptr);
     EXPECT_EQ(label(), "1001");
     EXPECT_EQ(inCallTitle(), "1001");
-    connecting()->startMusic(false, std::nullopt, {}); // nothing to stop
+    connecting()->startMusic(false, std::nullopt); // nothing to stop
 }
 
 TEST_F(ConnectingWindowTest, AGuestJoinRingsUntilTheServiceAnswers) {

@@ -160,7 +160,7 @@ TEST_F(CallSetupWindowsTest, AnInvitationIsAnsweredAtOnceWithVideoUnlessAutomati
         EXPECT_TRUE(incoming()->window()->isVisible());
         EXPECT_TRUE(incoming()->musicPlayer()->isPlaying());
         incoming()->startMusic(false);
-        connecting()->startMusic(false, std::nullopt, {});
+        connecting()->startMusic(false, std::nullopt);
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(CallSetupWindowsTest, AnsweringSendsTheChosenModeAndHandsTheCallToTheConn
         EXPECT_TRUE(connecting()->window()->isKeyWindow());
         EXPECT_EQ(connecting()->confInfoLb()->stringValue(), c.line);
         EXPECT_EQ(Parameter::getParameterWithString(Parameter::joinMeetingNumber), "1002");
-        connecting()->startMusic(false, std::nullopt, {});
+        connecting()->startMusic(false, std::nullopt);
         connecting()->window()->orderOut();
     }
 }

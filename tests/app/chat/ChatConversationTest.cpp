@@ -166,7 +166,9 @@ TEST_F(ChatConversation, AnEmptiedMemberSearchShowsEverybodyAndTheMembersAgain) 
     EXPECT_EQ(people->members[0]->name, "Bob");
     ASSERT_TRUE(people->searchFd()->deleteBackward());
     ASSERT_TRUE(people->searchFd()->deleteBackward());
-    ASSERT_EQ(people->members.size(), 2u);
+    // Emptied, the search reads the members again, on a worker.
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return people->members.size() == 2; }, qvtest::kPatienceMs));
     EXPECT_EQ(people->members[0]->name, text("chat.all"));
     EXPECT_EQ(people->members[1]->name, "Bob");
     EXPECT_EQ(people->tab()->numberOfRows(), 2);

@@ -238,4 +238,56 @@ TEST(ChatSessionMessages, HoldsOneSignInsMessagesAndTellsOncePerFailure) {
     EXPECT_EQ(mine[0]->receiveName, "");
 }
 
+// The session's messages were all kept for the whole sign-in, also while the history kept
+// them: a long or flooded meeting grew the program without end. The newest are kept, within a
+// number and a size, each with the number it was given, so the window's rows stay matched.
+TEST(ChatSessionMessages, KeepsOnlyTheNewestWithinANumberAndASize) {
+    struct Case {
+        const char* name;
+        std::size_t count;     // messages noted, received and sent in turn
+        std::size_t textBytes; // of each one's content
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"short texts, five more than the number", ChatSessionMessages::kKeptMessages + 5, 8,
+         ChatSessionMessages::kKeptMessages},
+        // Eight texts of a MiB and their other fields pass the size.
+        {"texts of a MiB", 20, std::size_t{1} << 20,
+         ChatSessionMessages::kKeptBytes / (std::size_t{1} << 20) - 1},
+        {"a few", 3, 8, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatSessionMessages session;
+        session.start("grpA");
+        MessageBody lastReceived;
+        for (std::size_t i = 1; i <= c.count; ++i) {
+            std::string content = std::to_string(i);
+            content.resize(c.textBytes, '.');
+            if (i % 2 == 1) {
+                MessageBody received;
+                received.groupId = "grpA";
+                received.seq = i;
+                received.content = content;
+                session.addReceived(received);
+                lastReceived = received;
+            } else {
+                session.addSent("grpA", ChatSessionMessages::sentMessage("grpA", content, false, "",
+                                                                         {true, "7", "8", "usrMe"}, "Me"));
+            }
+        }
+        session.addReceived(lastReceived); // sent again: still known
+        const auto kept = session.messages("grpA");
+        ASSERT_EQ(kept.size(), c.kept);
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const std::uint64_t number = c.count - c.kept + 1 + i;
+            EXPECT_EQ(kept[i]->uuId, number);
+            EXPECT_EQ(kept[i]->content.substr(0, kept[i]->content.find('.')), std::to_string(number));
+            bytes += kept[i]->content.size();
+        }
+        EXPECT_LE(bytes, ChatSessionMessages::kKeptBytes);
+    }
+}
+
 } // namespace

@@ -1,13 +1,16 @@
 // The chat window as a person meets it, without a joined conversation: opening through the chat
 // services, the window's own close (and only its own) telling the opener, Return and Shift+Return
 // in the input, the permission's effect on the controls, emoji from the picker at the caret, the
-// member picker's tick, choice, search and a member list that cannot be read, the three popovers'
-// appearance, the language change, and the message preview's outlets.
+// member picker's tick, choice, search, reads and a member list that cannot be read, the three
+// popovers' appearance, the language change, and the message preview's outlets.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/chat/ChatPageWindowC.h"
 #include "app/chat/ChatServices.h"
@@ -16,6 +19,7 @@
 #include "app/core/Seam.h"
 #include "app/widgets/WidgetsArea.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/ConsoleCommands.h"
@@ -25,6 +29,7 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -246,11 +251,78 @@ TEST_F(ChatWindow, TheMemberSearchNarrowsByPinyinAndOnlyAnEmptiedSearchReadsTheL
     ASSERT_TRUE(people->searchFd()->deleteBackward());
     EXPECT_EQ(people->searchFd()->stringValue(), "z");
     EXPECT_EQ(names(), (Names{"中文"}));
-    // Emptied, the search reads the members again: with no conversation joined the facade
-    // delivers none, and the everybody row is left.
+    // Emptied, the search reads the members again (on a worker): with no conversation joined
+    // the facade delivers none, and the everybody row is left.
     ASSERT_TRUE(people->searchFd()->deleteBackward());
-    EXPECT_EQ(names(), (Names{PeoplePopover::everybody()->name}));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return names() == Names{PeoplePopover::everybody()->name}; }, qvtest::kPatienceMs));
     EXPECT_EQ(people->tab()->numberOfRows(), 1);
+}
+
+// Every member list the service sent made the member picker read every member again, on the
+// main thread and after the library's member writer, even while nobody saw the picker: a hostile
+// service's 2,010 lists held the main thread for 73 s. The picker now reads only while it is
+// shown (a list that came while hidden is read when it shows again), on a worker, and once for
+// the lists that came before that read began.
+TEST_F(ChatWindow, TheMemberPickerReadsOnlyWhileShownOnAWorkerAndOnceForABurstOfLists) {
+    struct Reads {
+        std::mutex mutex;
+        int count = 0;  // mutex
+        int onMain = 0; // mutex
+    };
+    auto reads = std::make_shared<Reads>();
+    auto people = m_page->peopleVc();
+    people->setMemberReader([reads, main = std::this_thread::get_id()](
+                                const std::string&, std::vector<std::shared_ptr<HSGroupMemberInfo>>& out) {
+        std::lock_guard<std::mutex> lock(reads->mutex);
+        ++reads->count;
+        if (std::this_thread::get_id() == main) ++reads->onMain;
+        auto bob = std::make_shared<HSGroupMemberInfo>();
+        bob->name = "Bob";
+        bob->hsuserId = "usrBob";
+        out.push_back(bob);
+        return 0;
+    });
+    auto count = [&] {
+        std::lock_guard<std::mutex> lock(reads->mutex);
+        return reads->count;
+    };
+    // As the library's events reach the window: one posted task each.
+    constexpr int kLists = 100;
+    auto listsCome = [&] {
+        for (int i = 0; i < kLists; ++i)
+            pf::dispatchMain([page = m_page] { page->onConversationMemberUpdateSuccessed(); });
+    };
+    auto settle = [] {
+        pf::RunLoop::main().runUntilIdle();
+        pf::waitForGlobalIdle();
+        pf::RunLoop::main().runUntilIdle();
+    };
+
+    listsCome();
+    settle();
+    EXPECT_EQ(count(), 0) << "reads while nobody saw the picker";
+
+    m_page->choosePeopleBtn(); // shown; its refresh fails, since no conversation is joined
+    ASSERT_TRUE(m_page->peoplePopover()->isShown());
+    listsCome();
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return people->members.size() == 2; }, qvtest::kPatienceMs));
+    settle();
+    EXPECT_EQ(count(), 1) << "reads for " << kLists << " lists";
+    EXPECT_EQ(people->members[1]->name, "Bob");
+    EXPECT_TRUE(people->waitView()->isHidden());
+
+    // The window goes away with the picker in it: lists wait for it to come back.
+    m_window->orderOut();
+    listsCome();
+    settle();
+    EXPECT_EQ(count(), 1);
+    m_window->orderFront();
+    settle();
+    EXPECT_EQ(count(), 2) << "the lists that came while hidden, read once it shows";
+    std::lock_guard<std::mutex> lock(reads->mutex);
+    EXPECT_EQ(reads->onMain, 0) << "reads on the main thread";
 }
 
 TEST_F(ChatWindow, AMemberListThatCannotBeRefreshedStopsTheSpinnerAndIsLogged) {

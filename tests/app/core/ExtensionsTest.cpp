@@ -1,8 +1,13 @@
 // Small extensions: character-range cutting on emoji and combining characters, file size and
-// removal.
+// removal, and the once-per-token guard.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "CoreFixture.h"
+#include "app/core/DispatchQueue.h"
 #include "app/core/FileManager.h"
 #include "app/core/StringExtensions.h"
 
@@ -82,6 +87,52 @@ TEST(FileManagerExtensions, SizeAndRemovalSwallowErrors) {
     FileManager::removeFile(full.string());
     EXPECT_FALSE(std::filesystem::exists(full));
     FileManager::removeFile((folder / "missing").string()); // returns normally
+}
+
+TEST(DispatchQueueOnce, RunsEachTokenOnceNestedTokensToo) {
+    pftest::ProcessStateScope scope;
+    int outer = 0, inner = 0, other = 0;
+    auto run = [&] {
+        DispatchQueue::once("OnceTest.outer", [&] {
+            ++outer;
+            DispatchQueue::once("OnceTest.inner", [&] { ++inner; }); // another token: runs
+            DispatchQueue::once("OnceTest.outer", [&] { ++outer; }); // its own: already used
+        });
+    };
+    run();
+    run();
+    DispatchQueue::once("OnceTest.other", [&] { ++other; });
+    DispatchQueue::once("OnceTest.other", [&] { ++other; });
+    DispatchQueue::once("OnceTest.Other", [&] { ++other; }); // exact text: another token
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(other, 2);
+}
+
+TEST(DispatchQueueOnce, ManyThreadsRunATokensBlockOnce) {
+    pftest::ProcessStateScope scope;
+    std::atomic<int> runs{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 100; ++round)
+                DispatchQueue::once("OnceTest.threads", [&] { ++runs; });
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(DispatchQueueOnce, TheTestScopeForgetsTheTokens) {
+    int runs = 0;
+    {
+        pftest::ProcessStateScope scope;
+        DispatchQueue::once("OnceTest.scoped", [&] { ++runs; });
+    }
+    DispatchQueue::once("OnceTest.scoped", [&] { ++runs; }); // as in a fresh process
+    pftest::ProcessStateScope scope;
+    DispatchQueue::once("OnceTest.scoped", [&] { ++runs; });
+    EXPECT_EQ(runs, 3);
 }
 
 } // namespace

@@ -1,16 +1,26 @@
 // The log files with real files in a temporary home: the start-up rotations at their size
 // boundary, the redirection of the standard streams, and the web-page log, which also rotates
 // during a run.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
 #include "LogCapture.h"
 #include "app/core/KPUtils.h"
+#include "app/core/ProcessLog.h"
 #include "app/core/WebLogTool.h"
 #include "platform/foundation/DateFormat.h"
+#include "tests/main/Patience.h"
 
 namespace {
 
@@ -125,6 +135,123 @@ TEST_F(LogFilesTest, StreamsAreReopenedOncePerRotation) {
         EXPECT_EQ(moved, step.moved);
     }
     EXPECT_TRUE(fs::exists(documents() / "Log/KPLOG2.log"));
+}
+
+// Waits, looking every 10 ms, until done() holds; false once the patience ran out. For what a
+// thread of the program does to files, which posts nothing to wait on.
+template <typename Done> bool waitFor(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The process log was rotated only at start-up and at call starts, and the messaging library
+// writes there what peers make it write: 3,000 members coming and going wrote 354 MB in 65 s,
+// until the disk was full and the history stored nothing more. The log now rotates as soon as it
+// has grown past the size, while any thread writes into it: no line is lost or torn, only the
+// two files are kept, and the log is under the size again.
+TEST_F(LogFilesTest, ProcessLogRotatesBySizeDuringTheRunWhileThreadsWrite) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    const fs::path backup = documents() / "Log/KPLOG2.log";
+    constexpr int kWriters = 3;
+    constexpr int kLinesEach = 100'000;
+    constexpr std::size_t kLineBytes = 100; // 30 MB in all: one rotation, none of them dropped
+    bool rotated = false;
+    {
+        coretest::StandardStreamsGuard streams;
+        KPUtils::saveNewLogWhenOldLogTooBig();
+        std::vector<std::thread> writers;
+        for (int writer = 0; writer < kWriters; ++writer)
+            writers.emplace_back([writer] {
+                for (int number = 0; number < kLinesEach; ++number) {
+                    std::string line =
+                        "writer " + std::to_string(writer) + " line " + std::to_string(number) + " ";
+                    line.resize(kLineBytes - 1, '.');
+                    line += '\n';
+                    // One write a line, as the messaging library's printer does.
+                    EXPECT_EQ(::write(STDERR_FILENO, line.data(), line.size()),
+                              static_cast<ssize_t>(line.size()));
+                }
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+        rotated = waitFor([&] { return fs::exists(backup); });
+    }
+    ASSERT_TRUE(rotated) << "the log was not rotated during the run";
+
+    std::vector<std::vector<int>> seen(kWriters, std::vector<int>(kLinesEach, 0));
+    std::size_t torn = 0;
+    for (const fs::path& file : {backup, log}) {
+        std::istringstream lines(coretest::readFile(file));
+        for (std::string line; std::getline(lines, line);) {
+            int writer = -1, number = -1;
+            if (line.size() == kLineBytes - 1 &&
+                std::sscanf(line.c_str(), "writer %d line %d ", &writer, &number) == 2 && writer >= 0 &&
+                writer < kWriters && number >= 0 && number < kLinesEach)
+                ++seen[static_cast<std::size_t>(writer)][static_cast<std::size_t>(number)];
+            else if (line != "Copied")
+                ++torn;
+        }
+    }
+    EXPECT_EQ(torn, 0u);
+    for (int writer = 0; writer < kWriters; ++writer)
+        EXPECT_EQ(std::count(seen[static_cast<std::size_t>(writer)].begin(),
+                             seen[static_cast<std::size_t>(writer)].end(), 1),
+                  kLinesEach)
+            << "writer " << writer << ": every line once";
+    EXPECT_LE(fs::file_size(log), kLimit);
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(documents() / "Log"))
+        if (entry.path().filename().string().starts_with("KPLOG"))
+            logs.push_back(entry.path().filename().string());
+    std::sort(logs.begin(), logs.end());
+    EXPECT_EQ(logs, (std::vector<std::string>{"KPLOG.log", "KPLOG2.log"}));
+}
+
+// What a rotation during the run moves: only the streams that were writing into the log (one
+// pointed elsewhere since stays there); and one that cannot be done is reported once, and tried
+// again only when the log has grown by the size again, not at every look.
+TEST_F(LogFilesTest, ProcessLogRotationDuringTheRunMovesOnlyItsOwnStreams) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    const fs::path backup = documents() / "Log/KPLOG2.log";
+    bool outStayed = false, errMoved = false;
+    std::string afterTwoLooks, afterGrowth;
+    {
+        coretest::StandardStreamsGuard streams;
+        KPUtils::saveNewLogWhenOldLogTooBig();
+        const int elsewhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(elsewhere, STDOUT_FILENO);
+        fs::resize_file(log, kLimit + 1);
+        ProcessLog::lookNow();
+        outStayed = !sameFile(STDOUT_FILENO, log) && !sameFile(STDOUT_FILENO, backup);
+        errMoved = sameFile(STDERR_FILENO, log) && fs::exists(backup) && fs::file_size(backup) > kLimit;
+
+        fs::remove(backup);
+        m_home.write("Log/KPLOG2.log/blocker", "a folder in the way of the rotation");
+        fs::resize_file(log, kLimit + 1);
+        ProcessLog::lookNow();
+        ProcessLog::lookNow();
+        afterTwoLooks = coretest::readTail(log, 200);
+        fs::resize_file(log, 2 * kLimit + 2);
+        ProcessLog::lookNow();
+        afterGrowth = coretest::readTail(log, 200);
+        ::close(elsewhere);
+    }
+    EXPECT_TRUE(outStayed);
+    EXPECT_TRUE(errMoved);
+    auto reports = [](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find("Not Copied"); at != std::string::npos;
+             at = text.find("Not Copied", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(reports(afterTwoLooks), 1u) << afterTwoLooks;
+    EXPECT_EQ(reports(afterGrowth), 1u) << afterGrowth; // the tail holds only what came after the growth
+    EXPECT_TRUE(fs::exists(log));
 }
 
 TEST_F(LogFilesTest, UiLogRotatesAboveTheLimitAndIsRemovedOnlyWhenCopied) {

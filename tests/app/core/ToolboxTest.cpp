@@ -10,6 +10,7 @@
 #include "app/core/KPUtils.h"
 #include "app/core/toolsFile.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/kpsdk/KPJoinNumber.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -136,6 +137,35 @@ TEST_F(ToolboxTest, LinksForTheLogHideEveryPasswordTheReaderFinds) {
         EXPECT_EQ(logged, c.logged ? c.logged : c.url);
         EXPECT_EQ(logged.find("secret"), std::string::npos);
         EXPECT_EQ(logged.find("cret"), std::string::npos);
+    }
+}
+
+// The media SDK logs the join number it is given with its own masking, which cannot use ours:
+// for every "confid" value the link masking knows, it shows the number as the link's log does.
+TEST_F(ToolboxTest, TheMediaSdksLogMasksAJoinNumberAsTheLinkMaskingDoes) {
+    const char* const numbers[] = {
+        "1001",
+        "1001*secret",
+        "1001*se*cret",
+        "1001%2Asecret",
+        "1001%2asecret",
+        "1001*",
+        "1001;password=secret",
+        "1001;x=1;Pass_Word=secret;y=2",
+        "1001;PASS-WORD=secret",
+        "1001;pass%77ord=secret",
+        "1001%3Bpassword%3Dsecret",
+        "1001%3bpass%77ord%3dsecret",
+        "1001;password=se*cret",
+        "1001;passwords=x;password=",
+        "1001;pass=x;word=y",
+    };
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        const std::string sdkLog = KPJoinNumber::maskedLogText(number);
+        EXPECT_EQ("x://h?confid=" + sdkLog, KPUtils::maskedLink(std::string("x://h?confid=") + number));
+        EXPECT_EQ(sdkLog.find("cret"), std::string::npos);
+        EXPECT_EQ(sdkLog.rfind("1001", 0), 0u);
     }
 }
 

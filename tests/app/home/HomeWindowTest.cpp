@@ -181,6 +181,38 @@ TEST_F(HomeWindowTest, TheAvatarOpensTheProfileWindowBesideTheHomeWindowsTop) {
     EXPECT_FALSE(shown->isVisible());
 }
 
+// The profile window has no close button: a click at a tab it covers is refused with the way
+// out, a click into the tab's view shown, which then closes it.
+TEST_F(HomeWindowTest, AControlTheProfileWindowCoversNamesTheClickThatClosesIt) {
+    auto profile = fakeWindow(Window::userInfoWindow, {320, 520});
+    auto home = showHome();
+    struct Case {
+        const char* tab;     // selected first
+        const char* covered; // a tab button under the profile window
+        const char* wayOut;
+    };
+    const Case cases[] = {{"meetingBtn", "contactBtn", "click meetingView"},
+                          {"contactBtn", "meetingBtn", "click contactView"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ASSERT_TRUE(pf::ui::automation::click(c.tab).ok());
+        ASSERT_TRUE(pf::ui::automation::click("userHeadBtn").ok());
+        ASSERT_TRUE(profile->window()->isVisible());
+        auto refused = pf::ui::automation::click(c.covered);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_NE(refused.error().message.find("is covered by window"), std::string::npos)
+            << refused.error().message;
+        EXPECT_NE(
+            refused.error().message.find("a click into the home window closes it: " + std::string(c.wayOut)),
+            std::string::npos)
+            << refused.error().message;
+        const std::string command = std::string(c.wayOut).substr(std::string("click ").size());
+        ASSERT_TRUE(pf::ui::automation::click(command).ok());
+        EXPECT_FALSE(profile->window()->isVisible());
+        EXPECT_TRUE(pf::ui::automation::click(c.covered).ok());
+    }
+}
+
 TEST_F(HomeWindowTest, ThePointerOverTheHomeViewBringsTheHomeWindowForward) {
     auto home = showHome();
     EXPECT_TRUE(home->window()->isMovableByWindowBackground());

@@ -3,6 +3,9 @@
 // or replace (only its own), which addresses and redirects it refuses, the name it saves under,
 // and what it opens.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -289,6 +292,46 @@ TEST_F(UpdateWindowTest, ReplacesThePackageAnEarlierRunLeftAndNothingElse) {
         ASSERT_EQ(openings.size(), 1u);
         EXPECT_EQ(openings[0].target, package.string());
     }
+}
+
+// A download cut off by a kill or a power loss left its partial file in Documents: the next
+// download removes such files first, and only them: a partial file a running download holds
+// (here another process's, as the lock shows), links, folders and every other name stay.
+TEST_F(UpdateWindowTest, RemovesThePartialFilesOfDownloadsCutOffAndNothingElse) {
+    const fs::path victim = documents() / "x" / "victim.txt";
+    write(victim, "the user's");
+    const std::vector<std::string> stale{".download-Ab12Cd", ".download-000000"};
+    for (const std::string& name : stale)
+        write(documents() / name, std::string(200000, 's'));
+    const fs::path running = documents() / ".download-Run123";
+    write(running, "still arriving");
+    const int lock = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const std::vector<std::string> others{".download-abc12", ".download-abc1234",    ".download-ab c12",
+                                          "download-abc123", ".download-abc123.pkg", ".Download-abc123"};
+    for (const std::string& name : others)
+        write(documents() / name, "the user's");
+    fs::create_symlink(victim, documents() / ".download-Link12");
+    fs::create_directory(documents() / ".download-Dir123");
+
+    auto win = offer("9.0.0", packageUrl());
+    ASSERT_TRUE(win);
+    press(win->rightBtn());
+    waitForDownload(*win);
+    EXPECT_EQ(win->state(), downloadStatus::successd);
+    ::close(lock);
+
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(documents() / name))) << name;
+    EXPECT_EQ(content(running), "still arriving");
+    for (const std::string& name : others)
+        EXPECT_EQ(content(documents() / name), "the user's") << name;
+    EXPECT_TRUE(fs::is_symlink(documents() / ".download-Link12"));
+    EXPECT_EQ(content(victim), "the user's");
+    EXPECT_TRUE(fs::is_directory(documents() / ".download-Dir123"));
+    EXPECT_EQ(content(documents() / kSavedName), kPackageBody);
+    EXPECT_TRUE(logged("removed 2 partial file(s) of downloads that were cut off"));
 }
 
 // The rule for downloaded code holds at every hop: a redirect to plain http elsewhere is refused

@@ -311,7 +311,9 @@ TEST_F(ToolbarCommandsTest, PanelsPickersAndWindowsOfTheOtherCommands) {
 
     // Rename: the panel opens with the conference's display name.
     probe().programText("getDisplayName", "Alice");
+    click(m_view->moreBtn()); // the secondary commands are in the "more" panel
     click(m_view->changeNameBtn());
+    EXPECT_TRUE(m_view->menuViewBg()->isHidden());
     auto panel = m_view->changeNameViewBg();
     EXPECT_FALSE(panel->isHidden());
     EXPECT_EQ(panel->renameTf()->stringValue(), "Alice");
@@ -331,6 +333,7 @@ TEST_F(ToolbarCommandsTest, PanelsPickersAndWindowsOfTheOtherCommands) {
     small->window()->orderOut();
     m_view->hiddenLocal();
     ASSERT_FALSE(m_view->showLocalBtn()->isHidden());
+    click(m_view->moreBtn());
     click(m_view->showLocalBtn());
     EXPECT_FALSE(m_view->session().isHideLocal());
     EXPECT_TRUE(m_view->showLocalBtn()->isHidden());
@@ -340,6 +343,7 @@ TEST_F(ToolbarCommandsTest, PanelsPickersAndWindowsOfTheOtherCommands) {
     BoolClass::setIsShareScreene(true);
     m_control->window()->orderFront();
     probe().clearCalls();
+    click(m_view->moreBtn());
     click(m_view->switchAudioBtn());
     EXPECT_FALSE(m_view->audioViewBg()->isHidden());
     EXPECT_EQ(probe().callCount("stopContent"), 1u);

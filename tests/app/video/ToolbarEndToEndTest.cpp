@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/Parameter.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
@@ -40,6 +41,49 @@ TEST_F(ToolbarEndToEnd, InMeeting1001APersonMutesCopiesTheLinkAndLeaves) {
     ASSERT_TRUE(view->toolbar().leaveWindow()->window()->isVisible());
     console("click thirdBtn");
     EXPECT_EQ(probe().callCount("leaveConference"), 1u);
+}
+
+// "More" opens the panel of the secondary commands. With rename and the audio-only switch
+// permitted, those two are its items; the small video's reopener joins them once the small video
+// is minimised, while the vote and the grouping page wait for an invitation and a host. Each
+// command closes the panel as it acts.
+TEST_F(ToolbarEndToEnd, TheMorePanelHoldsTheSecondaryCommandsAndEachClosesIt) {
+    Parameter::saveParameterWithBool(true, Parameter::sitenameIsChangeable);
+    Parameter::saveParameterWithBool(true, Parameter::switchingToAudioConference);
+    auto view = join("1001");
+    const char* const secondary[] = {"switchAudioBtn", "changeNameBtn", "showLocalBtn", "voteBtn", "groupBtn"};
+    for (const char* item : secondary) {
+        EXPECT_NE(view->menuViewBg()->viewWithIdentifier(item), nullptr) << item;
+        EXPECT_EQ(view->buttomViewBg()->viewWithIdentifier(item), nullptr) << item;
+    }
+    const auto items = [&secondary](const std::string& printed) {
+        std::vector<std::string> named;
+        for (const char* item : secondary)
+            if (printed.find(std::string(" #") + item + " ") != std::string::npos) named.push_back(item);
+        return named;
+    };
+    using Items = std::vector<std::string>;
+
+    std::string out = console("click moreBtn");
+    EXPECT_NE(out.find("+   View #menuViewBg\n"), std::string::npos) << out;
+    EXPECT_EQ(items(out), (Items{"switchAudioBtn", "changeNameBtn"})) << out;
+    probe().programText("getDisplayName", "Alice");
+    out = console("click changeNameBtn");
+    EXPECT_TRUE(view->menuViewBg()->isHidden()) << out;
+    EXPECT_FALSE(view->changeNameViewBg()->isHidden()) << out;
+    EXPECT_EQ(view->changeNameViewBg()->renameTf()->stringValue(), "Alice");
+    console("click cancelBtn");
+
+    console("click miniBtn"); // the small video minimised: its reopener is a command of the panel
+    EXPECT_EQ(items(console("click moreBtn")), (Items{"switchAudioBtn", "changeNameBtn", "showLocalBtn"}));
+    console("click showLocalBtn");
+    EXPECT_TRUE(view->menuViewBg()->isHidden());
+    EXPECT_TRUE(windowCenter::shared().getLocalWC().value()->window()->isVisible());
+
+    console("click moreBtn");
+    out = console("click switchAudioBtn");
+    EXPECT_TRUE(view->menuViewBg()->isHidden()) << out;
+    EXPECT_FALSE(view->audioViewBg()->isHidden()) << out;
 }
 
 TEST_F(ToolbarEndToEnd, TheExampleTimelineBringsACaptionARecordingBadgeAndWaitingParticipants) {

@@ -1,11 +1,13 @@
 // Meetings against the simulated service: the behaviour table of joins, calls, leaving and
-// account uploads, and the synchronous queries that follow the engine's state.
+// account uploads, the synchronous queries that follow the engine's state, and the layout that
+// follows new render windows.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "tests/platform/kpsdk/EngineFixture.h"
 
@@ -343,6 +345,63 @@ TEST_F(KPMeeting, PagesAndLayoutRequestsAnswerWithIndications) {
     KPEvent e = delegate->waitFor("onLayoutIndication", before + 1);
     ASSERT_TRUE(e.layout);
     EXPECT_EQ(e.layout->mode, 1);
+}
+
+using KPManualMeeting = ManualClockFixture;
+
+// The sites render into the windows the engine was last given, and a layout names them. When the
+// application gives other windows during a meeting, the layout follows again with them (alone:
+// the people and pages have not changed); when the windows end as they were, nothing follows.
+TEST_F(KPManualMeeting, OtherRenderWindowsDuringAMeetingBringTheLayoutNamingThem) {
+    int inCallViews[9], stripViews[9], otherViews[9];
+    auto handles = [](int* views) {
+        std::vector<void*> list;
+        for (int i = 0; i < 9; ++i) list.push_back(&views[i]);
+        return list;
+    };
+    const std::vector<void*> inCall = handles(inCallViews), strip = handles(stripViews), other = handles(otherViews);
+    engine->setRemoteVideoWindow(inCall.data(), 9);
+    signIn();
+    join("1001");
+
+    struct Case {
+        const char* what;
+        std::vector<std::vector<void*>> given; // in this order, before the engine answers
+        const std::vector<void*>* named;        // the windows the layout that follows names; null: none
+    };
+    const Case cases[] = {
+        {"the same windows again", {inCall}, nullptr},
+        {"other windows", {strip}, &strip},
+        {"other windows and back before the answer", {inCall, strip}, nullptr},
+        {"two changes before the answer", {other, inCall}, &inCall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delegate->clear();
+        for (const auto& windows : c.given) engine->setRemoteVideoWindow(windows.data(), 9);
+        answer();
+        ASSERT_EQ(delegate->count("onLayoutIndication"), c.named ? 1u : 0u);
+        EXPECT_EQ(delegate->count("onParticipant"), 0u);
+        EXPECT_EQ(delegate->count("onPageInfo"), 0u);
+        if (!c.named) continue;
+        auto layout = delegate->waitFor("onLayoutIndication").layout;
+        ASSERT_TRUE(layout);
+        ASSERT_EQ(layout->sites.size(), 4u);
+        const char* names[] = {"Alice", "Bob", "Carol"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(layout->sites[i]->name, names[i]);
+            EXPECT_EQ(layout->sites[i]->window, (*c.named)[i]);
+        }
+        EXPECT_TRUE(layout->sites[3]->is_local);
+    }
+
+    // Outside a meeting there is no layout to tell.
+    engine->leaveConference();
+    answer();
+    delegate->clear();
+    engine->setRemoteVideoWindow(strip.data(), 9);
+    answer();
+    EXPECT_EQ(delegate->count("onLayoutIndication"), 0u);
 }
 
 } // namespace

@@ -264,4 +264,40 @@ TEST_F(KPProbe, SdkLogShowsAJoinNumberWithoutThePasswordItCarries) {
     std::filesystem::remove_all(dir);
 }
 
+// Every password form a link's number may carry stays out of the log: after a '*' written as
+// such or as "%2A", and a ";password=" part in any spelling or percent-encoded.
+TEST_F(KPProbe, SdkLogShowsNoPasswordPartOfAJoinNumberInAnyForm) {
+    const std::filesystem::path dir = uniqueTempPath("kpsdk-join-forms");
+    std::filesystem::create_directories(dir);
+    engine->setLog(KPLogLevel::info, dir.string(), "kpsdk", 409600);
+    struct Case {
+        const char* given;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"1001;password=s3cr3t", "1001;password=***"},
+        {"1002;x=1;Pass_Word=s3cr3t;y=2", "1002;x=1;Pass_Word=***;y=2"},
+        {"1003;pass%77ord=s3cr3t", "1003;pass%77ord=***"},
+        {"1004%3BPASSWORD%3Ds3cr3t", "1004%3BPASSWORD%3D***"},
+        {"1005%2As3cr3t", "1005%2A***"},
+        {"1006;password=s3*cr3t", "1006;password=***"},
+        {"1007;passwords=x", "1007;passwords=x"},
+    };
+    for (const Case& c : cases) {
+        engine->joinConference(c.given, "Me", "", KPSvcCallType::conference);
+        engine->joinConferenceWithLocation("conf.example.com", 443, c.given, "Guest", "");
+    }
+    std::ifstream in(dir / "kpsdk.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("cr3t"), std::string::npos) << text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_NE(text.find(std::string("call joinConference:display_name:password:svcCallType: ") +
+                            c.logged + ","),
+                  std::string::npos)
+            << text;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

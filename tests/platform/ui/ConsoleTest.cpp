@@ -994,16 +994,16 @@ TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(field->stringValue(), "hello");
     std::size_t comebacks = 0;
-    for (auto at = out.find("+   View #bar\n"); at != std::string::npos;
-         at = out.find("+   View #bar\n", at + 1))
+    for (auto at = out.find("(tool bars back: bar)\n"); at != std::string::npos;
+         at = out.find("(tool bars back: bar)\n", at + 1))
         ++comebacks;
     EXPECT_EQ(comebacks, 4u) << "each command but inspect, which prints the view, shows the bar back" << out;
     // What a person sees: the bar goes, and comes back with the command.
-    EXPECT_NE(out.find("> wait 12000\nafter 10000 ms:\nchanged: Window \"Sign in\" key main\n-   View #bar\n"
-                       "-     Button #barButton \"Leave\"\n"),
+    EXPECT_NE(out.find("> wait 12000\nafter 10000 ms:\nchanged: Window \"Sign in\" key main\n"
+                       "(tool bars hidden: bar)\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("> click barButton\nchanged: Window \"Sign in\" key main\n+   View #bar\n"),
+    EXPECT_NE(out.find("> click barButton\nchanged: Window \"Sign in\" key main\n(tool bars back: bar)\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("> inspect barButton\nButton #barButton\n  frame: 10 5 100 30\n  hidden: no\n"),
@@ -1024,9 +1024,49 @@ TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
         << out;
 }
 
+// A tool bar that hides itself is one line naming it, not its controls one by one; brought back
+// by a command, it is one line again with what changed in it meanwhile and what the command
+// changed, each in full.
+TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInIt) {
+    auto content = controller->window()->contentView();
+    auto bar = View::create({0, 180, 360, 40});
+    bar->setIdentifier("bar");
+    bar->setAutoHidingBar(true);
+    auto mute = Button::create({10, 5, 30, 30}, "Mute");
+    mute->setIdentifier("muteButton");
+    mute->onClick = [&] { mute->setTitle("Unmute"); };
+    bar->addSubview(mute);
+    for (int i = 0; i < 8; ++i) { // the bar's other commands, which the command leaves alone
+        auto other = Button::create({50.0 + 35 * i, 5, 30, 30}, "Command " + std::to_string(i));
+        other->setIdentifier("command" + std::to_string(i));
+        bar->addSubview(other);
+    }
+    auto clock = TextField::label("00:00", {330, 8, 30, 24});
+    clock->setIdentifier("clock");
+    bar->addSubview(clock);
+    content->addSubview(bar);
+    auto keeper = BarKeeper::create(bar);
+    content->addTrackingArea(TrackingArea::create(
+        content->bounds(), trackingMouseEnteredAndExited | trackingMouseMoved | trackingActiveAlways,
+        keeper));
+    pf::RunLoop::main().schedule(11'000, [&] { clock->setStringValue("00:11"); }); // while away
+
+    int rc = -1;
+    auto out = runScript("wait 12000\nclick muteButton\n", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("> wait 12000\nafter 10000 ms:\nchanged: Window \"Sign in\" key main\n"
+                       "(tool bars hidden: bar)\n> click muteButton\n"
+                       "changed: Window \"Sign in\" key main\n(tool bars back: bar)\n"
+                       "-     Button #muteButton \"Mute\"\n+     Button #muteButton \"Unmute\"\n"
+                       "-     TextField #clock \"00:00\"\n+     TextField #clock \"00:11\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Command 7"), out.rfind("Command 7")) << "the other commands show at the start only\n" << out;
+}
+
 // Any other control out of reach is refused, and the error says why: hidden (itself, or inside a
 // hidden view it names), in a window not on screen, or covered by another window (to be moved
-// aside when a person can drag it). The pointer stays where it was.
+// aside when a person can drag it, or closed the way its owner names). The pointer stays where it was.
 TEST_F(ConsoleTest, AControlOutOfReachIsRefusedWithTheReason) {
     auto content = controller->window()->contentView();
     auto page = View::create({0, 0, 360, 220});
@@ -1085,6 +1125,18 @@ TEST_F(ConsoleTest, AControlOutOfReachIsRefusedWithTheReason) {
              cover->orderFront();
          },
          "hover forgotBtn", "error: Button \"forgotBtn\" is covered by window \"toast\"\n"},
+        {"covered by a window whose owner says how it closes",
+         [&] {
+             cover->orderOut();
+             cover = Window::create({210, 260, 150, 60});
+             cover->setTitle("profile");
+             cover->setAutomationWayOut("a click into the page closes it: click page");
+             cover->setLevel(levelFloating);
+             cover->orderFront();
+         },
+         "click forgotBtn",
+         "error: Button \"forgotBtn\" is covered by window \"profile\"; a click into the page closes it: "
+         "click page; or move it aside: move \"profile\" X,Y\n"},
         {"nothing of that name", [] {}, "click nowhereBtn",
          "error: no control \"nowhereBtn\" in any window\n"},
     };

@@ -5,40 +5,11 @@
 
 #include "tools/chatd/ChatServerConfig.h"
 
-#include <libwebsockets.h>
-
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace chatd::test {
 namespace {
-
-// libwebsockets' log lines for the life of the object (warnings too), kept for the test.
-class ServiceLog {
-public:
-    ServiceLog() {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_lines.clear();
-        lws_set_log_level(LLL_ERR | LLL_WARN, &ServiceLog::keep);
-    }
-    ~ServiceLog() { lws_set_log_level(LLL_ERR, nullptr); }
-    static size_t count(const std::string& part) {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        size_t found = 0;
-        for (const std::string& line : s_lines)
-            found += line.find(part) != std::string::npos ? 1 : 0;
-        return found;
-    }
-
-private:
-    static void keep(int, const char* line) {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_lines.emplace_back(line);
-    }
-    static inline std::mutex s_mutex;
-    static inline std::vector<std::string> s_lines; // s_mutex
-};
 
 class ChatProfiles : public ChatdTest {
 protected:

@@ -1,7 +1,10 @@
-// The chat service tests' protocol client and fixture.
+// The chat service tests' protocol client, fixture and log capture.
 #include "ChatTestSupport.h"
 
+#include <libwebsockets.h>
+
 #include <csignal>
+#include <mutex>
 
 namespace chatd::test {
 
@@ -13,7 +16,33 @@ const bool kSigpipeIgnored = [] {
     return true;
 }();
 
+std::mutex s_logMutex;
+std::vector<std::string> s_logLines; // s_logMutex
+
 } // namespace
+
+ServiceLog::ServiceLog() {
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    s_logLines.clear();
+    lws_set_log_level(LLL_ERR | LLL_WARN, &ServiceLog::keep);
+}
+
+ServiceLog::~ServiceLog() {
+    lws_set_log_level(LLL_ERR, nullptr);
+}
+
+size_t ServiceLog::count(const std::string& part) {
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    size_t found = 0;
+    for (const std::string& line : s_logLines)
+        found += line.find(part) != std::string::npos ? 1 : 0;
+    return found;
+}
+
+void ServiceLog::keep(int, const char* line) {
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    s_logLines.emplace_back(line);
+}
 
 std::string ServerMessage::string(const char* key) const {
     std::string value;

@@ -1,6 +1,6 @@
 // Support for the chat service's tests: a protocol-level client over WsTestClient that sends
-// requests with fresh ids and reads the service's messages as parsed JSON, and a fixture that
-// starts chatd in-process on a free port with one named account.
+// requests with fresh ids and reads the service's messages as parsed JSON, a fixture that starts
+// chatd in-process on a free port with one named account, and a capture of the service's log.
 #pragma once
 
 #include "tests/main/Patience.h"
@@ -68,6 +68,20 @@ private:
     int m_nextId = 1;
     std::string m_uid;
     std::string m_token;
+};
+
+// libwebsockets' log lines (warnings too) for the life of the object, kept for the test.
+class ServiceLog {
+public:
+    ServiceLog();
+    ~ServiceLog();
+    ServiceLog(const ServiceLog&) = delete;
+    ServiceLog& operator=(const ServiceLog&) = delete;
+    // The lines kept so far that hold `part`.
+    static size_t count(const std::string& part);
+
+private:
+    static void keep(int level, const char* line);
 };
 
 class ChatdTest : public ::testing::Test {

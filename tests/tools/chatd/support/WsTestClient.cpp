@@ -161,6 +161,10 @@ bool WsTestClient::sendBinary(const std::string& data) {
     return sendFrame(kBinary, true, false, data);
 }
 
+bool WsTestClient::sendClose() {
+    return sendFrame(kClose, true, false, std::string("\x03\xE8", 2)); // 1000: normal closure
+}
+
 bool WsTestClient::sendFrame(int opcode, bool fin, bool rsv1, const std::string& payload) {
     std::string frame;
     frame.push_back(static_cast<char>((fin ? 0x80 : 0) | (rsv1 ? 0x40 : 0) | opcode));

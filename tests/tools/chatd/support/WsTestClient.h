@@ -49,6 +49,8 @@ public:
     // Sends the text in frames of at most `frameBytes` bytes (uncompressed).
     bool sendFragmented(const std::string& text, size_t frameBytes);
     bool sendBinary(const std::string& data);
+    // Starts the closing handshake (status 1000); the socket stays open for what still arrives.
+    bool sendClose();
     // The next message, or nullopt when none arrives in time or the connection closed.
     std::optional<WsMessage> receive(std::chrono::milliseconds timeout);
     // True once the server has closed the connection (messages still queued are discarded).

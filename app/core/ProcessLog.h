@@ -1,0 +1,29 @@
+// ProcessLog: the process log Documents/Log/KPLOG.log, where standard output and standard error
+// go, and its previous generation KPLOG2.log. It is rotated when larger than the rotation size at
+// start-up and at every call start, and in between by a watcher thread that looks at its size
+// twice a second: the messaging library writes there too, so what peers send can make it grow
+// fast, and together the two files stay near twice the rotation size however much is written.
+// A rotation renames the log aside and then points the streams at a new one, so a line written
+// meanwhile by any thread lands whole in one file or the other.
+#pragma once
+
+#include <filesystem>
+
+class ProcessLog {
+public:
+    // Rotates `log` (in its folder, KPLOG2.log beside it) when it is larger than the rotation
+    // size, writing "Copied", or "Not Copied <reason>" and keeping it, to standard error; then
+    // points standard output and standard error at `log` (created owner-only) when `always` or
+    // when it rotated. Returns whether the streams point at `log` now. Main thread.
+    enum class Reopen { always, whenRotated };
+    static bool rotateAndReopen(const std::filesystem::path& log, Reopen reopen);
+
+    // Starts the watcher for `log` (once; a call for another file moves it there). From then on,
+    // whenever `log` has grown past the rotation size it is rotated at once, and only the
+    // streams that were writing into it are pointed at the new log: a stream pointed elsewhere
+    // since stays there. A rotation that fails ("Not Copied") is tried again once the log has
+    // grown by the rotation size again. Main thread.
+    static void watch(const std::filesystem::path& log);
+    // Looks at the watched log now, as the watcher does (tests; the watcher looks by itself).
+    static void lookNow();
+};

@@ -1,0 +1,212 @@
+// Member churn end to end: members joining a meeting one after another on the chat service. Each
+// arrival makes every member's library ask for the member list again, so the lists grow with the
+// meeting. The library's console share (standard error, which the program points at its process
+// log) must cost each arrival a bounded amount however long the list, while the messages of the
+// meeting keep arriving and being stored.
+#include "FacadeDelegate.h"
+#include "HSEngineObjAccess.h"
+#include "HSLog.h"
+#include "HSWebsocketClient.h"
+#include "SharedChatService.h"
+#include "tools/chatd/ChatServer.h"
+#include "hssdk/HSEngineObj.h"
+#include "tests/tools/chatd/support/WsTestClient.h"
+
+#include <jansson.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hs::engine {
+namespace {
+
+using Seen = test::FacadeDelegate::Seen;
+
+// Enough that the lists of the later arrivals are long: unbounded, the console share of one
+// arrival grows with the list (about 100 bytes a member).
+constexpr int kArrivals = 300;
+// What one arrival may cost the console, both members' libraries together, whatever the list.
+constexpr long kConsoleBytesPerArrival = 16000;
+
+// A member that speaks the wire protocol itself, the way a script making members come and go
+// would: signs in anonymously, joins the room, and leaves the connection when it goes (it stays
+// a member of the room, off line).
+class ArrivingMember {
+public:
+    ArrivingMember(int port, const std::string& name, const std::string& room) {
+        if (!m_socket.connect(port)) {
+            ADD_FAILURE() << m_socket.error();
+            return;
+        }
+        m_joined =
+            ask("hi", json_pack("{s:s, s:s}", "ver", "0.15.14", "ua", "churn")) &&
+            ask("acc", json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "scheme", "anonymous",
+                                 "user", "new", "login", 1, "desc", "public", "fn", name.c_str(), "photo",
+                                 "data", "0", "type", "zrt", "private", "comment", "")) &&
+            ask("sub", json_pack("{s:s, s:{s:s}}", "topic", room.c_str(), "get", "what", "desc sub"));
+    }
+    bool joined() const { return m_joined; }
+
+private:
+    // Sends {kind: body + id}; true once the service's ctrl for it says 2xx.
+    bool ask(const char* kind, json_t* body) {
+        if (!body) return false;
+        const std::string id = "c" + std::to_string(++m_nextId);
+        json_object_set_new(body, "id", json_string(id.c_str()));
+        json_t* message = json_object();
+        json_object_set_new(message, kind, body);
+        char* text = json_dumps(message, JSON_COMPACT);
+        json_decref(message);
+        const bool sent = text && m_socket.sendText(text);
+        std::free(text);
+        if (!sent) return false;
+        while (auto received = m_socket.receive(qvtest::kPatience)) {
+            json_t* parsed = json_loads(received->text.c_str(), 0, nullptr);
+            const json_t* ctrl = json_object_get(parsed, "ctrl");
+            const json_t* answered = json_object_get(ctrl, "id");
+            const bool mine = json_is_string(answered) && id == json_string_value(answered);
+            const json_int_t code = json_integer_value(json_object_get(ctrl, "code"));
+            json_decref(parsed);
+            if (mine) return code >= 200 && code < 300;
+        }
+        return false;
+    }
+
+    chatd::test::WsTestClient m_socket;
+    int m_nextId = 0;
+    bool m_joined = false;
+};
+
+// A member as the program holds it: a facade with its delegate and history folder.
+struct MeetingMember {
+    MeetingMember(std::string displayName, std::string externalInfo, std::string roomName)
+        : name(std::move(displayName)), external(std::move(externalInfo)), room(std::move(roomName)) {
+        HSWebsocketClient::Timing timing;
+        timing.connectRetryMs = 200;
+        timing.queueCheckMs = 100;
+        // The service answers slowly while it sends long lists to many members under the
+        // sanitizers; its pong waits behind them.
+        timing.idleHangupSeconds = static_cast<unsigned>(qvtest::kPatience.count());
+        HSEngineObjAccess::manager(*facade).websocketClient().setTiming(timing);
+        EXPECT_EQ(facade->initialize(dir.path(), "hsconfig"), 0);
+        facade->setDelegate(delegate);
+    }
+    ~MeetingMember() {
+        facade->logout();
+        facade->close();
+    }
+    void join(int port) {
+        ASSERT_EQ(facade->anonymousLogin("localhost", port, name, external, 2, room), 0);
+        ASSERT_TRUE(delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+        facade->joinNewConversation(room);
+        ASSERT_TRUE(delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+    }
+    // Whether every one of contents was received.
+    bool receives(const std::vector<std::string>& contents) {
+        return delegate->waitFor([&](const Seen& seen) {
+            for (const std::string& content : contents) {
+                bool found = false;
+                for (const auto& message : seen.received)
+                    found = found || message->content == content;
+                if (!found) return false;
+            }
+            return true;
+        });
+    }
+    // How many of contents the history holds.
+    size_t stored(const std::vector<std::string>& contents) {
+        std::vector<std::shared_ptr<MessageBody>> rows;
+        EXPECT_EQ(facade->getConversationMessage(room, 0, 0, rows), 0);
+        size_t found = 0;
+        for (const std::string& content : contents)
+            for (const auto& row : rows)
+                if (row->content == content) {
+                    ++found;
+                    break;
+                }
+        return found;
+    }
+
+    std::string name;
+    std::string external;
+    std::string room;
+    std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
+    std::shared_ptr<test::FacadeDelegate> delegate = std::make_shared<test::FacadeDelegate>();
+    test::TempDir dir;
+};
+
+// For its life, the library's lines go as in the program: collection on, and its console share
+// to the standard printer, which writes to a file of the test (whatever an earlier test of this
+// process left installed). Afterwards collection is off and the printer writes to standard error.
+class ConsoleAsInTheProgram {
+public:
+    explicit ConsoleAsInTheProgram(const std::string& path) : m_file(std::fopen(path.c_str(), "w")) {
+        EXPECT_NE(m_file, nullptr) << path;
+        hs_set_log_file(m_file);
+        HSLog::enable_log_collection(HS_LOG_COLLECTION_DISABLED);
+        hs_set_log_handler(hs_logv_out);
+        HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    }
+    ~ConsoleAsInTheProgram() {
+        HSLog::enable_log_collection(HS_LOG_COLLECTION_DISABLED);
+        hs_set_log_file(nullptr);
+        if (m_file) std::fclose(m_file);
+    }
+    long size() {
+        if (!m_file) return 0;
+        std::fflush(m_file);
+        return std::ftell(m_file);
+    }
+
+private:
+    FILE* m_file;
+};
+
+// 300 members arriving one after another (the field saw 3,000 in 10 s) made each library write
+// every member of every list to the console, and every received text whole: 354 MB of process
+// log in 65 s, which filled the disk until the history kept nothing. The console now gets a
+// digest, and a member speaking all along is heard and stored throughout.
+TEST(MemberChurn, EachArrivalCostsTheConsoleABoundedAmountAndEveryMessageIsStored) {
+    // A service of its own, stopped at the end: the hundreds of members it is left with are no
+    // other test's business.
+    chatd::ChatServer service;
+    chatd::ChatServerConfig config;
+    config.recordReceived = false;
+    const auto started = service.start(config);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    const int port = started.value();
+    const std::string room = "grpChurn" + std::to_string(::getpid());
+    test::TempDir consoleDir;
+    ConsoleAsInTheProgram console(consoleDir.path() + "/console.log");
+
+    MeetingMember listener("Lena", "1001", room);
+    MeetingMember speaker("Sam", "1002", room);
+    listener.join(port);
+    speaker.join(port);
+
+    const long before = console.size();
+    std::vector<std::string> said;
+    for (int arrival = 1; arrival <= kArrivals; ++arrival) {
+        ArrivingMember member(port, "Visitor " + std::to_string(arrival), room);
+        ASSERT_TRUE(member.joined()) << arrival;
+        if (arrival % 25 == 0) {
+            said.push_back("said while members arrive " + std::to_string(arrival));
+            const std::string id = speaker.facade->sendMessage(0, room, said.back());
+            EXPECT_FALSE(id.empty()) << said.back();
+        }
+    }
+    ASSERT_TRUE(listener.receives(said));
+    ASSERT_TRUE(
+        test::eventually([&] { return listener.facade->getConversationMemberCount(room) == kArrivals + 2; }));
+    const long written = console.size() - before;
+    EXPECT_LT(written, kConsoleBytesPerArrival * kArrivals) << written / kArrivals << " bytes an arrival";
+    EXPECT_EQ(listener.stored(said), said.size());
+}
+
+} // namespace
+} // namespace hs::engine
