@@ -523,7 +523,8 @@ int HSWebsocketClient::sendQueue(lws* wsi) {
         }
         if (!message) return 0;
         if (frames > 0 && !wsdeflate::mayWriteAnother(wsi, frames)) return static_cast<int>(size);
-        const bool serialized = message->bufferLength() > HSWebsocketMsg::kReserve || message->serialize() == 0;
+        const bool serialized =
+            message->bufferLength() > HSWebsocketMsg::kReserve || message->serialize() == 0;
         const int64_t length =
             serialized ? static_cast<int64_t>(message->bufferLength()) - HSWebsocketMsg::kReserve : 0;
         if (!serialized) {
@@ -580,14 +581,21 @@ void HSWebsocketClient::checkQueue(bool immediate) {
 }
 
 void HSWebsocketClient::setState(const char* caller, int state) {
-    const int previous = m_state.load();
-    if (previous == state) return;
+    int previous = m_state.load();
+    // A close asked for (on any thread) wins over what libwebsockets reports meanwhile, such as the
+    // peer dropping the connection at that moment: the next pass clears, and nothing reconnects.
+    const auto closePending = [&] {
+        return previous == HS_WS_STATE_CLOSING && state != HS_WS_STATE_NOT_CONFIGURED;
+    };
+    if (previous == state || closePending()) return;
     hs_message("%s: caller: %s, state: %d -> %d", "setState", caller, previous, state);
     HSThread* listener = m_listener.load();
     // What was queued while not connected is reported as timed out, before the connection.
     if (state == HS_WS_STATE_ESTABLISHED) checkQueue(true);
-    // Stored before the events go out, so a listener that reacts to one sees the new state.
-    m_state.store(state);
+    // Stored before the events go out, so a listener that reacts to one sees the new state; a
+    // close() that comes in between is kept.
+    while (!m_state.compare_exchange_weak(previous, state))
+        if (previous == state || closePending()) return;
     if (state == HS_WS_STATE_ESTABLISHED) {
         if (listener) listener->postMsg(HS_MSG_WS_CONNECTED);
     } else if (previous == HS_WS_STATE_ESTABLISHED) {

@@ -3,6 +3,7 @@
 
 #include "Portability.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hs::engine {
@@ -39,6 +40,7 @@ void HSWebsocketMsg::clearBuffer() {
     hs_free(m_buffer);
     m_buffer = nullptr;
     m_bufferLength = 0;
+    m_bufferCapacity = 0;
     m_reserved = false;
 }
 
@@ -51,6 +53,7 @@ void HSWebsocketMsg::copyToBuffer(const char* text, uint32_t length, bool reserv
     if (copied) std::memcpy(buffer + reserved, text, copied);
     m_buffer = buffer;
     m_bufferLength = reserved + length;
+    m_bufferCapacity = static_cast<size_t>(m_bufferLength) + 1;
     m_reserved = reserve;
 }
 
@@ -59,18 +62,24 @@ int HSWebsocketMsg::appendToBuffer(const char* text, uint32_t length) {
         hs_warning("%s: append failed. m_buffer is null", "appendToBuffer");
         return 1;
     }
-    size_t size = static_cast<size_t>(m_bufferLength) + length + 1;
-    auto* grown = static_cast<char*>(hs_malloc(size));
-    if (!grown) {
-        hs_warning("%s: malloc buffer failed. len: %d", "appendToBuffer", static_cast<int>(size));
-        return 1;
+    const size_t needed = static_cast<size_t>(m_bufferLength) + length + 1;
+    if (needed > m_bufferCapacity) {
+        // A long message comes in many fragments: the room at least doubles, so the text is
+        // moved a few times in all rather than once per fragment.
+        const size_t size = std::max(needed, 2 * m_bufferCapacity);
+        auto* grown = static_cast<char*>(hs_malloc(size));
+        if (!grown) {
+            hs_warning("%s: malloc buffer failed. len: %d", "appendToBuffer", static_cast<int>(size));
+            return 1;
+        }
+        std::memcpy(grown, m_buffer, m_bufferLength);
+        hs_free(m_buffer);
+        m_buffer = grown;
+        m_bufferCapacity = size;
     }
-    std::memcpy(grown, m_buffer, m_bufferLength);
-    if (length) std::memcpy(grown + m_bufferLength, text, length);
-    grown[m_bufferLength + length] = '\0';
-    hs_free(m_buffer);
-    m_buffer = grown;
+    if (length) std::memcpy(m_buffer + m_bufferLength, text, length);
     m_bufferLength += length;
+    m_buffer[m_bufferLength] = '\0';
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "HSBase.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +53,7 @@ private:
     std::string m_method;
     char* m_buffer = nullptr;    // hs_malloc, NUL-terminated, or null
     uint32_t m_bufferLength = 0; // bytes without the terminator, reserve included
+    size_t m_bufferCapacity = 0; // bytes m_buffer holds room for, terminator included
     bool m_reserved = false;     // the buffer starts with kReserve reserved bytes
     int64_t m_queuedAt = 0;      // wall-clock ms when queued for sending; 0 otherwise
 };

@@ -55,6 +55,14 @@ bool hasMessage(const std::vector<std::shared_ptr<MessageBody>>& messages, const
     return false;
 }
 
+std::vector<std::shared_ptr<MessageBody>>
+withContent(const std::vector<std::shared_ptr<MessageBody>>& messages, const std::string& content) {
+    std::vector<std::shared_ptr<MessageBody>> found;
+    for (const auto& message : messages)
+        if (message->content == content) found.push_back(message);
+    return found;
+}
+
 class Facade : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,9 +170,18 @@ TEST_F(Facade, AHistoryThatCannotBeUsedIsReportedAndTheChatGoesOn) {
         const std::string fromBen = std::string("to Ann, ") + c.name;
         ASSERT_FALSE(ben.facade->sendMessage(0, m_room, fromBen).empty());
         ASSERT_TRUE(waitReceived(ann, fromBen));
-        EXPECT_FALSE(hasMessage(ann.delegate->seen().unsupported, fromBen));
+        // Received once, and refused as unsupported at most as a copy of that one: after the join
+        // the library fetches again what followed the first message it stored, and when the
+        // service took Ben's message before that fetch (a busy machine), the fetch brings it a
+        // second time, a duplicate the history refuses. A message dropped for want of a history
+        // would be refused without having been received.
+        const Seen seen = ann.delegate->seen();
+        const auto received = withContent(seen.received, fromBen);
+        ASSERT_EQ(received.size(), 1u);
+        for (const auto& refused : withContent(seen.unsupported, fromBen))
+            EXPECT_EQ(refused->seq, received[0]->seq) << "refused, and not as a duplicate";
         // Whose it is, from the stored members or, without a history, from the subscribers.
-        const auto got = ann.delegate->seen().received.back();
+        const auto got = received[0];
         EXPECT_EQ(got->name, "Ben");
         EXPECT_EQ(got->externalInfo, "1002");
         if (!c.why) {

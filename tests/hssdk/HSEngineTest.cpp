@@ -86,6 +86,7 @@ protected:
     void TearDown() override {
         m_engine.logout();
         m_engine.unregisterEventHandler(&m_recorder);
+        m_server.clearFaults(); // the service is the whole program's: a fault not met stays
     }
 
     // Texts the service received whose text contains part.

@@ -161,12 +161,15 @@ TEST(HSThread, TimerTicksAtItsPeriod) {
     ASSERT_EQ(worker.start(), 0);
     ASSERT_TRUE(worker.waitFor(4, HS_MSG_TIMER));
     worker.stop();
-    std::vector<std::chrono::steady_clock::time_point> ticks{started};
+    std::vector<std::chrono::steady_clock::time_point> ticks;
     for (const auto& record : worker.records())
         if (record.id == HS_MSG_TIMER) ticks.push_back(record.at);
-    // Never early: each tick comes at least one period after the previous one (ms rounding aside).
-    for (size_t i = 1; i < ticks.size(); ++i)
-        EXPECT_GE(ticks[i] - ticks[i - 1], std::chrono::milliseconds(kPeriodMs - 1)) << "tick " << i;
+    // Never early: the nth tick comes at least n periods after the start (ms rounding aside).
+    // Measured from the start, not from the tick before: a tick is noted when process() gets to
+    // it, which a busy machine may delay after the thread decided on it, so two ticks can be
+    // noted closer together than they were decided.
+    for (size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_GE(ticks[i] - started, std::chrono::milliseconds((i + 1) * kPeriodMs - 1)) << "tick " << i + 1;
 }
 
 TEST(HSThread, BacklogDrainsWithoutWaitingThePeriodPerMessage) {

@@ -83,6 +83,10 @@ protected:
     void TearDown() override {
         m_client.clear();
         m_client.setListener(nullptr);
+        // The service is the whole program's: a withheld reply or a fragment size left behind
+        // would meet whichever test uses it next.
+        m_server.clearFaults();
+        m_server.setFragmentSize(0);
     }
 
     bool secure() const { return GetParam(); }
@@ -208,6 +212,26 @@ TEST_P(WebsocketClient, CloseEndsWithoutADisconnectionEvent) {
     ASSERT_TRUE(eventually([&] { return m_client.state() == HS_WS_STATE_NOT_CONFIGURED; }));
     ASSERT_TRUE(eventually([&] { return m_server.connectionCount() == 0; }));
     EXPECT_EQ(m_engine.count(HS_MSG_WS_DISCONNECTED), 0U);
+}
+
+// A close asked for just as the service drops the connection: the drop's report, handled in the
+// same pass, must not turn the close into a reconnection. Rounds at staggered moments, since the
+// two meet only when they land together.
+TEST_P(WebsocketClient, ACloseAtTheMomentTheServiceDropsTheConnectionStillEndsIt) {
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(connect(), 0) << "round " << round;
+        ASSERT_TRUE(m_engine.waitFor(HS_MSG_WS_CONNECTED, static_cast<size_t>(round) + 1))
+            << "round " << round;
+        m_server.dropConnections();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(25 * round);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        m_client.close();
+        ASSERT_TRUE(eventually([&] { return m_client.state() == HS_WS_STATE_NOT_CONFIGURED; }))
+            << "round " << round << ": the client went on instead of ending";
+        ASSERT_TRUE(eventually([&] { return m_server.connectionCount() == 0; })) << "round " << round;
+    }
 }
 
 TEST_P(WebsocketClient, SecretsAndTokensAreMaskedInTheLog) {

@@ -5,6 +5,7 @@
 // members who are not hostile must keep chatting: every message received and stored. Every wait
 // is on an event with a generous deadline.
 #include "FacadeDelegate.h"
+#include "HSEngine.h"
 #include "HSEngineManager.h"
 #include "HSEngineObjAccess.h"
 #include "HSWebsocketClient.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -59,10 +61,15 @@ struct Member {
         HSWebsocketClient::Timing timing;
         timing.connectRetryMs = 200;
         timing.queueCheckMs = 100;
-        // Lists of about 1 MiB take long to pass under the sanitizers, and the service's pong
-        // waits behind them.
+        // Lists of about 1 MiB take long to pass under the sanitizers on a busy machine, and
+        // whatever comes after them waits: the service's pong, a message queued meanwhile, and
+        // the acknowledgement of a message sent meanwhile (which came after the library's 30 s
+        // reply time-out had reported that message as failed).
         timing.idleHangupSeconds = static_cast<unsigned>(qvtest::kPatience.count());
+        timing.sendTimeoutMs = std::chrono::milliseconds(qvtest::kPatience).count();
         HSEngineObjAccess::manager(*facade).websocketClient().setTiming(timing);
+        HSEngineObjAccess::manager(*facade).engine().pendingReplies().setTimeoutSeconds(
+            static_cast<int>(qvtest::kPatience.count()));
         EXPECT_EQ(facade->initialize(dir.path(), "hsconfig"), 0);
         facade->setDelegate(delegate);
     }

@@ -244,18 +244,33 @@ TEST(HostileMessages, APublicationJustUnderTheServicesLimitBreaksNobodysChat) {
         EXPECT_LT(message->content.size(), large.size());
 }
 
-// A port nobody listens on: bound, read back and released.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+// A loopback port nobody listens on, for as long as this lives: bound and never listened on, so
+// a connection to it is refused. Released at once, the port could be taken meanwhile by any
+// program binding port 0 (another test program's service, on a busy machine) or become a
+// client's own local port, and the attempts would reach that instead.
+class UnlistenedPort {
+public:
+    UnlistenedPort() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~UnlistenedPort() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    UnlistenedPort(const UnlistenedPort&) = delete;
+    UnlistenedPort& operator=(const UnlistenedPort&) = delete;
+    int port() const { return m_port; } // 0 when no port could be bound
+
+private:
+    int m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int m_port = 0;
+};
 
 // These failed silently, attempt after attempt, for ever. Each failed attempt now reaches the
 // delegate (the first of a run, then every Nth: here every 2nd) as a connection error whose code
@@ -290,7 +305,12 @@ TEST(HostileEndpoints, EachFailureReachesTheDelegateNamedAndRetriesGoOn) {
         const bool tls = c.code == hs::common::HS_CONNECT_TLS;
         std::optional<HostilePeer> peer;
         if (c.peer) peer.emplace(*c.peer);
-        const int port = tls ? tlsService.port : peer ? peer->port() : closedPort();
+        std::optional<UnlistenedPort> nobody;
+        if (!tls && !peer) {
+            nobody.emplace();
+            ASSERT_NE(nobody->port(), 0);
+        }
+        const int port = tls ? tlsService.port : peer ? peer->port() : nobody->port();
         Participant ann(2, c.code == hs::common::HS_CONNECT_TIMEOUT ? 1 : kNetworkPatienceSeconds);
         if (tls) {
             ASSERT_EQ(ann.facade->enableSecure(true), 0);

@@ -33,7 +33,8 @@ inline const chatd::test::TestCertificates& sharedCertificates() {
 // One plain and one TLS chat service for the whole program, never stopped: destroying a TLS
 // service's libwebsockets context after one of our libwebsockets clients spoke to it leaves that
 // context's OpenSSL objects unfreed (libwebsockets 4.1), which the leak checker would report.
-// The hooks are reset before each test.
+// A test that sets the hooks (faults, fragment size) puts them back when it ends, whether it
+// passes or not: the next test may be any other (a shuffled run).
 struct SharedService {
     const chatd::test::TestCertificates& certificates = sharedCertificates();
     chatd::ChatServer server;

@@ -391,7 +391,8 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         frame.assign(LWS_PRE + chunk, 0);
         out.text.copy(out.sent, chunk, frame.data() + LWS_PRE);
         int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
-        if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) return -1;
+        if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0)
+            return -1;
         out.sent += chunk;
         connection.queuedBytes -= chunk;
         if (!last) break;
@@ -521,7 +522,8 @@ std::chrono::nanoseconds ChatServer::serviceCpuTime() const {
     clockid_t clock{};
     timespec used{};
     // The handle stays valid until stop() joins the thread, which the same controlling thread calls.
-    if (!m_running || pthread_getcpuclockid(const_cast<std::thread&>(m_thread).native_handle(), &clock) != 0 ||
+    if (!m_running ||
+        pthread_getcpuclockid(const_cast<std::thread&>(m_thread).native_handle(), &clock) != 0 ||
         clock_gettime(clock, &used) != 0)
         return std::chrono::nanoseconds(0);
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
@@ -552,8 +554,10 @@ void ChatServer::releaseService() {
 }
 
 void ChatServer::dropConnections() {
-    post([this] {
+    const SessionId openedBefore = m_nextSession.load();
+    post([this, openedBefore] {
         for (auto& [id, connection] : m_connections) {
+            if (id >= openedBefore) continue;
             connection.dropping = true;
             lws_callback_on_writable(connection.wsi);
         }

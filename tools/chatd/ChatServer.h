@@ -80,7 +80,8 @@ public:
     void clearFaults();
     // Texts queued from now on leave in frames of at most `bytes` bytes; 0 sends each whole.
     void setFragmentSize(size_t bytes);
-    // Cuts every open connection, as a network failure would.
+    // Cuts every connection open when it is called, as a network failure would; one opened after
+    // the call (a test's next client) is left alone, however late the service thread gets to it.
     void dropConnections();
     // Holds the service thread until releaseService(): nothing is read, handled or written
     // meanwhile, so that what several clients send waits in their sockets and is read in one
@@ -123,7 +124,7 @@ private:
         Incoming incoming;            // the message being received
         std::deque<Incoming> waiting; // complete requests not yet handled, in arrival order
         bool readPaused = false;      // kMaxWaitingRequests wait: lws reads nothing more of it
-        bool dropping = false; // closing: nothing more is handled or queued
+        bool dropping = false;        // closing: nothing more is handled or queued
     };
     struct SessionSlot {
         SessionId id; // libwebsockets' per-connection data
@@ -162,15 +163,15 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_connectionCount{0};
-    std::atomic<size_t> m_queuedBytesPeak{0}; // written by the service thread only
+    std::atomic<size_t> m_queuedBytesPeak{0};     // written by the service thread only
     std::atomic<size_t> m_waitingRequestsPeak{0}; // likewise
 
     // Service thread only.
     std::map<SessionId, Connection> m_connections;
-    SessionId m_nextSession = 1;
-    bool m_withholding = false;  // replies to the request being handled are dropped
-    bool m_shuttingDown = false; // connections are closing with the context
-    size_t m_turnBytes = 0;      // read and built in the turn being served
+    std::atomic<SessionId> m_nextSession{1}; // read by dropConnections() on the caller's thread
+    bool m_withholding = false;              // replies to the request being handled are dropped
+    bool m_shuttingDown = false;             // connections are closing with the context
+    size_t m_turnBytes = 0;                  // read and built in the turn being served
 
     mutable std::mutex m_commandMutex; // guards m_context's use by other threads and m_commands
     std::unique_ptr<lws_context, ContextDestroy> m_context;

@@ -59,7 +59,8 @@ inline SharedService& sharedService(ServiceKind kind) {
     return *service;
 }
 
-// The Documents folder the messaging library is started with in every test of this program.
+// The Documents folder the messaging library is started with in every test of this program, and
+// once before the first test (main.cpp), so that its log is written here whatever the order.
 inline const std::filesystem::path& messagingHome() {
     static pftest::TempFolder folder;
     return folder.path();
