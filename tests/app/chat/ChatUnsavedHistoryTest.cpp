@@ -7,64 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
-#include "app/bridge/ChatSignInFacade.h"
-#include "app/chat/ChatPageWindowC.h"
-#include "app/chat/ChatServices.h"
 #include "app/chat/ChatSessionMessages.h"
 #include "app/chat/MessageCells.h"
-#include "app/core/LanguageTool.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/widgets/ProgressHUD.h"
-#include "app/widgets/WidgetsArea.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Automation.h"
-#include "platform/ui/Window.h"
+#include "tests/app/chat/ChatHistoryWindowFixture.h"
 #include "tests/app/chat/ChatRows.h"
-#include "tests/app/chat/ChatServiceFixture.h"
-#include "tests/app/core/CoreFixture.h"
-#include "tests/app/core/LogCapture.h"
 #include "tests/hssdk/ReadOnlyFile.h"
-#include "tests/main/Patience.h"
 
 namespace {
 
-class ChatUnsavedHistory : public coretest::CoreTest {
+class ChatUnsavedHistory : public chattest::ChatHistoryWindowTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        LanguageTool::setUserlanguage("en");
-        registerWidgetsArea();
-        ChatPageWindowC::registerScene();
-        // The wrapper keeps its history in this test's own home: Documents/log/im.db.
-        m_wrapper->init_hs_sdk();
-        m_services = ChatServices::create(m_wrapper);
-        seam::registerHandler<ChatServicesSeam>(m_services);
-        m_notices = pf::NotificationCenter::defaultCenter().addObserver(
-            ProgressHUD::willAppear, nullptr, [this](const pf::Notification&) {
-                m_shown.push_back(ProgressHUD::shared().statusLabel()->stringValue());
-            });
-
-        chattest::SharedService& service = chattest::sharedService(chattest::ServiceKind::plain);
-        ASSERT_NE(service.port, 0) << service.error;
-        m_port = service.port;
+        ChatHistoryWindowTest::SetUp();
         signIn(nextGroup());
         ASSERT_TRUE(m_bob.join(m_port, m_group, chattest::Security::plain));
-    }
-    void TearDown() override {
-        m_page.reset();
-        m_services.reset();
-        m_wrapper->getHSEngine().logout();
-        (void)m_wrapper->getHSEngine().close();
-        m_notices.reset();
-        CoreTest::TearDown();
     }
 
     static std::string nextGroup() {
@@ -74,45 +36,20 @@ protected:
     // Signs in to group through the chat services, as the bridge does, with im.db readable
     // only while the history opens.
     void signIn(const std::string& group) {
-        m_group = group;
-        StringClass::saveGroupID(group);
-        const std::filesystem::path file = documents() / "log" / "im.db";
-        if (!std::filesystem::exists(file)) std::ofstream(file) << "";
-        auto chat = m_services->signInFacade();
-        chat->logout();
-        BoolClass::setIsIMLogin(false);
-        chat->enableSecure(false);
-        {
-            hs::engine::test::ReadOnlyFile readOnly(file.string());
-            chat->anonymousLogin("localhost", static_cast<std::uint32_t>(m_port), "Ann", "0");
-        }
-        ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
+        if (!std::filesystem::exists(history())) std::ofstream(history()) << "";
+        signInAs(group, [&](const std::function<void()>& login) {
+            hs::engine::test::ReadOnlyFile readOnly(history().string());
+            login();
+        });
         ASSERT_TRUE(pf::RunLoop::main().runUntil(
             [&] { return m_wrapper->sessionMessages().historyFailed(group); }, qvtest::kPatienceMs));
-    }
-    void openWindow() {
-        m_services->showChatWindow(m_group, [] {});
-        m_services->refreshChatWindow();
-        auto window = pf::ui::automation::findWindow("chatWindow");
-        ASSERT_NE(window, nullptr);
-        m_page = std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController());
-        ASSERT_NE(m_page, nullptr);
     }
     // The row showing text, once the window shows it; -1 when it never does.
     int waitForRow(const std::string& text) { return chattest::waitForRow(*m_page, text); }
     std::shared_ptr<MessageCell> cell(int row) const { return chattest::cellAt(*m_page, row); }
     static std::string notice() { return LanguageTool::localizedString("chat.historyNotSaved", "InfoPlist"); }
 
-    std::shared_ptr<hssdk> m_wrapper = hssdk::create(HSEngineObj::create());
-    std::shared_ptr<ChatServices> m_services;
-    int m_port = 0;
-    std::string m_group;
     chattest::OtherParticipant m_bob{"Bob"};
-    std::shared_ptr<ChatPageViewController> m_page;
-    std::unique_ptr<pf::ObserverToken> m_notices;
-    std::vector<std::string> m_shown; // the texts of the notices that appeared
-    coretest::LogCapture m_log;
 };
 
 TEST_F(ChatUnsavedHistory, TheWindowShowsThisMeetingsMessagesAndTellsThePersonOnce) {
