@@ -10,6 +10,8 @@ namespace pf {
 
 namespace {
 
+constexpr Millis kRecheckMs = 10; // how long runUntil waits at most before asking done() again
+
 Millis steadyNowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -134,7 +136,8 @@ bool RunLoop::runOneReady() {
 std::size_t RunLoop::runUntilIdle() {
     requireMainThread("runUntilIdle");
     std::size_t count = 0;
-    while (runOneReady()) ++count;
+    while (runOneReady())
+        ++count;
     return count;
 }
 
@@ -203,6 +206,10 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Millis timeoutMs) {
         if (left <= 0) break;
         if (m_mode == ClockMode::real && !m_timers.empty())
             left = std::min(left, std::max<Millis>(m_timers.begin()->first.first - steadyNowMs(), 0));
+        // done() may read what another thread wrote without posting anything here (a message
+        // noted on the library's thread while no window listens): it is asked again soon, rather
+        // than only when work arrives or at the deadline.
+        left = std::min(left, kRecheckMs);
         m_wake.wait_for(lock, std::chrono::milliseconds(left), [this] { return !m_tasks.empty(); });
     }
     runUntilIdle();

@@ -34,8 +34,8 @@ public:
     void useManualClock(Millis startWallMs = kDefaultManualWallMs);
     void useRealClock();
     ClockMode clockMode() const;
-    Millis nowMs() const;     // monotonic ms of the loop clock
-    Millis wallNowMs() const; // ms since 1970 UTC, on the loop clock
+    Millis nowMs() const;             // monotonic ms of the loop clock
+    Millis wallNowMs() const;         // ms since 1970 UTC, on the loop clock
     void setWallNowMs(Millis wallMs); // manual clock only: moves the date, not the timers
 
     // Any thread.
@@ -45,12 +45,13 @@ public:
     bool isScheduled(TimerId id) const;
 
     // Main thread only.
-    void run();      // until stop(); real clock only
-    void stop();     // any thread
+    void run();                 // until stop(); real clock only
+    void stop();                // any thread
     std::size_t runUntilIdle(); // runs ready tasks and due timers; returns how many ran
     void advance(Millis ms);    // manual clock only
     // Runs ready work, waiting in real time (up to timeoutMs) for other threads to post, until
-    // done() holds. For tests whose events come from real threads. Returns done().
+    // done() holds; done() is asked again at least every 10 ms, so it may read state other
+    // threads write without posting. For tests whose events come from real threads. Returns done().
     bool runUntil(const std::function<bool()>& done, Millis timeoutMs);
     Millis nextTimerDelayMs() const; // -1 when no timer is scheduled
 

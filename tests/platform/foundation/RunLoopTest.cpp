@@ -46,7 +46,8 @@ TEST_F(RunLoopTest, TimersFireInDueOrderAndPostedWorkRunsBeforeLaterTimers) {
         order.push_back("a100");
         pf::dispatchMain([&] { order.push_back("posted-by-a"); });
     });
-    pf::dispatchMainAfter(100, [&] { order.push_back("b100"); }); // same time: scheduling order, after what a100 posted
+    pf::dispatchMainAfter(
+        100, [&] { order.push_back("b100"); }); // same time: scheduling order, after what a100 posted
     pf::dispatchMainAfter(200, [&] { order.push_back("d200"); });
     loop().advance(1000);
     EXPECT_EQ(order, (std::vector<std::string>{"a100", "posted-by-a", "b100", "d200", "c300"}));
@@ -96,7 +97,8 @@ TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheMainThread) {
             for (int k = 0; k < 100; ++k)
                 pf::dispatchMain([&] { ranOnMain += loop().isMainThread() ? 1 : 1000; });
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     loop().runUntilIdle();
     EXPECT_EQ(ranOnMain.load(), 400);
 }
@@ -109,6 +111,38 @@ TEST_F(RunLoopTest, GlobalWorkPostsItsResultBackToMain) {
     });
     EXPECT_TRUE(loop().runUntil([&] { return !result.empty(); }, qvtest::kPatienceMs));
     EXPECT_EQ(result, "done");
+}
+
+// A condition another thread makes true without posting anything (state it writes under its own
+// lock) is seen while the wait goes on, not only at the deadline or when other work arrives.
+TEST_F(RunLoopTest, RunUntilSeesWhatAnotherThreadChangesWithoutPosting) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false; // done() was asked once before `set`
+    bool set = false;
+    bool seen = false; // done() found `set`
+    bool nudged = false;
+    std::thread other([&] {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::minutes(1), [&] { return asked; });
+        set = true;
+        // Only when a minute passes without done() seeing it, the wait is ended with a post, so
+        // that the case fails rather than hangs.
+        nudged = !changed.wait_for(lock, std::chrono::minutes(1), [&] { return seen; });
+        if (nudged) pf::dispatchMain([] {});
+    });
+    const bool done = loop().runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            asked = true;
+            if (set) seen = true;
+            changed.notify_all();
+            return seen;
+        },
+        std::chrono::milliseconds(std::chrono::minutes(10)).count());
+    other.join();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(nudged) << "done() was asked again only when work was posted";
 }
 
 // Workers start as jobs need them: a job queued while the only worker is busy gets a worker of
