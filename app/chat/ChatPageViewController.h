@@ -79,7 +79,8 @@ public:
     // Table.
     int numberOfRows(pf::ui::TableView&) override;
     double heightOfRow(pf::ui::TableView& table, int row) override;
-    std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column, int row) override;
+    std::shared_ptr<pf::ui::View> viewFor(pf::ui::TableView& table, const std::string& column,
+                                          int row) override;
     bool shouldSelectRow(pf::ui::TableView&, int) override { return false; }
 
     // History reload, now: the rows from the stored conversation (a failed read keeps them), or,
@@ -94,6 +95,9 @@ public:
     // The rows; built by a history reload on first need. The list holds until the rows change
     // (a reload applied, the window closed): read it again after the run loop turned.
     const std::vector<std::shared_ptr<MessageModel>>& messages();
+    // A read of the history on the worker is under way, or one more is due after it: the rows
+    // may still change, and the read marks the conversation read.
+    bool readsPending() const { return m_reading || m_readAgain; }
     void addMessage(const std::string& text);
     static double getStringHeightWithText(const std::string& text, double fontSize, double viewWidth);
     void changeLanguage();

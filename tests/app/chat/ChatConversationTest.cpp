@@ -105,7 +105,8 @@ protected:
     bool showsFreshRows() {
         const auto fresh = freshRows();
         const auto& shown = m_page->messages();
-        if (shown.size() != fresh.size() || m_page->mainTab()->numberOfRows() != static_cast<int>(fresh.size()))
+        if (shown.size() != fresh.size() ||
+            m_page->mainTab()->numberOfRows() != static_cast<int>(fresh.size()))
             return false;
         for (std::size_t i = 0; i < shown.size(); ++i)
             if (shown[i]->content != fresh[i]->content || shown[i]->seq != fresh[i]->seq ||
@@ -151,7 +152,8 @@ TEST_F(ChatConversation, TheMemberPickerListsTheOthersAndAPrivateMessageReachesT
     auto runs = cell(own)->name()->attributedStringValue().runs();
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].text, text("chat.send2"));
-    EXPECT_EQ(runs[0].attributes.foregroundColor, pf::ui::Color::rgb(161.0 / 255, 161.0 / 255, 161.0 / 255, 1));
+    EXPECT_EQ(runs[0].attributes.foregroundColor,
+              pf::ui::Color::rgb(161.0 / 255, 161.0 / 255, 161.0 / 255, 1));
     EXPECT_EQ(runs[1].text, "Bob");
     EXPECT_EQ(runs[1].attributes.foregroundColor, pf::ui::Color::rgb(67.0 / 255, 129.0 / 255, 1, 1));
     EXPECT_EQ(runs[2].text, text("chat.privateMsg"));
@@ -195,7 +197,8 @@ TEST_F(ChatConversation, OthersMessagesAreLeftRowsWithTheSendersNameAndPrivateOn
     auto runs = privateCell->name()->attributedStringValue().runs();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].text, "Bob");
-    EXPECT_EQ(runs[0].attributes.foregroundColor, pf::ui::Color::rgb(161.0 / 255, 161.0 / 255, 161.0 / 255, 1));
+    EXPECT_EQ(runs[0].attributes.foregroundColor,
+              pf::ui::Color::rgb(161.0 / 255, 161.0 / 255, 161.0 / 255, 1));
     EXPECT_EQ(runs[1].text, text("chat.privateMsg"));
     // Read while the window shows them: nothing waits unread.
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
@@ -247,10 +250,10 @@ TEST_F(ChatConversation, ReturnSendsAsThePermissionAllows) {
     ASSERT_TRUE(m_page->peopleVc()->tab()->clickRow(1)); // Bob stays chosen throughout
     struct Case {
         const char* name;
-        int option;          // the meeting's chat permission
+        int option; // the meeting's chat permission
         const char* text;
         bool sent;
-        std::uint64_t type;  // as Bob receives it: 1 private, 0 to the group
+        std::uint64_t type; // as Bob receives it: 1 private, 0 to the group
     };
     const Case cases[] = {
         {"all muted keeps the text", 0, "muted words", false, 0},
@@ -305,7 +308,8 @@ TEST_F(ChatConversation, OnlyAPublishErrorReloadsTheRowsOtherErrorsAreOnlyLogged
         m_page->onHSError(error);
         EXPECT_EQ(m_page->messages().size(), c.reloads ? 1u : 0u);
         bool logged = false;
-        for (const auto& line : m_log.messages()) logged = logged || line.find("IM on error:" + error->reason) != std::string::npos;
+        for (const auto& line : m_log.messages())
+            logged = logged || line.find("IM on error:" + error->reason) != std::string::npos;
         EXPECT_TRUE(logged);
     }
 }
@@ -325,8 +329,10 @@ TEST_F(ChatConversation, ASendAndItsAcknowledgementRefreshTheRowsThroughTheWorke
     EXPECT_EQ(m_page->inputView()->string(), "");
     EXPECT_EQ(m_page->messages().size(), before) << "the rows were read on the main thread";
     ASSERT_GE(waitForRow("from ann"), 0);
-    // The acknowledgement's read brings the sequence number the service gave.
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return showsFreshRows(); }, qvtest::kPatienceMs));
+    // The acknowledgement's read brings the sequence number the service gave. Every read asked
+    // for is in before the window hides: a later one would mark the next message read.
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return showsFreshRows() && !m_page->readsPending(); },
+                                             qvtest::kPatienceMs));
 
     // Stored while the window is hidden, so no received message reads it; the acknowledgement does.
     m_page->setIsVisible(false);
