@@ -41,8 +41,6 @@ using namespace reach;
 
 namespace {
 
-std::string inQuotes(const std::string& s) { return "\"" + printable(s) + "\""; }
-
 // The length of the UTF-8 sequence that starts `text` (1 to 4), or 0 when it is none.
 std::size_t utf8Length(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -70,7 +68,9 @@ std::string hexEscape(const char* prefix, unsigned value, int digits) {
     return out;
 }
 
-std::string windowName(const Window& w) { return inQuotes(w.automationTitle()); }
+std::string windowName(const Window& w) {
+    return inQuotes(w.automationTitle());
+}
 
 std::shared_ptr<View> findIn(View& root, const std::string& name, bool byTitle) {
     if (root.isHidden()) return nullptr;
@@ -85,7 +85,8 @@ void collect(View& root, const std::string& name, bool byTitle, std::vector<std:
     if (root.isHidden()) return;
     if (byTitle ? root.automationTitle() == name : root.identifier() == name)
         out.push_back(std::static_pointer_cast<View>(root.shared_from_this()));
-    for (auto& child : root.automationChildren()) collect(*child, name, byTitle, out);
+    for (auto& child : root.automationChildren())
+        collect(*child, name, byTitle, out);
 }
 
 // "name[3]": the fourth view with that identifier (else title); -1 when there is no index.
@@ -95,7 +96,9 @@ int splitIndex(const std::string& name, std::string& base) {
     auto open = name.rfind('[');
     if (open == std::string::npos || open == 0 || open + 2 > name.size() - 1) return -1;
     auto digits = name.substr(open + 1, name.size() - open - 2);
-    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+    if (digits.size() > 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
     base = name.substr(0, open);
     return std::stoi(digits);
 }
@@ -128,7 +131,8 @@ std::shared_ptr<View> findInWindow(const Window& w, const std::string& name) {
     for (bool byTitle : {false, true}) {
         std::vector<std::shared_ptr<View>> all;
         collect(*content, base, byTitle, all);
-        if (!all.empty()) return index < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(index)] : nullptr;
+        if (!all.empty())
+            return index < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(index)] : nullptr;
     }
     return nullptr;
 }
@@ -147,8 +151,10 @@ Result<void> checkUnambiguous(const std::string& name, const Window* window) {
     std::string base;
     if (splitIndex(name, base) >= 0) return {};
     std::vector<std::shared_ptr<Window>> list;
-    if (window) list.push_back(std::static_pointer_cast<Window>(const_cast<Window*>(window)->shared_from_this()));
-    else list = windows();
+    if (window)
+        list.push_back(std::static_pointer_cast<Window>(const_cast<Window*>(window)->shared_from_this()));
+    else
+        list = windows();
     for (auto& w : list) {
         auto named = namedIn(*w, name);
         if (named.empty()) continue;
@@ -160,14 +166,15 @@ Result<void> checkUnambiguous(const std::string& name, const Window* window) {
                 ++count;
             }
         if (count < 2) return {};
-        return Error{1, inQuotes(name) + " names " + std::to_string(count) + " controls in window " + windowName(*w) +
-                            "; say which:" + reachable};
+        return Error{1, inQuotes(name) + " names " + std::to_string(count) + " controls in window " +
+                            windowName(*w) + "; say which:" + reachable};
     }
     return {};
 }
 
 Result<std::shared_ptr<View>> resolve(const std::string& name, const Window* window) {
-    if (window && !window->isVisible()) return Error{1, "window " + windowName(*window) + " is not on screen"};
+    if (window && !window->isVisible())
+        return Error{1, "window " + windowName(*window) + " is not on screen"};
     if (auto unique = checkUnambiguous(name, window); !unique) return unique.error();
     if (auto v = find(name, window)) return v;
     if (windows().empty()) return Error{1, "no window is on screen"};
@@ -183,7 +190,8 @@ Result<void> checkNotCovered(const View& view) {
 
 Result<void> checkUsable(View& view, bool needsEnabled = true) {
     auto w = view.window();
-    std::string what = view.className() + " " + inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier());
+    std::string what = view.className() + " " +
+                       inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier());
     if (!w || !w->isVisible()) return Error{2, what + " is not in a window on screen"};
     if (view.isHiddenOrHasHiddenAncestor()) return Error{2, what + " is hidden"};
     if (needsEnabled && !view.isAutomationEnabled()) return Error{3, what + " is disabled"};
@@ -218,13 +226,16 @@ void describeView(View& view, int depth, std::ostringstream& out) {
             // What a view painted over it hides cannot be seen or clicked: not listed.
             int hidden = countControls(view);
             out << " covered";
-            if (hidden > 0) out << " (" << hidden << (hidden == 1 ? " control" : " controls") << " hidden under another view)";
+            if (hidden > 0)
+                out << " (" << hidden << (hidden == 1 ? " control" : " controls")
+                    << " hidden under another view)";
             out << "\n";
             return;
         }
         out << "\n";
     }
-    for (auto& child : view.automationChildren()) describeView(*child, plain ? depth : depth + 1, out);
+    for (auto& child : view.automationChildren())
+        describeView(*child, plain ? depth : depth + 1, out);
 }
 
 // Like findIn, but hidden views and their subviews count too.
@@ -237,6 +248,14 @@ std::shared_ptr<View> findAny(View& root, const std::string& name, bool byTitle)
 }
 
 } // namespace
+
+std::string inQuotes(std::string_view text) {
+    // Appended rather than joined with operator+, which g++ 12 misjudges (-Wrestrict) in Release.
+    std::string quoted(1, '"');
+    quoted += printable(text);
+    quoted += '"';
+    return quoted;
+}
 
 std::string printable(std::string_view text) {
     // The code point of a two- or three-byte sequence when it marks or overrides the direction
@@ -305,13 +324,16 @@ std::shared_ptr<View> revealAutoHidden(const std::string& name, const Window* wi
     return nullptr;
 }
 
-std::vector<std::shared_ptr<Window>> windows() { return Application::shared().orderedWindows(); }
+std::vector<std::shared_ptr<Window>> windows() {
+    return Application::shared().orderedWindows();
+}
 
 std::shared_ptr<Window> findWindow(const std::string& name) {
     auto list = windows();
     for (auto& w : list)
         if (w->title() == name || w->identifier() == name) return w;
-    bool number = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool number =
+        !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (number && name.size() < 6) {
         auto index = static_cast<std::size_t>(std::stoi(name));
         if (index >= 1 && index <= list.size()) return list[index - 1];
@@ -343,7 +365,8 @@ std::string describe(const Window& window) {
     if (!window.isVisible()) out << " hidden";
     out << "\n";
     if (auto content = window.contentView())
-        for (auto& child : content->automationChildren()) describeView(*child, 1, out);
+        for (auto& child : content->automationChildren())
+            describeView(*child, 1, out);
     return out.str();
 }
 
@@ -352,10 +375,12 @@ std::vector<std::string> autoHidingBars(const Window& window) {
     const std::function<void(View&)> visit = [&](View& view) {
         if (view.isAutoHidingBar() && !view.identifier().empty())
             bars.push_back(view.className() + " #" + view.identifier());
-        for (auto& child : view.automationChildren()) visit(*child);
+        for (auto& child : view.automationChildren())
+            visit(*child);
     };
     if (auto content = window.contentView())
-        for (auto& child : content->automationChildren()) visit(*child);
+        for (auto& child : content->automationChildren())
+            visit(*child);
     return bars;
 }
 
@@ -369,7 +394,10 @@ std::shared_ptr<View> find(const std::string& name, const Window* window) {
 
 namespace {
 
-std::string describePoint(Point p) { return "(" + std::to_string(static_cast<long long>(p.x)) + ", " + std::to_string(static_cast<long long>(p.y)) + ")"; }
+std::string describePoint(Point p) {
+    return "(" + std::to_string(static_cast<long long>(p.x)) + ", " +
+           std::to_string(static_cast<long long>(p.y)) + ")";
+}
 
 // A press and release on `target` at `location` (window coordinates) of `w`; a text field or
 // text view takes the focus instead, as a click into it does.
@@ -407,8 +435,10 @@ Result<std::string> inspect(const std::string& name, const Window* window) {
     auto view = find(name, window);
     if (!view) view = revealAutoHidden(name, window);
     std::vector<std::shared_ptr<Window>> list;
-    if (window) list.push_back(std::static_pointer_cast<Window>(const_cast<Window*>(window)->shared_from_this()));
-    else list = windows();
+    if (window)
+        list.push_back(std::static_pointer_cast<Window>(const_cast<Window*>(window)->shared_from_this()));
+    else
+        list = windows();
     for (bool byTitle : {false, true})
         for (auto& w : list)
             if (!view && w->contentView()) view = findAny(*w->contentView(), name, byTitle);
@@ -422,9 +452,11 @@ Result<void> hover(View& view) {
     if (auto ok = checkNotCovered(view); !ok) return ok;
     auto point = screenCentre(view);
     if (!point)
-        return Error{2, view.className() + " " + inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier()) +
-                            " shows nothing to point at (its frame is " + std::to_string(static_cast<long long>(view.frame().width())) +
-                            " x " + std::to_string(static_cast<long long>(view.frame().height())) + ")"};
+        return Error{2, view.className() + " " +
+                            inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier()) +
+                            " shows nothing to point at (its frame is " +
+                            std::to_string(static_cast<long long>(view.frame().width())) + " x " +
+                            std::to_string(static_cast<long long>(view.frame().height())) + ")"};
     Application::shared().movePointer(*point);
     settle();
     return {};
@@ -485,7 +517,8 @@ Result<void> type(View& view, const std::string& text) {
     bringForward(*w);
     bool typed = false;
     if (auto field = std::dynamic_pointer_cast<TextField>(keep)) {
-        if (!field->isEditable()) return Error{3, "text field " + inQuotes(field->identifier()) + " is not editable"};
+        if (!field->isEditable())
+            return Error{3, "text field " + inQuotes(field->identifier()) + " is not editable"};
         if (!field->isEditing()) w->makeFirstResponder(field);
         field->selectAll(); // the typed text replaces the field's text
         // Typing nothing over the selection is a person's Delete: the field empties.
@@ -515,10 +548,13 @@ Result<void> type(const std::string& name, const std::string& text, const Window
 Result<void> moveWindow(const std::string& name, Point origin) {
     PF_UI_MAIN_THREAD();
     auto w = name.empty() ? Application::shared().keyWindow() : findWindow(name);
-    if (!w) return Error{1, name.empty() ? std::string("no key window to move") : "unknown window " + inQuotes(name)};
+    if (!w)
+        return Error{1, name.empty() ? std::string("no key window to move")
+                                     : "unknown window " + inQuotes(name)};
     bool titleBar = (w->styleMask() & styleTitled) != 0;
     if (!titleBar && !w->isMovableByWindowBackground())
-        return Error{3, "window " + windowName(*w) + " has no title bar to drag and does not move by its background"};
+        return Error{3, "window " + windowName(*w) +
+                            " has no title bar to drag and does not move by its background"};
     bringForward(*w);
     w->setFrameOrigin(origin);
     settle();
@@ -533,7 +569,9 @@ std::string clickAdvice(const std::string& name, const Window* window) {
     // The view the click landed on, and everything it lies in.
     std::shared_ptr<View> landed = view;
     if (auto point = screenCentre(*view); point && Application::shared().windowTakingClickAt(*point) == w)
-        if (auto hit = w->contentView()->hitTest({point->x - w->frame().minX(), point->y - w->frame().minY()})) landed = hit;
+        if (auto hit =
+                w->contentView()->hitTest({point->x - w->frame().minX(), point->y - w->frame().minY()}))
+            landed = hit;
     for (auto v = landed; v; v = v->superview())
         if (reactsToClick(*v)) return {};
     auto nearest = nearestReactingControl(*view);
@@ -552,7 +590,9 @@ Result<void> pressReturn() {
 
 Result<void> closeWindow(const std::string& name) {
     auto w = name.empty() ? Application::shared().keyWindow() : findWindow(name);
-    if (!w) return Error{1, name.empty() ? std::string("no key window to close") : "unknown window " + inQuotes(name)};
+    if (!w)
+        return Error{1, name.empty() ? std::string("no key window to close")
+                                     : "unknown window " + inQuotes(name)};
     if (!(w->styleMask() & styleClosable) || w->isStandardButtonHidden(WindowButton::close))
         return Error{3, "window " + windowName(*w) + " has no close button"};
     w->performClose();
@@ -571,33 +611,44 @@ Result<void> pressEscape() {
 Result<void> pressKey(const std::string& characters, std::uint32_t modifiers) {
     auto key = Application::shared().keyWindow();
     if (!key) return Error{5, "no key window to take the key"};
-    if (!key->pressKey(characters, modifiers)) return Error{5, "nothing in window " + windowName(*key) + " took the key"};
+    if (!key->pressKey(characters, modifiers))
+        return Error{5, "nothing in window " + windowName(*key) + " took the key"};
     settle();
     return {};
 }
 
 Result<void> pressKeyNamed(const std::string& name) {
     static const std::map<std::string, std::uint32_t> modifierNames = {
-        {"cmd", modifierCommand},  {"command", modifierCommand}, {"shift", modifierShift}, {"ctrl", modifierControl},
-        {"control", modifierControl}, {"opt", modifierOption},   {"option", modifierOption}, {"alt", modifierOption}};
+        {"cmd", modifierCommand},   {"command", modifierCommand}, {"shift", modifierShift},
+        {"ctrl", modifierControl},  {"control", modifierControl}, {"opt", modifierOption},
+        {"option", modifierOption}, {"alt", modifierOption}};
     static const std::map<std::string, std::string> keyNames = {
-        {"return", kReturnKey},   {"enter", kReturnKey},         {"escape", kEscapeKey},  {"esc", kEscapeKey},
-        {"tab", kTabKey},         {"space", " "},                {"delete", kDeleteKey},  {"backspace", kDeleteKey},
-        {"forwarddelete", kDeleteForwardKey}, {"left", kLeftArrowKey}, {"right", kRightArrowKey},
-        {"up", kUpArrowKey},      {"down", kDownArrowKey},       {"home", kHomeKey},      {"end", kEndKey},
-        {"pageup", kPageUpKey},   {"pagedown", kPageDownKey}};
+        {"return", kReturnKey},  {"enter", kReturnKey},     {"escape", kEscapeKey},
+        {"esc", kEscapeKey},     {"tab", kTabKey},          {"space", " "},
+        {"delete", kDeleteKey},  {"backspace", kDeleteKey}, {"forwarddelete", kDeleteForwardKey},
+        {"left", kLeftArrowKey}, {"right", kRightArrowKey}, {"up", kUpArrowKey},
+        {"down", kDownArrowKey}, {"home", kHomeKey},        {"end", kEndKey},
+        {"pageup", kPageUpKey},  {"pagedown", kPageDownKey}};
     std::uint32_t modifiers = 0;
     std::string key = name;
-    for (auto plus = key.find('+'); plus != std::string::npos && plus + 1 < key.size(); plus = key.find('+')) {
+    for (auto plus = key.find('+'); plus != std::string::npos && plus + 1 < key.size();
+         plus = key.find('+')) {
         auto found = modifierNames.find(key.substr(0, plus));
-        if (found == modifierNames.end()) return Error{5, "unknown modifier \"" + key.substr(0, plus) + "\" in key \"" + name + "\"; use cmd, shift, ctrl or opt"};
+        if (found == modifierNames.end())
+            return Error{5, "unknown modifier \"" + key.substr(0, plus) + "\" in key \"" + name +
+                                "\"; use cmd, shift, ctrl or opt"};
         modifiers |= found->second;
         key.erase(0, plus + 1);
     }
     std::string characters;
-    if (auto found = keyNames.find(key); found != keyNames.end()) characters = found->second;
-    else if (characterCount(key) == 1) characters = key;
-    else return Error{5, "unknown key \"" + key + "\"; use return, escape, tab, space, delete, left, right, up, down, home, end, pageup, pagedown or one character"};
+    if (auto found = keyNames.find(key); found != keyNames.end())
+        characters = found->second;
+    else if (characterCount(key) == 1)
+        characters = key;
+    else
+        return Error{5, "unknown key \"" + key +
+                            "\"; use return, escape, tab, space, delete, left, right, up, down, home, end, "
+                            "pageup, pagedown or one character"};
     if (modifiers == 0 && characters == kReturnKey) return pressReturn();
     if (modifiers == 0 && characters == kEscapeKey) return pressEscape();
     return pressKey(characters, modifiers);
@@ -614,7 +665,8 @@ Result<void> chooseRow(const std::string& name, int row, const Window* window, b
     bool done = false;
     if (auto table = std::dynamic_pointer_cast<TableView>(view)) {
         if (row < 0 || row >= table->numberOfRows())
-            return Error{6, "table " + inQuotes(name) + " has " + std::to_string(table->numberOfRows()) + " rows; no row " + std::to_string(row)};
+            return Error{6, "table " + inQuotes(name) + " has " + std::to_string(table->numberOfRows()) +
+                                " rows; no row " + std::to_string(row)};
         table->scrollRowToVisible(row);
         done = twice ? table->doubleClickRow(row) : table->clickRow(row);
     } else if (auto collection = std::dynamic_pointer_cast<CollectionView>(view)) {
@@ -635,15 +687,20 @@ Result<void> chooseRow(const std::string& name, int row, const Window* window, b
 
 } // namespace
 
-Result<void> selectRow(const std::string& name, int row, const Window* window) { return chooseRow(name, row, window, false); }
-Result<void> doubleClickRow(const std::string& name, int row, const Window* window) { return chooseRow(name, row, window, true); }
+Result<void> selectRow(const std::string& name, int row, const Window* window) {
+    return chooseRow(name, row, window, false);
+}
+Result<void> doubleClickRow(const std::string& name, int row, const Window* window) {
+    return chooseRow(name, row, window, true);
+}
 
 Result<void> selectMenuItem(const std::vector<std::string>& path) {
     auto menu = Application::shared().mainMenu();
     if (!menu) return Error{7, "the application has no main menu"};
     auto item = menu->itemAtPath(path);
     std::string joined;
-    for (auto& p : path) joined += (joined.empty() ? "" : " > ") + p;
+    for (auto& p : path)
+        joined += (joined.empty() ? "" : " > ") + p;
     if (!item) return Error{7, "no menu item " + inQuotes(joined)};
     if (!item->select()) return Error{3, "menu item " + inQuotes(joined) + " is disabled"};
     settle();
@@ -691,8 +748,10 @@ Result<void> drag(const std::string& name, Point from, Point to, const Window* w
         delivered = true;
     }
     if (!delivered) {
-        if (auto slider = std::dynamic_pointer_cast<Slider>(view)) slider->drag(from, to);
-        else pressDragRelease(*view, from, to);
+        if (auto slider = std::dynamic_pointer_cast<Slider>(view))
+            slider->drag(from, to);
+        else
+            pressDragRelease(*view, from, to);
     }
     settle();
     return {};
@@ -717,12 +776,14 @@ Result<void> chooseFiles(const std::vector<std::string>& paths) {
 
 Result<void> answerNextAlert(int response) {
     PF_UI_MAIN_THREAD();
-    if (response < kAlertFirstButtonReturn) return Error{8, "alert answers are 1000, 1001, ...; got " + std::to_string(response)};
+    if (response < kAlertFirstButtonReturn)
+        return Error{8, "alert answers are 1000, 1001, ...; got " + std::to_string(response)};
     for (auto& alert : Application::shared().modalAlerts())
         if (alert->isShownAsSheet()) {
             auto count = static_cast<int>(alert->buttons().size());
             if (response >= kAlertFirstButtonReturn + count)
-                return Error{8, "the alert " + inQuotes(alert->messageText()) + " has " + std::to_string(count) + " buttons"};
+                return Error{8, "the alert " + inQuotes(alert->messageText()) + " has " +
+                                    std::to_string(count) + " buttons"};
             alert->answer(response);
             settle();
             return {};

@@ -30,6 +30,8 @@ namespace pf::ui::automation {
 // escape sequences would move the cursor, clear the screen or retitle the person's terminal, and
 // their direction controls would reorder the line. Other text stays as it is.
 std::string printable(std::string_view text);
+// printable(text) between double quotes, as the console names windows, controls and texts.
+std::string inQuotes(std::string_view text);
 
 // The windows on screen, front to back.
 std::vector<std::shared_ptr<Window>> windows();
@@ -78,7 +80,8 @@ Result<void> click(View& view);
 // becomes key (a non-activating panel does neither), then the view its hit test finds gets
 // the press and release (a text field takes the focus). An error when no window is there.
 Result<void> clickAt(Point screenPoint);
-Result<void> doubleClick(const std::string& name, const Window* window = nullptr); // table rows: see selectRow
+Result<void> doubleClick(const std::string& name,
+                         const Window* window = nullptr); // table rows: see selectRow
 // Moves the pointer to the centre of the view's visible part, through the screen: the owners of
 // tracking areas it leaves and enters, in this window or another, are told. An error for a view
 // that shows nothing to point at.

@@ -13,10 +13,6 @@ namespace pf::ui::automation::outOfReach {
 
 namespace {
 
-std::string inQuotes(const std::string& s) {
-    return "\"" + printable(s) + "\"";
-}
-
 // "View "buttomViewBg"", or "a View" for one without an identifier.
 std::string viewLabel(const View& view) {
     return view.identifier().empty() ? "a " + view.className()
