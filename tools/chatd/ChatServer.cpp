@@ -18,6 +18,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 
 namespace chatd {
@@ -554,14 +556,20 @@ void ChatServer::releaseService() {
 }
 
 void ChatServer::dropConnections() {
-    const SessionId openedBefore = m_nextSession.load();
-    post([this, openedBefore] {
-        for (auto& [id, connection] : m_connections) {
-            if (id >= openedBefore) continue;
-            connection.dropping = true;
-            lws_callback_on_writable(connection.wsi);
-        }
-    });
+    // Returns once the service thread has marked them: a connection the caller opens afterwards
+    // (a test's next client) is never cut by this drop, and one whose handshake a client has seen
+    // complete is already known here, since commands run between service passes.
+    auto marked = std::make_shared<std::promise<void>>();
+    std::future<void> done = marked->get_future();
+    if (!post([this, marked] {
+            for (auto& [id, connection] : m_connections) {
+                connection.dropping = true;
+                lws_callback_on_writable(connection.wsi);
+            }
+            marked->set_value();
+        }))
+        return;
+    done.wait(); // a stop that drops the command breaks the promise, which ends the wait too
 }
 
 } // namespace chatd

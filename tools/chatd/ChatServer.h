@@ -80,8 +80,8 @@ public:
     void clearFaults();
     // Texts queued from now on leave in frames of at most `bytes` bytes; 0 sends each whole.
     void setFragmentSize(size_t bytes);
-    // Cuts every connection open when it is called, as a network failure would; one opened after
-    // the call (a test's next client) is left alone, however late the service thread gets to it.
+    // Cuts every open connection, as a network failure would; returns once they are marked, so
+    // one opened after the call (a test's next client) is left alone. Not on the service thread.
     void dropConnections();
     // Holds the service thread until releaseService(): nothing is read, handled or written
     // meanwhile, so that what several clients send waits in their sockets and is read in one
@@ -168,10 +168,10 @@ private:
 
     // Service thread only.
     std::map<SessionId, Connection> m_connections;
-    std::atomic<SessionId> m_nextSession{1}; // read by dropConnections() on the caller's thread
-    bool m_withholding = false;              // replies to the request being handled are dropped
-    bool m_shuttingDown = false;             // connections are closing with the context
-    size_t m_turnBytes = 0;                  // read and built in the turn being served
+    SessionId m_nextSession = 1;
+    bool m_withholding = false;  // replies to the request being handled are dropped
+    bool m_shuttingDown = false; // connections are closing with the context
+    size_t m_turnBytes = 0;      // read and built in the turn being served
 
     mutable std::mutex m_commandMutex; // guards m_context's use by other threads and m_commands
     std::unique_ptr<lws_context, ContextDestroy> m_context;
