@@ -24,6 +24,7 @@
 #include "app/core/DDlogWrapper.h"
 #include "app/core/HTTPTransfer.h"
 #include "app/core/ServiceTrust.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ProcessGlobal.h"
@@ -118,21 +119,6 @@ HTTPTransfer::Receiver intoText(std::string& body) {
             nullptr};
 }
 
-// One file descriptor, closed with it.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // A name for a file in Documents: one path component, not hidden, not "." or "..".
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name.front() != '.' && name.find('/') == std::string::npos &&
@@ -163,15 +149,14 @@ int removeStalePartials(const fs::path& folder) {
         if (!isPartialName(name)) continue;
         const std::string path = entry->path().string();
         // Not followed when it is a link; a FIFO does not hold the open up.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
+        const pf::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0) continue;
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
             named.st_ino == held.st_ino && named.st_dev == held.st_dev && ::unlink(path.c_str()) == 0)
             ++removed;
-        ::close(fd);
     }
     return removed;
 }
@@ -314,7 +299,7 @@ HTTPRequestId HTTPManager::downLoadFile(const std::string& url, HTTPDownload tar
         const fs::path partial = pattern;
         // Held until the file has its name or is gone: the lock tells a running download's file
         // from a stale one. A second descriptor keeps it past the fclose below.
-        const UniqueFd held(::dup(fd));
+        const pf::FileDescriptor held(::dup(fd));
         if (held.get() >= 0) (void)::flock(held.get(), LOCK_EX);
         std::error_code ec;
         std::FILE* file = ::fdopen(fd, "wb");

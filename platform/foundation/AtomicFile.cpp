@@ -2,6 +2,7 @@
 #include "platform/foundation/AtomicFile.h"
 
 #include "platform/foundation/DateFormat.h"
+#include "platform/foundation/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,24 +17,6 @@
 namespace pf {
 
 namespace {
-
-// Closes a descriptor on every path.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int close() {
-        int rc = m_fd >= 0 ? ::close(m_fd) : 0;
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 Error systemError(const std::filesystem::path& file, const char* action) {
     int code = errno;
