@@ -170,28 +170,29 @@ std::string HSEngineManager::openHistory() {
 }
 
 void HSEngineManager::reportHistory(const std::string& failure) {
-    if (const std::string aside = m_sqlite->takeKeptAside(); !aside.empty()) {
-        HSError error;
-        error.type = hs::common::HS_ERROR_HISTORY_KEPT_ASIDE;
-        error.reason = "history kept aside";
-        error.msg = "an earlier chat history was damaged and is kept as " + aside + "; a new one was started";
-        error.args = {aside};
-        m_engine->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
-    }
+    if (const std::string aside = m_sqlite->takeKeptAside(); !aside.empty())
+        postHistoryError(hs::common::HS_ERROR_HISTORY_KEPT_ASIDE, "history kept aside",
+                         "an earlier chat history was damaged and is kept as " + aside +
+                             "; a new one was started",
+                         {aside});
     if (failure.empty()) return;
-    postHistoryError("the chat history cannot be opened, so no message is kept: " + failure);
+    postHistoryError(hs::common::HS_ERROR_HISTORY, "history unavailable",
+                     "the chat history cannot be opened, so no message is kept: " + failure);
 }
 
 void HSEngineManager::onHistoryWriteFailed(const std::string& why) {
     hs_error(kTag, "%s: the chat history cannot be written: %s", "onHistoryWriteFailed", why.c_str());
-    postHistoryError("the chat history cannot be written, so messages are not kept: " + why);
+    postHistoryError(hs::common::HS_ERROR_HISTORY, "history unavailable",
+                     "the chat history cannot be written, so messages are not kept: " + why);
 }
 
-void HSEngineManager::postHistoryError(std::string msg) {
+void HSEngineManager::postHistoryError(hs::common::_HS_ERROR_TYPE type, const char* reason, std::string msg,
+                                       std::vector<std::string> args) {
     HSError error;
-    error.type = hs::common::HS_ERROR_HISTORY;
-    error.reason = "history unavailable";
+    error.type = type;
+    error.reason = reason;
     error.msg = std::move(msg);
+    error.args = std::move(args);
     m_engine->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
 }
 

@@ -163,8 +163,10 @@ private:
     // sign-in goes on, messages are exchanged but not kept. Posted once the sign-in has started
     // the engine's threads, which carry them to the handlers.
     void reportHistory(const std::string& failure);
-    // Posts an HS_ERROR_HISTORY error with msg to the engine's thread, which tells the handlers.
-    void postHistoryError(std::string msg);
+    // Posts a history error (HS_ERROR_HISTORY or HS_ERROR_HISTORY_KEPT_ASIDE) to the engine's
+    // thread, which tells the handlers.
+    void postHistoryError(hs::common::_HS_ERROR_TYPE type, const char* reason, std::string msg,
+                          std::vector<std::string> args = {});
 
     // Member order is lifetime order: the engine uses the client; the database calls back here.
     std::unique_ptr<HSWebsocketClient> m_client;
