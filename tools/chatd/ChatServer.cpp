@@ -383,10 +383,10 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         Outgoing& out = connection.outbox.front();
         // Fragmented messages keep one frame per callback.
         if (frames > 0 && (out.frameBytes || !wsdeflate::mayWriteAnother(wsi, frames))) break;
-        size_t remaining = out.size - out.sent;
+        size_t remaining = out.text.size() - out.sent;
         size_t chunk = out.frameBytes ? std::min(out.frameBytes, remaining) : remaining;
         bool first = out.sent == 0;
-        bool last = out.sent + chunk == out.size;
+        bool last = out.sent + chunk == out.text.size();
         // With permessage-deflate, libwebsockets compresses the pieces as one stream and may send
         // fewer frames than pieces; its clients cannot take uncompressed messages on such a link.
         std::vector<unsigned char>& frame = connection.lastFrame;
@@ -455,8 +455,7 @@ void ChatServer::deliverShared(SessionId session, SharedText text, Delivery deli
     connection.queuedBytes += text.size();
     if (connection.queuedBytes > m_queuedBytesPeak.load(std::memory_order_relaxed))
         m_queuedBytesPeak.store(connection.queuedBytes, std::memory_order_relaxed);
-    const size_t size = text.size();
-    connection.outbox.push_back(Outgoing{std::move(text), size, frameBytes, 0});
+    connection.outbox.push_back(Outgoing{std::move(text), frameBytes, 0});
     lws_callback_on_writable(connection.wsi);
 }
 
@@ -534,23 +533,23 @@ std::chrono::nanoseconds ChatServer::serviceCpuTime() const {
 bool ChatServer::holdService() {
     {
         std::lock_guard lock(m_hookMutex);
-        m_hold = Hold::asked;
+        m_held = false;
     }
     bool posted = post([this] {
         std::unique_lock lock(m_hookMutex);
-        m_hold = Hold::held;
+        m_held = true;
         m_holdChanged.notify_all();
-        m_holdChanged.wait(lock, [this] { return m_hold == Hold::none || m_stopRequested; });
+        m_holdChanged.wait(lock, [this] { return !m_held || m_stopRequested; });
     });
     std::unique_lock lock(m_hookMutex);
-    if (posted) m_holdChanged.wait(lock, [this] { return m_hold == Hold::held || m_stopRequested; });
-    return posted && m_hold == Hold::held;
+    if (posted) m_holdChanged.wait(lock, [this] { return m_held || m_stopRequested; });
+    return posted && m_held;
 }
 
 void ChatServer::releaseService() {
     {
         std::lock_guard lock(m_hookMutex);
-        m_hold = Hold::none;
+        m_held = false;
     }
     m_holdChanged.notify_all();
 }

@@ -110,7 +110,6 @@ private:
     };
     struct Outgoing {
         SharedText text;       // its large parts shared with other texts (stored content, photos)
-        size_t size = 0;       // the text's bytes
         size_t frameBytes = 0; // 0: one frame
         size_t sent = 0;       // bytes already written
     };
@@ -177,14 +176,13 @@ private:
     std::unique_ptr<lws_context, ContextDestroy> m_context;
     std::vector<std::function<void()>> m_commands;
 
-    enum class Hold { none, asked, held };
     mutable std::mutex m_hookMutex; // guards the hook fields below
     mutable std::condition_variable m_receivedChanged;
     std::vector<ReceivedText> m_received;
     std::vector<Fault> m_faults;
     size_t m_fragmentBytes = 0;
     std::condition_variable m_holdChanged;
-    Hold m_hold = Hold::none;
+    bool m_held = false; // the service thread waits in holdService's command
 
     std::thread m_thread; // last: joined before the fields it uses go
 };

@@ -40,6 +40,13 @@ int clampSeq(long long value) {
 // would be delivered it (its data text names the topic as that member knows it), stays within
 // what the service delivers. The content is shared, so a data text costs only its other fields.
 bool fitsDelivery(const Topic& topic, const std::string& from, const TextPart& content) {
+    std::size_t names = topic.key.size();
+    if (topic.kind == TopicKind::personal)
+        for (const auto& [uid, member] : topic.members)
+            names = std::max(names, uid.size());
+    // Most texts are far below the bound, which this shows without building them: the content
+    // is in its JSON form already, the names at worst escaped six-fold.
+    if (content->size() + 6 * (from.size() + names) + 128 <= kMaxMessageBytes) return true;
     const StoredMessage forwarded{topic.seq + 1, from, timestampNow(), content};
     if (topic.kind == TopicKind::group) return dataText(topic, forwarded, from).size() <= kMaxMessageBytes;
     for (const auto& [uid, member] : topic.members)
