@@ -76,6 +76,12 @@ std::string inspect(const View& view);
 // 0, as views placed only by constraints have) takes the click directly.
 Result<void> click(const std::string& name, const Window* window = nullptr);
 Result<void> click(View& view);
+// A click at `inView` (the view's own coordinates, from its bottom-left corner): on a part of
+// a view that no control takes, such as the background beside a centred button. An error when
+// the point lies outside the view's visible part, another window in front takes it, or a view
+// that is not inside this one lies over it there.
+Result<void> click(const std::string& name, Point inView, const Window* window = nullptr);
+Result<void> click(View& view, Point inView);
 // A click at a point on screen (global coordinates): the window there comes forward and
 // becomes key (a non-activating panel does neither), then the view its hit test finds gets
 // the press and release (a text field takes the focus). An error when no window is there.

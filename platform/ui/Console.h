@@ -9,6 +9,8 @@
 //                      (windows and show first let the work that is ready run, so they agree)
 //   inspect ID         every property of a view (automation::inspect)
 //   click ID           click a control (identifier or title)
+//   click ID X,Y       click at X,Y in a view (its own coordinates, from the bottom-left
+//                      corner), where no control takes the click: a background beside a button
 //   hover ID           move the pointer over a control
 //   drag ID FROM TO    drag across a control; FROM and TO are X or X,Y in the control
 //   type ID TEXT       type TEXT into a field, as a person types

@@ -170,7 +170,7 @@ public:
     std::string automationTitle() const { return m_title.empty() ? m_identifier : m_title; }
     // How a person gets this window out of the way when it covers a control and offers no
     // close button of its own, as the owner words it with the console command that does it
-    // ("a click into the home window closes it: click meetingView"); empty: nothing beyond
+    // ("a click into the home window closes it: click homeView 10,10"); empty: nothing beyond
     // moving it. The automation layer's "covered by" error names it.
     const std::string& automationWayOut() const { return m_automationWayOut; }
     void setAutomationWayOut(std::string wayOut) { m_automationWayOut = std::move(wayOut); }

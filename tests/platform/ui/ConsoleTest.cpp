@@ -1158,4 +1158,75 @@ TEST_F(ConsoleTest, AControlOutOfReachIsRefusedWithTheReason) {
     EXPECT_EQ(forgotten, 1);
 }
 
+// A view that says where a click no control took landed in it.
+class Board : public View {
+public:
+    static std::shared_ptr<Board> create(Rect frame, std::shared_ptr<TextField> status) {
+        auto board = std::shared_ptr<Board>(new Board(frame));
+        board->m_status = status;
+        return board;
+    }
+    void mouseDown(const Event& e) override {
+        const Point p = convertPointFromWindow(e.locationInWindow);
+        m_status.lock()->setStringValue("board clicked at " + formatNumber(p.x) + "," + formatNumber(p.y));
+    }
+    std::string className() const override { return "Board"; }
+
+private:
+    explicit Board(Rect frame) : View(frame) {}
+    std::weak_ptr<TextField> m_status;
+};
+
+// "click ID X,Y" clicks where a person points in a view: beside the button at its centre, where
+// only the view itself takes the click. A point it does not show, one another view of the window
+// or another window lies over, or no point at all is refused, saying which.
+TEST_F(ConsoleTest, AClickAtAPointInAViewLandsThereAndNotOnTheControlAtItsCentre) {
+    auto content = controller->window()->contentView(); // the window's corner is at 200,200
+    auto status = std::dynamic_pointer_cast<TextField>(content->viewWithIdentifier("status"));
+    auto board = Board::create({0, 0, 200, 60}, status);
+    board->setIdentifier("board");
+    auto open = Button::create({60, 15, 80, 30}, "Open");
+    open->setIdentifier("openBtn");
+    int opened = 0;
+    open->onClick = [&] { ++opened; };
+    board->addSubview(open);
+    content->addSubview(board);
+    auto shade = View::create({150, 0, 50, 20});
+    shade->setIdentifier("shade");
+    content->addSubview(shade);
+    auto cover = Window::create({180, 180, 40, 40});
+    cover->setTitle("profile");
+    cover->setAutomationWayOut("a click beside it closes it: click board 100,5");
+
+    auto out = runScript("click board\nclick board 5,50\n");
+    EXPECT_EQ(opened, 1) << "the view's centre is its button\n" << out;
+    EXPECT_NE(out.find("> click board 5,50\nchanged: Window \"Sign in\" key main\n"
+                       "-   TextField #status\n+   TextField #status \"board clicked at 5,50\"\n"),
+              std::string::npos)
+        << out;
+
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case refused[] = {
+        {"click board 5", "click at a point needs X,Y in the control, got \"5\""},
+        {"click board 250,5", "point 250,5 is outside what shows of Board \"board\" (0,0 to 200,60)"},
+        {"click board 160,5", "point 160,5 of Board \"board\" is taken by View \"shade\", which lies over it"},
+        {"click board 5,5",
+         "Board \"board\" is covered by window \"profile\"; a click beside it closes it: click board 100,5; "
+         "or move it aside: move \"profile\" X,Y"},
+    };
+    cover->orderFront();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.line);
+        int rc = 0;
+        out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(out.substr(out.find("> ")), "> " + std::string(c.line) + "\nerror: " + c.error + "\n");
+    }
+    EXPECT_EQ(status->stringValue(), "board clicked at 5,50");
+    EXPECT_EQ(opened, 1);
+}
+
 } // namespace
