@@ -213,8 +213,12 @@ void bringForward(Window& w) {
     }
 }
 
-void describeView(View& view, int depth, std::ostringstream& out) {
-    if (view.isHidden()) return;
+// Whether describeView leaves out a hidden view it starts at (as describe() does), or describes
+// it as it would show.
+enum class HiddenTop { leaveOut, describe };
+
+void describeView(View& view, int depth, std::ostringstream& out, HiddenTop hiddenTop = HiddenTop::leaveOut) {
+    if (view.isHidden() && hiddenTop == HiddenTop::leaveOut) return;
     bool plain = view.className() == "View" && view.identifier().empty();
     bool covered = isCovered(view);
     if (!plain || covered) {
@@ -374,17 +378,26 @@ std::string describe(const Window& window) {
     return out.str();
 }
 
-std::vector<std::string> autoHidingBars(const Window& window) {
-    std::vector<std::string> bars;
-    const std::function<void(View&)> visit = [&](View& view) {
-        if (view.isAutoHidingBar() && !view.identifier().empty())
-            bars.push_back(view.className() + " #" + view.identifier());
+std::vector<AutoHidingBar> autoHidingBars(const Window& window) {
+    std::vector<AutoHidingBar> bars;
+    // `depth` and `shown` follow describe(): a plain view adds no level, a hidden one hides all below.
+    const std::function<void(View&, int, bool)> visit = [&](View& view, int depth, bool shown) {
+        if (view.isAutoHidingBar() && !view.identifier().empty()) {
+            AutoHidingBar bar{view.className() + " #" + view.identifier(), {}};
+            if (shown && view.isHidden()) {
+                std::ostringstream out;
+                describeView(view, depth, out, HiddenTop::describe);
+                bar.asShown = out.str();
+            }
+            bars.push_back(std::move(bar));
+        }
+        const bool plain = view.className() == "View" && view.identifier().empty();
         for (auto& child : view.automationChildren())
-            visit(*child);
+            visit(*child, plain ? depth : depth + 1, shown && !view.isHidden());
     };
     if (auto content = window.contentView())
         for (auto& child : content->automationChildren())
-            visit(*child);
+            visit(*child, 1, true);
     return bars;
 }
 

@@ -46,10 +46,13 @@ std::string listWindows();
 // entirely (a page under the page shown) is marked "covered", with the count of controls it
 // hides, and its subviews are not listed.
 std::string describe(const Window& window);
-// The window's auto-hiding bars (View::isAutoHidingBar), shown or hidden, in tree order, each as
-// describe() begins its line: type and identifier ("View #topViewBg"). A bar without an
-// identifier is left out: nothing in a description tells its lines apart.
-std::vector<std::string> autoHidingBars(const Window& window);
+// The window's auto-hiding bars (View::isAutoHidingBar), shown or hidden, in tree order. A bar
+// without an identifier is left out: nothing in a description tells its lines apart.
+struct AutoHidingBar {
+    std::string heading;  // as describe() begins its line: type and identifier ("View #topViewBg")
+    std::string asShown;  // while the bar alone is hidden: the lines describe() would give it shown
+};
+std::vector<AutoHidingBar> autoHidingBars(const Window& window);
 
 // A visible view whose identifier, else title, is `name`: in `window`, or in the windows on
 // screen from front to back when window is null. Of several in one window, the first a click

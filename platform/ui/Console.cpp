@@ -822,6 +822,7 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
         auto old = findKey(before, key);
         if (old == before.end()) {
             m_out << "opened:\n" << tree;
+            noteBarsHiddenAtOpening(key, tree);
             any = true;
         } else if (old->second != tree) {
             auto a = lines(old->second), b = lines(tree);
@@ -847,7 +848,7 @@ bool Console::printBarChanges(const std::string& window, std::vector<std::string
     if (bars == m_barsOf.end()) return false;
     std::vector<std::string> hid, back;
     std::ostringstream changedMeanwhile;
-    for (const std::string& bar : bars->second) {
+    for (const auto& [bar, asShown] : bars->second) {
         const auto [fromBefore, toBefore] = linesOf(before, bar);
         const auto [fromAfter, toAfter] = linesOf(after, bar);
         const std::string name = bar.substr(bar.find(" #") + 2);
@@ -872,6 +873,21 @@ bool Console::printBarChanges(const std::string& window, std::vector<std::string
     if (!hid.empty()) out << "(tool bars hidden: " << joinNames(hid) << ")\n";
     if (!back.empty()) out << "(tool bars back: " << joinNames(back) << ")\n" << changedMeanwhile.str();
     return !hid.empty() || !back.empty();
+}
+
+void Console::noteBarsHiddenAtOpening(const std::string& window, const std::string& tree) {
+    const auto bars = m_barsOf.find(window);
+    if (bars == m_barsOf.end()) return;
+    const std::vector<std::string> shown = lines(tree);
+    std::vector<std::string> hidden;
+    for (const auto& [bar, asShown] : bars->second) {
+        const auto [from, to] = linesOf(shown, bar);
+        if (from != to || asShown.empty()) continue;
+        // Kept as if last shown now, so its coming back reports only what changes from here.
+        m_hiddenBars[{window, bar}] = lines(collapseRepeats(asShown));
+        hidden.push_back(bar.substr(bar.find(" #") + 2));
+    }
+    if (!hidden.empty()) m_out << "(tool bars hidden: " << joinNames(hidden) << ")\n";
 }
 
 int Console::askAboutAlert(Alert& alert) {

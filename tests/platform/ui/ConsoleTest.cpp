@@ -1229,4 +1229,44 @@ TEST_F(ConsoleTest, AClickAtAPointInAViewLandsThereAndNotOnTheControlAtItsCentre
     EXPECT_EQ(opened, 1);
 }
 
+// A window that opens with its tool bar hidden (one in-call view for every call keeps the last
+// call's bars) says so after its tree, and a command that brings the bar back prints it as back
+// and what the command changed in it, not the whole bar as news.
+TEST_F(ConsoleTest, AWindowOpeningWithItsBarHiddenSaysSoAndTheBarComesBackWithItsChangeOnly) {
+    auto call = Window::create({600, 200, 360, 220});
+    call->setTitle("Call");
+    auto bar = View::create({0, 180, 360, 40});
+    bar->setIdentifier("bar");
+    bar->setAutoHidingBar(true);
+    auto mute = Button::create({10, 5, 30, 30}, "Mute");
+    mute->setIdentifier("muteButton");
+    mute->onClick = [&] { mute->setTitle("Unmute"); };
+    bar->addSubview(mute);
+    for (int i = 0; i < 8; ++i) { // the bar's other commands, which the click leaves alone
+        auto other = Button::create({50.0 + 35 * i, 5, 30, 30}, "Command " + std::to_string(i));
+        other->setIdentifier("command" + std::to_string(i));
+        bar->addSubview(other);
+    }
+    call->contentView()->addSubview(bar);
+    auto keeper = BarKeeper::create(bar);
+    call->contentView()->addTrackingArea(TrackingArea::create(
+        call->contentView()->bounds(), trackingMouseEnteredAndExited | trackingActiveAlways, keeper));
+    bar->setHidden(true); // as the last call left it
+    auto join = Button::create({20, 70, 100, 28}, "Join");
+    join->setIdentifier("joinBtn");
+    join->onClick = [&] { call->makeKeyAndOrderFront(); };
+    controller->window()->contentView()->addSubview(join);
+
+    int rc = -1;
+    auto out = runScript("click joinBtn\nclick muteButton\n", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("> click joinBtn\nopened:\nWindow \"Call\" key main\n(tool bars hidden: bar)\n"
+                       "changed: Window \"Sign in\" (was: Window \"Sign in\" key main)\n"
+                       "> click muteButton\nchanged: Window \"Call\" key main\n(tool bars back: bar)\n"
+                       "-     Button #muteButton \"Mute\"\n+     Button #muteButton \"Unmute\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Command 7"), std::string::npos) << "the bar's other commands are not news\n" << out;
+}
+
 } // namespace
