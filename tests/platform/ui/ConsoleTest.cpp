@@ -1024,19 +1024,23 @@ TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
         << out;
 }
 
-// A tool bar that hides itself is one line naming it, not its controls one by one; brought back
-// by a command, it is one line again with what changed in it meanwhile and what the command
-// changed, each in full.
-TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInIt) {
-    auto content = controller->window()->contentView();
+// An in-call tool bar in `content`: a mute button whose click turns it into "Unmute", eight other
+// commands a click on it leaves alone and a clock, hiding itself 10 s after the pointer came over
+// `content`.
+struct CallBar {
+    std::shared_ptr<View> bar;
+    std::shared_ptr<TextField> clock;
+    std::shared_ptr<BarKeeper> keeper;
+};
+CallBar addCallBar(View& content) {
     auto bar = View::create({0, 180, 360, 40});
     bar->setIdentifier("bar");
     bar->setAutoHidingBar(true);
     auto mute = Button::create({10, 5, 30, 30}, "Mute");
     mute->setIdentifier("muteButton");
-    mute->onClick = [&] { mute->setTitle("Unmute"); };
+    mute->onClick = [weak = std::weak_ptr<Button>(mute)] { weak.lock()->setTitle("Unmute"); };
     bar->addSubview(mute);
-    for (int i = 0; i < 8; ++i) { // the bar's other commands, which the command leaves alone
+    for (int i = 0; i < 8; ++i) {
         auto other = Button::create({50.0 + 35 * i, 5, 30, 30}, "Command " + std::to_string(i));
         other->setIdentifier("command" + std::to_string(i));
         bar->addSubview(other);
@@ -1044,11 +1048,19 @@ TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInI
     auto clock = TextField::label("00:00", {330, 8, 30, 24});
     clock->setIdentifier("clock");
     bar->addSubview(clock);
-    content->addSubview(bar);
+    content.addSubview(bar);
     auto keeper = BarKeeper::create(bar);
-    content->addTrackingArea(TrackingArea::create(
-        content->bounds(), trackingMouseEnteredAndExited | trackingMouseMoved | trackingActiveAlways,
-        keeper));
+    content.addTrackingArea(TrackingArea::create(
+        content.bounds(), trackingMouseEnteredAndExited | trackingMouseMoved | trackingActiveAlways, keeper));
+    return {bar, clock, keeper};
+}
+
+// A tool bar that hides itself is one line naming it, not its controls one by one; brought back
+// by a command, it is one line again with what changed in it meanwhile and what the command
+// changed, each in full.
+TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInIt) {
+    const CallBar bar = addCallBar(*controller->window()->contentView());
+    auto clock = bar.clock;
     pf::RunLoop::main().schedule(11'000, [&] { clock->setStringValue("00:11"); }); // while away
 
     int rc = -1;
@@ -1235,23 +1247,8 @@ TEST_F(ConsoleTest, AClickAtAPointInAViewLandsThereAndNotOnTheControlAtItsCentre
 TEST_F(ConsoleTest, AWindowOpeningWithItsBarHiddenSaysSoAndTheBarComesBackWithItsChangeOnly) {
     auto call = Window::create({600, 200, 360, 220});
     call->setTitle("Call");
-    auto bar = View::create({0, 180, 360, 40});
-    bar->setIdentifier("bar");
-    bar->setAutoHidingBar(true);
-    auto mute = Button::create({10, 5, 30, 30}, "Mute");
-    mute->setIdentifier("muteButton");
-    mute->onClick = [&] { mute->setTitle("Unmute"); };
-    bar->addSubview(mute);
-    for (int i = 0; i < 8; ++i) { // the bar's other commands, which the click leaves alone
-        auto other = Button::create({50.0 + 35 * i, 5, 30, 30}, "Command " + std::to_string(i));
-        other->setIdentifier("command" + std::to_string(i));
-        bar->addSubview(other);
-    }
-    call->contentView()->addSubview(bar);
-    auto keeper = BarKeeper::create(bar);
-    call->contentView()->addTrackingArea(TrackingArea::create(
-        call->contentView()->bounds(), trackingMouseEnteredAndExited | trackingActiveAlways, keeper));
-    bar->setHidden(true); // as the last call left it
+    const CallBar bar = addCallBar(*call->contentView());
+    bar.bar->setHidden(true); // as the last call left it
     auto join = Button::create({20, 70, 100, 28}, "Join");
     join->setIdentifier("joinBtn");
     join->onClick = [&] { call->makeKeyAndOrderFront(); };
