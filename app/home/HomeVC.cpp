@@ -32,6 +32,9 @@ constexpr double kBarHeight = 72;
 constexpr double kAvatarSize = 48;
 constexpr double kTabWidth = 120;
 constexpr double kTabHeight = 36;
+// Where a click closes the profile window on every tab, in the home view, as the console says
+// it: below the tab buttons and left of the profile window, and no control of a tab is there.
+constexpr const char* kWayOutPoint = "10,10";
 
 // Orders out the window of the registry's `which`, when the registry can make it.
 void orderOut(windowCenter::Window which) {
@@ -201,11 +204,11 @@ void HomeVC::showProfileWindow() {
     profile->makeKeyAndOrderFront();
     auto home = window();
     if (home) home->addChildWindow(profile);
-    // It has no close button: a click into this view closes it (mouseDown), on the tab shown.
-    for (const auto& tab : {meetingView(), contactView(), settingView()})
-        if (tab && !tab->isHidden())
-            profile->setAutomationWayOut("a click into the home window closes it: click " +
-                                         tab->identifier());
+    // It has no close button: a click into this view that no control takes closes it
+    // (mouseDown, or the tab's web page); a tab's centre may hold a button.
+    if (auto root = view())
+        profile->setAutomationWayOut("a click into the home window closes it: click " + root->identifier() +
+                                     " " + kWayOutPoint);
     if (auto filler = seam::controller<ProfileWindowSeam>(windowCenter::Window::userInfoWindow, "userHeadBtn"))
         filler->setUserInfo();
     if (!home) return;

@@ -188,10 +188,14 @@ Result<void> checkNotCovered(const View& view) {
     return {};
 }
 
+// "Button "signIn"": how errors name a view, by identifier, else title.
+std::string labelOf(const View& view) {
+    return view.className() + " " + inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier());
+}
+
 Result<void> checkUsable(View& view, bool needsEnabled = true) {
     auto w = view.window();
-    std::string what = view.className() + " " +
-                       inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier());
+    const std::string what = labelOf(view);
     if (!w || !w->isVisible()) return Error{2, what + " is not in a window on screen"};
     if (view.isHiddenOrHasHiddenAncestor()) return Error{2, what + " is hidden"};
     if (needsEnabled && !view.isAutomationEnabled()) return Error{3, what + " is disabled"};
@@ -209,8 +213,12 @@ void bringForward(Window& w) {
     }
 }
 
-void describeView(View& view, int depth, std::ostringstream& out) {
-    if (view.isHidden()) return;
+// Whether describeView leaves out a hidden view it starts at (as describe() does), or describes
+// it as it would show.
+enum class HiddenTop { leaveOut, describe };
+
+void describeView(View& view, int depth, std::ostringstream& out, HiddenTop hiddenTop = HiddenTop::leaveOut) {
+    if (view.isHidden() && hiddenTop == HiddenTop::leaveOut) return;
     bool plain = view.className() == "View" && view.identifier().empty();
     bool covered = isCovered(view);
     if (!plain || covered) {
@@ -370,17 +378,26 @@ std::string describe(const Window& window) {
     return out.str();
 }
 
-std::vector<std::string> autoHidingBars(const Window& window) {
-    std::vector<std::string> bars;
-    const std::function<void(View&)> visit = [&](View& view) {
-        if (view.isAutoHidingBar() && !view.identifier().empty())
-            bars.push_back(view.className() + " #" + view.identifier());
+std::vector<AutoHidingBar> autoHidingBars(const Window& window) {
+    std::vector<AutoHidingBar> bars;
+    // `depth` and `shown` follow describe(): a plain view adds no level, a hidden one hides all below.
+    const std::function<void(View&, int, bool)> visit = [&](View& view, int depth, bool shown) {
+        if (view.isAutoHidingBar() && !view.identifier().empty()) {
+            AutoHidingBar bar{view.className() + " #" + view.identifier(), {}};
+            if (shown && view.isHidden()) {
+                std::ostringstream out;
+                describeView(view, depth, out, HiddenTop::describe);
+                bar.asShown = out.str();
+            }
+            bars.push_back(std::move(bar));
+        }
+        const bool plain = view.className() == "View" && view.identifier().empty();
         for (auto& child : view.automationChildren())
-            visit(*child);
+            visit(*child, plain ? depth : depth + 1, shown && !view.isHidden());
     };
     if (auto content = window.contentView())
         for (auto& child : content->automationChildren())
-            visit(*child);
+            visit(*child, 1, true);
     return bars;
 }
 
@@ -452,9 +469,7 @@ Result<void> hover(View& view) {
     if (auto ok = checkNotCovered(view); !ok) return ok;
     auto point = screenCentre(view);
     if (!point)
-        return Error{2, view.className() + " " +
-                            inQuotes(view.identifier().empty() ? view.automationTitle() : view.identifier()) +
-                            " shows nothing to point at (its frame is " +
+        return Error{2, labelOf(view) + " shows nothing to point at (its frame is " +
                             std::to_string(static_cast<long long>(view.frame().width())) + " x " +
                             std::to_string(static_cast<long long>(view.frame().height())) + ")"};
     Application::shared().movePointer(*point);
@@ -501,6 +516,42 @@ Result<void> click(const std::string& name, const Window* window) {
     auto view = resolve(name, window);
     if (!view) return view.error();
     return click(*view.value());
+}
+
+Result<void> click(View& view, Point inView) {
+    PF_UI_MAIN_THREAD();
+    if (auto ok = checkUsable(view); !ok) return ok;
+    const auto text = [](Point p) {
+        return AutomationProperties::number(p.x) + "," + AutomationProperties::number(p.y);
+    };
+    const Rect shown = view.visibleRect();
+    // Only the shown part can be clicked: a point outside it would land on another view.
+    if (shown.isEmpty() || inView.x < shown.minX() || inView.x >= shown.maxX() || inView.y < shown.minY() ||
+        inView.y >= shown.maxY())
+        return Error{2, "point " + text(inView) + " is outside what shows of " + labelOf(view) + " (" +
+                            text({shown.minX(), shown.minY()}) + " to " + text({shown.maxX(), shown.maxY()}) +
+                            ")"};
+    auto w = view.window();
+    const Point inWindow = view.convertPointToWindow(inView);
+    const Point onScreen{w->frame().minX() + inWindow.x, w->frame().minY() + inWindow.y};
+    if (auto taker = Application::shared().windowTakingClickAt(onScreen); taker != w) {
+        if (taker) return outOfReach::covered(view, *taker);
+        return Error{2, "no window on screen takes a click at " + describePoint(onScreen)};
+    }
+    auto hit = w->contentView() ? w->contentView()->hitTest(inWindow) : nullptr;
+    bool inside = false;
+    for (auto v = hit; v && !inside; v = v->superview())
+        inside = v.get() == &view;
+    if (!inside)
+        return Error{2, "point " + text(inView) + " of " + labelOf(view) + " is taken by " +
+                            (hit ? labelOf(*hit) : std::string("nothing")) + ", which lies over it"};
+    return clickAt(onScreen);
+}
+
+Result<void> click(const std::string& name, Point inView, const Window* window) {
+    auto view = resolve(name, window);
+    if (!view) return view.error();
+    return click(*view.value(), inView);
 }
 
 Result<void> doubleClick(const std::string& name, const Window* window) {

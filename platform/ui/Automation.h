@@ -46,10 +46,13 @@ std::string listWindows();
 // entirely (a page under the page shown) is marked "covered", with the count of controls it
 // hides, and its subviews are not listed.
 std::string describe(const Window& window);
-// The window's auto-hiding bars (View::isAutoHidingBar), shown or hidden, in tree order, each as
-// describe() begins its line: type and identifier ("View #topViewBg"). A bar without an
-// identifier is left out: nothing in a description tells its lines apart.
-std::vector<std::string> autoHidingBars(const Window& window);
+// The window's auto-hiding bars (View::isAutoHidingBar), shown or hidden, in tree order. A bar
+// without an identifier is left out: nothing in a description tells its lines apart.
+struct AutoHidingBar {
+    std::string heading;  // as describe() begins its line: type and identifier ("View #topViewBg")
+    std::string asShown;  // while the bar alone is hidden: the lines describe() would give it shown
+};
+std::vector<AutoHidingBar> autoHidingBars(const Window& window);
 
 // A visible view whose identifier, else title, is `name`: in `window`, or in the windows on
 // screen from front to back when window is null. Of several in one window, the first a click
@@ -76,6 +79,12 @@ std::string inspect(const View& view);
 // 0, as views placed only by constraints have) takes the click directly.
 Result<void> click(const std::string& name, const Window* window = nullptr);
 Result<void> click(View& view);
+// A click at `inView` (the view's own coordinates, from its bottom-left corner): on a part of
+// a view that no control takes, such as the background beside a centred button. An error when
+// the point lies outside the view's visible part, another window in front takes it, or a view
+// that is not inside this one lies over it there.
+Result<void> click(const std::string& name, Point inView, const Window* window = nullptr);
+Result<void> click(View& view, Point inView);
 // A click at a point on screen (global coordinates): the window there comes forward and
 // becomes key (a non-activating panel does neither), then the view its hit test finds gets
 // the press and release (a text field takes the focus). An error when no window is there.

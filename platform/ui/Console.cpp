@@ -536,7 +536,7 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
         return true;
     }
     // A click that did nothing: say why when nothing there takes clicks.
-    if (command == "click" && before == after)
+    if (command == "click" && words.size() == 2 && before == after)
         if (auto advice = automation::clickAdvice(words[1]); !advice.empty()) m_out << advice << "\n";
     // Where a moved window went, so the next move can be planned.
     if (command == "move")
@@ -714,6 +714,11 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
     Result<void> done;
     if (command == "click" && words.size() == 2) {
         done = automation::click(words[1]);
+    } else if (command == "click" && words.size() == 3) {
+        Point at;
+        if (words[2].find(',') == std::string::npos || !parsePoint(words[2], 0, at))
+            return Error{1, "click at a point needs X,Y in the control, got \"" + words[2] + "\""};
+        done = automation::click(words[1], at);
     } else if (command == "hover" && words.size() == 2) {
         done = automation::hover(words[1]);
     } else if (command == "drag" && words.size() == 4) {
@@ -756,7 +761,7 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
         Application::shared().reopen();
         automation::settle();
     } else {
-        static const char* usage[][2] = {{"click", "click ID"}, {"hover", "hover ID"}, {"drag", "drag ID FROM TO"},
+        static const char* usage[][2] = {{"click", "click ID [X,Y]"}, {"hover", "hover ID"}, {"drag", "drag ID FROM TO"},
                                          {"type", "type ID TEXT"}, {"select", "select ID ROW"},
                                          {"close", "close [W]"}, {"move", "move [W] X,Y"},
                                          {"key", "key NAME"}, {"menu", "menu TITLE..."},
@@ -817,6 +822,7 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
         auto old = findKey(before, key);
         if (old == before.end()) {
             m_out << "opened:\n" << tree;
+            noteBarsHiddenAtOpening(key, tree);
             any = true;
         } else if (old->second != tree) {
             auto a = lines(old->second), b = lines(tree);
@@ -842,7 +848,7 @@ bool Console::printBarChanges(const std::string& window, std::vector<std::string
     if (bars == m_barsOf.end()) return false;
     std::vector<std::string> hid, back;
     std::ostringstream changedMeanwhile;
-    for (const std::string& bar : bars->second) {
+    for (const auto& [bar, asShown] : bars->second) {
         const auto [fromBefore, toBefore] = linesOf(before, bar);
         const auto [fromAfter, toAfter] = linesOf(after, bar);
         const std::string name = bar.substr(bar.find(" #") + 2);
@@ -867,6 +873,21 @@ bool Console::printBarChanges(const std::string& window, std::vector<std::string
     if (!hid.empty()) out << "(tool bars hidden: " << joinNames(hid) << ")\n";
     if (!back.empty()) out << "(tool bars back: " << joinNames(back) << ")\n" << changedMeanwhile.str();
     return !hid.empty() || !back.empty();
+}
+
+void Console::noteBarsHiddenAtOpening(const std::string& window, const std::string& tree) {
+    const auto bars = m_barsOf.find(window);
+    if (bars == m_barsOf.end()) return;
+    const std::vector<std::string> shown = lines(tree);
+    std::vector<std::string> hidden;
+    for (const auto& [bar, asShown] : bars->second) {
+        const auto [from, to] = linesOf(shown, bar);
+        if (from != to || asShown.empty()) continue;
+        // Kept as if last shown now, so its coming back reports only what changes from here.
+        m_hiddenBars[{window, bar}] = lines(collapseRepeats(asShown));
+        hidden.push_back(bar.substr(bar.find(" #") + 2));
+    }
+    if (!hidden.empty()) m_out << "(tool bars hidden: " << joinNames(hidden) << ")\n";
 }
 
 int Console::askAboutAlert(Alert& alert) {
@@ -902,6 +923,7 @@ void Console::help() {
              "show [W]           show window W (title or number) as a tree; the key window by default\n"
              "inspect ID         show every property of a view\n"
              "click ID           click a control by identifier or title (ID[N]: the Nth of that name)\n"
+             "click ID X,Y       click at X,Y in a view (from its bottom-left corner): a part no control takes\n"
              "hover ID           move the pointer over a control\n"
              "drag ID FROM TO    drag across a control from FROM to TO (X or X,Y in the control)\n"
              "type ID TEXT       type TEXT into a field, replacing its text (\"\" empties it)\n"

@@ -3,12 +3,15 @@
 // that acts it prints what changed on screen (windows that appeared or left, and the lines of
 // window trees that changed), then the note of a command that has one. An auto-hiding bar (an
 // in-call tool bar) that hides or comes back is one line naming it, "(tool bars hidden: ...)" or
-// "(tool bars back: ...)", followed by what changed in it while it was away.
+// "(tool bars back: ...)", followed by what changed in it while it was away; a window that opens
+// with such a bar hidden says so after its tree.
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //                      (windows and show first let the work that is ready run, so they agree)
 //   inspect ID         every property of a view (automation::inspect)
 //   click ID           click a control (identifier or title)
+//   click ID X,Y       click at X,Y in a view (its own coordinates, from the bottom-left
+//                      corner), where no control takes the click: a background beside a button
 //   hover ID           move the pointer over a control
 //   drag ID FROM TO    drag across a control; FROM and TO are X or X,Y in the control
 //   type ID TEXT       type TEXT into a field, as a person types
@@ -62,6 +65,7 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Automation.h"
 #include "platform/ui/ConsoleCommands.h"
 
 namespace pf::ui {
@@ -114,6 +118,9 @@ private:
     // naming those that came back and what changed in them meanwhile; true when it printed.
     bool printBarChanges(const std::string& window, std::vector<std::string>& before,
                          std::vector<std::string>& after, std::ostream& out);
+    // A window that opens with auto-hiding bars hidden (the one in-call view keeps the last
+    // call's state) says so in one line, and each such bar is kept as it would show now.
+    void noteBarsHiddenAtOpening(const std::string& window, const std::string& tree);
     bool dispatch(const ConsoleArguments& arguments);
     bool show(const std::vector<std::string>& words);
     bool inspect(const std::vector<std::string>& words);
@@ -178,7 +185,7 @@ private:
     std::map<std::string, Millis> m_lineChangedAt; // line identity -> its last in-place change (live)
     std::map<std::string, bool> m_quietLines;      // lines held back as ticking, already announced
     std::set<std::string> m_announcedWindows;      // windows whose ticking has been said, while on screen
-    mutable std::map<std::string, std::vector<std::string>> m_barsOf; // window -> its auto-hiding bars
+    mutable std::map<std::string, std::vector<automation::AutoHidingBar>> m_barsOf; // window -> its auto-hiding bars
     // (window, bar) -> the bar's lines when it last hid, while its window is on screen: a bar
     // that comes back is reported by what changed in it, not line by line again.
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> m_hiddenBars;

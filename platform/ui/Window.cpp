@@ -187,10 +187,18 @@ void Window::becameVisible() {
 
 void Window::orderOut() {
     PF_UI_MAIN_THREAD();
+    // Put away by its owner, a child no longer comes back when its parent does.
+    if (auto parent = m_parent.lock())
+        parent->removeChildWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    hide();
+}
+
+void Window::hide() {
     if (!m_visible) return;
     auto self = shared_from_this(); // dropping the controller may release the last owner
     if (m_contentViewController) m_contentViewController->viewWillDisappear();
-    for (auto& child : m_children) child->orderOut();
+    // A copy: a child's disappearance may order another child out, which leaves the list.
+    for (auto& child : std::vector(m_children)) child->hide();
     if (m_sheet) m_sheet->orderOut();
     Application::shared().orderOut(*this);
     m_visible = false;

@@ -111,7 +111,9 @@ public:
     bool isFullScreen() const { return (m_styleMask & styleFullScreen) != 0; }
     void toggleFullScreen();
 
-    // Child windows move and order with their parent.
+    // Child windows move and order with their parent: hidden with it and shown again with it. A
+    // child ordered out on its own (orderOut, close) leaves its parent, also when the parent had
+    // already taken it off screen, so the parent's next showing does not bring it back.
     void addChildWindow(const std::shared_ptr<Window>& child);
     void removeChildWindow(const std::shared_ptr<Window>& child);
     std::vector<std::shared_ptr<Window>> childWindows() const { return m_children; }
@@ -170,7 +172,7 @@ public:
     std::string automationTitle() const { return m_title.empty() ? m_identifier : m_title; }
     // How a person gets this window out of the way when it covers a control and offers no
     // close button of its own, as the owner words it with the console command that does it
-    // ("a click into the home window closes it: click meetingView"); empty: nothing beyond
+    // ("a click into the home window closes it: click homeView 10,10"); empty: nothing beyond
     // moving it. The automation layer's "covered by" error names it.
     const std::string& automationWayOut() const { return m_automationWayOut; }
     void setAutomationWayOut(std::string wayOut) { m_automationWayOut = std::move(wayOut); }
@@ -191,6 +193,7 @@ private:
     void trackPointer(Point locationInWindow, PointerDrag drag);
     void becameVisible();
     void becameHidden();
+    void hide(); // off screen, children and sheet too; the parent link stays
     void appearanceOfContent(bool appearing);
 
     std::string m_title;

@@ -4,6 +4,7 @@
 // stand-in here, which shows itself on "SHOWLOGINWINDOW" as the login window does).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -96,6 +97,40 @@ TEST_F(AccountEndToEnd, DemoRenamesUploadsAPictureAndSignsOutAtTheConsole) {
     EXPECT_FALSE(BoolClass::getIsLogin());
     EXPECT_FALSE(home->window()->isVisible());
     EXPECT_FALSE(profile()->window()->isVisible());
+}
+
+// The profile window, put away, stays away until the avatar is clicked again: after signing out
+// from it and in again, and after a click into the home window closed it and the home window
+// left the screen and came back, as around a call.
+TEST_F(AccountEndToEnd, TheProfileWindowStaysClosedUntilTheAvatarIsClickedAgain) {
+    struct Case {
+        const char* road;
+        const char* typed;
+        std::function<void()> homeComesBack;
+    };
+    const Case cases[] = {
+        {"signed out and in again", "click logOutView\nanswer 1\n", [this] { signInAsDemo(); }},
+        {"closed, then a call", "click homeView 10,10\n",
+         [] {
+             ASSERT_TRUE(windowCenter::shared().opHomeWin(false, true).ok());
+             ASSERT_TRUE(windowCenter::shared().opHomeWin(true, false).ok());
+             drain();
+         }},
+    };
+    signInAsDemo();
+    auto home = windowCenter::shared().get(windowCenter::Window::homeWindow).value()->window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        const std::string closed = run(std::string("click userHeadBtn\n") + c.typed);
+        ASSERT_FALSE(profile()->window()->isVisible()) << closed;
+        c.homeComesBack();
+        ASSERT_TRUE(home->isVisible());
+        EXPECT_FALSE(profile()->window()->isVisible()) << pf::ui::automation::listWindows();
+        const std::string opened = run("click userHeadBtn\n");
+        EXPECT_TRUE(profile()->window()->isVisible()) << opened;
+        EXPECT_EQ(profile()->window()->parentWindow(), home);
+        run("click homeView 10,10\n");
+    }
 }
 
 } // namespace

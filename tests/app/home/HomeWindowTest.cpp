@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "HomeFixture.h"
 #include "app/home/HomeWC.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Console.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
@@ -182,17 +184,22 @@ TEST_F(HomeWindowTest, TheAvatarOpensTheProfileWindowBesideTheHomeWindowsTop) {
 }
 
 // The profile window has no close button: a click at a tab it covers is refused with the way
-// out, a click into the tab's view shown, which then closes it.
+// out, a click into the home window where no control takes it. Typed at the console as the error
+// words it, it closes the profile on every tab and leaves the tab as it was (the Settings tab's
+// centre is its button, which opens the settings window instead).
 TEST_F(HomeWindowTest, AControlTheProfileWindowCoversNamesTheClickThatClosesIt) {
     auto profile = fakeWindow(Window::userInfoWindow, {320, 520});
+    auto settings = fakeWindow(Window::settingWindow);
     auto home = showHome();
     struct Case {
         const char* tab;     // selected first
         const char* covered; // a tab button under the profile window
-        const char* wayOut;
+        std::shared_ptr<pf::ui::View> shown;
     };
-    const Case cases[] = {{"meetingBtn", "contactBtn", "click meetingView"},
-                          {"contactBtn", "meetingBtn", "click contactView"}};
+    const Case cases[] = {{"meetingBtn", "contactBtn", home->meetingView()},
+                          {"contactBtn", "meetingBtn", home->contactView()},
+                          {"settingBtn", "contactBtn", home->settingView()}};
+    const std::string wayOut = "a click into the home window closes it: ";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tab);
         ASSERT_TRUE(pf::ui::automation::click(c.tab).ok());
@@ -200,15 +207,21 @@ TEST_F(HomeWindowTest, AControlTheProfileWindowCoversNamesTheClickThatClosesIt) 
         ASSERT_TRUE(profile->window()->isVisible());
         auto refused = pf::ui::automation::click(c.covered);
         ASSERT_FALSE(refused.ok());
-        EXPECT_NE(refused.error().message.find("is covered by window"), std::string::npos)
-            << refused.error().message;
-        EXPECT_NE(
-            refused.error().message.find("a click into the home window closes it: " + std::string(c.wayOut)),
-            std::string::npos)
-            << refused.error().message;
-        const std::string command = std::string(c.wayOut).substr(std::string("click ").size());
-        ASSERT_TRUE(pf::ui::automation::click(command).ok());
-        EXPECT_FALSE(profile->window()->isVisible());
+        const std::string& message = refused.error().message;
+        EXPECT_NE(message.find("is covered by window"), std::string::npos) << message;
+        const auto named = message.find(wayOut);
+        ASSERT_NE(named, std::string::npos) << message;
+        const auto from = named + wayOut.size();
+        const std::string command = message.substr(from, message.find(';', from) - from);
+        EXPECT_EQ(command, "click homeView 10,10");
+
+        std::istringstream in;
+        std::ostringstream out;
+        pf::ui::Console console(in, out, pf::ui::Console::Mode::script);
+        EXPECT_TRUE(console.execute(command)) << out.str();
+        EXPECT_FALSE(profile->window()->isVisible()) << out.str();
+        EXPECT_FALSE(settings->window()->isVisible()) << out.str();
+        EXPECT_FALSE(c.shown->isHidden());
         EXPECT_TRUE(pf::ui::automation::click(c.covered).ok());
     }
 }

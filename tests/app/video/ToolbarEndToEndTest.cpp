@@ -5,11 +5,13 @@
 // participants.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/core/Parameter.h"
+#include "platform/ui/Console.h"
 #include "tests/app/video/InCallFixture.h"
 
 namespace {
@@ -84,6 +86,50 @@ TEST_F(ToolbarEndToEnd, TheMorePanelHoldsTheSecondaryCommandsAndEachClosesIt) {
     out = console("click switchAudioBtn");
     EXPECT_TRUE(view->menuViewBg()->isHidden()) << out;
     EXPECT_FALSE(view->audioViewBg()->isHidden()) << out;
+}
+
+// The one in-call view keeps the tool bars as the last call left them, so a call after the first
+// opens with them hidden: one console, as a person keeps it over both calls, says so where the
+// window opens, and a click on the mute button brings them back as one line and the click's own
+// change, not both bars line by line.
+TEST_F(ToolbarEndToEnd, ACallAfterTheFirstOpensWithTheBarsHiddenAndTheConsoleSaysSo) {
+    std::stringstream in;
+    std::ostringstream out;
+    pf::ui::Console display(in, out, pf::ui::Console::Mode::script);
+    const auto typed = [&](const std::string& lines) {
+        out.str("");
+        in.clear();
+        in.str(lines);
+        EXPECT_EQ(display.run(), 0) << out.str();
+        return out.str();
+    };
+    auto view = join("1001");
+    // The bars hide 10 s after they were last shown, also after the call has ended.
+    const std::string first = typed("wait 11000\nclick callendBtn\nclick thirdBtn\nwait 11000\n");
+    EXPECT_NE(first.find("(tool bars hidden: topViewBg, buttomViewBg)\n"), std::string::npos) << first;
+    ASSERT_FALSE(BoolClass::getIsInMeeting()) << first;
+
+    join("1002*4321");
+    ASSERT_TRUE(view->buttomViewBg()->isHidden());
+    const std::string second = typed("click muteBtn\n");
+    const std::size_t click = second.find("> click muteBtn\n");
+    ASSERT_NE(click, std::string::npos) << second;
+    const std::string opened = second.substr(0, click), clicked = second.substr(click);
+    EXPECT_NE(opened.find("opened:\nWindow \"Board meeting\" key main\n"), std::string::npos) << second;
+    EXPECT_NE(opened.find("(tool bars hidden: topViewBg, buttomViewBg)\n"), std::string::npos) << second;
+    EXPECT_EQ(opened.find("#muteBtn"), std::string::npos) << second;
+
+    EXPECT_NE(clicked.find("(tool bars back: topViewBg, buttomViewBg)\n"), std::string::npos) << second;
+    for (const char* changed : {"-     QNSTAnswerButton #muteBtn \"", "+     QNSTAnswerButton #muteBtn \""})
+        EXPECT_NE(clicked.find(changed), std::string::npos) << changed << "\n" << second;
+    std::size_t lines = 0, changedLines = 0;
+    for (std::size_t at = clicked.find('\n'); at != std::string::npos; at = clicked.find('\n', at + 1)) {
+        if (at + 1 == clicked.size()) break;
+        ++lines;
+        if (clicked.compare(at + 1, 2, "- ") == 0 || clicked.compare(at + 1, 2, "+ ") == 0) ++changedLines;
+    }
+    std::cout << "click muteBtn in the second call: " << lines << " lines, " << changedLines << " changed\n";
+    EXPECT_LE(changedLines, 6u) << second;
 }
 
 TEST_F(ToolbarEndToEnd, TheExampleTimelineBringsACaptionARecordingBadgeAndWaitingParticipants) {

@@ -1024,19 +1024,23 @@ TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
         << out;
 }
 
-// A tool bar that hides itself is one line naming it, not its controls one by one; brought back
-// by a command, it is one line again with what changed in it meanwhile and what the command
-// changed, each in full.
-TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInIt) {
-    auto content = controller->window()->contentView();
+// An in-call tool bar in `content`: a mute button whose click turns it into "Unmute", eight other
+// commands a click on it leaves alone and a clock, hiding itself 10 s after the pointer came over
+// `content`.
+struct CallBar {
+    std::shared_ptr<View> bar;
+    std::shared_ptr<TextField> clock;
+    std::shared_ptr<BarKeeper> keeper;
+};
+CallBar addCallBar(View& content) {
     auto bar = View::create({0, 180, 360, 40});
     bar->setIdentifier("bar");
     bar->setAutoHidingBar(true);
     auto mute = Button::create({10, 5, 30, 30}, "Mute");
     mute->setIdentifier("muteButton");
-    mute->onClick = [&] { mute->setTitle("Unmute"); };
+    mute->onClick = [weak = std::weak_ptr<Button>(mute)] { weak.lock()->setTitle("Unmute"); };
     bar->addSubview(mute);
-    for (int i = 0; i < 8; ++i) { // the bar's other commands, which the command leaves alone
+    for (int i = 0; i < 8; ++i) {
         auto other = Button::create({50.0 + 35 * i, 5, 30, 30}, "Command " + std::to_string(i));
         other->setIdentifier("command" + std::to_string(i));
         bar->addSubview(other);
@@ -1044,11 +1048,19 @@ TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInI
     auto clock = TextField::label("00:00", {330, 8, 30, 24});
     clock->setIdentifier("clock");
     bar->addSubview(clock);
-    content->addSubview(bar);
+    content.addSubview(bar);
     auto keeper = BarKeeper::create(bar);
-    content->addTrackingArea(TrackingArea::create(
-        content->bounds(), trackingMouseEnteredAndExited | trackingMouseMoved | trackingActiveAlways,
-        keeper));
+    content.addTrackingArea(TrackingArea::create(
+        content.bounds(), trackingMouseEnteredAndExited | trackingMouseMoved | trackingActiveAlways, keeper));
+    return {bar, clock, keeper};
+}
+
+// A tool bar that hides itself is one line naming it, not its controls one by one; brought back
+// by a command, it is one line again with what changed in it meanwhile and what the command
+// changed, each in full.
+TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInIt) {
+    const CallBar bar = addCallBar(*controller->window()->contentView());
+    auto clock = bar.clock;
     pf::RunLoop::main().schedule(11'000, [&] { clock->setStringValue("00:11"); }); // while away
 
     int rc = -1;
@@ -1156,6 +1168,102 @@ TEST_F(ConsoleTest, AControlOutOfReachIsRefusedWithTheReason) {
     cover->orderOut();
     ASSERT_TRUE(automation::click("forgotBtn").ok());
     EXPECT_EQ(forgotten, 1);
+}
+
+// A view that says where a click no control took landed in it.
+class Board : public View {
+public:
+    static std::shared_ptr<Board> create(Rect frame, std::shared_ptr<TextField> status) {
+        auto board = std::shared_ptr<Board>(new Board(frame));
+        board->m_status = status;
+        return board;
+    }
+    void mouseDown(const Event& e) override {
+        const Point p = convertPointFromWindow(e.locationInWindow);
+        m_status.lock()->setStringValue("board clicked at " + formatNumber(p.x) + "," + formatNumber(p.y));
+    }
+    std::string className() const override { return "Board"; }
+
+private:
+    explicit Board(Rect frame) : View(frame) {}
+    std::weak_ptr<TextField> m_status;
+};
+
+// "click ID X,Y" clicks where a person points in a view: beside the button at its centre, where
+// only the view itself takes the click. A point it does not show, one another view of the window
+// or another window lies over, or no point at all is refused, saying which.
+TEST_F(ConsoleTest, AClickAtAPointInAViewLandsThereAndNotOnTheControlAtItsCentre) {
+    auto content = controller->window()->contentView(); // the window's corner is at 200,200
+    auto status = std::dynamic_pointer_cast<TextField>(content->viewWithIdentifier("status"));
+    auto board = Board::create({0, 0, 200, 60}, status);
+    board->setIdentifier("board");
+    auto open = Button::create({60, 15, 80, 30}, "Open");
+    open->setIdentifier("openBtn");
+    int opened = 0;
+    open->onClick = [&] { ++opened; };
+    board->addSubview(open);
+    content->addSubview(board);
+    auto shade = View::create({150, 0, 50, 20});
+    shade->setIdentifier("shade");
+    content->addSubview(shade);
+    auto cover = Window::create({180, 180, 40, 40});
+    cover->setTitle("profile");
+    cover->setAutomationWayOut("a click beside it closes it: click board 100,5");
+
+    auto out = runScript("click board\nclick board 5,50\n");
+    EXPECT_EQ(opened, 1) << "the view's centre is its button\n" << out;
+    EXPECT_NE(out.find("> click board 5,50\nchanged: Window \"Sign in\" key main\n"
+                       "-   TextField #status\n+   TextField #status \"board clicked at 5,50\"\n"),
+              std::string::npos)
+        << out;
+
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case refused[] = {
+        {"click board 5", "click at a point needs X,Y in the control, got \"5\""},
+        {"click board 250,5", "point 250,5 is outside what shows of Board \"board\" (0,0 to 200,60)"},
+        {"click board 160,5", "point 160,5 of Board \"board\" is taken by View \"shade\", which lies over it"},
+        {"click board 5,5",
+         "Board \"board\" is covered by window \"profile\"; a click beside it closes it: click board 100,5; "
+         "or move it aside: move \"profile\" X,Y"},
+    };
+    cover->orderFront();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.line);
+        int rc = 0;
+        out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(out.substr(out.find("> ")), "> " + std::string(c.line) + "\nerror: " + c.error + "\n");
+    }
+    EXPECT_EQ(status->stringValue(), "board clicked at 5,50");
+    EXPECT_EQ(opened, 1);
+}
+
+// A window that opens with its tool bar hidden (one in-call view for every call keeps the last
+// call's bars) says so after its tree, and a command that brings the bar back prints it as back
+// and what the command changed in it, not the whole bar as news.
+TEST_F(ConsoleTest, AWindowOpeningWithItsBarHiddenSaysSoAndTheBarComesBackWithItsChangeOnly) {
+    auto call = Window::create({600, 200, 360, 220});
+    call->setTitle("Call");
+    const CallBar bar = addCallBar(*call->contentView());
+    bar.bar->setHidden(true); // as the last call left it
+    auto join = Button::create({20, 70, 100, 28}, "Join");
+    join->setIdentifier("joinBtn");
+    join->onClick = [&] { call->makeKeyAndOrderFront(); };
+    controller->window()->contentView()->addSubview(join);
+
+    int rc = -1;
+    auto out = runScript("click joinBtn\nclick muteButton\n", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("> click joinBtn\nopened:\nWindow \"Call\" key main\n(tool bars hidden: bar)\n"
+                       "changed: Window \"Sign in\" (was: Window \"Sign in\" key main)\n"
+                       "> click muteButton\nchanged: Window \"Call\" key main\n(tool bars back: bar)\n"
+                       "-     Button #muteButton \"Mute\"\n+     Button #muteButton \"Unmute\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Command 7"), std::string::npos) << "the bar's other commands are not news\n" << out;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Windows: front-to-back order by level, key and main windows, close versus hide notices,
 // child windows, sheets, the controller kept alive while its window is on screen, and the undo
 // manager a window takes from its delegate or keeps itself.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -186,6 +187,37 @@ TEST_F(WindowOrderTest, ChildWindowsFollowTheirParent) {
     EXPECT_EQ(child->frame().origin, (Point{250, 150}));
     parent->orderOut();
     EXPECT_FALSE(child->isVisible());
+    parent->orderFront();
+    EXPECT_TRUE(child->isVisible()) << "hidden with its parent, it comes back with it";
+}
+
+// A child window its owner orders out stays out when the parent next comes on screen, also when
+// the parent had already taken it off screen (a sign-out hides the parent first, then the child).
+TEST_F(WindowOrderTest, AChildOrderedOutOnItsOwnStaysOutWhenItsParentComesBack) {
+    struct Case {
+        const char* name;
+        std::function<void(Window& parent, Window& child)> putAway;
+    } cases[] = {
+        {"the child alone", [](Window&, Window& child) { child.orderOut(); }},
+        {"the child after its parent", [](Window& parent, Window& child) {
+             parent.orderOut();
+             child.orderOut();
+         }},
+        {"the child closed", [](Window&, Window& child) { child.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = make("parent"), child = make("child");
+        parent->orderFront();
+        parent->addChildWindow(child);
+        ASSERT_TRUE(child->isVisible());
+        c.putAway(*parent, *child);
+        parent->orderOut();
+        parent->orderFront();
+        EXPECT_FALSE(child->isVisible());
+        EXPECT_FALSE(child->parentWindow()) << "it left its parent";
+        EXPECT_TRUE(parent->childWindows().empty());
+    }
 }
 
 TEST_F(WindowOrderTest, SheetTakesTheKeysAndReportsItsReturnCode) {
