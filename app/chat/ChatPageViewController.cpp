@@ -84,6 +84,10 @@ std::shared_ptr<ChatPageViewController> ChatPageViewController::create(ChatColla
 ChatPageViewController::ChatPageViewController(ChatCollaborators collaborators)
     : pf::ui::ViewController(kNibName), m_collaborators(std::move(collaborators)) {
     PF_CHECK(m_collaborators.complete(), "the chat window is made with its facade, messages and hub");
+    m_readHistory = [facade = m_collaborators.engine](const std::string& group,
+                                                      std::vector<std::shared_ptr<MessageBody>>& out) {
+        return facade->getConversationMessage(group, 0, 0, out);
+    };
 }
 
 void ChatPageViewController::registerNib() {
@@ -282,7 +286,7 @@ void ChatPageViewController::getAllMsg() {
     ChatSessionMessages& session = *m_collaborators.session;
     if (session.historyFailed(group))
         bodies = session.messages(group);
-    else if (m_collaborators.engine->getConversationMessage(group, 0, 0, bodies) != 0)
+    else if (m_readHistory(group, bodies) != 0)
         return;
     m_rows = chatRows::buildRows(bodies, who, m_rows.get());
     ++m_readGeneration; // a background read under way is older than these rows
@@ -304,7 +308,7 @@ void ChatPageViewController::getAllMsgInBackground() {
     if (session.historyFailed(group)) kept = session.messages(group);
     // Marked, so the display settles with these rows (the console shows them after a Return).
     auto marked = std::make_shared<pf::MainBoundWork>();
-    pf::dispatchGlobal([weak = pf::weakSelf(this), facade = m_collaborators.engine, group, marked, who = identity(),
+    pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, group, marked, who = identity(),
                         previous = m_rows, generation, kept = std::move(kept)]() mutable {
         // Worker: the facade's read (which also marks the conversation read) and the new rows;
         // nothing of the window is touched here.
@@ -312,11 +316,11 @@ void ChatPageViewController::getAllMsgInBackground() {
         std::shared_ptr<const chatRows::RowSet> rows;
         if (kept)
             rows = chatRows::buildRows(*kept, who, previous.get());
-        else if (facade->getConversationMessage(group, 0, 0, bodies) == 0)
+        else if (reader(group, bodies) == 0)
             rows = chatRows::buildRows(bodies, who, previous.get());
-        // The facade and the earlier rows go back with the result, so their last holder lets
-        // them go on the main thread.
-        pf::dispatchMain([weak, rows = std::move(rows), facade = std::move(facade),
+        // The reader (with the facade it holds) and the earlier rows go back with the result, so
+        // their last holder lets them go on the main thread.
+        pf::dispatchMain([weak, rows = std::move(rows), reader = std::move(reader),
                           previous = std::move(previous), generation]() mutable {
             if (auto self = weak.lock()) self->applyBackgroundRead(std::move(rows), generation);
         });

@@ -42,6 +42,10 @@ class ChatPageViewController : public pf::ui::ViewController,
                                public pf::ui::TableViewDelegate {
 public:
     static constexpr const char* kNibName = "ChatPageViewController";
+    // Reads the whole stored history of the meeting `group`, oldest first, into `out`: 0, or the
+    // facade's error. Called on the main thread or on a worker.
+    using HistoryReader =
+        std::function<int(const std::string& group, std::vector<std::shared_ptr<MessageBody>>& out)>;
     // Reads, sends and hears through `collaborators`, all three given.
     static std::shared_ptr<ChatPageViewController> create(ChatCollaborators collaborators);
     // Registers the nib that builds the window's content with its outlets.
@@ -104,6 +108,8 @@ public:
     void windowWillClose();
     // Applies a chat permission to the window's controls.
     void applyChatOption(KPChatOptionsType option);
+    // Tests: the history is read through `reader` instead of the facade.
+    void setHistoryReader(HistoryReader reader) { m_readHistory = std::move(reader); }
 
     void viewDidLoad() override;
 
@@ -147,6 +153,7 @@ private:
     void tellHistoryNotices();
 
     const ChatCollaborators m_collaborators;
+    HistoryReader m_readHistory; // through the facade, unless a test replaced it
     std::shared_ptr<EmojiPopover> m_emojiVc;
     std::shared_ptr<PeoplePopover> m_peopleVc;
     std::shared_ptr<ChatManagerPopover> m_chatManagerVC;
