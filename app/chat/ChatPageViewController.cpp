@@ -290,6 +290,7 @@ void ChatPageViewController::getAllMsg() {
         return;
     m_rows = chatRows::buildRows(bodies, who, m_rows.get());
     ++m_readGeneration; // a background read under way is older than these rows
+    m_namesStale = false;
 }
 
 void ChatPageViewController::getAllMsgInBackground() {
@@ -300,6 +301,7 @@ void ChatPageViewController::getAllMsgInBackground() {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return;
     m_reading = true;
+    m_namesStale = false; // this read sees every rename stored so far
     const std::uint64_t generation = ++m_readGeneration;
     // Once the history failed, the messages kept in memory take its place (copies: rows are
     // built from them on the worker).
@@ -436,10 +438,37 @@ void ChatPageViewController::tellHistoryNotices() {
 }
 
 void ChatPageViewController::onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) {
-    getAllMsg();
-    reloadAndScroll();
     if (member && !m_chooseId.empty() && m_chooseId == member->hsuserId)
         if (auto name = chooseName()) name->setStringValue(member->name);
+    // The member's rows carry its new name once the history is read again. A member list reports
+    // one rename per member, thousands at once: a read each, here, held the main thread for
+    // seconds, and for nobody while the window was hidden.
+    m_namesStale = true;
+    if (m_shown) scheduleNamesRead();
+}
+
+void ChatPageViewController::scheduleNamesRead() {
+    if (m_namesReadScheduled) return;
+    m_namesReadScheduled = true;
+    pf::dispatchMain([weak = pf::weakSelf(this)] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->m_namesReadScheduled = false;
+        // Hidden meanwhile, the read waits for the window to show; a read begun meanwhile (an
+        // opening's) already has the names.
+        if (self->m_shown && self->m_namesStale) self->getAllMsgInBackground();
+    });
+}
+
+void ChatPageViewController::viewWillAppear() {
+    ViewController::viewWillAppear();
+    m_shown = true;
+    if (m_namesStale) scheduleNamesRead();
+}
+
+void ChatPageViewController::viewDidDisappear() {
+    ViewController::viewDidDisappear();
+    m_shown = false;
 }
 
 void ChatPageViewController::onConversationMemberUpdateSuccessed() {

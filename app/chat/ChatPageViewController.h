@@ -7,7 +7,8 @@
 // facade, the messages kept beside the history, the hub) and looks none of them up: it hears the
 // hub as a listener (registered once, when its view loads) and reads and sends through the
 // facade. A received message, a send and its acknowledgement have the history read on a worker,
-// one read at a time, and only rows of new or changed messages are built. Main thread only.
+// one read at a time, and only rows of new or changed messages are built; renames are read so
+// too, once for those that come together, and only while the window shows. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -99,9 +100,9 @@ public:
     // The rows; built by a history reload on first need. The list holds until the rows change
     // (a reload applied, the window closed): read it again after the run loop turned.
     const std::vector<std::shared_ptr<MessageModel>>& messages();
-    // A read of the history on the worker is under way, or one more is due after it: the rows
-    // may still change, and the read marks the conversation read.
-    bool readsPending() const { return m_reading || m_readAgain; }
+    // A read of the history on the worker is under way, or one more is due after it or on the
+    // main loop's next turn: the rows may still change, and the read marks the conversation read.
+    bool readsPending() const { return m_reading || m_readAgain || m_namesReadScheduled; }
     void addMessage(const std::string& text);
     static double getStringHeightWithText(const std::string& text, double fontSize, double viewWidth);
     void changeLanguage();
@@ -112,6 +113,9 @@ public:
     void setHistoryReader(HistoryReader reader) { m_readHistory = std::move(reader); }
 
     void viewDidLoad() override;
+    // Reads the renames that came while hidden.
+    void viewWillAppear() override;
+    void viewDidDisappear() override;
 
     // State.
     const std::string& userId() const { return m_userId; }
@@ -146,6 +150,9 @@ private:
     void readUserIds();
     chatRows::Identity identity();
     void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
+    // A background read for renamed members, on the main loop's next turn, so the renames already
+    // delivered share it; none while hidden.
+    void scheduleNamesRead();
     void reloadAndScroll();
     void bindControls();
     // Tells the person, each once, that an earlier history was found damaged and kept aside
@@ -177,8 +184,11 @@ private:
     // Moves when a reload here applies its rows, a background read starts, and the window closes;
     // a background read's rows apply only when it has not moved since the read started.
     std::uint64_t m_readGeneration = 0;
-    bool m_reading = false;   // a background read runs
-    bool m_readAgain = false; // another was asked for meanwhile
+    bool m_reading = false;            // a background read runs
+    bool m_readAgain = false;          // another was asked for meanwhile
+    bool m_shown = false;              // between viewWillAppear and viewDidDisappear
+    bool m_namesStale = false;         // a member was renamed since the last read began
+    bool m_namesReadScheduled = false; // scheduleNamesRead's turn has not come yet
     std::weak_ptr<pf::ui::View> m_customView;
     std::weak_ptr<pf::ui::TextField> m_chooseName;
     std::weak_ptr<pf::ui::View> m_chatView;
