@@ -84,6 +84,10 @@ std::shared_ptr<ChatPageViewController> ChatPageViewController::create(ChatColla
 ChatPageViewController::ChatPageViewController(ChatCollaborators collaborators)
     : pf::ui::ViewController(kNibName), m_collaborators(std::move(collaborators)) {
     PF_CHECK(m_collaborators.complete(), "the chat window is made with its facade, messages and hub");
+    m_readHistory = [facade = m_collaborators.engine](const std::string& group,
+                                                      std::vector<std::shared_ptr<MessageBody>>& out) {
+        return facade->getConversationMessage(group, 0, 0, out);
+    };
 }
 
 void ChatPageViewController::registerNib() {
@@ -282,10 +286,11 @@ void ChatPageViewController::getAllMsg() {
     ChatSessionMessages& session = *m_collaborators.session;
     if (session.historyFailed(group))
         bodies = session.messages(group);
-    else if (m_collaborators.engine->getConversationMessage(group, 0, 0, bodies) != 0)
+    else if (m_readHistory(group, bodies) != 0)
         return;
     m_rows = chatRows::buildRows(bodies, who, m_rows.get());
     ++m_readGeneration; // a background read under way is older than these rows
+    m_namesStale = false;
 }
 
 void ChatPageViewController::getAllMsgInBackground() {
@@ -296,6 +301,7 @@ void ChatPageViewController::getAllMsgInBackground() {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return;
     m_reading = true;
+    m_namesStale = false; // this read sees every rename stored so far
     const std::uint64_t generation = ++m_readGeneration;
     // Once the history failed, the messages kept in memory take its place (copies: rows are
     // built from them on the worker).
@@ -304,7 +310,7 @@ void ChatPageViewController::getAllMsgInBackground() {
     if (session.historyFailed(group)) kept = session.messages(group);
     // Marked, so the display settles with these rows (the console shows them after a Return).
     auto marked = std::make_shared<pf::MainBoundWork>();
-    pf::dispatchGlobal([weak = pf::weakSelf(this), facade = m_collaborators.engine, group, marked, who = identity(),
+    pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, group, marked, who = identity(),
                         previous = m_rows, generation, kept = std::move(kept)]() mutable {
         // Worker: the facade's read (which also marks the conversation read) and the new rows;
         // nothing of the window is touched here.
@@ -312,11 +318,11 @@ void ChatPageViewController::getAllMsgInBackground() {
         std::shared_ptr<const chatRows::RowSet> rows;
         if (kept)
             rows = chatRows::buildRows(*kept, who, previous.get());
-        else if (facade->getConversationMessage(group, 0, 0, bodies) == 0)
+        else if (reader(group, bodies) == 0)
             rows = chatRows::buildRows(bodies, who, previous.get());
-        // The facade and the earlier rows go back with the result, so their last holder lets
-        // them go on the main thread.
-        pf::dispatchMain([weak, rows = std::move(rows), facade = std::move(facade),
+        // The reader (with the facade it holds) and the earlier rows go back with the result, so
+        // their last holder lets them go on the main thread.
+        pf::dispatchMain([weak, rows = std::move(rows), reader = std::move(reader),
                           previous = std::move(previous), generation]() mutable {
             if (auto self = weak.lock()) self->applyBackgroundRead(std::move(rows), generation);
         });
@@ -432,10 +438,37 @@ void ChatPageViewController::tellHistoryNotices() {
 }
 
 void ChatPageViewController::onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) {
-    getAllMsg();
-    reloadAndScroll();
     if (member && !m_chooseId.empty() && m_chooseId == member->hsuserId)
         if (auto name = chooseName()) name->setStringValue(member->name);
+    // The member's rows carry its new name once the history is read again. A member list reports
+    // one rename per member, thousands at once: a read each, here, held the main thread for
+    // seconds, and for nobody while the window was hidden.
+    m_namesStale = true;
+    if (m_shown) scheduleNamesRead();
+}
+
+void ChatPageViewController::scheduleNamesRead() {
+    if (m_namesReadScheduled) return;
+    m_namesReadScheduled = true;
+    pf::dispatchMain([weak = pf::weakSelf(this)] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->m_namesReadScheduled = false;
+        // Hidden meanwhile, the read waits for the window to show; a read begun meanwhile (an
+        // opening's) already has the names.
+        if (self->m_shown && self->m_namesStale) self->getAllMsgInBackground();
+    });
+}
+
+void ChatPageViewController::viewWillAppear() {
+    ViewController::viewWillAppear();
+    m_shown = true;
+    if (m_namesStale) scheduleNamesRead();
+}
+
+void ChatPageViewController::viewDidDisappear() {
+    ViewController::viewDidDisappear();
+    m_shown = false;
 }
 
 void ChatPageViewController::onConversationMemberUpdateSuccessed() {

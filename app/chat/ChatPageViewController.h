@@ -7,7 +7,8 @@
 // facade, the messages kept beside the history, the hub) and looks none of them up: it hears the
 // hub as a listener (registered once, when its view loads) and reads and sends through the
 // facade. A received message, a send and its acknowledgement have the history read on a worker,
-// one read at a time, and only rows of new or changed messages are built. Main thread only.
+// one read at a time, and only rows of new or changed messages are built; renames are read so
+// too, once for those that come together, and only while the window shows. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,10 @@ class ChatPageViewController : public pf::ui::ViewController,
                                public pf::ui::TableViewDelegate {
 public:
     static constexpr const char* kNibName = "ChatPageViewController";
+    // Reads the whole stored history of the meeting `group`, oldest first, into `out`: 0, or the
+    // facade's error. Called on the main thread or on a worker.
+    using HistoryReader =
+        std::function<int(const std::string& group, std::vector<std::shared_ptr<MessageBody>>& out)>;
     // Reads, sends and hears through `collaborators`, all three given.
     static std::shared_ptr<ChatPageViewController> create(ChatCollaborators collaborators);
     // Registers the nib that builds the window's content with its outlets.
@@ -95,17 +100,22 @@ public:
     // The rows; built by a history reload on first need. The list holds until the rows change
     // (a reload applied, the window closed): read it again after the run loop turned.
     const std::vector<std::shared_ptr<MessageModel>>& messages();
-    // A read of the history on the worker is under way, or one more is due after it: the rows
-    // may still change, and the read marks the conversation read.
-    bool readsPending() const { return m_reading || m_readAgain; }
+    // A read of the history on the worker is under way, or one more is due after it or on the
+    // main loop's next turn: the rows may still change, and the read marks the conversation read.
+    bool readsPending() const { return m_reading || m_readAgain || m_namesReadScheduled; }
     void addMessage(const std::string& text);
     static double getStringHeightWithText(const std::string& text, double fontSize, double viewWidth);
     void changeLanguage();
     void windowWillClose();
     // Applies a chat permission to the window's controls.
     void applyChatOption(KPChatOptionsType option);
+    // Tests: the history is read through `reader` instead of the facade.
+    void setHistoryReader(HistoryReader reader) { m_readHistory = std::move(reader); }
 
     void viewDidLoad() override;
+    // Reads the renames that came while hidden.
+    void viewWillAppear() override;
+    void viewDidDisappear() override;
 
     // State.
     const std::string& userId() const { return m_userId; }
@@ -140,6 +150,9 @@ private:
     void readUserIds();
     chatRows::Identity identity();
     void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
+    // A background read for renamed members, on the main loop's next turn, so the renames already
+    // delivered share it; none while hidden.
+    void scheduleNamesRead();
     void reloadAndScroll();
     void bindControls();
     // Tells the person, each once, that an earlier history was found damaged and kept aside
@@ -147,6 +160,7 @@ private:
     void tellHistoryNotices();
 
     const ChatCollaborators m_collaborators;
+    HistoryReader m_readHistory; // through the facade, unless a test replaced it
     std::shared_ptr<EmojiPopover> m_emojiVc;
     std::shared_ptr<PeoplePopover> m_peopleVc;
     std::shared_ptr<ChatManagerPopover> m_chatManagerVC;
@@ -170,8 +184,11 @@ private:
     // Moves when a reload here applies its rows, a background read starts, and the window closes;
     // a background read's rows apply only when it has not moved since the read started.
     std::uint64_t m_readGeneration = 0;
-    bool m_reading = false;   // a background read runs
-    bool m_readAgain = false; // another was asked for meanwhile
+    bool m_reading = false;            // a background read runs
+    bool m_readAgain = false;          // another was asked for meanwhile
+    bool m_shown = false;              // between viewWillAppear and viewDidDisappear
+    bool m_namesStale = false;         // a member was renamed since the last read began
+    bool m_namesReadScheduled = false; // scheduleNamesRead's turn has not come yet
     std::weak_ptr<pf::ui::View> m_customView;
     std::weak_ptr<pf::ui::TextField> m_chooseName;
     std::weak_ptr<pf::ui::View> m_chatView;

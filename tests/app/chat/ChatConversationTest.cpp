@@ -3,13 +3,21 @@
 // meeting group, and Bob, another participant with a facade of his own. The rows come from the
 // stored history (sides and private headers), a flood of Bob's messages shows every row in
 // order and leaves nothing unread, the member picker lists Bob from the facade, Return sends as
-// the permission allows, and only a publish error reloads the rows.
+// the permission allows, only a publish error reloads the rows, and renames are read once for a
+// burst, on a worker, and only while the window shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/bridge/kpsdk.h"
 #include "app/chat/ChatPageWindowC.h"
@@ -36,6 +44,86 @@
 #include "tests/main/Patience.h"
 
 namespace {
+
+// The window's history reads, through the facade, counted with the thread they ran on.
+class HistoryReads {
+public:
+    // Installs the count on `page`, reading through `facade`.
+    void countOn(ChatPageViewController& page, std::shared_ptr<HSEngineObj> facade) {
+        page.setHistoryReader([counts = m_counts, facade, main = std::this_thread::get_id()](
+                                  const std::string& group, std::vector<std::shared_ptr<MessageBody>>& out) {
+            {
+                std::lock_guard<std::mutex> lock(counts->mutex);
+                ++counts->all;
+                if (std::this_thread::get_id() == main) ++counts->onMain;
+            }
+            return facade->getConversationMessage(group, 0, 0, out);
+        });
+    }
+    int all() const {
+        std::lock_guard<std::mutex> lock(m_counts->mutex);
+        return m_counts->all;
+    }
+    int onMain() const {
+        std::lock_guard<std::mutex> lock(m_counts->mutex);
+        return m_counts->onMain;
+    }
+
+private:
+    struct Counts {
+        std::mutex mutex;
+        int all = 0;    // mutex
+        int onMain = 0; // mutex
+    };
+    std::shared_ptr<Counts> m_counts = std::make_shared<Counts>(); // shared with the reader
+};
+
+// How long the main thread left a task posted to it every 5 ms waiting, at worst: the longest
+// time it did not answer (a console command typed meanwhile waited as long). A measure, printed;
+// not a timing the tests assert.
+class StallProbe {
+public:
+    StallProbe() {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            while (!m_stop) {
+                pf::dispatchMain([longest = m_longestUs, posted = Clock::now()] {
+                    const long long waited =
+                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted).count();
+                    long long seen = longest->load();
+                    while (waited > seen && !longest->compare_exchange_weak(seen, waited)) {
+                    }
+                });
+                // Pacing only: nothing here waits for an event.
+                m_stopped.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_stop; });
+            }
+        });
+    }
+    ~StallProbe() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_stopped.notify_all();
+        m_thread.join();
+    }
+    double longestMs() const { return static_cast<double>(m_longestUs->load()) / 1e3; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::shared_ptr<std::atomic<long long>> m_longestUs = std::make_shared<std::atomic<long long>>(0);
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_stop = false; // m_mutex
+    std::thread m_thread;
+};
+
+// The renames that reach the chat listeners, counted on the main thread.
+class RenamesHeard : public HSDelegate {
+public:
+    void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo>) override { ++count; }
+    int count = 0;
+};
 
 class ChatConversation : public coretest::CoreTest {
 protected:
@@ -94,6 +182,18 @@ protected:
         pf::RunLoop::main().runUntilIdle();
     }
     static std::string text(const char* key) { return LanguageTool::localizedString(key, "InfoPlist"); }
+    // Whether every row shows `name` and the table draws them all.
+    bool allRowsNamed(const std::string& name, std::size_t rows) {
+        const auto& shown = m_page->messages();
+        return shown.size() == rows && m_page->mainTab()->numberOfRows() == static_cast<int>(rows) &&
+               std::all_of(shown.begin(), shown.end(), [&](const auto& row) { return row->name == name; });
+    }
+    // Lets the posted work, the workers' reads and what they post back run out.
+    static void settle() {
+        pf::RunLoop::main().runUntilIdle();
+        pf::waitForGlobalIdle();
+        pf::RunLoop::main().runUntilIdle();
+    }
     // The rows a read of the stored history from scratch gives, as the window would build them.
     std::vector<std::shared_ptr<MessageModel>> freshRows() {
         HSEngineObj& app = m_chat->wrapper->getHSEngine();
@@ -360,6 +460,103 @@ TEST_F(ChatConversation, AFakeSeamRegisteredLaterDoesNotSendTheWindowToTheProgra
     // And it still hears the given wrapper's hub.
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "heard through the given hub").empty());
     ASSERT_GE(waitForRow("heard through the given hub"), 0);
+}
+
+// A member list that renames many members has the library report each rename, and every report
+// made the window read the whole history again, on the main thread, shown or not. The renames that
+// reach the window together now share one read, on a worker, whose rows carry the new names.
+TEST_F(ChatConversation, ABurstOfRenamesIsReadOnceOnAWorkerAndTheRowsCarryTheNewNames) {
+    constexpr int kMessages = 2000;
+    constexpr int kRenames = 6000; // Bob's own, through the service, and others' the library reports
+    // The history first, with the window not reading at each message.
+    m_page->setIsVisible(false);
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "line " + std::to_string(i)).empty());
+    HSEngineObj& app = m_chat->wrapper->getHSEngine();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return app.getConversationUnreadMessageCount(m_group) == kMessages; }, qvtest::kPatienceMs));
+    m_services->showChatWindow(m_group, [] {});
+    m_services->refreshChatWindow();
+    ASSERT_TRUE(allRowsNamed("Bob", kMessages));
+
+    auto heard = std::make_shared<RenamesHeard>();
+    m_chat->wrapper->hub()->addHSDelegate(heard); // after the window: told after it
+    HistoryReads reads;
+    reads.countOn(*m_page, m_chat->wrapper->hs_engine());
+    m_bob.facade->changeUserDisplayName("Robert");
+    // The others' renames as the library reports a list's: from its event thread, one each,
+    // faster than the main thread takes them; they wait for it together.
+    std::thread library([hub = m_chat->wrapper->hub()] {
+        for (int i = 1; i < kRenames; ++i) {
+            auto member = std::make_shared<HSGroupMemberInfo>();
+            member->hsuserId = "usrMember" + std::to_string(i);
+            member->name = "Member " + std::to_string(i) + " renamed";
+            hub->delegates().send(
+                [member](HSDelegate& listener) { listener.onGroupMemberNameUpdated(member); });
+        }
+    });
+    library.join(); // it only posts
+    StallProbe stalls;
+    const bool named = pf::RunLoop::main().runUntil(
+        [&] {
+            return heard->count == kRenames && !m_page->readsPending() && allRowsNamed("Robert", kMessages);
+        },
+        qvtest::kPatienceMs);
+    settle();
+    const double longest = stalls.longestMs();
+    std::printf("[ figure   ] longest main-thread stall through %d renames over %d messages: %.1f ms, "
+                "%d history reads (%d on the main thread)\n",
+                kRenames, kMessages, longest, reads.all(), reads.onMain());
+    RecordProperty("longestStallMs", static_cast<int>(longest));
+    ASSERT_TRUE(named) << heard->count << " renames heard";
+    EXPECT_EQ(reads.onMain(), 0) << "history reads on the main thread";
+    // One for the burst; Bob's own rename, which comes through the service, may come after it.
+    EXPECT_GE(reads.all(), 1);
+    EXPECT_LE(reads.all(), 2) << "history reads for " << kRenames << " renames";
+    EXPECT_TRUE(allRowsNamed("Robert", kMessages));
+    auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(kMessages - 1));
+    ASSERT_NE(last, nullptr) << "the table scrolled to the last row";
+    EXPECT_EQ(last->name()->stringValue(), "Robert");
+}
+
+// Nobody sees a hidden window's rows: a rename then reads nothing, and the window reads once when
+// it shows again (a closed one, at its opening's own read).
+TEST_F(ChatConversation, RenamesWhileTheWindowIsHiddenAreReadOnceWhenItShowsAgain) {
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "before the renames").empty());
+    ASSERT_GE(waitForRow("before the renames"), 0);
+    settle();
+    ASSERT_TRUE(allRowsNamed("Bob", 1));
+    auto heard = std::make_shared<RenamesHeard>();
+    m_chat->wrapper->hub()->addHSDelegate(heard);
+    HistoryReads reads;
+    reads.countOn(*m_page, m_chat->wrapper->hs_engine());
+    auto window = m_page->view()->window();
+    ASSERT_NE(window, nullptr);
+    auto renameBob = [&](const char* name) {
+        const int before = heard->count;
+        m_bob.facade->changeUserDisplayName(name);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return heard->count > before; }, qvtest::kPatienceMs));
+        settle();
+    };
+
+    window->orderOut(); // off screen, its rows kept
+    renameBob("Robert");
+    EXPECT_EQ(reads.all(), 0) << "history reads while hidden";
+    EXPECT_TRUE(allRowsNamed("Bob", 1)) << "nobody sees them until the window shows";
+    window->orderFront();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return allRowsNamed("Robert", 1); }, qvtest::kPatienceMs));
+    settle();
+    EXPECT_EQ(reads.all(), 1);
+
+    window->close(); // its rows emptied
+    renameBob("Bobby");
+    EXPECT_EQ(reads.all(), 1) << "history reads while closed";
+    m_services->showChatWindow(m_group, [] {});
+    m_services->refreshChatWindow();
+    EXPECT_TRUE(allRowsNamed("Bobby", 1));
+    settle();
+    EXPECT_EQ(reads.all(), 2) << "the opening's read, and no other";
+    EXPECT_EQ(reads.onMain(), 1) << "only the opening's";
 }
 
 } // namespace
