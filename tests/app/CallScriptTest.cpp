@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "tests/app/ProgramScript.h"
@@ -184,9 +185,13 @@ TEST_F(CallScript, AClickOnMuteAfterTheToolBarsHidPrintsItsChangeAndLittleElse) 
     for (const char* changed : {"-     QNSTAnswerButton #muteBtn \"", "+     QNSTAnswerButton #muteBtn \"",
                                 "-       ImageView #micImg \"share_mic_", "+       ImageView #micImg \"share_mic_"})
         EXPECT_NE(clicked.find(changed), std::string::npos) << changed << "\n" << out;
+    // The call's duration ticks on the real clock, once or more while a loaded machine clicks:
+    // its lines say nothing of what the click printed.
     std::size_t changedLines = 0;
-    for (std::size_t at = clicked.find('\n'); at != std::string::npos; at = clicked.find('\n', at + 1))
-        if (clicked.compare(at + 1, 2, "- ") == 0 || clicked.compare(at + 1, 2, "+ ") == 0) ++changedLines;
+    std::istringstream lines(clicked);
+    for (std::string line; std::getline(lines, line);)
+        if ((line.rfind("- ", 0) == 0 || line.rfind("+ ", 0) == 0) && line.find(" #timerLb ") == std::string::npos)
+            ++changedLines;
     EXPECT_LE(changedLines, 6u) << out;
 }
 
