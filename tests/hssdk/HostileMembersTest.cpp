@@ -527,34 +527,45 @@ std::vector<std::string> storedGhosts(Member& member) {
     return stored;
 }
 
+// Ann alone in a fresh room of the plain service, joined through a relay by which the test plays
+// a hostile service.
+struct AnnBehindARelay {
+    // Ann joins; what the join brought has passed once her first message is acknowledged.
+    void join() {
+        ann.join(relay.port());
+        ann.say("ann0");
+    }
+
+    test::SharedService& service = test::sharedService(false);
+    std::string room = freshRoom();
+    HostilePeer relay{HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld};
+    Member ann{"Ann", "1001", room};
+};
+
 // A hostile service's messages from 2,000 senders that no member list names, all at once, the
 // newest first. Each sender cost a query for the member list (2,000 of them), and every message
 // was held until the logout, never shown nor stored. One query is out at a time now; once its
 // list has come without naming them, the messages are delivered and stored unnamed, in seq order.
 TEST(HostileMembers, UnknownSendersCostOneQueryAndTheirMessagesComeUnnamedInSeqOrder) {
-    test::SharedService& service = test::sharedService(false);
-    ASSERT_NE(service.port, 0) << service.error;
+    AnnBehindARelay alone;
+    ASSERT_NE(alone.service.port, 0) << alone.service.error;
     test::LogCapture log;
-    const std::string room = freshRoom();
-    HostilePeer relay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
-    Member ann("Ann", "1001", room);
-    ann.join(relay.port());
-    ann.say("ann0"); // what the join brought has passed
-    const std::string query = "getSubscription " + room;
+    alone.join(); // what the join brought has passed
+    const std::string query = "getSubscription " + alone.room;
     const size_t queriesBefore = test::LogCapture::count(query);
 
     constexpr int kSenders = 2000;
-    relay.inject(ghostFrames(room, 1, kSenders));
+    alone.relay.inject(ghostFrames(alone.room, 1, kSenders));
     const auto ghosts = numbered("ghost", 1, kSenders);
     // Counted, not matched, while they come: a match of every content at every arrival would
     // cost more than the messages.
-    const bool all = ann.delegate->waitFor(
+    const bool all = alone.ann.delegate->waitFor(
         [](const Seen& seen) { return seen.received.size() >= static_cast<size_t>(kSenders); });
-    EXPECT_TRUE(all) << "Ann received " << ann.delegate->seen().received.size() << " of " << kSenders;
-    EXPECT_EQ(ann.receivedOf(ghosts), ghosts.size());
+    EXPECT_TRUE(all) << "Ann received " << alone.ann.delegate->seen().received.size() << " of " << kSenders;
+    EXPECT_EQ(alone.ann.receivedOf(ghosts), ghosts.size());
     EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 1u) << "member-list queries";
 
-    EXPECT_EQ(storedGhosts(ann), ghosts) << "stored in seq order";
+    EXPECT_EQ(storedGhosts(alone.ann), ghosts) << "stored in seq order";
 }
 
 // What a hostile service may answer to a member-list question: `code` and no list. Lists that
@@ -578,22 +589,19 @@ std::optional<std::string> answerWithoutList(const std::string& text, const std:
 // logout (0 of 200 strangers' messages shown or stored). Such an answer now counts as a list
 // that names nobody: the messages go out unnamed, in seq order.
 TEST(HostileMembers, AMemberListAnswerWithoutAListLetsTheWaitingMessagesGoUnnamedInSeqOrder) {
-    test::SharedService& service = test::sharedService(false);
-    ASSERT_NE(service.port, 0) << service.error;
+    AnnBehindARelay alone;
+    ASSERT_NE(alone.service.port, 0) << alone.service.error;
     test::LogCapture log;
-    const std::string room = freshRoom();
-    HostilePeer relay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
-    Member ann("Ann", "1001", room);
-    ann.join(relay.port());
-    ann.say("ann0");
-    relay.setRewrite([room](const std::string& text) { return answerWithoutList(text, room, 200); });
+    alone.join();
+    alone.relay.setRewrite(
+        [room = alone.room](const std::string& text) { return answerWithoutList(text, room, 200); });
 
     constexpr int kSenders = 200;
-    relay.inject(ghostFrames(room, 1, kSenders));
-    const bool all = ann.delegate->waitFor(
+    alone.relay.inject(ghostFrames(alone.room, 1, kSenders));
+    const bool all = alone.ann.delegate->waitFor(
         [](const Seen& seen) { return seen.received.size() >= static_cast<size_t>(kSenders); });
-    EXPECT_TRUE(all) << "Ann received " << ann.delegate->seen().received.size() << " of " << kSenders;
-    EXPECT_EQ(storedGhosts(ann), numbered("ghost", 1, kSenders)) << "stored unnamed, in seq order";
+    EXPECT_TRUE(all) << "Ann received " << alone.ann.delegate->seen().received.size() << " of " << kSenders;
+    EXPECT_EQ(storedGhosts(alone.ann), numbered("ghost", 1, kSenders)) << "stored unnamed, in seq order";
 }
 
 // A member-list question that the service answered with 503 while the connection stayed left
@@ -601,33 +609,30 @@ TEST(HostileMembers, AMemberListAnswerWithoutAListLetsTheWaitingMessagesGoUnname
 // for good. Any answer ends the question now; the next unknown sender asks, and the list that
 // comes lets both senders' messages go, unnamed, in seq order.
 TEST(HostileMembers, AMemberListQuestionRefusedWith503IsAskedAgainByTheNextUnknownSender) {
-    test::SharedService& service = test::sharedService(false);
-    ASSERT_NE(service.port, 0) << service.error;
+    AnnBehindARelay alone;
+    ASSERT_NE(alone.service.port, 0) << alone.service.error;
     test::LogCapture log;
-    const std::string room = freshRoom();
-    HostilePeer relay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
-    Member ann("Ann", "1001", room);
-    ann.join(relay.port());
-    ann.say("ann0");
-    const std::string query = "getSubscription " + room;
+    alone.join();
+    const std::string query = "getSubscription " + alone.room;
     const size_t queriesBefore = test::LogCapture::count(query);
     auto refused = std::make_shared<std::atomic<int>>(0);
-    relay.setRewrite([room, refused](const std::string& text) -> std::optional<std::string> {
-        if (refused->load() > 0) return std::nullopt; // the first question only
-        auto answer = answerWithoutList(text, room, 503);
-        if (answer) ++*refused;
-        return answer;
-    });
+    alone.relay.setRewrite(
+        [room = alone.room, refused](const std::string& text) -> std::optional<std::string> {
+            if (refused->load() > 0) return std::nullopt; // the first question only
+            auto answer = answerWithoutList(text, room, 503);
+            if (answer) ++*refused;
+            return answer;
+        });
 
-    relay.inject(ghostFrames(room, 1, 1));
-    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) {
+    alone.relay.inject(ghostFrames(alone.room, 1, 1));
+    ASSERT_TRUE(alone.ann.delegate->waitFor([](const Seen& seen) {
         return std::any_of(seen.errors.begin(), seen.errors.end(),
                            [](const auto& error) { return error->code == 503; });
     })) << "the refusal of the member-list question never reached Ann";
-    relay.inject(ghostFrames(room, 2, 2));
-    const bool both = ann.delegate->waitFor([](const Seen& seen) { return seen.received.size() >= 2; });
-    EXPECT_TRUE(both) << "Ann received " << ann.delegate->seen().received.size() << " of 2";
-    EXPECT_EQ(storedGhosts(ann), numbered("ghost", 1, 2)) << "stored unnamed, in seq order";
+    alone.relay.inject(ghostFrames(alone.room, 2, 2));
+    const bool both = alone.ann.delegate->waitFor([](const Seen& seen) { return seen.received.size() >= 2; });
+    EXPECT_TRUE(both) << "Ann received " << alone.ann.delegate->seen().received.size() << " of 2";
+    EXPECT_EQ(storedGhosts(alone.ann), numbered("ghost", 1, 2)) << "stored unnamed, in seq order";
     EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 2u) << "member-list queries";
 }
 
