@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -138,9 +139,19 @@ bool isPartialName(const std::string& name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+// A download makes its partial file and then locks it, two steps: a file younger than this (or
+// dated that much ahead, by a clock set back) may be one that another download has just made.
+constexpr std::chrono::seconds kFreshPartial{60};
+
+bool isFresh(const struct stat& file) {
+    const auto age = std::chrono::system_clock::now() -
+                     std::chrono::system_clock::time_point(std::chrono::seconds(file.st_mtim.tv_sec));
+    return age < kFreshPartial && age > -kFreshPartial;
+}
+
 // Removes from `folder` the partial files that downloads cut off by a kill or a power loss left:
 // regular files of the partial name (links, folders and other names stay), made by this user,
-// that no running download holds. Returns how many went.
+// not fresh, that no running download holds. Returns how many went.
 int removeStalePartials(const fs::path& folder) {
     int removed = 0;
     std::error_code ec;
@@ -154,8 +165,9 @@ int removeStalePartials(const fs::path& folder) {
         struct stat held {};
         struct stat named {};
         if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            named.st_ino == held.st_ino && named.st_dev == held.st_dev && ::unlink(path.c_str()) == 0)
+            !isFresh(held) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev && ::unlink(path.c_str()) == 0)
             ++removed;
     }
     return removed;

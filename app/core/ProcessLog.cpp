@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "app/core/LogFolders.h"
@@ -24,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kLookEvery = std::chrono::milliseconds(500);
+// The bound of the two files together: past it the log starts afresh when its previous
+// generation cannot be kept (a folder in the way of KPLOG2.log), rather than grow without end.
+constexpr std::uint64_t kStartAfreshBytes = 2 * LogFolders::kRotationBytes;
 
 // One rotation at a time: the main thread's at call start and the watcher's.
 std::mutex& rotationMutex() {
@@ -41,42 +45,113 @@ bool isFile(int fd, const FileId& file) {
     return ::fstat(fd, &info) == 0 && info.st_dev == file.device && info.st_ino == file.inode;
 }
 
-// Renames `log` to KPLOG2.log beside it (replacing the previous generation) when it is larger
-// than `aboveBytes`. Reports like the copy of the start-up rotation always did: "Copied", or "Not
-// Copied <reason>" with the log kept. The renamed file's identity when it moved; `size` gets the
-// log's size. Caller holds rotationMutex().
-std::optional<FileId> moveAside(const fs::path& log, std::uint64_t aboveBytes,
-                                std::uint64_t* size = nullptr) {
-    struct stat info {};
-    if (::stat(log.c_str(), &info) != 0) return std::nullopt;
-    if (size) *size = static_cast<std::uint64_t>(info.st_size);
-    if (static_cast<std::uint64_t>(info.st_size) <= aboveBytes) return std::nullopt;
-    // A rename, not a copy and a removal: the streams keep writing into the same file until they
-    // are pointed at the new one, so no line falls between the two.
-    if (::rename(log.c_str(), (log.parent_path() / "KPLOG2.log").c_str()) != 0) {
-        std::fprintf(stderr, "Not Copied %s\n", std::strerror(errno));
-        return std::nullopt;
-    }
-    std::fprintf(stderr, "Copied\n");
-    return FileId{info.st_dev, info.st_ino};
+// The file a rotation took from the log's name while the streams writing into it could not be
+// pointed at the new log: the watcher points them there at its next look. rotationMutex().
+std::optional<FileId>& streamsLeftBehind() {
+    static std::optional<FileId> left;
+    static const pf::ResetHook hook(pf::ResetStage::values, "process log streams left behind",
+                                    [] { left.reset(); });
+    return left;
 }
 
-// Points standard output and standard error at `log` (append, reading allowed, created
-// owner-only): both, or with `onlyFrom` only those still writing into that file. dup2 replaces a
-// descriptor in one step, so a write on another thread goes whole to the old file or the new.
-bool pointStreams(const fs::path& log, const std::optional<FileId>& onlyFrom) {
-    int fd = ::open(log.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "cannot open %s: %s\n", log.c_str(), std::strerror(errno));
-        return false;
+// Openings of the log that fail on purpose (tests), as on a full disk. rotationMutex().
+struct OpeningFaults {
+    int count = 0;
+    int error = 0;
+};
+OpeningFaults& openingFaults() {
+    static OpeningFaults faults;
+    static const pf::ResetHook hook(pf::ResetStage::values, "process log opening faults",
+                                    [] { faults = {}; });
+    return faults;
+}
+
+// What a rotation did: the file that left the log's name (moved aside, or removed when it could
+// not be), and a line for the new log.
+struct Rotation {
+    std::optional<FileId> gone;
+    std::string note; // "" none
+};
+
+// Renames `log` to KPLOG2.log beside it (replacing the previous generation) when it is a file
+// larger than `aboveBytes`. Reports like the copy of the start-up rotation always did: "Copied",
+// or "Not Copied <reason>" with the log kept; but a log past kStartAfreshBytes that cannot be
+// moved is removed, and the note says so once, for the new log. `size` gets the log's size.
+// Caller holds rotationMutex().
+Rotation rotate(const fs::path& log, std::uint64_t aboveBytes, std::uint64_t* size = nullptr) {
+    struct stat info {};
+    // Not a link: the log is never what a link at its name leads to.
+    if (::lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    const auto bytes = static_cast<std::uint64_t>(info.st_size);
+    if (size) *size = bytes;
+    if (bytes <= aboveBytes) return {};
+    // A rename, not a copy and a removal: the streams keep writing into the same file until they
+    // are pointed at the new one, so no line falls between the two.
+    if (::rename(log.c_str(), (log.parent_path() / "KPLOG2.log").c_str()) == 0) {
+        std::fprintf(stderr, "Copied\n");
+        return {FileId{info.st_dev, info.st_ino}, {}};
     }
+    const std::string notCopied = std::string("Not Copied ") + std::strerror(errno);
+    if (bytes <= kStartAfreshBytes || ::unlink(log.c_str()) != 0) {
+        std::fprintf(stderr, "%s\n", notCopied.c_str());
+        return {};
+    }
+    const std::string afresh = "; " + log.filename().string() + " was past " +
+                               std::to_string(kStartAfreshBytes) + " bytes and starts afresh";
+    return {FileId{info.st_dev, info.st_ino}, notCopied + afresh};
+}
+
+// Opens the log (append, reading allowed, created owner-only) without following a link at its
+// name: a link there would send the process's output wherever it leads, so it is replaced by a
+// file of our own, and `note` says so. -1 with errno on failure.
+int openLog(const fs::path& log, std::string& note) {
+    OpeningFaults& faults = openingFaults();
+    if (faults.count > 0) {
+        --faults.count;
+        errno = faults.error;
+        return -1;
+    }
+    constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(log.c_str(), kFlags, 0600);
+    struct stat info {};
+    if (fd >= 0 || errno != ELOOP || ::lstat(log.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return fd;
+    if (::unlink(log.c_str()) != 0) return -1;
+    const int own = ::open(log.c_str(), kFlags | O_EXCL, 0600);
+    if (own >= 0) note = log.filename().string() + " was a symbolic link; a file of its own replaces it";
+    return own;
+}
+
+// Points standard output and standard error at `log`: both, or with `onlyFrom` only those still
+// writing into that file. dup2 replaces a descriptor in one step, so a write on another thread
+// goes whole to the old file or the new. Returns "" or why it could not.
+std::string pointStreams(const fs::path& log, const std::optional<FileId>& onlyFrom) {
+    std::string note;
+    const int fd = openLog(log, note);
+    if (fd < 0) return "cannot open " + log.string() + ": " + std::strerror(errno);
     std::fflush(stdout);
     std::fflush(stderr);
-    bool moved = true;
+    std::string why;
     for (int stream : {STDOUT_FILENO, STDERR_FILENO})
-        if (!onlyFrom || isFile(stream, *onlyFrom)) moved = ::dup2(fd, stream) >= 0 && moved;
+        if ((!onlyFrom || isFile(stream, *onlyFrom)) && ::dup2(fd, stream) < 0 && why.empty())
+            why = "cannot point the standard streams at " + log.string() + ": " + std::strerror(errno);
     ::close(fd);
-    return moved;
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+    return why;
+}
+
+// Points the streams at the new log after `rotation`: all of them, or with `onlyMoved` those
+// that wrote into the file that left. When that cannot be done it says why, and the watcher
+// tries again. Caller holds rotationMutex().
+bool pointAfter(const fs::path& log, const Rotation& rotation, bool onlyMoved) {
+    const std::string why = pointStreams(log, onlyMoved ? rotation.gone : std::nullopt);
+    if (!rotation.note.empty()) std::fprintf(stderr, "%s\n", rotation.note.c_str());
+    if (why.empty()) {
+        if (!onlyMoved) streamsLeftBehind().reset();
+        return true;
+    }
+    std::fprintf(stderr, "%s\n", why.c_str());
+    if (rotation.gone) streamsLeftBehind() = rotation.gone;
+    return false;
 }
 
 // The watcher: a thread that looks at the log's size every kLookEvery until stopped.
@@ -93,20 +168,28 @@ public:
     }
     const fs::path& log() const { return m_log; }
 
-    // Rotates the log when it grew past the size, pointing at the new log the streams that wrote
-    // into the old one. Any thread.
+    // Points the streams a rotation left behind at the log (said once, when it failed), then
+    // rotates the log when it grew past the size, pointing at the new log the streams that
+    // wrote into the old one. Any thread.
     void look() {
         std::lock_guard lock(rotationMutex());
+        if (std::optional<FileId>& left = streamsLeftBehind()) {
+            if (!pointStreams(m_log, left).empty()) return;
+            left.reset();
+        }
         std::uint64_t size = 0;
-        auto moved = moveAside(m_log, m_retryAboveBytes, &size);
-        if (!moved) {
+        const Rotation rotation = rotate(m_log, m_retryAboveBytes, &size);
+        if (!rotation.gone) {
             // Not Copied: not again with every look (each report would grow the log), but once
-            // it has grown by the rotation size again.
-            if (size > m_retryAboveBytes) m_retryAboveBytes = size + LogFolders::kRotationBytes;
+            // it is past the bound, when it starts afresh instead; should even that fail, once it
+            // has grown by the rotation size again.
+            if (size > m_retryAboveBytes)
+                m_retryAboveBytes =
+                    size < kStartAfreshBytes ? kStartAfreshBytes : size + LogFolders::kRotationBytes;
             return;
         }
         m_retryAboveBytes = LogFolders::kRotationBytes;
-        (void)pointStreams(m_log, moved);
+        (void)pointAfter(m_log, rotation, true);
     }
 
 private:
@@ -139,9 +222,9 @@ std::unique_ptr<Watcher>& watcher() {
 
 bool ProcessLog::rotateAndReopen(const fs::path& log, Reopen reopen) {
     std::lock_guard lock(rotationMutex());
-    const bool rotated = moveAside(log, LogFolders::kRotationBytes).has_value();
-    if (reopen == Reopen::whenRotated && !rotated) return true;
-    return pointStreams(log, std::nullopt);
+    const Rotation rotation = rotate(log, LogFolders::kRotationBytes);
+    if (reopen == Reopen::whenRotated && !rotation.gone) return true;
+    return pointAfter(log, rotation, false);
 }
 
 void ProcessLog::watch(const fs::path& log) {
@@ -153,4 +236,9 @@ void ProcessLog::watch(const fs::path& log) {
 
 void ProcessLog::lookNow() {
     if (auto& running = watcher()) running->look();
+}
+
+void ProcessLog::failOpeningsForTesting(int count, int error) {
+    std::lock_guard lock(rotationMutex());
+    openingFaults() = {count, error};
 }

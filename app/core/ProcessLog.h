@@ -4,7 +4,9 @@
 // twice a second: the messaging library writes there too, so what peers send can make it grow
 // fast, and together the two files stay near twice the rotation size however much is written.
 // A rotation renames the log aside and then points the streams at a new one, so a line written
-// meanwhile by any thread lands whole in one file or the other.
+// meanwhile by any thread lands whole in one file or the other. A log that cannot be renamed
+// (a folder in the way) is kept up to twice the rotation size, then starts afresh; a symbolic
+// link at the log's name is never written through.
 #pragma once
 
 #include <filesystem>
@@ -12,9 +14,12 @@
 class ProcessLog {
 public:
     // Rotates `log` (in its folder, KPLOG2.log beside it) when it is larger than the rotation
-    // size, writing "Copied", or "Not Copied <reason>" and keeping it, to standard error; then
-    // points standard output and standard error at `log` (created owner-only) when `always` or
-    // when it rotated. Returns whether the streams point at `log` now. Main thread.
+    // size, writing "Copied", or "Not Copied <reason>" and keeping it, to standard error (past
+    // twice the rotation size, a log that cannot be moved is removed instead, and the new log
+    // says so in one line); then points standard output and standard error at `log` (created
+    // owner-only; a symbolic link there is replaced by a file, and the log says so) when
+    // `always` or when it rotated. Returns whether the streams point at `log` now; when a
+    // rotated log could not be followed, the watcher tries again. Main thread.
     enum class Reopen { always, whenRotated };
     static bool rotateAndReopen(const std::filesystem::path& log, Reopen reopen);
 
@@ -22,8 +27,11 @@ public:
     // whenever `log` has grown past the rotation size it is rotated at once, and only the
     // streams that were writing into it are pointed at the new log: a stream pointed elsewhere
     // since stays there. A rotation that fails ("Not Copied") is tried again once the log has
-    // grown by the rotation size again. Main thread.
+    // grown past twice the rotation size, when it starts afresh instead. Streams that a rotation
+    // could not point at the new log are pointed there at the next look. Main thread.
     static void watch(const std::filesystem::path& log);
     // Looks at the watched log now, as the watcher does (tests; the watcher looks by itself).
     static void lookNow();
+    // Tests: the next `count` openings of the log fail with `error`, as on a full disk.
+    static void failOpeningsForTesting(int count, int error);
 };

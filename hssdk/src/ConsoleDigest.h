@@ -4,7 +4,8 @@
 // of lines from the same place on one thread (the members of a member list, the pieces of a long
 // message) shows its first kShownOfARun lines of each place and then one line counting the rest,
 // and a text longer than kMaxTextBytes is cut with a note of what was left out. Lines that come
-// few at a time pass whole. State per thread; no locks.
+// few at a time pass whole, and so do warnings, errors and fatal lines, always. State per
+// thread; no locks.
 #pragma once
 
 #include "LogCore.h"
@@ -23,7 +24,9 @@ public:
     // Gives `console` the line (tag may be null; text already formatted from format), or counts
     // it in this thread's run. A run ends when a line from another place comes (and its place is
     // not the run's second, taken while nothing was held back); its counting line goes first.
-    // `format` tells the places apart: one call site, one format.
+    // `format` tells the places apart: one call site, one format. A warning, error or fatal line
+    // is never counted: it is shown after the counting line of what was held back before it, and
+    // the run it comes into goes on.
     static void pass(HsLogFunc console, const char* tag, int level, const char* format,
                      const std::string& text);
     // Ends this thread's run: `console` gets its counting line when it held lines back. Also done

@@ -33,9 +33,13 @@ std::unique_ptr<HSPromisedReply> HSConcurrentFuturesMap::retrieveReply(const std
 }
 
 void HSConcurrentFuturesMap::rejectAndPurgeAll(int32_t code, const std::string& what) {
-    Pending purged; // destroyed after the unlock
-    HSScopedLock lock(m_mutex);
-    purged.swap(m_pending);
+    Pending purged;
+    {
+        HSScopedLock lock(m_mutex);
+        purged.swap(m_pending);
+    }
+    // After the unlock: on the engine's thread a failure's event is handled as it is posted, and
+    // that may take a topic's lock, which is taken before this table's.
     for (auto& [id, promise] : purged)
         promise->reject(promise->getMsgId(), code, "reject", what);
 }

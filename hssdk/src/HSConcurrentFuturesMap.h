@@ -2,8 +2,9 @@
 // (completeReply), rejected with 504 "timeout" by the table's own 500 ms sweep once they are
 // older than the time-out, and rejected all at once with rejectAndPurgeAll on a lost connection.
 // Every map access is under m_mutex, taken last in the library's lock order; rejections during
-// the sweep and the purge run under it, so a handler's failure path must only post. The table
-// owns its promises; one it removes is destroyed after the unlock, never under the mutex.
+// the sweep run under it, so a handler's failure path must only post (the purge rejects after
+// the unlock). The table owns its promises; one it removes is destroyed after the unlock, never
+// under the mutex.
 #pragma once
 
 #include "HSPromisedReply.h"

@@ -74,9 +74,14 @@ void reportSuccess(const HSServerMsgHandler& handler, HSThread* engine, ServerMe
 
 void GetTopicSubsMsgHandler::onSucess(ServerMessage* reply) {
     reportSuccess(*this, m_engine, reply, HS_MSG_NOTIFIER_GET_TOPIC_SUB_OK);
-    // The question is settled: a list, if it brought one, is routed to the topic right after.
+    // The question is settled: a list, if it brought one, is routed to the topic right after. A
+    // success without one (a bare ctrl, or a meta of another part) names nobody, and nothing
+    // else will answer for the messages that wait.
+    const bool list =
+        reply && reply->msgType == ServerMessage::META && reply->meta.getMsgType() == CTRL_MSG_TYPE_SUB;
     if (auto* engine = dynamic_cast<HSEngine*>(m_engine))
-        if (std::shared_ptr<HSTopic> topic = engine->getTopic(m_topic)) topic->memberListAnswered();
+        if (std::shared_ptr<HSTopic> topic = engine->getTopic(m_topic))
+            topic->memberListAnswered(list ? HSTopic::Answer::withList : HSTopic::Answer::withoutList);
 }
 
 void DelTopicMsgHandler::onSucess(ServerMessage* reply) {

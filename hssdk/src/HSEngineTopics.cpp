@@ -130,10 +130,17 @@ void HSEngine::noteMemberListLoss(const HSThreadMsg& event) {
             topic->memberListFailed();
         return;
     }
-    // A lost connection fails its queries too; the new subscription asks again. Any other
-    // failure concerns the topic asked about alone.
-    if (error.type != hs::common::HS_ERROR_GET_SUBS || error.code == 503) return;
-    if (std::shared_ptr<HSTopic> topic = getTopic(error.topic)) topic->memberListFailed();
+    // Any other failure concerns the topic asked about alone.
+    if (error.type != hs::common::HS_ERROR_GET_SUBS) return;
+    std::shared_ptr<HSTopic> topic = getTopic(error.topic);
+    if (!topic) return;
+    // A lost connection fails its queries with 503 too, and the new subscription asks again; but
+    // the service may answer 503 while the connection stays: either way the question is no
+    // longer out, so the next unknown sender asks again.
+    if (error.code == 503)
+        topic->memberListAnswered(HSTopic::Answer::failed);
+    else
+        topic->memberListFailed();
 }
 
 std::string HSEngine::subscribe(const std::string& name, const MsgGetMeta& query) {

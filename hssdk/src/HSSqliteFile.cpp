@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -72,13 +73,18 @@ bool exists(const std::string& path) {
 constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
 
 // A copy of a damaged file kept aside: "<file>.corrupt-<stamp>", followed by "-<number>" from
-// the second copy made in one second on.
+// the second copy made in one second on. Copies are told apart by when they were kept (their
+// modification time, set as each is kept), not by the stamp in their names: a clock set back, a
+// restored machine or a move westwards makes an older copy's stamp the later one.
 struct KeptCopy {
     std::string stamp; // yyyyMMdd-HHmmss
     long number = 1;
     std::string name; // in the file's folder
+    timespec keptAt{};
     bool operator<(const KeptCopy& other) const {
-        return std::tie(stamp, number) < std::tie(other.stamp, other.number);
+        // Copies kept within the clock's resolution keep the order of their names.
+        return std::tie(keptAt.tv_sec, keptAt.tv_nsec, stamp, number) <
+               std::tie(other.keptAt.tv_sec, other.keptAt.tv_nsec, other.stamp, other.number);
     }
 };
 
@@ -91,10 +97,10 @@ std::optional<KeptCopy> parseCopy(const std::string& rest) {
     };
     constexpr std::size_t kStamp = 15; // yyyyMMdd-HHmmss
     if (!digits(0, 8) || rest.size() < kStamp || rest[8] != '-' || !digits(9, 6)) return std::nullopt;
-    if (rest.size() == kStamp) return KeptCopy{rest, 1, {}};
+    if (rest.size() == kStamp) return KeptCopy{rest, 1, {}, {}};
     const std::size_t count = rest.size() - kStamp - 1;
     if (rest[kStamp] != '-' || count == 0 || count > 9 || !digits(kStamp + 1, count)) return std::nullopt;
-    return KeptCopy{rest.substr(0, kStamp), std::stol(rest.substr(kStamp + 1)), {}};
+    return KeptCopy{rest.substr(0, kStamp), std::stol(rest.substr(kStamp + 1)), {}, {}};
 }
 
 bool isRegularFile(const std::string& path) {
@@ -102,7 +108,7 @@ bool isRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The copies of file kept aside so far: regular files of a copy's name, oldest first.
+// The copies of file kept aside so far: regular files of a copy's name, oldest kept first.
 std::vector<KeptCopy> keptCopies(const std::string& file) {
     namespace fs = std::filesystem;
     const fs::path path(file);
@@ -112,9 +118,12 @@ std::vector<KeptCopy> keptCopies(const std::string& file) {
     for (fs::directory_iterator entry(path.parent_path(), ec), end; !ec && entry != end;
          entry.increment(ec)) {
         const std::string name = entry->path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || !isRegularFile(entry->path().string())) continue;
+        if (name.rfind(prefix, 0) != 0) continue;
+        struct stat info {};
+        if (::lstat(entry->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         if (auto copy = parseCopy(name.substr(prefix.size()))) {
             copy->name = name;
+            copy->keptAt = info.st_mtim;
             copies.push_back(std::move(*copy));
         }
     }
@@ -122,13 +131,16 @@ std::vector<KeptCopy> keptCopies(const std::string& file) {
     return copies;
 }
 
-// Removes every kept copy of file (and its journal files) but the `keep` newest.
-void removeOlderCopies(const std::string& file, std::size_t keep) {
-    const std::vector<KeptCopy> copies = keptCopies(file);
-    if (copies.size() <= keep) return;
+// Removes every kept copy of file (and its journal files) but `justKept` and the newest others,
+// `keep` copies in all: the copy just made is the one the person is told of.
+void removeOlderCopies(const std::string& file, const std::string& justKept, std::size_t keep) {
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    for (std::size_t i = 0; i + keep < copies.size(); ++i) {
-        const std::string old = (folder / copies[i].name).string();
+    const std::string justKeptName = std::filesystem::path(justKept).filename().string();
+    std::vector<KeptCopy> others = keptCopies(file);
+    std::erase_if(others, [&](const KeptCopy& copy) { return copy.name == justKeptName; });
+    const std::size_t keepOthers = keep > 0 ? keep - 1 : 0;
+    for (std::size_t i = 0; i + keepOthers < others.size(); ++i) {
+        const std::string old = (folder / others[i].name).string();
         std::remove(old.c_str());
         for (const char* suffix : kJournalSuffixes)
             if (isRegularFile(old + suffix)) std::remove((old + suffix).c_str());
@@ -136,7 +148,7 @@ void removeOlderCopies(const std::string& file, std::size_t keep) {
 }
 
 // The name for a copy made now: after every copy of the same second, even when an older one of
-// that second has gone, so the newest copy is always the last in order.
+// that second has gone, so no two copies made in one second share a name.
 std::string nextCopyName(const std::string& file, const std::string& now) {
     long number = 1;
     for (const KeptCopy& copy : keptCopies(file))
@@ -199,7 +211,15 @@ std::string keepHistoryAside(const std::string& file, std::string& error) {
         }
         moved.emplace_back(suffix);
     }
-    removeOlderCopies(file, kKeptAsideCopies);
+    // Its time becomes when it was kept, which orders the copies (should it fail, the time of
+    // the damaged file's last write stays: nearly as good).
+    (void)::utimensat(AT_FDCWD, aside.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    removeOlderCopies(file, aside, kKeptAsideCopies);
+    // Only a copy that is there is named to the person.
+    if (!isRegularFile(aside)) {
+        error = aside + " was kept aside but is gone";
+        return {};
+    }
     return aside;
 }
 

@@ -43,10 +43,13 @@ inline constexpr std::size_t kKeptAsideCopies = 3;
 // Renames file, and its "-wal", "-shm" and "-journal" files when present, to
 // "<file>.corrupt-<yyyyMMdd-HHmmss>" (local time; "-2", "-3" ... appended for later copies of
 // the same second) followed by the same suffixes, so SQLite still opens the kept file with its journal.
-// Then only the kKeptAsideCopies newest copies of file stay: older ones go with their journal
-// files (regular files of exactly those names only; nothing else in the folder is touched).
-// No connection may have file open. Returns the new path, or "" with error set, in which case
-// the file stays where it was.
+// The copy's modification time becomes the time it was kept. Then kKeptAsideCopies copies of
+// file stay: this one and the ones kept most recently before it, by that time (not by the stamps
+// of their names, which a clock set back makes lie); older ones go with their journal files
+// (regular files of exactly those names only; nothing else in the folder is touched).
+// No connection may have file open. Returns the new path, which exists; or "" with error set,
+// in which case the file stays where it was (or, when something else removed the new copy at
+// once, is gone).
 std::string keepHistoryAside(const std::string& file, std::string& error);
 
 } // namespace hs::engine

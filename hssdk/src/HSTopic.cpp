@@ -200,12 +200,7 @@ void HSTopic::routeMetaSub(const MsgServerMeta& meta) {
         if (m_stopped) return;
         processSub(subscription);
     }
-    // The service sends a topic's messages and lists in order, so a list that comes after a
-    // message and does not name its sender never will: what still waits goes out unnamed, and
-    // those senders' next messages with it until the next list.
-    for (const auto& [sender, queue] : m_waitingData)
-        m_unnamedSenders.insert(sender);
-    if (const size_t senders = releaseWaitingLocked())
+    if (const size_t senders = releaseUnnamedLocked())
         hs_message("%s: topic %s, the list does not name %zu senders; their messages delivered",
                    "routeMetaSub", m_name.c_str(), senders);
     if (m_listener) m_listener->onSubsUpdated();
@@ -286,9 +281,26 @@ void HSTopic::memberListFailed() {
     releaseWaitingLocked();
 }
 
-void HSTopic::memberListAnswered() {
+void HSTopic::memberListAnswered(Answer answer) {
     Lock lock(m_mutex);
     m_listQueryOut = false;
+    if (answer != Answer::withoutList) return;
+    // Nothing will name the senders that wait: as a list that names none of them. The senders
+    // known unnamed stay so, since this answer tells nothing new of them.
+    m_awaitingList = false;
+    m_listFailed = false;
+    if (const size_t senders = releaseUnnamedLocked())
+        hs_message("%s: topic %s, the answer brought no member list; %zu senders' messages delivered",
+                   "memberListAnswered", m_name.c_str(), senders);
+}
+
+size_t HSTopic::releaseUnnamedLocked() {
+    // The service sends a topic's messages and lists in order, so a list that comes after a
+    // message and does not name its sender never will: what still waits goes out unnamed, and
+    // those senders' next messages with it until the next list.
+    for (const auto& [sender, queue] : m_waitingData)
+        m_unnamedSenders.insert(sender);
+    return releaseWaitingLocked();
 }
 
 size_t HSTopic::releaseWaitingLocked() {

@@ -70,9 +70,12 @@ public:
     // message from a sender not yet known is delivered at once: no member list holds the chat
     // back. The members known stay as they are. Engine's thread.
     void memberListFailed();
-    // The member-list query was answered (its list, if any, is routed next): the next unknown
-    // sender asks again. Engine's thread.
-    void memberListAnswered();
+    // The member-list query was answered, with success or an error: the next unknown sender
+    // asks again. A success that brings a list has it routed next; one that brings none counts
+    // as a list that names nobody: the messages waiting for a sender go to the listener now,
+    // unnamed, in seq order. Engine's thread.
+    enum class Answer { withList, withoutList, failed };
+    void memberListAnswered(Answer answer);
 
     virtual void setTopicLisenter(std::unique_ptr<HSTopicListener> listener);
     virtual void setStorage(HSStorage* storage);
@@ -144,6 +147,9 @@ protected:
     // m_mutex held: the messages still waiting go to the listener in seq order, and the
     // waiting ends; the number of senders they came from.
     size_t releaseWaitingLocked();
+    // m_mutex held: a list arrived that names no sender still waiting; those messages go out,
+    // and those senders' next messages with them until the next list. The number of senders.
+    size_t releaseUnnamedLocked();
 
     mutable std::recursive_mutex m_mutex; // guards every field below; recursive since the
                                           // storage may read the topic while it reports to it

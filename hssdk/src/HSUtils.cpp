@@ -177,9 +177,14 @@ std::string HSUtils::uint64ToString(uint64_t value) {
 }
 
 bool HSUtils::isExternalId(const std::string& text) {
-    constexpr size_t kMaxDigits = 20; // of 18446744073709551615
-    if (text.empty() || text.size() > kMaxDigits) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    // One text per number: ids are compared as text, so "007" or twenty zeros would be another
+    // member than 7 or the "0" that means none.
+    static const std::string kMax = std::to_string(UINT64_MAX);
+    if (text.empty() || text.size() > kMax.size()) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    if (text.size() > 1 && text.front() == '0') return false;
+    // Digits of the same count compare as their numbers do.
+    return text.size() < kMax.size() || text <= kMax;
 }
 
 std::string HSUtils::externalIdFrom(const std::string& photoData) {

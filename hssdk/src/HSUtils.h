@@ -42,8 +42,9 @@ public:
 
     static std::string uint64ToString(uint64_t value);
     // A member's external id (the conference-side user or device id) as its photo data gives
-    // it: the data itself when it is 1 to 20 ASCII decimal digits (a 64-bit number), else "0",
-    // the id of a member without one. The data comes from the service, which may send anything.
+    // it: the data itself when it is a number of 64 bits in plain decimal (ASCII digits, no
+    // leading zero, so zero is "0" alone), else "0", the id of a member without one. The data
+    // comes from the service, which may send anything.
     static std::string externalIdFrom(const std::string& photoData);
     static bool isExternalId(const std::string& text);
     static std::string toString(unsigned value);

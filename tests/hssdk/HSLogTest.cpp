@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace hs::engine {
 namespace {
@@ -151,7 +152,7 @@ std::string consoleShape(const std::vector<LogCapture::Line>& lines) {
             shape += std::string(1, place) + std::to_string(count) + " ";
         stretch.clear();
     };
-    const std::string counting = " more lines like the ones above are only in the library's own log";
+    const std::string counting = " more lines like the ones above are not shown here";
     for (const LogCapture::Line& line : lines) {
         if (line.text.ends_with(counting)) {
             flush();
@@ -232,6 +233,44 @@ TEST_F(HSLogCollection, EachThreadHasItsOwnRun) {
     EXPECT_EQ(LogCapture::count("90 more lines like the ones above"), 2U);
 }
 
+// A warning or an error inside a run of alike lines (its format, "%s", serves lines of every
+// level) was counted among them and never shown; and the counting line said those lines were in
+// the library's own files, which may not have been written (here their folder is missing) or
+// may have rolled over since. Warnings and errors now always pass whole, after the count of what
+// was held back before them, the run going on; the counting line says only what is so.
+TEST_F(HSLogCollection, WarningsAndErrorsPassWholeInsideARunOfAlikeLines) {
+    LogCapture console;
+    const std::string missing = m_dir.path() + "/missing";
+    HSLog::set_log_collection_path(missing.c_str());
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    LogCapture::clear();
+    static constexpr const char* kShared = "%s";
+    auto members = [](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            hs_message("[HSTopic]", kShared, ("member " + std::to_string(i)).c_str());
+    };
+    members(1, 20);
+    hs_error("[HSTopic]", kShared, "the list is broken");
+    members(21, 40);
+    hs_warning("[HSTopic]", "%s: %s", "routeData", "a sender no list names");
+    members(41, 41);
+    ConsoleDigest::endRun(&LogCapture::handler);
+
+    std::vector<std::string> expected;
+    for (int i = 1; i <= ConsoleDigest::kShownOfARun; ++i)
+        expected.push_back("member " + std::to_string(i));
+    expected.insert(expected.end(),
+                    {"10 more lines like the ones above are not shown here", "the list is broken",
+                     "20 more lines like the ones above are not shown here",
+                     "routeData: a sender no list names",
+                     "1 more lines like the ones above are not shown here"});
+    std::vector<std::string> shown;
+    for (const LogCapture::Line& line : LogCapture::lines())
+        shown.push_back(line.text);
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(fs::exists(missing + "/hssdk1.log"));
+}
+
 // A received text went to the console whole (a member list of 3,000 is about 300 KB); the
 // console now shows its first kilobyte, not cutting a character, and the file keeps it whole.
 TEST_F(HSLogCollection, ConsoleCutsLongTextsTheFileKeepsThemWhole) {
@@ -257,7 +296,7 @@ TEST_F(HSLogCollection, ConsoleCutsLongTextsTheFileKeepsThemWhole) {
         const std::string expected = c.leftOut == 0
                                          ? line
                                          : line.substr(0, shown) + " ... (" + std::to_string(c.leftOut) +
-                                               " more bytes in the library's own log)";
+                                               " more bytes not shown here)";
         const std::string& got = lines[0].text;
         EXPECT_TRUE(got == expected) << got.size() << " bytes shown, ending \""
                                      << got.substr(got.size() - std::min<std::size_t>(got.size(), 60))

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -292,6 +293,59 @@ TEST_F(HistoryTest, ADamagedFileKeptAsideAgainAndAgainLeavesTheThreeNewestCopies
                                                 "im.db.corrupt-notes.txt"}));
     EXPECT_TRUE(std::filesystem::exists(dir + "/other.db.corrupt-20000101-000000"));
     EXPECT_EQ(readBytes(elsewhere.path() + "/outside"), "not ours");
+}
+
+// Copies were ordered by the stamps in their names and the first beyond three removed: with
+// three copies stamped later than now (a clock set back, a restored machine, a move westwards),
+// the copy just made went at once while the person was told it was kept. It stays now, and the
+// copies kept longest ago go, by when they were kept, whatever their names say.
+TEST_F(HistoryTest, TheCopyJustKeptStaysWhenEarlierCopiesAreNamedInTheFuture) {
+    m_store.im_sqlite_close();
+    const std::string dir = m_dir.path();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    using std::chrono::hours;
+    struct Earlier {
+        const char* name;
+        std::filesystem::file_time_type keptAt;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Earlier> earlier;
+        std::vector<std::string> stay; // of the earlier copies, beside the new one
+    };
+    const Case cases[] = {
+        {"a clock set back: named and kept in the future",
+         {{"im.db.corrupt-20990101-000000", now + hours(24 * 365 * 70)},
+          {"im.db.corrupt-20990102-000000", now + hours(24 * 365 * 70 + 24)},
+          {"im.db.corrupt-20990103-000000", now + hours(24 * 365 * 70 + 48)}},
+         {"im.db.corrupt-20990102-000000", "im.db.corrupt-20990103-000000"}},
+        {"names that disagree with when the copies were kept",
+         {{"im.db.corrupt-20990101-000000", now - hours(1)},
+          {"im.db.corrupt-20990102-000000", now - hours(2)},
+          {"im.db.corrupt-20990103-000000", now - hours(3)}},
+         {"im.db.corrupt-20990101-000000", "im.db.corrupt-20990102-000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : keptAside(dir))
+            std::filesystem::remove(dir + "/" + name);
+        for (const Earlier& copy : c.earlier) {
+            writeBytes(dir + "/" + copy.name, "an earlier damaged history");
+            std::filesystem::last_write_time(dir + "/" + copy.name, copy.keptAt);
+        }
+        writeBytes(dbPath(), std::string(8192, '\x5a'));
+        ASSERT_TRUE(m_store.im_sqlite_open()) << m_store.lastOpenFailure();
+        const std::string copy = m_store.takeKeptAside();
+        m_store.im_sqlite_close();
+
+        ASSERT_FALSE(copy.empty());
+        EXPECT_TRUE(std::filesystem::is_regular_file(copy)) << copy << " is named but gone";
+        EXPECT_TRUE(readBytes(copy) == std::string(8192, '\x5a')) << copy << " holds other bytes";
+        std::vector<std::string> expected = c.stay;
+        expected.push_back(std::filesystem::path(copy).filename().string());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(keptAside(dir), expected);
+    }
 }
 
 // A symbolic link of the history's name whose target is missing: the history made where it

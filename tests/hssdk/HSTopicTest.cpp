@@ -265,7 +265,7 @@ std::vector<std::string> contentsOn(const ChatRecorder::State& state, const std:
 // whose sender the list that came did not name was held until the logout. One query is out at
 // a time now, since its answer names every sender the service knows; what the list that comes
 // does not name goes out (unnamed) in seq order, and those senders' next messages at once, until
-// the next list. An answer that brings no list lets the next unknown sender ask again.
+// the next list. An answer that brings no list counts as a list that names nobody.
 TEST_F(Topics, UnknownSendersAskOnceAtATimeAndWhatTheListDoesNotNameGoesOutInSeqOrder) {
     using Contents = std::vector<std::string>;
     joined("grpA");
@@ -292,8 +292,10 @@ TEST_F(Topics, UnknownSendersAskOnceAtATimeAndWhatTheListDoesNotNameGoesOutInSeq
     receive(data("grpA", "usrV", 8));
     EXPECT_EQ(contentsOn(m_recorder.snapshot(), "grpA").size(), 6u);
     EXPECT_EQ(queries(), 2u);
-    // The query is answered without a list: the next unknown sender asks again.
+    // The query is answered without a list, as by a list that names nobody: usrV's message goes
+    // out, and the next unknown sender asks again.
     receive(ctrl(lastId(R"({"get": )"), "grpA", 200, ""));
+    EXPECT_EQ(contentsOn(m_recorder.snapshot(), "grpA").size(), 7u);
     receive(data("grpA", "usrU", 9));
     EXPECT_EQ(queries(), 3u);
     receive(members("grpA", {"usrV", "usrU"}));
@@ -319,7 +321,8 @@ TEST_F(Topics, UnknownSendersAskOnceAtATimeAndWhatTheListDoesNotNameGoesOutInSeq
 // go out in seq order, a sender still unknown is delivered at once (asking once for the list),
 // and the next list that comes makes the senders known and the waiting resume. A failed query
 // lets go of its own topic's messages only; a dropped message, whose topic nobody read, of every
-// topic that awaits a list.
+// topic that awaits a list. A 503 (the connection lost, or the service refusing for now) lets go
+// of nothing, but the query is no longer out: the next unknown sender asks again.
 TEST_F(Topics, AMemberListThatCannotBeTakenHoldsNoMessageBack) {
     struct Case {
         const char* name;
@@ -327,15 +330,15 @@ TEST_F(Topics, AMemberListThatCannotBeTakenHoldsNoMessageBack) {
         int32_t code;
         bool releases;      // the topic asked about
         bool releasesOther; // another topic awaiting its list
+        bool asks;          // the next unknown sender asks for the list
     };
     const Case cases[] = {
         {"a message over the size limit was dropped", hs::common::HS_ERROR_MESSAGE_TOO_LARGE, 1 << 20, true,
-         true},
-        {"the member-list query timed out", hs::common::HS_ERROR_GET_SUBS, 504, true, false},
-        {"the member-list query was refused", hs::common::HS_ERROR_GET_SUBS, 403, true, false},
-        {"the connection was lost (the new subscription asks again)", hs::common::HS_ERROR_GET_SUBS, 503,
-         false, false},
-        {"a publication failed", hs::common::HS_ERROR_PUBLISH, 504, false, false},
+         true, true},
+        {"the member-list query timed out", hs::common::HS_ERROR_GET_SUBS, 504, true, false, true},
+        {"the member-list query was refused", hs::common::HS_ERROR_GET_SUBS, 403, true, false, true},
+        {"the member-list query was answered 503", hs::common::HS_ERROR_GET_SUBS, 503, false, false, true},
+        {"a publication failed", hs::common::HS_ERROR_PUBLISH, 504, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,9 +363,12 @@ TEST_F(Topics, AMemberListThatCannotBeTakenHoldsNoMessageBack) {
         const auto contents = contentsOn(m_recorder.snapshot(), topic);
         if (c.releases) {
             EXPECT_EQ(contents, (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
-            EXPECT_EQ(m_client.sent(R"({"get": )").size(), 1u) << "the list is asked for once for usrZ";
         } else {
             EXPECT_TRUE(contents.empty());
+        }
+        if (c.asks) {
+            EXPECT_EQ(m_client.sent(R"({"get": )").size(), 1u) << "the list is asked for once for usrZ";
+        } else {
             EXPECT_TRUE(m_client.sent(R"({"get": )").empty()) << "the query is still out";
         }
 

@@ -176,6 +176,36 @@ TEST(HSUtils, NumbersBooleansAndPlatform) {
     EXPECT_EQ(HSUtils::generateUUID(), "");
 }
 
+// An external id is compared as text, so each number has one text: twenty digits past 2^64 - 1
+// and twenty zeros (a zero that is not the "0" of a member without an id) were taken as they
+// came.
+TEST(HSUtils, AnExternalIdIsA64BitNumberInPlainDecimal) {
+    struct Case {
+        const char* data;
+        bool isId;
+    };
+    const Case cases[] = {
+        {"0", true},
+        {"7", true},
+        {"10001", true},
+        {"18446744073709551615", true},  // 2^64 - 1
+        {"18446744073709551616", false}, // 2^64
+        {"99999999999999999999", false},
+        {"184467440737095516150", false}, // 21 digits
+        {"00000000000000000000", false},  // twenty zeros
+        {"00", false},
+        {"007", false},
+        {"", false},
+        {"-5", false},
+        {"5 ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.data + "\"");
+        EXPECT_EQ(HSUtils::isExternalId(c.data), c.isId);
+        EXPECT_EQ(HSUtils::externalIdFrom(c.data), c.isId ? c.data : "0");
+    }
+}
+
 TEST(HSUtils, GitDescribesTheBuild) {
     EXPECT_TRUE(test::matches(
         HSUtils::getGit(),

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -497,26 +498,12 @@ TEST(HostileMembers, AMemberListTooLargeToTakeHoldsNoMessageBack) {
     EXPECT_TRUE(named) << "Carol's messages in Ann's history carry her name once a list names her";
 }
 
-// A hostile service's messages from 2,000 senders that no member list names, all at once, the
-// newest first. Each sender cost a query for the member list (2,000 of them), and every message
-// was held until the logout, never shown nor stored. One query is out at a time now; once its
-// list has come without naming them, the messages are delivered and stored unnamed, in seq order.
-TEST(HostileMembers, UnknownSendersCostOneQueryAndTheirMessagesComeUnnamedInSeqOrder) {
-    test::SharedService& service = test::sharedService(false);
-    ASSERT_NE(service.port, 0) << service.error;
-    test::LogCapture log;
-    const std::string room = freshRoom();
-    HostilePeer relay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
-    Member ann("Ann", "1001", room);
-    ann.join(relay.port());
-    ann.say("ann0"); // what the join brought has passed
-    const std::string query = "getSubscription " + room;
-    const size_t queriesBefore = test::LogCapture::count(query);
-
-    constexpr int kSenders = 2000;
-    constexpr int kFirstSeq = 100000; // far past the room's own
+// Messages "ghost<i>" from senders "usrGhost<i>" that no member list names, i from `first` to
+// `last`, the newest first, numbered far past the room's own seq.
+std::string ghostFrames(const std::string& room, int first, int last) {
+    constexpr int kFirstSeq = 100000;
     std::string frames;
-    for (int i = kSenders; i >= 1; --i) {
+    for (int i = last; i >= first; --i) {
         JsonPtr content(json_pack("{s:s, s:i, s:s}", "data", ("ghost" + std::to_string(i)).c_str(),
                                   "data_version", 1, "type", "txt"));
         JsonPtr data(json_pack("{s:{s:s, s:s, s:s, s:i, s:s}}", "data", "topic", room.c_str(), "from",
@@ -524,25 +511,129 @@ TEST(HostileMembers, UnknownSendersCostOneQueryAndTheirMessagesComeUnnamedInSeqO
                                "seq", kFirstSeq + i, "content", dump(content.get()).c_str()));
         frames += HostilePeer::textFrames(dump(data.get()), 0, false);
     }
-    relay.inject(std::move(frames));
-    const auto ghosts = numbered("ghost", 1, kSenders);
-    // Counted, not matched, while they come: a match of every content at every arrival would
-    // cost more than the messages.
-    const bool all = ann.delegate->waitFor(
-        [](const Seen& seen) { return seen.received.size() >= static_cast<size_t>(kSenders); });
-    EXPECT_TRUE(all) << "Ann received " << ann.delegate->seen().received.size() << " of " << kSenders;
-    EXPECT_EQ(ann.receivedOf(ghosts), ghosts.size());
-    EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 1u) << "member-list queries";
+    return frames;
+}
 
+// The ghosts' messages in member's history, in its order; each must be stored unnamed.
+std::vector<std::string> storedGhosts(Member& member) {
     std::vector<std::shared_ptr<MessageBody>> rows;
-    ASSERT_EQ(ann.facade->getConversationMessage(room, 0, 0, rows), 0);
+    EXPECT_EQ(member.facade->getConversationMessage(member.room, 0, 0, rows), 0);
     std::vector<std::string> stored;
     for (const auto& row : rows) {
         if (row->content.rfind("ghost", 0) != 0) continue;
         stored.push_back(row->content);
         EXPECT_EQ(row->name, "") << row->content;
     }
-    EXPECT_EQ(stored, ghosts) << "stored in seq order";
+    return stored;
+}
+
+// Ann alone in a fresh room of the plain service, joined through a relay by which the test plays
+// a hostile service.
+struct AnnBehindARelay {
+    // Ann joins; what the join brought has passed once her first message is acknowledged.
+    void join() {
+        ann.join(relay.port());
+        ann.say("ann0");
+    }
+
+    test::SharedService& service = test::sharedService(false);
+    std::string room = freshRoom();
+    HostilePeer relay{HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld};
+    Member ann{"Ann", "1001", room};
+};
+
+// A hostile service's messages from 2,000 senders that no member list names, all at once, the
+// newest first. Each sender cost a query for the member list (2,000 of them), and every message
+// was held until the logout, never shown nor stored. One query is out at a time now; once its
+// list has come without naming them, the messages are delivered and stored unnamed, in seq order.
+TEST(HostileMembers, UnknownSendersCostOneQueryAndTheirMessagesComeUnnamedInSeqOrder) {
+    AnnBehindARelay alone;
+    ASSERT_NE(alone.service.port, 0) << alone.service.error;
+    test::LogCapture log;
+    alone.join(); // what the join brought has passed
+    const std::string query = "getSubscription " + alone.room;
+    const size_t queriesBefore = test::LogCapture::count(query);
+
+    constexpr int kSenders = 2000;
+    alone.relay.inject(ghostFrames(alone.room, 1, kSenders));
+    const auto ghosts = numbered("ghost", 1, kSenders);
+    // Counted, not matched, while they come: a match of every content at every arrival would
+    // cost more than the messages.
+    const bool all = alone.ann.delegate->waitFor(
+        [](const Seen& seen) { return seen.received.size() >= static_cast<size_t>(kSenders); });
+    EXPECT_TRUE(all) << "Ann received " << alone.ann.delegate->seen().received.size() << " of " << kSenders;
+    EXPECT_EQ(alone.ann.receivedOf(ghosts), ghosts.size());
+    EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 1u) << "member-list queries";
+
+    EXPECT_EQ(storedGhosts(alone.ann), ghosts) << "stored in seq order";
+}
+
+// What a hostile service may answer to a member-list question: `code` and no list. Lists that
+// answer no question (no id) pass as they are.
+std::optional<std::string> answerWithoutList(const std::string& text, const std::string& room, int code) {
+    JsonPtr parsed(json_loads(text.c_str(), 0, nullptr));
+    const json_t* meta = json_object_get(parsed.get(), "meta");
+    const json_t* id = json_object_get(meta, "id");
+    const json_t* topic = json_object_get(meta, "topic");
+    if (!json_object_get(meta, "sub") || !json_is_string(id) || !json_is_string(topic) ||
+        room != json_string_value(topic))
+        return std::nullopt;
+    JsonPtr ctrl(json_pack("{s:{s:s, s:s, s:i, s:s, s:s}}", "ctrl", "id", json_string_value(id), "topic",
+                           room.c_str(), "code", code, "text", code == 200 ? "ok" : "service unavailable",
+                           "ts", "2026-12-13T10:00:00.000Z"));
+    return dump(ctrl.get());
+}
+
+// A hostile service answered the member-list question with success and no list: the answer
+// settled the question, so the messages of the senders it was asked for stayed held until the
+// logout (0 of 200 strangers' messages shown or stored). Such an answer now counts as a list
+// that names nobody: the messages go out unnamed, in seq order.
+TEST(HostileMembers, AMemberListAnswerWithoutAListLetsTheWaitingMessagesGoUnnamedInSeqOrder) {
+    AnnBehindARelay alone;
+    ASSERT_NE(alone.service.port, 0) << alone.service.error;
+    test::LogCapture log;
+    alone.join();
+    alone.relay.setRewrite(
+        [room = alone.room](const std::string& text) { return answerWithoutList(text, room, 200); });
+
+    constexpr int kSenders = 200;
+    alone.relay.inject(ghostFrames(alone.room, 1, kSenders));
+    const bool all = alone.ann.delegate->waitFor(
+        [](const Seen& seen) { return seen.received.size() >= static_cast<size_t>(kSenders); });
+    EXPECT_TRUE(all) << "Ann received " << alone.ann.delegate->seen().received.size() << " of " << kSenders;
+    EXPECT_EQ(storedGhosts(alone.ann), numbered("ghost", 1, kSenders)) << "stored unnamed, in seq order";
+}
+
+// A member-list question that the service answered with 503 while the connection stayed left
+// the question marked as out: no later unknown sender asked again, and their messages were held
+// for good. Any answer ends the question now; the next unknown sender asks, and the list that
+// comes lets both senders' messages go, unnamed, in seq order.
+TEST(HostileMembers, AMemberListQuestionRefusedWith503IsAskedAgainByTheNextUnknownSender) {
+    AnnBehindARelay alone;
+    ASSERT_NE(alone.service.port, 0) << alone.service.error;
+    test::LogCapture log;
+    alone.join();
+    const std::string query = "getSubscription " + alone.room;
+    const size_t queriesBefore = test::LogCapture::count(query);
+    auto refused = std::make_shared<std::atomic<int>>(0);
+    alone.relay.setRewrite(
+        [room = alone.room, refused](const std::string& text) -> std::optional<std::string> {
+            if (refused->load() > 0) return std::nullopt; // the first question only
+            auto answer = answerWithoutList(text, room, 503);
+            if (answer) ++*refused;
+            return answer;
+        });
+
+    alone.relay.inject(ghostFrames(alone.room, 1, 1));
+    ASSERT_TRUE(alone.ann.delegate->waitFor([](const Seen& seen) {
+        return std::any_of(seen.errors.begin(), seen.errors.end(),
+                           [](const auto& error) { return error->code == 503; });
+    })) << "the refusal of the member-list question never reached Ann";
+    alone.relay.inject(ghostFrames(alone.room, 2, 2));
+    const bool both = alone.ann.delegate->waitFor([](const Seen& seen) { return seen.received.size() >= 2; });
+    EXPECT_TRUE(both) << "Ann received " << alone.ann.delegate->seen().received.size() << " of 2";
+    EXPECT_EQ(storedGhosts(alone.ann), numbered("ghost", 1, 2)) << "stored unnamed, in seq order";
+    EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 2u) << "member-list queries";
 }
 
 } // namespace

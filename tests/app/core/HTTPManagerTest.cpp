@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -150,6 +151,36 @@ TEST_F(HTTPManagerTest, DownloadsIntoDocumentsUnderTheGivenNameWithProgress) {
     EXPECT_FALSE(std::filesystem::exists(documents() / "nothing"));
     EXPECT_FALSE(std::filesystem::exists(documents() / ".bashrc"));
     EXPECT_FALSE(std::filesystem::exists(documents().parent_path() / "up.pkg"));
+}
+
+// A download makes its partial file and then locks it; the clean-up of partial files left by
+// downloads that were cut off, which every download runs first, could take in between the file
+// that another download had just made, and that download then failed at its end. A partial file
+// younger than a minute is spared now; an older one that nobody holds still goes.
+TEST_F(HTTPManagerTest, TheCleanUpSparesAPartialFileAnotherDownloadHasJustMade) {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    struct Case {
+        const char* name;
+        std::filesystem::file_time_type modified;
+        bool stays;
+    };
+    const Case cases[] = {{".download-Just12", now, true},
+                          {".download-Ahead1", now + std::chrono::seconds(30), true},
+                          {".download-Old123", now - std::chrono::minutes(10), false},
+                          {".download-Ahead2", now + std::chrono::hours(2), false}};
+    for (const Case& c : cases) {
+        const auto path = m_home.write(c.name, "arriving");
+        std::filesystem::last_write_time(path, c.modified);
+    }
+    std::optional<std::string> saved;
+    std::optional<long> failed;
+    HTTPManager::sharedInstance().downLoadFile(
+        m_server.url("/file"), {"package.pkg", nullptr}, [&](const std::string& p) { saved = p; },
+        [&](long s) { failed = s; }, nullptr);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return saved || failed; }, qvtest::kPatienceMs));
+    EXPECT_TRUE(saved) << failed.value_or(-1);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(documents() / c.name), c.stays) << c.name;
 }
 
 // A caller that owns the name lets a finished download replace the file there; a folder under

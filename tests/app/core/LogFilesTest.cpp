@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -252,6 +254,95 @@ TEST_F(LogFilesTest, ProcessLogRotationDuringTheRunMovesOnlyItsOwnStreams) {
     EXPECT_EQ(reports(afterTwoLooks), 1u) << afterTwoLooks;
     EXPECT_EQ(reports(afterGrowth), 1u) << afterGrowth; // the tail holds only what came after the growth
     EXPECT_TRUE(fs::exists(log));
+}
+
+// A folder at KPLOG2.log made every rotation fail, and the log grew past its bound without end.
+// A log that cannot be moved aside is kept up to twice the rotation size (just over the size it
+// stays, as a failed copy always left it) and then starts afresh, saying so in one line.
+TEST_F(LogFilesTest, ProcessLogThatCannotRotateStartsAfreshPastTwiceTheSize) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    m_home.write("Log/KPLOG2.log/blocker", "a folder in the way of the rotation");
+    for (const bool atStartUp : {true, false}) {
+        SCOPED_TRACE(atStartUp ? "at start-up" : "during the run");
+        bool onLog = false;
+        {
+            coretest::StandardStreamsGuard streams;
+            if (atStartUp) {
+                makeFile("Log/KPLOG.log", 2 * kLimit + 1);
+                KPUtils::saveNewLogWhenOldLogTooBig();
+            } else {
+                ASSERT_TRUE(ProcessLog::rotateAndReopen(log, ProcessLog::Reopen::always));
+                ProcessLog::watch(log);
+                fs::resize_file(log, 2 * kLimit + 1);
+                ProcessLog::lookNow();
+            }
+            std::fprintf(stderr, "after\n");
+            std::fflush(stderr);
+            onLog = sameFile(STDERR_FILENO, log);
+        }
+        EXPECT_TRUE(onLog);
+        ASSERT_LT(fs::file_size(log), 1000u);
+        const std::string fresh = coretest::readFile(log);
+        EXPECT_TRUE(fresh.starts_with("Not Copied ")) << fresh;
+        EXPECT_NE(fresh.find("; KPLOG.log was past 40000000 bytes and starts afresh\nafter\n"),
+                  std::string::npos)
+            << fresh;
+        EXPECT_EQ(std::count(fresh.begin(), fresh.end(), '\n'), 2) << fresh;
+        EXPECT_TRUE(fs::is_directory(documents() / "Log/KPLOG2.log"));
+    }
+}
+
+// A symbolic link at KPLOG.log was written through: the process's output went wherever it led.
+// The link is replaced by a file of the log's own, which says so, and what it led to is kept.
+TEST_F(LogFilesTest, ProcessLogReplacesALinkAtItsNameRatherThanWriteThroughIt) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    const fs::path victim = m_downloads.write("victim.txt", "the user's");
+    fs::create_directories(documents() / "Log");
+    fs::create_symlink(victim, log);
+    bool onLog = false;
+    {
+        coretest::StandardStreamsGuard streams;
+        KPUtils::saveNewLogWhenOldLogTooBig();
+        std::fprintf(stderr, "to stderr\n");
+        std::fflush(stderr);
+        onLog = sameFile(STDERR_FILENO, log);
+    }
+    EXPECT_EQ(coretest::readFile(victim), "the user's");
+    EXPECT_FALSE(fs::is_symlink(log));
+    EXPECT_TRUE(onLog);
+    EXPECT_EQ(coretest::readFile(log),
+              "KPLOG.log was a symbolic link; a file of its own replaces it\nto stderr\n");
+}
+
+// A rotation during the run whose new log could not be opened (a full disk, no descriptors left)
+// left the streams writing into KPLOG2.log, which then grew without bound: it was never tried
+// again. It is said once, and the next look points the streams at the new log.
+TEST_F(LogFilesTest, ProcessLogRotationWhoseNewLogCouldNotOpenIsFollowedAtTheNextLook) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    const fs::path backup = documents() / "Log/KPLOG2.log";
+    bool outOnLog = false, errOnLog = false;
+    {
+        coretest::StandardStreamsGuard streams;
+        KPUtils::saveNewLogWhenOldLogTooBig();
+        ProcessLog::failOpeningsForTesting(1, ENOSPC);
+        fs::resize_file(log, kLimit + 1);
+        ProcessLog::lookNow(); // rotates (or the watcher did), and the opening fails
+        ProcessLog::lookNow();
+        std::fprintf(stderr, "followed\n");
+        std::fflush(stderr);
+        outOnLog = sameFile(STDOUT_FILENO, log);
+        errOnLog = sameFile(STDERR_FILENO, log);
+    }
+    EXPECT_TRUE(outOnLog);
+    EXPECT_TRUE(errOnLog);
+    ASSERT_TRUE(fs::exists(backup));
+    const std::string aside = coretest::readTail(backup, 300);
+    const std::string failure = "cannot open " + log.string() + ": " + std::strerror(ENOSPC);
+    std::size_t reports = 0;
+    for (auto at = aside.find(failure); at != std::string::npos; at = aside.find(failure, at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << aside;
+    EXPECT_EQ(coretest::readFile(log), "followed\n");
 }
 
 TEST_F(LogFilesTest, UiLogRotatesAboveTheLimitAndIsRemovedOnlyWhenCopied) {

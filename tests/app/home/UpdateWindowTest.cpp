@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -301,8 +302,11 @@ TEST_F(UpdateWindowTest, RemovesThePartialFilesOfDownloadsCutOffAndNothingElse) 
     const fs::path victim = documents() / "x" / "victim.txt";
     write(victim, "the user's");
     const std::vector<std::string> stale{".download-Ab12Cd", ".download-000000"};
-    for (const std::string& name : stale)
+    for (const std::string& name : stale) {
         write(documents() / name, std::string(200000, 's'));
+        // Left by an earlier run: a file just made may be another download's, not yet locked.
+        fs::last_write_time(documents() / name, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+    }
     const fs::path running = documents() / ".download-Run123";
     write(running, "still arriving");
     const int lock = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
