@@ -114,9 +114,9 @@ TEST_F(MemberLists, AListIsStoredThroughItsIndexesAndAPresenceChangeTouchesOneRo
 }
 
 // Renames reach the owner, in order, and every stored message of the member, also the messages
-// stored before the member was known (with no name): one statement for one member, one pass over
-// the messages for many. A member off line names nothing, and a new member leaves the names the
-// messages of its external id were stored with.
+// stored before the member was known (with no name), in one pass over the messages. A member off
+// line names nothing, and a new member leaves the names the messages of its external id were
+// stored with.
 TEST_F(MemberLists, RenamesReachTheOwnerAndTheMembersMessages) {
     struct Sent {
         const char* from;
