@@ -156,38 +156,29 @@ TEST_F(HistoryTest, AnExternalIdNamesOnlyTheRowsItsAccountsVouchFor) {
     const HSGroupMemberInfo mallory{"", "Mallory", "usrMal", "1001", "", 1}; // gives the user's id
     const HSGroupMemberInfo eve{"", "Eve", "usrEve", "2002", "", 1};         // gives Ann's
     const HSGroupMemberInfo gina{"", "Gina", "usrGina", "3003", "", 1};      // Gone, back
-    enum class Way { list, reversedList, oneByOne };
     struct Case {
         const char* what;
-        Way way;
+        MemberWrites way;
+        bool reversed; // the list in the other order
         bool userOnline;
         std::map<std::string, std::string> names;    // by text: the name the row shows after
         std::map<std::string, std::string> newNames; // by sender: the name a new message takes
     };
+    // With the user online: every row keeps or takes the name of its own account's member, the
+    // user's earlier account's the user's, and Gone's that of Gina, its new account.
+    const std::map<std::string, std::string> named{
+        {"mine", "Me"}, {"mine before", "Me"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}};
+    const std::map<std::string, std::string> newNamed{
+        {"usrMe", "Me"}, {"usrMal", "Mallory"}, {"usrAnn", "Ann"}, {"usrEve", "Eve"}, {"usrGone", "Gina"}};
     const Case cases[] = {
-        {"a member list",
-         Way::list,
-         true,
-         {{"mine", "Me"}, {"mine before", "Me"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}},
-         {{"usrMe", "Me"}, {"usrMal", "Mallory"}, {"usrAnn", "Ann"}, {"usrEve", "Eve"}, {"usrGone", "Gina"}}},
-        {"the list the other way round",
-         Way::reversedList,
-         true,
-         {{"mine", "Me"}, {"mine before", "Me"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}},
-         {{"usrMe", "Me"}, {"usrMal", "Mallory"}, {"usrAnn", "Ann"}, {"usrEve", "Eve"}, {"usrGone", "Gina"}}},
-        {"members stored one by one",
-         Way::oneByOne,
-         true,
-         {{"mine", "Me"}, {"mine before", "Me"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}},
-         {{"usrMe", "Me"}, {"usrMal", "Mallory"}, {"usrAnn", "Ann"}, {"usrEve", "Eve"}, {"usrGone", "Gina"}}},
+        {"a member list", MemberWrites::asAList, false, true, named, newNamed},
+        {"the list the other way round", MemberWrites::asAList, true, true, named, newNamed},
+        {"members stored one by one", MemberWrites::oneByOne, false, true, named, newNamed},
         {"the user gone, the poser the only one with the user's id",
-         Way::list,
+         MemberWrites::asAList,
          false,
-         {{"mine", "Me"},
-          {"mine before", "Me before"},
-          {"ann's", "Ann"},
-          {"eve's", "Eve"},
-          {"gone's", "Gina"}},
+         false,
+         {{"mine", "Me"}, {"mine before", "Me before"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}},
          {{"usrMe", ""}, {"usrMal", "Mallory"}, {"usrGone", "Gina"}}},
     };
     int conversation = 0;
@@ -207,20 +198,13 @@ TEST_F(HistoryTest, AnExternalIdNamesOnlyTheRowsItsAccountsVouchFor) {
         if (!c.userOnline) known[0].online = 0;
         std::vector<HSGroupMemberInfo> now{me, ann, mallory, eve, gina};
         if (!c.userOnline) now[0].online = 0;
-        if (c.way == Way::reversedList) std::reverse(now.begin(), now.end());
+        if (c.reversed) std::reverse(now.begin(), now.end());
         for (auto* list : {&known, &now})
             for (HSGroupMemberInfo& member : *list)
                 member.groupId = group;
         // Twice: a member stored before renames; the first list stores the newcomers.
-        for (const auto& list : {known, now, now}) {
-            if (c.way == Way::oneByOne) {
-                for (const HSGroupMemberInfo& member : list)
-                    m_store.im_insert_member(member);
-            } else {
-                ASSERT_EQ(m_store.im_queue_member_list(list), HS_SQLITE_OK);
-                m_store.im_flush_member_lists();
-            }
-        }
+        for (const auto& list : {known, now, now})
+            storeMembers(list, c.way);
         std::vector<HSMessageBody> page;
         ASSERT_EQ(m_store.im_get_request_grp_msg(group, 0, 0, page), HS_SQLITE_OK);
         std::map<std::string, std::string> names;
