@@ -469,6 +469,12 @@ std::string HSSqlite::storeMemberListsLocked(const std::string& conversation, co
 std::string HSSqlite::renameMessagesLocked(const std::string& table,
                                            const std::vector<MemberNaming>& members) {
     if (members.empty()) return {};
+    {
+        // No messages yet (a meeting's first lists, a presence change before anyone spoke):
+        // nothing to rename, and no need to learn who is online.
+        SqliteStatement any(m_statements, m_db.get(), "SELECT 1 FROM " + quoteIdentifier(table) + " LIMIT 1;");
+        if (!any.ok() || any.step() != SQLITE_ROW) return {};
+    }
     // Who is online now, and who claims each external id: the first online member with it,
     // and whether another claims it too.
     struct Claim {
