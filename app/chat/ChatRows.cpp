@@ -22,12 +22,20 @@ constexpr double kRowChrome = 85;
 constexpr std::size_t kEmojiUnits = 2;
 
 RowSource sourceOf(const MessageBody& body) {
-    return {body.uuId, body.groupId, body.seq,          body.content, body.from,
-            body.time, body.type,    body.externalInfo, body.name,    body.receiveName};
+    return {body.uuId, body.groupId,      body.seq,  body.content,     body.from,         body.time,
+            body.type, body.externalInfo, body.name, body.receiveName, body.senderAccount};
+}
+
+// Whether the message's external id may say it is the user's: any member can give itself the
+// user's id, so only a message from one of the accounts this home signed in with, or one stored
+// before the library kept them, whose external id is all there is to tell.
+bool vouchedOwn(const MessageBody& body) {
+    return body.senderAccount != MessageBody::kOtherAccount;
 }
 
 // One row: time label, own side by the external id (the user id signed in, the device id as a
-// guest), and the header name (the receiver of an own private message, else the sender).
+// guest) of a message from the user's own accounts, and the header name (the receiver of an own
+// private message, else the sender).
 std::shared_ptr<MessageModel> rowFrom(MessageBody& body, const Identity& identity) {
     body.time = KPUtils::userVisibleDateTimeStringForRFC3339DateTimeString(body.time);
     auto row = MessageModel::messageModelWithDict(pf::Dictionary{
@@ -38,14 +46,14 @@ std::shared_ptr<MessageModel> rowFrom(MessageBody& body, const Identity& identit
         {"time", body.time},
         {"type", MessageModel::kOwn},
     });
-    const bool ownPrivate =
-        body.type == MessageBody::kPrivate &&
-        (identity.isLogin ? body.externalInfo == identity.userId : body.from == identity.messagingId);
+    const bool ownPrivate = body.type == MessageBody::kPrivate &&
+                            (identity.isLogin ? body.externalInfo == identity.userId && vouchedOwn(body)
+                                              : body.from == identity.messagingId);
     row->name = ownPrivate ? body.receiveName : body.name;
     row->imagUrl = "";
     row->msgType = body.type;
     const std::string& ownId = identity.isLogin ? identity.userId : identity.deviceId;
-    row->type = body.externalInfo == ownId ? MessageModel::kOwn : MessageModel::kOthers;
+    row->type = body.externalInfo == ownId && vouchedOwn(body) ? MessageModel::kOwn : MessageModel::kOthers;
     return row;
 }
 

@@ -28,8 +28,8 @@ struct Identity {
 };
 
 // One row per stored message, in order: time label, own side by the external id (the user id
-// signed in, the device id as a guest), and the header name (the receiver of an own private
-// message, else the sender).
+// signed in, the device id as a guest) unless the message came from an account that is not the
+// home's own, and the header name (the receiver of an own private message, else the sender).
 std::vector<std::shared_ptr<MessageModel>> rowsFrom(const std::vector<std::shared_ptr<MessageBody>>& bodies,
                                                     const Identity& identity);
 
@@ -45,6 +45,7 @@ struct RowSource {
     std::string externalInfo;
     std::string name;
     std::string receiveName;
+    std::uint64_t senderAccount = MessageBody::kAccountUnknown;
 
     bool operator==(const RowSource&) const = default;
 };

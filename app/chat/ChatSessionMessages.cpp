@@ -123,5 +123,6 @@ MessageBody ChatSessionMessages::sentMessage(const std::string& conversation, co
     message.name = ownName;
     // The id the person signed in to the chat with, as the history records its own messages.
     message.externalInfo = identity.isLogin ? identity.userId : identity.deviceId;
+    message.senderAccount = MessageBody::kOwnAccount;
     return message;
 }

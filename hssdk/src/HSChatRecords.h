@@ -18,6 +18,13 @@ enum _HS_MESSAGE_STATUS : int32_t {
     HS_MESSAGE_STATUS_SENDING = 2,
     HS_MESSAGE_STATUS_FAILED = 3,
 };
+// Whose messaging account a message came from, as the service vouches for its sender; never
+// stored in the message table, told by the history's record of the accounts it signed in with.
+enum _HS_SENDER_ACCOUNT : int32_t {
+    HS_SENDER_ACCOUNT_UNKNOWN = 0, // stored before the history kept that record
+    HS_SENDER_ACCOUNT_OWN = 1,     // an account this history's user signed in with
+    HS_SENDER_ACCOUNT_OTHER = 2,
+};
 
 struct HSMessageBody {
     int32_t num = 0;     // 1-based row in the conversation's history; 0 when not stored
@@ -34,6 +41,7 @@ struct HSMessageBody {
     std::string msgId;    // id of the publish request; "0" until known
     int32_t category = 0; // _HS_MESSAGE_CATEGORY
     std::string external_info;
+    int32_t senderAccount = HS_SENDER_ACCOUNT_UNKNOWN; // _HS_SENDER_ACCOUNT; set by reads and receipts
 };
 
 struct HSGroupMemberInfo {

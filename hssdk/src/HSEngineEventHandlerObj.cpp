@@ -40,6 +40,7 @@ std::shared_ptr<MessageBody> HSEngineEventHandlerObj::makeMessage(const HSMessag
     model->receiveName = message.receiveName;
     model->name = message.name;
     model->externalInfo = message.external_info;
+    model->senderAccount = static_cast<uint64_t>(message.senderAccount);
     return model;
 }
 

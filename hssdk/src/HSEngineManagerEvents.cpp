@@ -54,6 +54,9 @@ void HSEngineManager::waitForSendsInProgress() {
 
 void HSEngineManager::onLoginSucceed() {
     hs_message(kTag, "%s()", "onLoginSucceed");
+    // Before anything of this sign-in is stored: the history knows the user's own messages by
+    // the accounts it signed in with, a guest's new one each time included.
+    m_sqlite->im_record_own_account(m_engine->getUID());
     for (IHSEventHandler* handler : eventHandlers())
         handler->onLoginSucceed();
 }
@@ -94,6 +97,7 @@ void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     // Without a history there are no stored members: the subscribers the engine holds for the
     // conversation name the sender instead, so the message can still be shown as whose it is.
     if (!m_sqlite->isOpen()) senderFromTopic(body);
+    body.senderAccount = m_sqlite->isOwnAccount(body.from) ? HS_SENDER_ACCOUNT_OWN : HS_SENDER_ACCOUNT_OTHER;
     body.receiveId = getUserInfo().userId;
     hs_message(kTag, "%s() ++++++memberInfo.name = %s", "onMessageReciveData", body.name.c_str());
     const std::string received = body.content;

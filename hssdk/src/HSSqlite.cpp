@@ -33,7 +33,10 @@ void ms_message(const char* format, ...) {
     va_end(arguments);
 }
 
-const std::string kSelectMessage = std::string("SELECT ") + kMessageColumns + " FROM ";
+// The message columns, then the rowid (column 13), which tells a row stored before the own
+// accounts were recorded.
+const std::string kSelectMessage = std::string("SELECT ") + kMessageColumns + ", rowid FROM ";
+constexpr int kRowidColumn = 13;
 
 // Whether path is a symbolic link whose target does not exist.
 bool isDanglingLink(const std::string& path) {
@@ -163,6 +166,7 @@ bool HSSqlite::im_sqlite_open() {
     m_dataVersion = -1; // data_version counts per connection
     m_memberReads.forget();
     indexMessageTablesLocked();
+    loadOwnAccountsLocked();
     {
         std::lock_guard<std::mutex> check(m_checkMutex);
         openCheckConnection();
@@ -364,6 +368,7 @@ int HSSqlite::im_delete_table(const std::string& table) {
     afterCommitLocked(); // the checks must not find the dropped rows
     if (!dropped) return HS_SQLITE_DROP_FAILED;
     m_indexedTables.erase(table);
+    forgetRecordedTableLocked(table);
     ms_message("%s() delete TABLE: %s ok", "im_delete_table", table.c_str());
     return HS_SQLITE_OK;
 }
@@ -377,6 +382,7 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
     const HSUserInfo own = ownUser(); // asked before locking: the owner takes its own locks
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);
+    const AccountRecord accounts = accountRecord(table); // as the rows read below stand
     // Positions seq - length + 1 .. seq: the rowid range, found through the table's own b-tree,
     // so a page costs the same at any table size (an OFFSET would walk every earlier row).
     std::string sql = kSelectMessage + quoteIdentifier(table);
@@ -397,6 +403,8 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
         HSMessageBody message = readMessageRow(statement);
         ContentKind kind = decodeContent(message.content);
         if (kind == ContentKind::newerText || kind == ContentKind::other) continue;
+        message.senderAccount =
+            accounts.senderAccount(sqlite3_column_int64(statement.get(), kRowidColumn), message.from);
         if (message.status == HS_MESSAGE_STATUS_UNREAD) message.status = HS_MESSAGE_STATUS_READ;
         if (message.type == HS_MESSAGE_TYPE_PUBLIC) {
             out.push_back(std::move(message));
@@ -416,6 +424,7 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
 int HSSqlite::im_get_msg(const std::string& table, int num, HSMessageBody& out) {
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);
+    const AccountRecord accounts = accountRecord(table); // as the rows read below stand
     // A row's num is its rowid, so the row is found through the table's b-tree; a file where
     // that does not hold is searched by num.
     SqliteStatement byRowid(m_statements, m_db.get(),
@@ -435,6 +444,8 @@ int HSSqlite::im_get_msg(const std::string& table, int num, HSMessageBody& out) 
     if (atRowid) statement.bind(2, num);
     while (statement.step() == SQLITE_ROW) {
         out = readMessageRow(statement);
+        out.senderAccount =
+            accounts.senderAccount(sqlite3_column_int64(statement.get(), kRowidColumn), out.from);
         ContentKind kind = decodeContent(out.content);
         // Only a text is decoded, so out now holds the row as stored.
         if (kind == ContentKind::newerText || kind == ContentKind::other) return HS_SQLITE_NO_DATA;
@@ -446,6 +457,7 @@ int HSSqlite::im_get_msg(const std::string& table, int num, HSMessageBody& out) 
 int HSSqlite::im_get_last_msg(const std::string& table, HSMessageBody& out) {
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);
+    const AccountRecord accounts = accountRecord(table); // as the rows read below stand
     SqliteStatement statement(m_statements, m_db.get(),
                               kSelectMessage + quoteIdentifier(table) + " ORDER BY rowid DESC LIMIT 1;");
     if (!statement.ok()) return HS_SQLITE_NO_DATA; // no table
@@ -454,6 +466,7 @@ int HSSqlite::im_get_last_msg(const std::string& table, HSMessageBody& out) {
         return HS_SQLITE_NO_DATA;
     }
     out = readMessageRow(statement);
+    out.senderAccount = accounts.senderAccount(sqlite3_column_int64(statement.get(), kRowidColumn), out.from);
     // Unlike the page read, a content of another kind comes back as stored.
     if (decodeContent(out.content) == ContentKind::newerText) return HS_SQLITE_REFUSED;
     out.receiveName = receiveNameLocked(out);

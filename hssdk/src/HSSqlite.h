@@ -5,7 +5,9 @@
 // table older files hold. Rows are never deleted one by one, which keeps a row's num equal to
 // its position (its rowid) in the table. Message tables carry indexes on msgId, on (groupId,
 // seq) and on their unread rows, added with IF NOT EXISTS, so no path per message or page
-// grows with the table; older builds read such files as before.
+// grows with the table; older builds read such files as before. The messaging accounts the
+// user signed in with are recorded beside them (HSSqliteAccounts.cpp), and tell the reads
+// whose messages are the user's own.
 #pragma once
 
 #include "HSChatRecords.h"
@@ -23,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -144,6 +147,14 @@ public:
     virtual int im_queue_received_message(HSMessageBody body);
     // Returns once everything queued so far is written.
     virtual void im_flush();
+    // Records hsuserId as a messaging account the user signed in with, in the file (and in
+    // memory, also when the file is not open): the reads then tell the messages it sent from
+    // every other sender's (senderAccount). The first account recorded in a file marks the rows
+    // stored until then as stored before the record. Returns once written; false when only
+    // memory keeps it (the file is not open, or the write failed: logged). "" records nothing.
+    virtual bool im_record_own_account(const std::string& hsuserId);
+    // Whether hsuserId is an account im_record_own_account recorded (in the file or this process).
+    bool isOwnAccount(const std::string& hsuserId);
     // 0 for 1..50, else 3 and the old length stays.
     virtual int im_set_page_num(int n);
     // Drops the conversation's message table (its member table stays). 0 or 4.
@@ -152,7 +163,7 @@ public:
     // The rows at positions seq - length + 1 .. seq of table, oldest first (length 0 and seq 0:
     // the whole table), without texts of another kind or newer version and without private rows
     // that do not concern the own user. Marks every unread row of the table read first.
-    // 0, or 2 for an empty or missing table.
+    // 0, or 2 for an empty or missing table. Every read row tells its senderAccount.
     virtual int im_get_request_grp_msg(const std::string& table, int seq, int length,
                                        std::vector<HSMessageBody>& out);
     // The row numbered num; 0 (out unchanged when none), or 2 when it is not a readable text.
@@ -166,7 +177,8 @@ public:
     // Adds member to the current conversation's member table: 0; 1 when a member with that
     // hsuserId is stored (its row, and when online the names on its messages, are brought up to
     // date, and a new name is reported to the owner); 5 on failure. Either way a member online
-    // names its messages stored without a name.
+    // names its messages stored without a name. Which messages a member names: see
+    // renameMessagesLocked.
     virtual int im_insert_member(HSGroupMemberInfo member);
     // A member list of the current conversation, in the order the service sent it, queued for
     // the store's member writer: returns at once, so the caller (the thread delivering events)
@@ -190,8 +202,10 @@ public:
     // The online member with kpuserId into out (unchanged when none); 0, or 5 on failure.
     virtual int im_get_request_grp_member_name(const std::string& conversationId, const std::string& kpuserId,
                                                HSGroupMemberInfo& out);
-    // The name of the last online member of the current conversation with kpuserId, or with
-    // hsuserId when kpuserId is "0" (a member without a conference-side id); empty when none.
+    // The name a message of hsuserId takes: that member's when it is online in the current
+    // conversation; else (kpuserId not "0": one back under a new account) the name of the one
+    // online member with kpuserId, when just one claims it and it is, like hsuserId, one of the
+    // user's own accounts or, like hsuserId, not; empty otherwise.
     virtual std::string im_get_member_name(const std::string& hsuserId, const std::string& kpuserId);
     // The online members, with or without the own one. Always 0.
     virtual int im_get_request_grp_member_include_me(const std::string& conversationId, bool includeMe,
@@ -206,7 +220,7 @@ public:
     // stored row is brought up to date as im_insert_member describes.
     virtual bool im_isexist_member(HSGroupMemberInfo member);
     virtual void im_update_member_info(HSGroupMemberInfo member);
-    // Renames the member's messages in the current conversation.
+    // Renames the member's messages in the current conversation, as a stored member does.
     virtual void im_update_msg_info(HSGroupMemberInfo member);
 
     // The highest data_version of text content that reads decode: the one this library writes.
@@ -240,6 +254,10 @@ private:
     std::string receiveNameLocked(const HSMessageBody& message);
     std::string memberNameLocked(const std::string& hsuserId, const std::string& kpuserId);
     std::string externalInfoLocked(const std::string& hsuserId);
+    // The one online member of conversationId whose kpuserId is kpuserId; none when there is
+    // none or more than one member claims it.
+    std::optional<HSGroupMemberInfo> soleClaimerLocked(const std::string& conversationId,
+                                                       const std::string& kpuserId);
     // ok (when given) tells whether the member table could be read, stored whether it holds the member.
     std::string externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId,
                              bool* ok = nullptr, bool* stored = nullptr);
@@ -247,12 +265,11 @@ private:
     // batch being written) when there is none. For reads that need no queued message write.
     template <typename Read> auto readBesideWrites(Read read);
     // The last online member of conversationId whose column equals value; false when the query
-    // fails, out unchanged when no row matches.
+    // fails, out unchanged when no row matches (found, when given, tells whether one did).
     bool onlineMemberLocked(const std::string& conversationId, const char* column, const std::string& value,
-                            HSGroupMemberInfo& out);
+                            HSGroupMemberInfo& out, bool* found = nullptr);
     bool existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update);
     void updateMemberInfoLocked(const HSGroupMemberInfo& member);
-    void updateMessageNamesLocked(const HSGroupMemberInfo& member);
     // The names a member stored (or found stored) gives its messages, as renameMessagesLocked
     // describes; nothing for a member off line.
     void nameMessagesLocked(const HSGroupMemberInfo& member, MemberWas was);
@@ -262,11 +279,15 @@ private:
     // The SQLite error, or "".
     std::string storeMemberListsLocked(const std::string& conversation, const MemberListQueue::Run& run,
                                        size_t begin, size_t end, std::vector<HSGroupMemberInfo>& renamed);
-    // m_mutex held: gives table's messages the names of members (all online), as storing them
-    // one after the other does: a member stored before renames the messages of its external id
-    // (of its messaging id when it has none, "0"), and every member names the messages of its
-    // messaging id stored without a name (a sender no list named when they came). Where several
-    // match a row, they apply in order. The SQLite error, or "".
+    // m_mutex held, the member rows up to date: gives table's messages the names of members
+    // (all online), as storing them one after the other does. The service vouches for a
+    // message's sender account, not for the external id a member gives itself, so: a member
+    // stored before renames the messages of its messaging id, and those of its external id
+    // (not "0") only where their sender is no longer online, as one back under a new account
+    // - the user's own accounts' messages only by one of them, the others' only by one of the
+    // others while no other online member claims that id. Every member names the messages of
+    // its messaging id stored without a name (a sender no list named when they came). Where
+    // several match a row, they apply in order. The SQLite error, or "".
     std::string renameMessagesLocked(const std::string& table, const std::vector<MemberNaming>& members);
     // m_mutex held: makes the conversation's member table and its indexes when missing.
     bool ensureMemberTableLocked(const std::string& conversation, std::string& error);
@@ -302,6 +323,24 @@ private:
     bool ensureMessageTableLocked(const std::string& table, std::string& error);
     // Gives every message table of the file its indexes (older files have none).
     void indexMessageTablesLocked();
+    // The message tables of the file: those with the message columns.
+    std::vector<std::string> messageTablesLocked();
+    // The own accounts (HSSqliteAccounts.cpp). At open: what the file records.
+    void loadOwnAccountsLocked();
+    // In the write transaction: the record made when new (marking the rows stored before it),
+    // and hsuserId added. The SQLite error, or "".
+    std::string writeOwnAccountLocked(const std::string& hsuserId);
+    // A dropped table forgets where its recorded rows began.
+    void forgetRecordedTableLocked(const std::string& table);
+    // What tells a read row's senderAccount, for one table: taken once per read.
+    struct AccountRecord {
+        bool recorded = false; // the file holds the record
+        int64_t firstRow = 1;  // rows before it were stored before the record
+        std::unordered_set<std::string> own;
+        int32_t senderAccount(int64_t rowid, const std::string& from) const;
+    };
+    AccountRecord accountRecord(const std::string& table);
+    std::unordered_set<std::string> ownAccounts();
     // Whether a received message like body is queued, or in the batch being written; takes
     // m_queueMutex.
     bool pendingReceived(const std::string& table, const HSMessageBody& body);
@@ -329,6 +368,12 @@ private:
     HSSqliteOwner* m_owner = nullptr; // the engine manager owns us and outlives us
     // Member reads of every message, kept until a member table changes; its lock is a leaf.
     MemberReadCache m_memberReads;
+
+    std::mutex m_accountsMutex;                    // a leaf; guards the record's copy below
+    std::unordered_set<std::string> m_ownAccounts; // recorded in the file or in this process
+    bool m_accountsRecorded = false;               // the open file holds the record
+    // Per message table that held rows when the record began: its first row under the record.
+    std::unordered_map<std::string, int64_t> m_recordedFrom;
 
     // Lock order: m_mutex, then m_checkMutex, then m_queueMutex.
     // A received message is checked for a stored copy on a second, read-only connection: in

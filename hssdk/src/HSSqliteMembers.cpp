@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace hs::engine {
@@ -143,9 +144,9 @@ bool HSSqlite::existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate&
     if (statement.step() != SQLITE_ROW) return false;
     const bool renamed = statement.columnText(0) != member.name;
     statement.reset(); // before the writes below
-    nameMessagesLocked(member, MemberWas::stored);
     if (renamed) update = MemberUpdate::renamed;
-    updateMemberInfoLocked(member);
+    updateMemberInfoLocked(member); // first: the names below go by who is online now
+    nameMessagesLocked(member, MemberWas::stored);
     return true;
 }
 
@@ -168,25 +169,14 @@ void HSSqlite::updateMemberInfoLocked(const HSGroupMemberInfo& member) {
 void HSSqlite::im_update_msg_info(HSGroupMemberInfo member) {
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);
-    updateMessageNamesLocked(member);
+    const std::string error = renameMessagesLocked(currentConversation(), {{&member, MemberWas::stored}});
+    if (!error.empty()) ms_error("%s() error: %s", "im_update_msg_info", error.c_str());
 }
 
 void HSSqlite::nameMessagesLocked(const HSGroupMemberInfo& member, MemberWas was) {
     if (member.online == 0) return;
     const std::string error = renameMessagesLocked(currentConversation(), {{&member, was}});
     if (!error.empty()) ms_error("%s() error: %s", "im_update_msg_info", error.c_str());
-}
-
-void HSSqlite::updateMessageNamesLocked(const HSGroupMemberInfo& member) {
-    // A member without external id is known by its messaging id. Rows that already carry the
-    // name are left alone, so a member list refresh rewrites nothing.
-    const bool byUserId = member.kpuserId == "0";
-    SqliteStatement statement(m_statements, m_db.get(), "UPDATE " + quoteIdentifier(currentConversation()) +
-                                              " SET name = ? WHERE " +
-                                              (byUserId ? "userId" : "externalInfo") + " = ? AND name <> ?;");
-    statement.bind(1, member.name).bind(2, byUserId ? member.hsuserId : member.kpuserId).bind(3, member.name);
-    if (!statement.ok() || !statement.run())
-        ms_error("%s() error: %s", "im_update_msg_info", statement.errorMessage().c_str());
 }
 
 int HSSqlite::im_get_request_grp_member(const std::string& conversationId,
@@ -261,14 +251,34 @@ int HSSqlite::im_get_request_grp_member_name(const std::string& conversationId, 
 }
 
 bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char* column,
-                                  const std::string& value, HSGroupMemberInfo& out) {
+                                  const std::string& value, HSGroupMemberInfo& out, bool* found) {
+    if (found) *found = false;
     SqliteStatement statement(m_statements, m_db.get(), std::string("SELECT ") + kMemberColumns + " FROM " +
                                               memberTable(conversationId) + " WHERE online = 1 AND " +
                                               column + " = ? ORDER BY rowid DESC LIMIT 1;");
     if (!statement.ok()) return false;
     statement.bind(1, value);
-    if (statement.step() == SQLITE_ROW) out = readMemberRow(statement);
+    if (statement.step() != SQLITE_ROW) return true;
+    out = readMemberRow(statement);
+    if (found) *found = true;
     return true;
+}
+
+std::optional<HSGroupMemberInfo> HSSqlite::soleClaimerLocked(const std::string& conversationId,
+                                                             const std::string& kpuserId) {
+    SqliteStatement statement(m_statements, m_db.get(),
+                              std::string("SELECT ") + kMemberColumns + " FROM " +
+                                  memberTable(conversationId) +
+                                  " WHERE online = 1 AND kpuserId = ? ORDER BY rowid;");
+    if (!statement.ok()) return std::nullopt;
+    statement.bind(1, kpuserId);
+    std::optional<HSGroupMemberInfo> claimer;
+    while (statement.step() == SQLITE_ROW) {
+        HSGroupMemberInfo member = readMemberRow(statement);
+        if (claimer && claimer->hsuserId != member.hsuserId) return std::nullopt; // claimed twice
+        claimer = std::move(member);
+    }
+    return claimer;
 }
 
 std::string HSSqlite::im_get_request_external_info(const std::string& hsuserId) {
@@ -323,8 +333,11 @@ std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
 
 std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std::string& kpuserId) {
     // A member list not yet written tells the name it will store.
-    if (auto waiting = m_memberLists.findOnline(currentConversation(), hsuserId, kpuserId))
-        return waiting->name;
+    if (auto waiting = m_memberLists.findOnline(currentConversation(), hsuserId, kpuserId)) {
+        if (waiting->hsuserId == hsuserId || isOwnAccount(waiting->hsuserId) == isOwnAccount(hsuserId))
+            return waiting->name;
+        return {}; // an id of the user's own accounts names only their messages, and theirs only
+    }
     // Every received message asks: kept between member writes.
     auto answer = m_memberReads.get(MemberReadCache::key('n', currentConversation(), hsuserId, kpuserId),
                                     [&]() -> std::optional<MemberReadCache::Answer> {
@@ -337,14 +350,18 @@ std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std:
 }
 
 std::string HSSqlite::memberNameLocked(const std::string& hsuserId, const std::string& kpuserId) {
-    // A member without external id ("0") is found by its messaging id: matching "0" would name
-    // whichever member happens to have no external id.
+    // The service vouches for the account a message came from: its member names it. The
+    // external id is whatever a member writes into its photo data, so it names a message only
+    // of a sender no longer online, and only when one online member claims it, on the same
+    // side ("0" is no id: it would name whichever member happens to have none).
+    const std::string conversation = currentConversation();
     HSGroupMemberInfo member;
-    if (kpuserId == "0")
-        onlineMemberLocked(currentConversation(), "hsuserId", hsuserId, member);
-    else
-        onlineMemberLocked(currentConversation(), "kpuserId", kpuserId, member);
-    return member.name;
+    bool found = false;
+    onlineMemberLocked(conversation, "hsuserId", hsuserId, member, &found);
+    if (found || kpuserId == "0") return member.name;
+    const std::optional<HSGroupMemberInfo> claimer = soleClaimerLocked(conversation, kpuserId);
+    if (!claimer || isOwnAccount(claimer->hsuserId) != isOwnAccount(hsuserId)) return {};
+    return claimer->name;
 }
 
 bool HSSqlite::ensureMemberTableLocked(const std::string& conversation, std::string& error) {
@@ -452,55 +469,72 @@ std::string HSSqlite::storeMemberListsLocked(const std::string& conversation, co
 std::string HSSqlite::renameMessagesLocked(const std::string& table,
                                            const std::vector<MemberNaming>& members) {
     if (members.empty()) return {};
-    const std::string quoted = quoteIdentifier(table);
-    if (members.size() == 1) {
-        // One member: a statement for each rule. Either way its rows end with its name, so the
-        // order of the two does not matter. No messages yet, no table: nothing to rename.
-        const HSGroupMemberInfo& member = *members.front().member;
-        if (members.front().was == MemberWas::stored) {
-            const bool byUserId = member.kpuserId == "0";
-            SqliteStatement statement(m_statements, m_db.get(),
-                                      "UPDATE " + quoted + " SET name = ? WHERE " +
-                                          (byUserId ? "userId" : "externalInfo") + " = ? AND name <> ?;");
-            statement.bind(1, member.name)
-                .bind(2, byUserId ? member.hsuserId : member.kpuserId)
-                .bind(3, member.name);
-            if (statement.ok() && !statement.run()) return statement.errorMessage();
-        }
-        SqliteStatement nameless(m_statements, m_db.get(),
-                                 "UPDATE " + quoted + " SET name = ? WHERE userId = ? AND name = '';");
-        nameless.bind(1, member.name).bind(2, member.hsuserId);
-        if (nameless.ok() && !nameless.run()) return nameless.errorMessage();
-        return {};
+    {
+        // No messages yet (a meeting's first lists, a presence change before anyone spoke):
+        // nothing to rename, and no need to learn who is online.
+        SqliteStatement any(m_statements, m_db.get(), "SELECT 1 FROM " + quoteIdentifier(table) + " LIMIT 1;");
+        if (!any.ok() || any.step() != SQLITE_ROW) return {};
     }
-    // Many members: one pass over the messages instead of statements per member, giving each
-    // row the name the members' statements, run one after the other in list order, would leave.
-    SqliteStatement rows(m_statements, m_db.get(),
-                         "SELECT rowid, userId, externalInfo, name FROM " + quoted + ";");
-    if (!rows.ok()) return {}; // no messages yet
-    enum Rule { byKey, nameless };
-    std::unordered_map<std::string_view, std::vector<size_t>> byUserId, byExternal, namelessByUserId;
+    // Who is online now, and who claims each external id: the first online member with it,
+    // and whether another claims it too.
+    struct Claim {
+        std::string_view user; // into online
+        bool shared = false;
+    };
+    std::unordered_set<std::string> online;
+    std::unordered_map<std::string, Claim> claims;
+    SqliteStatement current(m_statements, m_db.get(),
+                            "SELECT hsuserId, kpuserId FROM " + memberTable(table) + " WHERE online = 1;");
+    if (current.ok()) { // no member table: nobody is online
+        int rc = current.step();
+        for (; rc == SQLITE_ROW; rc = current.step()) {
+            const std::string_view user = *online.insert(current.columnText(0)).first;
+            auto [claim, added] = claims.try_emplace(current.columnText(1), Claim{user});
+            if (!added && claim->second.user != user) claim->second.shared = true;
+        }
+        if (rc != SQLITE_DONE) return current.errorMessage();
+        current.reset();
+    }
+    const std::unordered_set<std::string> own = ownAccounts();
+    enum Rule { byUser, nameless, byExternal };
+    std::unordered_map<std::string_view, std::vector<std::pair<size_t, Rule>>> byUserId, byExternalId;
     for (size_t i = 0; i < members.size(); ++i) {
         const HSGroupMemberInfo& member = *members[i].member;
-        if (members[i].was == MemberWas::stored)
-            (member.kpuserId == "0" ? byUserId[member.hsuserId] : byExternal[member.kpuserId]).push_back(i);
-        namelessByUserId[member.hsuserId].push_back(i);
+        if (members[i].was == MemberWas::absent) {
+            byUserId[member.hsuserId].emplace_back(i, nameless);
+            continue;
+        }
+        byUserId[member.hsuserId].emplace_back(i, byUser);
+        if (member.kpuserId == "0") continue;
+        // Another member claiming the same id: neither is the one it once named.
+        auto claim = claims.find(member.kpuserId);
+        const bool contested =
+            claim != claims.end() && (claim->second.shared || claim->second.user != member.hsuserId);
+        if (!contested || own.count(member.hsuserId) != 0)
+            byExternalId[member.kpuserId].emplace_back(i, byExternal);
     }
+    // One pass over the messages, giving each row the name the members' renames, run one after
+    // the other in list order, would leave.
+    SqliteStatement rows(m_statements, m_db.get(),
+                         "SELECT rowid, userId, externalInfo, name FROM " + quoteIdentifier(table) + ";");
+    if (!rows.ok()) return {};                       // no messages yet
     std::vector<std::pair<int64_t, size_t>> changes; // rowid, the member whose name it takes
     std::vector<std::pair<size_t, Rule>> matching;
     {
         int rc = rows.step();
         for (; rc == SQLITE_ROW; rc = rows.step()) {
             matching.clear();
-            auto add = [&](const auto& index, std::string_view key, Rule rule) {
-                auto found = index.find(key);
-                if (found == index.end()) return;
-                for (size_t i : found->second)
-                    matching.emplace_back(i, rule);
-            };
-            add(byUserId, rows.columnView(1), byKey);
-            add(byExternal, rows.columnView(2), byKey);
-            add(namelessByUserId, rows.columnView(1), nameless);
+            const std::string_view user = rows.columnView(1);
+            if (auto found = byUserId.find(user); found != byUserId.end()) matching = found->second;
+            if (auto found = byExternalId.find(rows.columnView(2)); found != byExternalId.end()) {
+                // Only a sender no longer online, and only on the member's side: the user's own
+                // accounts are renamed by one of them alone, the others by one of the others.
+                const bool ownRow = own.count(std::string(user)) != 0;
+                if (online.count(std::string(user)) == 0)
+                    for (const auto& [i, rule] : found->second)
+                        if ((own.count(members[i].member->hsuserId) != 0) == ownRow)
+                            matching.emplace_back(i, rule);
+            }
             if (matching.empty()) continue;
             std::sort(matching.begin(), matching.end());
             const std::string_view before = rows.columnView(3);
@@ -518,7 +552,7 @@ std::string HSSqlite::renameMessagesLocked(const std::string& table,
     }
     for (const auto& [rowid, member] : changes) {
         SqliteStatement update(m_statements, m_db.get(),
-                               "UPDATE " + quoted + " SET name = ? WHERE rowid = ?;");
+                               "UPDATE " + quoteIdentifier(table) + " SET name = ? WHERE rowid = ?;");
         update.bindUnchanged(1, members[member].member->name).bind(2, rowid);
         if (!update.ok() || !update.run()) return update.errorMessage();
     }

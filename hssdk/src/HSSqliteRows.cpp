@@ -52,8 +52,8 @@ bool concernsUser(const HSMessageBody& message, const std::string& addresseeExte
 }
 
 bool isOwnMember(const HSGroupMemberInfo& member, const HSUserInfo& own) {
-    if (member.kpuserId == "0") return member.hsuserId == own.userId;
-    return member.kpuserId == own.externalInfo;
+    // By the account the service vouches for: any member may give the user's external id.
+    return !own.userId.empty() && member.hsuserId == own.userId;
 }
 
 } // namespace hs::engine

@@ -30,7 +30,7 @@ HSGroupMemberInfo readMemberRow(const SqliteStatement& statement);
 // Whether a private row concerns the own user: a sender without external id ("0") is matched by
 // messaging ids, any other by external ids. addresseeExternal: the addressee's external id.
 bool concernsUser(const HSMessageBody& message, const std::string& addresseeExternal, const HSUserInfo& own);
-// Whether a member row is the own one, by the same rule.
+// Whether a member row is the own one: the signed-in user's messaging account.
 bool isOwnMember(const HSGroupMemberInfo& member, const HSUserInfo& own);
 
 } // namespace hs::engine

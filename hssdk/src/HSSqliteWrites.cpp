@@ -462,7 +462,7 @@ int HSSqlite::updateSendStatusLocked(const std::string& table, const std::string
     return HS_SQLITE_OK;
 }
 
-void HSSqlite::indexMessageTablesLocked() {
+std::vector<std::string> HSSqlite::messageTablesLocked() {
     // The message tables are those with the message columns; member tables have none of them.
     SqliteStatement tables(m_db.get(),
                            "SELECT name FROM sqlite_master AS m WHERE type = 'table' AND "
@@ -471,7 +471,11 @@ void HSSqlite::indexMessageTablesLocked() {
     std::vector<std::string> names;
     while (tables.ok() && tables.step() == SQLITE_ROW)
         names.push_back(tables.columnText(0));
-    tables.reset();
+    return names;
+}
+
+void HSSqlite::indexMessageTablesLocked() {
+    const std::vector<std::string> names = messageTablesLocked();
     if (names.empty()) return;
     SqliteTransaction transaction(m_db.get());
     for (const std::string& name : names) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace hs::engine {
@@ -46,7 +47,8 @@ public:
     std::optional<HSGroupMemberInfo> findByUser(const std::string& conversation, const std::string& hsuserId);
     // The member whose name a message of hsuserId (external id kpuserId) will carry once the
     // lists are written: of the newest waiting list of conversation that has one, hsuserId
-    // itself when online, else (kpuserId not "0") the last online member with kpuserId.
+    // itself when online, else (kpuserId not "0") the one online member with kpuserId, when no
+    // other online member of that list claims it too.
     std::optional<HSGroupMemberInfo> findOnline(const std::string& conversation, const std::string& hsuserId,
                                                 const std::string& kpuserId);
 
@@ -65,6 +67,7 @@ private:
         bool indexed = false;
         std::unordered_map<std::string, size_t> byUser;           // the last member with the hsuserId
         std::unordered_map<std::string, size_t> onlineByExternal; // the last online one with the kpuserId
+        std::unordered_set<std::string> sharedExternal;           // kpuserIds of two online members or more
     };
     template <typename Find>
     std::optional<HSGroupMemberInfo> findNewest(const std::string& conversation, Find find);

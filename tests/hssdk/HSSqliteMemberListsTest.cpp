@@ -114,9 +114,9 @@ TEST_F(MemberLists, AListIsStoredThroughItsIndexesAndAPresenceChangeTouchesOneRo
 }
 
 // Renames reach the owner, in order, and every stored message of the member, also the messages
-// stored before the member was known (with no name): one statement for one member, one pass over
-// the messages for many. A member off line names nothing, and a new member leaves the names the
-// messages of its external id were stored with.
+// stored before the member was known (with no name), in one pass over the messages. A member off
+// line names nothing, and a new member leaves the names the messages of its external id were
+// stored with.
 TEST_F(MemberLists, RenamesReachTheOwnerAndTheMembersMessages) {
     struct Sent {
         const char* from;
@@ -200,9 +200,8 @@ TEST_F(MemberLists, AListAndItsMembersStoredOneByOneNameTheMessagesAlike) {
                                                  {kGroup, "Cy", "usrC", "200", "", 1},
                                                  {kGroup, "Dee", "usrD", "400", "", 1},
                                                  {kGroup, "Eve", "usrE", "0", "", 0}};
-    enum class Way { oneByOne, asAList };
-    for (Way way : {Way::oneByOne, Way::asAList}) {
-        const std::string conversation = way == Way::oneByOne ? "grpOneByOne" : "grpAsAList";
+    for (MemberWrites way : {MemberWrites::oneByOne, MemberWrites::asAList}) {
+        const std::string conversation = way == MemberWrites::oneByOne ? "grpOneByOne" : "grpAsAList";
         SCOPED_TRACE(conversation);
         m_store.im_set_conversationId(conversation);
         for (HSGroupMemberInfo member : storedBefore) {
@@ -221,13 +220,7 @@ TEST_F(MemberLists, AListAndItsMembersStoredOneByOneNameTheMessagesAlike) {
         std::vector<HSGroupMemberInfo> members = list;
         for (HSGroupMemberInfo& member : members)
             member.groupId = conversation;
-        if (way == Way::oneByOne) {
-            for (const HSGroupMemberInfo& member : members)
-                m_store.im_insert_member(member);
-        } else {
-            ASSERT_EQ(m_store.im_queue_member_list(members), HS_SQLITE_OK);
-            m_store.im_flush_member_lists();
-        }
+        storeMembers(members, way);
         std::vector<HSMessageBody> page;
         ASSERT_EQ(m_store.im_get_request_grp_msg(conversation, 0, 0, page), HS_SQLITE_OK);
         ASSERT_EQ(page.size(), std::size(sent));

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace hs::engine::test {
 namespace {
 
@@ -123,6 +128,105 @@ TEST_F(MembersTest, MemberReadsFollowEveryMemberWrite) {
     writeABatch();
     EXPECT_EQ(m_store.im_get_request_external_info("usrAnn"), "4004");
     EXPECT_EQ(m_store.im_get_member_name("usrAnn", "4004"), "Anna");
+}
+
+// Any member may write any external id into its photo data: the user's, or another member's.
+// Stored members renamed every row of their external id and a message took the name of the last
+// online member with its sender's: a member giving the user's id renamed the user's rows (when
+// its account sorted after the user's), and two members with one id had both members' rows under
+// one name. The messaging id, which the service vouches for, decides now; an external id renames
+// only rows of a sender no longer online (one back under a new account), never across the user's
+// own accounts and the others', and not while two online members claim it.
+TEST_F(HistoryTest, AnExternalIdNamesOnlyTheRowsItsAccountsVouchFor) {
+    ASSERT_TRUE(m_store.im_record_own_account("usrMeOld")); // the user's last sign-in
+    ASSERT_TRUE(m_store.im_record_own_account("usrMe"));
+    struct Row {
+        const char* from;
+        const char* external;
+        const char* text;
+        const char* name;
+    };
+    const Row rows[] = {{"usrMe", "1001", "mine", "Me"},
+                        {"usrMeOld", "1001", "mine before", "Me before"},
+                        {"usrAnn", "2002", "ann's", "Ann"},
+                        {"usrEve", "2002", "eve's", "Eve"},
+                        {"usrGone", "3003", "gone's", "Gone"}};
+    const HSGroupMemberInfo me{"", "Me", "usrMe", "1001", "", 1};
+    const HSGroupMemberInfo ann{"", "Ann", "usrAnn", "2002", "", 1};
+    const HSGroupMemberInfo mallory{"", "Mallory", "usrMal", "1001", "", 1}; // gives the user's id
+    const HSGroupMemberInfo eve{"", "Eve", "usrEve", "2002", "", 1};         // gives Ann's
+    const HSGroupMemberInfo gina{"", "Gina", "usrGina", "3003", "", 1};      // Gone, back
+    struct Case {
+        const char* what;
+        MemberWrites way;
+        bool reversed; // the list in the other order
+        bool userOnline;
+        std::map<std::string, std::string> names;    // by text: the name the row shows after
+        std::map<std::string, std::string> newNames; // by sender: the name a new message takes
+    };
+    // With the user online: every row keeps or takes the name of its own account's member, the
+    // user's earlier account's the user's, and Gone's that of Gina, its new account.
+    const std::map<std::string, std::string> named{
+        {"mine", "Me"}, {"mine before", "Me"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}};
+    const std::map<std::string, std::string> newNamed{
+        {"usrMe", "Me"}, {"usrMal", "Mallory"}, {"usrAnn", "Ann"}, {"usrEve", "Eve"}, {"usrGone", "Gina"}};
+    const Case cases[] = {
+        {"a member list", MemberWrites::asAList, false, true, named, newNamed},
+        {"the list the other way round", MemberWrites::asAList, true, true, named, newNamed},
+        {"members stored one by one", MemberWrites::oneByOne, false, true, named, newNamed},
+        {"the user gone, the poser the only one with the user's id",
+         MemberWrites::asAList,
+         false,
+         false,
+         {{"mine", "Me"}, {"mine before", "Me before"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}},
+         {{"usrMe", ""}, {"usrMal", "Mallory"}, {"usrGone", "Gina"}}},
+    };
+    int conversation = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string group = "grpPosing" + std::to_string(++conversation);
+        m_store.im_set_conversationId(group);
+        for (const Row& row : rows) {
+            HSMessageBody message = publicMessage(group, textContent(row.text));
+            message.from = row.from;
+            message.external_info = row.external;
+            message.name = row.name;
+            store(message);
+        }
+        // Known before: the user, Ann, Eve, and Gone, who has left.
+        std::vector<HSGroupMemberInfo> known{me, ann, eve, {"", "Gone", "usrGone", "3003", "", 0}};
+        if (!c.userOnline) known[0].online = 0;
+        std::vector<HSGroupMemberInfo> now{me, ann, mallory, eve, gina};
+        if (!c.userOnline) now[0].online = 0;
+        if (c.reversed) std::reverse(now.begin(), now.end());
+        for (auto* list : {&known, &now})
+            for (HSGroupMemberInfo& member : *list)
+                member.groupId = group;
+        // Twice: a member stored before renames; the first list stores the newcomers.
+        for (const auto& list : {known, now, now})
+            storeMembers(list, c.way);
+        std::vector<HSMessageBody> page;
+        ASSERT_EQ(m_store.im_get_request_grp_msg(group, 0, 0, page), HS_SQLITE_OK);
+        std::map<std::string, std::string> names;
+        for (const HSMessageBody& row : page)
+            names[row.content] = row.name;
+        EXPECT_EQ(names, c.names);
+        for (const auto& [sender, name] : c.newNames)
+            EXPECT_EQ(m_store.im_get_member_name(sender, m_store.im_get_request_external_info(sender)), name)
+                << "a new message of " << sender;
+        if (!c.userOnline) continue;
+        // The user's own row is the one of the user's account, whichever comes last.
+        HSGroupMemberInfo own;
+        ASSERT_EQ(m_store.im_get_request_grp_member_me(group, own), HS_SQLITE_OK);
+        EXPECT_EQ(own.hsuserId, "usrMe");
+        std::vector<HSGroupMemberInfo> others;
+        ASSERT_EQ(m_store.im_get_request_grp_member_include_me(group, false, others), HS_SQLITE_OK);
+        std::vector<std::string> ids;
+        for (const HSGroupMemberInfo& member : others)
+            ids.push_back(member.hsuserId);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), "usrMal"), ids.end()) << "the poser is one of the others";
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), "usrMe"), ids.end());
+    }
 }
 
 TEST_F(HistoryTest, HostileIdsNamesAndContentsStayData) {

@@ -156,6 +156,18 @@ protected:
         EXPECT_EQ(m_store.im_insert_message(message, &num), HS_SQLITE_OK);
         return num;
     }
+    // Stores members as the library's two member writers do: one at a time, or as one list,
+    // written before this returns.
+    enum class MemberWrites { oneByOne, asAList };
+    void storeMembers(const std::vector<HSGroupMemberInfo>& members, MemberWrites way) {
+        if (way == MemberWrites::oneByOne) {
+            for (const HSGroupMemberInfo& member : members)
+                m_store.im_insert_member(member);
+            return;
+        }
+        ASSERT_EQ(m_store.im_queue_member_list(members), HS_SQLITE_OK);
+        m_store.im_flush_member_lists();
+    }
 
     LogCapture m_log{0}; // keeps the store's expected error lines off the console
     HistoryDir m_dir;

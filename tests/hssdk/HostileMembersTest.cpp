@@ -25,10 +25,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hs::engine {
@@ -142,6 +145,27 @@ struct Member {
         for (const auto& member : members)
             names.insert(member->name);
         return names;
+    }
+    // Asks for the member list until `done` holds after one has come (each wait on the event), or
+    // up to `tries` lists; whether it held.
+    bool refreshUntil(const std::function<bool()>& done, int tries = 20) {
+        for (int i = 0; i < tries; ++i) {
+            const int updates = delegate->seen().memberUpdates;
+            if (facade->refreshConversationMemberList() != 0) return false;
+            if (!delegate->waitFor([&](const Seen& seen) { return seen.memberUpdates > updates; }))
+                return false;
+            if (done()) return true;
+        }
+        return false;
+    }
+    // The stored rows by content: the name each shows and whose account it came from.
+    std::map<std::string, std::pair<std::string, uint64_t>> storedRows() {
+        std::vector<std::shared_ptr<MessageBody>> rows;
+        EXPECT_EQ(facade->getConversationMessage(room, 0, 0, rows), 0);
+        std::map<std::string, std::pair<std::string, uint64_t>> found;
+        for (const auto& row : rows)
+            found[row->content] = {row->name, row->senderAccount};
+        return found;
     }
     static size_t missing(const std::vector<std::shared_ptr<MessageBody>>& received,
                           const std::vector<std::string>& contents) {
@@ -634,6 +658,132 @@ TEST(HostileMembers, AMemberListQuestionRefusedWith503IsAskedAgainByTheNextUnkno
     EXPECT_TRUE(both) << "Ann received " << alone.ann.delegate->seen().received.size() << " of 2";
     EXPECT_EQ(storedGhosts(alone.ann), numbered("ghost", 1, 2)) << "stored unnamed, in seq order";
     EXPECT_EQ(test::LogCapture::count(query) - queriesBefore, 2u) << "member-list queries";
+}
+
+// A member may give itself the user's external id, at its sign-in or later: anybody in the
+// meeting reads it off the member list. Such a member took the user's own side and, once
+// stored, renamed the user's stored lines (whenever its account sorted after the user's). The
+// account the service vouches for decides now: its lines are another member's, under its own
+// name, and the user's keep the user's name.
+TEST(HostileMembers, AMemberGivingTheUsersExternalIdIsNeitherTheUserNorNamesTheUsersLines) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string caFile = service.certificates.caFile();
+    const std::string room = freshRoom();
+    RawMember mallory(service.port, caFile); // the user's id from its sign-in on
+    ASSERT_EQ(mallory.createAccount("Mallory", "1001").code, 201);
+    ASSERT_EQ(mallory.join(room).code, 200);
+    Member ann("Ann", "1001", room);
+    ann.join(service.port, caFile);
+    ann.say("ann1");
+    RawMember trudy(service.port, caFile); // takes the user's id once in
+    ASSERT_EQ(trudy.createAccount("Trudy", "666").code, 201);
+    ASSERT_EQ(trudy.join(room).code, 200);
+    ASSERT_EQ(trudy.setProfile(true, "1001").code, 200);
+    ASSERT_EQ(mallory.publish(room, "from Mallory").code, 202);
+    ASSERT_EQ(trudy.publish(room, "from Trudy").code, 202);
+    ASSERT_TRUE(ann.receives({"from Mallory", "from Trudy"}));
+    for (const auto& message : ann.delegate->seen().received)
+        EXPECT_EQ(message->senderAccount, MessageBody::kOtherAccount) << message->content;
+    // Lists that name both as members stored before: where a member renames stored lines.
+    ASSERT_TRUE(ann.refreshUntil([&] { return ann.memberNames().count("Trudy") == 1; }));
+    ASSERT_TRUE(ann.refreshUntil([] { return true; }));
+    ann.say("ann2");
+
+    using Row = std::pair<std::string, uint64_t>;
+    const std::map<std::string, Row> expected{{"ann1", {"Ann", MessageBody::kOwnAccount}},
+                                              {"ann2", {"Ann", MessageBody::kOwnAccount}},
+                                              {"from Mallory", {"Mallory", MessageBody::kOtherAccount}},
+                                              {"from Trudy", {"Trudy", MessageBody::kOtherAccount}}};
+    EXPECT_EQ(ann.storedRows(), expected);
+    std::vector<std::shared_ptr<::HSGroupMemberInfo>> others;
+    ASSERT_EQ(ann.facade->getConversationMemberList(room, false, others), 0);
+    std::set<std::string> otherNames;
+    for (const auto& member : others)
+        otherNames.insert(member->name);
+    EXPECT_EQ(otherNames, (std::set<std::string>{"Mallory", "Trudy"})) << "the user is not among the others";
+}
+
+// Two members giving one external id: a new message took the name of the last of them the
+// history held, and each stored member renamed both members' lines, so both were stored under
+// one name. Each keeps its own name on its own lines now.
+TEST(HostileMembers, TwoMembersSharingAnExternalIdEachKeepTheirOwnNames) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string caFile = service.certificates.caFile();
+    const std::string room = freshRoom();
+    Member ann("Ann", "1001", room);
+    Member bob("Bob", "2002", room);
+    Member carol("Carol", "2002", room);
+    for (Member* member : {&ann, &bob, &carol})
+        member->join(service.port, caFile);
+    // Once Ann's history holds all three: a sender's name is looked up there.
+    ASSERT_TRUE(ann.refreshUntil([&] { return ann.memberNames().size() == 3; }));
+    const auto fromBob = numbered("bob", 1, 3);
+    const auto fromCarol = numbered("carol", 1, 3);
+    for (int i = 0; i < 3; ++i) {
+        bob.say(fromBob[i]);
+        carol.say(fromCarol[i]);
+    }
+    ASSERT_TRUE(ann.receives(fromBob));
+    ASSERT_TRUE(ann.receives(fromCarol));
+    ASSERT_TRUE(ann.refreshUntil([] { return true; }));
+    bool named = false;
+    EXPECT_EQ(ann.storedOf(fromBob, "Bob", &named), 3u);
+    EXPECT_TRUE(named) << "Bob's lines carry his name";
+    EXPECT_EQ(ann.storedOf(fromCarol, "Carol", &named), 3u);
+    EXPECT_TRUE(named) << "Carol's lines carry hers";
+}
+
+// A member that leaves and signs in again gets a new account with the same external id: its
+// lines of before take its new name, as the stored history always did, once its new account is
+// a stored member. The user's lines from each of its own sign-ins (a guest's new account each
+// time) stay the user's.
+TEST(HostileMembers, AMemberBackUnderANewAccountStillRenamesItsEarlierLines) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string caFile = service.certificates.caFile();
+    const std::string room = freshRoom();
+    Member ann("Ann", "1001", room);
+    ann.join(service.port, caFile);
+    ann.say("ann before");
+    {
+        Member bob("Bob", "2002", room);
+        bob.join(service.port, caFile);
+        bob.say("bob1");
+        bob.say("bob2");
+        ASSERT_TRUE(ann.receives({"bob1", "bob2"}));
+        ASSERT_TRUE(ann.refreshUntil([&] { return ann.memberNames().count("Bob") == 1; }));
+    } // Bob signs out
+    ASSERT_TRUE(ann.refreshUntil([&] { return ann.memberNames().count("Bob") == 0; }))
+        << "Bob is still online";
+
+    // The user signs in again, as a guest does at each meeting: a new account.
+    const std::string firstAccount = ann.facade->getUserInfo()->userId;
+    ann.facade->logout();
+    ASSERT_EQ(ann.facade->anonymousLogin("localhost", service.port, "Ann", "1001", 2, room), 0);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }));
+    ann.facade->joinNewConversation(room);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.joined.size() >= 2; }));
+    ASSERT_NE(ann.facade->getUserInfo()->userId, firstAccount);
+
+    Member robert("Robert", "2002", room);
+    robert.join(service.port, caFile);
+    robert.say("robert1");
+    ASSERT_TRUE(ann.receives({"robert1"}));
+    ann.say("ann after");
+    const bool renamed = ann.refreshUntil([&] {
+        bool named = false;
+        return ann.storedOf({"bob1", "bob2"}, "Robert", &named) == 2 && named;
+    });
+    EXPECT_TRUE(renamed) << "Bob's lines of before do not carry his new name";
+    using Row = std::pair<std::string, uint64_t>;
+    const std::map<std::string, Row> expected{{"ann before", {"Ann", MessageBody::kOwnAccount}},
+                                              {"ann after", {"Ann", MessageBody::kOwnAccount}},
+                                              {"bob1", {"Robert", MessageBody::kOtherAccount}},
+                                              {"bob2", {"Robert", MessageBody::kOtherAccount}},
+                                              {"robert1", {"Robert", MessageBody::kOtherAccount}}};
+    EXPECT_EQ(ann.storedRows(), expected);
 }
 
 } // namespace

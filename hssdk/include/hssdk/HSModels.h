@@ -67,7 +67,14 @@ public:
     std::string receiveId;
     std::string receiveName;
     std::string name; // sender's display name
-    std::string externalInfo;
+    std::string externalInfo; // the sender's external id, as the sender itself gives it
+    // Whether the sender's messaging account (which the chat service vouches for) is one this
+    // home signed in with: kOwnAccount or kOtherAccount; kAccountUnknown for a message stored
+    // before the history kept the home's accounts, of which only the external id tells.
+    uint64_t senderAccount = kAccountUnknown;
+    static constexpr uint64_t kAccountUnknown = 0;
+    static constexpr uint64_t kOwnAccount = 1;
+    static constexpr uint64_t kOtherAccount = 2;
 };
 
 class HSSDK_EXPORT MessageReceived {

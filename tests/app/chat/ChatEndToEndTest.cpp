@@ -19,6 +19,7 @@
 #include "app/chat/ChatServices.h"
 #include "app/chat/HSManager.h"
 #include "app/chat/MessageCells.h"
+#include "app/chat/PeoplePopover.h"
 #include "app/core/Parameter.h"
 #include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
@@ -41,6 +42,13 @@ namespace {
 
 using Window = windowCenter::Window;
 using chattest::ServiceKind;
+
+// Counts the member lists stored, as the hub passes their news on.
+class MemberListCounter : public HSDelegate {
+public:
+    void onConversationMemberUpdateSuccessed() override { ++lists; }
+    int lists = 0;
+};
 
 // Counts the library's failed connection attempts as the hub passes them on.
 class RefusalCounter : public HSDelegate {
@@ -434,6 +442,67 @@ TEST_F(ChatEndToEnd, ASignedInUsersOwnMessagesAreOnTheRightAndTheOthersOnTheLeft
     ASSERT_NE(view, nullptr);
     ownOnTheRightOthersOnTheLeft("named-mine", "named-theirs",
                                  std::to_string(kpsdk::shared().kp_getUserInfo()->userId));
+}
+
+// Anybody in the meeting reads the user's external id off the member list and may sign in to
+// the chat with it. Such a member's lines were drawn on the user's own side, and its member row,
+// once stored, could rename the user's lines and give its name to what the user sends; the
+// member picker left it out as the user. Its lines are another member's now, under its own
+// name, and the user's keep the user's name.
+TEST_F(ChatEndToEnd, AMemberGivingTheUsersIdIsDrawnOnTheLeftUnderItsOwnName) {
+    auto view = joinWithChat("1001");
+    ASSERT_NE(view, nullptr);
+    const std::string ownId = std::to_string(kpsdk::shared().kp_getUserInfo()->userId);
+    chattest::OtherParticipant mallory("Mallory", ownId);
+    ASSERT_TRUE(
+        mallory.join(chattest::sharedService(ServiceKind::secure).port, "grp-1001", chattest::Security::tls));
+    console("click chatBtn");
+    auto page = chatPage();
+    ASSERT_NE(page, nullptr);
+    console("type inputView named-first");
+    console("key return");
+    ASSERT_NE(mallory.waitForText("named-first"), nullptr);
+
+    // Two lists: the first stores Mallory, in the second she is a member stored before, whose
+    // row renames stored lines.
+    HSEngineObj& engine = m_chat->wrapper->getHSEngine();
+    auto lists = std::make_shared<MemberListCounter>();
+    m_chat->wrapper->hub()->addHSDelegate(lists);
+    for (int i = 0; i < 2; ++i) {
+        const int before = lists->lists;
+        ASSERT_EQ(engine.refreshConversationMemberList(), 0);
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return lists->lists > before; }, qvtest::kPatienceMs));
+    }
+    console("type inputView named-second");
+    console("key return");
+    ASSERT_FALSE(mallory.facade->sendMessage(0, "grp-1001", "posing").empty());
+    const int posing = waitForRow(*page, "posing");
+    ASSERT_GE(posing, 0);
+    auto theirs = std::dynamic_pointer_cast<MessageLeftCell>(page->mainTab()->view(0, posing));
+    ASSERT_NE(theirs, nullptr) << "Mallory's line drawn on the user's side";
+    EXPECT_EQ(theirs->name()->stringValue(), "Mallory");
+    const std::string userName = engine.getUserInfo()->userName;
+    ASSERT_FALSE(userName.empty());
+    for (const char* mine : {"named-first", "named-second"}) {
+        SCOPED_TRACE(mine);
+        const int row = waitForRow(*page, mine);
+        ASSERT_GE(row, 0);
+        auto cell = std::dynamic_pointer_cast<MessageRightCell>(page->mainTab()->view(0, row));
+        ASSERT_NE(cell, nullptr) << "the user's line drawn on the left";
+        EXPECT_EQ(cell->name()->stringValue(), userName);
+    }
+
+    // The member picker lists her among the others.
+    console("click choosePeopleBtn");
+    auto people = page->peopleVc();
+    const bool listed = pf::RunLoop::main().runUntil(
+        [&] {
+            for (const auto& member : people->members)
+                if (member->name == "Mallory") return true;
+            return false;
+        },
+        qvtest::kPatienceMs);
+    EXPECT_TRUE(listed) << "Mallory taken for the user and left out of the picker";
 }
 
 } // namespace

@@ -17,7 +17,8 @@
 namespace {
 
 std::shared_ptr<MessageBody> body(std::string from, std::string externalInfo, std::uint64_t type,
-                                  std::string name, std::string receiveName) {
+                                  std::string name, std::string receiveName,
+                                  std::uint64_t senderAccount = MessageBody::kAccountUnknown) {
     auto b = std::make_shared<MessageBody>();
     b->groupId = "grp1";
     b->seq = 42;
@@ -28,6 +29,7 @@ std::shared_ptr<MessageBody> body(std::string from, std::string externalInfo, st
     b->name = std::move(name);
     b->receiveName = std::move(receiveName);
     b->externalInfo = std::move(externalInfo);
+    b->senderAccount = senderAccount;
     return b;
 }
 
@@ -53,6 +55,22 @@ TEST_F(ChatRows, SideAndHeaderNameFollowTheLocalParticipant) {
         {"guest: own private message by the messaging id", guest, body("usrMe", "7001", 1, "Me", "Bob"), 0, "Bob"},
         {"without user information only external id 0 is own", {false, "0", "0", "usrMe"},
          body("usrBob", "0", 0, "Bob", ""), 0, "Bob"},
+        // The library tells which account a message came from: a member may give itself the
+        // user's external id, but not the user's account.
+        {"a member giving the user's id is somebody else", account,
+         body("usrMallory", "501", 0, "Mallory", "", MessageBody::kOtherAccount), 1, "Mallory"},
+        {"and so is its private message", account,
+         body("usrMallory", "501", 1, "Mallory", "Me", MessageBody::kOtherAccount), 1, "Mallory"},
+        {"a guest's giving the device id too", guest,
+         body("usrMallory", "7001", 0, "Mallory", "", MessageBody::kOtherAccount), 1, "Mallory"},
+        {"own, from this sign-in's account", account,
+         body("usrMe", "501", 0, "Me", "", MessageBody::kOwnAccount), 0, "Me"},
+        {"a guest's own from an earlier sign-in's account", guest,
+         body("usrMeBefore", "7001", 0, "Me", "", MessageBody::kOwnAccount), 0, "Me"},
+        {"own account, but the guest's device id after an account sign-in", account,
+         body("usrMeBefore", "7001", 0, "Me", "", MessageBody::kOwnAccount), 1, "Me"},
+        {"without user information, another account's external id 0", {false, "0", "0", "usrMe"},
+         body("usrBob", "0", 0, "Bob", "", MessageBody::kOtherAccount), 1, "Bob"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +139,15 @@ TEST_F(ChatRows, ReadingAgainKeepsTheRowsOfUnchangedMessagesAndBuildsTheRest) {
         {"another participant sees other sides",
          {stored(1, "one", "Bob")},
          {true, "502", "7001", "usrMe"},
+         0,
+         {false}},
+        {"the sender's account, told differently, builds the row again",
+         {[&] {
+             auto known = stored(1, "one", "Bob");
+             known->senderAccount = MessageBody::kOtherAccount;
+             return known;
+         }()},
+         me,
          0,
          {false}},
         {"the next day every time label is made again",

@@ -100,12 +100,14 @@ inline std::size_t count(const std::string& text, const std::string& part) {
 enum class Security { plain, tls };
 
 // Another participant of the meeting's chat: a facade of its own (two facades in one process are
-// independent) with its own history, signed in to a chatd of this program as external id "4242".
-// Its waits block the calling thread on the library's events, with a generous deadline.
+// independent) with its own history, signed in to a chatd of this program as external id "4242"
+// (or another it gives). Its waits block the calling thread on the library's events, with a
+// generous deadline.
 struct OtherParticipant {
     using Seen = hs::engine::test::FacadeDelegate::Seen;
 
-    explicit OtherParticipant(std::string displayName) : name(std::move(displayName)) {}
+    explicit OtherParticipant(std::string displayName, std::string externalId = "4242")
+        : name(std::move(displayName)), external(std::move(externalId)) {}
     ~OtherParticipant() {
         facade->logout();
         (void)facade->close();
@@ -117,7 +119,8 @@ struct OtherParticipant {
         facade->setDelegate(delegate);
         (void)facade->enableSecure(security == Security::tls);
         if (security == Security::tls) (void)facade->setRootCA(certificates().caFile());
-        if (facade->anonymousLogin("localhost", static_cast<unsigned>(port), name, "4242") != 0) return false;
+        if (facade->anonymousLogin("localhost", static_cast<unsigned>(port), name, external) != 0)
+            return false;
         if (!delegate->waitFor([](const Seen& seen) { return seen.logins > 0; })) return false;
         facade->joinNewConversation(group);
         return delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); });
@@ -139,6 +142,7 @@ struct OtherParticipant {
     }
 
     std::string name;
+    std::string external;
     std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
     std::shared_ptr<hs::engine::test::FacadeDelegate> delegate = std::make_shared<hs::engine::test::FacadeDelegate>();
     pftest::TempFolder home;

@@ -1,0 +1,100 @@
+// The history's record of the accounts its user signed in with, on a real im.db: the reads tell
+// the rows of those accounts from every other sender's, rows stored before the first account
+// was recorded keep the external id's word, and the record outlives a close, a second account
+// (a guest's next sign-in) and the drop of a conversation.
+#include "HistoryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace hs::engine::test {
+namespace {
+
+using OwnAccounts = HistoryTest;
+
+HSMessageBody messageFrom(const std::string& from, const std::string& external, const std::string& text) {
+    HSMessageBody message = publicMessage("grpMeeting1", textContent(text));
+    message.from = from;
+    message.external_info = external;
+    return message;
+}
+
+// What the page read tells of each row's sender, by content.
+std::map<std::string, int32_t> senders(HSSqlite& store, const std::string& table) {
+    std::vector<HSMessageBody> page;
+    EXPECT_EQ(store.im_get_request_grp_msg(table, 0, 0, page), HS_SQLITE_OK);
+    std::map<std::string, int32_t> told;
+    for (const HSMessageBody& row : page)
+        told[row.content] = row.senderAccount;
+    return told;
+}
+
+TEST_F(OwnAccounts, RowsFromTheRecordedAccountsAreOwnAndOlderRowsKeepTheExternalIdsWord) {
+    // A history of an older build: nothing recorded, every row's sender unknown.
+    store(messageFrom("usrMe", "1001", "mine before"));
+    store(messageFrom("usrPoser", "1001", "posing before"));
+    EXPECT_EQ(senders(m_store, kGroup),
+              (std::map<std::string, int32_t>{{"mine before", HS_SENDER_ACCOUNT_UNKNOWN},
+                                              {"posing before", HS_SENDER_ACCOUNT_UNKNOWN}}));
+
+    ASSERT_TRUE(m_store.im_record_own_account("usrMe"));
+    store(messageFrom("usrMe", "1001", "mine"));
+    store(messageFrom("usrPoser", "1001", "posing"));
+    m_store.im_set_conversationId("grpLater"); // a conversation begun under the record
+    store(messageFrom("usrPoser", "1001", "posing later"));
+    m_store.im_set_conversationId(kGroup);
+    const std::map<std::string, int32_t> expected{{"mine before", HS_SENDER_ACCOUNT_UNKNOWN},
+                                                  {"posing before", HS_SENDER_ACCOUNT_UNKNOWN},
+                                                  {"mine", HS_SENDER_ACCOUNT_OWN},
+                                                  {"posing", HS_SENDER_ACCOUNT_OTHER}};
+    EXPECT_EQ(senders(m_store, kGroup), expected);
+    EXPECT_EQ(senders(m_store, "grpLater"),
+              (std::map<std::string, int32_t>{{"posing later", HS_SENDER_ACCOUNT_OTHER}}));
+    HSMessageBody one;
+    ASSERT_EQ(m_store.im_get_msg(kGroup, 3, one), HS_SQLITE_OK);
+    EXPECT_EQ(one.senderAccount, HS_SENDER_ACCOUNT_OWN);
+    ASSERT_EQ(m_store.im_get_last_msg(kGroup, one), HS_SQLITE_OK);
+    EXPECT_EQ(one.senderAccount, HS_SENDER_ACCOUNT_OTHER);
+
+    // Kept in the file: the next open (a guest's next sign-in, under a new account) knows both.
+    m_store.im_sqlite_close();
+    HSSqlite reopened(&m_owner);
+    reopened.im_storage_init(m_dir.path());
+    ASSERT_TRUE(reopened.im_sqlite_open());
+    reopened.im_set_conversationId(kGroup);
+    EXPECT_TRUE(reopened.isOwnAccount("usrMe"));
+    EXPECT_FALSE(reopened.isOwnAccount("usrPoser"));
+    ASSERT_TRUE(reopened.im_record_own_account("usrMeAgain"));
+    ASSERT_EQ(reopened.im_insert_message(messageFrom("usrMeAgain", "1001", "mine again")), HS_SQLITE_OK);
+    std::map<std::string, int32_t> again = expected;
+    again["mine again"] = HS_SENDER_ACCOUNT_OWN;
+    EXPECT_EQ(senders(reopened, kGroup), again);
+
+    // A conversation dropped and begun again holds only rows stored under the record.
+    ASSERT_EQ(reopened.im_delete_table(kGroup), HS_SQLITE_OK);
+    ASSERT_EQ(reopened.im_insert_message(messageFrom("usrPoser", "1001", "posing anew")), HS_SQLITE_OK);
+    EXPECT_EQ(senders(reopened, kGroup),
+              (std::map<std::string, int32_t>{{"posing anew", HS_SENDER_ACCOUNT_OTHER}}));
+    reopened.im_sqlite_close();
+    ASSERT_TRUE(m_store.im_sqlite_open()); // for the fixture's close
+}
+
+TEST_F(OwnAccounts, AnAccountRecordedWhileTheHistoryIsClosedIsKnownForThisProcess) {
+    m_store.im_sqlite_close();
+    EXPECT_FALSE(m_store.im_record_own_account("usrMe"));
+    EXPECT_TRUE(m_store.isOwnAccount("usrMe"));
+    EXPECT_FALSE(m_store.im_record_own_account(""));
+    EXPECT_FALSE(m_store.isOwnAccount(""));
+    ASSERT_TRUE(m_store.im_sqlite_open());
+    EXPECT_TRUE(m_store.isOwnAccount("usrMe"));
+    // The file holds no record yet: its rows keep the external id's word.
+    store(messageFrom("usrMe", "1001", "mine"));
+    EXPECT_EQ(senders(m_store, kGroup),
+              (std::map<std::string, int32_t>{{"mine", HS_SENDER_ACCOUNT_UNKNOWN}}));
+}
+
+} // namespace
+} // namespace hs::engine::test
