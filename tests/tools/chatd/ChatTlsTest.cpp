@@ -101,6 +101,15 @@ TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
     Result<int> refused = third.start(twice);
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().message.find("ann"), std::string::npos);
+
+    // A bound that could not hold an answer's next part.
+    ChatServer bounded;
+    ChatServerConfig tooSmall;
+    tooSmall.maxQueuedBytes = kMinQueuedBytes - 1;
+    Result<int> refusedBound = bounded.start(tooSmall);
+    ASSERT_FALSE(refusedBound.ok());
+    EXPECT_NE(refusedBound.error().message.find("what one connection may hold"), std::string::npos)
+        << refusedBound.error().message;
 }
 
 } // namespace
