@@ -26,6 +26,10 @@ const lws_extension kExtensions[] = {
     {nullptr, nullptr, nullptr},
 };
 
+// A frame buffer larger than this is freed once nothing more waits to be written, rather than
+// kept for the connection's next message: a reader that once took a long answer keeps no MiB.
+constexpr size_t kKeptFrameBytes = 64 * 1024;
+
 // True when the comma-separated header value names `wanted`.
 bool listsToken(const std::string& header, const std::string& wanted) {
     std::istringstream stream(header);
@@ -61,6 +65,7 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     m_shuttingDown = false;
     m_queuedBytesPeak = 0;
     m_waitingRequestsPeak = 0;
+    m_heldBytesPeak = 0;
     m_cutCount = 0;
     m_running = true;
     m_thread = std::thread([this] { serviceLoop(); });
@@ -151,6 +156,7 @@ void ChatServer::serviceLoop() {
     }
     owned.reset();
     m_connections.clear();
+    m_heldBytes = 0;
 }
 
 int ChatServer::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept {
@@ -222,7 +228,9 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
         std::string().swap(incoming.text);
     }
     if (!incoming.tooLarge) incoming.text.append(data, length);
-    if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0) return 0;
+    held(connection);
+    if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0 || connection.dropping)
+        return 0;
     // Handled in the connection's turn, after this pass has read the others too.
     connection.waiting.push_back(std::move(incoming));
     incoming = Incoming{};
@@ -258,6 +266,7 @@ void ChatServer::serveTurn(SessionId id, Connection& connection) {
         connection.waiting.pop_front();
         m_turnBytes += message.text.size();
         handleMessage(id, connection, std::move(message));
+        recount(connection);
     }
     if (connection.readPaused && connection.waiting.empty() && !connection.dropping) {
         // Outside any callback of this connection, so the change is applied at once.
@@ -281,6 +290,7 @@ void ChatServer::handleMessage(SessionId id, Connection& connection, Incoming me
     if (fault == FaultAction::dropConnection) {
         if (!connection.dropping) lws_callback_on_writable(connection.wsi);
         connection.dropping = true;
+        recount(connection);
         return;
     }
     m_withholding = fault == FaultAction::withholdReply;
@@ -314,6 +324,9 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         ::shutdown(lws_get_socket_fd(wsi), SHUT_RDWR);
         return -1;
     }
+    // The last frame is no longer read from here on.
+    if (connection.queue.empty() && connection.lastFrame.capacity() > kKeptFrameBytes)
+        std::vector<unsigned char>().swap(connection.lastFrame);
     for (int frames = 0; !connection.queue.empty(); ++frames) {
         OutgoingQueue::Text& out = connection.queue.front();
         // Fragmented messages keep one frame per callback.
@@ -334,7 +347,10 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         if (!last) break;
     }
     buildAnswer(connection);
-    if (!connection.queue.empty()) lws_callback_on_writable(wsi);
+    // One more callback frees a large last frame once nothing follows it.
+    if (!connection.queue.empty() || connection.lastFrame.capacity() > kKeptFrameBytes)
+        lws_callback_on_writable(wsi);
+    held(connection);
     return 0;
 }
 
@@ -346,12 +362,14 @@ int ChatServer::didClose(SessionSlot* slot) {
     // as when requests were handled on arrival; nothing is answered to it any more.
     if (!connection.dropping && !m_shuttingDown) {
         connection.dropping = true;
+        recount(connection); // what it held is no bound on the others' any more
         while (!connection.waiting.empty()) {
             Incoming message = std::move(connection.waiting.front());
             connection.waiting.pop_front();
             handleMessage(slot->id, connection, std::move(message));
         }
     }
+    m_heldBytes -= connection.counted;
     m_connections.erase(entry);
     m_protocol->close(slot->id);
     --m_connectionCount;
@@ -391,6 +409,7 @@ void ChatServer::deliverShared(SessionId session, SharedText text, Delivery deli
     if (connection.queue.bytes() > m_queuedBytesPeak.load(std::memory_order_relaxed))
         m_queuedBytesPeak.store(connection.queue.bytes(), std::memory_order_relaxed);
     lws_callback_on_writable(connection.wsi);
+    held(connection);
 }
 
 void ChatServer::deliverRest(SessionId session, std::unique_ptr<AnswerRest> rest) {
@@ -437,14 +456,53 @@ void ChatServer::cutSlowReader(SessionId id, Connection& connection, size_t want
     cut(connection);
 }
 
+void ChatServer::enforceHeldBound() {
+    while (m_heldBytes > m_config.maxHeldBytes) {
+        auto most = m_connections.end();
+        for (auto entry = m_connections.begin(); entry != m_connections.end(); ++entry)
+            if (!entry->second.dropping &&
+                (most == m_connections.end() || entry->second.counted > most->second.counted))
+                most = entry;
+        if (most == m_connections.end()) break;
+        std::string uid = m_protocol->uidOf(most->first);
+        lwsl_warn("chatd: connection %llu (%s) cut for holding the most, %zu bytes, while the connections "
+                  "together held %zu, more than the %zu the service holds for them\n",
+                  static_cast<unsigned long long>(most->first), uid.empty() ? "not signed in" : uid.c_str(),
+                  most->second.counted, m_heldBytes, m_config.maxHeldBytes);
+        cut(most->second);
+    }
+    if (m_heldBytes > m_heldBytesPeak.load(std::memory_order_relaxed))
+        m_heldBytesPeak.store(m_heldBytes, std::memory_order_relaxed);
+}
+
 void ChatServer::cut(Connection& connection) {
     m_cutCount.fetch_add(1, std::memory_order_relaxed);
     connection.dropping = true;
     connection.queue.clear();
     std::deque<Incoming>().swap(connection.waiting);
+    recount(connection);
     // A reader this far behind may never make its socket writable again: close it on the next
     // service pass rather than on a writable callback. The others hear it leave as on any close.
     lws_set_timeout(connection.wsi, PENDING_TIMEOUT_LAGGING, LWS_TO_KILL_ASYNC);
+}
+
+void ChatServer::recount(Connection& connection) {
+    const size_t now = connection.heldBytes();
+    m_heldBytes = m_heldBytes - connection.counted + now;
+    connection.counted = now;
+}
+
+void ChatServer::held(Connection& connection) {
+    recount(connection);
+    enforceHeldBound();
+}
+
+size_t ChatServer::Connection::heldBytes() const {
+    if (dropping) return 0;
+    size_t bytes = queue.bytes() + lastFrame.capacity() + incoming.text.size();
+    for (const Incoming& request : waiting)
+        bytes += request.text.size();
+    return bytes;
 }
 
 bool ChatServer::post(std::function<void()> command) {
@@ -531,6 +589,7 @@ void ChatServer::dropConnections() {
     if (!post([this, marked] {
             for (auto& [id, connection] : m_connections) {
                 connection.dropping = true;
+                recount(connection);
                 lws_callback_on_writable(connection.wsi);
             }
             marked->set_value();

@@ -27,6 +27,11 @@ inline constexpr std::size_t kAnswerLowWaterBytes = kMaxMessageBytes;
 // The least a connection may be set to hold: an answer's waiting texts and the next one, and a
 // push or two behind them.
 inline constexpr std::size_t kMinQueuedBytes = kAnswerLowWaterBytes + 3 * kMaxMessageBytes;
+// The most all connections together may hold, by default: their texts waiting to be written, the
+// frame being written and the requests waiting for their turn. Past it, the connection holding the
+// most is cut, so that many readers that each stay under their own bound cannot, together, take
+// more memory than the service has (anonymous accounts cost nothing to make).
+inline constexpr std::size_t kMaxHeldBytes = 16 * kMaxQueuedBytes;
 // A connection's requests are handled in order, in turns: every pass of the service gives each
 // connection with requests waiting one turn, which takes its requests until what they read and
 // built passes this (a large answer ends the turn alone). So one member's burst of costly
@@ -58,6 +63,7 @@ struct ChatServerConfig {
     bool recordReceived = true; // keep every received text for tests; the program turns it off
     bool acceptDeflate = true;  // false: permessage-deflate offers are declined (tests)
     std::size_t maxQueuedBytes = kMaxQueuedBytes; // one connection; at least kMinQueuedBytes
+    std::size_t maxHeldBytes = kMaxHeldBytes;     // all connections; at least maxQueuedBytes
 };
 
 } // namespace chatd

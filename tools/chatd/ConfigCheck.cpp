@@ -77,6 +77,10 @@ Result<void> checkConfig(const ChatServerConfig& config) {
         return Error{4, "chatd: what one connection may hold must be at least " +
                             std::to_string(kMinQueuedBytes) + " bytes, got " +
                             std::to_string(config.maxQueuedBytes)};
+    if (config.maxHeldBytes < config.maxQueuedBytes)
+        return Error{4, "chatd: what all connections may hold together must be at least what one may hold (" +
+                            std::to_string(config.maxQueuedBytes) + " bytes), got " +
+                            std::to_string(config.maxHeldBytes)};
     for (const std::string& file : {config.certFile, config.keyFile})
         if (!file.empty() && !isReadable(file)) return Error{3, "chatd: cannot read \"" + file + "\""};
     if (!config.certFile.empty()) {

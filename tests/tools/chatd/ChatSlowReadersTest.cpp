@@ -1,14 +1,18 @@
 // Readers that fall behind and members that ask much: a member that asks again and again and
 // never reads holds no more than the part of its answer being written and the next, and is cut
 // once what the others send piles up past what a connection may hold, with a line in the
-// service's log, while the others go on chatting; a member that asks faster than the service
-// answers is read no faster than it is answered; a member that reads is given an answer of any
-// length, in parts as it takes them.
+// service's log, while the others go on chatting; many such members together are held to what
+// the service holds for all, the one holding the most cut first; a member that asks faster than
+// the service answers is read no faster than it is answered; a member that reads is given an
+// answer of any length, in parts as it takes them.
 #include "ChatTestSupport.h"
 
 #include "tools/chatd/ChatServerConfig.h"
 
+#include <chrono>
+#include <iostream>
 #include <memory>
+#include <set>
 
 namespace chatd::test {
 namespace {
@@ -20,10 +24,11 @@ const std::string kLargePhoto(1000 * 1000, 'p');
 
 class ChatSlowReaders : public ChatdTest {
 protected:
-    // The service again, on a new port, with this bound.
-    void restartWithBound(size_t maxQueuedBytes) {
+    // The service again, on a new port, with these bounds.
+    void restartWithBounds(size_t maxQueuedBytes, size_t maxHeldBytes) {
         m_server.stop();
         m_config.maxQueuedBytes = maxQueuedBytes;
+        m_config.maxHeldBytes = maxHeldBytes;
         Result<int> started = m_server.start(m_config);
         ASSERT_TRUE(started.ok()) << started.error().message;
     }
@@ -78,7 +83,7 @@ TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsHoldsOnePartAndIsCutOnceTheO
     ServiceLog log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restartWithBound(kMinQueuedBytes); // the peaks start afresh
+        restartWithBounds(kMinQueuedBytes, kMaxHeldBytes); // the peaks start afresh
         const std::string room = "grpSlow" + std::to_string(&c - cases);
         addPhotoMembers(room, c.photoMembers);
         storeLargeMessages(room, c.storedMessages);
@@ -188,7 +193,7 @@ TEST_F(ChatSlowReaders, PublicationsSentJustBeforeLeavingReachTheOthers) {
 // list with large photos, is built as the reader takes it: a reader that reads it is given all of
 // it through a connection that may hold a tenth of it, and is not cut.
 TEST_F(ChatSlowReaders, AReaderIsGivenTheLargestPageTheClientAsksForWhole) {
-    restartWithBound(kMinQueuedBytes);
+    restartWithBounds(kMinQueuedBytes, kMaxHeldBytes);
     ServiceLog log;
     const std::string room = "grpLargestPage";
     storeLargeMessages(room, 48);
@@ -215,7 +220,7 @@ TEST_F(ChatSlowReaders, AReaderIsGivenTheLargestPageTheClientAsksForWhole) {
 // meanwhile follows it, in the order it was sent: the client takes a list that comes after a
 // message and does not name its sender as saying that the sender is unknown.
 TEST_F(ChatSlowReaders, AReaderIsGivenAListLongerThanItsBoundWithWhatCameMeanwhileAfterIt) {
-    restartWithBound(kMinQueuedBytes);
+    restartWithBounds(kMinQueuedBytes, kMaxHeldBytes);
     ServiceLog log;
     const std::string room = "grpLongList";
     constexpr size_t kPhotoMembers = 6; // about 6 MB of list, past the bound
@@ -251,6 +256,62 @@ TEST_F(ChatSlowReaders, AReaderIsGivenAListLongerThanItsBoundWithWhatCameMeanwhi
     EXPECT_FALSE(reader.socket().isClosed());
     EXPECT_EQ(ServiceLog::count("cut for reading too slowly"), 0u);
     EXPECT_LE(m_server.queuedBytesPeak(), kAnswerLowWaterBytes + 2 * kMaxMessageBytes);
+}
+
+// Readers that each stayed under their own bound were never cut: 80 of them asking for member
+// lists of long names and never reading took the service past its memory, and it ended, cutting
+// everyone. What all connections hold together is now bounded: past it the one holding the most
+// is cut, with a line in the log, and a member that reads is still answered.
+TEST_F(ChatSlowReaders, ManyReadersEachUnderTheirBoundAreHeldToWhatTheServiceHoldsForAll) {
+    constexpr size_t kQueued = 2 * kMinQueuedBytes; // a connection
+    constexpr size_t kHeld = 4 * kQueued;           // all of them together
+    constexpr int kReaders = 10;                    // each holding most of kQueued
+    constexpr int kPushes = 5;                      // large messages waiting for each reader
+    static_assert(kAnswerLowWaterBytes + 2 * kMaxMessageBytes + kPushes * kMaxMessageBytes <= kQueued);
+    restartWithBounds(kQueued, kHeld);
+    ServiceLog log;
+    const std::string room = "grpMany";
+    addPhotoMembers(room, 8, true); // names near the profile cap, in every list
+    m_members.clear();              // gone off line, still in the room
+
+    std::vector<std::unique_ptr<ChatClient>> readers;
+    std::set<std::string> readerIds;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.push_back(std::make_unique<ChatClient>(port()));
+        readerIds.insert(readers.back()->signInAnonymous("Reader" + std::to_string(i)));
+        attach(*readers.back(), room);
+        for (int list = 0; list < 7; ++list)
+            readers.back()->sendRaw(R"({"get": {"id": "l)" + std::to_string(list) + R"(", "topic": ")" +
+                                    room + R"(", "what": "sub"}})");
+    }
+    ChatClient writer(port()), echo(port());
+    const std::string writerId = writer.signInAnonymous("Writer");
+    attach(writer, room);
+    for (int i = 0; i < kPushes; ++i)
+        ASSERT_TRUE(publishLarge(writer, room)) << i;
+    const std::string echoId = echo.signInAnonymous("Echo");
+    attach(echo, room);
+
+    const auto sent = std::chrono::steady_clock::now();
+    echo.send("pub",
+              json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content", "still here", "noecho", 0));
+    EXPECT_EQ(echo.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"),
+              "still here");
+    const auto echoMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+            .count();
+    std::cout << "[ figure   ] echo among " << kReaders << " readers that never read: " << echoMs
+              << " ms; held at most " << m_server.heldBytesPeak() << " of " << kHeld << " bytes\n";
+
+    EXPECT_TRUE(m_server.isRunning());
+    EXPECT_LE(m_server.heldBytesPeak(), kHeld);
+    EXPECT_GE(ServiceLog::count(") cut for holding the most"), 1u);
+    EXPECT_EQ(ServiceLog::count(") cut for reading too slowly"), 0u)
+        << "each reader stays under its own bound";
+    for (const std::string& member : {writerId, echoId})
+        EXPECT_EQ(ServiceLog::count(member + ") cut"), 0u) << "a member that reads was cut";
+    for (const std::string& reader : readerIds)
+        EXPECT_LE(ServiceLog::count(reader + ") cut"), 1u) << "one line for each";
 }
 
 } // namespace

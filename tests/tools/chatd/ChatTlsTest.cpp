@@ -102,14 +102,24 @@ TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().message.find("ann"), std::string::npos);
 
-    // A bound that could not hold an answer's next part.
-    ChatServer bounded;
-    ChatServerConfig tooSmall;
-    tooSmall.maxQueuedBytes = kMinQueuedBytes - 1;
-    Result<int> refusedBound = bounded.start(tooSmall);
-    ASSERT_FALSE(refusedBound.ok());
-    EXPECT_NE(refusedBound.error().message.find("what one connection may hold"), std::string::npos)
-        << refusedBound.error().message;
+    // Bounds that could not hold one answer's next part, or all connections less than one.
+    struct Bounds {
+        size_t queued;
+        size_t held;
+        const char* said;
+    };
+    for (const Bounds& bounds :
+         {Bounds{kMinQueuedBytes - 1, kMaxHeldBytes, "what one connection may hold"},
+          Bounds{kMinQueuedBytes, kMinQueuedBytes - 1, "what all connections may hold"}}) {
+        ChatServer bounded;
+        ChatServerConfig config;
+        config.maxQueuedBytes = bounds.queued;
+        config.maxHeldBytes = bounds.held;
+        Result<int> refusedBounds = bounded.start(config);
+        ASSERT_FALSE(refusedBounds.ok()) << bounds.said;
+        EXPECT_NE(refusedBounds.error().message.find(bounds.said), std::string::npos)
+            << refusedBounds.error().message;
+    }
 }
 
 } // namespace
