@@ -9,6 +9,7 @@
 #include "HSWebsocketClient.h"
 #include "SharedChatService.h"
 #include "tools/chatd/ChatServer.h"
+#include "tools/chatd/ChatServerConfig.h"
 #include "hssdk/HSEngineObj.h"
 #include "tests/tools/chatd/support/WsTestClient.h"
 
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +41,8 @@ constexpr long kConsoleBytesPerArrival = 16000;
 // a member of the room, off line).
 class ArrivingMember {
 public:
-    ArrivingMember(int port, const std::string& name, const std::string& room) {
+    ArrivingMember(int port, const std::string& name, const std::string& room,
+                   const std::string& photo = "0") {
         if (!m_socket.connect(port)) {
             ADD_FAILURE() << m_socket.error();
             return;
@@ -47,10 +51,16 @@ public:
             ask("hi", json_pack("{s:s, s:s}", "ver", "0.15.14", "ua", "churn")) &&
             ask("acc", json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "scheme", "anonymous",
                                  "user", "new", "login", 1, "desc", "public", "fn", name.c_str(), "photo",
-                                 "data", "0", "type", "zrt", "private", "comment", "")) &&
+                                 "data", photo.c_str(), "type", "zrt", "private", "comment", "")) &&
             ask("sub", json_pack("{s:s, s:{s:s}}", "topic", room.c_str(), "get", "what", "desc sub"));
     }
     bool joined() const { return m_joined; }
+    // Publishes the text as the library's content to the room; true once the service has accepted it.
+    bool say(const std::string& room, const std::string& text) {
+        const std::string content = R"({"data": ")" + text + R"(", "data_version": 1, "type": "txt"})";
+        return ask("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content", content.c_str(),
+                                    "noecho", 1));
+    }
 
 private:
     // Sends {kind: body + id}; true once the service's ctrl for it says 2xx.
@@ -206,6 +216,51 @@ TEST(MemberChurn, EachArrivalCostsTheConsoleABoundedAmountAndEveryMessageIsStore
     const long written = console.size() - before;
     EXPECT_LT(written, kConsoleBytesPerArrival * kArrivals) << written / kArrivals << " bytes an arrival";
     EXPECT_EQ(listener.stored(said), said.size());
+}
+
+// Members whose photos are near the profile cap arriving while the library is in the chat: each
+// arrival makes it ask for the whole member list, which soon passed what the service let a
+// connection hold, queued whole. So the library was cut at each list, signed in again, was cut
+// again, and lost messages sent meanwhile (46 of 81 cuts, 18 of 55 messages stored, with 100
+// arrivals against 64 MiB). The service now writes a long answer as it is read. Scaled down to
+// stay quick: a bound of 4 MiB, which the list passes at the fifth arrival.
+TEST(MemberChurn, ArrivalsWithLargePhotosNeverCutTheLibraryAndEveryMessageIsStored) {
+    constexpr int kLargeArrivals = 8;
+    const std::string photo(1000 * 1000, '7');
+    chatd::ChatServer service;
+    chatd::ChatServerConfig config;
+    config.recordReceived = false;
+    config.maxQueuedBytes = chatd::kMinQueuedBytes;
+    static_assert(chatd::kMinQueuedBytes == 4 * chatd::kMaxMessageBytes);
+    const auto started = service.start(config);
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    const int port = started.value();
+    const std::string room = "grpLargePhotos" + std::to_string(::getpid());
+
+    MeetingMember listener("Lena", "1001", room);
+    listener.join(port);
+    ArrivingMember speaker(port, "Sam", room);
+    ASSERT_TRUE(speaker.joined());
+    std::vector<std::unique_ptr<ArrivingMember>> arrived; // they stay, reading nothing more
+    std::vector<std::string> said;
+    for (int arrival = 1; arrival <= kLargeArrivals; ++arrival) {
+        arrived.push_back(
+            std::make_unique<ArrivingMember>(port, "Visitor " + std::to_string(arrival), room, photo));
+        EXPECT_TRUE(arrived.back()->joined()) << arrival;
+        said.push_back("said while members with large photos arrive " + std::to_string(arrival));
+        ASSERT_TRUE(speaker.say(room, said.back())) << said.back();
+    }
+    EXPECT_TRUE(listener.receives(said));
+    const test::FacadeDelegate::Seen seen = listener.delegate->seen();
+    const size_t stored = listener.stored(said);
+    std::cout << "[ figure   ] " << service.cutCount() << " connections cut, " << seen.logins
+              << " sign-ins of the library, " << stored << " of " << said.size() << " messages stored\n";
+    EXPECT_EQ(stored, said.size());
+    EXPECT_EQ(seen.logins, 1) << "the library signed in again";
+    EXPECT_EQ(std::count(seen.registers.begin(), seen.registers.end(), false), 0) << "the library was cut";
+    EXPECT_EQ(service.cutCount(), 0u);
+    EXPECT_TRUE(test::eventually(
+        [&] { return listener.facade->getConversationMemberCount(room) == kLargeArrivals + 2; }));
 }
 
 } // namespace

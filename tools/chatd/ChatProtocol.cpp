@@ -133,15 +133,16 @@ void ChatProtocol::createAccount(const Request& request) {
     if (signInNow && !request.session.uid.empty())
         return m_topics.reply(request, 409, "already authenticated");
     User profile;
+    // The public card's JSON forms are made once, here.
     profile.fn = desc.fn.value_or("");
-    profile.photoData = desc.photoData.value_or(""); // its JSON form made once, here
+    profile.photoData = desc.photoData.value_or("");
     profile.photoType = desc.photoType.value_or("");
     profile.comment = desc.comment.value_or("");
     profile.created = profile.updated = timestampNow();
     // Every member list naming the account would pass what the members' clients take.
     if (!profileFitsDelivery(profile)) return m_topics.reply(request, 413, profileTooLargeText());
-    const User& account =
-        m_users.createAnonymous(profile.fn, std::move(profile.photoData), profile.photoType, profile.comment);
+    const User& account = m_users.createAnonymous(std::move(profile.fn), std::move(profile.photoData),
+                                                  std::move(profile.photoType), profile.comment);
     if (signInNow) return signIn(request, account.uid, 201, "created");
     JsonPtr params(json_object());
     setString(params.get(), "user", account.uid);

@@ -2,22 +2,15 @@
 #include "tools/chatd/ChatServer.h"
 
 #include "tools/chatd/ChatProtocol.h"
+#include "tools/chatd/ConfigCheck.h"
 #include "hssdk/wsdeflate/PerMessageDeflate.h"
 #include "hssdk/wsdeflate/WritePacing.h"
 
-#include <arpa/inet.h>
 #include <pthread.h>
 #include <time.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <cstring>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -33,54 +26,9 @@ const lws_extension kExtensions[] = {
     {nullptr, nullptr, nullptr},
 };
 
-bool isReadable(const std::string& path) {
-    return std::ifstream(path).good();
-}
-
-struct SslContextFree {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-};
-
-std::string sslErrors() {
-    char text[256] = "unknown error";
-    if (unsigned long code = ERR_peek_last_error()) ERR_error_string_n(code, text, sizeof text);
-    ERR_clear_error();
-    return text;
-}
-
-// Loads the pair with OpenSSL first: its errors say what is wrong, and libwebsockets leaks when
-// it fails to set up a vhost.
-Result<void> checkTlsFiles(const std::string& certFile, const std::string& keyFile) {
-    std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_server_method()));
-    if (!context) return Error{5, "chatd: TLS is not available: " + sslErrors()};
-    if (SSL_CTX_use_certificate_chain_file(context.get(), certFile.c_str()) != 1)
-        return Error{5, "chatd: \"" + certFile + "\" holds no usable TLS certificate: " + sslErrors()};
-    if (SSL_CTX_use_PrivateKey_file(context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
-        return Error{5, "chatd: \"" + keyFile + "\" holds no usable TLS private key: " + sslErrors()};
-    if (SSL_CTX_check_private_key(context.get()) != 1)
-        return Error{5, "chatd: the TLS key \"" + keyFile + "\" does not match \"" + certFile + "\""};
-    return {};
-}
-
-// Tells a port in use from other failures before libwebsockets tries (see above).
-Result<void> checkPortFree(int port) {
-    if (port == 0) return {};
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return Error{5, std::string("chatd: cannot open a socket: ") + std::strerror(errno)};
-    int reuse = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int error = errno;
-    ::close(fd);
-    if (rc != 0)
-        return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
-                            std::strerror(error)};
-    return {};
-}
+// A frame buffer larger than this is freed once nothing more waits to be written, rather than
+// kept for the connection's next message: a reader that once took a long answer keeps no MiB.
+constexpr size_t kKeptFrameBytes = 64 * 1024;
 
 // True when the comma-separated header value names `wanted`.
 bool listsToken(const std::string& header, const std::string& wanted) {
@@ -92,21 +40,6 @@ bool listsToken(const std::string& header, const std::string& wanted) {
         if (first != std::string::npos && token.substr(first, last - first + 1) == wanted) return true;
     }
     return false;
-}
-
-// Everything about the settings that can be known before listening.
-Result<void> checkConfig(const ChatServerConfig& config) {
-    if (config.port < 0 || config.port > 65535)
-        return Error{4, "chatd: port must be from 0 to 65535, got " + std::to_string(config.port)};
-    if (config.certFile.empty() != config.keyFile.empty())
-        return Error{2, "chatd: a TLS certificate and its key must be given together"};
-    for (const std::string& file : {config.certFile, config.keyFile})
-        if (!file.empty() && !isReadable(file)) return Error{3, "chatd: cannot read \"" + file + "\""};
-    if (!config.certFile.empty()) {
-        Result<void> usable = checkTlsFiles(config.certFile, config.keyFile);
-        if (!usable) return usable;
-    }
-    return checkPortFree(config.port);
 }
 
 } // namespace
@@ -130,6 +63,10 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     if (!port) return port;
     m_stopRequested = false;
     m_shuttingDown = false;
+    m_queuedBytesPeak = 0;
+    m_waitingRequestsPeak = 0;
+    m_heldBytesPeak = 0;
+    m_cutCount = 0;
     m_running = true;
     m_thread = std::thread([this] { serviceLoop(); });
     return port;
@@ -219,6 +156,7 @@ void ChatServer::serviceLoop() {
     }
     owned.reset();
     m_connections.clear();
+    m_heldBytes = 0;
 }
 
 int ChatServer::onEvent(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) noexcept {
@@ -290,7 +228,9 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
         std::string().swap(incoming.text);
     }
     if (!incoming.tooLarge) incoming.text.append(data, length);
-    if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0) return 0;
+    held(connection);
+    if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0 || connection.dropping)
+        return 0;
     // Handled in the connection's turn, after this pass has read the others too.
     connection.waiting.push_back(std::move(incoming));
     incoming = Incoming{};
@@ -306,16 +246,18 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
 bool ChatServer::serveTurns() {
     bool more = false;
     for (auto& [id, connection] : m_connections) {
-        if (connection.waiting.empty()) continue;
+        // A connection's requests wait while its last answer is still being built: the writer
+        // builds the rest as the reader takes it, and serves them when it is complete.
+        if (connection.waiting.empty() || connection.queue.hasAnswer()) continue;
         serveTurn(id, connection);
-        more = more || !connection.waiting.empty();
+        more = more || (!connection.waiting.empty() && !connection.queue.hasAnswer());
     }
     return more;
 }
 
 void ChatServer::serveTurn(SessionId id, Connection& connection) {
     m_turnBytes = 0;
-    while (!connection.waiting.empty() && m_turnBytes < kTurnBytes) {
+    while (!connection.waiting.empty() && m_turnBytes < kTurnBytes && !connection.queue.hasAnswer()) {
         if (connection.dropping) {
             std::deque<Incoming>().swap(connection.waiting); // cut: the rest is not handled
             return;
@@ -324,6 +266,7 @@ void ChatServer::serveTurn(SessionId id, Connection& connection) {
         connection.waiting.pop_front();
         m_turnBytes += message.text.size();
         handleMessage(id, connection, std::move(message));
+        recount(connection);
     }
     if (connection.readPaused && connection.waiting.empty() && !connection.dropping) {
         // Outside any callback of this connection, so the change is applied at once.
@@ -347,6 +290,7 @@ void ChatServer::handleMessage(SessionId id, Connection& connection, Incoming me
     if (fault == FaultAction::dropConnection) {
         if (!connection.dropping) lws_callback_on_writable(connection.wsi);
         connection.dropping = true;
+        recount(connection);
         return;
     }
     m_withholding = fault == FaultAction::withholdReply;
@@ -369,7 +313,8 @@ std::optional<FaultAction> ChatServer::takeFault(const std::string& text) {
 
 // The only writer. A writable callback takes one frame for sure; further whole messages follow
 // while the pipe takes them, so that a publication's acknowledgement and data message do not
-// cost a service pass each.
+// cost a service pass each. Then the unfinished answer, if any, is built on as far as the reader
+// has taken it.
 int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     auto entry = m_connections.find(slot->id);
     if (entry == m_connections.end()) return -1;
@@ -379,8 +324,11 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         ::shutdown(lws_get_socket_fd(wsi), SHUT_RDWR);
         return -1;
     }
-    for (int frames = 0; !connection.outbox.empty(); ++frames) {
-        Outgoing& out = connection.outbox.front();
+    // The last frame is no longer read from here on.
+    if (connection.queue.empty() && connection.lastFrame.capacity() > kKeptFrameBytes)
+        std::vector<unsigned char>().swap(connection.lastFrame);
+    for (int frames = 0; !connection.queue.empty(); ++frames) {
+        OutgoingQueue::Text& out = connection.queue.front();
         // Fragmented messages keep one frame per callback.
         if (frames > 0 && (out.frameBytes || !wsdeflate::mayWriteAnother(wsi, frames))) break;
         size_t remaining = out.text.size() - out.sent;
@@ -395,12 +343,14 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         int flags = lws_write_ws_flags(LWS_WRITE_TEXT, first, last);
         if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0)
             return -1;
-        out.sent += chunk;
-        connection.queuedBytes -= chunk;
+        connection.queue.wrote(chunk); // a whole text leaves the queue
         if (!last) break;
-        connection.outbox.pop_front();
     }
-    if (!connection.outbox.empty()) lws_callback_on_writable(wsi);
+    buildAnswer(connection);
+    // One more callback frees a large last frame once nothing follows it.
+    if (!connection.queue.empty() || connection.lastFrame.capacity() > kKeptFrameBytes)
+        lws_callback_on_writable(wsi);
+    held(connection);
     return 0;
 }
 
@@ -412,12 +362,14 @@ int ChatServer::didClose(SessionSlot* slot) {
     // as when requests were handled on arrival; nothing is answered to it any more.
     if (!connection.dropping && !m_shuttingDown) {
         connection.dropping = true;
+        recount(connection); // what it held is no bound on the others' any more
         while (!connection.waiting.empty()) {
             Incoming message = std::move(connection.waiting.front());
             connection.waiting.pop_front();
             handleMessage(slot->id, connection, std::move(message));
         }
     }
+    m_heldBytes -= connection.counted;
     m_connections.erase(entry);
     m_protocol->close(slot->id);
     --m_connectionCount;
@@ -445,18 +397,49 @@ void ChatServer::deliverShared(SessionId session, SharedText text, Delivery deli
     auto entry = m_connections.find(session);
     if (entry == m_connections.end() || entry->second.dropping) return;
     Connection& connection = entry->second;
-    if (text.size() > kMaxQueuedBytes - connection.queuedBytes)
-        return cutSlowReader(session, connection, connection.queuedBytes + text.size());
+    const size_t queued = connection.queue.bytes();
+    if (text.size() > m_config.maxQueuedBytes - queued)
+        return cutSlowReader(session, connection, queued + text.size());
     size_t frameBytes = 0;
     {
         std::lock_guard lock(m_hookMutex);
         frameBytes = m_fragmentBytes;
     }
-    connection.queuedBytes += text.size();
-    if (connection.queuedBytes > m_queuedBytesPeak.load(std::memory_order_relaxed))
-        m_queuedBytesPeak.store(connection.queuedBytes, std::memory_order_relaxed);
-    connection.outbox.push_back(Outgoing{std::move(text), frameBytes, 0});
+    connection.queue.push(OutgoingQueue::Text{std::move(text), frameBytes, 0});
+    if (connection.queue.bytes() > m_queuedBytesPeak.load(std::memory_order_relaxed))
+        m_queuedBytesPeak.store(connection.queue.bytes(), std::memory_order_relaxed);
     lws_callback_on_writable(connection.wsi);
+    held(connection);
+}
+
+void ChatServer::deliverRest(SessionId session, std::unique_ptr<AnswerRest> rest) {
+    if (m_shuttingDown || m_withholding) return; // every text of it would be a withheld reply
+    auto entry = m_connections.find(session);
+    if (entry == m_connections.end() || entry->second.dropping) return;
+    Connection& connection = entry->second;
+    if (connection.queue.hasAnswer()) {
+        // Not met, since requests wait while an answer is unfinished; should it be, this answer
+        // follows the other in order, built at once.
+        while (!connection.dropping && rest->deliverNext()) {
+        }
+        return;
+    }
+    connection.queue.startAnswer(std::move(rest));
+    buildAnswer(connection);
+}
+
+void ChatServer::buildAnswer(Connection& connection) {
+    while (connection.queue.hasAnswer() && connection.queue.bytesAhead() < kAnswerLowWaterBytes) {
+        // Out of the queue while it builds: its texts go before what waits behind it, and a cut
+        // meanwhile, which clears the queue, leaves it whole until it returns.
+        std::unique_ptr<AnswerRest> answer = connection.queue.takeAnswer();
+        const bool more = answer->deliverNext();
+        if (connection.dropping) return;
+        if (more)
+            connection.queue.resumeAnswer(std::move(answer));
+        else
+            connection.queue.endAnswer();
+    }
 }
 
 bool ChatServer::isOpen(SessionId session) const {
@@ -469,14 +452,57 @@ void ChatServer::cutSlowReader(SessionId id, Connection& connection, size_t want
     lwsl_warn("chatd: connection %llu (%s) cut for reading too slowly: %zu bytes would wait for it, "
               "more than the %zu a connection may hold\n",
               static_cast<unsigned long long>(id), uid.empty() ? "not signed in" : uid.c_str(), wanted,
-              kMaxQueuedBytes);
+              m_config.maxQueuedBytes);
+    cut(connection);
+}
+
+void ChatServer::enforceHeldBound() {
+    while (m_heldBytes > m_config.maxHeldBytes) {
+        auto most = m_connections.end();
+        for (auto entry = m_connections.begin(); entry != m_connections.end(); ++entry)
+            if (!entry->second.dropping &&
+                (most == m_connections.end() || entry->second.counted > most->second.counted))
+                most = entry;
+        if (most == m_connections.end()) break;
+        std::string uid = m_protocol->uidOf(most->first);
+        lwsl_warn("chatd: connection %llu (%s) cut for holding the most, %zu bytes, while the connections "
+                  "together held %zu, more than the %zu the service holds for them\n",
+                  static_cast<unsigned long long>(most->first), uid.empty() ? "not signed in" : uid.c_str(),
+                  most->second.counted, m_heldBytes, m_config.maxHeldBytes);
+        cut(most->second);
+    }
+    if (m_heldBytes > m_heldBytesPeak.load(std::memory_order_relaxed))
+        m_heldBytesPeak.store(m_heldBytes, std::memory_order_relaxed);
+}
+
+void ChatServer::cut(Connection& connection) {
+    m_cutCount.fetch_add(1, std::memory_order_relaxed);
     connection.dropping = true;
-    std::deque<Outgoing>().swap(connection.outbox);
+    connection.queue.clear();
     std::deque<Incoming>().swap(connection.waiting);
-    connection.queuedBytes = 0;
+    recount(connection);
     // A reader this far behind may never make its socket writable again: close it on the next
     // service pass rather than on a writable callback. The others hear it leave as on any close.
     lws_set_timeout(connection.wsi, PENDING_TIMEOUT_LAGGING, LWS_TO_KILL_ASYNC);
+}
+
+void ChatServer::recount(Connection& connection) {
+    const size_t now = connection.heldBytes();
+    m_heldBytes = m_heldBytes - connection.counted + now;
+    connection.counted = now;
+}
+
+void ChatServer::held(Connection& connection) {
+    recount(connection);
+    enforceHeldBound();
+}
+
+size_t ChatServer::Connection::heldBytes() const {
+    if (dropping) return 0;
+    size_t bytes = queue.bytes() + lastFrame.capacity() + incoming.text.size();
+    for (const Incoming& request : waiting)
+        bytes += request.text.size();
+    return bytes;
 }
 
 bool ChatServer::post(std::function<void()> command) {
@@ -563,6 +589,7 @@ void ChatServer::dropConnections() {
     if (!post([this, marked] {
             for (auto& [id, connection] : m_connections) {
                 connection.dropping = true;
+                recount(connection);
                 lws_callback_on_writable(connection.wsi);
             }
             marked->set_value();

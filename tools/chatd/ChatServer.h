@@ -3,9 +3,12 @@
 // and runs the service loop on a thread of its own; stop() closes every connection and joins it.
 // Only the service thread touches libwebsockets and the protocol; other threads reach it by
 // queueing a command under a mutex and waking the loop with lws_cancel_service.
-// A connection holds at most kMaxQueuedBytes waiting to be written; one that would hold more is
-// cut, with a warning in the log, and what waited for it is freed. Its requests are handled in
-// turns with the other connections' (kTurnBytes, kMaxWaitingRequests).
+// A connection holds at most maxQueuedBytes waiting to be written; one that would hold more is
+// cut, with a warning in the log, and what waited for it is freed. A long answer is built as its
+// reader takes it (kAnswerLowWaterBytes), and the connection's next requests wait until it is
+// complete. All connections together hold at most maxHeldBytes; past it the one holding the most
+// is cut, with a warning. Requests are handled in turns across connections (kTurnBytes,
+// kMaxWaitingRequests).
 // Test hooks: every handled text is recorded; faults withhold a reply or drop the connection
 // on a given kind of request; outgoing texts can be cut into frames; connections can be dropped;
 // the service can be held still and restart on the same port with or without its accounts and
@@ -15,6 +18,7 @@
 
 #include "tools/chatd/ChatServerConfig.h"
 #include "tools/chatd/ChatSession.h"
+#include "tools/chatd/OutgoingQueue.h"
 #include "tools/chatd/Result.h"
 
 #include <atomic>
@@ -90,12 +94,18 @@ public:
     void releaseService();
     // CPU time the service thread has used so far (benchmarks); zero while it is not running.
     std::chrono::nanoseconds serviceCpuTime() const;
-    // The most bytes one connection has had waiting to be written since the first start; never
-    // more than kMaxQueuedBytes, past which a connection is cut.
+    // The most bytes one connection has had waiting to be written since the service started;
+    // never more than maxQueuedBytes, past which a connection is cut.
     size_t queuedBytesPeak() const { return m_queuedBytesPeak; }
-    // The most complete requests one connection has had waiting for their turn since the first
-    // start; never more than kMaxWaitingRequests.
+    // The most all connections together have held since the service started (texts to be
+    // written, the frame being written, requests not yet handled), as each step of the service
+    // left it; never more than maxHeldBytes.
+    size_t heldBytesPeak() const { return m_heldBytesPeak; }
+    // The most complete requests one connection has had waiting for their turn since the
+    // service started; never more than kMaxWaitingRequests.
     size_t waitingRequestsPeak() const { return m_waitingRequestsPeak; }
+    // The connections cut for falling behind or for holding the most since the service started.
+    size_t cutCount() const { return m_cutCount; }
 
 private:
     struct Fault {
@@ -108,15 +118,9 @@ private:
         bool binary = false;
         bool tooLarge = false; // passed kMaxMessageBytes: refused, not kept
     };
-    struct Outgoing {
-        SharedText text;       // its large parts shared with other texts (stored content, photos)
-        size_t frameBytes = 0; // 0: one frame
-        size_t sent = 0;       // bytes already written
-    };
     struct Connection {
         lws* wsi = nullptr;
-        std::deque<Outgoing> outbox;
-        size_t queuedBytes = 0; // of the outbox's texts, not yet written
+        OutgoingQueue queue; // to be written, and the long answer being built
         // The buffer of the last write. libwebsockets' deflate may go on reading it after
         // lws_write returns, until it calls the next writable callback.
         std::vector<unsigned char> lastFrame;
@@ -124,6 +128,11 @@ private:
         std::deque<Incoming> waiting; // complete requests not yet handled, in arrival order
         bool readPaused = false;      // kMaxWaitingRequests wait: lws reads nothing more of it
         bool dropping = false;        // closing: nothing more is handled or queued
+        size_t counted = 0;           // its share of m_heldBytes, as last counted
+
+        // What it holds: to be written, being written, and received but not yet handled. A
+        // closing connection's is about to be freed and counts for nothing.
+        size_t heldBytes() const;
     };
     struct SessionSlot {
         SessionId id; // libwebsockets' per-connection data
@@ -147,9 +156,21 @@ private:
     std::optional<FaultAction> takeFault(const std::string& text);
     void deliver(SessionId session, std::string text, Delivery delivery) override;
     void deliverShared(SessionId session, SharedText text, Delivery delivery) override;
+    void deliverRest(SessionId session, std::unique_ptr<AnswerRest> rest) override;
     bool isOpen(SessionId session) const override;
-    // Closes a connection that has fallen kMaxQueuedBytes behind, and frees what waited for it.
+    // Builds the next texts of the connection's unfinished answer while few wait before it.
+    void buildAnswer(Connection& connection);
+    // Closes a connection that has fallen maxQueuedBytes behind, and frees what waited for it.
     void cutSlowReader(SessionId id, Connection& connection, size_t wanted);
+    // Cuts the connections holding the most while all together hold more than maxHeldBytes.
+    void enforceHeldBound();
+    // Marks the connection closing and frees what waited for it (the last frame stays until the
+    // close: libwebsockets may still read it); it closes on the next service pass.
+    void cut(Connection& connection);
+    // Brings m_heldBytes up to date with what the connection holds now.
+    void recount(Connection& connection);
+    // recount(), then enforceHeldBound().
+    void held(Connection& connection);
     // Queues a command for the service thread; false when the service is not running.
     bool post(std::function<void()> command);
     void serviceLoop();
@@ -164,6 +185,8 @@ private:
     std::atomic<int> m_connectionCount{0};
     std::atomic<size_t> m_queuedBytesPeak{0};     // written by the service thread only
     std::atomic<size_t> m_waitingRequestsPeak{0}; // likewise
+    std::atomic<size_t> m_heldBytesPeak{0};       // likewise
+    std::atomic<size_t> m_cutCount{0};            // likewise
 
     // Service thread only.
     std::map<SessionId, Connection> m_connections;
@@ -171,6 +194,7 @@ private:
     bool m_withholding = false;  // replies to the request being handled are dropped
     bool m_shuttingDown = false; // connections are closing with the context
     size_t m_turnBytes = 0;      // read and built in the turn being served
+    size_t m_heldBytes = 0;      // what the connections hold together (their `counted`)
 
     mutable std::mutex m_commandMutex; // guards m_context's use by other threads and m_commands
     std::unique_ptr<lws_context, ContextDestroy> m_context;

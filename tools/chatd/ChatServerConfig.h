@@ -14,13 +14,24 @@ inline constexpr const char* kSubprotocol = "hssdk-protocol";
 // The longest text the service takes from a connection, and the longest it delivers to one: the
 // messaging client takes no longer, so nothing the service sends may pass it.
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
-// The most a connection may have waiting to be written. A reader that falls further behind is
-// cut, as busy services treat slow consumers, so one member that asks and never reads cannot make
-// the service hoard memory. Every reply is queued whole when its request is handled, so the bound
-// must hold the largest a reading client asks for: the messaging client's page of 48 messages,
-// each up to kMaxMessageBytes as delivered (48 MiB), with the topic's description and its member
-// list (thousands of ordinary profiles take a few MiB; the rest holds a dozen at the profile cap).
+// The most a connection may have waiting to be written, by default. A reader that falls further
+// behind is cut, as busy services treat slow consumers, so one member that asks and never reads
+// cannot make the service hoard memory. A long answer (a member list, a page of the history) is
+// built as its reader takes it (kAnswerLowWaterBytes), so what piles up for a reader that reads
+// is what the others send meanwhile, which waits behind the answer: dozens of the largest
+// messages.
 inline constexpr std::size_t kMaxQueuedBytes = 64 * kMaxMessageBytes;
+// The next text of a long answer is built once fewer bytes than this wait before it: enough that
+// the writer never runs dry, and what a reader that stops reading holds of its answer.
+inline constexpr std::size_t kAnswerLowWaterBytes = kMaxMessageBytes;
+// The least a connection may be set to hold: an answer's waiting texts and the next one, and a
+// push or two behind them.
+inline constexpr std::size_t kMinQueuedBytes = kAnswerLowWaterBytes + 3 * kMaxMessageBytes;
+// The most all connections together may hold, by default: their texts waiting to be written, the
+// frame being written and the requests waiting for their turn. Past it, the connection holding the
+// most is cut, so that many readers that each stay under their own bound cannot, together, take
+// more memory than the service has (anonymous accounts cost nothing to make).
+inline constexpr std::size_t kMaxHeldBytes = 16 * kMaxQueuedBytes;
 // A connection's requests are handled in order, in turns: every pass of the service gives each
 // connection with requests waiting one turn, which takes its requests until what they read and
 // built passes this (a large answer ends the turn alone). So one member's burst of costly
@@ -51,6 +62,8 @@ struct ChatServerConfig {
     std::vector<ChatUser> users;
     bool recordReceived = true; // keep every received text for tests; the program turns it off
     bool acceptDeflate = true;  // false: permessage-deflate offers are declined (tests)
+    std::size_t maxQueuedBytes = kMaxQueuedBytes; // one connection; at least kMinQueuedBytes
+    std::size_t maxHeldBytes = kMaxHeldBytes;     // all connections; at least maxQueuedBytes
 };
 
 } // namespace chatd

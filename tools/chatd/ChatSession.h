@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -28,6 +29,16 @@ using SessionMap = std::map<SessionId, Session>;
 // (fan-out, presence, info). Tests can withhold replies without losing pushes.
 enum class Delivery { reply, push };
 
+// The rest of a long answer, built a text at a time as its reader takes the earlier ones, so that
+// an answer larger than what a connection may hold reaches a reader that reads.
+class AnswerRest {
+public:
+    virtual ~AnswerRest() = default;
+    // Builds and delivers the answer's next text; a step may deliver none (a message deleted
+    // meanwhile, the end of a part of the answer). False once the answer is complete.
+    virtual bool deliverNext() = 0;
+};
+
 class Outbox {
 public:
     virtual ~Outbox() = default;
@@ -37,6 +48,14 @@ public:
     // delivers a copy in one string.
     virtual void deliverShared(SessionId session, SharedText text, Delivery delivery) {
         deliver(session, text.flat(), delivery);
+    }
+    // Takes over the rest of the answer to the request being handled. Its texts go out before
+    // anything else delivered to the connection from now on, and are built only as the reader
+    // takes what waits for it; the connection's next requests wait until the answer is complete.
+    // This one builds it all at once.
+    virtual void deliverRest(SessionId, std::unique_ptr<AnswerRest> rest) {
+        while (rest->deliverNext()) {
+        }
     }
     // False once the connection is gone or closing (a reader cut for falling behind among them):
     // whatever would be built for it is dropped, so the protocol stops building.

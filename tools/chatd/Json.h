@@ -56,6 +56,7 @@ class JsonString {
 public:
     JsonString();                 // the empty string
     JsonString(std::string text); // the JSON form is made here
+    JsonString(const char* text) : JsonString(std::string(text)) {}
     const std::string& text() const { return m_text; }
     // Null when jansson would refuse the string (it is then left out where it would go).
     const TextPart& json() const { return m_json; }

@@ -11,6 +11,15 @@ std::string serverText(const char* kind, JsonPtr body) {
     return dumpJson(message.get());
 }
 
+std::string metaText(const std::string& id, const std::string& topic, const char* part, JsonPtr value) {
+    JsonPtr meta(json_object());
+    setString(meta.get(), "id", id);
+    setString(meta.get(), "topic", topic);
+    setString(meta.get(), "ts", timestampNow());
+    json_object_set_new(meta.get(), part, value.release());
+    return serverText("meta", std::move(meta));
+}
+
 std::string ctrlText(const std::string& id, const std::string& topic, int code, const std::string& text,
                      JsonPtr params) {
     return ctrlTextAt(id, topic, code, text, std::move(params), timestampNow());
@@ -44,7 +53,8 @@ void appendMember(std::string& out, std::string_view name, std::string_view valu
 } // namespace
 
 // Written with plain appends: the answer of every publication, on the service's busiest path.
-std::string acceptedText(const std::string& id, const std::string& topic, long long seq, const std::string& ts) {
+std::string acceptedText(const std::string& id, const std::string& topic, long long seq,
+                         const std::string& ts) {
     std::string out;
     out.reserve(96 + id.size() + topic.size() + ts.size());
     out += "{\"ctrl\":{";

@@ -11,6 +11,8 @@ namespace chatd {
 // {"<kind>": body}; the body is taken over.
 std::string serverText(const char* kind, JsonPtr body);
 
+// {"meta": {"id", "topic", "ts", <part>: value}}; the value is taken over.
+std::string metaText(const std::string& id, const std::string& topic, const char* part, JsonPtr value);
 // {"ctrl": {"id", "topic", "code", "text", "params", "ts"}}: "id" and "topic" only when not
 // empty, "params" only when given (taken over).
 std::string ctrlText(const std::string& id, const std::string& topic, int code, const std::string& text,
@@ -20,6 +22,7 @@ std::string ctrlTextAt(const std::string& id, const std::string& topic, int code
                        JsonPtr params, const std::string& ts);
 // The answer to every accepted publication: the very text of ctrlTextAt(id, topic, 202,
 // "accepted", {"seq": seq}, ts), written directly rather than built and dumped by jansson.
-std::string acceptedText(const std::string& id, const std::string& topic, long long seq, const std::string& ts);
+std::string acceptedText(const std::string& id, const std::string& topic, long long seq,
+                         const std::string& ts);
 
 } // namespace chatd

@@ -6,9 +6,8 @@
 #include "tools/chatd/DescInput.h"
 #include "tools/chatd/ServerTexts.h"
 #include "tools/chatd/Tokens.h"
+#include "tools/chatd/TopicAnswers.h"
 #include "tools/chatd/TopicViews.h"
-
-#include <libwebsockets.h>
 
 #include <algorithm>
 #include <climits>
@@ -105,7 +104,7 @@ void TopicService::subscribe(const Request& request) {
     Topic* topic = topicForSubscribe(request, name);
     if (!topic) return;
     // A repeated subscription is answered in full, but the others hear "on" only once.
-    bool wasOnline = isOnline(*topic, session.uid);
+    bool wasOnline = isOnline(m_sessions, *topic, session.uid);
     topic->addMember(session.uid);
     session.attached.insert(topic->key);
     reply(request, 200, "ok", topic->nameFor(session.uid));
@@ -344,126 +343,43 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
 }
 
 void TopicService::answerQuery(const Request& request, const Topic& topic, const Query& query) {
-    const std::string& viewer = request.session.uid;
-    std::string name = topic.nameFor(viewer);
-    if (query.desc) sendMeta(request, name, "desc", describeTopic(topic, viewer, m_users));
-    if (query.sub && isOpen(request)) {
-        ListSender list(*this, request, name);
-        for (const auto& [uid, member] : topic.members) {
-            if (!isOpen(request)) return; // cut for falling behind: the rest would be dropped
-            SharedText element;
-            appendMemberElement(element, uid, member, m_users.find(uid), isOnline(topic, uid));
-            list.add(element, uid);
-        }
-        list.finish();
+    if (!query.desc && !query.sub && !query.data) return;
+    TopicQueryParts parts{query.desc, query.sub, std::nullopt};
+    if (query.data) {
+        // The page is the messages stored when it is asked for; those published later reach the
+        // reader as they are published, after the page.
+        long long limit = query.limit == 0 ? kDefaultLimit : std::min(query.limit, kMaxLimit);
+        parts.page.emplace();
+        for (const StoredMessage* message :
+             topic.range(clampSeq(query.since), clampSeq(query.before), static_cast<int>(limit)))
+            parts.page->push_back(message->seq);
     }
-    if (!query.data) return;
-    long long limit = query.limit == 0 ? kDefaultLimit : std::min(query.limit, kMaxLimit);
-    auto messages = topic.range(clampSeq(query.since), clampSeq(query.before), static_cast<int>(limit));
-    for (const StoredMessage* message : messages) {
-        if (!isOpen(request)) return; // cut for falling behind: the rest would be dropped
-        m_outbox.deliverShared(request.session.id, dataText(topic, *message, viewer), Delivery::reply);
-    }
-    // Ends the data of this request, so the client knows how many it was given.
-    JsonPtr params(json_object());
-    setString(params.get(), "what", "data");
-    setInteger(params.get(), "count", static_cast<long long>(messages.size()));
-    if (messages.empty())
-        reply(request, 204, "no content", name, std::move(params));
-    else
-        reply(request, 208, "delivered", name, std::move(params));
-}
-
-void TopicService::sendMeta(const Request& request, const std::string& topic, const char* part,
-                            JsonPtr value) {
-    JsonPtr meta(json_object());
-    setString(meta.get(), "id", request.id);
-    setString(meta.get(), "topic", topic);
-    setString(meta.get(), "ts", timestampNow());
-    json_object_set_new(meta.get(), part, value.release());
-    m_outbox.deliver(request.session.id, serverText("meta", std::move(meta)), Delivery::reply);
+    // Built as the reader takes it: a long list or page never waits whole for a reader.
+    m_outbox.deliverRest(request.session.id,
+                         std::make_unique<TopicQueryRest>(answerContext(), request.session.id, request.id,
+                                                          topic, request.session.uid, std::move(parts)));
 }
 
 void TopicService::sendMeDesc(const Request& request) {
-    sendMeta(request, kMe, "desc", describeMe(*m_users.find(request.session.uid)));
+    m_outbox.deliver(request.session.id,
+                     metaText(request.id, kMe, "desc", describeMe(*m_users.find(request.session.uid))),
+                     Delivery::reply);
 }
 
 void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
     const std::string& viewer = request.session.uid;
-    auto connected = [&](const std::string& uid) {
-        return std::any_of(m_sessions.begin(), m_sessions.end(),
-                           [&](const auto& entry) { return entry.second.uid == uid; });
-    };
-    if (!isOpen(request)) return;
-    const std::vector<Topic*> topics = m_topics.topicsOf(viewer);
-    if (topics.empty() && !evenWhenEmpty) return;
-    ListSender list(*this, request, kMe);
-    for (const Topic* topic : topics) {
-        if (!isOpen(request)) return;
-        SharedText element;
-        bool online = topic->kind == TopicKind::personal && connected(topic->peerOf(viewer));
-        appendTopicElement(element, *topic, viewer, m_users, online);
-        list.add(element, topic->nameFor(viewer));
-    }
-    list.finish();
+    if (!evenWhenEmpty && !m_topics.nextOf(viewer, {})) return;
+    m_outbox.deliverRest(request.session.id, std::make_unique<TopicListRest>(
+                                                 answerContext(), request.session.id, request.id, viewer));
 }
 
-TopicService::ListSender::ListSender(TopicService& service, const Request& request, const std::string& topic)
-    : m_service(service), m_request(request), m_topic(topic) {
-    // The envelope as jansson writes it, split where the elements go: the parts are then the
-    // same bytes a dump of the whole would be.
-    JsonPtr meta(json_object());
-    setString(meta.get(), "id", request.id);
-    setString(meta.get(), "topic", topic);
-    setString(meta.get(), "ts", timestampNow());
-    json_object_set_new(meta.get(), "sub", json_array());
-    const std::string empty = serverText("meta", std::move(meta));
-    const std::size_t at = empty.rfind("[]") + 1;
-    m_head = empty.substr(0, at);
-    m_tail = empty.substr(at);
-    m_part.open() = m_head;
-}
-
-void TopicService::ListSender::add(const SharedText& element, const std::string& name) {
-    if (m_head.size() + element.size() + m_tail.size() > kMaxMessageBytes) {
-        lwsl_warn("chatd: %s left out of the list of %s answering %.64s: alone it would pass %zu bytes\n",
-                  name.c_str(), m_topic.c_str(), m_request.id.c_str(), kMaxMessageBytes);
-        return;
-    }
-    // Every part stays within what the service delivers, in the order of the list.
-    if (!m_empty && m_part.size() + 1 + element.size() + m_tail.size() > kMaxMessageBytes) {
-        deliverPart();
-        m_part = SharedText(m_head);
-        m_empty = true;
-    }
-    if (!m_empty) m_part.open() += ',';
-    m_part.append(element);
-    m_empty = false;
-}
-
-void TopicService::ListSender::finish() {
-    deliverPart();
-}
-
-void TopicService::ListSender::deliverPart() {
-    m_part.open() += m_tail;
-    m_part.seal(); // grown as elements came; the text may wait whole in the outbox
-    m_service.m_outbox.deliverShared(m_request.session.id, std::move(m_part), Delivery::reply);
-}
-
-bool TopicService::isOpen(const Request& request) const {
-    return m_outbox.isOpen(request.session.id);
+AnswerContext TopicService::answerContext() {
+    return AnswerContext{m_topics, m_users, m_sessions, m_outbox};
 }
 
 void TopicService::detach(Session& session, Topic& topic) {
     session.attached.erase(topic.key);
-    if (!isOnline(topic, session.uid)) pushPresence(topic, session, "off");
-}
-
-bool TopicService::isOnline(const Topic& topic, const std::string& uid, SessionId except) const {
-    for (const auto& [id, session] : m_sessions)
-        if (id != except && session.uid == uid && session.attached.count(topic.key)) return true;
-    return false;
+    if (!isOnline(m_sessions, topic, session.uid)) pushPresence(topic, session, "off");
 }
 
 void TopicService::pushToSubscribers(const Topic& topic, SessionId except,

@@ -6,6 +6,7 @@
 
 #include "tools/chatd/ChatSession.h"
 #include "tools/chatd/Json.h"
+#include "tools/chatd/TopicAnswers.h"
 #include "tools/chatd/TopicStore.h"
 #include "tools/chatd/UserDirectory.h"
 
@@ -47,39 +48,14 @@ private:
     // The topic the sender is subscribed to under `name`, or null after answering 404 or 409.
     Topic* attachedTopic(const Request& request, const std::string& name);
     Topic* topicForSubscribe(const Request& request, const std::string& name);
-    // Sends what the query names: meta desc, meta sub, then data and the ctrl that ends it.
+    // Sends what the query names: meta desc, meta sub, then data and the ctrl that ends it, as
+    // the reader takes them.
     void answerQuery(const Request& request, const Topic& topic, const Query& query);
     void sendMeDesc(const Request& request);
+    // The topic list of "me", as the reader takes it; none when empty unless `evenWhenEmpty`.
     void sendMeSubs(const Request& request, bool evenWhenEmpty);
-    void sendMeta(const Request& request, const std::string& topic, const char* part, JsonPtr value);
-    // A "sub" list as one meta, or, when that would pass what the service delivers, as several
-    // with the request's id, each holding the next elements that fit (the messaging client adds
-    // each meta's members to those it knows). An element that passes the limit alone is left out
-    // and logged. Elements are added one at a time, as their texts are written.
-    class ListSender {
-    public:
-        ListSender(TopicService& service, const Request& request, const std::string& topic);
-        // `name` (the element's user or topic) is what the log names should it be left out.
-        void add(const SharedText& element, const std::string& name);
-        // Delivers the last part (the only one for a short list; an empty list for none).
-        void finish();
-
-    private:
-        void deliverPart();
-
-        TopicService& m_service;
-        const Request& m_request;
-        const std::string& m_topic;
-        std::string m_head;  // the meta's text up to the list's opening bracket
-        std::string m_tail;  // from the list's closing bracket on
-        SharedText m_part;   // the part being filled
-        bool m_empty = true; // m_part holds no element yet
-    };
-
-    // False once the sender's connection is closing: the rest of a long answer is not built.
-    bool isOpen(const Request& request) const;
+    AnswerContext answerContext();
     void detach(Session& session, Topic& topic);
-    bool isOnline(const Topic& topic, const std::string& uid, SessionId except = 0) const;
     // Pushes to every connection subscribed to the topic, except `except`; the builder gets the
     // receiving session and returns "" to skip it.
     void pushToSubscribers(const Topic& topic, SessionId except,

@@ -109,4 +109,10 @@ std::vector<Topic*> TopicStore::topicsOf(const std::string& uid) {
     return found;
 }
 
+const Topic* TopicStore::nextOf(const std::string& uid, const std::string& after) const {
+    for (auto entry = m_topics.upper_bound(after); entry != m_topics.end(); ++entry)
+        if (entry->second.members.count(uid)) return &entry->second;
+    return nullptr;
+}
+
 } // namespace chatd

@@ -38,8 +38,8 @@ struct Topic {
     std::string fn; // a group's display name
     std::string created;
     std::string updated;
-    int seq = 0;                         // seq of the latest message; 0 before the first
-    int clearId = 0;                     // counts deletions of messages
+    int seq = 0;     // seq of the latest message; 0 before the first
+    int clearId = 0; // counts deletions of messages
     // Ascending seq; deleted ones removed. A deque: appending never moves what is stored.
     std::deque<StoredMessage> messages;
     std::map<std::string, Subscriber> members;
@@ -68,6 +68,9 @@ public:
     Topic* resolve(const std::string& uid, const std::string& name);
     Topic* find(const std::string& key);
     std::vector<Topic*> topicsOf(const std::string& uid);
+    // The first topic of `uid` whose key sorts after `after` ("": the first of all), or null; so
+    // that a list of them can be taken a part at a time while topics are added.
+    const Topic* nextOf(const std::string& uid, const std::string& after) const;
 
 private:
     std::map<std::string, Topic> m_topics; // by key

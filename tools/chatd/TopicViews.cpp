@@ -22,12 +22,21 @@ JsonPtr topicCard(const Topic& topic, const std::string& viewer, const UserDirec
     return card;
 }
 
-// The members of publicCard, written into an open object of a SharedText; the photo is shared.
+// A text of an account's card: a long one shared (a member list carries every member's card, each
+// text up to the profile cap), a short one copied, which costs less than a part of its own.
+JsonObjectText& writeCardText(JsonObjectText& card, std::string_view key, const JsonString& text) {
+    constexpr std::size_t kSharedFrom = 1024;
+    return text.text().size() < kSharedFrom ? card.string(key, text.text()) : card.shared(key, text.json());
+}
+
+// The members of publicCard, written into an open object of a SharedText.
 JsonObjectText& writePublicCard(JsonObjectText& card, const User* user) {
     if (!user) return card;
-    card.string("fn", user->fn);
-    if (!user->photoData.empty() || !user->photoType.empty())
-        card.object("photo").shared("data", user->photoData.json()).string("type", user->photoType).close();
+    writeCardText(card, "fn", user->fn);
+    if (!user->photoData.empty() || !user->photoType.empty()) {
+        card.object("photo").shared("data", user->photoData.json());
+        writeCardText(card, "type", user->photoType).close();
+    }
     return card;
 }
 
@@ -36,11 +45,11 @@ JsonObjectText& writePublicCard(JsonObjectText& card, const User* user) {
 JsonPtr publicCard(const User* user) {
     JsonPtr card(json_object());
     if (!user) return card;
-    setString(card.get(), "fn", user->fn);
+    setString(card.get(), "fn", user->fn.text());
     if (!user->photoData.empty() || !user->photoType.empty()) {
         JsonPtr photo(json_object());
         setString(photo.get(), "data", user->photoData.text());
-        setString(photo.get(), "type", user->photoType);
+        setString(photo.get(), "type", user->photoType.text());
         json_object_set_new(card.get(), "photo", photo.release());
     }
     return card;

@@ -26,13 +26,13 @@ bool UserDirectory::addNamed(const std::string& login, const std::string& passwo
     return true;
 }
 
-User& UserDirectory::createAnonymous(const std::string& fn, JsonString photoData,
-                                     const std::string& photoType, const std::string& comment) {
+User& UserDirectory::createAnonymous(JsonString fn, JsonString photoData, JsonString photoType,
+                                     const std::string& comment) {
     User user;
     user.uid = newUid();
-    user.fn = fn;
+    user.fn = std::move(fn);
     user.photoData = std::move(photoData);
-    user.photoType = photoType;
+    user.photoType = std::move(photoType);
     user.comment = comment;
     user.created = user.updated = timestampNow();
     std::string uid = user.uid;

@@ -16,10 +16,12 @@ struct User {
     std::string login; // empty for anonymous accounts
     std::string salt;
     Digest passwordDigest{}; // of salt + password; unused for anonymous accounts
-    std::string fn;          // display name
-    JsonString photoData;    // the client's external information; in every member list
-    std::string photoType;   // "zrt", "uid", "deviceid" or empty
-    std::string comment;     // private comment (the meeting's group id for the application)
+    // The public card, in every member list: its texts' JSON forms are made once and shared by
+    // every list that carries them.
+    JsonString fn;        // display name
+    JsonString photoData; // the client's external information
+    JsonString photoType; // "zrt", "uid", "deviceid" or empty
+    std::string comment;  // private comment (the meeting's group id for the application)
     std::string created;
     std::string updated;
 };
@@ -28,7 +30,7 @@ class UserDirectory {
 public:
     // Adds a named account; false when the login name is already taken.
     bool addNamed(const std::string& login, const std::string& password, const std::string& fn);
-    User& createAnonymous(const std::string& fn, JsonString photoData, const std::string& photoType,
+    User& createAnonymous(JsonString fn, JsonString photoData, JsonString photoType,
                           const std::string& comment);
     // The account whose login and password match, or null.
     const User* authenticate(const std::string& login, const std::string& password) const;

@@ -1,13 +1,18 @@
 // Readers that fall behind and members that ask much: a member that asks again and again and
-// never reads is cut once what waits for it would pass what a connection may hold, with a line in
-// the service's log, while the others go on chatting and are answered between its requests; a
-// member that asks faster than the service answers is read no faster than it is answered; a
-// member that reads is given the largest answer the messaging client asks for whole.
+// never reads holds no more than the part of its answer being written and the next, and is cut
+// once what the others send piles up past what a connection may hold, with a line in the
+// service's log, while the others go on chatting; many such members together are held to what
+// the service holds for all, the one holding the most cut first; a member that asks faster than
+// the service answers is read no faster than it is answered; a member that reads is given an
+// answer of any length, in parts as it takes them.
 #include "ChatTestSupport.h"
 
 #include "tools/chatd/ChatServerConfig.h"
 
+#include <chrono>
+#include <iostream>
 #include <memory>
+#include <set>
 
 namespace chatd::test {
 namespace {
@@ -19,34 +24,51 @@ const std::string kLargePhoto(1000 * 1000, 'p');
 
 class ChatSlowReaders : public ChatdTest {
 protected:
+    // The service again, on a new port, with these bounds.
+    void restartWithBounds(size_t maxQueuedBytes, size_t maxHeldBytes) {
+        m_server.stop();
+        m_config.maxQueuedBytes = maxQueuedBytes;
+        m_config.maxHeldBytes = maxHeldBytes;
+        Result<int> started = m_server.start(m_config);
+        ASSERT_TRUE(started.ok()) << started.error().message;
+    }
     // Subscribes to `room` asking for nothing, so that a large history need not be read.
     static void attach(ChatClient& client, const std::string& room) {
         ASSERT_EQ(client.ctrlFor(client.send("sub", json_pack("{s:s}", "topic", room.c_str()))).code(), 200);
     }
-    // Members with large photos, subscribed to `room`; they read nothing more.
-    void addPhotoMembers(const std::string& room, int count) {
+    // Members with large photos (or names), subscribed to `room`; they read nothing more.
+    void addPhotoMembers(const std::string& room, int count, bool largeNames = false) {
         for (int i = 0; i < count; ++i) {
             m_members.push_back(std::make_unique<ChatClient>(port()));
-            m_members.back()->signInAnonymous("Photo" + std::to_string(i), kLargePhoto);
+            const std::string name = "Photo" + std::to_string(i);
+            m_members.back()->signInAnonymous(largeNames ? name + kLargePhoto : name,
+                                              largeNames ? "1" : kLargePhoto);
             attach(*m_members.back(), room);
         }
+    }
+    // Publishes a large message to `room` for the others; true once accepted.
+    static bool publishLarge(ChatClient& writer, const std::string& room) {
+        std::string id = writer.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content",
+                                                      kLargeContent.c_str(), "noecho", 1));
+        return writer.ctrlFor(id).code() == 202;
     }
     // `count` large messages stored in `room`.
     void storeLargeMessages(const std::string& room, int count) {
         ChatClient writer(port());
         writer.signInAnonymous("Writer");
         attach(writer, room);
-        for (int i = 0; i < count; ++i) {
-            std::string id = writer.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content",
-                                                          kLargeContent.c_str(), "noecho", 1));
-            ASSERT_EQ(writer.ctrlFor(id).code(), 202);
-        }
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(publishLarge(writer, room));
     }
 
     std::vector<std::unique_ptr<ChatClient>> m_members;
 };
 
-TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsIsCutWhileTheOthersChat) {
+// A member asking again and again for answers of many MB while never reading made the service
+// queue each answer whole. Now what waits for it is the part of its answer being written and the
+// next one, its later requests wait in its socket, and the others are answered meanwhile; what
+// they send waits behind its answer, and once that passes what a connection may hold it is cut.
+TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsHoldsOnePartAndIsCutOnceTheOthersPileUpBehind) {
     struct Case {
         const char* name;
         int photoMembers;    // in the room, each making every member list about 1 MB longer
@@ -61,6 +83,7 @@ TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsIsCutWhileTheOthersChat) {
     ServiceLog log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        restartWithBounds(kMinQueuedBytes, kMaxHeldBytes); // the peaks start afresh
         const std::string room = "grpSlow" + std::to_string(&c - cases);
         addPhotoMembers(room, c.photoMembers);
         storeLargeMessages(room, c.storedMessages);
@@ -75,23 +98,18 @@ TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsIsCutWhileTheOthersChat) {
         for (int i = 0; i < c.requests; ++i)
             hog.sendRaw(R"({"get": {"id": "g)" + std::to_string(i) + R"(", "topic": ")" + room + R"(", )" +
                         c.request + "}}");
-        echo.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content", "still here", "noecho", 0));
+        echo.send("pub",
+                  json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content", "still here", "noecho", 0));
         m_server.releaseService();
         EXPECT_EQ(echo.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"),
                   "still here");
+        // The part being written and the next; the hog's other answers are not built.
+        EXPECT_LE(m_server.queuedBytesPeak(), kAnswerLowWaterBytes + 2 * kMaxMessageBytes);
 
-        EXPECT_TRUE(hog.socket().waitClosed(qvtest::kPatience));
-        ServerMessage off = echo.until([&](const ServerMessage& m) {
-            return m.kind == "pres" && m.string("what") == "off" && m.string("src") == hogId;
-        });
-        EXPECT_TRUE(off) << "the others did not hear the hog leave";
-        EXPECT_EQ(ServiceLog::count(hogId + ") cut for reading too slowly"), 1u);
-        EXPECT_LE(m_server.queuedBytesPeak(), kMaxQueuedBytes);
-
-        // What the echo waited for: the hog's requests taken up before its publication. Each
-        // builds tens of MB; the hog gets its turn in the pass that reads the publication (and
-        // one more should the publication reach the service's socket a moment late), not all
-        // it sent.
+        // What the echo waited for: the hog's requests taken up before its publication. The
+        // hog's first answer is unfinished, so its later requests wait; the publication is
+        // handled in the pass that reads it (or the next, should it reach the service's socket
+        // a moment late).
         size_t hogBefore = 0;
         bool published = false;
         for (const ReceivedText& received : m_server.received()) {
@@ -103,6 +121,20 @@ TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsIsCutWhileTheOthersChat) {
         }
         EXPECT_TRUE(published);
         EXPECT_LE(hogBefore, 2u) << "the echo's publication waited for the hog's requests";
+
+        // The others' large messages wait behind the hog's unfinished answer, until it is cut
+        // (their acknowledgements are read below, with the hog's leaving).
+        const int pastTheBound = static_cast<int>(kMinQueuedBytes / kLargeContent.size()) + 1;
+        for (int i = 0; i < pastTheBound; ++i)
+            echo.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content",
+                                       kLargeContent.c_str(), "noecho", 1));
+        EXPECT_TRUE(hog.socket().waitClosed(qvtest::kPatience));
+        ServerMessage off = echo.until([&](const ServerMessage& m) {
+            return m.kind == "pres" && m.string("what") == "off" && m.string("src") == hogId;
+        });
+        EXPECT_TRUE(off) << "the others did not hear the hog leave";
+        EXPECT_EQ(ServiceLog::count(hogId + ") cut for reading too slowly"), 1u);
+        EXPECT_LE(m_server.queuedBytesPeak(), kMinQueuedBytes);
     }
 }
 
@@ -158,8 +190,10 @@ TEST_F(ChatSlowReaders, PublicationsSentJustBeforeLeavingReachTheOthers) {
 }
 
 // The messaging client's page of 48 messages at the largest the service delivers, after a member
-// list with large photos, is queued whole when asked for: a reader that reads it is not cut.
+// list with large photos, is built as the reader takes it: a reader that reads it is given all of
+// it through a connection that may hold a tenth of it, and is not cut.
 TEST_F(ChatSlowReaders, AReaderIsGivenTheLargestPageTheClientAsksForWhole) {
+    restartWithBounds(kMinQueuedBytes, kMaxHeldBytes);
     ServiceLog log;
     const std::string room = "grpLargestPage";
     storeLargeMessages(room, 48);
@@ -177,6 +211,107 @@ TEST_F(ChatSlowReaders, AReaderIsGivenTheLargestPageTheClientAsksForWhole) {
     EXPECT_GT(bytes, 48 * kLargeContent.size());
     EXPECT_FALSE(reader.socket().isClosed());
     EXPECT_EQ(ServiceLog::count("cut for reading too slowly"), 0u);
+    EXPECT_LE(m_server.queuedBytesPeak(), kAnswerLowWaterBytes + 2 * kMaxMessageBytes);
+}
+
+// A member list longer than a connection may hold was queued whole, so every reader that asked
+// for it was cut, however fast it read (the messaging client asks at each arrival, so it was cut
+// again and again). The list is now built as the reader takes it, and what the others send
+// meanwhile follows it, in the order it was sent: the client takes a list that comes after a
+// message and does not name its sender as saying that the sender is unknown.
+TEST_F(ChatSlowReaders, AReaderIsGivenAListLongerThanItsBoundWithWhatCameMeanwhileAfterIt) {
+    restartWithBounds(kMinQueuedBytes, kMaxHeldBytes);
+    ServiceLog log;
+    const std::string room = "grpLongList";
+    constexpr size_t kPhotoMembers = 6; // about 6 MB of list, past the bound
+    addPhotoMembers(room, kPhotoMembers);
+    ChatClient reader(port()), writer(port());
+    reader.signInAnonymous("Reader");
+    attach(reader, room);
+    writer.signInAnonymous("Writer");
+    attach(writer, room);
+
+    // The publication is handled while the list is being written.
+    ASSERT_TRUE(m_server.holdService());
+    const std::string listId =
+        reader.send("get", json_pack("{s:s, s:s}", "topic", room.c_str(), "what", "sub"));
+    writer.send("pub",
+                json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content", "meanwhile", "noecho", 1));
+    m_server.releaseService();
+    size_t listed = 0, parts = 0;
+    bool dataInside = false;
+    while (listed < kPhotoMembers + 2) {
+        ServerMessage message = reader.next();
+        ASSERT_TRUE(message) << "the list stopped after " << listed << " members";
+        if (message.kind == "meta" && message.string("id") == listId) {
+            listed += json_array_size(message.member("sub"));
+            ++parts;
+        }
+        dataInside = dataInside || message.kind == "data";
+    }
+    EXPECT_GE(parts, kPhotoMembers);
+    EXPECT_FALSE(dataInside) << "a message sent meanwhile came inside the list";
+    EXPECT_EQ(reader.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"),
+              "meanwhile");
+    EXPECT_FALSE(reader.socket().isClosed());
+    EXPECT_EQ(ServiceLog::count("cut for reading too slowly"), 0u);
+    EXPECT_LE(m_server.queuedBytesPeak(), kAnswerLowWaterBytes + 2 * kMaxMessageBytes);
+}
+
+// Readers that each stayed under their own bound were never cut: 80 of them asking for member
+// lists of long names and never reading took the service past its memory, and it ended, cutting
+// everyone. What all connections hold together is now bounded: past it the one holding the most
+// is cut, with a line in the log, and a member that reads is still answered.
+TEST_F(ChatSlowReaders, ManyReadersEachUnderTheirBoundAreHeldToWhatTheServiceHoldsForAll) {
+    constexpr size_t kQueued = 2 * kMinQueuedBytes; // a connection
+    constexpr size_t kHeld = 4 * kQueued;           // all of them together
+    constexpr int kReaders = 10;                    // each holding most of kQueued
+    constexpr int kPushes = 5;                      // large messages waiting for each reader
+    static_assert(kAnswerLowWaterBytes + 2 * kMaxMessageBytes + kPushes * kMaxMessageBytes <= kQueued);
+    restartWithBounds(kQueued, kHeld);
+    ServiceLog log;
+    const std::string room = "grpMany";
+    addPhotoMembers(room, 8, true); // names near the profile cap, in every list
+    m_members.clear();              // gone off line, still in the room
+
+    std::vector<std::unique_ptr<ChatClient>> readers;
+    std::set<std::string> readerIds;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.push_back(std::make_unique<ChatClient>(port()));
+        readerIds.insert(readers.back()->signInAnonymous("Reader" + std::to_string(i)));
+        attach(*readers.back(), room);
+        for (int list = 0; list < 7; ++list)
+            readers.back()->sendRaw(R"({"get": {"id": "l)" + std::to_string(list) + R"(", "topic": ")" +
+                                    room + R"(", "what": "sub"}})");
+    }
+    ChatClient writer(port()), echo(port());
+    const std::string writerId = writer.signInAnonymous("Writer");
+    attach(writer, room);
+    for (int i = 0; i < kPushes; ++i)
+        ASSERT_TRUE(publishLarge(writer, room)) << i;
+    const std::string echoId = echo.signInAnonymous("Echo");
+    attach(echo, room);
+
+    const auto sent = std::chrono::steady_clock::now();
+    echo.send("pub",
+              json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content", "still here", "noecho", 0));
+    EXPECT_EQ(echo.until([](const ServerMessage& m) { return m.kind == "data"; }).string("content"),
+              "still here");
+    const auto echoMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+            .count();
+    std::cout << "[ figure   ] echo among " << kReaders << " readers that never read: " << echoMs
+              << " ms; held at most " << m_server.heldBytesPeak() << " of " << kHeld << " bytes\n";
+
+    EXPECT_TRUE(m_server.isRunning());
+    EXPECT_LE(m_server.heldBytesPeak(), kHeld);
+    EXPECT_GE(ServiceLog::count(") cut for holding the most"), 1u);
+    EXPECT_EQ(ServiceLog::count(") cut for reading too slowly"), 0u)
+        << "each reader stays under its own bound";
+    for (const std::string& member : {writerId, echoId})
+        EXPECT_EQ(ServiceLog::count(member + ") cut"), 0u) << "a member that reads was cut";
+    for (const std::string& reader : readerIds)
+        EXPECT_LE(ServiceLog::count(reader + ") cut"), 1u) << "one line for each";
 }
 
 } // namespace

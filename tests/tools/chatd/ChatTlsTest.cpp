@@ -101,6 +101,25 @@ TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
     Result<int> refused = third.start(twice);
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().message.find("ann"), std::string::npos);
+
+    // Bounds that could not hold one answer's next part, or all connections less than one.
+    struct Bounds {
+        size_t queued;
+        size_t held;
+        const char* said;
+    };
+    for (const Bounds& bounds :
+         {Bounds{kMinQueuedBytes - 1, kMaxHeldBytes, "what one connection may hold"},
+          Bounds{kMinQueuedBytes, kMinQueuedBytes - 1, "what all connections may hold"}}) {
+        ChatServer bounded;
+        ChatServerConfig config;
+        config.maxQueuedBytes = bounds.queued;
+        config.maxHeldBytes = bounds.held;
+        Result<int> refusedBounds = bounded.start(config);
+        ASSERT_FALSE(refusedBounds.ok()) << bounds.said;
+        EXPECT_NE(refusedBounds.error().message.find(bounds.said), std::string::npos)
+            << refusedBounds.error().message;
+    }
 }
 
 } // namespace

@@ -1,13 +1,14 @@
-// The elements of member lists and topic lists, and data messages, are written as text, their
-// photos and contents shared: they must be the very bytes of the jansson trees the service built
-// for them before (made here member by member, as it made them), for every kind of account and
-// content.
+// The elements of member lists and topic lists, and data messages, are written as text, the long
+// texts of cards and the contents shared: they must be the very bytes of the jansson trees the
+// service built for them before (made here member by member, as it made them), for every kind of
+// account and content.
 #include "tools/chatd/ServerTexts.h"
 #include "tools/chatd/TopicViews.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace chatd {
 namespace {
@@ -115,6 +116,30 @@ TEST(TopicViews, ListElementsAreTheTextsOfTheirTrees) {
             EXPECT_EQ(out.flat(), topicTree(*topic, viewer.uid, users, true));
         }
     }
+}
+
+// Every member list carries every member's card, each text up to the profile cap: a long name,
+// photo or photo type is shared by every element that carries it, not copied into each (30
+// readers asking for lists of eight names near the cap, and never reading, held 1.7 GB).
+TEST(TopicViews, ElementsShareTheLongTextsOfACard) {
+    UserDirectory users;
+    const std::string longText(100 * 1000, 'n');
+    const User& viewer = users.createAnonymous("Viewer", {}, "", "");
+    const User& user = users.createAnonymous(longText, longText, longText, "");
+    Topic personal;
+    personal.key = "p2p:" + viewer.uid + ":" + user.uid;
+    personal.kind = TopicKind::personal;
+    personal.addMember(viewer.uid);
+    personal.addMember(user.uid);
+    std::vector<SharedText> texts(3);
+    for (SharedText& text : texts)
+        appendMemberElement(text, user.uid, personal.members[user.uid], &user, true);
+    SharedText topics; // the topic list of "me" carries the other side's card
+    appendTopicElement(topics, personal, viewer.uid, users, true);
+    for (const JsonString* text : {&user.fn, &user.photoData, &user.photoType})
+        EXPECT_EQ(text->json().use_count(), 1 + static_cast<long>(texts.size()) + 1);
+    EXPECT_EQ(texts[0].flat(), memberTree(user.uid, personal.members[user.uid], &user, true));
+    EXPECT_EQ(topics.flat(), topicTree(personal, viewer.uid, users, true));
 }
 
 TEST(TopicViews, DataMessagesAreTheTextsOfTheirTrees) {

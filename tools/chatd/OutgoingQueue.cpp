@@ -1,0 +1,40 @@
+// A connection's texts waiting to be written, and the long answer being built for it.
+#include "tools/chatd/OutgoingQueue.h"
+
+namespace chatd {
+
+void OutgoingQueue::wrote(std::size_t bytes) {
+    Text& text = m_ahead.front();
+    text.sent += bytes;
+    m_aheadBytes -= bytes;
+    if (text.sent == text.text.size()) m_ahead.pop_front();
+}
+
+void OutgoingQueue::push(Text text) {
+    const std::size_t size = text.text.size() - text.sent;
+    if (m_answer) {
+        m_behindBytes += size;
+        m_behind.push_back(std::move(text));
+    } else {
+        m_aheadBytes += size;
+        m_ahead.push_back(std::move(text));
+    }
+}
+
+void OutgoingQueue::endAnswer() {
+    m_answer.reset();
+    for (Text& text : m_behind)
+        m_ahead.push_back(std::move(text));
+    m_aheadBytes += m_behindBytes;
+    m_behindBytes = 0;
+    std::deque<Text>().swap(m_behind);
+}
+
+void OutgoingQueue::clear() {
+    std::deque<Text>().swap(m_ahead);
+    std::deque<Text>().swap(m_behind);
+    m_answer.reset();
+    m_aheadBytes = m_behindBytes = 0;
+}
+
+} // namespace chatd

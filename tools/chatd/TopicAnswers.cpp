@@ -1,0 +1,116 @@
+// Topic answers built a text at a time.
+#include "tools/chatd/TopicAnswers.h"
+
+#include "tools/chatd/ServerTexts.h"
+#include "tools/chatd/TopicViews.h"
+
+#include <algorithm>
+
+namespace chatd {
+
+bool isOnline(const SessionMap& sessions, const Topic& topic, const std::string& uid, SessionId except) {
+    for (const auto& [id, session] : sessions)
+        if (id != except && session.uid == uid && session.attached.count(topic.key)) return true;
+    return false;
+}
+
+TopicQueryRest::TopicQueryRest(AnswerContext context, SessionId session, std::string requestId,
+                               const Topic& topic, std::string viewer, TopicQueryParts parts)
+    : m_context(context), m_session(session), m_requestId(std::move(requestId)), m_key(topic.key),
+      m_viewer(std::move(viewer)), m_name(topic.nameFor(m_viewer)), m_parts(std::move(parts)) {}
+
+bool TopicQueryRest::deliverNext() {
+    const Topic* topic = m_context.topics.find(m_key); // topics are never removed; checked all the same
+    if (!topic) m_stage = Stage::done;
+    switch (m_stage) {
+    case Stage::desc:
+        m_stage = Stage::members;
+        if (m_parts.desc)
+            m_context.outbox.deliver(
+                m_session,
+                metaText(m_requestId, m_name, "desc", describeTopic(*topic, m_viewer, m_context.users)),
+                Delivery::reply);
+        return true;
+    case Stage::members:
+        if (!m_parts.sub || !deliverMembers(*topic)) m_stage = Stage::data;
+        return true;
+    case Stage::data:
+        if (!m_parts.page || !deliverData(*topic)) m_stage = Stage::end;
+        return true;
+    case Stage::end:
+        m_stage = Stage::done;
+        if (m_parts.page) deliverEnd();
+        return true;
+    case Stage::done:
+        break;
+    }
+    return false;
+}
+
+// Adds members until a part of the list has been delivered; false once the list is complete.
+bool TopicQueryRest::deliverMembers(const Topic& topic) {
+    if (!m_list) m_list.emplace(m_context.outbox, m_session, m_requestId, m_name);
+    for (auto member = topic.members.upper_bound(m_lastMember); member != topic.members.end(); ++member) {
+        const auto& [uid, subscriber] = *member;
+        m_lastMember = uid;
+        SharedText element;
+        appendMemberElement(element, uid, subscriber, m_context.users.find(uid),
+                            isOnline(m_context.sessions, topic, uid));
+        if (m_list->add(element, uid)) return true;
+    }
+    m_list->finish();
+    m_list.reset();
+    return false;
+}
+
+// Delivers the page's next message still stored; false once the page is complete.
+bool TopicQueryRest::deliverData(const Topic& topic) {
+    const std::vector<int>& page = *m_parts.page;
+    while (m_nextOfPage < page.size()) {
+        const int seq = page[m_nextOfPage++];
+        auto stored =
+            std::lower_bound(topic.messages.begin(), topic.messages.end(), seq,
+                             [](const StoredMessage& message, int wanted) { return message.seq < wanted; });
+        if (stored == topic.messages.end() || stored->seq != seq) continue; // deleted meanwhile
+        m_context.outbox.deliverShared(m_session, dataText(topic, *stored, m_viewer), Delivery::reply);
+        ++m_delivered;
+        return true;
+    }
+    return false;
+}
+
+// Ends the data of this request, so the client knows how many it was given.
+void TopicQueryRest::deliverEnd() {
+    JsonPtr params(json_object());
+    setString(params.get(), "what", "data");
+    setInteger(params.get(), "count", static_cast<long long>(m_delivered));
+    const bool none = m_delivered == 0;
+    m_context.outbox.deliver(
+        m_session,
+        ctrlText(m_requestId, m_name, none ? 204 : 208, none ? "no content" : "delivered", std::move(params)),
+        Delivery::reply);
+}
+
+TopicListRest::TopicListRest(AnswerContext context, SessionId session, const std::string& requestId,
+                             std::string viewer)
+    : m_context(context), m_viewer(std::move(viewer)), m_list(context.outbox, session, requestId, "me") {}
+
+bool TopicListRest::deliverNext() {
+    if (m_finished) return false;
+    auto connected = [&](const std::string& uid) {
+        return std::any_of(m_context.sessions.begin(), m_context.sessions.end(),
+                           [&](const auto& entry) { return entry.second.uid == uid; });
+    };
+    while (const Topic* topic = m_context.topics.nextOf(m_viewer, m_lastKey)) {
+        m_lastKey = topic->key;
+        SharedText element;
+        const bool online = topic->kind == TopicKind::personal && connected(topic->peerOf(m_viewer));
+        appendTopicElement(element, *topic, m_viewer, m_context.users, online);
+        if (m_list.add(element, topic->nameFor(m_viewer))) return true;
+    }
+    m_list.finish();
+    m_finished = true;
+    return true;
+}
+
+} // namespace chatd
