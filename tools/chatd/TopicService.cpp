@@ -9,6 +9,8 @@
 #include "tools/chatd/TopicAnswers.h"
 #include "tools/chatd/TopicViews.h"
 
+#include <libwebsockets.h>
+
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -174,7 +176,7 @@ void TopicService::set(const Request& request) {
                      "\"desc\" must be {\"public\": {\"fn\", \"photo\": {\"data\", \"type\"}}, "
                      "\"private\": {\"comment\"}} with string fields",
                      kMe);
-    User* user = m_users.find(request.session.uid);
+    const User* user = m_users.find(request.session.uid);
     User changed = *user;
     if (desc.fn) changed.fn = *desc.fn;
     if (desc.photoData) changed.photoData = *desc.photoData;
@@ -183,9 +185,9 @@ void TopicService::set(const Request& request) {
     changed.updated = timestampNow();
     // Every member list naming the account would pass what the members' clients take.
     if (!profileFitsDelivery(changed)) return reply(request, 413, profileTooLargeText(), kMe);
-    *user = std::move(changed);
+    if (!m_users.replaceCard(changed)) return refuseForRoom(request, "profile");
     reply(request, 200, "ok", kMe);
-    if (desc.hasPublic) pushRename(user->uid);
+    if (desc.hasPublic) pushRename(changed.uid);
 }
 
 void TopicService::remove(const Request& request) {
@@ -285,6 +287,19 @@ void TopicService::detachAll(Session& session) {
     session.attachedMe = false;
 }
 
+void TopicService::refuseForRoom(const Request& request, const char* what) {
+    // Once while the bounds refuse: a party making accounts in a loop must not flood the log.
+    if (m_users.firstRefusal())
+        lwsl_warn("chatd: new accounts and larger profiles refused: %zu anonymous accounts hold %zu bytes in "
+                  "all, at the bound of %zu accounts or %zu bytes\n",
+                  m_users.anonymousCount(), m_users.heldBytes(), m_users.limits().maxAccounts,
+                  m_users.limits().maxBytes);
+    JsonPtr params(json_object());
+    setString(params.get(), "what", what);
+    reply(request, 503, "service unavailable: the accounts are at their bound, try again later", {},
+          std::move(params));
+}
+
 bool TopicService::readTopicName(const Request& request, std::string& name) {
     if (readString(request.body, "topic", name) == Member::present && !name.empty()) return true;
     reply(request, 400, "\"topic\" must be a non-empty string");
@@ -336,7 +351,10 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
             reply(request, 404, "user not found", name);
             return nullptr;
         }
-        return &m_topics.personal(uid, name);
+        Topic& topic = m_topics.personal(uid, name);
+        // The other side may have no connection: the topic keeps its account.
+        m_users.joinedTopic(name);
+        return &topic;
     }
     reply(request, 404, "topic not found", name);
     return nullptr;

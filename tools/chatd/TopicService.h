@@ -29,6 +29,12 @@ public:
     // The connection closed: leaves every topic it was subscribed to.
     void detachAll(Session& session);
 
+    // Whether the account is a member of any topic.
+    bool belongsToTopic(const std::string& uid) const { return m_topics.nextOf(uid, {}) != nullptr; }
+    // Answers a request that the accounts' bounds leave no room for ("account" or "profile"):
+    // ctrl 503, and one log line until the bounds take a new account again.
+    void refuseForRoom(const Request& request, const char* what);
+
     // Answers the request with a ctrl message.
     void reply(const Request& request, int code, const std::string& text, const std::string& topic = {},
                JsonPtr params = nullptr);

@@ -120,6 +120,27 @@ TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
         EXPECT_NE(refusedBounds.error().message.find(bounds.said), std::string::npos)
             << refusedBounds.error().message;
     }
+    // Account bounds that could not take one account with the largest card, or a negative keep.
+    struct AccountBounds {
+        size_t accounts;
+        size_t bytes;
+        long long keepSeconds;
+        const char* said;
+    };
+    for (const AccountBounds& bounds :
+         {AccountBounds{0, kMaxAccountBytes, 1, "at least 1 account"},
+          AccountBounds{1, kMinAccountBytes - 1, 1, "what all accounts may hold"},
+          AccountBounds{1, kMinAccountBytes, -1, "must not be negative"}}) {
+        ChatServer bounded;
+        ChatServerConfig config;
+        config.maxAccounts = bounds.accounts;
+        config.maxAccountBytes = bounds.bytes;
+        config.leftAccountKeep = std::chrono::seconds(bounds.keepSeconds);
+        Result<int> refusedBounds = bounded.start(config);
+        ASSERT_FALSE(refusedBounds.ok()) << bounds.said;
+        EXPECT_NE(refusedBounds.error().message.find(bounds.said), std::string::npos)
+            << refusedBounds.error().message;
+    }
 }
 
 } // namespace
