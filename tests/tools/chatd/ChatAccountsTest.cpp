@@ -6,6 +6,7 @@
 #include "ChatTestSupport.h"
 
 #include "tools/chatd/ChatServerConfig.h"
+#include "tools/chatd/UserDirectory.h"
 
 #include <memory>
 #include <thread>
@@ -117,6 +118,24 @@ TEST_F(ChatAccounts, ADroppedClientSignsInAgainWithItsTokenWithinTheKeep) {
     std::string signedIn;
     EXPECT_EQ(signInWithToken(token, &signedIn), 200);
     EXPECT_EQ(signedIn, uid);
+}
+
+// Every sign-in gives a new token, and each was kept for the service's life: a client signing in
+// again and again piled them up. An account keeps its newest kTokensPerAccount.
+TEST_F(ChatAccounts, AnAccountKeepsItsNewestTokens) {
+    ChatClient holder(port());
+    holder.signInAnonymous("Holder");
+    std::vector<std::string> tokens{holder.token()};
+    for (size_t i = 0; i < UserDirectory::kTokensPerAccount; ++i) {
+        ChatClient again(port());
+        again.ctrlFor(again.send("hi", json_pack("{s:s}", "ver", "0.15.14")));
+        ServerMessage reply = again.ctrlFor(
+            again.send("login", json_pack("{s:s, s:s}", "scheme", "token", "secret", tokens.back().c_str())));
+        ASSERT_EQ(reply.code(), 200) << i;
+        tokens.push_back(reply.param("token"));
+    }
+    EXPECT_EQ(signInWithToken(tokens.front()), 401) << "the oldest token went";
+    EXPECT_EQ(signInWithToken(tokens[2]), 200);
 }
 
 // Scaled down: one party makes accounts with large photos, closing each, then keeps them open.
