@@ -19,6 +19,8 @@ public:
     explicit ChatProtocol(Outbox& outbox, AccountLimits limits = {});
     // The accounts' bounds from now on; what is held past them goes as room is needed.
     void setAccountLimits(const AccountLimits& limits) { m_users.setLimits(limits); }
+    // What the stored messages of all topics may hold together from now on.
+    void setMaxStoredBytes(std::size_t bytes) { m_topics.setMaxStoredBytes(bytes); }
 
     // Adds a named account (login, password, display name; an empty name shows the login).
     bool addUser(const std::string& login, const std::string& password, const std::string& fn);

@@ -61,6 +61,7 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     }
     // A service started again with its state takes the new bounds as well.
     m_protocol->setAccountLimits({config.maxAccounts, config.maxAccountBytes, config.leftAccountKeep});
+    m_protocol->setMaxStoredBytes(config.maxStoredBytes);
     Result<int> port = listen();
     if (!port) return port;
     m_stopRequested = false;

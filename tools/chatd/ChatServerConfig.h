@@ -1,5 +1,6 @@
 // Settings of one chat service: where it listens, its TLS files, the API key that clients must
-// present, its named accounts and the bounds of what connections and accounts may hold. The defaults are those the messaging client expects.
+// present, its named accounts and the bounds of what connections, accounts and stored messages
+// may hold. The defaults are those the messaging client expects.
 #pragma once
 
 #include <chrono>
@@ -60,6 +61,12 @@ inline constexpr std::size_t kMinAccountBytes = 2 * kMaxMessageBytes;
 // for a client whose connection dropped to sign in again with its token. Then the account and its
 // tokens are forgotten; sooner, oldest first, when a new account needs the room.
 inline constexpr std::chrono::seconds kLeftAccountKeep{120};
+// The most all topics' stored messages may hold together, by default. Past it the oldest messages
+// of all are dropped as new ones come, as a service with bounded retention does: members that
+// publish without end would otherwise take all of the service's memory, and its history with it.
+inline constexpr std::size_t kMaxStoredBytes = 512 * kMaxMessageBytes;
+// The least they may be given to hold: the largest message and the next.
+inline constexpr std::size_t kMinStoredBytes = 2 * kMaxMessageBytes;
 // The API key the messaging client sends in the "apikey" query argument.
 inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
 
@@ -82,6 +89,7 @@ struct ChatServerConfig {
     std::size_t maxAccounts = kMaxAccounts;         // anonymous accounts kept at once; at least 1
     std::size_t maxAccountBytes = kMaxAccountBytes; // all accounts together; at least kMinAccountBytes
     std::chrono::seconds leftAccountKeep = kLeftAccountKeep; // 0: forgotten as soon as left
+    std::size_t maxStoredBytes = kMaxStoredBytes; // all topics' messages; at least kMinStoredBytes
 };
 
 } // namespace chatd

@@ -156,8 +156,14 @@ void TopicService::publish(const Request& request) {
                      "content too large: as delivered it would pass " + std::to_string(kMaxMessageBytes) +
                          " bytes",
                      name);
-    int seq = topic->append(uid, std::move(content));
+    int seq = m_topics.append(*topic, uid, std::move(content));
     const StoredMessage& message = topic->messages.back();
+    if (m_topics.droppedCount() > 0 && !m_toldDropping) {
+        m_toldDropping = true;
+        lwsl_warn("chatd: the stored messages reached their bound of %zu bytes: the oldest are dropped as new "
+                  "ones come\n",
+                  m_topics.maxStoredBytes());
+    }
     // The answer every publication gets, written directly; stamped with the message's own time.
     m_outbox.deliver(request.session.id, acceptedText(request.id, topic->nameFor(uid), seq, message.ts),
                      Delivery::reply);
@@ -206,7 +212,7 @@ void TopicService::remove(const Request& request) {
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
     for (const SeqRange& range : ranges)
-        topic->erase(static_cast<int>(range.low), static_cast<int>(range.hi));
+        m_topics.erase(*topic, static_cast<int>(range.low), static_cast<int>(range.hi));
     int clear = ++topic->clearId;
     JsonPtr params(json_object());
     setInteger(params.get(), "del", clear);

@@ -29,6 +29,7 @@ public:
     // The connection closed: leaves every topic it was subscribed to.
     void detachAll(Session& session);
 
+    void setMaxStoredBytes(std::size_t bytes) { m_topics.setMaxStoredBytes(bytes); }
     // Whether the account is a member of any topic.
     bool belongsToTopic(const std::string& uid) const { return m_topics.nextOf(uid, {}) != nullptr; }
     // Answers a request that the accounts' bounds leave no room for ("account" or "profile"):
@@ -74,6 +75,7 @@ private:
     UserDirectory& m_users;
     SessionMap& m_sessions;
     Outbox& m_outbox;
+    bool m_toldDropping = false; // the log has said that the oldest messages are dropped
 };
 
 } // namespace chatd
