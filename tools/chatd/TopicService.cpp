@@ -296,8 +296,8 @@ void TopicService::detachAll(Session& session) {
 void TopicService::refuseForRoom(const Request& request, const char* what) {
     // Once while the bounds refuse: a party making accounts in a loop must not flood the log.
     if (m_users.firstRefusal())
-        lwsl_warn("chatd: new accounts and larger profiles refused: %zu anonymous accounts hold %zu bytes in "
-                  "all, at the bound of %zu accounts or %zu bytes\n",
+        lwsl_warn("chatd: new accounts and larger profiles refused: %zu anonymous accounts, %zu bytes held by "
+                  "all accounts, at the bound of %zu anonymous accounts or %zu bytes\n",
                   m_users.anonymousCount(), m_users.heldBytes(), m_users.limits().maxAccounts,
                   m_users.limits().maxBytes);
     JsonPtr params(json_object());
