@@ -29,6 +29,13 @@ public:
     // The connection closed: leaves every topic it was subscribed to.
     void detachAll(Session& session);
 
+    void setMaxStoredBytes(std::size_t bytes) { m_topics.setMaxStoredBytes(bytes); }
+    // Whether the account is a member of any topic.
+    bool belongsToTopic(const std::string& uid) const { return m_topics.nextOf(uid, {}) != nullptr; }
+    // Answers a request that the accounts' bounds leave no room for ("account" or "profile"):
+    // ctrl 503, and one log line until the bounds take a new account again.
+    void refuseForRoom(const Request& request, const char* what);
+
     // Answers the request with a ctrl message.
     void reply(const Request& request, int code, const std::string& text, const std::string& topic = {},
                JsonPtr params = nullptr);
@@ -68,6 +75,7 @@ private:
     UserDirectory& m_users;
     SessionMap& m_sessions;
     Outbox& m_outbox;
+    bool m_toldDropping = false; // the log has said that the oldest messages are dropped
 };
 
 } // namespace chatd
