@@ -346,6 +346,7 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         connection.queue.wrote(chunk); // a whole text leaves the queue
         if (!last) break;
     }
+    m_turnBytes = 0;
     buildAnswer(connection);
     // One more callback frees a large last frame once nothing follows it.
     if (!connection.queue.empty() || connection.lastFrame.capacity() > kKeptFrameBytes)
@@ -429,7 +430,11 @@ void ChatServer::deliverRest(SessionId session, std::unique_ptr<AnswerRest> rest
 }
 
 void ChatServer::buildAnswer(Connection& connection) {
-    while (connection.queue.hasAnswer() && connection.queue.bytesAhead() < kAnswerLowWaterBytes) {
+    // A turn's worth at a time: the readers of long answers take turns with every other
+    // connection instead of holding the service thread for a whole part each.
+    while (connection.queue.hasAnswer() && connection.queue.bytesAhead() < kAnswerLowWaterBytes &&
+           m_turnBytes < kTurnBytes) {
+        const size_t before = m_turnBytes;
         // Out of the queue while it builds: its texts go before what waits behind it, and a cut
         // meanwhile, which clears the queue, leaves it whole until it returns.
         std::unique_ptr<AnswerRest> answer = connection.queue.takeAnswer();
@@ -439,7 +444,10 @@ void ChatServer::buildAnswer(Connection& connection) {
             connection.queue.resumeAnswer(std::move(answer));
         else
             connection.queue.endAnswer();
+        if (m_turnBytes == before) break; // a step that delivered nothing spent its turn building
     }
+    // What is left is built on the next pass, even with nothing to write meanwhile.
+    if (connection.queue.hasAnswer()) lws_callback_on_writable(connection.wsi);
 }
 
 bool ChatServer::isOpen(SessionId session) const {

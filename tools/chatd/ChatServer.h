@@ -158,7 +158,8 @@ private:
     void deliverShared(SessionId session, SharedText text, Delivery delivery) override;
     void deliverRest(SessionId session, std::unique_ptr<AnswerRest> rest) override;
     bool isOpen(SessionId session) const override;
-    // Builds the next texts of the connection's unfinished answer while few wait before it.
+    // Builds the next texts of the connection's unfinished answer while few wait before it, up to
+    // what is left of the turn (m_turnBytes).
     void buildAnswer(Connection& connection);
     // Closes a connection that has fallen maxQueuedBytes behind, and frees what waited for it.
     void cutSlowReader(SessionId id, Connection& connection, size_t wanted);

@@ -34,8 +34,9 @@ inline constexpr std::size_t kMinQueuedBytes = kAnswerLowWaterBytes + 3 * kMaxMe
 inline constexpr std::size_t kMaxHeldBytes = 16 * kMaxQueuedBytes;
 // A connection's requests are handled in order, in turns: every pass of the service gives each
 // connection with requests waiting one turn, which takes its requests until what they read and
-// built passes this (a large answer ends the turn alone). So one member's burst of costly
-// requests delays the others' by one request, not by the burst.
+// built passes this (a large answer ends the turn alone), and each unfinished long answer is built
+// on by about this much. So one member's burst of costly requests delays the others' by one
+// request, not by the burst, and a long answer by a turn, not by the answer.
 inline constexpr std::size_t kTurnBytes = 64 * 1024;
 // The most complete requests a connection may have waiting for their turn. At this many, reading
 // from it pauses until they are all handled: a member that asks faster than the service answers

@@ -20,12 +20,10 @@ namespace chatd {
 struct AnswerContext {
     TopicStore& topics;
     const UserDirectory& users;
-    const SessionMap& sessions;
+    const Presence& presence;
     Outbox& outbox;
 };
 
-// Whether a connection of `uid` other than `except` is subscribed to the topic.
-bool isOnline(const SessionMap& sessions, const Topic& topic, const std::string& uid, SessionId except = 0);
 
 // What a topic's query asks for, after its ctrl: "desc", "sub", and a page of messages given by
 // their seqs (none: no data asked).

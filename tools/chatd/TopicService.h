@@ -17,7 +17,7 @@ namespace chatd {
 
 class TopicService {
 public:
-    TopicService(UserDirectory& users, SessionMap& sessions, Outbox& outbox);
+    TopicService(UserDirectory& users, SessionMap& sessions, Presence& presence, Outbox& outbox);
 
     void subscribe(const Request& request);
     void get(const Request& request);
@@ -67,6 +67,7 @@ private:
     TopicStore m_topics;
     UserDirectory& m_users;
     SessionMap& m_sessions;
+    Presence& m_presence;
     Outbox& m_outbox;
 };
 

@@ -122,12 +122,12 @@ TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsHoldsOnePartAndIsCutOnceTheO
         EXPECT_TRUE(published);
         EXPECT_LE(hogBefore, 2u) << "the echo's publication waited for the hog's requests";
 
-        // The others' large messages wait behind the hog's unfinished answer, until it is cut
-        // (their acknowledgements are read below, with the hog's leaving).
+        // The others' large messages wait behind the hog's unfinished answer, until it is cut.
+        // How much of the hog's answers its socket has taken by then is the system's affair (a
+        // loopback socket takes tens of MB): they are sent until it is full and the bound passed.
         const int pastTheBound = static_cast<int>(kMinQueuedBytes / kLargeContent.size()) + 1;
-        for (int i = 0; i < pastTheBound; ++i)
-            echo.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content",
-                                       kLargeContent.c_str(), "noecho", 1));
+        for (int i = 0; i < 100 * pastTheBound && m_server.cutCount() == 0; ++i)
+            ASSERT_TRUE(publishLarge(echo, room)) << i;
         EXPECT_TRUE(hog.socket().waitClosed(qvtest::kPatience));
         ServerMessage off = echo.until([&](const ServerMessage& m) {
             return m.kind == "pres" && m.string("what") == "off" && m.string("src") == hogId;
