@@ -246,18 +246,26 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
 bool ChatServer::serveTurns() {
     bool more = false;
     for (auto& [id, connection] : m_connections) {
-        // A connection's requests wait while its last answer is still being built: the writer
-        // builds the rest as the reader takes it, and serves them when it is complete.
-        if (connection.waiting.empty() || connection.queue.hasAnswer()) continue;
+        if (connection.waiting.empty()) continue;
         serveTurn(id, connection);
         more = more || (!connection.waiting.empty() && !connection.queue.hasAnswer());
     }
     return more;
 }
 
+bool ChatServer::mayServe(const Connection& connection) const {
+    // A connection's requests wait while its last answer is still being built: the writer builds
+    // the rest as the reader takes it, and serves them when it is complete. Receipts answer
+    // nothing, and the messaging client sends one for each message of the answer as it takes it:
+    // they are served meanwhile, so that its reading, and its pings, are not held up behind them.
+    if (!connection.queue.hasAnswer()) return true;
+    const Incoming& next = connection.waiting.front();
+    return !next.binary && !next.tooLarge && ChatProtocol::kindOf(next.text) == "note";
+}
+
 void ChatServer::serveTurn(SessionId id, Connection& connection) {
     m_turnBytes = 0;
-    while (!connection.waiting.empty() && m_turnBytes < kTurnBytes && !connection.queue.hasAnswer()) {
+    while (!connection.waiting.empty() && m_turnBytes < kTurnBytes && mayServe(connection)) {
         if (connection.dropping) {
             std::deque<Incoming>().swap(connection.waiting); // cut: the rest is not handled
             return;

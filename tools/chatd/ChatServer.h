@@ -6,7 +6,8 @@
 // A connection holds at most maxQueuedBytes waiting to be written; one that would hold more is
 // cut, with a warning in the log, and what waited for it is freed. A long answer is built as its
 // reader takes it (kAnswerLowWaterBytes), and the connection's next requests wait until it is
-// complete. All connections together hold at most maxHeldBytes; past it the one holding the most
+// complete, except receipts ("note"), which answer nothing: those the reader sends as it takes
+// the answer are handled meanwhile, so that reading from it, its pings included, goes on. All connections together hold at most maxHeldBytes; past it the one holding the most
 // is cut, with a warning. Requests are handled in turns across connections (kTurnBytes,
 // kMaxWaitingRequests).
 // Test hooks: every handled text is recorded; faults withhold a reply or drop the connection
@@ -152,6 +153,8 @@ private:
     // One turn of each connection that has requests waiting; true when some still wait.
     bool serveTurns();
     void serveTurn(SessionId id, Connection& connection);
+    // Whether the connection's next waiting request may be handled now.
+    bool mayServe(const Connection& connection) const;
     void handleMessage(SessionId id, Connection& connection, Incoming message);
     std::optional<FaultAction> takeFault(const std::string& text);
     void deliver(SessionId session, std::string text, Delivery delivery) override;

@@ -214,6 +214,49 @@ TEST_F(ChatSlowReaders, AReaderIsGivenTheLargestPageTheClientAsksForWhole) {
     EXPECT_LE(m_server.queuedBytesPeak(), kAnswerLowWaterBytes + 2 * kMaxMessageBytes);
 }
 
+// The messaging client sends a receipt for each message of a page as it takes it, and pings when
+// the line is quiet. Past 16 receipts waiting behind an unfinished page the service stopped
+// reading the connection, its pings too, and the client hung up on a page of large messages over
+// a slow link. Receipts are now taken while the page is written, and a ping is answered between
+// its messages.
+TEST_F(ChatSlowReaders, AReaderOfALongPageHasItsReceiptsTakenAndItsPingsAnsweredMeanwhile) {
+    const std::string room = "grpReceipts";
+    constexpr int kPage = 24; // past what waits before reading stops, and many times what is built ahead
+    storeLargeMessages(room, kPage);
+    ChatClient reader(port());
+    reader.signInAnonymous("Reader");
+    attach(reader, room);
+    reader.sendRaw(R"({"get": {"id": "page", "topic": ")" + room + R"(", "what": "data"}})");
+    for (int seq = 1; seq <= kPage; ++seq) // as the client would, ahead of its reading
+        reader.sendRaw(R"({"note": {"id": "n)" + std::to_string(seq) + R"(", "topic": ")" + room +
+                       R"(", "what": "recv", "seq": )" + std::to_string(seq) + "}}");
+    ASSERT_TRUE(reader.socket().sendPing("still there?"));
+    int data = 0, dataBeforePong = -1;
+    ServerMessage end;
+    while (!end) {
+        ServerMessage message = reader.next();
+        ASSERT_TRUE(message) << "the page stopped after " << data << " messages";
+        if (dataBeforePong < 0 && reader.socket().pongs() > 0) dataBeforePong = data;
+        if (message.kind == "data") {
+            EXPECT_EQ(message.integer("seq"), ++data);
+        }
+        if (message.kind == "ctrl") end = std::move(message);
+    }
+    if (dataBeforePong < 0 && reader.socket().pongs() > 0) dataBeforePong = data;
+    EXPECT_EQ(end.string("id"), "page") << end.text << ": a receipt was answered";
+    EXPECT_EQ(end.intParam("count"), kPage);
+    std::cout << "[ figure   ] the pong came after " << dataBeforePong << " of the page's " << kPage
+              << " messages\n";
+    EXPECT_GE(dataBeforePong, 0) << "no pong";
+    EXPECT_LT(dataBeforePong, kPage) << "the pong waited for the whole page";
+    // The receipts were recorded: the reader's marks in the room's description.
+    std::string id = reader.send("get", json_pack("{s:s, s:s}", "topic", room.c_str(), "what", "desc"));
+    ServerMessage desc = reader.until([&](const ServerMessage& m) { return m.string("id") == id; });
+    long long recv = 0;
+    readInteger(desc.member("desc"), "recv", recv);
+    EXPECT_EQ(recv, kPage) << desc.text;
+}
+
 // A member list longer than a connection may hold was queued whole, so every reader that asked
 // for it was cut, however fast it read (the messaging client asks at each arrival, so it was cut
 // again and again). The list is now built as the reader takes it, and what the others send
