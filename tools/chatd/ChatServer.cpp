@@ -209,7 +209,9 @@ bool ChatServer::acceptUpgrade(lws* wsi) const {
 int ChatServer::didOpen(lws* wsi, SessionSlot* slot) {
     wsdeflate::keepTlsRecordBuffers(wsi);
     slot->id = m_nextSession++;
-    m_connections[slot->id].wsi = wsi;
+    Connection& connection = m_connections[slot->id];
+    connection.wsi = wsi;
+    connection.queue.countPartsIn(&m_ledger);
     m_protocol->open(slot->id);
     ++m_connectionCount;
     return 0;
@@ -352,6 +354,7 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0)
             return -1;
         connection.queue.wrote(chunk); // a whole text leaves the queue
+        connection.takenAt = ++m_progress;
         if (!last) break;
     }
     m_turnBytes = 0;
@@ -414,6 +417,7 @@ void ChatServer::deliverShared(SessionId session, SharedText text, Delivery deli
         std::lock_guard lock(m_hookMutex);
         frameBytes = m_fragmentBytes;
     }
+    if (connection.queue.empty()) connection.takenAt = ++m_progress; // it was behind in nothing
     connection.queue.push(OutgoingQueue::Text{std::move(text), frameBytes, 0});
     if (connection.queue.bytes() > m_queuedBytesPeak.load(std::memory_order_relaxed))
         m_queuedBytesPeak.store(connection.queue.bytes(), std::memory_order_relaxed);
@@ -473,22 +477,33 @@ void ChatServer::cutSlowReader(SessionId id, Connection& connection, size_t want
 }
 
 void ChatServer::enforceHeldBound() {
-    while (m_heldBytes > m_config.maxHeldBytes) {
-        auto most = m_connections.end();
+    while (m_heldBytes + m_ledger.bytes() > m_config.maxHeldBytes) {
+        // The one that has taken nothing for the longest while texts wait for it: a reader that
+        // takes its parts as they come is never the one, however much it holds for a moment.
+        // Without such a one, the one holding the most.
+        auto victim = m_connections.end();
+        auto before = [](const Connection& a, const Connection& b) {
+            const bool aBehind = !a.queue.empty(), bBehind = !b.queue.empty();
+            if (aBehind != bBehind) return aBehind;
+            if (aBehind && a.takenAt != b.takenAt) return a.takenAt < b.takenAt;
+            return a.queue.bytes() + a.counted > b.queue.bytes() + b.counted;
+        };
         for (auto entry = m_connections.begin(); entry != m_connections.end(); ++entry)
-            if (!entry->second.dropping &&
-                (most == m_connections.end() || entry->second.counted > most->second.counted))
-                most = entry;
-        if (most == m_connections.end()) break;
-        std::string uid = m_protocol->uidOf(most->first);
-        lwsl_warn("chatd: connection %llu (%s) cut for holding the most, %zu bytes, while the connections "
-                  "together held %zu, more than the %zu the service holds for them\n",
-                  static_cast<unsigned long long>(most->first), uid.empty() ? "not signed in" : uid.c_str(),
-                  most->second.counted, m_heldBytes, m_config.maxHeldBytes);
-        cut(most->second);
+            if (!entry->second.dropping && (victim == m_connections.end() || before(entry->second, victim->second)))
+                victim = entry;
+        if (victim == m_connections.end()) break;
+        std::string uid = m_protocol->uidOf(victim->first);
+        const Connection& cutOne = victim->second;
+        lwsl_warn("chatd: connection %llu (%s) cut for %s: %zu bytes waiting to be written, %zu more held, while "
+                  "the connections together held %zu, more than the %zu the service holds for them\n",
+                  static_cast<unsigned long long>(victim->first), uid.empty() ? "not signed in" : uid.c_str(),
+                  cutOne.queue.empty() ? "holding the most" : "reading nothing for the longest",
+                  cutOne.queue.bytes(), cutOne.counted, m_heldBytes + m_ledger.bytes(), m_config.maxHeldBytes);
+        cut(victim->second);
     }
-    if (m_heldBytes > m_heldBytesPeak.load(std::memory_order_relaxed))
-        m_heldBytesPeak.store(m_heldBytes, std::memory_order_relaxed);
+    const size_t held = m_heldBytes + m_ledger.bytes();
+    if (held > m_heldBytesPeak.load(std::memory_order_relaxed))
+        m_heldBytesPeak.store(held, std::memory_order_relaxed);
 }
 
 void ChatServer::cut(Connection& connection) {
@@ -515,7 +530,7 @@ void ChatServer::held(Connection& connection) {
 
 size_t ChatServer::Connection::heldBytes() const {
     if (dropping) return 0;
-    size_t bytes = queue.bytes() + lastFrame.capacity() + incoming.text.size();
+    size_t bytes = queue.ownBytes() + lastFrame.capacity() + incoming.text.size();
     for (const Incoming& request : waiting)
         bytes += request.text.size();
     return bytes;
