@@ -87,6 +87,11 @@ public:
         message.body = json_object_iter_value(member);
         return message;
     }
+    // The next message's text, unparsed; "" on time-out or close.
+    std::string raw(std::chrono::milliseconds timeout) {
+        std::optional<chatd::test::WsMessage> got = m_ws.receive(timeout);
+        return got ? std::move(got->text) : std::string();
+    }
     // Reads until the ctrl answering `id`; its code, or 0.
     int ctrlFor(const std::string& id) {
         const auto deadline = Clock::now() + kPatience;
@@ -234,8 +239,15 @@ int lists(int argc, char** argv) {
                     nextSend += period;
                 }
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextSend - Clock::now());
-                Message m = c.next(std::max(wait, 1ms));
-                if (m.kind == "meta" && seen.insert(m.string("id")).second) ++answered;
+                // Only the id is read of a list: the crowd should not take the service's CPU.
+                const std::string text = c.raw(std::max(wait, 1ms));
+                if (text.rfind(R"({"meta")", 0) == 0) {
+                    const size_t key = text.find(R"("id")");
+                    const size_t open = key == std::string::npos ? key : text.find('"', key + 4);
+                    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+                    if (close != std::string::npos && seen.insert(text.substr(open + 1, close - open - 1)).second)
+                        ++answered;
+                }
                 if (c.closed()) {
                     ++askersClosed;
                     return;

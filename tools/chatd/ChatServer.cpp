@@ -156,6 +156,7 @@ void ChatServer::serviceLoop() {
     }
     owned.reset();
     m_connections.clear();
+    m_asking.clear();
     m_heldBytes = 0;
 }
 
@@ -235,6 +236,7 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
         return 0;
     // Handled in the connection's turn, after this pass has read the others too.
     connection.waiting.push_back(std::move(incoming));
+    m_asking.insert(slot->id);
     incoming = Incoming{};
     if (connection.waiting.size() > m_waitingRequestsPeak.load(std::memory_order_relaxed))
         m_waitingRequestsPeak.store(connection.waiting.size(), std::memory_order_relaxed);
@@ -247,10 +249,19 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
 
 bool ChatServer::serveTurns() {
     bool more = false;
-    for (auto& [id, connection] : m_connections) {
-        if (connection.waiting.empty()) continue;
-        serveTurn(id, connection);
-        more = more || (!connection.waiting.empty() && !connection.queue.hasAnswer());
+    // Only those with requests waiting: a pass costs the connections that ask, not all of them.
+    for (auto asking = m_asking.begin(); asking != m_asking.end();) {
+        auto entry = m_connections.find(*asking);
+        if (entry != m_connections.end() && !entry->second.waiting.empty()) {
+            Connection& connection = entry->second;
+            serveTurn(entry->first, connection);
+            more = more || (!connection.waiting.empty() && !connection.queue.hasAnswer());
+            if (!connection.waiting.empty()) {
+                ++asking;
+                continue;
+            }
+        }
+        asking = m_asking.erase(asking);
     }
     return more;
 }

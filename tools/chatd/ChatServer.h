@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +201,7 @@ private:
     // Service thread only.
     PartLedger m_ledger; // the parts of every queued text, each once; outlives the connections
     std::map<SessionId, Connection> m_connections;
+    std::set<SessionId> m_asking; // those with requests waiting, and some that had them
     SessionId m_nextSession = 1;
     bool m_withholding = false;  // replies to the request being handled are dropped
     bool m_shuttingDown = false; // connections are closing with the context

@@ -17,6 +17,11 @@ TopicQueryRest::TopicQueryRest(AnswerContext context, SessionId session, std::st
 bool TopicQueryRest::deliverNext() {
     const Topic* topic = m_context.topics.find(m_key); // topics are never removed; checked all the same
     if (!topic) m_stage = Stage::done;
+    // The parts not asked for are passed over at once, so that a step that delivers nothing is
+    // one that built a turn's worth.
+    if (m_stage == Stage::desc && !m_parts.desc) m_stage = Stage::members;
+    if (m_stage == Stage::members && !m_parts.sub) m_stage = Stage::data;
+    if (m_stage == Stage::data && !m_parts.page) m_stage = Stage::done;
     switch (m_stage) {
     case Stage::desc:
         m_stage = Stage::members;
@@ -30,11 +35,9 @@ bool TopicQueryRest::deliverNext() {
         if (!m_parts.sub || !deliverMembers(*topic)) m_stage = Stage::data;
         return true;
     case Stage::data:
-        if (!m_parts.page || !deliverData(*topic)) m_stage = Stage::end;
-        return true;
-    case Stage::end:
+        if (deliverData(*topic)) return true;
         m_stage = Stage::done;
-        if (m_parts.page) deliverEnd();
+        deliverEnd(); // in the same step: the page's end is the end of the answer
         return true;
     case Stage::done:
         break;

@@ -42,7 +42,7 @@ public:
     bool deliverNext() override;
 
 private:
-    enum class Stage { desc, members, data, end, done };
+    enum class Stage { desc, members, data, done };
     bool deliverMembers(const Topic& topic);
     bool deliverData(const Topic& topic);
     void deliverEnd();
