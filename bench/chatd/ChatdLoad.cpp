@@ -7,11 +7,12 @@
 //     N members joined a room and left, N idle connections are signed in, N askers send `get sub`
 //     on the room `rate` times a second each and read everything, while another member publishes
 //     and times its echo and a third asks the room's description once a second.
-//   chatd_load holders [--holders N] [--stored N] [--size BYTES] [--photos N] [--lines N]
+//   chatd_load holders [--holders N] [--stored N] [--size BYTES] [--photos N] [--lines N] [--held MB]
 //     N connections each ask a room for its N stored messages of BYTES and never read, while a
 //     member that reads everything (standing in for the program) takes a room whose member list
 //     carries N photos of 1 MB, signing in again whenever it is cut, and another member publishes
-//     N lines there, one every 100 ms.
+//     N lines there, one every 100 ms. --held sets what the service holds for all connections
+//     (at least what one may hold; by default its own default).
 #include "tests/tools/chatd/support/WsTestClient.h"
 #include "tools/chatd/ChatServer.h"
 #include "tools/chatd/Json.h"
@@ -309,10 +310,12 @@ int lists(int argc, char** argv) {
 }
 
 int holders(int argc, char** argv) {
-    auto a = parseArgs(argc, argv, {{"holders", 1000}, {"stored", 100}, {"size", 100000}, {"photos", 3}, {"lines", 100}});
+    auto a = parseArgs(argc, argv,
+                       {{"holders", 1000}, {"stored", 100}, {"size", 100000}, {"photos", 3}, {"lines", 100}, {"held", 0}});
     chatd::ChatServer server;
     chatd::ChatServerConfig config;
     config.recordReceived = false;
+    if (a["held"] > 0) config.maxHeldBytes = std::max<size_t>(size_t(a["held"]) << 20, config.maxQueuedBytes);
     chatd::Result<int> started = server.start(config);
     if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
     const int port = started.value();
