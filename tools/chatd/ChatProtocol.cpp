@@ -30,6 +30,7 @@ void ChatProtocol::close(SessionId session) {
     auto entry = m_sessions.find(session);
     if (entry == m_sessions.end()) return;
     m_topics.detachAll(entry->second);
+    if (!entry->second.uid.empty()) m_presence.signedOut(entry->second.uid);
     std::string uid = entry->second.uid;
     m_sessions.erase(entry);
     if (!uid.empty()) m_users.disconnected(uid, m_topics.belongsToTopic(uid));
@@ -154,6 +155,7 @@ void ChatProtocol::createAccount(const Request& request) {
 
 void ChatProtocol::signIn(const Request& request, const std::string& uid, int code, const char* text) {
     request.session.uid = uid;
+    m_presence.signedIn(uid);
     m_users.connected(uid);
     JsonPtr params(json_object());
     setString(params.get(), "user", uid);

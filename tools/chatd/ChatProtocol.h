@@ -48,8 +48,9 @@ private:
 
     UserDirectory m_users;
     SessionMap m_sessions;
+    Presence m_presence;
     Outbox& m_outbox;
-    TopicService m_topics{m_users, m_sessions, m_outbox};
+    TopicService m_topics{m_users, m_sessions, m_presence, m_outbox};
 };
 
 } // namespace chatd

@@ -30,14 +30,17 @@ inline constexpr std::size_t kAnswerLowWaterBytes = kMaxMessageBytes;
 // push or two behind them.
 inline constexpr std::size_t kMinQueuedBytes = kAnswerLowWaterBytes + 3 * kMaxMessageBytes;
 // The most all connections together may hold, by default: their texts waiting to be written, the
-// frame being written and the requests waiting for their turn. Past it, the connection holding the
-// most is cut, so that many readers that each stay under their own bound cannot, together, take
-// more memory than the service has (anonymous accounts cost nothing to make).
+// frame being written and the requests waiting for their turn; a part that several texts share
+// (a stored message's content, a photo) counted once. Past it, the connection that has left what
+// waits for it unread the longest is cut, so that many readers that each stay under their own
+// bound cannot, together, take more memory than the service has (anonymous accounts cost nothing
+// to make), while a reader that takes its parts as they come is never the one cut.
 inline constexpr std::size_t kMaxHeldBytes = 16 * kMaxQueuedBytes;
 // A connection's requests are handled in order, in turns: every pass of the service gives each
 // connection with requests waiting one turn, which takes its requests until what they read and
-// built passes this (a large answer ends the turn alone). So one member's burst of costly
-// requests delays the others' by one request, not by the burst.
+// built passes this (a large answer ends the turn alone), and each unfinished long answer is built
+// on by about this much. So one member's burst of costly requests delays the others' by one
+// request, not by the burst, and a long answer by a turn, not by the answer.
 inline constexpr std::size_t kTurnBytes = 64 * 1024;
 // The most complete requests a connection may have waiting for their turn. At this many, reading
 // from it pauses until they are all handled: a member that asks faster than the service answers

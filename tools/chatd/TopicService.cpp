@@ -79,8 +79,8 @@ bool readRanges(const json_t* delseq, std::vector<SeqRange>& ranges) {
 
 } // namespace
 
-TopicService::TopicService(UserDirectory& users, SessionMap& sessions, Outbox& outbox)
-    : m_users(users), m_sessions(sessions), m_outbox(outbox) {}
+TopicService::TopicService(UserDirectory& users, SessionMap& sessions, Presence& presence, Outbox& outbox)
+    : m_users(users), m_sessions(sessions), m_presence(presence), m_outbox(outbox) {}
 
 void TopicService::reply(const Request& request, int code, const std::string& text, const std::string& topic,
                          JsonPtr params) {
@@ -106,9 +106,9 @@ void TopicService::subscribe(const Request& request) {
     Topic* topic = topicForSubscribe(request, name);
     if (!topic) return;
     // A repeated subscription is answered in full, but the others hear "on" only once.
-    bool wasOnline = isOnline(m_sessions, *topic, session.uid);
+    bool wasOnline = m_presence.online(topic->key, session.uid);
     topic->addMember(session.uid);
-    session.attached.insert(topic->key);
+    if (session.attached.insert(topic->key).second) m_presence.attached(topic->key, session.uid);
     reply(request, 200, "ok", topic->nameFor(session.uid));
     answerQuery(request, *topic, query);
     if (!wasOnline) pushPresence(*topic, session, "on");
@@ -398,12 +398,12 @@ void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
 }
 
 AnswerContext TopicService::answerContext() {
-    return AnswerContext{m_topics, m_users, m_sessions, m_outbox};
+    return AnswerContext{m_topics, m_users, m_presence, m_outbox};
 }
 
 void TopicService::detach(Session& session, Topic& topic) {
-    session.attached.erase(topic.key);
-    if (!isOnline(m_sessions, topic, session.uid)) pushPresence(topic, session, "off");
+    if (session.attached.erase(topic.key)) m_presence.detached(topic.key, session.uid);
+    if (!m_presence.online(topic.key, session.uid)) pushPresence(topic, session, "off");
 }
 
 void TopicService::pushToSubscribers(const Topic& topic, SessionId except,

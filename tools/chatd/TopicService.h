@@ -17,7 +17,7 @@ namespace chatd {
 
 class TopicService {
 public:
-    TopicService(UserDirectory& users, SessionMap& sessions, Outbox& outbox);
+    TopicService(UserDirectory& users, SessionMap& sessions, Presence& presence, Outbox& outbox);
 
     void subscribe(const Request& request);
     void get(const Request& request);
@@ -74,6 +74,7 @@ private:
     TopicStore m_topics;
     UserDirectory& m_users;
     SessionMap& m_sessions;
+    Presence& m_presence;
     Outbox& m_outbox;
     bool m_toldDropping = false; // the log has said that the oldest messages are dropped
 };
