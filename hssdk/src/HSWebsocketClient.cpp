@@ -95,6 +95,7 @@ void HSWebsocketClient::setTiming(const Timing& timing) {
     m_networkTimeoutSeconds.store(timing.networkTimeoutSeconds);
     m_failureReportEvery.store(timing.failureReportEvery);
     m_idleHangupSeconds.store(timing.idleHangupSeconds);
+    m_receiveWindowBytes.store(timing.receiveWindowBytes);
 }
 
 size_t HSWebsocketClient::queueSize() {
@@ -311,6 +312,7 @@ void HSWebsocketClient::serviceLoop() {
             // Writes happen only in the writable callback; ask for one while anything waits.
             if (m_state.load() == HS_WS_STATE_ESTABLISHED && m_wsi && queueSize() > 0)
                 lws_callback_on_writable(m_wsi);
+            resumeReadingIfDrained();
             lws_service(m_context.get(), 0); // returns at the latest on the next 50 ms tick
             wakeListener();
             continue;

@@ -6,7 +6,10 @@
 // connection events and every whole received text to one listener thread (the engine). It never
 // interprets the text it carries, but takes none longer than HSSettings' message limit: a longer
 // one is read to its end and dropped, and the listener gets an HS_ERROR_MESSAGE_TOO_LARGE error;
-// the connection stays. A failed connection attempt is reported to the
+// the connection stays. Received texts the listener has not yet released are counted: past the
+// receive window the client stops reading the socket (the service holds the rest) and reads on
+// once they fall to half of it, so a burst of long texts never piles up ahead of a busy listener.
+// A failed connection attempt is reported to the
 // listener as an HS_ERROR_CONNECT error saying why (the first of a run of failures, then every
 // Nth). TLS peers are verified against the root CA file given with setRootCA, else the system
 // store, host name included.
@@ -43,6 +46,9 @@ enum _HSWebsocketClientState : int {
 
 class HSWebsocketClient : public HSBase {
 public:
+    // Bytes of received texts that may wait for the listener before reading pauses.
+    static constexpr size_t kReceiveWindowBytes = 8 * 1024 * 1024;
+
     // Periods and limits of the service loop. The defaults are the service's; tests shorten them.
     struct Timing {
         int64_t connectRetryMs = 5000;       // least spacing of connection attempts
@@ -51,6 +57,14 @@ public:
         unsigned networkTimeoutSeconds = 10; // for network answers, and for a connection attempt as a whole
         int failureReportEvery = 12;         // failed attempts in a row: the 1st, then every Nth is reported
         unsigned idleHangupSeconds = 12;     // silence before a hang-up; a ping goes at half of it
+        size_t receiveWindowBytes = kReceiveWindowBytes;
+    };
+
+    // The receive window as it stands, for tests.
+    struct ReceiveCounters {
+        size_t waitingBytes = 0;     // received texts not yet released by the listener
+        size_t peakWaitingBytes = 0; // the most that ever waited
+        uint64_t pauses = 0;         // times reading was paused
     };
 
     static HSWebsocketClient& getInstance();
@@ -92,6 +106,7 @@ public:
     void setTiming(const Timing& timing);
 
     int state() const { return m_state.load(); }
+    ReceiveCounters receiveCounters() const;
     size_t queueSize();
     // The port and TLS flags of the connection settings (valid once configured).
     int connectPort();
@@ -100,6 +115,16 @@ public:
 
 private:
     struct Command;
+    // The bytes of received texts not yet released, shared with the texts themselves, which
+    // may outlive the client.
+    struct ReceiveWindow {
+        std::atomic<size_t> waiting{0};
+        std::atomic<size_t> peak{0};
+        std::atomic<uint64_t> pauses{0};
+        void hold(size_t bytes);
+        void release(size_t bytes) { waiting.fetch_sub(bytes); }
+    };
+    class ReceivedText;
     // A libwebsockets timer entry that finds its client again (standard layout, entry first).
     struct Tick {
         lws_sorted_usec_list_t sul;
@@ -118,6 +143,10 @@ private:
     int didReceive(lws* wsi, const void* in, size_t len);
     int didCheckCertificate(lws* wsi, void* storeContext, size_t preverified);
     int didBecomeWritable(lws* wsi);
+    // Service thread: pauses reading while more than the window waits for the listener, and
+    // reads on once no more than half of it does.
+    void pauseReadingIfFull(lws* wsi);
+    void resumeReadingIfDrained();
     int didDestroy(lws* wsi);
     // Service thread: wakes the listener once for the texts queued since the last wake-up (at
     // the end of a service pass, and before a writable callback writes).
@@ -176,11 +205,14 @@ private:
     std::atomic<int64_t> m_sendTimeoutMs{15000};
     std::atomic<unsigned> m_networkTimeoutSeconds{10};
     std::atomic<int> m_failureReportEvery{12};
+    std::atomic<size_t> m_receiveWindowBytes{kReceiveWindowBytes};
+    const std::shared_ptr<ReceiveWindow> m_receiveWindow = std::make_shared<ReceiveWindow>();
 
     // Service thread only (or the caller while no service thread runs).
     int64_t m_lastConnectAttempt = 0; // ms
     int64_t m_lastQueueCheck = 0;     // ms
-    std::shared_ptr<HSWebsocketMsg> m_receiving;
+    std::shared_ptr<ReceivedText> m_receiving;
+    bool m_readingPaused = false;     // reading of m_wsi is paused by the receive window
     bool m_listenerToWake = false;    // texts were queued for the listener in this service pass
     bool m_droppingMessage = false;   // the rest of a message over the limit is being dropped
     bool m_clearing = false;          // the context is being destroyed

@@ -64,6 +64,73 @@ Failure describeFailure(std::string_view said, int httpStatus, const std::string
 
 } // namespace
 
+// A received text counted in the receive window from the time it is handed over, whole, until
+// its last holder lets it go.
+class HSWebsocketClient::ReceivedText final : public HSWebsocketMsg {
+public:
+    explicit ReceivedText(std::shared_ptr<ReceiveWindow> window) : m_window(std::move(window)) {}
+    ~ReceivedText() override {
+        if (m_counted) m_window->release(m_counted);
+    }
+    ReceivedText(const ReceivedText&) = delete;
+    ReceivedText& operator=(const ReceivedText&) = delete;
+    void count() {
+        m_counted = bufferLength();
+        m_window->hold(m_counted);
+    }
+
+private:
+    const std::shared_ptr<ReceiveWindow> m_window;
+    size_t m_counted = 0;
+};
+
+void HSWebsocketClient::ReceiveWindow::hold(size_t bytes) {
+    const size_t now = waiting.fetch_add(bytes) + bytes;
+    size_t most = peak.load();
+    while (now > most && !peak.compare_exchange_weak(most, now)) {
+    }
+}
+
+HSWebsocketClient::ReceiveCounters HSWebsocketClient::receiveCounters() const {
+    ReceiveCounters counters;
+    counters.waitingBytes = m_receiveWindow->waiting.load();
+    counters.peakWaitingBytes = m_receiveWindow->peak.load();
+    counters.pauses = m_receiveWindow->pauses.load();
+    return counters;
+}
+
+void HSWebsocketClient::pauseReadingIfFull(lws* wsi) {
+    if (m_readingPaused || !wsi || wsi != m_wsi) return;
+    const size_t waiting = m_receiveWindow->waiting.load();
+    if (waiting <= m_receiveWindowBytes.load()) return;
+    // The service keeps what follows until we read on: the texts already read are the
+    // listener's to work through first.
+    lws_rx_flow_control(wsi, 0);
+    m_readingPaused = true;
+    m_receiveWindow->pauses.fetch_add(1);
+    hs_message("%s: %lu bytes of received texts wait for the engine; reading paused", "onReceive",
+               static_cast<unsigned long>(waiting));
+}
+
+void HSWebsocketClient::resumeReadingIfDrained() {
+    if (!m_readingPaused) return;
+    if (!m_wsi) {
+        m_readingPaused = false; // the connection went; the next one reads from its start
+        return;
+    }
+    const size_t waiting = m_receiveWindow->waiting.load();
+    if (waiting > m_receiveWindowBytes.load() / 2) {
+        // The idle hang-up waits for the service's answer to a ping, which sits unread behind what
+        // we chose not to read yet: the silence is ours, not the service's.
+        lws_validity_confirmed(m_wsi);
+        return;
+    }
+    lws_rx_flow_control(m_wsi, 1);
+    m_readingPaused = false;
+    hs_message("%s: %lu bytes of received texts wait for the engine; reading on", "runloop",
+               static_cast<unsigned long>(waiting));
+}
+
 void HSWebsocketClient::onReceive(const char* text, size_t length, bool final) {
     hs_message("%s: LWS_CALLBACK_CLIENT_RECEIVE, final: %d, %d", "onReceive", final,
                static_cast<int>(length));
@@ -88,12 +155,13 @@ void HSWebsocketClient::onReceive(const char* text, size_t length, bool final) {
         return;
     }
     if (!m_receiving) {
-        m_receiving = std::make_shared<HSWebsocketMsg>();
+        m_receiving = std::make_shared<ReceivedText>(m_receiveWindow);
         m_receiving->copyToBuffer(text, static_cast<uint32_t>(length), false);
     } else {
         m_receiving->appendToBuffer(text, static_cast<uint32_t>(length));
     }
     if (!final) return;
+    m_receiving->count();
     // The listener is woken once at the end of the service pass, for every text of the pass.
     listener->postMsgQuietly(HS_MSG_WS_RECV_MSG, std::move(m_receiving));
     m_receiving.reset();
@@ -167,6 +235,7 @@ int HSWebsocketClient::didFail(lws* wsi, const void* in) {
 
 int HSWebsocketClient::didReceive(lws* wsi, const void* in, size_t len) {
     onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
+    pauseReadingIfFull(wsi);
     return 0;
 }
 
@@ -184,6 +253,7 @@ int HSWebsocketClient::didOpen(lws* wsi) {
     hs_message("%s: LWS_CALLBACK_CLIENT_ESTABLISHED", "callback_hssdk");
     wsdeflate::keepTlsRecordBuffers(wsi);
     m_wsi = wsi;
+    m_readingPaused = false; // a new connection reads from its start
     m_failedAttempts = 0;
     m_droppingMessage = false;
     setState("callback_hssdk", HS_WS_STATE_ESTABLISHED);

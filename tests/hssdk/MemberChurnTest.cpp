@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,9 @@ constexpr long kConsoleBytesPerArrival = 16000;
 // a member of the room, off line).
 class ArrivingMember {
 public:
-    ArrivingMember(int port, const std::string& name, const std::string& room,
-                   const std::string& photo = "0") {
-        if (!m_socket.connect(port)) {
+    ArrivingMember(int port, const std::string& name, const std::string& room, const std::string& photo = "0",
+                   const chatd::test::WsClientOptions& options = {}) {
+        if (!m_socket.connect(port, options)) {
             ADD_FAILURE() << m_socket.error();
             return;
         }
@@ -94,9 +96,13 @@ private:
 
 // A member as the program holds it: a facade with its delegate and history folder.
 struct MeetingMember {
-    MeetingMember(std::string displayName, std::string externalInfo, std::string roomName)
-        : name(std::move(displayName)), external(std::move(externalInfo)), room(std::move(roomName)) {
+    MeetingMember(std::string displayName, std::string externalInfo, std::string roomName,
+                  std::shared_ptr<test::FacadeDelegate> facadeDelegate = std::make_shared<test::FacadeDelegate>(),
+                  size_t receiveWindowBytes = HSWebsocketClient::kReceiveWindowBytes)
+        : name(std::move(displayName)), external(std::move(externalInfo)), room(std::move(roomName)),
+          delegate(std::move(facadeDelegate)) {
         HSWebsocketClient::Timing timing;
+        timing.receiveWindowBytes = receiveWindowBytes;
         timing.connectRetryMs = 200;
         timing.queueCheckMs = 100;
         // The service answers slowly while it sends long lists to many members under the
@@ -146,7 +152,7 @@ struct MeetingMember {
     std::string external;
     std::string room;
     std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
-    std::shared_ptr<test::FacadeDelegate> delegate = std::make_shared<test::FacadeDelegate>();
+    std::shared_ptr<test::FacadeDelegate> delegate;
     test::TempDir dir;
 };
 
@@ -261,6 +267,106 @@ TEST(MemberChurn, ArrivalsWithLargePhotosNeverCutTheLibraryAndEveryMessageIsStor
     EXPECT_EQ(service.cutCount(), 0u);
     EXPECT_TRUE(test::eventually(
         [&] { return listener.facade->getConversationMemberCount(room) == kLargeArrivals + 2; }));
+}
+
+// A delegate that holds the library's event thread in the delivery of the message "hold" until
+// released (at the latest after the patience), as a slow handler would.
+class HoldingDelegate : public test::FacadeDelegate {
+public:
+    void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
+        if (message->content == "hold") {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_holding = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, qvtest::kPatience, [this] { return m_released; });
+        }
+        test::FacadeDelegate::onMessageReciveData(std::move(message));
+    }
+    bool waitHolding() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, qvtest::kPatience, [this] { return m_holding; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+// 100 members with photos of 1 MB joining 0.2 s apart took the program to 919 MB: every list the
+// service sent was read at once and queued whole ahead of the library's busy event thread. Texts
+// not yet worked through are now held to a window; past it the library stops reading and the
+// service keeps the rest. Here lists longer than a window of 1 MiB are asked for while the event
+// thread is held: reading pauses, what waits never passes the window by more than one text, and
+// once the thread goes on every list is worked through and every message stored.
+TEST(MemberChurn, ListsArrivingWhileTheLibraryIsBusyWaitAtTheServiceAndEveryMessageIsStored) {
+    constexpr size_t kWindow = 1024 * 1024;
+    constexpr int kLargeArrivals = 5;
+    constexpr size_t kPhotoBytes = 400 * 1000;
+    constexpr int kListsAsked = 6;
+    // The longest text the service sends: a longer list comes in parts of at most this.
+    constexpr size_t kTextBytes = chatd::kMaxMessageBytes;
+    static_assert(kLargeArrivals * kPhotoBytes > kWindow, "each list is longer than the window");
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string room = "grpWindow" + std::to_string(::getpid());
+    chatd::test::WsClientOptions tls;
+    tls.tls = true;
+    tls.caFile = service.certificates.caFile();
+
+    auto delegate = std::make_shared<HoldingDelegate>();
+    MeetingMember listener("Lena", "1001", room, delegate, kWindow);
+    ASSERT_EQ(listener.facade->enableSecure(true), 0);
+    ASSERT_EQ(listener.facade->setRootCA(service.certificates.caFile()), 0);
+    listener.join(service.port);
+    HSWebsocketClient& client = HSEngineObjAccess::manager(*listener.facade).websocketClient();
+    ArrivingMember speaker(service.port, "Sam", room, "0", tls);
+    ASSERT_TRUE(speaker.joined());
+    const std::string photo(kPhotoBytes, '7');
+    std::vector<std::unique_ptr<ArrivingMember>> arrived;
+    for (int arrival = 1; arrival <= kLargeArrivals; ++arrival) {
+        arrived.push_back(
+            std::make_unique<ArrivingMember>(service.port, "Visitor " + std::to_string(arrival), room, photo, tls));
+        ASSERT_TRUE(arrived.back()->joined()) << arrival;
+    }
+    ASSERT_TRUE(test::eventually(
+        [&] { return listener.facade->getConversationMemberCount(room) == kLargeArrivals + 2; }));
+    const uint64_t pausesBefore = client.receiveCounters().pauses;
+
+    ASSERT_TRUE(speaker.say(room, "hold"));
+    ASSERT_TRUE(delegate->waitHolding());
+    std::vector<std::string> said;
+    for (int list = 1; list <= kListsAsked; ++list) {
+        ASSERT_EQ(listener.facade->refreshConversationMemberList(), 0);
+        said.push_back("said while the library is busy " + std::to_string(list));
+        ASSERT_TRUE(speaker.say(room, said.back())) << said.back();
+    }
+    // Far more than the window is asked for, and the thread that would work through it is held.
+    ASSERT_TRUE(test::eventually([&] { return client.receiveCounters().pauses > pausesBefore; }))
+        << client.receiveCounters().waitingBytes << " bytes waiting, never paused";
+    const size_t waitingWhileHeld = client.receiveCounters().waitingBytes;
+    EXPECT_GT(waitingWhileHeld, kWindow);
+    EXPECT_LE(waitingWhileHeld, kWindow + kTextBytes);
+
+    delegate->release();
+    EXPECT_TRUE(listener.receives(said));
+    EXPECT_EQ(listener.stored(said), said.size());
+    // Every text is let go once worked through; never more waited than the window and one text.
+    EXPECT_TRUE(test::eventually([&] { return client.receiveCounters().waitingBytes == 0; }))
+        << client.receiveCounters().waitingBytes << " bytes still counted";
+    const HSWebsocketClient::ReceiveCounters counters = client.receiveCounters();
+    EXPECT_LE(counters.peakWaitingBytes, kWindow + kTextBytes);
+    std::cout << "[ figure   ] " << counters.pauses << " pauses, at most " << counters.peakWaitingBytes
+              << " bytes waiting for a window of " << kWindow << "\n";
+    const test::FacadeDelegate::Seen seen = listener.delegate->seen();
+    EXPECT_EQ(seen.logins, 1) << "the library signed in again";
+    EXPECT_EQ(std::count(seen.registers.begin(), seen.registers.end(), false), 0) << "the library was cut";
 }
 
 } // namespace
