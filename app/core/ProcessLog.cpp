@@ -153,7 +153,9 @@ int openLog(const fs::path& log, std::string& note) {
         }
         if (S_ISREG(info.st_mode) && info.st_nlink == 1) return blocking(fd);
         ::close(fd);
-        was = S_ISREG(info.st_mode) ? "a file with other links" : S_ISFIFO(info.st_mode) ? "a named pipe" : "not a file";
+        was = S_ISREG(info.st_mode)    ? "a file with other links"
+              : S_ISFIFO(info.st_mode) ? "a named pipe"
+                                       : "not a file";
     } else {
         if (errno != ELOOP || ::lstat(log.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
         was = "a symbolic link";
