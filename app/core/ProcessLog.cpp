@@ -54,6 +54,23 @@ std::optional<FileId>& streamsLeftBehind() {
     return left;
 }
 
+// The line a rotation left for the new log while the streams could not be pointed at it: written
+// once they are, else it would land in the file that left. rotationMutex().
+std::string& noteLeftBehind() {
+    static std::string note;
+    static const pf::ResetHook hook(pf::ResetStage::values, "process log note left behind",
+                                    [] { note.clear(); });
+    return note;
+}
+
+// Writes the line left behind, once the streams point at the new log. Caller holds rotationMutex().
+void writeNoteLeftBehind() {
+    std::string& note = noteLeftBehind();
+    if (note.empty()) return;
+    std::fprintf(stderr, "%s\n", note.c_str());
+    note.clear();
+}
+
 // Openings of the log that fail on purpose (tests), as on a full disk. rotationMutex().
 struct OpeningFaults {
     int count = 0;
@@ -80,8 +97,9 @@ struct Rotation {
 // Caller holds rotationMutex().
 Rotation rotate(const fs::path& log, std::uint64_t aboveBytes, std::uint64_t* size = nullptr) {
     struct stat info {};
-    // Not a link: the log is never what a link at its name leads to.
-    if (::lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    // Only a file of the log's own: never what a link at its name leads to, nor a file linked
+    // from elsewhere too (moving that name aside would keep someone else's file as our log).
+    if (::lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return {};
     const auto bytes = static_cast<std::uint64_t>(info.st_size);
     if (size) *size = bytes;
     if (bytes <= aboveBytes) return {};
@@ -101,9 +119,11 @@ Rotation rotate(const fs::path& log, std::uint64_t aboveBytes, std::uint64_t* si
     return {FileId{info.st_dev, info.st_ino}, notCopied + afresh};
 }
 
-// Opens the log (append, reading allowed, created owner-only) without following a link at its
-// name: a link there would send the process's output wherever it leads, so it is replaced by a
-// file of our own, and `note` says so. -1 with errno on failure.
+// Opens the log (append, reading allowed, created owner-only) only when what is at its name is a
+// file of its own, judged on the opened descriptor: a link at its name, or a file linked from
+// elsewhere, would send the process's output into someone else's file, and a named pipe would
+// hang every thread that writes to the streams once nobody reads it. Anything else is replaced by
+// a file of our own, and `note` says so. -1 with errno on failure.
 int openLog(const fs::path& log, std::string& note) {
     OpeningFaults& faults = openingFaults();
     if (faults.count > 0) {
@@ -111,14 +131,40 @@ int openLog(const fs::path& log, std::string& note) {
         errno = faults.error;
         return -1;
     }
-    constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    // Non-blocking only so that opening a named pipe cannot wait for its other end.
+    constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    auto blocking = [](int fd) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    };
     const int fd = ::open(log.c_str(), kFlags, 0600);
     struct stat info {};
-    if (fd >= 0 || errno != ELOOP || ::lstat(log.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return fd;
+    const char* was = nullptr;
+    if (fd >= 0) {
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (S_ISREG(info.st_mode) && info.st_nlink == 1) return blocking(fd);
+        ::close(fd);
+        was = S_ISREG(info.st_mode)    ? "a file with other links"
+              : S_ISFIFO(info.st_mode) ? "a named pipe"
+                                       : "not a file";
+    } else {
+        if (errno != ELOOP || ::lstat(log.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
+        was = "a symbolic link";
+    }
     if (::unlink(log.c_str()) != 0) return -1;
     const int own = ::open(log.c_str(), kFlags | O_EXCL, 0600);
-    if (own >= 0) note = log.filename().string() + " was a symbolic link; a file of its own replaces it";
-    return own;
+    if (own < 0) return -1;
+    note = log.filename().string() + " was " + was + "; a file of its own replaces it";
+    return blocking(own);
 }
 
 // Points standard output and standard error at `log`: both, or with `onlyFrom` only those still
@@ -144,13 +190,18 @@ std::string pointStreams(const fs::path& log, const std::optional<FileId>& onlyF
 // tries again. Caller holds rotationMutex().
 bool pointAfter(const fs::path& log, const Rotation& rotation, bool onlyMoved) {
     const std::string why = pointStreams(log, onlyMoved ? rotation.gone : std::nullopt);
-    if (!rotation.note.empty()) std::fprintf(stderr, "%s\n", rotation.note.c_str());
     if (why.empty()) {
         if (!onlyMoved) streamsLeftBehind().reset();
+        writeNoteLeftBehind();
+        if (!rotation.note.empty()) std::fprintf(stderr, "%s\n", rotation.note.c_str());
         return true;
     }
     std::fprintf(stderr, "%s\n", why.c_str());
     if (rotation.gone) streamsLeftBehind() = rotation.gone;
+    if (!rotation.note.empty()) {
+        std::string& note = noteLeftBehind();
+        note += (note.empty() ? "" : "\n") + rotation.note;
+    }
     return false;
 }
 
@@ -176,6 +227,7 @@ public:
         if (std::optional<FileId>& left = streamsLeftBehind()) {
             if (!pointStreams(m_log, left).empty()) return;
             left.reset();
+            writeNoteLeftBehind();
         }
         std::uint64_t size = 0;
         const Rotation rotation = rotate(m_log, m_retryAboveBytes, &size);
@@ -185,7 +237,7 @@ public:
             // has grown by the rotation size again.
             if (size > m_retryAboveBytes)
                 m_retryAboveBytes =
-                    size < kStartAfreshBytes ? kStartAfreshBytes : size + LogFolders::kRotationBytes;
+                    size <= kStartAfreshBytes ? kStartAfreshBytes : size + LogFolders::kRotationBytes;
             return;
         }
         m_retryAboveBytes = LogFolders::kRotationBytes;

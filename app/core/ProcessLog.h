@@ -5,8 +5,9 @@
 // fast, and together the two files stay near twice the rotation size however much is written.
 // A rotation renames the log aside and then points the streams at a new one, so a line written
 // meanwhile by any thread lands whole in one file or the other. A log that cannot be renamed
-// (a folder in the way) is kept up to twice the rotation size, then starts afresh; a symbolic
-// link at the log's name is never written through.
+// (a folder in the way) is kept up to twice the rotation size, then starts afresh; only a file of
+// the log's own is written: never through a link at its name, into a file linked from elsewhere
+// or into a named pipe.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +18,10 @@ public:
     // size, writing "Copied", or "Not Copied <reason>" and keeping it, to standard error (past
     // twice the rotation size, a log that cannot be moved is removed instead, and the new log
     // says so in one line); then points standard output and standard error at `log` (created
-    // owner-only; a symbolic link there is replaced by a file, and the log says so) when
-    // `always` or when it rotated. Returns whether the streams point at `log` now; when a
-    // rotated log could not be followed, the watcher tries again. Main thread.
+    // owner-only; anything there but a file of its own, such as a link or a named pipe, is
+    // replaced by one, and the log says so) when `always` or when it rotated. Returns whether
+    // the streams point at `log` now; when a rotated log could not be followed, the watcher
+    // tries again, and the new log's line comes once it is followed. Main thread.
     enum class Reopen { always, whenRotated };
     static bool rotateAndReopen(const std::filesystem::path& log, Reopen reopen);
 

@@ -285,7 +285,9 @@ private:
     // stored before renames the messages of its messaging id, and those of its external id
     // (not "0") only where their sender is no longer online, as one back under a new account
     // - the user's own accounts' messages only by one of them, the others' only by one of the
-    // others while no other online member claims that id. Every member names the messages of
+    // others while no other online member claims that id (a row stored before the record of
+    // the user's accounts began counts as the user's when only the user's accounts claim its
+    // external id online). Every member names the messages of
     // its messaging id stored without a name (a sender no list named when they came). Where
     // several match a row, they apply in order. The SQLite error, or "".
     std::string renameMessagesLocked(const std::string& table, const std::vector<MemberNaming>& members);

@@ -194,11 +194,18 @@ int HSSqlite::im_get_request_grp_member_include_me(const std::string& conversati
                                                    std::vector<HSGroupMemberInfo>& out) {
     out.clear();
     const HSUserInfo own = includeMe ? HSUserInfo{} : ownUser(); // asked before locking
+    // Every account the user signed in with: an earlier one still online (a connection left from
+    // before a restart, a guest's last account) is the user too, not another member.
+    const std::unordered_set<std::string> accounts =
+        includeMe ? std::unordered_set<std::string>{} : ownAccounts();
     im_flush_member_lists();
     std::lock_guard<std::mutex> lock(m_mutex);
     readOnlineMembers(
         m_statements, m_db.get(), "im_get_request_grp_member_include_me", conversationId,
-        [&](const HSGroupMemberInfo& member) { return includeMe || !isOwnMember(member, own); }, out);
+        [&](const HSGroupMemberInfo& member) {
+            return includeMe || (!isOwnMember(member, own) && accounts.count(member.hsuserId) == 0);
+        },
+        out);
     return HS_SQLITE_OK;
 }
 
@@ -480,7 +487,10 @@ std::string HSSqlite::renameMessagesLocked(const std::string& table,
     struct Claim {
         std::string_view user; // into online
         bool shared = false;
+        bool byOthers = false; // a member not one of the user's own accounts claims it
     };
+    const AccountRecord record = accountRecord(table);
+    const std::unordered_set<std::string>& own = record.own;
     std::unordered_set<std::string> online;
     std::unordered_map<std::string, Claim> claims;
     SqliteStatement current(m_statements, m_db.get(),
@@ -491,11 +501,11 @@ std::string HSSqlite::renameMessagesLocked(const std::string& table,
             const std::string_view user = *online.insert(current.columnText(0)).first;
             auto [claim, added] = claims.try_emplace(current.columnText(1), Claim{user});
             if (!added && claim->second.user != user) claim->second.shared = true;
+            if (own.count(std::string(user)) == 0) claim->second.byOthers = true;
         }
         if (rc != SQLITE_DONE) return current.errorMessage();
         current.reset();
     }
-    const std::unordered_set<std::string> own = ownAccounts();
     enum Rule { byUser, nameless, byExternal };
     std::unordered_map<std::string_view, std::vector<std::pair<size_t, Rule>>> byUserId, byExternalId;
     for (size_t i = 0; i < members.size(); ++i) {
@@ -529,7 +539,15 @@ std::string HSSqlite::renameMessagesLocked(const std::string& table,
             if (auto found = byExternalId.find(rows.columnView(2)); found != byExternalId.end()) {
                 // Only a sender no longer online, and only on the member's side: the user's own
                 // accounts are renamed by one of them alone, the others by one of the others.
-                const bool ownRow = own.count(std::string(user)) != 0;
+                // A row stored before the record began names no account of the user's: it is the
+                // user's when its external id is, claimed online by the user's accounts alone
+                // (claimed by another too, it could be a poser's, and stays as it is).
+                bool ownRow = own.count(std::string(user)) != 0;
+                if (!ownRow && record.senderAccount(sqlite3_column_int64(rows.get(), 0), std::string(user)) ==
+                                   HS_SENDER_ACCOUNT_UNKNOWN) {
+                    const auto claim = claims.find(std::string(rows.columnView(2)));
+                    ownRow = claim != claims.end() && !claim->second.byOthers;
+                }
                 if (online.count(std::string(user)) == 0)
                     for (const auto& [i, rule] : found->second)
                         if ((own.count(members[i].member->hsuserId) != 0) == ownRow)

@@ -58,8 +58,12 @@ void Window::setFrame(Rect frame) {
     m_frame = frame;
     // Children keep their place relative to the parent.
     double dx = frame.origin.x - old.origin.x, dy = frame.origin.y - old.origin.y;
+    // A copy: a child's move may order a child out (it leaves the list) or add one; one that left
+    // meanwhile no longer keeps its place relative to this window.
     if (dx != 0 || dy != 0)
-        for (auto& child : m_children) child->setFrameOrigin({child->m_frame.origin.x + dx, child->m_frame.origin.y + dy});
+        for (auto& child : std::vector(m_children))
+            if (child->m_parent.lock().get() == this)
+                child->setFrameOrigin({child->m_frame.origin.x + dx, child->m_frame.origin.y + dy});
     if (frame.size != old.size && m_contentView) {
         if (m_contentView->translatesAutoresizingMaskIntoConstraints()) m_contentView->setFrameSize(frame.size);
         m_contentView->setNeedsLayout(); // a resized window is laid out again whatever its content's size
@@ -157,7 +161,10 @@ void Window::orderFront() {
     bool wasVisible = m_visible;
     if (!wasVisible && m_contentViewController) m_contentViewController->viewWillAppear();
     Application::shared().orderFront(self);
-    for (auto& child : m_children) child->orderFront();
+    // A copy: a child's ordering may order a child out (it leaves the list) or add one; one
+    // ordered out meanwhile stays out.
+    for (auto& child : std::vector(m_children))
+        if (child->m_parent.lock().get() == this) child->orderFront();
     if (m_sheet) m_sheet->orderFront();
     if (!wasVisible) becameVisible();
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +96,88 @@ TEST_F(OwnAccounts, AnAccountRecordedWhileTheHistoryIsClosedIsKnownForThisProces
     store(messageFrom("usrMe", "1001", "mine"));
     EXPECT_EQ(senders(m_store, kGroup),
               (std::map<std::string, int32_t>{{"mine", HS_SENDER_ACCOUNT_UNKNOWN}}));
+}
+
+// After an upgrade the rows the user stored before the record began name an account nobody
+// recorded, and the user's renames passed them by: they are the user's when their external id is,
+// claimed online by the user's accounts alone. Another member claiming it too could be the one
+// who wrote them, and they stay as they are.
+TEST_F(OwnAccounts, RowsFromBeforeTheRecordTakeTheUsersNameByItsExternalId) {
+    struct Case {
+        const char* what;
+        MemberWrites way;
+        bool poser;             // another member online with the user's external id
+        const char* mineBefore; // the name the user's row from before the record shows after
+    };
+    const Case cases[] = {
+        {"a member list", MemberWrites::asAList, false, "Me Renamed"},
+        {"members stored one by one", MemberWrites::oneByOne, false, "Me Renamed"},
+        {"a poser online, a member list", MemberWrites::asAList, true, "Me before"},
+        {"a poser online, one by one", MemberWrites::oneByOne, true, "Me before"},
+    };
+    auto group = [](size_t i) { return "grpUpgraded" + std::to_string(i); };
+    auto storeIn = [&](const std::string& conversation, const char* from, const char* external,
+                       const char* text, const char* name) {
+        m_store.im_set_conversationId(conversation);
+        HSMessageBody message = publicMessage(conversation, textContent(text));
+        message.from = from;
+        message.external_info = external;
+        message.name = name;
+        store(message);
+    };
+    // An older build's history: the user's rows under the account of the last sign-in.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        storeIn(group(i), "usrMeOld", "1001", "mine before", "Me before");
+        storeIn(group(i), "usrAnnOld", "2002", "ann's before", "Ann before");
+    }
+    ASSERT_TRUE(m_store.im_record_own_account("usrMe"));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        storeIn(group(i), "usrMe", "1001", "mine", "Me");
+        std::vector<HSGroupMemberInfo> known{{group(i), "Me", "usrMe", "1001", "", 1},
+                                             {group(i), "Ann", "usrAnn", "2002", "", 1}};
+        if (c.poser) known.push_back({group(i), "Mallory", "usrMal", "1001", "", 1});
+        std::vector<HSGroupMemberInfo> renamed = known;
+        renamed[0].name = "Me Renamed";
+        storeMembers(known, c.way);
+        storeMembers(renamed, c.way);
+        std::vector<HSMessageBody> page;
+        ASSERT_EQ(m_store.im_get_request_grp_msg(group(i), 0, 0, page), HS_SQLITE_OK);
+        std::map<std::string, std::string> names;
+        for (const HSMessageBody& row : page)
+            names[row.content] = row.name;
+        EXPECT_EQ(names,
+                  (std::map<std::string, std::string>{
+                      {"mine before", c.mineBefore}, {"ann's before", "Ann"}, {"mine", "Me Renamed"}}));
+    }
+}
+
+// The member picker asks for the members without the user: an earlier account of the user's still
+// online (a connection left from before a restart, a guest's last account) was listed as another
+// member under the user's name.
+TEST_F(OwnAccounts, MembersWithoutTheUserLeaveOutEveryOwnAccount) {
+    ASSERT_TRUE(m_store.im_record_own_account("usrGuestBefore"));
+    ASSERT_TRUE(m_store.im_record_own_account("usrMeOld"));
+    ASSERT_TRUE(m_store.im_record_own_account("usrMe"));
+    storeMembers({{kGroup, "Me", "usrMe", "1001", "", 1},
+                  {kGroup, "Me", "usrMeOld", "1001", "", 1},
+                  {kGroup, "Guest", "usrGuestBefore", "5005", "", 1},
+                  {kGroup, "Ann", "usrAnn", "2002", "", 1},
+                  {kGroup, "Mallory", "usrMal", "1001", "", 1}}, // gives the user's id: another member
+                 MemberWrites::asAList);
+    auto ids = [&](bool includeMe) {
+        std::vector<HSGroupMemberInfo> members;
+        EXPECT_EQ(m_store.im_get_request_grp_member_include_me(kGroup, includeMe, members), HS_SQLITE_OK);
+        std::vector<std::string> told;
+        for (const HSGroupMemberInfo& member : members)
+            told.push_back(member.hsuserId);
+        std::sort(told.begin(), told.end());
+        return told;
+    };
+    EXPECT_EQ(ids(false), (std::vector<std::string>{"usrAnn", "usrMal"}));
+    EXPECT_EQ(ids(true),
+              (std::vector<std::string>{"usrAnn", "usrGuestBefore", "usrMal", "usrMe", "usrMeOld"}));
 }
 
 } // namespace

@@ -314,6 +314,110 @@ TEST_F(LogFilesTest, ProcessLogReplacesALinkAtItsNameRatherThanWriteThroughIt) {
               "KPLOG.log was a symbolic link; a file of its own replaces it\nto stderr\n");
 }
 
+// A hard link at KPLOG.log to a file elsewhere was written into (and, once large, moved aside as
+// KPLOG2.log), and a named pipe there hung every thread writing to the streams once nobody read
+// it. Only a file of the log's own is written: anything else at its name is replaced by one.
+TEST_F(LogFilesTest, ProcessLogWritesOnlyIntoAFileOfItsOwn) {
+    struct Case {
+        const char* name;
+        bool pipe;
+        std::uintmax_t size; // of the file a hard link leads to
+        const char* was;
+    };
+    const Case cases[] = {
+        {"hard link", false, 10, "a file with other links"},
+        {"hard link above the rotation size", false, kLimit + 1, "a file with other links"},
+        {"named pipe", true, 0, "a named pipe"},
+    };
+    const fs::path log = documents() / "Log/KPLOG.log";
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents() / "Log");
+        fs::create_directories(documents() / "Log");
+        fs::path victim;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0) << std::strerror(errno);
+        } else {
+            victim = m_downloads.write("victim" + std::to_string(index++) + ".txt", "the user's");
+            fs::resize_file(victim, c.size);
+            fs::create_hard_link(victim, log);
+        }
+        bool reopened = false, onLog = false;
+        {
+            coretest::StandardStreamsGuard streams;
+            reopened = ProcessLog::rotateAndReopen(log, ProcessLog::Reopen::always);
+            std::fprintf(stderr, "to stderr\n");
+            std::fflush(stderr);
+            onLog = sameFile(STDERR_FILENO, log);
+        }
+        EXPECT_TRUE(reopened);
+        EXPECT_TRUE(onLog);
+        // Before reading it: reading a pipe would wait for a writer.
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+        EXPECT_EQ(fs::hard_link_count(log), 1u);
+        EXPECT_EQ(coretest::readFile(log),
+                  std::string("KPLOG.log was ") + c.was + "; a file of its own replaces it\nto stderr\n");
+        EXPECT_FALSE(fs::exists(documents() / "Log/KPLOG2.log"));
+        if (!c.pipe) {
+            EXPECT_EQ(fs::file_size(victim), c.size);
+            EXPECT_TRUE(coretest::readFile(victim).starts_with("the user's"));
+        }
+    }
+}
+
+// A log that could not be moved aside and was looked at when exactly twice the rotation size
+// went on to three times that size before it started afresh: it is kept up to twice the size,
+// not beyond.
+TEST_F(LogFilesTest, ProcessLogKeptAtTwiceTheSizeStartsAfreshOnceItIsPastIt) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    m_home.write("Log/KPLOG2.log/blocker", "a folder in the way of the rotation");
+    {
+        coretest::StandardStreamsGuard streams;
+        ASSERT_TRUE(ProcessLog::rotateAndReopen(log, ProcessLog::Reopen::always));
+        ProcessLog::watch(log);
+        fs::resize_file(log, 2 * kLimit);
+        ProcessLog::lookNow(); // not past the bound: "Not Copied", kept
+        fs::resize_file(log, 2 * kLimit + 1);
+        ProcessLog::lookNow();
+        std::fprintf(stderr, "after\n");
+        std::fflush(stderr);
+    }
+    ASSERT_LT(fs::file_size(log), 1000u);
+    const std::string fresh = coretest::readFile(log);
+    EXPECT_NE(fresh.find("; KPLOG.log was past 40000000 bytes and starts afresh\n"), std::string::npos)
+        << fresh;
+    EXPECT_TRUE(fresh.ends_with("after\n")) << fresh;
+}
+
+// The line saying the log started afresh was written before the streams were pointed at the new
+// log, so when that failed it went into the removed file. It is written once they follow.
+TEST_F(LogFilesTest, ProcessLogThatStartsAfreshSaysSoOnceItsNewLogOpens) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    m_home.write("Log/KPLOG2.log/blocker", "a folder in the way of the rotation");
+    bool onLog = false;
+    {
+        coretest::StandardStreamsGuard streams;
+        ASSERT_TRUE(ProcessLog::rotateAndReopen(log, ProcessLog::Reopen::always));
+        ProcessLog::watch(log);
+        ProcessLog::failOpeningsForTesting(1, ENOSPC);
+        fs::resize_file(log, 2 * kLimit + 1);
+        ProcessLog::lookNow(); // starts afresh (or the watcher did), and the opening fails
+        ProcessLog::lookNow();
+        std::fprintf(stderr, "after\n");
+        std::fflush(stderr);
+        onLog = sameFile(STDERR_FILENO, log);
+    }
+    EXPECT_TRUE(onLog);
+    ASSERT_LT(fs::file_size(log), 1000u);
+    const std::string fresh = coretest::readFile(log);
+    const std::string afresh = "; KPLOG.log was past 40000000 bytes and starts afresh\n";
+    const auto at = fresh.find(afresh);
+    EXPECT_NE(at, std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find(afresh, at + 1), std::string::npos) << fresh;
+    EXPECT_TRUE(fresh.ends_with(afresh + "after\n")) << fresh;
+}
+
 // A rotation during the run whose new log could not be opened (a full disk, no descriptors left)
 // left the streams writing into KPLOG2.log, which then grew without bound: it was never tried
 // again. It is said once, and the next look points the streams at the new log.

@@ -3,6 +3,7 @@
 // manager a window takes from its delegate or keeps itself.
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Fixture.h"
@@ -11,8 +12,10 @@
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/UndoManager.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
+#include "platform/ui/WindowDelegate.h"
 
 using namespace pf::ui;
 
@@ -217,6 +220,60 @@ TEST_F(WindowOrderTest, AChildOrderedOutOnItsOwnStaysOutWhenItsParentComesBack) 
         EXPECT_FALSE(child->isVisible());
         EXPECT_FALSE(child->parentWindow()) << "it left its parent";
         EXPECT_TRUE(parent->childWindows().empty());
+    }
+}
+
+// A child whose appearance or move edits its parent's child list (orders another child out, adds
+// children) while the parent walks that list to order or move them: the walk went on over the
+// edited list. The child ordered out meanwhile stays out and stays where it was.
+TEST_F(WindowOrderTest, AChildEditingTheChildListWhileItsParentWalksItLeavesTheWalkWhole) {
+    struct AppearHook : ViewController {
+        std::function<void()> hook;
+        void viewWillAppear() override {
+            if (auto run = std::exchange(hook, nullptr)) run();
+        }
+    };
+    struct MoveHook : WindowDelegate {
+        std::function<void()> hook;
+        void windowDidMove(Window&) override {
+            if (auto run = std::exchange(hook, nullptr)) run();
+        }
+    };
+    for (const bool byMove : {false, true}) {
+        SCOPED_TRACE(byMove ? "the parent moved" : "the parent ordered front");
+        auto parent = make("parent"), first = make("first"), second = make("second");
+        parent->setFrame({100, 100, 400, 300});
+        first->setFrame({150, 150, 50, 50});
+        second->setFrame({250, 150, 50, 50});
+        parent->addChildWindow(first);
+        parent->addChildWindow(second);
+        std::vector<std::shared_ptr<Window>> added;
+        auto edit = [&] {
+            second->orderOut();
+            for (int i = 0; i < 8; ++i) { // enough to move the list's storage
+                added.push_back(make("added"));
+                parent->addChildWindow(added.back());
+            }
+        };
+        auto appear = std::make_shared<AppearHook>();
+        auto move = std::make_shared<MoveHook>();
+        if (byMove) {
+            parent->orderFront();
+            move->hook = edit;
+            first->setDelegate(move);
+            parent->setFrameOrigin({200, 100});
+            EXPECT_EQ(first->frame().origin, (Point{250, 150}));
+            EXPECT_EQ(second->frame().origin, (Point{250, 150})) << "it had left before its turn";
+        } else {
+            appear->hook = edit;
+            first->setContentViewController(appear);
+            parent->orderFront();
+        }
+        EXPECT_TRUE(parent->isVisible());
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_FALSE(second->isVisible());
+        EXPECT_FALSE(second->parentWindow());
+        EXPECT_EQ(parent->childWindows().size(), 1u + added.size());
     }
 }
 
