@@ -16,7 +16,7 @@ constexpr const char* kProtocolVersion = "0.15.14";
 
 } // namespace
 
-ChatProtocol::ChatProtocol(Outbox& outbox) : m_outbox(outbox) {}
+ChatProtocol::ChatProtocol(Outbox& outbox, AccountLimits limits) : m_users(limits), m_outbox(outbox) {}
 
 bool ChatProtocol::addUser(const std::string& login, const std::string& password, const std::string& fn) {
     return m_users.addNamed(login, password, fn);
@@ -30,7 +30,10 @@ void ChatProtocol::close(SessionId session) {
     auto entry = m_sessions.find(session);
     if (entry == m_sessions.end()) return;
     m_topics.detachAll(entry->second);
+    if (!entry->second.uid.empty()) m_presence.signedOut(entry->second.uid);
+    std::string uid = entry->second.uid;
     m_sessions.erase(entry);
+    if (!uid.empty()) m_users.disconnected(uid, m_topics.belongsToTopic(uid));
 }
 
 void ChatProtocol::reject(SessionId session, const std::string& reason) {
@@ -141,16 +144,19 @@ void ChatProtocol::createAccount(const Request& request) {
     profile.created = profile.updated = timestampNow();
     // Every member list naming the account would pass what the members' clients take.
     if (!profileFitsDelivery(profile)) return m_topics.reply(request, 413, profileTooLargeText());
-    const User& account = m_users.createAnonymous(std::move(profile.fn), std::move(profile.photoData),
+    const User* account = m_users.createAnonymous(std::move(profile.fn), std::move(profile.photoData),
                                                   std::move(profile.photoType), profile.comment);
-    if (signInNow) return signIn(request, account.uid, 201, "created");
+    if (!account) return m_topics.refuseForRoom(request, "account");
+    if (signInNow) return signIn(request, account->uid, 201, "created");
     JsonPtr params(json_object());
-    setString(params.get(), "user", account.uid);
+    setString(params.get(), "user", account->uid);
     m_topics.reply(request, 201, "created", {}, std::move(params));
 }
 
 void ChatProtocol::signIn(const Request& request, const std::string& uid, int code, const char* text) {
     request.session.uid = uid;
+    m_presence.signedIn(uid);
+    m_users.connected(uid);
     JsonPtr params(json_object());
     setString(params.get(), "user", uid);
     setString(params.get(), "token", m_users.issueToken(uid));

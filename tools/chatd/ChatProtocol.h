@@ -16,13 +16,18 @@ namespace chatd {
 
 class ChatProtocol {
 public:
-    explicit ChatProtocol(Outbox& outbox);
+    explicit ChatProtocol(Outbox& outbox, AccountLimits limits = {});
+    // The accounts' bounds from now on; what is held past them goes as room is needed.
+    void setAccountLimits(const AccountLimits& limits) { m_users.setLimits(limits); }
+    // What the stored messages of all topics may hold together from now on.
+    void setMaxStoredBytes(std::size_t bytes) { m_topics.setMaxStoredBytes(bytes); }
 
     // Adds a named account (login, password, display name; an empty name shows the login).
     bool addUser(const std::string& login, const std::string& password, const std::string& fn);
 
     void open(SessionId session);
-    // Leaves every topic of the connection (the others hear "off") and forgets it.
+    // Leaves every topic of the connection (the others hear "off") and forgets it; its account,
+    // when anonymous and left with no connection and no topic, is forgotten in time.
     void close(SessionId session);
     // Handles one complete received text of an open connection.
     void handle(SessionId session, std::string_view text);
@@ -43,8 +48,9 @@ private:
 
     UserDirectory m_users;
     SessionMap m_sessions;
+    Presence m_presence;
     Outbox& m_outbox;
-    TopicService m_topics{m_users, m_sessions, m_outbox};
+    TopicService m_topics{m_users, m_sessions, m_presence, m_outbox};
 };
 
 } // namespace chatd

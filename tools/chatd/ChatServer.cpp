@@ -59,6 +59,9 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
         Result<void> created = createProtocol();
         if (!created) return created.error();
     }
+    // A service started again with its state takes the new bounds as well.
+    m_protocol->setAccountLimits({config.maxAccounts, config.maxAccountBytes, config.leftAccountKeep});
+    m_protocol->setMaxStoredBytes(config.maxStoredBytes);
     Result<int> port = listen();
     if (!port) return port;
     m_stopRequested = false;
@@ -156,6 +159,7 @@ void ChatServer::serviceLoop() {
     }
     owned.reset();
     m_connections.clear();
+    m_asking.clear();
     m_heldBytes = 0;
 }
 
@@ -209,7 +213,9 @@ bool ChatServer::acceptUpgrade(lws* wsi) const {
 int ChatServer::didOpen(lws* wsi, SessionSlot* slot) {
     wsdeflate::keepTlsRecordBuffers(wsi);
     slot->id = m_nextSession++;
-    m_connections[slot->id].wsi = wsi;
+    Connection& connection = m_connections[slot->id];
+    connection.wsi = wsi;
+    connection.queue.countPartsIn(&m_ledger);
     m_protocol->open(slot->id);
     ++m_connectionCount;
     return 0;
@@ -233,6 +239,7 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
         return 0;
     // Handled in the connection's turn, after this pass has read the others too.
     connection.waiting.push_back(std::move(incoming));
+    m_asking.insert(slot->id);
     incoming = Incoming{};
     if (connection.waiting.size() > m_waitingRequestsPeak.load(std::memory_order_relaxed))
         m_waitingRequestsPeak.store(connection.waiting.size(), std::memory_order_relaxed);
@@ -245,19 +252,36 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
 
 bool ChatServer::serveTurns() {
     bool more = false;
-    for (auto& [id, connection] : m_connections) {
-        // A connection's requests wait while its last answer is still being built: the writer
-        // builds the rest as the reader takes it, and serves them when it is complete.
-        if (connection.waiting.empty() || connection.queue.hasAnswer()) continue;
-        serveTurn(id, connection);
-        more = more || (!connection.waiting.empty() && !connection.queue.hasAnswer());
+    // Only those with requests waiting: a pass costs the connections that ask, not all of them.
+    for (auto asking = m_asking.begin(); asking != m_asking.end();) {
+        auto entry = m_connections.find(*asking);
+        if (entry != m_connections.end() && !entry->second.waiting.empty()) {
+            Connection& connection = entry->second;
+            serveTurn(entry->first, connection);
+            more = more || (!connection.waiting.empty() && !connection.queue.hasAnswer());
+            if (!connection.waiting.empty()) {
+                ++asking;
+                continue;
+            }
+        }
+        asking = m_asking.erase(asking);
     }
     return more;
 }
 
+bool ChatServer::mayServe(const Connection& connection) const {
+    // A connection's requests wait while its last answer is still being built: the writer builds
+    // the rest as the reader takes it, and serves them when it is complete. Receipts answer
+    // nothing, and the messaging client sends one for each message of the answer as it takes it:
+    // they are served meanwhile, so that its reading, and its pings, are not held up behind them.
+    if (!connection.queue.hasAnswer()) return true;
+    const Incoming& next = connection.waiting.front();
+    return !next.binary && !next.tooLarge && ChatProtocol::kindOf(next.text) == "note";
+}
+
 void ChatServer::serveTurn(SessionId id, Connection& connection) {
     m_turnBytes = 0;
-    while (!connection.waiting.empty() && m_turnBytes < kTurnBytes && !connection.queue.hasAnswer()) {
+    while (!connection.waiting.empty() && m_turnBytes < kTurnBytes && mayServe(connection)) {
         if (connection.dropping) {
             std::deque<Incoming>().swap(connection.waiting); // cut: the rest is not handled
             return;
@@ -344,8 +368,10 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
         if (lws_write(wsi, frame.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0)
             return -1;
         connection.queue.wrote(chunk); // a whole text leaves the queue
+        connection.takenAt = ++m_progress;
         if (!last) break;
     }
+    m_turnBytes = 0;
     buildAnswer(connection);
     // One more callback frees a large last frame once nothing follows it.
     if (!connection.queue.empty() || connection.lastFrame.capacity() > kKeptFrameBytes)
@@ -405,6 +431,7 @@ void ChatServer::deliverShared(SessionId session, SharedText text, Delivery deli
         std::lock_guard lock(m_hookMutex);
         frameBytes = m_fragmentBytes;
     }
+    if (connection.queue.empty()) connection.takenAt = ++m_progress; // it was behind in nothing
     connection.queue.push(OutgoingQueue::Text{std::move(text), frameBytes, 0});
     if (connection.queue.bytes() > m_queuedBytesPeak.load(std::memory_order_relaxed))
         m_queuedBytesPeak.store(connection.queue.bytes(), std::memory_order_relaxed);
@@ -429,7 +456,11 @@ void ChatServer::deliverRest(SessionId session, std::unique_ptr<AnswerRest> rest
 }
 
 void ChatServer::buildAnswer(Connection& connection) {
-    while (connection.queue.hasAnswer() && connection.queue.bytesAhead() < kAnswerLowWaterBytes) {
+    // A turn's worth at a time: the readers of long answers take turns with every other
+    // connection instead of holding the service thread for a whole part each.
+    while (connection.queue.hasAnswer() && connection.queue.bytesAhead() < kAnswerLowWaterBytes &&
+           m_turnBytes < kTurnBytes) {
+        const size_t before = m_turnBytes;
         // Out of the queue while it builds: its texts go before what waits behind it, and a cut
         // meanwhile, which clears the queue, leaves it whole until it returns.
         std::unique_ptr<AnswerRest> answer = connection.queue.takeAnswer();
@@ -439,7 +470,10 @@ void ChatServer::buildAnswer(Connection& connection) {
             connection.queue.resumeAnswer(std::move(answer));
         else
             connection.queue.endAnswer();
+        if (m_turnBytes == before) break; // a step that delivered nothing spent its turn building
     }
+    // What is left is built on the next pass, even with nothing to write meanwhile.
+    if (connection.queue.hasAnswer()) lws_callback_on_writable(connection.wsi);
 }
 
 bool ChatServer::isOpen(SessionId session) const {
@@ -457,22 +491,33 @@ void ChatServer::cutSlowReader(SessionId id, Connection& connection, size_t want
 }
 
 void ChatServer::enforceHeldBound() {
-    while (m_heldBytes > m_config.maxHeldBytes) {
-        auto most = m_connections.end();
+    while (m_heldBytes + m_ledger.bytes() > m_config.maxHeldBytes) {
+        // The one that has taken nothing for the longest while texts wait for it: a reader that
+        // takes its parts as they come is never the one, however much it holds for a moment.
+        // Without such a one, the one holding the most.
+        auto victim = m_connections.end();
+        auto before = [](const Connection& a, const Connection& b) {
+            const bool aBehind = !a.queue.empty(), bBehind = !b.queue.empty();
+            if (aBehind != bBehind) return aBehind;
+            if (aBehind && a.takenAt != b.takenAt) return a.takenAt < b.takenAt;
+            return a.queue.bytes() + a.counted > b.queue.bytes() + b.counted;
+        };
         for (auto entry = m_connections.begin(); entry != m_connections.end(); ++entry)
-            if (!entry->second.dropping &&
-                (most == m_connections.end() || entry->second.counted > most->second.counted))
-                most = entry;
-        if (most == m_connections.end()) break;
-        std::string uid = m_protocol->uidOf(most->first);
-        lwsl_warn("chatd: connection %llu (%s) cut for holding the most, %zu bytes, while the connections "
-                  "together held %zu, more than the %zu the service holds for them\n",
-                  static_cast<unsigned long long>(most->first), uid.empty() ? "not signed in" : uid.c_str(),
-                  most->second.counted, m_heldBytes, m_config.maxHeldBytes);
-        cut(most->second);
+            if (!entry->second.dropping && (victim == m_connections.end() || before(entry->second, victim->second)))
+                victim = entry;
+        if (victim == m_connections.end()) break;
+        std::string uid = m_protocol->uidOf(victim->first);
+        const Connection& cutOne = victim->second;
+        lwsl_warn("chatd: connection %llu (%s) cut for %s: %zu bytes waiting to be written, %zu more held, while "
+                  "the connections together held %zu, more than the %zu the service holds for them\n",
+                  static_cast<unsigned long long>(victim->first), uid.empty() ? "not signed in" : uid.c_str(),
+                  cutOne.queue.empty() ? "holding the most" : "reading nothing for the longest",
+                  cutOne.queue.bytes(), cutOne.counted, m_heldBytes + m_ledger.bytes(), m_config.maxHeldBytes);
+        cut(victim->second);
     }
-    if (m_heldBytes > m_heldBytesPeak.load(std::memory_order_relaxed))
-        m_heldBytesPeak.store(m_heldBytes, std::memory_order_relaxed);
+    const size_t held = m_heldBytes + m_ledger.bytes();
+    if (held > m_heldBytesPeak.load(std::memory_order_relaxed))
+        m_heldBytesPeak.store(held, std::memory_order_relaxed);
 }
 
 void ChatServer::cut(Connection& connection) {
@@ -499,7 +544,7 @@ void ChatServer::held(Connection& connection) {
 
 size_t ChatServer::Connection::heldBytes() const {
     if (dropping) return 0;
-    size_t bytes = queue.bytes() + lastFrame.capacity() + incoming.text.size();
+    size_t bytes = queue.ownBytes() + lastFrame.capacity() + incoming.text.size();
     for (const Incoming& request : waiting)
         bytes += request.text.size();
     return bytes;

@@ -6,9 +6,11 @@
 // A connection holds at most maxQueuedBytes waiting to be written; one that would hold more is
 // cut, with a warning in the log, and what waited for it is freed. A long answer is built as its
 // reader takes it (kAnswerLowWaterBytes), and the connection's next requests wait until it is
-// complete. All connections together hold at most maxHeldBytes; past it the one holding the most
-// is cut, with a warning. Requests are handled in turns across connections (kTurnBytes,
-// kMaxWaitingRequests).
+// complete, except receipts ("note"), which answer nothing: those the reader sends as it takes
+// the answer are handled meanwhile, so that reading from it, its pings included, goes on.
+// All connections together hold at most maxHeldBytes (a part that several texts share counted
+// once); past it the one that has left what waits for it unread the longest is cut, with a
+// warning. Requests are handled in turns across connections (kTurnBytes, kMaxWaitingRequests).
 // Test hooks: every handled text is recorded; faults withhold a reply or drop the connection
 // on a given kind of request; outgoing texts can be cut into frames; connections can be dropped;
 // the service can be held still and restart on the same port with or without its accounts and
@@ -24,12 +26,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,13 +102,13 @@ public:
     // never more than maxQueuedBytes, past which a connection is cut.
     size_t queuedBytesPeak() const { return m_queuedBytesPeak; }
     // The most all connections together have held since the service started (texts to be
-    // written, the frame being written, requests not yet handled), as each step of the service
-    // left it; never more than maxHeldBytes.
+    // written, a part that several share counted once, the frame being written, requests not yet
+    // handled), as each step of the service left it; never more than maxHeldBytes.
     size_t heldBytesPeak() const { return m_heldBytesPeak; }
     // The most complete requests one connection has had waiting for their turn since the
     // service started; never more than kMaxWaitingRequests.
     size_t waitingRequestsPeak() const { return m_waitingRequestsPeak; }
-    // The connections cut for falling behind or for holding the most since the service started.
+    // The connections cut for falling behind or past maxHeldBytes since the service started.
     size_t cutCount() const { return m_cutCount; }
 
 private:
@@ -129,9 +133,11 @@ private:
         bool readPaused = false;      // kMaxWaitingRequests wait: lws reads nothing more of it
         bool dropping = false;        // closing: nothing more is handled or queued
         size_t counted = 0;           // its share of m_heldBytes, as last counted
+        std::uint64_t takenAt = 0;    // m_progress when it last took a text, or had none waiting
 
-        // What it holds: to be written, being written, and received but not yet handled. A
-        // closing connection's is about to be freed and counts for nothing.
+        // What it holds alone: to be written (the parts its texts may share with others are
+        // counted in the ledger), being written, and received but not yet handled. A closing
+        // connection's is about to be freed and counts for nothing.
         size_t heldBytes() const;
     };
     struct SessionSlot {
@@ -152,17 +158,21 @@ private:
     // One turn of each connection that has requests waiting; true when some still wait.
     bool serveTurns();
     void serveTurn(SessionId id, Connection& connection);
+    // Whether the connection's next waiting request may be handled now.
+    bool mayServe(const Connection& connection) const;
     void handleMessage(SessionId id, Connection& connection, Incoming message);
     std::optional<FaultAction> takeFault(const std::string& text);
     void deliver(SessionId session, std::string text, Delivery delivery) override;
     void deliverShared(SessionId session, SharedText text, Delivery delivery) override;
     void deliverRest(SessionId session, std::unique_ptr<AnswerRest> rest) override;
     bool isOpen(SessionId session) const override;
-    // Builds the next texts of the connection's unfinished answer while few wait before it.
+    // Builds the next texts of the connection's unfinished answer while few wait before it, up to
+    // what is left of the turn (m_turnBytes).
     void buildAnswer(Connection& connection);
     // Closes a connection that has fallen maxQueuedBytes behind, and frees what waited for it.
     void cutSlowReader(SessionId id, Connection& connection, size_t wanted);
-    // Cuts the connections holding the most while all together hold more than maxHeldBytes.
+    // While all together hold more than maxHeldBytes, cuts the connection that has left what
+    // waits for it unread the longest (without any, the one holding the most).
     void enforceHeldBound();
     // Marks the connection closing and frees what waited for it (the last frame stays until the
     // close: libwebsockets may still read it); it closes on the next service pass.
@@ -189,12 +199,15 @@ private:
     std::atomic<size_t> m_cutCount{0};            // likewise
 
     // Service thread only.
+    PartLedger m_ledger; // the parts of every queued text, each once; outlives the connections
     std::map<SessionId, Connection> m_connections;
+    std::set<SessionId> m_asking; // those with requests waiting, and some that had them
     SessionId m_nextSession = 1;
     bool m_withholding = false;  // replies to the request being handled are dropped
     bool m_shuttingDown = false; // connections are closing with the context
     size_t m_turnBytes = 0;      // read and built in the turn being served
-    size_t m_heldBytes = 0;      // what the connections hold together (their `counted`)
+    size_t m_heldBytes = 0;      // what the connections hold alone (their `counted`)
+    std::uint64_t m_progress = 0; // counts the texts taken by readers
 
     mutable std::mutex m_commandMutex; // guards m_context's use by other threads and m_commands
     std::unique_ptr<lws_context, ContextDestroy> m_context;

@@ -1,7 +1,9 @@
 // Settings of one chat service: where it listens, its TLS files, the API key that clients must
-// present and its named accounts. The defaults are those the messaging client expects.
+// present, its named accounts and the bounds of what connections, accounts and stored messages
+// may hold. The defaults are those the messaging client expects.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -28,14 +30,17 @@ inline constexpr std::size_t kAnswerLowWaterBytes = kMaxMessageBytes;
 // push or two behind them.
 inline constexpr std::size_t kMinQueuedBytes = kAnswerLowWaterBytes + 3 * kMaxMessageBytes;
 // The most all connections together may hold, by default: their texts waiting to be written, the
-// frame being written and the requests waiting for their turn. Past it, the connection holding the
-// most is cut, so that many readers that each stay under their own bound cannot, together, take
-// more memory than the service has (anonymous accounts cost nothing to make).
+// frame being written and the requests waiting for their turn; a part that several texts share
+// (a stored message's content, a photo) counted once. Past it, the connection that has left what
+// waits for it unread the longest is cut, so that many readers that each stay under their own
+// bound cannot, together, take more memory than the service has (anonymous accounts cost nothing
+// to make), while a reader that takes its parts as they come is never the one cut.
 inline constexpr std::size_t kMaxHeldBytes = 16 * kMaxQueuedBytes;
 // A connection's requests are handled in order, in turns: every pass of the service gives each
 // connection with requests waiting one turn, which takes its requests until what they read and
-// built passes this (a large answer ends the turn alone). So one member's burst of costly
-// requests delays the others' by one request, not by the burst.
+// built passes this (a large answer ends the turn alone), and each unfinished long answer is built
+// on by about this much. So one member's burst of costly requests delays the others' by one
+// request, not by the burst, and a long answer by a turn, not by the answer.
 inline constexpr std::size_t kTurnBytes = 64 * 1024;
 // The most complete requests a connection may have waiting for their turn. At this many, reading
 // from it pauses until they are all handled: a member that asks faster than the service answers
@@ -45,6 +50,26 @@ inline constexpr std::size_t kMaxWaitingRequests = 16;
 // list's element, a description): ids, topic names, times, counters. A profile needing more could
 // never be delivered, so the service refuses it.
 inline constexpr std::size_t kProfileEnvelopeBytes = 16 * 1024;
+// The most anonymous accounts the service keeps at once, by default, and the most every account
+// together may hold (their public cards with photos, comments and tokens). Anonymous accounts
+// cost nothing to make and each may carry a photo of nearly kMaxMessageBytes, kept in two forms:
+// past either bound a new account is refused, and a card is not let grow, rather than the
+// service growing until its memory runs out.
+inline constexpr std::size_t kMaxAccounts = 100000;
+inline constexpr std::size_t kMaxAccountBytes = 256 * kMaxMessageBytes;
+// The least the accounts may be given to hold: one of the largest cards the service delivers, in
+// both its forms.
+inline constexpr std::size_t kMinAccountBytes = 2 * kMaxMessageBytes;
+// How long an anonymous account with no connection and no topic is kept, by default: long enough
+// for a client whose connection dropped to sign in again with its token. Then the account and its
+// tokens are forgotten; sooner, oldest first, when a new account needs the room.
+inline constexpr std::chrono::seconds kLeftAccountKeep{120};
+// The most all topics' stored messages may hold together, by default. Past it the oldest messages
+// of all are dropped as new ones come, as a service with bounded retention does: members that
+// publish without end would otherwise take all of the service's memory, and its history with it.
+inline constexpr std::size_t kMaxStoredBytes = 512 * kMaxMessageBytes;
+// The least they may be given to hold: the largest message and the next.
+inline constexpr std::size_t kMinStoredBytes = 2 * kMaxMessageBytes;
 // The API key the messaging client sends in the "apikey" query argument.
 inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
 
@@ -64,6 +89,10 @@ struct ChatServerConfig {
     bool acceptDeflate = true;  // false: permessage-deflate offers are declined (tests)
     std::size_t maxQueuedBytes = kMaxQueuedBytes; // one connection; at least kMinQueuedBytes
     std::size_t maxHeldBytes = kMaxHeldBytes;     // all connections; at least maxQueuedBytes
+    std::size_t maxAccounts = kMaxAccounts;         // anonymous accounts kept at once; at least 1
+    std::size_t maxAccountBytes = kMaxAccountBytes; // all accounts together; at least kMinAccountBytes
+    std::chrono::seconds leftAccountKeep = kLeftAccountKeep; // 0: forgotten as soon as left
+    std::size_t maxStoredBytes = kMaxStoredBytes; // all topics' messages; at least kMinStoredBytes
 };
 
 } // namespace chatd

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <jansson.h>
 
@@ -25,6 +26,30 @@ struct Session {
 
 using SessionMap = std::map<SessionId, Session>;
 
+// Who is connected, kept as connections sign in, attach to topics, detach and close, so that a
+// member list asks it once per member instead of walking every connection for each.
+class Presence {
+public:
+    void signedIn(const std::string& uid) { ++m_connected[uid]; }
+    void signedOut(const std::string& uid) { drop(m_connected, uid); }
+    void attached(const std::string& key, const std::string& uid) { ++m_attached[{key, uid}]; }
+    void detached(const std::string& key, const std::string& uid) { drop(m_attached, {key, uid}); }
+    // Whether a connection of `uid` is signed in.
+    bool connected(const std::string& uid) const { return m_connected.count(uid) != 0; }
+    // Whether a connection of `uid` is subscribed to the topic of `key`.
+    bool online(const std::string& key, const std::string& uid) const { return m_attached.count({key, uid}) != 0; }
+
+private:
+    template <typename Map>
+    static void drop(Map& counts, const typename Map::key_type& key) {
+        auto entry = counts.find(key);
+        if (entry != counts.end() && --entry->second == 0) counts.erase(entry);
+    }
+
+    std::map<std::string, int> m_connected;                         // connections by account
+    std::map<std::pair<std::string, std::string>, int> m_attached; // by topic key and account
+};
+
 // A reply answers the request being handled and goes to its sender; a push is anything else
 // (fan-out, presence, info). Tests can withhold replies without losing pushes.
 enum class Delivery { reply, push };
@@ -35,7 +60,8 @@ class AnswerRest {
 public:
     virtual ~AnswerRest() = default;
     // Builds and delivers the answer's next text; a step may deliver none (a message deleted
-    // meanwhile, the end of a part of the answer). False once the answer is complete.
+    // meanwhile, the end of a part of the answer, a part of a list built about kTurnBytes
+    // further). False once the answer is complete.
     virtual bool deliverNext() = 0;
 };
 

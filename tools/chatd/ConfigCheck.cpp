@@ -81,6 +81,18 @@ Result<void> checkConfig(const ChatServerConfig& config) {
         return Error{4, "chatd: what all connections may hold together must be at least what one may hold (" +
                             std::to_string(config.maxQueuedBytes) + " bytes), got " +
                             std::to_string(config.maxHeldBytes)};
+    if (config.maxAccounts < 1)
+        return Error{4, "chatd: the service must be let keep at least 1 account"};
+    if (config.maxAccountBytes < kMinAccountBytes)
+        return Error{4, "chatd: what all accounts may hold together must be at least " +
+                            std::to_string(kMinAccountBytes) + " bytes, got " +
+                            std::to_string(config.maxAccountBytes)};
+    if (config.leftAccountKeep.count() < 0)
+        return Error{4, "chatd: how long a left account is kept must not be negative, got " +
+                            std::to_string(config.leftAccountKeep.count()) + " s"};
+    if (config.maxStoredBytes < kMinStoredBytes)
+        return Error{4, "chatd: what the stored messages may hold together must be at least " +
+                            std::to_string(kMinStoredBytes) + " bytes, got " + std::to_string(config.maxStoredBytes)};
     for (const std::string& file : {config.certFile, config.keyFile})
         if (!file.empty() && !isReadable(file)) return Error{3, "chatd: cannot read \"" + file + "\""};
     if (!config.certFile.empty()) {

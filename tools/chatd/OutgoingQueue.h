@@ -10,8 +10,24 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace chatd {
+
+// The parts of the texts waiting for all connections, each counted once however many texts
+// hold it: a stored message's content queued for a thousand readers is held once.
+class PartLedger {
+public:
+    void hold(const SharedText& text);
+    void release(const SharedText& text);
+    // The bytes of the distinct parts held.
+    std::size_t bytes() const { return m_bytes; }
+
+private:
+    std::unordered_map<const std::string*, std::size_t> m_holders; // by part, how many texts hold it
+    std::size_t m_bytes = 0;
+};
 
 class OutgoingQueue {
 public:
@@ -20,6 +36,13 @@ public:
         std::size_t frameBytes = 0; // 0: one frame
         std::size_t sent = 0;       // bytes already written
     };
+
+    OutgoingQueue() = default;
+    ~OutgoingQueue() { clear(); }
+    OutgoingQueue(const OutgoingQueue&) = delete;
+    OutgoingQueue& operator=(const OutgoingQueue&) = delete;
+    // Where the parts of its texts are counted, from now on; none: not counted.
+    void countPartsIn(PartLedger* ledger) { m_ledger = ledger; }
 
     // Nothing to write now (an unfinished answer may still have texts to build).
     bool empty() const { return m_ahead.empty(); }
@@ -32,6 +55,9 @@ public:
     // Every byte waiting, and those before the unfinished answer.
     std::size_t bytes() const { return m_aheadBytes + m_behindBytes; }
     std::size_t bytesAhead() const { return m_aheadBytes; }
+    // The bytes that only this queue holds: its texts' open parts (their shared parts are counted
+    // in the ledger).
+    std::size_t ownBytes() const { return m_ownBytes; }
 
     bool hasAnswer() const { return m_answer != nullptr; }
     void startAnswer(std::unique_ptr<AnswerRest> answer) { m_answer = std::move(answer); }
@@ -50,6 +76,11 @@ private:
     std::unique_ptr<AnswerRest> m_answer;
     std::size_t m_aheadBytes = 0; // not yet written
     std::size_t m_behindBytes = 0;
+    std::size_t m_ownBytes = 0;
+    PartLedger* m_ledger = nullptr;
+
+    void held(const Text& text);
+    void released(const Text& text);
 };
 
 } // namespace chatd

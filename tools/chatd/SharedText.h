@@ -31,6 +31,10 @@ public:
     void seal();
 
     std::size_t size() const { return m_closedSize + m_open.size(); }
+    // The closed parts, which other texts may hold too, and the bytes of the open part, which
+    // only this text holds.
+    const std::vector<TextPart>& parts() const { return m_parts; }
+    std::size_t openSize() const { return m_open.size(); }
     // The whole text in one string (a copy).
     std::string flat() const;
     // Copies `length` bytes from `offset` on into `out`; the range must lie within the text.

@@ -1,18 +1,13 @@
 // Topic answers built a text at a time.
 #include "tools/chatd/TopicAnswers.h"
 
+#include "tools/chatd/ChatServerConfig.h"
 #include "tools/chatd/ServerTexts.h"
 #include "tools/chatd/TopicViews.h"
 
 #include <algorithm>
 
 namespace chatd {
-
-bool isOnline(const SessionMap& sessions, const Topic& topic, const std::string& uid, SessionId except) {
-    for (const auto& [id, session] : sessions)
-        if (id != except && session.uid == uid && session.attached.count(topic.key)) return true;
-    return false;
-}
 
 TopicQueryRest::TopicQueryRest(AnswerContext context, SessionId session, std::string requestId,
                                const Topic& topic, std::string viewer, TopicQueryParts parts)
@@ -22,6 +17,11 @@ TopicQueryRest::TopicQueryRest(AnswerContext context, SessionId session, std::st
 bool TopicQueryRest::deliverNext() {
     const Topic* topic = m_context.topics.find(m_key); // topics are never removed; checked all the same
     if (!topic) m_stage = Stage::done;
+    // The parts not asked for are passed over at once, so that a step that delivers nothing is
+    // one that built a turn's worth.
+    if (m_stage == Stage::desc && !m_parts.desc) m_stage = Stage::members;
+    if (m_stage == Stage::members && !m_parts.sub) m_stage = Stage::data;
+    if (m_stage == Stage::data && !m_parts.page) m_stage = Stage::done;
     switch (m_stage) {
     case Stage::desc:
         m_stage = Stage::members;
@@ -35,11 +35,9 @@ bool TopicQueryRest::deliverNext() {
         if (!m_parts.sub || !deliverMembers(*topic)) m_stage = Stage::data;
         return true;
     case Stage::data:
-        if (!m_parts.page || !deliverData(*topic)) m_stage = Stage::end;
-        return true;
-    case Stage::end:
+        if (deliverData(*topic)) return true;
         m_stage = Stage::done;
-        if (m_parts.page) deliverEnd();
+        deliverEnd(); // in the same step: the page's end is the end of the answer
         return true;
     case Stage::done:
         break;
@@ -47,16 +45,19 @@ bool TopicQueryRest::deliverNext() {
     return false;
 }
 
-// Adds members until a part of the list has been delivered; false once the list is complete.
+// Adds members until a part of the list has been delivered or a turn's worth has been written;
+// false once the list is complete.
 bool TopicQueryRest::deliverMembers(const Topic& topic) {
     if (!m_list) m_list.emplace(m_context.outbox, m_session, m_requestId, m_name);
+    std::size_t written = 0;
     for (auto member = topic.members.upper_bound(m_lastMember); member != topic.members.end(); ++member) {
         const auto& [uid, subscriber] = *member;
         m_lastMember = uid;
         SharedText element;
         appendMemberElement(element, uid, subscriber, m_context.users.find(uid),
-                            isOnline(m_context.sessions, topic, uid));
-        if (m_list->add(element, uid)) return true;
+                            m_context.presence.online(topic.key, uid));
+        written += element.size();
+        if (m_list->add(element, uid) || written >= kTurnBytes) return true;
     }
     m_list->finish();
     m_list.reset();
@@ -97,16 +98,15 @@ TopicListRest::TopicListRest(AnswerContext context, SessionId session, const std
 
 bool TopicListRest::deliverNext() {
     if (m_finished) return false;
-    auto connected = [&](const std::string& uid) {
-        return std::any_of(m_context.sessions.begin(), m_context.sessions.end(),
-                           [&](const auto& entry) { return entry.second.uid == uid; });
-    };
+    std::size_t written = 0;
     while (const Topic* topic = m_context.topics.nextOf(m_viewer, m_lastKey)) {
         m_lastKey = topic->key;
         SharedText element;
-        const bool online = topic->kind == TopicKind::personal && connected(topic->peerOf(m_viewer));
+        const bool online =
+            topic->kind == TopicKind::personal && m_context.presence.connected(topic->peerOf(m_viewer));
         appendTopicElement(element, *topic, m_viewer, m_context.users, online);
-        if (m_list.add(element, topic->nameFor(m_viewer))) return true;
+        written += element.size();
+        if (m_list.add(element, topic->nameFor(m_viewer)) || written >= kTurnBytes) return true;
     }
     m_list.finish();
     m_finished = true;

@@ -20,12 +20,10 @@ namespace chatd {
 struct AnswerContext {
     TopicStore& topics;
     const UserDirectory& users;
-    const SessionMap& sessions;
+    const Presence& presence;
     Outbox& outbox;
 };
 
-// Whether a connection of `uid` other than `except` is subscribed to the topic.
-bool isOnline(const SessionMap& sessions, const Topic& topic, const std::string& uid, SessionId except = 0);
 
 // What a topic's query asks for, after its ctrl: "desc", "sub", and a page of messages given by
 // their seqs (none: no data asked).
@@ -44,7 +42,7 @@ public:
     bool deliverNext() override;
 
 private:
-    enum class Stage { desc, members, data, end, done };
+    enum class Stage { desc, members, data, done };
     bool deliverMembers(const Topic& topic);
     bool deliverData(const Topic& topic);
     void deliverEnd();

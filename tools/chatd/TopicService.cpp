@@ -9,6 +9,8 @@
 #include "tools/chatd/TopicAnswers.h"
 #include "tools/chatd/TopicViews.h"
 
+#include <libwebsockets.h>
+
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -77,8 +79,8 @@ bool readRanges(const json_t* delseq, std::vector<SeqRange>& ranges) {
 
 } // namespace
 
-TopicService::TopicService(UserDirectory& users, SessionMap& sessions, Outbox& outbox)
-    : m_users(users), m_sessions(sessions), m_outbox(outbox) {}
+TopicService::TopicService(UserDirectory& users, SessionMap& sessions, Presence& presence, Outbox& outbox)
+    : m_users(users), m_sessions(sessions), m_presence(presence), m_outbox(outbox) {}
 
 void TopicService::reply(const Request& request, int code, const std::string& text, const std::string& topic,
                          JsonPtr params) {
@@ -104,9 +106,9 @@ void TopicService::subscribe(const Request& request) {
     Topic* topic = topicForSubscribe(request, name);
     if (!topic) return;
     // A repeated subscription is answered in full, but the others hear "on" only once.
-    bool wasOnline = isOnline(m_sessions, *topic, session.uid);
+    bool wasOnline = m_presence.online(topic->key, session.uid);
     topic->addMember(session.uid);
-    session.attached.insert(topic->key);
+    if (session.attached.insert(topic->key).second) m_presence.attached(topic->key, session.uid);
     reply(request, 200, "ok", topic->nameFor(session.uid));
     answerQuery(request, *topic, query);
     if (!wasOnline) pushPresence(*topic, session, "on");
@@ -154,8 +156,14 @@ void TopicService::publish(const Request& request) {
                      "content too large: as delivered it would pass " + std::to_string(kMaxMessageBytes) +
                          " bytes",
                      name);
-    int seq = topic->append(uid, std::move(content));
+    int seq = m_topics.append(*topic, uid, std::move(content));
     const StoredMessage& message = topic->messages.back();
+    if (m_topics.droppedCount() > 0 && !m_toldDropping) {
+        m_toldDropping = true;
+        lwsl_warn("chatd: the stored messages reached their bound of %zu bytes: the oldest are dropped as new "
+                  "ones come\n",
+                  m_topics.maxStoredBytes());
+    }
     // The answer every publication gets, written directly; stamped with the message's own time.
     m_outbox.deliver(request.session.id, acceptedText(request.id, topic->nameFor(uid), seq, message.ts),
                      Delivery::reply);
@@ -174,7 +182,7 @@ void TopicService::set(const Request& request) {
                      "\"desc\" must be {\"public\": {\"fn\", \"photo\": {\"data\", \"type\"}}, "
                      "\"private\": {\"comment\"}} with string fields",
                      kMe);
-    User* user = m_users.find(request.session.uid);
+    const User* user = m_users.find(request.session.uid);
     User changed = *user;
     if (desc.fn) changed.fn = *desc.fn;
     if (desc.photoData) changed.photoData = *desc.photoData;
@@ -183,9 +191,9 @@ void TopicService::set(const Request& request) {
     changed.updated = timestampNow();
     // Every member list naming the account would pass what the members' clients take.
     if (!profileFitsDelivery(changed)) return reply(request, 413, profileTooLargeText(), kMe);
-    *user = std::move(changed);
+    if (!m_users.replaceCard(changed)) return refuseForRoom(request, "profile");
     reply(request, 200, "ok", kMe);
-    if (desc.hasPublic) pushRename(user->uid);
+    if (desc.hasPublic) pushRename(changed.uid);
 }
 
 void TopicService::remove(const Request& request) {
@@ -204,7 +212,7 @@ void TopicService::remove(const Request& request) {
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
     for (const SeqRange& range : ranges)
-        topic->erase(static_cast<int>(range.low), static_cast<int>(range.hi));
+        m_topics.erase(*topic, static_cast<int>(range.low), static_cast<int>(range.hi));
     int clear = ++topic->clearId;
     JsonPtr params(json_object());
     setInteger(params.get(), "del", clear);
@@ -285,6 +293,19 @@ void TopicService::detachAll(Session& session) {
     session.attachedMe = false;
 }
 
+void TopicService::refuseForRoom(const Request& request, const char* what) {
+    // Once while the bounds refuse: a party making accounts in a loop must not flood the log.
+    if (m_users.firstRefusal())
+        lwsl_warn("chatd: new accounts and larger profiles refused: %zu anonymous accounts, %zu bytes held by "
+                  "all accounts, at the bound of %zu anonymous accounts or %zu bytes\n",
+                  m_users.anonymousCount(), m_users.heldBytes(), m_users.limits().maxAccounts,
+                  m_users.limits().maxBytes);
+    JsonPtr params(json_object());
+    setString(params.get(), "what", what);
+    reply(request, 503, "service unavailable: the accounts are at their bound, try again later", {},
+          std::move(params));
+}
+
 bool TopicService::readTopicName(const Request& request, std::string& name) {
     if (readString(request.body, "topic", name) == Member::present && !name.empty()) return true;
     reply(request, 400, "\"topic\" must be a non-empty string");
@@ -336,7 +357,10 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
             reply(request, 404, "user not found", name);
             return nullptr;
         }
-        return &m_topics.personal(uid, name);
+        Topic& topic = m_topics.personal(uid, name);
+        // The other side may have no connection: the topic keeps its account.
+        m_users.joinedTopic(name);
+        return &topic;
     }
     reply(request, 404, "topic not found", name);
     return nullptr;
@@ -374,12 +398,12 @@ void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
 }
 
 AnswerContext TopicService::answerContext() {
-    return AnswerContext{m_topics, m_users, m_sessions, m_outbox};
+    return AnswerContext{m_topics, m_users, m_presence, m_outbox};
 }
 
 void TopicService::detach(Session& session, Topic& topic) {
-    session.attached.erase(topic.key);
-    if (!isOnline(m_sessions, topic, session.uid)) pushPresence(topic, session, "off");
+    if (session.attached.erase(topic.key)) m_presence.detached(topic.key, session.uid);
+    if (!m_presence.online(topic.key, session.uid)) pushPresence(topic, session, "off");
 }
 
 void TopicService::pushToSubscribers(const Topic& topic, SessionId except,

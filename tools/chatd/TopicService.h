@@ -17,7 +17,7 @@ namespace chatd {
 
 class TopicService {
 public:
-    TopicService(UserDirectory& users, SessionMap& sessions, Outbox& outbox);
+    TopicService(UserDirectory& users, SessionMap& sessions, Presence& presence, Outbox& outbox);
 
     void subscribe(const Request& request);
     void get(const Request& request);
@@ -28,6 +28,13 @@ public:
     void leave(const Request& request);
     // The connection closed: leaves every topic it was subscribed to.
     void detachAll(Session& session);
+
+    void setMaxStoredBytes(std::size_t bytes) { m_topics.setMaxStoredBytes(bytes); }
+    // Whether the account is a member of any topic.
+    bool belongsToTopic(const std::string& uid) const { return m_topics.nextOf(uid, {}) != nullptr; }
+    // Answers a request that the accounts' bounds leave no room for ("account" or "profile"):
+    // ctrl 503, and one log line until the bounds take a new account again.
+    void refuseForRoom(const Request& request, const char* what);
 
     // Answers the request with a ctrl message.
     void reply(const Request& request, int code, const std::string& text, const std::string& topic = {},
@@ -67,7 +74,9 @@ private:
     TopicStore m_topics;
     UserDirectory& m_users;
     SessionMap& m_sessions;
+    Presence& m_presence;
     Outbox& m_outbox;
+    bool m_toldDropping = false; // the log has said that the oldest messages are dropped
 };
 
 } // namespace chatd

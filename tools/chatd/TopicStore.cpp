@@ -64,6 +64,46 @@ int Topic::erase(int low, int hi) {
     return count;
 }
 
+std::size_t TopicStore::bytesOf(const StoredMessage& message) {
+    return message.from.size() + message.ts.size() + (message.content ? message.content->size() : 0);
+}
+
+std::size_t TopicStore::entryBytes(const Published& entry) {
+    // The entry stays until the oldest messages reach it, even when its message was deleted:
+    // it is counted as long, so that publishing and deleting cannot pile entries up.
+    constexpr std::size_t kOverhead = 128;
+    return kOverhead + entry.key.size();
+}
+
+int TopicStore::append(Topic& topic, const std::string& from, TextPart content) {
+    int seq = topic.append(from, std::move(content));
+    Published entry{topic.key, seq, bytesOf(topic.messages.back())};
+    m_storedBytes += entry.bytes + entryBytes(entry);
+    m_published.push_back(std::move(entry));
+    // Never the message just stored: the bound holds at least the largest one.
+    while (m_storedBytes > m_maxStoredBytes && m_published.size() > 1) {
+        Published& oldest = m_published.front();
+        Topic* owner = find(oldest.key);
+        // A topic's messages are in the order published, so its oldest still stored is at its
+        // front; one no longer there was deleted, and counted out then.
+        if (owner && !owner->messages.empty() && owner->messages.front().seq == oldest.seq) {
+            owner->messages.pop_front();
+            m_storedBytes -= oldest.bytes;
+            ++m_dropped;
+        }
+        m_storedBytes -= entryBytes(oldest);
+        m_published.pop_front();
+    }
+    return seq;
+}
+
+int TopicStore::erase(Topic& topic, int low, int hi) {
+    int last = hi <= 0 ? low + 1 : hi;
+    for (const StoredMessage& message : topic.messages)
+        if (message.seq >= low && message.seq < last) m_storedBytes -= bytesOf(message);
+    return topic.erase(low, hi);
+}
+
 Topic& TopicStore::group(const std::string& name) {
     auto [entry, added] = m_topics.try_emplace(name);
     Topic& topic = entry->second;

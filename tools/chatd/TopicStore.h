@@ -1,11 +1,14 @@
 // The chat service's conversations, in memory: group topics ("grp..."), and person-to-person
 // topics between two accounts, which each side names by the other side's user id. A topic keeps
-// its members with their read and received marks, and every message published on it.
+// its members with their read and received marks, and the messages published on it: all topics'
+// messages together stay within a byte bound, the oldest of all going first.
 // Not thread-safe: the service thread owns it.
 #pragma once
 
+#include "tools/chatd/ChatServerConfig.h"
 #include "tools/chatd/SharedText.h"
 
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <string>
@@ -62,6 +65,19 @@ public:
     static bool isGroupName(const std::string& name) { return name.rfind("grp", 0) == 0 && name.size() > 3; }
     static bool isUserName(const std::string& name) { return name.rfind("usr", 0) == 0 && name.size() > 3; }
 
+    explicit TopicStore(std::size_t maxStoredBytes = kMaxStoredBytes) : m_maxStoredBytes(maxStoredBytes) {}
+    // The bound from now on; the oldest messages go at the next publication past it.
+    void setMaxStoredBytes(std::size_t bytes) { m_maxStoredBytes = bytes; }
+    // Stores a message on the topic (Topic::append), then drops the oldest messages of all topics
+    // while they hold more than the bound together; returns its seq.
+    int append(Topic& topic, const std::string& from, TextPart content);
+    // Topic::erase, keeping count of what the messages hold.
+    int erase(Topic& topic, int low, int hi);
+    // What the stored messages hold together, and how many were dropped for the bound.
+    std::size_t storedBytes() const { return m_storedBytes; }
+    std::size_t droppedCount() const { return m_dropped; }
+    std::size_t maxStoredBytes() const { return m_maxStoredBytes; }
+
     Topic& group(const std::string& name); // found or created
     Topic& personal(const std::string& uidA, const std::string& uidB);
     // The topic that `uid` knows as `name` ("grp..." or another user's id), or null.
@@ -73,7 +89,19 @@ public:
     const Topic* nextOf(const std::string& uid, const std::string& after) const;
 
 private:
+    struct Published {
+        std::string key; // the topic's
+        int seq = 0;
+        std::size_t bytes = 0; // the message's own, counted until it is dropped or deleted
+    };
+    static std::size_t bytesOf(const StoredMessage& message);
+    static std::size_t entryBytes(const Published& entry);
+
     std::map<std::string, Topic> m_topics; // by key
+    std::deque<Published> m_published;     // every stored message in the order published
+    std::size_t m_maxStoredBytes;
+    std::size_t m_storedBytes = 0; // the messages still stored, and every entry of m_published
+    std::size_t m_dropped = 0;
 };
 
 } // namespace chatd

@@ -5,11 +5,31 @@ namespace chatd {
 
 namespace {
 
+// What an account or a token costs beyond its texts: the map nodes and the fields' own sizes.
+constexpr std::size_t kAccountOverhead = 512;
+constexpr std::size_t kTokenOverhead = 128;
+
 std::string newUid() {
     return "usr" + randomText(8);
 }
 
+std::size_t jsonBytes(const JsonString& text) {
+    return text.text().size() + (text.json() ? text.json()->size() : 0);
+}
+
 } // namespace
+
+UserDirectory::UserDirectory(AccountLimits limits) : m_limits(limits) {}
+
+std::size_t UserDirectory::bytesOf(const User& user) {
+    return kAccountOverhead + user.uid.size() + user.login.size() + user.salt.size() + jsonBytes(user.fn) +
+           jsonBytes(user.photoData) + jsonBytes(user.photoType) + user.comment.size() + user.created.size() +
+           user.updated.size();
+}
+
+std::size_t UserDirectory::tokenBytes(const std::string& token) {
+    return kTokenOverhead + 2 * token.size();
+}
 
 bool UserDirectory::addNamed(const std::string& login, const std::string& password, const std::string& fn) {
     if (login.empty() || m_logins.count(login)) return false;
@@ -20,14 +40,16 @@ bool UserDirectory::addNamed(const std::string& login, const std::string& passwo
     user.passwordDigest = saltedDigest(user.salt, password);
     user.fn = fn.empty() ? login : fn;
     user.created = user.updated = timestampNow();
+    // Named accounts come from the settings: always kept, and counted in the bytes.
+    m_bytes += bytesOf(user);
     m_logins[login] = user.uid;
     std::string uid = user.uid;
-    m_users.emplace(uid, std::move(user));
+    m_users[uid].user = std::move(user);
     return true;
 }
 
-User& UserDirectory::createAnonymous(JsonString fn, JsonString photoData, JsonString photoType,
-                                     const std::string& comment) {
+const User* UserDirectory::createAnonymous(JsonString fn, JsonString photoData, JsonString photoType,
+                                           const std::string& comment) {
     User user;
     user.uid = newUid();
     user.fn = std::move(fn);
@@ -35,8 +57,35 @@ User& UserDirectory::createAnonymous(JsonString fn, JsonString photoData, JsonSt
     user.photoType = std::move(photoType);
     user.comment = comment;
     user.created = user.updated = timestampNow();
+    std::size_t bytes = bytesOf(user);
+    reclaimExpired();
+    if (!makeRoom(1, bytes)) {
+        m_refused = true;
+        return nullptr;
+    }
+    m_refused = m_told = false;
     std::string uid = user.uid;
-    return m_users.emplace(uid, std::move(user)).first->second;
+    Account& account = m_users[uid];
+    account.user = std::move(user);
+    ++m_anonymous;
+    m_bytes += bytes;
+    // No connection yet: a connection signs in at once, or the account waits as a left one.
+    markLeft(account);
+    return &account.user;
+}
+
+bool UserDirectory::replaceCard(const User& changed) {
+    auto entry = m_users.find(changed.uid);
+    if (entry == m_users.end()) return false;
+    std::size_t before = bytesOf(entry->second.user);
+    std::size_t after = bytesOf(changed);
+    if (after > before && !makeRoom(0, after - before)) {
+        m_refused = true;
+        return false;
+    }
+    m_bytes = m_bytes - before + after;
+    entry->second.user = changed;
+    return true;
 }
 
 const User* UserDirectory::authenticate(const std::string& login, const std::string& password) const {
@@ -49,23 +98,99 @@ const User* UserDirectory::authenticate(const std::string& login, const std::str
 
 std::string UserDirectory::issueToken(const std::string& uid) {
     std::string token = randomText(32);
+    auto entry = m_users.find(uid);
+    if (entry == m_users.end()) return token; // valid for nothing
+    std::vector<std::string>& tokens = entry->second.tokens;
+    // Every sign-in makes one: a client signing in again and again must not pile them up.
+    if (tokens.size() >= kTokensPerAccount) {
+        m_bytes -= tokenBytes(tokens.front());
+        m_tokens.erase(tokens.front());
+        tokens.erase(tokens.begin());
+    }
+    tokens.push_back(token);
     m_tokens[token] = uid;
+    m_bytes += tokenBytes(token);
     return token;
 }
 
-const User* UserDirectory::userForToken(const std::string& token) const {
+const User* UserDirectory::userForToken(const std::string& token) {
+    reclaimExpired();
     auto entry = m_tokens.find(token);
     return entry == m_tokens.end() ? nullptr : find(entry->second);
 }
 
-User* UserDirectory::find(const std::string& uid) {
-    auto entry = m_users.find(uid);
-    return entry == m_users.end() ? nullptr : &entry->second;
-}
-
 const User* UserDirectory::find(const std::string& uid) const {
     auto entry = m_users.find(uid);
-    return entry == m_users.end() ? nullptr : &entry->second;
+    return entry == m_users.end() ? nullptr : &entry->second.user;
+}
+
+bool UserDirectory::firstRefusal() {
+    if (!m_refused || m_told) return false;
+    m_told = true;
+    return true;
+}
+
+void UserDirectory::connected(const std::string& uid) {
+    auto entry = m_users.find(uid);
+    if (entry == m_users.end()) return;
+    ++entry->second.connections;
+    unmarkLeft(entry->second);
+}
+
+void UserDirectory::disconnected(const std::string& uid, bool inTopic) {
+    auto entry = m_users.find(uid);
+    if (entry != m_users.end()) {
+        Account& account = entry->second;
+        if (account.connections > 0) --account.connections;
+        if (account.connections == 0 && !inTopic && account.user.login.empty()) markLeft(account);
+    }
+    reclaimExpired();
+}
+
+void UserDirectory::joinedTopic(const std::string& uid) {
+    auto entry = m_users.find(uid);
+    if (entry != m_users.end()) unmarkLeft(entry->second);
+}
+
+void UserDirectory::reclaimExpired() {
+    const Clock::time_point now = Clock::now();
+    while (!m_left.empty() && now - m_left.front().since >= m_limits.keepLeft)
+        forget(m_left.front().uid);
+}
+
+bool UserDirectory::makeRoom(std::size_t count, std::size_t bytes) {
+    auto fits = [&] {
+        return m_anonymous + count <= m_limits.maxAccounts && m_bytes + bytes <= m_limits.maxBytes;
+    };
+    while (!fits() && !m_left.empty())
+        forget(m_left.front().uid);
+    return fits();
+}
+
+void UserDirectory::markLeft(Account& account) {
+    if (account.isLeft) return;
+    account.leftAt = m_left.insert(m_left.end(), Left{Clock::now(), account.user.uid});
+    account.isLeft = true;
+}
+
+void UserDirectory::unmarkLeft(Account& account) {
+    if (!account.isLeft) return;
+    m_left.erase(account.leftAt);
+    account.isLeft = false;
+}
+
+void UserDirectory::forget(std::string uid) {
+    auto entry = m_users.find(uid);
+    if (entry == m_users.end()) return;
+    Account& account = entry->second;
+    unmarkLeft(account);
+    for (const std::string& token : account.tokens) {
+        m_tokens.erase(token);
+        m_bytes -= tokenBytes(token);
+    }
+    m_bytes -= bytesOf(account.user);
+    if (account.user.login.empty()) --m_anonymous;
+    m_users.erase(entry);
 }
 
 } // namespace chatd

@@ -9,6 +9,7 @@
 
 #include "tools/chatd/ChatServerConfig.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -122,12 +123,12 @@ TEST_F(ChatSlowReaders, AMemberThatAsksAndNeverReadsHoldsOnePartAndIsCutOnceTheO
         EXPECT_TRUE(published);
         EXPECT_LE(hogBefore, 2u) << "the echo's publication waited for the hog's requests";
 
-        // The others' large messages wait behind the hog's unfinished answer, until it is cut
-        // (their acknowledgements are read below, with the hog's leaving).
+        // The others' large messages wait behind the hog's unfinished answer, until it is cut.
+        // How much of the hog's answers its socket has taken by then is the system's affair (a
+        // loopback socket takes tens of MB): they are sent until it is full and the bound passed.
         const int pastTheBound = static_cast<int>(kMinQueuedBytes / kLargeContent.size()) + 1;
-        for (int i = 0; i < pastTheBound; ++i)
-            echo.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content",
-                                       kLargeContent.c_str(), "noecho", 1));
+        for (int i = 0; i < 100 * pastTheBound && m_server.cutCount() == 0; ++i)
+            ASSERT_TRUE(publishLarge(echo, room)) << i;
         EXPECT_TRUE(hog.socket().waitClosed(qvtest::kPatience));
         ServerMessage off = echo.until([&](const ServerMessage& m) {
             return m.kind == "pres" && m.string("what") == "off" && m.string("src") == hogId;
@@ -214,6 +215,49 @@ TEST_F(ChatSlowReaders, AReaderIsGivenTheLargestPageTheClientAsksForWhole) {
     EXPECT_LE(m_server.queuedBytesPeak(), kAnswerLowWaterBytes + 2 * kMaxMessageBytes);
 }
 
+// The messaging client sends a receipt for each message of a page as it takes it, and pings when
+// the line is quiet. Past 16 receipts waiting behind an unfinished page the service stopped
+// reading the connection, its pings too, and the client hung up on a page of large messages over
+// a slow link. Receipts are now taken while the page is written, and a ping is answered between
+// its messages.
+TEST_F(ChatSlowReaders, AReaderOfALongPageHasItsReceiptsTakenAndItsPingsAnsweredMeanwhile) {
+    const std::string room = "grpReceipts";
+    constexpr int kPage = 24; // past what waits before reading stops, and many times what is built ahead
+    storeLargeMessages(room, kPage);
+    ChatClient reader(port());
+    reader.signInAnonymous("Reader");
+    attach(reader, room);
+    reader.sendRaw(R"({"get": {"id": "page", "topic": ")" + room + R"(", "what": "data"}})");
+    for (int seq = 1; seq <= kPage; ++seq) // as the client would, ahead of its reading
+        reader.sendRaw(R"({"note": {"id": "n)" + std::to_string(seq) + R"(", "topic": ")" + room +
+                       R"(", "what": "recv", "seq": )" + std::to_string(seq) + "}}");
+    ASSERT_TRUE(reader.socket().sendPing("still there?"));
+    int data = 0, dataBeforePong = -1;
+    ServerMessage end;
+    while (!end) {
+        ServerMessage message = reader.next();
+        ASSERT_TRUE(message) << "the page stopped after " << data << " messages";
+        if (dataBeforePong < 0 && reader.socket().pongs() > 0) dataBeforePong = data;
+        if (message.kind == "data") {
+            EXPECT_EQ(message.integer("seq"), ++data);
+        }
+        if (message.kind == "ctrl") end = std::move(message);
+    }
+    if (dataBeforePong < 0 && reader.socket().pongs() > 0) dataBeforePong = data;
+    EXPECT_EQ(end.string("id"), "page") << end.text << ": a receipt was answered";
+    EXPECT_EQ(end.intParam("count"), kPage);
+    std::cout << "[ figure   ] the pong came after " << dataBeforePong << " of the page's " << kPage
+              << " messages\n";
+    EXPECT_GE(dataBeforePong, 0) << "no pong";
+    EXPECT_LT(dataBeforePong, kPage) << "the pong waited for the whole page";
+    // The receipts were recorded: the reader's marks in the room's description.
+    std::string id = reader.send("get", json_pack("{s:s, s:s}", "topic", room.c_str(), "what", "desc"));
+    ServerMessage desc = reader.until([&](const ServerMessage& m) { return m.string("id") == id; });
+    long long recv = 0;
+    readInteger(desc.member("desc"), "recv", recv);
+    EXPECT_EQ(recv, kPage) << desc.text;
+}
+
 // A member list longer than a connection may hold was queued whole, so every reader that asked
 // for it was cut, however fast it read (the messaging client asks at each arrival, so it was cut
 // again and again). The list is now built as the reader takes it, and what the others send
@@ -258,13 +302,75 @@ TEST_F(ChatSlowReaders, AReaderIsGivenAListLongerThanItsBoundWithWhatCameMeanwhi
     EXPECT_LE(m_server.queuedBytesPeak(), kAnswerLowWaterBytes + 2 * kMaxMessageBytes);
 }
 
+// Connections that each asked for a page of stored messages and never read were each counted
+// for their page's contents, though those are stored once and shared, and past the bound the one
+// holding the most was cut: a member that took a member list of large photos as it came, holding
+// a few MB for a moment, was cut again and again. A shared part is now counted once, and the one
+// cut is the one that has read nothing for the longest.
+TEST_F(ChatSlowReaders, HoldersOfAPageCountItsContentsOnceAndAReaderAmongThemIsNeverCut) {
+    constexpr size_t kHeld = 2 * kMinQueuedBytes; // all connections together
+    constexpr int kHolders = 60;                  // each writing a frame of 100 KB it never reads
+    constexpr int kStored = 100;                  // a page of 10 MB: more than a socket takes unread
+    restartWithBounds(kMinQueuedBytes, kHeld);
+    ServiceLog log;
+    const std::string store = "grpStored", meeting = "grpPhotos";
+    {
+        ChatClient writer(port());
+        writer.signInAnonymous("Writer");
+        attach(writer, store);
+        const std::string content(100 * 1000, 'm');
+        for (int i = 0; i < kStored; ++i) {
+            std::string id = writer.send("pub", json_pack("{s:s, s:s, s:b}", "topic", store.c_str(), "content",
+                                                          content.c_str(), "noecho", 1));
+            ASSERT_EQ(writer.ctrlFor(id).code(), 202);
+        }
+    }
+    addPhotoMembers(meeting, 3); // a list of some 3 MB
+    std::vector<std::unique_ptr<ChatClient>> holders;
+    std::set<std::string> holderIds;
+    for (int i = 0; i < kHolders; ++i) {
+        holders.push_back(std::make_unique<ChatClient>(port()));
+        holderIds.insert(holders.back()->signInAnonymous("Holder" + std::to_string(i)));
+        holders.back()->sendRaw(R"({"sub": {"id": "h", "topic": ")" + store +
+                                R"(", "get": {"what": "data", "data": {"limit": 100}}}})");
+    }
+    ASSERT_TRUE(m_server.waitForReceived(
+        [&](const std::vector<ReceivedText>& received) {
+            return std::count_if(received.begin(), received.end(), [&](const ReceivedText& r) {
+                       return holderIds.count(r.uid) && r.text.find(R"("limit")") != std::string::npos;
+                   }) == kHolders;
+        },
+        qvtest::kPatience));
+
+    ChatClient reader(port());
+    const std::string readerId = reader.signInAnonymous("Reader");
+    const std::vector<ServerMessage> answer = reader.join(meeting);
+    std::set<std::string> listed;
+    for (const ServerMessage& message : answer) {
+        size_t index = 0;
+        const json_t* element = nullptr;
+        json_array_foreach(message.member("sub"), index, element) {
+            std::string user;
+            readString(element, "user", user);
+            listed.insert(user);
+        }
+    }
+    std::cout << "[ figure   ] " << m_server.cutCount() << " of " << kHolders
+              << " holders cut; held at most " << m_server.heldBytesPeak() << " of " << kHeld << " bytes\n";
+    EXPECT_FALSE(reader.socket().isClosed());
+    EXPECT_EQ(listed.size(), 4u) << "the photo members and the reader";
+    EXPECT_EQ(ServiceLog::count(readerId + ") cut"), 0u);
+    EXPECT_LE(m_server.heldBytesPeak(), kHeld);
+    EXPECT_LT(m_server.cutCount(), static_cast<size_t>(kHolders)) << "a page's contents counted for each holder";
+}
+
 // Readers that each stayed under their own bound were never cut: 80 of them asking for member
 // lists of long names and never reading took the service past its memory, and it ended, cutting
 // everyone. What all connections hold together is now bounded: past it the one holding the most
 // is cut, with a line in the log, and a member that reads is still answered.
 TEST_F(ChatSlowReaders, ManyReadersEachUnderTheirBoundAreHeldToWhatTheServiceHoldsForAll) {
     constexpr size_t kQueued = 2 * kMinQueuedBytes; // a connection
-    constexpr size_t kHeld = 4 * kQueued;           // all of them together
+    constexpr size_t kHeld = kQueued; // all of them together: less than the frames they hold
     constexpr int kReaders = 10;                    // each holding most of kQueued
     constexpr int kPushes = 5;                      // large messages waiting for each reader
     static_assert(kAnswerLowWaterBytes + 2 * kMaxMessageBytes + kPushes * kMaxMessageBytes <= kQueued);
@@ -305,7 +411,7 @@ TEST_F(ChatSlowReaders, ManyReadersEachUnderTheirBoundAreHeldToWhatTheServiceHol
 
     EXPECT_TRUE(m_server.isRunning());
     EXPECT_LE(m_server.heldBytesPeak(), kHeld);
-    EXPECT_GE(ServiceLog::count(") cut for holding the most"), 1u);
+    EXPECT_GE(ServiceLog::count(") cut for reading nothing for the longest"), 1u);
     EXPECT_EQ(ServiceLog::count(") cut for reading too slowly"), 0u)
         << "each reader stays under its own bound";
     for (const std::string& member : {writerId, echoId})

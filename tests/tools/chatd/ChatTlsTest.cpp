@@ -120,6 +120,31 @@ TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
         EXPECT_NE(refusedBounds.error().message.find(bounds.said), std::string::npos)
             << refusedBounds.error().message;
     }
+    // Account bounds that could not take one account with the largest card, a negative keep, or
+    // stored messages that could not hold the largest two.
+    struct AccountBounds {
+        size_t accounts;
+        size_t bytes;
+        long long keepSeconds;
+        const char* said;
+        size_t stored = kMaxStoredBytes;
+    };
+    for (const AccountBounds& bounds :
+         {AccountBounds{0, kMaxAccountBytes, 1, "at least 1 account"},
+          AccountBounds{1, kMinAccountBytes - 1, 1, "what all accounts may hold"},
+          AccountBounds{1, kMinAccountBytes, -1, "must not be negative"},
+          AccountBounds{1, kMinAccountBytes, 0, "what the stored messages may hold", kMinStoredBytes - 1}}) {
+        ChatServer bounded;
+        ChatServerConfig config;
+        config.maxAccounts = bounds.accounts;
+        config.maxAccountBytes = bounds.bytes;
+        config.leftAccountKeep = std::chrono::seconds(bounds.keepSeconds);
+        config.maxStoredBytes = bounds.stored;
+        Result<int> refusedBounds = bounded.start(config);
+        ASSERT_FALSE(refusedBounds.ok()) << bounds.said;
+        EXPECT_NE(refusedBounds.error().message.find(bounds.said), std::string::npos)
+            << refusedBounds.error().message;
+    }
 }
 
 } // namespace

@@ -80,10 +80,10 @@ const Account kAccounts[] = {
 
 TEST(TopicViews, ListElementsAreTheTextsOfTheirTrees) {
     UserDirectory users;
-    const User& viewer = users.createAnonymous("Viewer", {}, "", "");
+    const User& viewer = *users.createAnonymous("Viewer", {}, "", "");
     for (const Account& account : kAccounts) {
         SCOPED_TRACE(account.name);
-        const User& user = users.createAnonymous(
+        const User& user = *users.createAnonymous(
             account.fn, std::string(account.photoPadding, 'p') + account.photoData, account.photoType, "");
         Subscriber member;
         member.read = 3;
@@ -124,8 +124,8 @@ TEST(TopicViews, ListElementsAreTheTextsOfTheirTrees) {
 TEST(TopicViews, ElementsShareTheLongTextsOfACard) {
     UserDirectory users;
     const std::string longText(100 * 1000, 'n');
-    const User& viewer = users.createAnonymous("Viewer", {}, "", "");
-    const User& user = users.createAnonymous(longText, longText, longText, "");
+    const User& viewer = *users.createAnonymous("Viewer", {}, "", "");
+    const User& user = *users.createAnonymous(longText, longText, longText, "");
     Topic personal;
     personal.key = "p2p:" + viewer.uid + ":" + user.uid;
     personal.kind = TopicKind::personal;

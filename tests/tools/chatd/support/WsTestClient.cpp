@@ -161,6 +161,10 @@ bool WsTestClient::sendBinary(const std::string& data) {
     return sendFrame(kBinary, true, false, data);
 }
 
+bool WsTestClient::sendPing(const std::string& payload) {
+    return sendFrame(kPing, true, false, payload);
+}
+
 bool WsTestClient::sendClose() {
     return sendFrame(kClose, true, false, std::string("\x03\xE8", 2)); // 1000: normal closure
 }
@@ -257,7 +261,10 @@ std::optional<WsMessage> WsTestClient::receive(std::chrono::milliseconds timeout
             m_closed = true;
             return std::nullopt;
         }
-        if (opcode == kPong) continue;
+        if (opcode == kPong) {
+            ++m_pongs;
+            continue;
+        }
         if (message.frames == 0) {
             message.binary = opcode == kBinary;
             message.compressed = rsv1;

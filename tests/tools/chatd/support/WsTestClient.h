@@ -49,6 +49,9 @@ public:
     // Sends the text in frames of at most `frameBytes` bytes (uncompressed).
     bool sendFragmented(const std::string& text, size_t frameBytes);
     bool sendBinary(const std::string& data);
+    // A ping; its pong is counted by pongs() as the messages around it are read.
+    bool sendPing(const std::string& payload);
+    int pongs() const { return m_pongs; }
     // Starts the closing handshake (status 1000); the socket stays open for what still arrives.
     bool sendClose();
     // The next message, or nullopt when none arrives in time or the connection closed.
@@ -88,6 +91,7 @@ private:
     int m_status = 0;
     bool m_deflate = false;
     bool m_closed = false;
+    int m_pongs = 0;
     std::unique_ptr<z_stream, InflateEnd> m_inflater; // the server's context persists across messages
 };
 

@@ -1,0 +1,418 @@
+// chatd under a crowd, as many clients speaking the protocol over loopback would load it: the
+// service runs in this process on a free port, and each client is a plain websocket client on a
+// thread of its own. Not a Google Benchmark: each scene prints its figures, one per line, and
+// exits non-zero when the scene could not be set up.
+//
+//   chatd_load lists   [--members N] [--idle N] [--askers N] [--rate N] [--seconds N]
+//     N members joined a room and left, N idle connections are signed in, N askers send `get sub`
+//     on the room `rate` times a second each and read everything, while another member publishes
+//     and times its echo and a third asks the room's description once a second.
+//   chatd_load holders [--holders N] [--stored N] [--size BYTES] [--photos N] [--lines N] [--held MB]
+//     N connections each ask a room for its N stored messages of BYTES and never read, while a
+//     member that reads everything (standing in for the program) takes a room whose member list
+//     carries N photos of 1 MB, signing in again whenever it is cut, and another member publishes
+//     N lines there, one every 100 ms. --held sets what the service holds for all connections
+//     (at least what one may hold; by default its own default).
+#include "tests/tools/chatd/support/WsTestClient.h"
+#include "tools/chatd/ChatServer.h"
+#include "tools/chatd/Json.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using chatd::test::WsTestClient;
+
+constexpr auto kPatience = 60s;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+std::string quoted(const std::string& text) {
+    chatd::JsonPtr value(json_string(text.c_str()));
+    char* dumped = json_dumps(value.get(), JSON_ENCODE_ANY);
+    std::string out(dumped);
+    free(dumped);
+    return out;
+}
+
+// A message from the service, parsed: its kind and body.
+struct Message {
+    std::string kind;
+    chatd::JsonPtr root;
+    const json_t* body = nullptr;
+    std::string string(const char* key) const {
+        std::string value;
+        chatd::readString(body, key, value);
+        return value;
+    }
+    long long integer(const char* key) const {
+        long long value = 0;
+        chatd::readInteger(body, key, value);
+        return value;
+    }
+};
+
+class Client {
+public:
+    bool connect(int port) { return m_ws.connect(port); }
+    bool send(const std::string& text) { return m_ws.sendText(text); }
+    // The next message; kind "" on time-out or close.
+    Message next(std::chrono::milliseconds timeout) {
+        Message message;
+        std::optional<chatd::test::WsMessage> got = m_ws.receive(timeout);
+        if (!got) return message;
+        std::string error;
+        message.root = chatd::parseJson(got->text, error);
+        if (!message.root || !json_is_object(message.root.get())) return message;
+        void* member = json_object_iter(message.root.get());
+        if (!member) return message;
+        message.kind = json_object_iter_key(member);
+        message.body = json_object_iter_value(member);
+        return message;
+    }
+    // The next message's text, unparsed; "" on time-out or close.
+    std::string raw(std::chrono::milliseconds timeout) {
+        std::optional<chatd::test::WsMessage> got = m_ws.receive(timeout);
+        return got ? std::move(got->text) : std::string();
+    }
+    // Reads until the ctrl answering `id`; its code, or 0.
+    int ctrlFor(const std::string& id) {
+        const auto deadline = Clock::now() + kPatience;
+        while (Clock::now() < deadline && !m_ws.isClosed()) {
+            Message m = next(1000ms);
+            if (m.kind == "ctrl" && m.string("id") == id) {
+                if (const json_t* params = json_object_get(m.body, "params")) {
+                    chatd::readString(params, "token", m_token);
+                    chatd::readString(params, "user", m_uid);
+                }
+                return static_cast<int>(m.integer("code"));
+            }
+        }
+        return 0;
+    }
+    // hi and a new anonymous account, signed in.
+    bool signUp(const std::string& fn, const std::string& photo = "") {
+        send(R"({"hi": {"id": "h", "ver": "0.15.14"}})");
+        std::string desc = R"({"public": {"fn": )" + quoted(fn);
+        if (!photo.empty()) desc += R"(, "photo": {"data": )" + quoted(photo) + R"(, "type": "jpg"})";
+        desc += "}}";
+        send(R"({"acc": {"id": "a", "user": "new", "scheme": "anonymous", "login": true, "desc": )" + desc + "}}");
+        return ctrlFor("a") == 201;
+    }
+    bool signIn(const std::string& token) {
+        send(R"({"hi": {"id": "h", "ver": "0.15.14"}})");
+        send(R"({"login": {"id": "l", "scheme": "token", "secret": )" + quoted(token) + "}}");
+        return ctrlFor("l") == 200;
+    }
+    bool attach(const std::string& room, const std::string& get = "") {
+        send(R"({"sub": {"id": "s", "topic": ")" + room + "\"" + (get.empty() ? "" : ", \"get\": " + get) + "}}");
+        return ctrlFor("s") == 200;
+    }
+    bool closed() const { return m_ws.isClosed(); }
+    const std::string& token() const { return m_token; }
+    const std::string& uid() const { return m_uid; }
+
+private:
+    WsTestClient m_ws;
+    std::string m_token, m_uid;
+};
+
+std::map<std::string, long> parseArgs(int argc, char** argv, std::map<std::string, long> values) {
+    for (int i = 2; i + 1 < argc; i += 2) {
+        std::string key = argv[i];
+        if (key.rfind("--", 0) != 0 || !values.count(key.substr(2))) {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            std::exit(2);
+        }
+        values[key.substr(2)] = std::atol(argv[i + 1]);
+    }
+    return values;
+}
+
+// Runs `work(i)` for i in [0, count) on `threads` threads; false when any returned false.
+bool parallel(long count, int threads, const std::function<bool(long)>& work) {
+    std::atomic<long> next{0};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (long i; (i = next++) < count;)
+                if (!work(i)) ok = false;
+        });
+    for (auto& thread : pool)
+        thread.join();
+    return ok;
+}
+
+struct Latencies {
+    std::mutex mutex;
+    std::vector<double> values;
+    int timeouts = 0;
+    void add(double value) {
+        std::lock_guard lock(mutex);
+        values.push_back(value);
+    }
+    void print(const char* name) {
+        std::lock_guard lock(mutex);
+        std::sort(values.begin(), values.end());
+        if (values.empty()) {
+            std::printf("%s: none answered, %d timed out\n", name, timeouts);
+            return;
+        }
+        std::printf("%s: %zu answered, median %.3f s, worst %.3f s, %d timed out\n", name, values.size(),
+                    values[values.size() / 2], values.back(), timeouts);
+    }
+};
+
+long rssMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    return 0;
+}
+
+int lists(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, {{"members", 6000}, {"idle", 4000}, {"askers", 50}, {"rate", 20}, {"seconds", 30}});
+    chatd::ChatServer server;
+    chatd::ChatServerConfig config;
+    config.recordReceived = false;
+    chatd::Result<int> started = server.start(config);
+    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
+    const int port = started.value();
+    const std::string room = "grpLoad";
+    const int threads = 8;
+    auto begun = Clock::now();
+    if (!parallel(a["members"], threads, [&](long i) {
+            Client c;
+            return c.connect(port) && c.signUp("Member " + std::to_string(i)) && c.attach(room);
+        }))
+        return std::fprintf(stderr, "members could not join\n"), 1;
+    std::vector<std::unique_ptr<Client>> idle(a["idle"]);
+    if (!parallel(a["idle"], threads, [&](long i) {
+            idle[i] = std::make_unique<Client>();
+            return idle[i]->connect(port) && idle[i]->signUp("Idle " + std::to_string(i));
+        }))
+        return std::fprintf(stderr, "idle connections could not sign in\n"), 1;
+    std::printf("set up: %ld members joined and left, %ld idle connections, in %.1f s\n", a["members"], a["idle"],
+                seconds(Clock::now() - begun));
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> asked{0}, answered{0}, askersClosed{0};
+    Latencies echo, desc;
+    std::atomic<bool> echoClosed{false}, descClosed{false};
+    std::vector<std::thread> crowd;
+    std::atomic<long> ready{0};
+    for (long k = 0; k < a["askers"]; ++k)
+        crowd.emplace_back([&, k] {
+            Client c;
+            bool ok = c.connect(port) && c.signUp("Asker " + std::to_string(k)) && c.attach(room);
+            ++ready;
+            if (!ok) return;
+            while (ready < a["askers"] + 2 && !stop) std::this_thread::sleep_for(10ms);
+            const auto period = std::chrono::duration_cast<Clock::duration>(1s) / a["rate"];
+            auto nextSend = Clock::now();
+            long sent = 0;
+            std::set<std::string> seen;
+            while (!stop) {
+                if (Clock::now() >= nextSend) {
+                    c.send(R"({"get": {"id": "g)" + std::to_string(sent++) + R"(", "topic": ")" + room +
+                           R"(", "what": "sub"}})");
+                    ++asked;
+                    nextSend += period;
+                }
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextSend - Clock::now());
+                // Only the id is read of a list: the crowd should not take the service's CPU.
+                const std::string text = c.raw(std::max(wait, 1ms));
+                if (text.rfind(R"({"meta")", 0) == 0) {
+                    const size_t key = text.find(R"("id")");
+                    const size_t open = key == std::string::npos ? key : text.find('"', key + 4);
+                    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+                    if (close != std::string::npos && seen.insert(text.substr(open + 1, close - open - 1)).second)
+                        ++answered;
+                }
+                if (c.closed()) {
+                    ++askersClosed;
+                    return;
+                }
+            }
+        });
+    auto timed = [&](Latencies& out, std::atomic<bool>& closed, bool publish) {
+        Client c;
+        bool ok = c.connect(port) && c.signUp(publish ? "Echo" : "Third") && c.attach(room);
+        ++ready;
+        if (!ok) return;
+        while (ready < a["askers"] + 2 && !stop) std::this_thread::sleep_for(10ms);
+        for (long n = 0; !stop; ++n) {
+            const std::string number = std::to_string(n);
+            const std::string id = std::string("e").append(number), content = std::string("echo ").append(number);
+            const auto sent = Clock::now();
+            if (publish)
+                c.send(R"({"pub": {"id": ")" + id + R"(", "topic": ")" + room + R"(", "content": ")" + content +
+                       R"(", "noecho": false}})");
+            else
+                c.send(R"({"get": {"id": ")" + id + R"(", "topic": ")" + room + R"(", "what": "desc"}})");
+            bool got = false;
+            while (!got && !c.closed() && Clock::now() - sent < kPatience / 3) {
+                Message m = c.next(1000ms);
+                got = publish ? m.kind == "data" && m.string("content") == content
+                              : m.kind == "meta" && m.string("id") == id;
+            }
+            if (c.closed()) {
+                closed = true;
+                return;
+            }
+            if (got)
+                out.add(seconds(Clock::now() - sent));
+            else
+                ++out.timeouts;
+            std::this_thread::sleep_for(publish ? 200ms : 1000ms);
+        }
+    };
+    crowd.emplace_back([&] { timed(echo, echoClosed, true); });
+    crowd.emplace_back([&] { timed(desc, descClosed, false); });
+    while (ready < a["askers"] + 2) std::this_thread::sleep_for(10ms);
+    const auto cpu0 = server.serviceCpuTime();
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(a["seconds"]));
+    const double cpu = seconds(server.serviceCpuTime() - cpu0) / seconds(Clock::now() - t0);
+    const int open = server.connectionCount();
+    stop = true;
+    for (auto& thread : crowd)
+        thread.join();
+    std::printf("lists: %ld answered of %ld asked in %ld s by %ld askers; %ld askers cut\n", answered.load(),
+                asked.load(), a["seconds"], a["askers"], askersClosed.load());
+    echo.print("another member's echo");
+    desc.print("a third member's description");
+    std::printf("echo connection %s, third's %s; service thread busy %.0f%% of the time; %d connections open at the "
+                "end, %zu cut\n",
+                echoClosed ? "CLOSED" : "open", descClosed ? "CLOSED" : "open", cpu * 100, open, server.cutCount());
+    server.stop();
+    return 0;
+}
+
+int holders(int argc, char** argv) {
+    auto a = parseArgs(argc, argv,
+                       {{"holders", 1000}, {"stored", 100}, {"size", 100000}, {"photos", 3}, {"lines", 100}, {"held", 0}});
+    chatd::ChatServer server;
+    chatd::ChatServerConfig config;
+    config.recordReceived = false;
+    if (a["held"] > 0) config.maxHeldBytes = std::max<size_t>(size_t(a["held"]) << 20, config.maxQueuedBytes);
+    chatd::Result<int> started = server.start(config);
+    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
+    const int port = started.value();
+    const std::string store = "grpStore", meeting = "grpMeeting";
+    {
+        Client writer;
+        if (!writer.connect(port) || !writer.signUp("Writer") || !writer.attach(store)) return 1;
+        const std::string content(a["size"], 'm');
+        for (long i = 0; i < a["stored"]; ++i) {
+            writer.send(R"({"pub": {"id": "p", "topic": ")" + store + R"(", "content": ")" + content +
+                        R"(", "noecho": true}})");
+            if (writer.ctrlFor("p") != 202) return std::fprintf(stderr, "could not store\n"), 1;
+        }
+    }
+    if (!parallel(a["photos"], 4, [&](long i) {
+            Client c;
+            return c.connect(port) && c.signUp("Photo " + std::to_string(i), std::string(1000 * 1000, 'p')) &&
+                   c.attach(meeting);
+        }))
+        return 1;
+    std::vector<std::unique_ptr<Client>> held(a["holders"]);
+    const std::string ask = R"({"what": "data", "data": {"limit": )" + std::to_string(a["stored"]) + "}}";
+    if (!parallel(a["holders"], 8, [&](long i) {
+            held[i] = std::make_unique<Client>();
+            return held[i]->connect(port) && held[i]->signUp("Holder " + std::to_string(i)) &&
+                   held[i]->attach(store, ask); // the ctrl comes before the answer, which is never read
+        }))
+        return std::fprintf(stderr, "holders could not ask\n"), 1;
+    std::printf("set up: %ld holders each asked for %ld stored messages of %ld bytes; %zu cut so far\n", a["holders"],
+                a["stored"], a["size"], server.cutCount());
+
+    std::atomic<bool> otherDone{false};
+    std::atomic<long> acked{0};
+    std::atomic<bool> otherClosed{false};
+    std::string otherUid;
+    std::mutex uidMutex;
+    std::thread other([&] {
+        Client c;
+        if (!c.connect(port) || !c.signUp("Other") || !c.attach(meeting)) return;
+        {
+            std::lock_guard lock(uidMutex);
+            otherUid = c.uid();
+        }
+        for (long n = 0; n < a["lines"] && !c.closed(); ++n) {
+            const std::string id = std::string("o").append(std::to_string(n));
+            c.send(R"({"pub": {"id": ")" + id + R"(", "topic": ")" + meeting + R"(", "content": "line )" +
+                   std::to_string(n) + R"(", "noecho": true}})");
+            if (c.ctrlFor(id) == 202) ++acked;
+            std::this_thread::sleep_for(100ms);
+        }
+        otherClosed = c.closed();
+        otherDone = true;
+    });
+    long signIns = 0;
+    std::set<long long> storedSeqs;
+    std::string token;
+    const auto giveUp = Clock::now() + std::chrono::seconds(a["lines"] / 10 + 60);
+    while (Clock::now() < giveUp) {
+        Client program;
+        if (!program.connect(port)) break;
+        bool in = token.empty() ? program.signUp("Program") : program.signIn(token);
+        if (!in) break;
+        ++signIns;
+        token = program.token();
+        long long since = storedSeqs.empty() ? 0 : *storedSeqs.rbegin();
+        program.attach(meeting, R"({"what": "desc sub data", "data": {"since": )" + std::to_string(since) + "}}");
+        while (!program.closed() && Clock::now() < giveUp) {
+            Message m = program.next(500ms);
+            std::string from;
+            {
+                std::lock_guard lock(uidMutex);
+                from = otherUid;
+            }
+            if (m.kind == "data" && m.string("from") == from) storedSeqs.insert(m.integer("seq"));
+            if (otherDone && static_cast<long>(storedSeqs.size()) >= acked) break;
+            if (otherDone && m.kind.empty()) break;
+        }
+        if (!program.closed()) break;
+        std::this_thread::sleep_for(1s); // the library tries again some seconds later
+    }
+    other.join();
+    std::printf("program: signed in %ld times, stored %zu of the other member's %ld lines; the other had %ld of %ld "
+                "accepted%s\n",
+                signIns, storedSeqs.size(), a["lines"], acked.load(), a["lines"], otherClosed ? " and was cut" : "");
+    std::printf("cuts %zu; counted at most %zu MB of %zu MB; process (service and clients) %ld MB\n", server.cutCount(),
+                server.heldBytesPeak() >> 20, config.maxHeldBytes >> 20, rssMb());
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::string scene = argc > 1 ? argv[1] : "";
+    if (scene == "lists") return lists(argc, argv);
+    if (scene == "holders") return holders(argc, argv);
+    std::fprintf(stderr, "usage: chatd_load lists|holders [--option N ...]\n");
+    return 2;
+}
