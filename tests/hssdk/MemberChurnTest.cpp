@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hs::engine {
@@ -98,7 +99,8 @@ private:
 struct MeetingMember {
     MeetingMember(std::string displayName, std::string externalInfo, std::string roomName,
                   std::shared_ptr<test::FacadeDelegate> facadeDelegate = std::make_shared<test::FacadeDelegate>(),
-                  size_t receiveWindowBytes = HSWebsocketClient::kReceiveWindowBytes)
+                  size_t receiveWindowBytes = HSWebsocketClient::kReceiveWindowBytes,
+                  unsigned idleHangupSeconds = static_cast<unsigned>(qvtest::kPatience.count()))
         : name(std::move(displayName)), external(std::move(externalInfo)), room(std::move(roomName)),
           delegate(std::move(facadeDelegate)) {
         HSWebsocketClient::Timing timing;
@@ -107,7 +109,7 @@ struct MeetingMember {
         timing.queueCheckMs = 100;
         // The service answers slowly while it sends long lists to many members under the
         // sanitizers; its pong waits behind them.
-        timing.idleHangupSeconds = static_cast<unsigned>(qvtest::kPatience.count());
+        timing.idleHangupSeconds = idleHangupSeconds;
         HSEngineObjAccess::manager(*facade).websocketClient().setTiming(timing);
         EXPECT_EQ(facade->initialize(dir.path(), "hsconfig"), 0);
         facade->setDelegate(delegate);
@@ -299,6 +301,73 @@ private:
     bool m_released = false;
 };
 
+// Lena's library with a receive window of 1 MiB in a room whose member lists (five members with
+// photos of 400 KB) are longer than it; her event thread is then held in the delivery of a
+// message while lists are asked for and another member speaks, until reading pauses.
+class HeldListener {
+public:
+    static constexpr size_t kWindow = 1024 * 1024;
+    // The longest text the service sends: a longer list comes in parts of at most this.
+    static constexpr size_t kTextBytes = chatd::kMaxMessageBytes;
+
+    explicit HeldListener(unsigned idleHangupSeconds)
+        : listener("Lena", "1001", room, delegate, kWindow, idleHangupSeconds) {
+        tls.tls = true;
+        tls.caFile = service.certificates.caFile();
+    }
+    ~HeldListener() { delegate->release(); }
+
+    void joinAndHoldWhileListsArrive() {
+        constexpr int kLargeArrivals = 5;
+        constexpr size_t kPhotoBytes = 400 * 1000;
+        constexpr int kListsAsked = 6;
+        static_assert(kLargeArrivals * kPhotoBytes > kWindow, "each list is longer than the window");
+        ASSERT_NE(service.port, 0) << service.error;
+        ASSERT_EQ(listener.facade->enableSecure(true), 0);
+        ASSERT_EQ(listener.facade->setRootCA(service.certificates.caFile()), 0);
+        listener.join(service.port);
+        speaker = std::make_unique<ArrivingMember>(service.port, "Sam", room, "0", tls);
+        ASSERT_TRUE(speaker->joined());
+        const std::string photo(kPhotoBytes, '7');
+        for (int arrival = 1; arrival <= kLargeArrivals; ++arrival) {
+            arrived.push_back(std::make_unique<ArrivingMember>(service.port, "Visitor " + std::to_string(arrival),
+                                                               room, photo, tls));
+            ASSERT_TRUE(arrived.back()->joined()) << arrival;
+        }
+        ASSERT_TRUE(test::eventually(
+            [&] { return listener.facade->getConversationMemberCount(room) == kLargeArrivals + 2; }));
+        const uint64_t pausesBefore = client().receiveCounters().pauses;
+
+        ASSERT_TRUE(speaker->say(room, "hold"));
+        ASSERT_TRUE(delegate->waitHolding());
+        for (int list = 1; list <= kListsAsked; ++list) {
+            ASSERT_EQ(listener.facade->refreshConversationMemberList(), 0);
+            said.push_back("said while the library is busy " + std::to_string(list));
+            ASSERT_TRUE(speaker->say(room, said.back())) << said.back();
+        }
+        // Far more than the window is asked for, and the thread that would work through it is held.
+        ASSERT_TRUE(test::eventually([&] { return client().receiveCounters().pauses > pausesBefore; }))
+            << client().receiveCounters().waitingBytes << " bytes waiting, never paused";
+    }
+    HSWebsocketClient& client() { return HSEngineObjAccess::manager(*listener.facade).websocketClient(); }
+    int cuts() {
+        const test::FacadeDelegate::Seen seen = delegate->seen();
+        return static_cast<int>(std::count(seen.registers.begin(), seen.registers.end(), false));
+    }
+
+    test::SharedService& service = test::sharedService(true);
+    const std::string room = "grpWindow" + std::to_string(++s_rooms) + "x" + std::to_string(::getpid());
+    chatd::test::WsClientOptions tls;
+    std::shared_ptr<HoldingDelegate> delegate = std::make_shared<HoldingDelegate>();
+    MeetingMember listener;
+    std::unique_ptr<ArrivingMember> speaker;
+    std::vector<std::unique_ptr<ArrivingMember>> arrived; // they stay
+    std::vector<std::string> said;
+
+private:
+    static inline int s_rooms = 0;
+};
+
 // 100 members with photos of 1 MB joining 0.2 s apart took the program to 919 MB: every list the
 // service sent was read at once and queued whole ahead of the library's busy event thread. Texts
 // not yet worked through are now held to a window; past it the library stops reading and the
@@ -306,67 +375,45 @@ private:
 // thread is held: reading pauses, what waits never passes the window by more than one text, and
 // once the thread goes on every list is worked through and every message stored.
 TEST(MemberChurn, ListsArrivingWhileTheLibraryIsBusyWaitAtTheServiceAndEveryMessageIsStored) {
-    constexpr size_t kWindow = 1024 * 1024;
-    constexpr int kLargeArrivals = 5;
-    constexpr size_t kPhotoBytes = 400 * 1000;
-    constexpr int kListsAsked = 6;
-    // The longest text the service sends: a longer list comes in parts of at most this.
-    constexpr size_t kTextBytes = chatd::kMaxMessageBytes;
-    static_assert(kLargeArrivals * kPhotoBytes > kWindow, "each list is longer than the window");
-    test::SharedService& service = test::sharedService(true);
-    ASSERT_NE(service.port, 0) << service.error;
-    const std::string room = "grpWindow" + std::to_string(::getpid());
-    chatd::test::WsClientOptions tls;
-    tls.tls = true;
-    tls.caFile = service.certificates.caFile();
-
-    auto delegate = std::make_shared<HoldingDelegate>();
-    MeetingMember listener("Lena", "1001", room, delegate, kWindow);
-    ASSERT_EQ(listener.facade->enableSecure(true), 0);
-    ASSERT_EQ(listener.facade->setRootCA(service.certificates.caFile()), 0);
-    listener.join(service.port);
-    HSWebsocketClient& client = HSEngineObjAccess::manager(*listener.facade).websocketClient();
-    ArrivingMember speaker(service.port, "Sam", room, "0", tls);
-    ASSERT_TRUE(speaker.joined());
-    const std::string photo(kPhotoBytes, '7');
-    std::vector<std::unique_ptr<ArrivingMember>> arrived;
-    for (int arrival = 1; arrival <= kLargeArrivals; ++arrival) {
-        arrived.push_back(
-            std::make_unique<ArrivingMember>(service.port, "Visitor " + std::to_string(arrival), room, photo, tls));
-        ASSERT_TRUE(arrived.back()->joined()) << arrival;
-    }
-    ASSERT_TRUE(test::eventually(
-        [&] { return listener.facade->getConversationMemberCount(room) == kLargeArrivals + 2; }));
-    const uint64_t pausesBefore = client.receiveCounters().pauses;
-
-    ASSERT_TRUE(speaker.say(room, "hold"));
-    ASSERT_TRUE(delegate->waitHolding());
-    std::vector<std::string> said;
-    for (int list = 1; list <= kListsAsked; ++list) {
-        ASSERT_EQ(listener.facade->refreshConversationMemberList(), 0);
-        said.push_back("said while the library is busy " + std::to_string(list));
-        ASSERT_TRUE(speaker.say(room, said.back())) << said.back();
-    }
-    // Far more than the window is asked for, and the thread that would work through it is held.
-    ASSERT_TRUE(test::eventually([&] { return client.receiveCounters().pauses > pausesBefore; }))
-        << client.receiveCounters().waitingBytes << " bytes waiting, never paused";
+    HeldListener meeting(static_cast<unsigned>(qvtest::kPatience.count()));
+    ASSERT_NO_FATAL_FAILURE(meeting.joinAndHoldWhileListsArrive());
+    HSWebsocketClient& client = meeting.client();
     const size_t waitingWhileHeld = client.receiveCounters().waitingBytes;
-    EXPECT_GT(waitingWhileHeld, kWindow);
-    EXPECT_LE(waitingWhileHeld, kWindow + kTextBytes);
+    EXPECT_GT(waitingWhileHeld, HeldListener::kWindow);
+    EXPECT_LE(waitingWhileHeld, HeldListener::kWindow + HeldListener::kTextBytes);
 
-    delegate->release();
-    EXPECT_TRUE(listener.receives(said));
-    EXPECT_EQ(listener.stored(said), said.size());
+    meeting.delegate->release();
+    EXPECT_TRUE(meeting.listener.receives(meeting.said));
+    EXPECT_EQ(meeting.listener.stored(meeting.said), meeting.said.size());
     // Every text is let go once worked through; never more waited than the window and one text.
     EXPECT_TRUE(test::eventually([&] { return client.receiveCounters().waitingBytes == 0; }))
         << client.receiveCounters().waitingBytes << " bytes still counted";
     const HSWebsocketClient::ReceiveCounters counters = client.receiveCounters();
-    EXPECT_LE(counters.peakWaitingBytes, kWindow + kTextBytes);
+    EXPECT_LE(counters.peakWaitingBytes, HeldListener::kWindow + HeldListener::kTextBytes);
     std::cout << "[ figure   ] " << counters.pauses << " pauses, at most " << counters.peakWaitingBytes
-              << " bytes waiting for a window of " << kWindow << "\n";
-    const test::FacadeDelegate::Seen seen = listener.delegate->seen();
-    EXPECT_EQ(seen.logins, 1) << "the library signed in again";
-    EXPECT_EQ(std::count(seen.registers.begin(), seen.registers.end(), false), 0) << "the library was cut";
+              << " bytes waiting for a window of " << HeldListener::kWindow << "\n";
+    EXPECT_EQ(meeting.delegate->seen().logins, 1) << "the library signed in again";
+    EXPECT_EQ(meeting.cuts(), 0) << "the library was cut";
+}
+
+// The idle hang-up waits for the service's answer to a ping, which a paused reader leaves unread
+// behind the texts it chose not to read: over a long list the library hung up on a service that
+// was there all along, and lost what the service held for it. Paused for several times its idle
+// hang-up, it stays connected and every message is stored.
+TEST(MemberChurn, AReaderPausedLongerThanTheIdleHangUpStaysConnected) {
+    constexpr unsigned kIdleHangupSeconds = 4;
+    HeldListener meeting(kIdleHangupSeconds);
+    ASSERT_NO_FATAL_FAILURE(meeting.joinAndHoldWhileListsArrive());
+    // A span of time is what this is about: the hang-up is due after kIdleHangupSeconds of silence.
+    std::this_thread::sleep_for(std::chrono::seconds(3 * kIdleHangupSeconds));
+    // Asked of the transport: the held event thread could not tell the delegate yet.
+    EXPECT_EQ(meeting.client().state(), HS_WS_STATE_ESTABLISHED) << "the paused library hung up";
+
+    meeting.delegate->release();
+    EXPECT_TRUE(meeting.listener.receives(meeting.said));
+    EXPECT_EQ(meeting.listener.stored(meeting.said), meeting.said.size());
+    EXPECT_EQ(meeting.delegate->seen().logins, 1) << "the library signed in again";
+    EXPECT_EQ(meeting.cuts(), 0) << "the library was cut";
 }
 
 } // namespace
