@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
         return true;
     };
     const auto started = Clock::now();
-    bool alive = true;
-    for (int i = 0; i < accounts && alive; ++i) {
+    bool alive = true, chatting = true;
+    long peakKb = 0; // the largest peak seen while the service ran
+    for (int i = 0; i < accounts && alive && chatting; ++i) {
         {
             WsTestClient party;
             std::string reply;
@@ -116,20 +117,24 @@ int main(int argc, char** argv) {
                 ++refused;
         } // closed: the account is left
         if ((i + 1) % 250 == 0 || i + 1 == accounts) {
-            alive = statusKb(pid, "VmRSS") >= 0 && echo(i + 1);
-            std::printf("%5d accounts: made %d, refused %d, failed %d; chatd %ld MB (peak %ld MB); worst echo %.1f ms; "
-                        "%.0f s\n",
-                        i + 1, made, refused, failed, statusKb(pid, "VmRSS") / 1024, statusKb(pid, "VmHWM") / 1024,
-                        worstEchoMs, std::chrono::duration<double>(Clock::now() - started).count());
+            chatting = echo(i + 1);
+            peakKb = std::max(peakKb, statusKb(pid, "VmHWM"));
+            alive = statusKb(pid, "VmRSS") >= 0;
+            std::printf("%5d accounts: made %d, refused %d, failed %d; chatd %ld MB (peak %ld MB; address space "
+                        "%ld MB); worst echo %.1f ms; %.0f s\n",
+                        i + 1, made, refused, failed, statusKb(pid, "VmRSS") / 1024, peakKb / 1024,
+                        statusKb(pid, "VmSize") / 1024, worstEchoMs,
+                        std::chrono::duration<double>(Clock::now() - started).count());
             std::fflush(stdout);
         }
     }
-    const long peakKb = statusKb(pid, "VmHWM");
-    alive = alive && peakKb >= 0;
-    std::printf("chatd %s; memory %ld MB at the start, peak %ld MB (goal under 1536 MB: %s); member's worst echo "
-                "%.1f ms over %d echoes (goal under 1000 ms: %s)\n",
-                alive ? "alive" : "DEAD", startKb / 1024, peakKb / 1024,
-                alive && peakKb < 1536 * 1024 ? "met" : "NOT met", worstEchoMs, echoes,
-                alive && worstEchoMs < 1000 ? "met" : "NOT met");
-    return alive && peakKb < 1536 * 1024 && worstEchoMs < 1000 ? 0 : 1;
+    peakKb = std::max(peakKb, statusKb(pid, "VmHWM"));
+    alive = statusKb(pid, "VmRSS") >= 0;
+    const bool memoryMet = alive && peakKb < 1536 * 1024;
+    const bool echoMet = alive && chatting && worstEchoMs < 1000;
+    std::printf("chatd %s; memory %ld MB at the start, peak %ld MB (goal alive and under 1536 MB: %s); member's "
+                "worst echo %.1f ms over %d echoes%s (goal under 1000 ms: %s)\n",
+                alive ? "alive" : "DEAD", startKb / 1024, peakKb / 1024, memoryMet ? "met" : "NOT met", worstEchoMs,
+                echoes, chatting ? "" : ", then none", echoMet ? "met" : "NOT met");
+    return memoryMet && echoMet ? 0 : 1;
 }
