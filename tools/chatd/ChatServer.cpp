@@ -269,14 +269,19 @@ bool ChatServer::serveTurns() {
     return more;
 }
 
-bool ChatServer::mayServe(const Connection& connection) const {
+bool ChatServer::mayServe(Connection& connection) const {
     // A connection's requests wait while its last answer is still being built: the writer builds
     // the rest as the reader takes it, and serves them when it is complete. Receipts answer
     // nothing, and the messaging client sends one for each message of the answer as it takes it:
     // they are served meanwhile, so that its reading, and its pings, are not held up behind them.
     if (!connection.queue.hasAnswer()) return true;
-    const Incoming& next = connection.waiting.front();
-    return !next.binary && !next.tooLarge && ChatProtocol::kindOf(next.text) == "note";
+    // Parsed once, however many passes the request waits.
+    Incoming& next = connection.waiting.front();
+    if (next.receipt == Incoming::Receipt::unknown)
+        next.receipt = !next.binary && !next.tooLarge && ChatProtocol::kindOf(next.text) == "note"
+                           ? Incoming::Receipt::yes
+                           : Incoming::Receipt::no;
+    return next.receipt == Incoming::Receipt::yes;
 }
 
 void ChatServer::serveTurn(SessionId id, Connection& connection) {

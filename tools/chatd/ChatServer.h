@@ -121,6 +121,8 @@ private:
         std::string text; // empty when too large
         bool binary = false;
         bool tooLarge = false; // passed kMaxMessageBytes: refused, not kept
+        enum class Receipt { unknown, yes, no };
+        Receipt receipt = Receipt::unknown; // a "note": found once, when first asked
     };
     struct Connection {
         lws* wsi = nullptr;
@@ -159,7 +161,7 @@ private:
     bool serveTurns();
     void serveTurn(SessionId id, Connection& connection);
     // Whether the connection's next waiting request may be handled now.
-    bool mayServe(const Connection& connection) const;
+    bool mayServe(Connection& connection) const;
     void handleMessage(SessionId id, Connection& connection, Incoming message);
     std::optional<FaultAction> takeFault(const std::string& text);
     void deliver(SessionId session, std::string text, Delivery delivery) override;
