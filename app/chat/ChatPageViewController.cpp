@@ -306,12 +306,14 @@ void ChatPageViewController::getAllMsgInBackground() {
         // hidden too, it reads in any case.
         m_againShownSince = !m_readAgain || (m_againShownSince && shownSince) ? shownSince : std::nullopt;
         m_readAgain = true;
+        if (!m_againMark) m_againMark = std::make_shared<pf::MainBoundWork>();
         return;
     }
-    startBackgroundRead(shownSince);
+    startBackgroundRead(shownSince, nullptr);
 }
 
-void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> shownSince) {
+void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> shownSince,
+                                                 std::shared_ptr<pf::MainBoundWork> marked) {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return;
     m_reading = true;
@@ -323,7 +325,7 @@ void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> sh
     ChatSessionMessages& session = *m_collaborators.session;
     if (session.historyFailed(group)) kept = session.messages(group);
     // Marked, so the display settles with these rows (the console shows them after a Return).
-    auto marked = std::make_shared<pf::MainBoundWork>();
+    if (!marked) marked = std::make_shared<pf::MainBoundWork>();
     pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, group, marked, who = identity(),
                         previous = m_rows, generation, kept = std::move(kept), shownSince, hides = m_hides,
                         start = m_backgroundReadStart]() mutable {
@@ -356,7 +358,9 @@ void ChatPageViewController::applyBackgroundRead(std::shared_ptr<const chatRows:
         m_rows = std::move(rows);
         reloadAndScroll();
     }
-    if (std::exchange(m_readAgain, false)) startBackgroundRead(std::exchange(m_againShownSince, std::nullopt));
+    if (std::exchange(m_readAgain, false))
+        startBackgroundRead(std::exchange(m_againShownSince, std::nullopt), std::move(m_againMark));
+    m_againMark.reset();
 }
 
 const std::vector<std::shared_ptr<MessageModel>>& ChatPageViewController::messages() {
@@ -462,13 +466,13 @@ void ChatPageViewController::onGroupMemberNameUpdated(std::shared_ptr<HSGroupMem
     // one rename per member, thousands at once: a read each, here, held the main thread for
     // seconds, and for nobody while the window was hidden.
     m_namesStale = true;
-    if (m_shown) scheduleNamesRead();
+    if (m_shown) scheduleNamesRead(kNamesReadDelayMs);
 }
 
-void ChatPageViewController::scheduleNamesRead() {
+void ChatPageViewController::scheduleNamesRead(std::int64_t delayMs) {
     if (m_namesReadScheduled) return;
     m_namesReadScheduled = true;
-    pf::dispatchMain([weak = pf::weakSelf(this)] {
+    pf::dispatchMainAfter(delayMs, [weak = pf::weakSelf(this)] {
         auto self = weak.lock();
         if (!self) return;
         self->m_namesReadScheduled = false;
@@ -481,7 +485,7 @@ void ChatPageViewController::scheduleNamesRead() {
 void ChatPageViewController::viewWillAppear() {
     ViewController::viewWillAppear();
     m_shown = true;
-    if (m_namesStale) scheduleNamesRead();
+    if (m_namesStale) scheduleNamesRead(0); // what came while hidden, at once
 }
 
 void ChatPageViewController::viewDidDisappear() {
@@ -562,6 +566,7 @@ void ChatPageViewController::windowWillClose() {
     m_rows = std::make_shared<const chatRows::RowSet>();
     ++m_readGeneration; // a read under way no longer fills the closed window
     m_readAgain = false;
+    m_againMark.reset();
     if (auto table = mainTab()) table->reloadData();
     setIsVisible(false);
 }

@@ -8,7 +8,8 @@
 // hub as a listener (registered once, when its view loads) and reads and sends through the
 // facade. A received message, a send and its acknowledgement have the history read on a worker,
 // one read at a time, and only rows of new or changed messages are built; renames are read so
-// too, once for those that come together, and only while the window shows. Main thread only.
+// too, once for those that come within kNamesReadDelayMs, and only while the window shows. Main
+// thread only.
 #pragma once
 
 #include <atomic>
@@ -36,6 +37,9 @@
 
 class EmojiPopover;
 class PeoplePopover;
+namespace pf {
+class MainBoundWork;
+}
 
 class ChatPageViewController : public pf::ui::ViewController,
                                public HSDelegate,
@@ -44,6 +48,10 @@ class ChatPageViewController : public pf::ui::ViewController,
                                public pf::ui::TableViewDelegate {
 public:
     static constexpr const char* kNibName = "ChatPageViewController";
+    // A rename has the history read this long after it (main run loop clock), so the renames
+    // that come meanwhile share the read: a member renaming itself without pause would otherwise
+    // keep a read of the whole history under way.
+    static constexpr std::int64_t kNamesReadDelayMs = 500;
     // Reads the whole stored history of the meeting `group`, oldest first, into `out`: 0, or the
     // facade's error. Called on the main thread or on a worker.
     using HistoryReader =
@@ -156,12 +164,13 @@ protected:
 private:
     void readUserIds();
     chatRows::Identity identity();
-    // The worker's read; `shownSince`: the hiding count when it was asked for while visible.
-    void startBackgroundRead(std::optional<std::uint64_t> shownSince);
+    // The worker's read; `shownSince`: the hiding count when it was asked for while visible;
+    // `marked`: its mark for the display's settling, made when it was asked for (null: now).
+    void startBackgroundRead(std::optional<std::uint64_t> shownSince, std::shared_ptr<pf::MainBoundWork> marked);
     void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
-    // A background read for renamed members, on the main loop's next turn, so the renames already
-    // delivered share it; none while hidden.
-    void scheduleNamesRead();
+    // A background read for renamed members after `delayMs`, so the renames delivered meanwhile
+    // share it; none while hidden.
+    void scheduleNamesRead(std::int64_t delayMs);
     void reloadAndScroll();
     void bindControls();
     // Tells the person, each once, that an earlier history was found damaged and kept aside
@@ -199,11 +208,14 @@ private:
     // For that one: the hiding count when it was last asked for while visible; none once it was
     // asked for while hidden.
     std::optional<std::uint64_t> m_againShownSince;
+    // And its mark, made when it was first asked for: a display settling after the ask (a
+    // Return's) waits for it.
+    std::shared_ptr<pf::MainBoundWork> m_againMark;
     // How often the window hid (visible, then not); workers read it before they read.
     const std::shared_ptr<std::atomic<std::uint64_t>> m_hides = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool m_shown = false;              // between viewWillAppear and viewDidDisappear
     bool m_namesStale = false;         // a member was renamed since the last read began
-    bool m_namesReadScheduled = false; // scheduleNamesRead's turn has not come yet
+    bool m_namesReadScheduled = false; // scheduleNamesRead's time has not come yet
     std::weak_ptr<pf::ui::View> m_customView;
     std::weak_ptr<pf::ui::TextField> m_chooseName;
     std::weak_ptr<pf::ui::View> m_chatView;

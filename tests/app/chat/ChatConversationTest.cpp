@@ -577,11 +577,13 @@ TEST_F(ChatConversation, ABurstOfRenamesIsReadOnceOnAWorkerAndTheRowsCarryTheNew
     });
     library.join(); // it only posts
     StallProbe stalls;
-    const bool named = pf::RunLoop::main().runUntil(
-        [&] {
-            return heard->count == kRenames && !m_page->readsPending() && allRowsNamed("Robert", kMessages);
-        },
-        qvtest::kPatienceMs);
+    // Every rename heard (the window hears each before this listener), then the delay they share.
+    const bool heardAll =
+        pf::RunLoop::main().runUntil([&] { return heard->count == kRenames; }, qvtest::kPatienceMs);
+    pf::RunLoop::main().advance(ChatPageViewController::kNamesReadDelayMs);
+    const bool named = heardAll && pf::RunLoop::main().runUntil(
+                                       [&] { return !m_page->readsPending() && allRowsNamed("Robert", kMessages); },
+                                       qvtest::kPatienceMs);
     settle();
     const double longest = stalls.longestMs();
     std::printf("[ figure   ] longest main-thread stall through %d renames over %d messages: %.1f ms, "
@@ -597,6 +599,47 @@ TEST_F(ChatConversation, ABurstOfRenamesIsReadOnceOnAWorkerAndTheRowsCarryTheNew
     auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(kMessages - 1));
     ASSERT_NE(last, nullptr) << "the table scrolled to the last row";
     EXPECT_EQ(last->name()->stringValue(), "Robert");
+}
+
+// Renames that come within the delay of the first share one read, which comes once the delay
+// has passed on the main loop's clock; a later rename has a read of its own, after its delay.
+TEST_F(ChatConversation, RenamesWithinTheDelayShareOneReadAfterIt) {
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "before the renames").empty());
+    ASSERT_GE(waitForRow("before the renames"), 0);
+    settle();
+    HistoryReads reads;
+    reads.countOn(*m_page, m_chat->wrapper->hs_engine());
+    auto rename = [&](int i) { // as the hub delivers the library's report
+        auto member = std::make_shared<HSGroupMemberInfo>();
+        member->hsuserId = "usrMember1";
+        member->name = "Member " + std::to_string(i);
+        m_page->onGroupMemberNameUpdated(member);
+        settle();
+    };
+    constexpr std::int64_t kDelay = ChatPageViewController::kNamesReadDelayMs;
+    constexpr std::int64_t kStep = kDelay / 5;
+    rename(0);
+    for (int i = 1; i < 5; ++i) {
+        pf::RunLoop::main().advance(kStep);
+        rename(i);
+    }
+    pf::RunLoop::main().advance(kDelay - 4 * kStep - 1);
+    settle();
+    EXPECT_EQ(reads.all(), 0) << "history reads before the delay passed";
+    EXPECT_TRUE(m_page->readsPending());
+    pf::RunLoop::main().advance(1);
+    settle();
+    EXPECT_EQ(reads.all(), 1) << "five renames within the delay";
+    EXPECT_FALSE(m_page->readsPending());
+
+    rename(5);
+    pf::RunLoop::main().advance(kDelay - 1);
+    settle();
+    EXPECT_EQ(reads.all(), 1);
+    pf::RunLoop::main().advance(1);
+    settle();
+    EXPECT_EQ(reads.all(), 2);
+    EXPECT_EQ(reads.onMain(), 0);
 }
 
 // Nobody sees a hidden window's rows: a rename then reads nothing, and the window reads once when
