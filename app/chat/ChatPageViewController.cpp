@@ -293,11 +293,27 @@ void ChatPageViewController::getAllMsg() {
     m_namesStale = false;
 }
 
+void ChatPageViewController::setIsVisible(bool visible) {
+    if (m_isVisible && !visible) m_hides->fetch_add(1);
+    m_isVisible = visible;
+}
+
 void ChatPageViewController::getAllMsgInBackground() {
+    const std::optional<std::uint64_t> shownSince =
+        m_isVisible ? std::optional<std::uint64_t>(m_hides->load()) : std::nullopt;
     if (m_reading) {
-        m_readAgain = true; // one more read once this one is in, so the last message is shown
+        // One more read once this one is in, so the last message is shown. Asked for while
+        // hidden too, it reads in any case.
+        m_againShownSince = !m_readAgain || (m_againShownSince && shownSince) ? shownSince : std::nullopt;
+        m_readAgain = true;
+        if (!m_againMark) m_againMark = std::make_shared<pf::MainBoundWork>();
         return;
     }
+    startBackgroundRead(shownSince, nullptr);
+}
+
+void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> shownSince,
+                                                 std::shared_ptr<pf::MainBoundWork> marked) {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return;
     m_reading = true;
@@ -309,16 +325,20 @@ void ChatPageViewController::getAllMsgInBackground() {
     ChatSessionMessages& session = *m_collaborators.session;
     if (session.historyFailed(group)) kept = session.messages(group);
     // Marked, so the display settles with these rows (the console shows them after a Return).
-    auto marked = std::make_shared<pf::MainBoundWork>();
+    if (!marked) marked = std::make_shared<pf::MainBoundWork>();
     pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, group, marked, who = identity(),
-                        previous = m_rows, generation, kept = std::move(kept)]() mutable {
+                        previous = m_rows, generation, kept = std::move(kept), shownSince, hides = m_hides,
+                        start = m_backgroundReadStart]() mutable {
         // Worker: the facade's read (which also marks the conversation read) and the new rows;
         // nothing of the window is touched here.
+        if (start) start();
         std::vector<std::shared_ptr<MessageBody>> bodies;
         std::shared_ptr<const chatRows::RowSet> rows;
-        if (kept)
+        // Hidden since it was asked for: nobody would see these rows, and nothing is marked read.
+        const bool wanted = !shownSince || hides->load() == *shownSince;
+        if (wanted && kept)
             rows = chatRows::buildRows(*kept, who, previous.get());
-        else if (reader(group, bodies) == 0)
+        else if (wanted && reader(group, bodies) == 0)
             rows = chatRows::buildRows(bodies, who, previous.get());
         // The reader (with the facade it holds) and the earlier rows go back with the result, so
         // their last holder lets them go on the main thread.
@@ -338,7 +358,9 @@ void ChatPageViewController::applyBackgroundRead(std::shared_ptr<const chatRows:
         m_rows = std::move(rows);
         reloadAndScroll();
     }
-    if (std::exchange(m_readAgain, false)) getAllMsgInBackground();
+    if (std::exchange(m_readAgain, false))
+        startBackgroundRead(std::exchange(m_againShownSince, std::nullopt), std::move(m_againMark));
+    m_againMark.reset();
 }
 
 const std::vector<std::shared_ptr<MessageModel>>& ChatPageViewController::messages() {
@@ -444,13 +466,13 @@ void ChatPageViewController::onGroupMemberNameUpdated(std::shared_ptr<HSGroupMem
     // one rename per member, thousands at once: a read each, here, held the main thread for
     // seconds, and for nobody while the window was hidden.
     m_namesStale = true;
-    if (m_shown) scheduleNamesRead();
+    if (m_shown) scheduleNamesRead(kNamesReadDelayMs);
 }
 
-void ChatPageViewController::scheduleNamesRead() {
+void ChatPageViewController::scheduleNamesRead(std::int64_t delayMs) {
     if (m_namesReadScheduled) return;
     m_namesReadScheduled = true;
-    pf::dispatchMain([weak = pf::weakSelf(this)] {
+    pf::dispatchMainAfter(delayMs, [weak = pf::weakSelf(this)] {
         auto self = weak.lock();
         if (!self) return;
         self->m_namesReadScheduled = false;
@@ -463,7 +485,7 @@ void ChatPageViewController::scheduleNamesRead() {
 void ChatPageViewController::viewWillAppear() {
     ViewController::viewWillAppear();
     m_shown = true;
-    if (m_namesStale) scheduleNamesRead();
+    if (m_namesStale) scheduleNamesRead(0); // what came while hidden, at once
 }
 
 void ChatPageViewController::viewDidDisappear() {
@@ -544,6 +566,7 @@ void ChatPageViewController::windowWillClose() {
     m_rows = std::make_shared<const chatRows::RowSet>();
     ++m_readGeneration; // a read under way no longer fills the closed window
     m_readAgain = false;
+    m_againMark.reset();
     if (auto table = mainTab()) table->reloadData();
-    m_isVisible = false;
+    setIsVisible(false);
 }

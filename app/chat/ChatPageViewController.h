@@ -8,9 +8,11 @@
 // hub as a listener (registered once, when its view loads) and reads and sends through the
 // facade. A received message, a send and its acknowledgement have the history read on a worker,
 // one read at a time, and only rows of new or changed messages are built; renames are read so
-// too, once for those that come together, and only while the window shows. Main thread only.
+// too, once for those that come within kNamesReadDelayMs, and only while the window shows. Main
+// thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +37,9 @@
 
 class EmojiPopover;
 class PeoplePopover;
+namespace pf {
+class MainBoundWork;
+}
 
 class ChatPageViewController : public pf::ui::ViewController,
                                public HSDelegate,
@@ -43,6 +48,10 @@ class ChatPageViewController : public pf::ui::ViewController,
                                public pf::ui::TableViewDelegate {
 public:
     static constexpr const char* kNibName = "ChatPageViewController";
+    // A rename has the history read this long after it (main run loop clock), so the renames
+    // that come meanwhile share the read: a member renaming itself without pause would otherwise
+    // keep a read of the whole history under way.
+    static constexpr std::int64_t kNamesReadDelayMs = 500;
     // Reads the whole stored history of the meeting `group`, oldest first, into `out`: 0, or the
     // facade's error. Called on the main thread or on a worker.
     using HistoryReader =
@@ -56,7 +65,8 @@ public:
     void refresh();
     void callend();
     bool isVisible() const { return m_isVisible; }
-    void setIsVisible(bool visible) { m_isVisible = visible; }
+    // Hiding (false after true) drops the reads asked for while visible that have not begun.
+    void setIsVisible(bool visible);
     const std::function<void()>& msgHiddenBlock() const { return m_msgHiddenBlock; }
     void setMsgHiddenBlock(std::function<void()> block) { m_msgHiddenBlock = std::move(block); }
     const std::string& groupStr() const { return m_groupStr; }
@@ -95,7 +105,9 @@ public:
     // The same read on a worker, its rows applied here afterwards (with a table reload and a
     // scroll to the last row); a read asked for while one runs is done once after it. A reload
     // done here, or the window's closing, meanwhile makes the worker's rows stale: they are
-    // dropped.
+    // dropped. The read marks the conversation read: one asked for while the window was visible
+    // reads nothing if the window hid before it began, so what came after the hiding stays
+    // unread; one asked for while hidden (an acknowledgement's) reads in any case.
     void getAllMsgInBackground();
     // The rows; built by a history reload on first need. The list holds until the rows change
     // (a reload applied, the window closed): read it again after the run loop turned.
@@ -111,6 +123,9 @@ public:
     void applyChatOption(KPChatOptionsType option);
     // Tests: the history is read through `reader` instead of the facade.
     void setHistoryReader(HistoryReader reader) { m_readHistory = std::move(reader); }
+    // Tests: `hook` runs on the worker as each background read begins, before it reads (or
+    // finds the window hidden meanwhile).
+    void setBackgroundReadStart(std::function<void()> hook) { m_backgroundReadStart = std::move(hook); }
 
     void viewDidLoad() override;
     // Reads the renames that came while hidden.
@@ -149,10 +164,13 @@ protected:
 private:
     void readUserIds();
     chatRows::Identity identity();
+    // The worker's read; `shownSince`: the hiding count when it was asked for while visible;
+    // `marked`: its mark for the display's settling, made when it was asked for (null: now).
+    void startBackgroundRead(std::optional<std::uint64_t> shownSince, std::shared_ptr<pf::MainBoundWork> marked);
     void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
-    // A background read for renamed members, on the main loop's next turn, so the renames already
-    // delivered share it; none while hidden.
-    void scheduleNamesRead();
+    // A background read for renamed members after `delayMs`, so the renames delivered meanwhile
+    // share it; none while hidden.
+    void scheduleNamesRead(std::int64_t delayMs);
     void reloadAndScroll();
     void bindControls();
     // Tells the person, each once, that an earlier history was found damaged and kept aside
@@ -161,6 +179,7 @@ private:
 
     const ChatCollaborators m_collaborators;
     HistoryReader m_readHistory; // through the facade, unless a test replaced it
+    std::function<void()> m_backgroundReadStart;
     std::shared_ptr<EmojiPopover> m_emojiVc;
     std::shared_ptr<PeoplePopover> m_peopleVc;
     std::shared_ptr<ChatManagerPopover> m_chatManagerVC;
@@ -186,9 +205,17 @@ private:
     std::uint64_t m_readGeneration = 0;
     bool m_reading = false;            // a background read runs
     bool m_readAgain = false;          // another was asked for meanwhile
+    // For that one: the hiding count when it was last asked for while visible; none once it was
+    // asked for while hidden.
+    std::optional<std::uint64_t> m_againShownSince;
+    // And its mark, made when it was first asked for: a display settling after the ask (a
+    // Return's) waits for it.
+    std::shared_ptr<pf::MainBoundWork> m_againMark;
+    // How often the window hid (visible, then not); workers read it before they read.
+    const std::shared_ptr<std::atomic<std::uint64_t>> m_hides = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool m_shown = false;              // between viewWillAppear and viewDidDisappear
     bool m_namesStale = false;         // a member was renamed since the last read began
-    bool m_namesReadScheduled = false; // scheduleNamesRead's turn has not come yet
+    bool m_namesReadScheduled = false; // scheduleNamesRead's time has not come yet
     std::weak_ptr<pf::ui::View> m_customView;
     std::weak_ptr<pf::ui::TextField> m_chooseName;
     std::weak_ptr<pf::ui::View> m_chatView;

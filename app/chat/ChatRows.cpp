@@ -96,24 +96,27 @@ std::shared_ptr<const RowSet> buildRows(const std::vector<std::shared_ptr<Messag
     for (const auto& body : bodies) {
         if (!body) continue;
         RowSource source = sourceOf(*body);
-        std::optional<std::size_t> kept;
+        std::optional<std::size_t> same; // the previous row of this message
         if (previous) {
             // Usually the same place: the history only grows at its end.
             const std::size_t here = made->rows.size();
-            if (here < previous->sources.size() && previous->sources[here] == source) {
-                kept = here;
+            if (here < previous->sources.size() && previous->sources[here].uuId == source.uuId) {
+                same = here;
             } else {
                 if (!moved) moved = positions(*previous);
                 auto found = moved->find(source.uuId);
-                if (found != moved->end() && previous->sources[found->second] == source) kept = found->second;
+                if (found != moved->end()) same = found->second;
             }
         }
-        if (kept) {
-            made->rows.push_back(previous->rows[*kept]);
-            made->heights.push_back(previous->heights[*kept]);
+        if (same && previous->sources[*same] == source) {
+            made->rows.push_back(previous->rows[*same]);
+            made->heights.push_back(previous->heights[*same]);
         } else {
             made->rows.push_back(rowFrom(*body, identity));
-            made->heights.push_back(rowHeight(body->content));
+            // The height follows the text alone: a row whose sender was renamed keeps it, so a
+            // rename over a long history is not the measuring of every row again.
+            const bool sameText = same && previous->sources[*same].content == source.content;
+            made->heights.push_back(sameText ? previous->heights[*same] : rowHeight(body->content));
         }
         made->sources.push_back(std::move(source));
     }

@@ -1,19 +1,21 @@
-// MainBoundWork: one count of live tokens, with a condition the waiter sleeps on.
+// MainBoundWork: the numbers of the live tokens, with a condition the waiter sleeps on.
 #include "platform/foundation/MainBoundWork.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
+#include <limits>
 #include <mutex>
+#include <set>
 
 namespace pf {
 
 namespace {
 
 struct Pending {
-    std::mutex mutex; // guards count
-    std::condition_variable none;
-    std::size_t count = 0;
+    std::mutex mutex; // guards the fields below
+    std::condition_variable gone;
+    std::set<std::uint64_t> live; // the numbers of the tokens that live
+    std::uint64_t next = 1;       // the number of the next token
 };
 
 Pending& pending() {
@@ -21,24 +23,39 @@ Pending& pending() {
     return *made;
 }
 
+std::uint64_t takeNumber() {
+    std::lock_guard lock(pending().mutex);
+    const std::uint64_t serial = pending().next++;
+    pending().live.insert(serial);
+    return serial;
+}
+
 } // namespace
 
-MainBoundWork::MainBoundWork() {
-    std::lock_guard lock(pending().mutex);
-    ++pending().count;
-}
+MainBoundWork::MainBoundWork() : m_serial(takeNumber()) {}
 
 MainBoundWork::~MainBoundWork() {
     {
         std::lock_guard lock(pending().mutex);
-        --pending().count;
+        pending().live.erase(m_serial);
     }
-    pending().none.notify_all();
+    pending().gone.notify_all();
+}
+
+std::uint64_t nextMainBoundWork() {
+    std::lock_guard lock(pending().mutex);
+    return pending().next;
 }
 
 bool waitForMainBoundWork(std::int64_t ceilingMs) {
+    return waitForMainBoundWork(ceilingMs, std::numeric_limits<std::uint64_t>::max());
+}
+
+bool waitForMainBoundWork(std::int64_t ceilingMs, std::uint64_t before) {
     std::unique_lock lock(pending().mutex);
-    return pending().none.wait_for(lock, std::chrono::milliseconds(ceilingMs), [] { return pending().count == 0; });
+    return pending().gone.wait_for(lock, std::chrono::milliseconds(ceilingMs), [before] {
+        return pending().live.empty() || *pending().live.begin() >= before;
+    });
 }
 
 } // namespace pf

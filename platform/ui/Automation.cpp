@@ -312,11 +312,15 @@ std::string printable(std::string_view text) {
 }
 
 void settle() {
+    // Reads on workers whose results the display applies next: those under way (or asked for)
+    // when the settling began, and their results. Reads begun meanwhile are not waited for:
+    // work that keeps coming (a read for each of a member's renames) would hold the display, and
+    // the person at the console, for as long as it comes.
+    const std::uint64_t began = nextMainBoundWork();
     RunLoop::main().runUntilIdle();
-    // Reads on workers whose results the display applies next: the result, and what it starts.
     constexpr std::int64_t kCeilingMs = 60'000;
-    for (int round = 0; round < 100 && !waitForMainBoundWork(0); ++round) {
-        (void)waitForMainBoundWork(kCeilingMs);
+    for (int round = 0; round < 100 && !waitForMainBoundWork(0, began); ++round) {
+        (void)waitForMainBoundWork(kCeilingMs, began);
         RunLoop::main().runUntilIdle();
     }
 }

@@ -144,7 +144,7 @@ Result<void> drag(const std::string& name, double fromX, double toX, const Windo
 Result<void> chooseFiles(const std::vector<std::string>& paths);
 
 // Runs the work that is ready on the main run loop, and the results of the worker reads marked
-// as bound for it (MainBoundWork), waiting for those up to a minute.
+// as bound for it (MainBoundWork) when it began, waiting for those up to a minute.
 void settle();
 
 // A control named `name` (as in find(), hidden ones included) that only its window's hidden

@@ -3,8 +3,9 @@
 // meeting group, and Bob, another participant with a facade of his own. The rows come from the
 // stored history (sides and private headers), a flood of Bob's messages shows every row in
 // order and leaves nothing unread, the member picker lists Bob from the facade, Return sends as
-// the permission allows, only a publish error reloads the rows, and renames are read once for a
-// burst, on a worker, and only while the window shows.
+// the permission allows, only a publish error reloads the rows, a read that begins after the
+// window closed marks nothing read, and renames are read once for a burst, on a worker, and only
+// while the window shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,6 +125,47 @@ class RenamesHeard : public HSDelegate {
 public:
     void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo>) override { ++count; }
     int count = 0;
+};
+
+// The acknowledgements of sent messages that reach the chat listeners, counted on the main thread.
+class AcknowledgementsHeard : public HSDelegate {
+public:
+    void onMessageSendSucceed(std::shared_ptr<MessageState>) override { ++count; }
+    int count = 0;
+};
+
+// Holds the window's background reads on the worker, as each begins, until released.
+class ReadHold {
+public:
+    ~ReadHold() { release(); }
+    std::function<void()> hook() {
+        return [state = m_state] {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->held = true;
+            state->changed.wait(lock, [&] { return state->released; });
+        };
+    }
+    // A read is held; asked without waiting (runUntil asks again).
+    bool held() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->held;
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->released = true;
+        }
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;     // mutex
+        bool released = false; // mutex
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>(); // shared with the worker
 };
 
 class ChatConversation : public coretest::CoreTest {
@@ -422,6 +465,8 @@ TEST_F(ChatConversation, ASendAndItsAcknowledgementRefreshTheRowsThroughTheWorke
     ASSERT_GE(waitForRow("from bob"), 0);
     pf::RunLoop::main().runUntilIdle();
     const std::size_t before = m_page->messages().size();
+    auto acknowledged = std::make_shared<AcknowledgementsHeard>();
+    m_chat->wrapper->hub()->addHSDelegate(acknowledged); // after the window: told after it
 
     // What Return does, without turning the run loop (which would apply the worker's rows).
     m_page->inputView()->setString("from ann");
@@ -429,10 +474,14 @@ TEST_F(ChatConversation, ASendAndItsAcknowledgementRefreshTheRowsThroughTheWorke
     EXPECT_EQ(m_page->inputView()->string(), "");
     EXPECT_EQ(m_page->messages().size(), before) << "the rows were read on the main thread";
     ASSERT_GE(waitForRow("from ann"), 0);
-    // The acknowledgement's read brings the sequence number the service gave. Every read asked
-    // for is in before the window hides: a later one would mark the next message read.
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return showsFreshRows() && !m_page->readsPending(); },
-                                             qvtest::kPatienceMs));
+    // The acknowledgement's read brings the sequence number the service gave. The library
+    // stores the delivery before it tells, so the send's own read may show it already: the
+    // window hides only once it has heard the acknowledgement and every read asked for is in.
+    // An acknowledgement heard after the hiding reads the history (and marks it read) as it must,
+    // and would take the next message with it.
+    EXPECT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return acknowledged->count == 1 && showsFreshRows() && !m_page->readsPending(); },
+        qvtest::kPatienceMs));
 
     // Stored while the window is hidden, so no received message reads it; the acknowledgement does.
     m_page->setIsVisible(false);
@@ -447,6 +496,37 @@ TEST_F(ChatConversation, ASendAndItsAcknowledgementRefreshTheRowsThroughTheWorke
     ASSERT_GE(waitForRow("while hidden"), 0);
     pf::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(showsFreshRows());
+}
+
+// The history's read marks the conversation read. A read asked for while the window showed that
+// begins only after the window closed would mark read what came meanwhile, which nobody saw: it
+// reads nothing, and both messages wait unread for the window's next opening.
+TEST_F(ChatConversation, AReadThatBeginsAfterTheWindowClosedMarksNothingRead) {
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "before").empty());
+    ASSERT_GE(waitForRow("before"), 0);
+    settle();
+    HSEngineObj& app = m_chat->wrapper->getHSEngine();
+    ASSERT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
+
+    ReadHold hold;
+    m_page->setBackgroundReadStart(hold.hook());
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "as it closes").empty());
+    // Heard while the window shows: its read is asked for, and held.
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return hold.held(); }, qvtest::kPatienceMs));
+    m_page->view()->window()->close();
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "while closed").empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return app.getConversationUnreadMessageCount(m_group) == 2; },
+                                             qvtest::kPatienceMs));
+    hold.release();
+    settle();
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 2) << "marked read though nobody saw them";
+    EXPECT_TRUE(m_page->messages().empty());
+
+    // The next opening reads them.
+    m_services->showChatWindow(m_group, [] {});
+    m_services->refreshChatWindow();
+    EXPECT_EQ(m_page->messages().size(), 3u);
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
 }
 
 // The window reads, sends and hears through what its chat services gave it: a fake of the seam
@@ -497,11 +577,13 @@ TEST_F(ChatConversation, ABurstOfRenamesIsReadOnceOnAWorkerAndTheRowsCarryTheNew
     });
     library.join(); // it only posts
     StallProbe stalls;
-    const bool named = pf::RunLoop::main().runUntil(
-        [&] {
-            return heard->count == kRenames && !m_page->readsPending() && allRowsNamed("Robert", kMessages);
-        },
-        qvtest::kPatienceMs);
+    // Every rename heard (the window hears each before this listener), then the delay they share.
+    const bool heardAll =
+        pf::RunLoop::main().runUntil([&] { return heard->count == kRenames; }, qvtest::kPatienceMs);
+    pf::RunLoop::main().advance(ChatPageViewController::kNamesReadDelayMs);
+    const bool named = heardAll && pf::RunLoop::main().runUntil(
+                                       [&] { return !m_page->readsPending() && allRowsNamed("Robert", kMessages); },
+                                       qvtest::kPatienceMs);
     settle();
     const double longest = stalls.longestMs();
     std::printf("[ figure   ] longest main-thread stall through %d renames over %d messages: %.1f ms, "
@@ -517,6 +599,47 @@ TEST_F(ChatConversation, ABurstOfRenamesIsReadOnceOnAWorkerAndTheRowsCarryTheNew
     auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(kMessages - 1));
     ASSERT_NE(last, nullptr) << "the table scrolled to the last row";
     EXPECT_EQ(last->name()->stringValue(), "Robert");
+}
+
+// Renames that come within the delay of the first share one read, which comes once the delay
+// has passed on the main loop's clock; a later rename has a read of its own, after its delay.
+TEST_F(ChatConversation, RenamesWithinTheDelayShareOneReadAfterIt) {
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "before the renames").empty());
+    ASSERT_GE(waitForRow("before the renames"), 0);
+    settle();
+    HistoryReads reads;
+    reads.countOn(*m_page, m_chat->wrapper->hs_engine());
+    auto rename = [&](int i) { // as the hub delivers the library's report
+        auto member = std::make_shared<HSGroupMemberInfo>();
+        member->hsuserId = "usrMember1";
+        member->name = "Member " + std::to_string(i);
+        m_page->onGroupMemberNameUpdated(member);
+        settle();
+    };
+    constexpr std::int64_t kDelay = ChatPageViewController::kNamesReadDelayMs;
+    constexpr std::int64_t kStep = kDelay / 5;
+    rename(0);
+    for (int i = 1; i < 5; ++i) {
+        pf::RunLoop::main().advance(kStep);
+        rename(i);
+    }
+    pf::RunLoop::main().advance(kDelay - 4 * kStep - 1);
+    settle();
+    EXPECT_EQ(reads.all(), 0) << "history reads before the delay passed";
+    EXPECT_TRUE(m_page->readsPending());
+    pf::RunLoop::main().advance(1);
+    settle();
+    EXPECT_EQ(reads.all(), 1) << "five renames within the delay";
+    EXPECT_FALSE(m_page->readsPending());
+
+    rename(5);
+    pf::RunLoop::main().advance(kDelay - 1);
+    settle();
+    EXPECT_EQ(reads.all(), 1);
+    pf::RunLoop::main().advance(1);
+    settle();
+    EXPECT_EQ(reads.all(), 2);
+    EXPECT_EQ(reads.onMain(), 0);
 }
 
 // Nobody sees a hidden window's rows: a rename then reads nothing, and the window reads once when

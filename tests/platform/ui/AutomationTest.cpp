@@ -1,8 +1,16 @@
 // The automation layer: a login-like window driven as a person would, window lists and trees,
 // and the errors for missing, hidden and disabled controls.
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Fixture.h"
+#include "platform/foundation/MainBoundWork.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/Button.h"
@@ -50,6 +58,56 @@ struct LoginWindow {
 };
 
 class AutomationTest : public UiTest {};
+
+// A gate a worker waits at until the test opens it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false; // mutex
+    void pass() {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+// Settling waits for the marked work under way when it began, and runs its result; work marked
+// while it settles (here started by that result, as a read may start the next) is left to the
+// next settling, so work that keeps coming cannot hold the display.
+TEST_F(AutomationTest, SettleWaitsForTheMarkedWorkItFoundAndNotForWorkMarkedMeanwhile) {
+    auto first = std::make_shared<Gate>();
+    auto second = std::make_shared<Gate>();
+    std::vector<std::string> applied;
+    std::vector<std::thread> workers;
+    // Marked work: a worker that passes its gate, posts its result and then drops the mark.
+    auto start = [&workers](std::shared_ptr<Gate> gate, std::function<void()> result) {
+        auto marked = std::make_shared<pf::MainBoundWork>();
+        workers.emplace_back([gate, marked, result = std::move(result)]() mutable {
+            gate->pass();
+            pf::dispatchMain(std::move(result));
+            marked.reset();
+        });
+    };
+    start(first, [&] {
+        applied.push_back("first");
+        start(second, [&] { applied.push_back("second"); });
+    });
+    std::thread opener([first] { first->release(); }); // while the display settles, or before
+    automation::settle();
+    EXPECT_EQ(applied, std::vector<std::string>{"first"});
+    second->release();
+    automation::settle(); // under way when this one began
+    EXPECT_EQ(applied, (std::vector<std::string>{"first", "second"}));
+    opener.join();
+    for (auto& worker : workers)
+        worker.join();
+}
 
 TEST_F(AutomationTest, LoginWindowDrivenThroughAutomation) {
     LoginWindow login;
