@@ -179,6 +179,10 @@ std::pair<std::size_t, std::size_t> linesOf(const std::vector<std::string>& tree
     return {0, 0};
 }
 
+// What a person with no window left on screen can do: an application may leave none (a refused
+// join whose error only shows a notice), and nothing else on screen says how to go on.
+constexpr const char* kNoWindowAdvice = "type dock to bring the application's window back, as a click on its Dock icon does";
+
 // A window as the change report keys it.
 std::string windowKey(const Window& window) {
     return "Window \"" + window.automationTitle() + "\" #" + std::to_string(window.windowNumber());
@@ -511,7 +515,10 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     if (command == "quit" || command == "exit") return !quit();
     if (command == "windows") {
         automation::settle(); // the same settled screen a following "show" describes
-        m_out << automation::listWindows();
+        if (automation::windows().empty())
+            m_out << "(no window on screen: " << kNoWindowAdvice << ")\n";
+        else
+            m_out << automation::listWindows();
         return true;
     }
     if (command == "changes") {
@@ -567,7 +574,7 @@ bool Console::show(const std::vector<std::string>& words) {
         return fail("unknown window \"" + words[1] + "\"; windows on screen:\n" + list);
     }
     if (!window && !automation::windows().empty()) window = automation::windows().front();
-    if (!window) return fail("no window is on screen");
+    if (!window) return fail(std::string("no window is on screen; ") + kNoWindowAdvice);
     m_out << collapseRepeats(automation::describe(*window));
     return true;
 }
@@ -627,7 +634,7 @@ bool Console::waitFor(const std::string& what, bool toShow) {
         const std::string seconds = std::to_string(kWaitForCeilingMs / 1000);
         return fail("waited " + seconds + " s for \"" + what + "\" " +
                     (toShow ? "to show; it did not" : "to leave the screen; it is still there") + ". Windows on screen:\n" +
-                    (list.empty() ? std::string("(none)") : list));
+                    (automation::windows().empty() ? "(none; " + std::string(kNoWindowAdvice) + ")" : list));
     }
     if (!changed) sayNothingPrinted(last);
     m_out << "\"" << what << "\" " << (toShow ? "is on screen" : "is not on screen") << "\n";
@@ -848,6 +855,7 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
         }
     }
     if (!any) m_out << "(no change on screen)\n";
+    if (after.empty() && !before.empty()) m_out << "(no window on screen: " << kNoWindowAdvice << ")\n";
     m_barsHidMeanwhile.clear(); // said now, or its window is not on screen in both
 }
 

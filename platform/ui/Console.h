@@ -5,7 +5,8 @@
 // in-call tool bar) that hides or comes back is one line naming it, "(tool bars hidden: ...)" or
 // "(tool bars back: ...)", followed by what changed in it while it was away; a window that opens
 // with such a bar hidden says so after its tree. The console learns of each hide as it happens,
-// so a bar that hid between two looks (and maybe came back) is said all the same.
+// so a bar that hid between two looks (and maybe came back) is said all the same. A screen left
+// with no window says so and names the command that brings the application's window back (dock).
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //                      (windows and show first let the work that is ready run, so they agree)
