@@ -179,6 +179,15 @@ std::pair<std::size_t, std::size_t> linesOf(const std::vector<std::string>& tree
     return {0, 0};
 }
 
+// What a person with no window left on screen can do: an application may leave none (a refused
+// join whose error only shows a notice), and nothing else on screen says how to go on.
+constexpr const char* kNoWindowAdvice = "type dock to bring the application's window back, as a click on its Dock icon does";
+
+// A window as the change report keys it.
+std::string windowKey(const Window& window) {
+    return "Window \"" + window.automationTitle() + "\" #" + std::to_string(window.windowNumber());
+}
+
 std::string joinNames(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names)
@@ -192,6 +201,7 @@ Console::Console(std::istream& in, std::ostream& out, Mode mode) : m_in(in), m_o
     static const ResetHook hook(ResetStage::values, "console interrupts", [] { s_interrupts = 0; });
     // Cleared in the destructor, so the handler never outlives the console.
     Application::shared().modalAlertHandler = [this](Alert& alert) { return askAboutAlert(alert); };
+    m_barHidToken = View::observeAutoHidingBarsHiding([this](View& bar) { barHid(bar); });
 }
 
 Console::~Console() { Application::shared().modalAlertHandler = nullptr; }
@@ -307,7 +317,7 @@ bool Console::runTypedLines(Snapshot& last) {
 void Console::reportScreen() {
     automation::settle();
     auto now = snapshot();
-    if (!(now == m_reported)) printChanges(m_reported, now);
+    if (!(now == m_reported) || barHidBetween(m_reported, now)) printChanges(m_reported, now);
     m_reported = std::move(now);
 }
 
@@ -316,19 +326,20 @@ Console::Snapshot Console::settleAndReport() {
     auto left = snapshot();
     automation::settle();
     auto now = snapshot();
-    if (!(now == left)) printChanges(left, now);
+    if (!(now == left) || barHidBetween(left, now)) printChanges(left, now);
     return now;
 }
 
 void Console::reportChangesSince(Snapshot& last) {
     auto now = snapshot();
-    if (now == last) return;
+    const bool barHid = barHidBetween(last, now);
+    if (now == last && !barHid) return;
     std::vector<std::pair<std::string, std::string>> quieted;
     auto shown = withoutTicking(last, now, quieted);
     const std::vector<std::string> notes = quietNotes(quieted, now);
-    if (shown == last && notes.empty()) return; // only lines already held back changed
+    if (shown == last && notes.empty() && !barHid) return; // only lines already held back changed
     m_out << "\n";
-    if (!(shown == last)) printChanges(last, shown);
+    if (!(shown == last) || barHid) printChanges(last, shown);
     for (const std::string& note : notes)
         m_out << note << "\n";
     m_out << "> " << std::flush;
@@ -504,7 +515,10 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     if (command == "quit" || command == "exit") return !quit();
     if (command == "windows") {
         automation::settle(); // the same settled screen a following "show" describes
-        m_out << automation::listWindows();
+        if (automation::windows().empty())
+            m_out << "(no window on screen: " << kNoWindowAdvice << ")\n";
+        else
+            m_out << automation::listWindows();
         return true;
     }
     if (command == "changes") {
@@ -530,7 +544,7 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     auto after = snapshot();
     // A note alone when nothing changed (an answer kept for a later alert); else what changed
     // (the window a command opened), then the note.
-    if (note.value().empty() || !(before == after)) printChanges(before, after);
+    if (note.value().empty() || !(before == after) || barHidBetween(before, after)) printChanges(before, after);
     if (!note.value().empty()) {
         m_out << note.value() << "\n";
         return true;
@@ -560,7 +574,7 @@ bool Console::show(const std::vector<std::string>& words) {
         return fail("unknown window \"" + words[1] + "\"; windows on screen:\n" + list);
     }
     if (!window && !automation::windows().empty()) window = automation::windows().front();
-    if (!window) return fail("no window is on screen");
+    if (!window) return fail(std::string("no window is on screen; ") + kNoWindowAdvice);
     m_out << collapseRepeats(automation::describe(*window));
     return true;
 }
@@ -620,7 +634,7 @@ bool Console::waitFor(const std::string& what, bool toShow) {
         const std::string seconds = std::to_string(kWaitForCeilingMs / 1000);
         return fail("waited " + seconds + " s for \"" + what + "\" " +
                     (toShow ? "to show; it did not" : "to leave the screen; it is still there") + ". Windows on screen:\n" +
-                    (list.empty() ? std::string("(none)") : list));
+                    (automation::windows().empty() ? "(none; " + std::string(kNoWindowAdvice) + ")" : list));
     }
     if (!changed) sayNothingPrinted(last);
     m_out << "\"" << what << "\" " << (toShow ? "is on screen" : "is not on screen") << "\n";
@@ -692,13 +706,14 @@ bool Console::passTime(Millis ms, const std::function<bool(const Snapshot&)>& do
 }
 
 bool Console::reportStep(Snapshot& last, const Snapshot& now, Millis passed) {
-    if (now == last) return false;
+    const bool barHid = barHidBetween(last, now);
+    if (now == last && !barHid) return false;
     std::vector<std::pair<std::string, std::string>> quieted;
     auto shown = withoutTicking(last, now, quieted);
     const std::vector<std::string> notes = quietNotes(quieted, now);
-    if (shown == last && notes.empty()) return false; // only lines already held back changed
+    if (shown == last && notes.empty() && !barHid) return false; // only lines already held back changed
     m_out << "after " << passed << " ms:\n";
-    if (!(shown == last)) printChanges(last, shown);
+    if (!(shown == last) || barHid) printChanges(last, shown);
     for (const std::string& note : notes)
         m_out << note << "\n";
     m_out.flush(); // a long wait shows what happens as it happens
@@ -799,7 +814,7 @@ Result<std::string> Console::answer(int response) {
 Console::Snapshot Console::snapshot() const {
     Snapshot shot;
     for (auto& w : automation::windows()) {
-        std::string key = "Window \"" + w->automationTitle() + "\" #" + std::to_string(w->windowNumber());
+        std::string key = windowKey(*w);
         m_barsOf[key] = automation::autoHidingBars(*w);
         shot.emplace_back(std::move(key), collapseRepeats(automation::describe(*w)));
     }
@@ -824,7 +839,7 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
             m_out << "opened:\n" << tree;
             noteBarsHiddenAtOpening(key, tree);
             any = true;
-        } else if (old->second != tree) {
+        } else if (old->second != tree || barHidBetween({*old}, {{key, tree}})) {
             auto a = lines(old->second), b = lines(tree);
             std::vector<std::string> bodyA(a.begin() + 1, a.end()), bodyB(b.begin() + 1, b.end());
             std::ostringstream bars;
@@ -840,6 +855,8 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
         }
     }
     if (!any) m_out << "(no change on screen)\n";
+    if (after.empty() && !before.empty()) m_out << "(no window on screen: " << kNoWindowAdvice << ")\n";
+    m_barsHidMeanwhile.clear(); // said now, or its window is not on screen in both
 }
 
 bool Console::printBarChanges(const std::string& window, std::vector<std::string>& before,
@@ -847,7 +864,7 @@ bool Console::printBarChanges(const std::string& window, std::vector<std::string
     const auto bars = m_barsOf.find(window);
     if (bars == m_barsOf.end()) return false;
     std::vector<std::string> hid, back;
-    std::ostringstream changedMeanwhile;
+    std::ostringstream changedMeanwhile, backAndHidAgain;
     for (const auto& [bar, asShown] : bars->second) {
         const auto [fromBefore, toBefore] = linesOf(before, bar);
         const auto [fromAfter, toAfter] = linesOf(after, bar);
@@ -855,24 +872,71 @@ bool Console::printBarChanges(const std::string& window, std::vector<std::string
         const auto kept = std::make_pair(window, bar);
         const auto beginBefore = before.begin() + static_cast<std::ptrdiff_t>(fromBefore);
         const auto beginAfter = after.begin() + static_cast<std::ptrdiff_t>(fromAfter);
-        if (fromBefore != toBefore && fromAfter == toAfter) {
-            const auto end = before.begin() + static_cast<std::ptrdiff_t>(toBefore);
-            m_hiddenBars[kept].assign(beginBefore, end);
-            before.erase(beginBefore, end);
+        const auto endBefore = before.begin() + static_cast<std::ptrdiff_t>(toBefore);
+        const auto endAfter = after.begin() + static_cast<std::ptrdiff_t>(toAfter);
+        const bool shownBefore = fromBefore != toBefore, shownAfter = fromAfter != toAfter;
+        // A hide that came between two looks, learnt as it happened.
+        const auto hidMeanwhile = m_barsHidMeanwhile.find(kept);
+        const bool hidUnseen = hidMeanwhile != m_barsHidMeanwhile.end();
+        if (shownBefore && !shownAfter) {
+            m_hiddenBars[kept].assign(beginBefore, endBefore);
+            before.erase(beginBefore, endBefore);
             hid.push_back(name);
-        } else if (fromBefore == toBefore && fromAfter != toAfter) {
-            const auto shownLast = m_hiddenBars.find(kept);
-            if (shownLast == m_hiddenBars.end()) continue; // never seen: its lines are news
-            const auto end = after.begin() + static_cast<std::ptrdiff_t>(toAfter);
-            printDiff(shownLast->second, std::vector<std::string>(beginAfter, end), changedMeanwhile);
-            m_hiddenBars.erase(shownLast);
-            after.erase(beginAfter, end);
+        } else if (shownBefore && shownAfter && hidUnseen) {
+            // Hid and came back between the two looks: both said, and what changed in it.
+            printDiff(std::vector<std::string>(beginBefore, endBefore), std::vector<std::string>(beginAfter, endAfter),
+                      changedMeanwhile);
+            after.erase(beginAfter, endAfter);
+            before.erase(beginBefore, endBefore);
+            hid.push_back(name);
             back.push_back(name);
+        } else if (!shownBefore && shownAfter) {
+            auto shownLast = m_hiddenBars.find(kept);
+            if (shownLast == m_hiddenBars.end() && hidUnseen) { // its hide not said yet: said now
+                shownLast = m_hiddenBars.emplace(kept, hidMeanwhile->second).first;
+                hid.push_back(name);
+            }
+            if (shownLast == m_hiddenBars.end()) continue; // never seen: its lines are news
+            printDiff(shownLast->second, std::vector<std::string>(beginAfter, endAfter), changedMeanwhile);
+            m_hiddenBars.erase(shownLast);
+            after.erase(beginAfter, endAfter);
+            back.push_back(name);
+        } else if (!shownBefore && !shownAfter && hidUnseen) {
+            const auto shownLast = m_hiddenBars.find(kept);
+            if (shownLast == m_hiddenBars.end()) { // hid before the first look: said now
+                m_hiddenBars.emplace(kept, hidMeanwhile->second);
+                hid.push_back(name);
+            } else { // came back and hid again between the two looks
+                backAndHidAgain << "(tool bars back: " << name << ")\n";
+                printDiff(shownLast->second, hidMeanwhile->second, backAndHidAgain);
+                backAndHidAgain << "(tool bars hidden: " << name << ")\n";
+                shownLast->second = hidMeanwhile->second;
+            }
         }
     }
     if (!hid.empty()) out << "(tool bars hidden: " << joinNames(hid) << ")\n";
     if (!back.empty()) out << "(tool bars back: " << joinNames(back) << ")\n" << changedMeanwhile.str();
-    return !hid.empty() || !back.empty();
+    out << backAndHidAgain.str();
+    return !hid.empty() || !back.empty() || !backAndHidAgain.str().empty();
+}
+
+void Console::barHid(View& bar) {
+    // The first hide since the last report keeps the lines closest to what was last seen.
+    const auto window = bar.window();
+    if (!window || !window->isVisible() || bar.identifier().empty()) return;
+    const std::string heading = bar.className() + " #" + bar.identifier();
+    for (const auto& known : automation::autoHidingBars(*window))
+        if (known.heading == heading && !known.asShown.empty())
+            m_barsHidMeanwhile.try_emplace({windowKey(*window), heading}, lines(collapseRepeats(known.asShown)));
+}
+
+bool Console::barHidBetween(const Snapshot& before, const Snapshot& after) const {
+    const auto has = [](const Snapshot& shot, const std::string& key) {
+        return std::any_of(shot.begin(), shot.end(), [&](const auto& e) { return e.first == key; });
+    };
+    return std::any_of(m_barsHidMeanwhile.begin(), m_barsHidMeanwhile.end(), [&](const auto& entry) {
+        return has(before, entry.first.first) && has(after, entry.first.first);
+    });
 }
 
 void Console::noteBarsHiddenAtOpening(const std::string& window, const std::string& tree) {

@@ -4,7 +4,9 @@
 // window trees that changed), then the note of a command that has one. An auto-hiding bar (an
 // in-call tool bar) that hides or comes back is one line naming it, "(tool bars hidden: ...)" or
 // "(tool bars back: ...)", followed by what changed in it while it was away; a window that opens
-// with such a bar hidden says so after its tree.
+// with such a bar hidden says so after its tree. The console learns of each hide as it happens,
+// so a bar that hid between two looks (and maybe came back) is said all the same. A screen left
+// with no window says so and names the command that brings the application's window back (dock).
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //                      (windows and show first let the work that is ready run, so they agree)
@@ -67,6 +69,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/ConsoleCommands.h"
+#include "platform/ui/View.h"
 
 namespace pf::ui {
 
@@ -121,6 +124,10 @@ private:
     // A window that opens with auto-hiding bars hidden (the one in-call view keeps the last
     // call's state) says so in one line, and each such bar is kept as it would show now.
     void noteBarsHiddenAtOpening(const std::string& window, const std::string& tree);
+    // An auto-hiding bar hid (View::observeAutoHidingBarsHiding): kept for the next report.
+    void barHid(View& bar);
+    // Whether a bar of a window on screen in both `before` and `after` hid since the last report.
+    bool barHidBetween(const Snapshot& before, const Snapshot& after) const;
     bool dispatch(const ConsoleArguments& arguments);
     bool show(const std::vector<std::string>& words);
     bool inspect(const std::vector<std::string>& words);
@@ -189,6 +196,10 @@ private:
     // (window, bar) -> the bar's lines when it last hid, while its window is on screen: a bar
     // that comes back is reported by what changed in it, not line by line again.
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> m_hiddenBars;
+    // (window, bar) -> the bar's lines as it showed just before it hid, for each bar that hid
+    // since the last report: learnt as it happens, so a hide between two looks is still said.
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> m_barsHidMeanwhile;
+    std::shared_ptr<View::BarHidObserver> m_barHidToken;
 };
 
 } // namespace pf::ui

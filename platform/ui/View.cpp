@@ -141,9 +141,33 @@ void View::setHidden(bool hidden) {
     if (hidden) {
         // A hidden view can hold neither focus nor the pointer.
         if (auto w = window()) w->viewWillBecomeUnavailable(*this);
+        if (m_autoHidingBar) tellBarHid(*this);
     } else {
         setNeedsDisplay();
     }
+}
+
+namespace {
+std::vector<std::weak_ptr<View::BarHidObserver>>& barHidObservers() {
+    static std::vector<std::weak_ptr<View::BarHidObserver>> observers; // main thread only
+    return observers;
+}
+} // namespace
+
+std::shared_ptr<View::BarHidObserver> View::observeAutoHidingBarsHiding(BarHidObserver observer) {
+    PF_UI_MAIN_THREAD();
+    auto token = std::make_shared<BarHidObserver>(std::move(observer));
+    auto& observers = barHidObservers();
+    std::erase_if(observers, [](const auto& weak) { return weak.expired(); });
+    observers.push_back(token);
+    return token;
+}
+
+void View::tellBarHid(View& bar) {
+    // A copy: an observer may start or end observing.
+    const auto observers = barHidObservers();
+    for (const auto& weak : observers)
+        if (auto observer = weak.lock()) (*observer)(bar);
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const {

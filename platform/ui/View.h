@@ -6,6 +6,7 @@
 // Main thread only. Views are made by create() and owned by their superview.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,11 @@ public:
     // person's hand on its way to the control brings the bar back.
     bool isAutoHidingBar() const { return m_autoHidingBar; }
     void setAutoHidingBar(bool autoHiding) { m_autoHidingBar = autoHiding; }
+    // Told, as it happens, each time an auto-hiding bar hides: a display that looks at the screen
+    // now and then would miss a bar that hid and came back between two looks. Observed while the
+    // returned token lives.
+    using BarHidObserver = std::function<void(View& bar)>;
+    static std::shared_ptr<BarHidObserver> observeAutoHidingBarsHiding(BarHidObserver observer);
 
     bool wantsLayer() const { return m_layer != nullptr; }
     void setWantsLayer(bool wants);
@@ -173,6 +179,7 @@ private:
     void attachToWindow(const std::shared_ptr<Window>& window);
     std::vector<std::shared_ptr<View>>::iterator insertionPoint(Ordering ordering, const std::shared_ptr<View>& relativeTo);
     void linkResponderChain();
+    static void tellBarHid(View& bar);
     void frameSizeChanged(Size oldSize);
 
     std::string m_identifier;

@@ -218,4 +218,26 @@ TEST_F(CallScript, TheNextMeetingsTilesNameOnlyItsOwnPeople) {
     EXPECT_NE(shown.find("QNSTAnswerButton #meetingBtn \"Manage(2)\""), std::string::npos) << out;
 }
 
+// A meeting number of spaces only: the join buttons take it, the join removes the spaces and the
+// service refuses the empty number with its notice alone, which takes the connecting window and
+// leaves no window once it has gone. The console says so and names the command that brings one
+// back, and that command does.
+TEST_F(CallScript, ANumberOfSpacesOnlyLeavesNoWindowAndTheConsoleNamesTheWayBack) {
+    const std::string out = runScript(programtest::kSignInAsDemo +
+                                      "joindialog join\n"
+                                      "type confNumTf \"   \"\n"
+                                      "click videoBtn\n"
+                                      "wait for \"Invalid parameter (5)\"\n"
+                                      "wait while ProgressHUD\n"
+                                      "windows\n"
+                                      "dock\n"
+                                      "quit\n");
+    const std::string advice =
+        "(no window on screen: type dock to bring the application's window back, as a click on its Dock icon does)\n";
+    const std::string gone = outputOf(out, "wait while ProgressHUD");
+    EXPECT_NE(gone.find("closed: Window \"ProgressHUD\"\n" + advice), std::string::npos) << out;
+    EXPECT_EQ(outputOf(out, "windows") + "\n", "> windows\n" + advice) << out;
+    EXPECT_NE(outputOf(out, "dock").find("opened:\nWindow \"homeWindow\" key main\n"), std::string::npos) << out;
+}
+
 } // namespace

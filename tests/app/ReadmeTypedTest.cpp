@@ -78,6 +78,10 @@ public:
             },
             qvtest::kPatience);
     }
+    // Reads until `text` has come; false at the ceiling or the program's end.
+    bool shows(const std::string& text) {
+        return readUntil([&] { return m_text.find(text) != std::string::npos; }, qvtest::kPatience);
+    }
     // Reads to the end of the program; its exit status, or nothing when it did not end by
     // itself within the ceiling or was killed.
     std::optional<int> end() {
@@ -161,6 +165,38 @@ TEST_F(ReadmeTyped, TheFirstStepsTypedAtAPersonsSpeedPassWithTheToolBarsHiding) 
         ++hidings;
     EXPECT_GE(hidings, 2u) << out;
     EXPECT_NE(out.find("Window \"chatWindow\" key main"), std::string::npos) << out;
+    EXPECT_NE(out.find("TableView #mainTab rows=1"), std::string::npos) << out;
+    EXPECT_NE(out.rfind("\"homeWindow\" is on screen"), out.find("\"homeWindow\" is on screen"))
+        << "twice" << out;
+}
+
+// The same block typed after a second start of the same home: without a desktop keyring the
+// automatic sign-in goes out with empty fields, and its failure's notice comes a moment after the
+// login window, over cloudBtn. The person types the block once that notice is on screen, as one
+// who pastes it after looking; its first line lets the notice go, and every line passes.
+TEST_F(ReadmeTyped, TheFirstStepsPassAtASecondStartUnderTheFailedAutomaticSignInsNotice) {
+    const auto steps = programtest::readmeFirstSteps();
+    ASSERT_GE(steps.size(), 10u) << "README's first-steps block was not found";
+    ASSERT_EQ(steps.back(), "quit");
+    runScript(programtest::kSignInAsDemo + "quit\n"); // the first start signs in, as the block does
+
+    Terminal terminal(programtest::withChatService("--console --home '" + m_home.path().string() + "'"));
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.answered(0)) << "the console's first prompt\n" << terminal.transcript();
+    const std::string notice = "TextField #statusLabel \"The account or verification code is invalid.\"";
+    ASSERT_TRUE(terminal.shows(notice)) << terminal.transcript();
+    for (const auto& line : steps) {
+        SCOPED_TRACE(line);
+        terminal.watch(200ms);
+        const auto typedAt = terminal.transcript().size();
+        terminal.type(line);
+        if (line == "quit") break;
+        ASSERT_TRUE(terminal.answered(typedAt)) << terminal.transcript();
+    }
+    const auto status = terminal.end();
+    const std::string& out = terminal.transcript();
+    EXPECT_EQ(status, std::optional<int>(0)) << out;
+    EXPECT_EQ(out.find("error:"), std::string::npos) << out;
     EXPECT_NE(out.find("TableView #mainTab rows=1"), std::string::npos) << out;
     EXPECT_NE(out.rfind("\"homeWindow\" is on screen"), out.find("\"homeWindow\" is on screen"))
         << "twice" << out;

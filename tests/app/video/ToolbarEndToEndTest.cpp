@@ -104,10 +104,15 @@ TEST_F(ToolbarEndToEnd, ACallAfterTheFirstOpensWithTheBarsHiddenAndTheConsoleSay
         return out.str();
     };
     auto view = join("1001");
-    // The bars hide 10 s after they were last shown, also after the call has ended.
-    const std::string first = typed("wait 11000\nclick callendBtn\nclick thirdBtn\nwait 11000\n");
+    const std::string first = typed("wait 11000\nclick callendBtn\nclick thirdBtn\n");
     EXPECT_NE(first.find("(tool bars hidden: topViewBg, buttomViewBg)\n"), std::string::npos) << first;
-    ASSERT_FALSE(BoolClass::getIsInMeeting()) << first;
+    // The engine ends the call from its own thread: its end is waited for, as a person at the
+    // real clock waits for the home window.
+    settle();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return !BoolClass::getIsInMeeting(); }, qvtest::kPatienceMs))
+        << first;
+    // The bars hide 10 s after they were last shown, also after the call has ended.
+    typed("wait 11000\n");
 
     join("1002*4321");
     ASSERT_TRUE(view->buttomViewBg()->isHidden());

@@ -1076,6 +1076,47 @@ TEST_F(ConsoleTest, AnAutoHidingBarHidingOrComingBackIsOneLineWithWhatChangedInI
     EXPECT_EQ(out.find("Command 7"), out.rfind("Command 7")) << "the other commands show at the start only\n" << out;
 }
 
+// Every hide of a tool bar is said, however it falls between two of the console's looks: one
+// that hides and comes back within a step of a wait, and one that happens between two commands
+// (a live console's timer can fire there) and is already hidden when the next command looks.
+// Either way the bar's return is what changed in it, not the bar printed anew.
+TEST_F(ConsoleTest, AToolBarHidingBetweenTwoLooksIsStillSaidAndItsReturnIsNoNews) {
+    const CallBar bar = addCallBar(*controller->window()->contentView());
+    auto shown = bar.bar;
+    auto clock = bar.clock;
+    // Within one step of the wait: hidden, a tick while away, back.
+    pf::RunLoop::main().schedule(5'000, [&] {
+        shown->setHidden(true);
+        clock->setStringValue("00:05");
+        shown->setHidden(false);
+    });
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::script);
+    ASSERT_TRUE(console.execute("wait 6000"));
+    EXPECT_NE(out.str().find("after 5000 ms:\nchanged: Window \"Sign in\" key main\n(tool bars hidden: bar)\n"
+                             "(tool bars back: bar)\n-     TextField #clock \"00:00\"\n"
+                             "+     TextField #clock \"00:05\"\n"),
+              std::string::npos)
+        << out.str();
+
+    // Between two commands: nothing looked when the bar hid.
+    shown->setHidden(true);
+    clock->setStringValue("00:06");
+    out.str("");
+    ASSERT_TRUE(console.execute("click muteButton"));
+    EXPECT_EQ(out.str(), "> click muteButton\nchanged: Window \"Sign in\" key main\n(tool bars hidden: bar)\n"
+                         "(tool bars back: bar)\n-     Button #muteButton \"Mute\"\n+     Button #muteButton \"Unmute\"\n"
+                         "-     TextField #clock \"00:05\"\n+     TextField #clock \"00:06\"\n");
+
+    // Hidden between two commands and still hidden after the next: said by that command.
+    shown->setHidden(true);
+    out.str("");
+    ASSERT_TRUE(console.execute("wait 100"));
+    EXPECT_EQ(out.str(), "> wait 100\nafter 100 ms:\nchanged: Window \"Sign in\" key main\n(tool bars hidden: bar)\n");
+    EXPECT_EQ(out.str().find("Command 7"), std::string::npos) << out.str();
+}
+
 // Any other control out of reach is refused, and the error says why: hidden (itself, or inside a
 // hidden view it names), in a window not on screen, or covered by another window (to be moved
 // aside when a person can drag it, or closed the way its owner names). The pointer stays where it was.
