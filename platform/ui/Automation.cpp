@@ -323,6 +323,9 @@ void settle() {
         (void)waitForMainBoundWork(kCeilingMs, began);
         RunLoop::main().runUntilIdle();
     }
+    // A worker posts its result before it drops its mark: one that did both after the last run
+    // and before the last look has its result waiting.
+    RunLoop::main().runUntilIdle();
 }
 
 std::shared_ptr<View> revealAutoHidden(const std::string& name, const Window* window) {
