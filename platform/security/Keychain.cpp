@@ -11,8 +11,12 @@ namespace pf::security {
 
 Keychain& Keychain::shared() {
     static Keychain keychain;
-    // A fresh process chooses its store at first use.
-    static const ResetHook hook(ResetStage::values, "keychain store", [] { keychain.setBackend(nullptr); });
+    // A fresh process chooses its store at first use. A choice prepare() still has under way is
+    // waited for first: it would otherwise land after the reset, or run on past the end.
+    static const ResetHook hook(ResetStage::values, "keychain store", [] {
+        keychain.finishPreparing();
+        keychain.setBackend(nullptr);
+    });
     return keychain;
 }
 
@@ -36,6 +40,10 @@ void Keychain::prepare() {
 
 Keychain::~Keychain() {
     // At exit, a choice still under way is waited for: the thread uses this object.
+    finishPreparing();
+}
+
+void Keychain::finishPreparing() {
     std::lock_guard lock(m_preparingMutex);
     if (m_preparing.joinable()) m_preparing.join();
 }

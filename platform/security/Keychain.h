@@ -39,6 +39,8 @@ public:
 private:
     Keychain() = default;
     ~Keychain();
+    // Waits for prepare()'s choice, if one was started; prepare() may then start another.
+    void finishPreparing();
 
     std::mutex m_mutex; // guards m_backend
     std::shared_ptr<KeychainBackend> m_backend;

@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "SharedChatService.h"
 #include "hssdk/HSEngineObj.h"
+#include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/WsTestClient.h"
 
 #include <jansson.h>
@@ -146,13 +147,17 @@ struct Member {
             names.insert(member->name);
         return names;
     }
-    // Asks for the member list until `done` holds after one has come (each wait on the event), or
-    // up to `tries` lists; whether it held.
-    bool refreshUntil(const std::function<bool()>& done, int tries = 20) {
-        for (int i = 0; i < tries; ++i) {
+    // Asks for the member list until `done` holds after one has come (each wait on the event);
+    // whether it held within the patience. Other members' joins and sign-outs reach the service
+    // on connections of their own, so on a loaded machine many lists may come before they do.
+    bool refreshUntil(const std::function<bool()>& done) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + qvtest::kPatience;
+        for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
             const int updates = delegate->seen().memberUpdates;
             if (facade->refreshConversationMemberList() != 0) return false;
-            if (!delegate->waitFor([&](const Seen& seen) { return seen.memberUpdates > updates; }))
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+            if (!delegate->waitFor([&](const Seen& seen) { return seen.memberUpdates > updates; }, left))
                 return false;
             if (done()) return true;
         }
