@@ -442,6 +442,10 @@ TEST(HostileMembers, AMemberListLongerThanOneMessageArrivesInParts) {
     bob.say("hello from Bob");
     EXPECT_TRUE(ann.receives({"hello from Bob"}));
     EXPECT_TRUE(bob.receives({"hello from Ann"}));
+    // The parts of a long member list come one after another, and a message may be handed on
+    // before the part that names its sender: its line is named once that part is taken.
+    EXPECT_TRUE(ann.refreshUntil([&] { return ann.memberNames().size() == 5; }));
+    EXPECT_TRUE(bob.refreshUntil([&] { return bob.memberNames().size() == 5; }));
     bool named = false;
     EXPECT_EQ(ann.storedOf({"hello from Bob"}, "Bob", &named), 1u);
     EXPECT_TRUE(named);

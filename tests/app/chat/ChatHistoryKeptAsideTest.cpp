@@ -4,6 +4,7 @@
 // messages as usual. Before, the copy was only named in the library's log.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +22,10 @@ class ChatHistoryKeptAside : public chattest::ChatHistoryWindowTest {
 protected:
     void SetUp() override {
         ChatHistoryWindowTest::SetUp();
-        m_group = "grpKeptAside" + std::to_string(::getpid());
+        // A room of its own each time: the program's chat service keeps every room's messages
+        // for the whole process, and a room used before would show them first.
+        static std::atomic<int> s_groups{0};
+        m_group = "grpKeptAside" + std::to_string(++s_groups) + "x" + std::to_string(::getpid());
     }
 
     // The copies of im.db the library kept aside.
@@ -51,6 +55,14 @@ TEST_F(ChatHistoryKeptAside, TheWindowNamesTheCopyOnceAndTheNewHistoryKeepsMessa
     ASSERT_TRUE(pf::ui::automation::type("inputView", "after the damage").ok());
     ASSERT_TRUE(pf::ui::automation::pressKeyNamed("return").ok());
     ASSERT_EQ(chattest::waitForRow(*m_page, "after the damage"), 0);
+    // Acknowledged before the sign-out below: a sign-out that cuts the acknowledgement off leaves
+    // the line unsent, and the service's copy of it then comes back as a second line.
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] {
+            const auto& rows = m_page->messages();
+            return !rows.empty() && rows[0]->content == "after the damage" && rows[0]->seq != "0";
+        },
+        qvtest::kPatienceMs));
     EXPECT_FALSE(m_wrapper->sessionMessages().historyFailed(m_group));
     auto window = pf::ui::automation::findWindow("chatWindow");
     ASSERT_NE(window, nullptr);
