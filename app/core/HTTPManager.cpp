@@ -74,6 +74,12 @@ HTTPRequestId start(std::function<void(Running&)> work) {
     pf::dispatchGlobal(
         [id, running, work = std::move(work)] {
             work(*running);
+            // The transfer left OpenSSL state on this worker (its error queue, random generators;
+            // the first one also set OpenSSL up here). Freed now, while OpenSSL is surely still
+            // set up: the worker itself ends only at exit, and by then OpenSSL's own exit-time
+            // clean-up, when another part of the program had it registered, has run and forgotten
+            // what each thread holds. The next transfer makes the state afresh.
+            OPENSSL_thread_stop();
             std::lock_guard lock(requests().mutex);
             requests().running.erase(id);
         },
@@ -208,7 +214,8 @@ HTTPManager::HTTPManager() {
     // (HTTPTransfer::perform), not here on the main thread during start-up. OpenSSL is told
     // now not to clean up at exit: a cleanup registered from the worker would run before the
     // worker pool is stopped, while a transfer may still be using it. The process's end frees
-    // what it holds.
+    // what it holds; each transfer frees its worker's OpenSSL state as it ends (start()), since
+    // OpenSSL may have been set up with its exit-time clean-up before this runs.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 }
 

@@ -5,10 +5,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "TlsLoopbackServer.h"
 #include "app/core/HTTPManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
@@ -135,6 +138,37 @@ TEST_F(HTTPRawRequestTest, HttpsIsTrustedOnlyWithTheAuthorityThatSignedTheServer
         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return downloaded.has_value(); }, qvtest::kPatienceMs));
         EXPECT_EQ(*downloaded, c.trusted);
     }
+}
+
+// Each case runs in a fresh process of its own, whose end is what it checks: it exits cleanly,
+// with nothing left behind for the leak checker to find.
+class HTTPRawRequestDeathTest : public HTTPRawRequestTest {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        HTTPRawRequestTest::SetUp();
+    }
+};
+
+// Another part of the program may set OpenSSL up before the first request does, with OpenSSL's
+// own clean-up at exit; registered after the worker pool started, that clean-up runs before the
+// pool's workers end and forgets what they hold.
+TEST_F(HTTPRawRequestDeathTest, AProcessWhoseOpenSSLCleansUpAtExitEndsWithNothingLeftOnTheWorker) {
+    EXPECT_EXIT(
+        {
+            pf::dispatchGlobal([] {});
+            pf::waitForGlobalIdle();
+            OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+            bool ok = false;
+            {
+                coretest::LoopbackServer server;
+                server.route("/picture", "x");
+                ok = raw(server.url("/picture")).ok();
+            }
+            pf::waitForGlobalIdle();
+            std::exit(ok ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
