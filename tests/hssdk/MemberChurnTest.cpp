@@ -345,7 +345,7 @@ public:
             said.push_back("said while the library is busy " + std::to_string(list));
             ASSERT_TRUE(speaker->say(room, said.back())) << said.back();
         }
-        // Far more than the window is asked for, and the thread that would work through it is held.
+        // Far more than the window is asked for while the delivery to the delegate is held.
         ASSERT_TRUE(test::eventually([&] { return client().receiveCounters().pauses > pausesBefore; }))
             << client().receiveCounters().waitingBytes << " bytes waiting, never paused";
     }
@@ -378,9 +378,11 @@ TEST(MemberChurn, ListsArrivingWhileTheLibraryIsBusyWaitAtTheServiceAndEveryMess
     HeldListener meeting(static_cast<unsigned>(qvtest::kPatience.count()));
     ASSERT_NO_FATAL_FAILURE(meeting.joinAndHoldWhileListsArrive());
     HSWebsocketClient& client = meeting.client();
-    const size_t waitingWhileHeld = client.receiveCounters().waitingBytes;
-    EXPECT_GT(waitingWhileHeld, HeldListener::kWindow);
-    EXPECT_LE(waitingWhileHeld, HeldListener::kWindow + HeldListener::kTextBytes);
+    // Reading paused once more than the window waited. What waits now may be less: the engine's
+    // own thread works on while only the delivery to the delegate is held.
+    const HSWebsocketClient::ReceiveCounters whileHeld = client.receiveCounters();
+    EXPECT_GT(whileHeld.peakWaitingBytes, HeldListener::kWindow);
+    EXPECT_LE(whileHeld.peakWaitingBytes, HeldListener::kWindow + HeldListener::kTextBytes);
 
     meeting.delegate->release();
     EXPECT_TRUE(meeting.listener.receives(meeting.said));
