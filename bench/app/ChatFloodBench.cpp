@@ -7,33 +7,14 @@
 #include "bench/BenchReport.h"
 
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "app/chat/ChatPageViewController.h"
-#include "app/chat/ChatPageWindowC.h"
-#include "app/chat/ChatServices.h"
-#include "app/chat/HSManager.h"
-#include "app/chat/hssdk.h"
-#include "app/core/LanguageTool.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/widgets/WidgetsArea.h"
-#include "hssdk/HSEngineObj.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Automation.h"
-#include "platform/ui/Window.h"
-#include "tools/chatd/ChatServer.h"
+#include "bench/app/ChatBenchSetup.h"
 
 namespace {
 
@@ -47,30 +28,6 @@ double mainThreadMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The other participant's facade: waits for its sign-in and joins.
-class Sender : public HSEngineDelegate {
-public:
-    void onLoginSucceed() override { bump(m_logins); }
-    void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) override { bump(m_joins); }
-    bool waitLogins(int n) { return wait(m_logins, n); }
-    bool waitJoins(int n) { return wait(m_joins, n); }
-
-private:
-    void bump(int& counter) {
-        std::lock_guard lock(m_mutex);
-        ++counter;
-        m_changed.notify_all();
-    }
-    bool wait(int& counter, int n) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return counter >= n; });
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_logins = 0; // m_mutex
-    int m_joins = 0;  // m_mutex
-};
-
 // Counts the received messages the hub delivers, on the main thread.
 class Arrivals : public HSDelegate {
 public:
@@ -79,103 +36,24 @@ public:
 };
 
 // The service, the application's chat (wrapper, services, window) and the sender, made once.
-struct Setup {
-    std::filesystem::path home;
-    chatd::ChatServer chat;
-    int port = 0;
-    std::shared_ptr<hssdk> wrapper;
-    std::shared_ptr<ChatServices> services;
-    std::shared_ptr<HSEngineObj> other = HSEngineObj::create();
-    std::shared_ptr<Sender> sender = std::make_shared<Sender>();
+struct Setup : chatbench::TwoParticipants {
     std::shared_ptr<Arrivals> arrivals = std::make_shared<Arrivals>();
-    int joins = 0;
-    int groups = 0;
-    std::string error;
 
-    bool start();
+    bool start() { return TwoParticipants::start("qv_chat_flood_", "grpFlood", arrivals); }
     // A fresh conversation both have joined, shown in the chat window; its page.
-    std::shared_ptr<ChatPageViewController> newConversation(std::string& group);
-    ~Setup() {
-        if (other) {
-            other->logout();
-            (void)other->close();
-        }
-        if (wrapper) {
-            wrapper->getHSEngine().logout();
-            (void)wrapper->getHSEngine().close();
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
+    std::shared_ptr<ChatPageViewController> newConversation(std::string& group) {
+        if (!joinBoth("grpFlood", group)) return nullptr;
+        services->showChatWindow(group, [] {});
+        services->refreshChatWindow();
+        return chatbench::shownChatPage();
     }
 };
 
-bool Setup::start() {
-    home = std::filesystem::temp_directory_path() / ("qv_chat_flood_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home / "other");
-    ::setenv("QUORVANE_HOME", home.c_str(), 1);
-    ::setenv("QUORVANE_DOWNLOADS", home.c_str(), 1);
-    pf::Bundle::setMainPath(QV_RESOURCES_DIR);
-    (void)pf::RunLoop::main(); // this thread is the main thread
-    LanguageTool::setUserlanguage("en");
-    registerWidgetsArea();
-    ChatPageWindowC::registerScene();
-
-    auto started = chat.start(chatd::ChatServerConfig{});
-    if (!started.ok()) return error = started.error().message, false;
-    port = started.value();
-
-    wrapper = hssdk::create(HSEngineObj::create());
-    wrapper->init_hs_sdk();
-    wrapper->getHSEngine().setConsoleLog(2); // warnings only: the console is not what is measured
-    services = ChatServices::create(wrapper);
-    seam::registerHandler<ChatServicesSeam>(services);
-    wrapper->hub()->addHSDelegate(arrivals);
-    HSEngineObj& app = wrapper->getHSEngine();
-    StringClass::saveGroupID("grpFloodLobby" + std::to_string(::getpid())); // joined at the sign-in
-    (void)app.enableSecure(false);
-    if (app.anonymousLogin("localhost", static_cast<unsigned>(port), "Ann", "0") != 0)
-        return error = "the application's sign-in was refused", false;
-    if (!pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 60000))
-        return error = "the application did not join", false;
-
-    (void)other->initialize((home / "other").string(), "config");
-    other->setConsoleLog(2);
-    other->setDelegate(sender);
-    (void)other->enableSecure(false);
-    if (other->anonymousLogin("localhost", static_cast<unsigned>(port), "Bob", "4242") != 0 ||
-        !sender->waitLogins(1))
-        return error = "the sender did not sign in", false;
-    return true;
-}
-
-std::shared_ptr<ChatPageViewController> Setup::newConversation(std::string& group) {
-    group = "grpFlood" + std::to_string(++groups) + "x" + std::to_string(::getpid());
-    StringClass::saveGroupID(group);
-    BoolClass::setIsIMLogin(false);
-    wrapper->getHSEngine().joinNewConversation(group);
-    if (!pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 60000)) return nullptr;
-    other->joinNewConversation(group);
-    if (!sender->waitJoins(++joins)) return nullptr;
-    services->showChatWindow(group, [] {});
-    services->refreshChatWindow();
-    auto window = pf::ui::automation::findWindow("chatWindow");
-    return window ? std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController())
-                  : nullptr;
-}
-
-Setup& setup() {
-    static Setup* made = [] {
-        auto* s = new Setup; // kept to the end: the library's threads may still report
-        if (!s->start()) std::fprintf(stderr, "chat flood: %s\n", s->error.c_str());
-        return s;
-    }();
-    return *made;
-}
-
 // One flood of state.range(0) messages; `shown`: the window is open and shows every row.
 void flood(benchmark::State& state, bool shown) {
-    Setup& s = setup();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Setup* made = chatbench::ready<Setup>(state, "chat flood");
+    if (!made) return;
+    Setup& s = *made;
     const int messages = static_cast<int>(state.range(0));
     for (auto _ : state) {
         std::string group;

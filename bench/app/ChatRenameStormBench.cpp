@@ -7,36 +7,16 @@
 // on an error.
 #include "bench/BenchReport.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/chat/ChatPageViewController.h"
-#include "app/chat/ChatPageWindowC.h"
-#include "app/chat/ChatServices.h"
-#include "app/chat/HSManager.h"
-#include "app/chat/hssdk.h"
-#include "app/core/LanguageTool.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/widgets/WidgetsArea.h"
-#include "hssdk/HSEngineObj.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Automation.h"
-#include "platform/ui/Window.h"
-#include "tools/chatd/ChatServer.h"
+#include "bench/app/ChatBenchSetup.h"
 
 namespace {
 
@@ -52,108 +32,17 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The other participant's facade: waits for its sign-in and joins.
-class Sender : public HSEngineDelegate {
-public:
-    void onLoginSucceed() override { bump(m_logins); }
-    void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) override { bump(m_joins); }
-    bool waitLogins(int n) { return wait(m_logins, n); }
-    bool waitJoins(int n) { return wait(m_joins, n); }
-
-private:
-    void bump(int& counter) {
-        std::lock_guard lock(m_mutex);
-        ++counter;
-        m_changed.notify_all();
-    }
-    bool wait(int& counter, int n) {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return counter >= n; });
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_logins = 0; // m_mutex
-    int m_joins = 0;  // m_mutex
-};
-
 // The service, the application's chat (wrapper, services, window) and the sender, made once.
-struct Setup {
-    std::filesystem::path home;
-    chatd::ChatServer chat;
-    int port = 0;
-    std::shared_ptr<hssdk> wrapper;
-    std::shared_ptr<ChatServices> services;
-    std::shared_ptr<HSEngineObj> other = HSEngineObj::create();
-    std::shared_ptr<Sender> sender = std::make_shared<Sender>();
-    int joins = 0;
-    int groups = 0;
-    std::string error;
-
-    bool start();
+struct Setup : chatbench::TwoParticipants {
+    bool start() { return TwoParticipants::start("qv_rename_storm_", "grpStorm"); }
     // A fresh conversation both have joined with `messages` of the sender's stored, then shown
     // in the chat window; its page.
     std::shared_ptr<ChatPageViewController> conversationWith(int messages, std::string& group);
-    ~Setup() {
-        if (other) {
-            other->logout();
-            (void)other->close();
-        }
-        if (wrapper) {
-            wrapper->getHSEngine().logout();
-            (void)wrapper->getHSEngine().close();
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
 };
 
-bool Setup::start() {
-    home = std::filesystem::temp_directory_path() / ("qv_rename_storm_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home / "other");
-    ::setenv("QUORVANE_HOME", home.c_str(), 1);
-    ::setenv("QUORVANE_DOWNLOADS", home.c_str(), 1);
-    pf::Bundle::setMainPath(QV_RESOURCES_DIR);
-    (void)pf::RunLoop::main(); // this thread is the main thread
-    LanguageTool::setUserlanguage("en");
-    registerWidgetsArea();
-    ChatPageWindowC::registerScene();
-
-    auto started = chat.start(chatd::ChatServerConfig{});
-    if (!started.ok()) return error = started.error().message, false;
-    port = started.value();
-
-    wrapper = hssdk::create(HSEngineObj::create());
-    wrapper->init_hs_sdk();
-    wrapper->getHSEngine().setConsoleLog(2); // warnings only: the console is not what is measured
-    services = ChatServices::create(wrapper);
-    seam::registerHandler<ChatServicesSeam>(services);
-    HSEngineObj& app = wrapper->getHSEngine();
-    StringClass::saveGroupID("grpStormLobby" + std::to_string(::getpid())); // joined at the sign-in
-    (void)app.enableSecure(false);
-    if (app.anonymousLogin("localhost", static_cast<unsigned>(port), "Ann", "0") != 0)
-        return error = "the application's sign-in was refused", false;
-    if (!pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 60000))
-        return error = "the application did not join", false;
-
-    (void)other->initialize((home / "other").string(), "config");
-    other->setConsoleLog(2);
-    other->setDelegate(sender);
-    (void)other->enableSecure(false);
-    if (other->anonymousLogin("localhost", static_cast<unsigned>(port), "Bob", "4242") != 0 ||
-        !sender->waitLogins(1))
-        return error = "the sender did not sign in", false;
-    return true;
-}
-
 std::shared_ptr<ChatPageViewController> Setup::conversationWith(int messages, std::string& group) {
-    group = "grpStorm" + std::to_string(++groups) + "x" + std::to_string(::getpid());
-    StringClass::saveGroupID(group);
-    BoolClass::setIsIMLogin(false);
+    if (!joinBoth("grpStorm", group)) return nullptr;
     HSEngineObj& app = wrapper->getHSEngine();
-    app.joinNewConversation(group);
-    if (!pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, 60000)) return nullptr;
-    other->joinNewConversation(group);
-    if (!sender->waitJoins(++joins)) return nullptr;
     // Stored while no window reads them: the window of an earlier conversation is closed.
     if (auto shown = pf::ui::automation::findWindow("chatWindow")) shown->close();
     for (int i = 0; i < messages; ++i)
@@ -164,18 +53,15 @@ std::shared_ptr<ChatPageViewController> Setup::conversationWith(int messages, st
     services->showChatWindow(group, [] {});
     services->refreshChatWindow();
     pf::ui::automation::settle();
-    auto window = pf::ui::automation::findWindow("chatWindow");
-    return window ? std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController())
-                  : nullptr;
+    return chatbench::shownChatPage();
 }
 
-Setup& setup() {
-    static Setup* made = [] {
-        auto* s = new Setup; // kept to the end: the library's threads may still report
-        if (!s->start()) std::fprintf(stderr, "rename storm: %s\n", s->error.c_str());
-        return s;
-    }();
-    return *made;
+// A fresh conversation with kMessages stored, shown in the chat window; null, with the run marked
+// as failed, when that did not come about.
+std::shared_ptr<ChatPageViewController> shownHistory(benchmark::State& state, Setup& s, std::string& group) {
+    auto page = s.conversationWith(kMessages, group);
+    if (!page) state.SkipWithError("the history was not stored or the window not shown");
+    return page;
 }
 
 bool allNamed(const std::vector<std::shared_ptr<MessageModel>>& rows, const std::string& name) {
@@ -184,12 +70,13 @@ bool allNamed(const std::vector<std::shared_ptr<MessageModel>>& rows, const std:
 
 // The yardstick: a Return at the console over the same history, without renames.
 void BM_ConsoleReturnWithoutRenames(benchmark::State& state) {
-    Setup& s = setup();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Setup* made = chatbench::ready<Setup>(state, "rename storm");
+    if (!made) return;
+    Setup& s = *made;
     for (auto _ : state) {
         std::string group;
-        auto page = s.conversationWith(kMessages, group);
-        if (!page) return state.SkipWithError("the history was not stored or the window not shown");
+        auto page = shownHistory(state, s, group);
+        if (!page) return;
         const std::size_t before = page->messages().size();
         const auto start = Clock::now();
         page->addMessage("one more line"); // what Return does
@@ -204,12 +91,13 @@ void BM_ConsoleReturnWithoutRenames(benchmark::State& state) {
 // The storm: the sender renames itself kRenamesPerSecond times a second for kStormSeconds while
 // the console takes a command every 50 ms.
 void BM_ConsoleUnderRenameStorm(benchmark::State& state) {
-    Setup& s = setup();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Setup* made = chatbench::ready<Setup>(state, "rename storm");
+    if (!made) return;
+    Setup& s = *made;
     for (auto _ : state) {
         std::string group;
-        auto page = s.conversationWith(kMessages, group);
-        if (!page) return state.SkipWithError("the history was not stored or the window not shown");
+        auto page = shownHistory(state, s, group);
+        if (!page) return;
         constexpr int kRenames = kRenamesPerSecond * kStormSeconds;
         const std::string last = "Bob " + std::to_string(kRenames);
         std::atomic<bool> stormOver{false};

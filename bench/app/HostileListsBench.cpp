@@ -23,21 +23,7 @@
 #include <thread>
 
 #include "HostilePeer.h"
-#include "app/chat/ChatPageViewController.h"
-#include "app/chat/ChatPageWindowC.h"
-#include "app/chat/ChatServices.h"
-#include "app/chat/HSManager.h"
-#include "app/chat/hssdk.h"
-#include "app/core/LanguageTool.h"
-#include "app/core/Seam.h"
-#include "app/core/StateHolders.h"
-#include "app/widgets/WidgetsArea.h"
-#include "hssdk/HSEngineObj.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Automation.h"
-#include "platform/ui/Window.h"
-#include "tools/chatd/ChatServer.h"
+#include "bench/app/ChatBenchSetup.h"
 
 namespace {
 
@@ -173,25 +159,11 @@ struct Setup {
 
 bool Setup::start() {
     home = std::filesystem::temp_directory_path() / ("qv_hostile_lists_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    ::setenv("QUORVANE_HOME", home.c_str(), 1);
-    ::setenv("QUORVANE_DOWNLOADS", home.c_str(), 1);
-    pf::Bundle::setMainPath(QV_RESOURCES_DIR);
-    (void)pf::RunLoop::main(); // this thread is the main thread
-    LanguageTool::setUserlanguage("en");
-    registerWidgetsArea();
-    ChatPageWindowC::registerScene();
+    const int port = chatbench::prepareProcess(home, chat, error);
+    if (port == 0) return false;
+    relay = std::make_unique<HostilePeer>(HostilePeer::Mode::relay, port, HostilePeer::Deflate::withheld);
 
-    auto started = chat.start(chatd::ChatServerConfig{});
-    if (!started.ok()) return error = started.error().message, false;
-    relay = std::make_unique<HostilePeer>(HostilePeer::Mode::relay, started.value(),
-                                          HostilePeer::Deflate::withheld);
-
-    wrapper = hssdk::create(HSEngineObj::create());
-    wrapper->init_hs_sdk();
-    wrapper->getHSEngine().setConsoleLog(2); // warnings only: the console is not what is measured
-    services = ChatServices::create(wrapper);
-    seam::registerHandler<ChatServicesSeam>(services);
+    chatbench::createApplicationChat(wrapper, services);
     wrapper->hub()->addHSDelegate(arrivals);
     HSEngineObj& app = wrapper->getHSEngine();
     StringClass::saveGroupID("grpHostileLobby" + std::to_string(::getpid())); // joined at the sign-in

@@ -12,6 +12,7 @@
 
 #include "hssdk/HSEngineObj.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
+#include "tests/tools/chatd/support/WireMember.h"
 #include "tests/tools/chatd/support/WsTestClient.h"
 #include "tools/chatd/ChatServer.h"
 #include "tools/chatd/ChatServerConfig.h"
@@ -178,54 +179,19 @@ int runLibrary(int port, const std::string& caFile, int messages, int members) {
 // ---- the service's side -------------------------------------------------------------------
 
 // A member speaking the wire protocol itself over TLS: signs in anonymously and joins the room.
-class Member {
+class Member : public chatd::test::WireMember {
 public:
-    Member(int port, const std::string& caFile, const std::string& name, const std::string& photo) {
+    Member(int port, const std::string& caFile, const std::string& name, const std::string& photo)
+        : WireMember(port, name, kRoom, photo, tlsWith(caFile), kPatience) {}
+    bool say(const std::string& text) { return WireMember::say(kRoom, text); }
+
+private:
+    static chatd::test::WsClientOptions tlsWith(const std::string& caFile) {
         chatd::test::WsClientOptions options;
         options.tls = true;
         options.caFile = caFile;
-        if (!m_socket.connect(port, options)) return;
-        m_joined = ask("hi", json_pack("{s:s, s:s}", "ver", "0.15.14", "ua", "churn")) &&
-                   ask("acc", json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "scheme",
-                                        "anonymous", "user", "new", "login", 1, "desc", "public", "fn",
-                                        name.c_str(), "photo", "data", photo.c_str(), "type", "zrt", "private",
-                                        "comment", "")) &&
-                   ask("sub", json_pack("{s:s, s:{s:s}}", "topic", kRoom, "get", "what", "desc sub"));
+        return options;
     }
-    bool joined() const { return m_joined; }
-    bool say(const std::string& text) {
-        const std::string content = R"({"data": ")" + text + R"(", "data_version": 1, "type": "txt"})";
-        return ask("pub", json_pack("{s:s, s:s, s:b}", "topic", kRoom, "content", content.c_str(), "noecho", 1));
-    }
-
-private:
-    bool ask(const char* kind, json_t* body) {
-        if (!body) return false;
-        std::string id = "c"; // appended: g++ 12 warns falsely on "c" + std::string in Release
-        id += std::to_string(++m_nextId);
-        json_object_set_new(body, "id", json_string(id.c_str()));
-        json_t* message = json_object();
-        json_object_set_new(message, kind, body);
-        char* text = json_dumps(message, JSON_COMPACT);
-        json_decref(message);
-        const bool sent = text && m_socket.sendText(text);
-        std::free(text);
-        if (!sent) return false;
-        while (auto received = m_socket.receive(kPatience)) {
-            json_t* parsed = json_loads(received->text.c_str(), 0, nullptr);
-            const json_t* ctrl = json_object_get(parsed, "ctrl");
-            const json_t* answered = json_object_get(ctrl, "id");
-            const bool mine = json_is_string(answered) && id == json_string_value(answered);
-            const json_int_t code = json_integer_value(json_object_get(ctrl, "code"));
-            json_decref(parsed);
-            if (mine) return code >= 200 && code < 300;
-        }
-        return false;
-    }
-
-    chatd::test::WsTestClient m_socket;
-    int m_nextId = 0;
-    bool m_joined = false;
 };
 
 // The library in a process of its own, spoken to through its standard input and output.

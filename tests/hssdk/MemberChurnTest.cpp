@@ -11,6 +11,7 @@
 #include "tools/chatd/ChatServer.h"
 #include "tools/chatd/ChatServerConfig.h"
 #include "hssdk/HSEngineObj.h"
+#include "tests/tools/chatd/support/WireMember.h"
 #include "tests/tools/chatd/support/WsTestClient.h"
 
 #include <jansson.h>
@@ -39,60 +40,14 @@ constexpr int kArrivals = 300;
 // What one arrival may cost the console, both members' libraries together, whatever the list.
 constexpr long kConsoleBytesPerArrival = 16000;
 
-// A member that speaks the wire protocol itself, the way a script making members come and go
-// would: signs in anonymously, joins the room, and leaves the connection when it goes (it stays
-// a member of the room, off line).
-class ArrivingMember {
+// A member that speaks the wire protocol itself; a refused connection is a failure of the test.
+class ArrivingMember : public chatd::test::WireMember {
 public:
     ArrivingMember(int port, const std::string& name, const std::string& room, const std::string& photo = "0",
-                   const chatd::test::WsClientOptions& options = {}) {
-        if (!m_socket.connect(port, options)) {
-            ADD_FAILURE() << m_socket.error();
-            return;
-        }
-        m_joined =
-            ask("hi", json_pack("{s:s, s:s}", "ver", "0.15.14", "ua", "churn")) &&
-            ask("acc", json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s, s:s}}, s:{s:s}}}", "scheme", "anonymous",
-                                 "user", "new", "login", 1, "desc", "public", "fn", name.c_str(), "photo",
-                                 "data", photo.c_str(), "type", "zrt", "private", "comment", "")) &&
-            ask("sub", json_pack("{s:s, s:{s:s}}", "topic", room.c_str(), "get", "what", "desc sub"));
+                   const chatd::test::WsClientOptions& options = {})
+        : WireMember(port, name, room, photo, options, qvtest::kPatience) {
+        if (!connected()) ADD_FAILURE() << error();
     }
-    bool joined() const { return m_joined; }
-    // Publishes the text as the library's content to the room; true once the service has accepted it.
-    bool say(const std::string& room, const std::string& text) {
-        const std::string content = R"({"data": ")" + text + R"(", "data_version": 1, "type": "txt"})";
-        return ask("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content", content.c_str(),
-                                    "noecho", 1));
-    }
-
-private:
-    // Sends {kind: body + id}; true once the service's ctrl for it says 2xx.
-    bool ask(const char* kind, json_t* body) {
-        if (!body) return false;
-        const std::string id = "c" + std::to_string(++m_nextId);
-        json_object_set_new(body, "id", json_string(id.c_str()));
-        json_t* message = json_object();
-        json_object_set_new(message, kind, body);
-        char* text = json_dumps(message, JSON_COMPACT);
-        json_decref(message);
-        const bool sent = text && m_socket.sendText(text);
-        std::free(text);
-        if (!sent) return false;
-        while (auto received = m_socket.receive(qvtest::kPatience)) {
-            json_t* parsed = json_loads(received->text.c_str(), 0, nullptr);
-            const json_t* ctrl = json_object_get(parsed, "ctrl");
-            const json_t* answered = json_object_get(ctrl, "id");
-            const bool mine = json_is_string(answered) && id == json_string_value(answered);
-            const json_int_t code = json_integer_value(json_object_get(ctrl, "code"));
-            json_decref(parsed);
-            if (mine) return code >= 200 && code < 300;
-        }
-        return false;
-    }
-
-    chatd::test::WsTestClient m_socket;
-    int m_nextId = 0;
-    bool m_joined = false;
 };
 
 // A member as the program holds it: a facade with its delegate and history folder.

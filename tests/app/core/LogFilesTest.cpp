@@ -45,6 +45,12 @@ protected:
         return ::fstat(fd, &a) == 0 && ::stat(file.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
                a.st_dev == b.st_dev;
     }
+    // Writes "after" to standard error; whether it went into `log`.
+    bool afterWentTo(const fs::path& log) {
+        std::fprintf(stderr, "after\n");
+        std::fflush(stderr);
+        return sameFile(STDERR_FILENO, log);
+    }
 };
 
 TEST_F(LogFilesTest, ProcessLogRotatesOnlyAboveTheLimitAndTakesBothStreams) {
@@ -276,9 +282,7 @@ TEST_F(LogFilesTest, ProcessLogThatCannotRotateStartsAfreshPastTwiceTheSize) {
                 fs::resize_file(log, 2 * kLimit + 1);
                 ProcessLog::lookNow();
             }
-            std::fprintf(stderr, "after\n");
-            std::fflush(stderr);
-            onLog = sameFile(STDERR_FILENO, log);
+            onLog = afterWentTo(log);
         }
         EXPECT_TRUE(onLog);
         ASSERT_LT(fs::file_size(log), 1000u);
@@ -404,9 +408,7 @@ TEST_F(LogFilesTest, ProcessLogThatStartsAfreshSaysSoOnceItsNewLogOpens) {
         fs::resize_file(log, 2 * kLimit + 1);
         ProcessLog::lookNow(); // starts afresh (or the watcher did), and the opening fails
         ProcessLog::lookNow();
-        std::fprintf(stderr, "after\n");
-        std::fflush(stderr);
-        onLog = sameFile(STDERR_FILENO, log);
+        onLog = afterWentTo(log);
     }
     EXPECT_TRUE(onLog);
     ASSERT_LT(fs::file_size(log), 1000u);
