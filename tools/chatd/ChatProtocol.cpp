@@ -33,7 +33,7 @@ void ChatProtocol::close(SessionId session) {
     if (!entry->second.uid.empty()) m_presence.signedOut(entry->second.uid);
     std::string uid = entry->second.uid;
     m_sessions.erase(entry);
-    if (!uid.empty()) m_users.disconnected(uid, m_topics.belongsToTopic(uid));
+    if (!uid.empty()) m_users.disconnected(uid, m_presence.connected(uid) || m_topics.belongsToTopic(uid));
 }
 
 void ChatProtocol::reject(SessionId session, const std::string& reason) {

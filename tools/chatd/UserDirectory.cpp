@@ -132,18 +132,12 @@ bool UserDirectory::firstRefusal() {
 
 void UserDirectory::connected(const std::string& uid) {
     auto entry = m_users.find(uid);
-    if (entry == m_users.end()) return;
-    ++entry->second.connections;
-    unmarkLeft(entry->second);
+    if (entry != m_users.end()) unmarkLeft(entry->second);
 }
 
-void UserDirectory::disconnected(const std::string& uid, bool inTopic) {
+void UserDirectory::disconnected(const std::string& uid, bool kept) {
     auto entry = m_users.find(uid);
-    if (entry != m_users.end()) {
-        Account& account = entry->second;
-        if (account.connections > 0) --account.connections;
-        if (account.connections == 0 && !inTopic && account.user.login.empty()) markLeft(account);
-    }
+    if (entry != m_users.end() && !kept && entry->second.user.login.empty()) markLeft(entry->second);
     reclaimExpired();
 }
 

@@ -60,11 +60,12 @@ public:
     const User* userForToken(const std::string& token);
     const User* find(const std::string& uid) const;
 
-    // A connection signed in as the account, or closed.
+    // A connection signed in as the account: it is kept.
     void connected(const std::string& uid);
-    // `inTopic`: whether the account still belongs to a topic. An anonymous account left with
-    // neither is kept for keepLeft, then forgotten.
-    void disconnected(const std::string& uid, bool inTopic);
+    // A connection of the account closed; `kept`: whether the account still has a connection or
+    // belongs to a topic. An anonymous account left with neither is kept for keepLeft, then
+    // forgotten.
+    void disconnected(const std::string& uid, bool kept);
     // The account became a member of a topic (a person-to-person topic made by another): kept.
     void joinedTopic(const std::string& uid);
 
@@ -88,7 +89,6 @@ private:
     struct Account {
         User user;
         std::vector<std::string> tokens; // oldest first
-        int connections = 0;
         bool isLeft = false; // on m_left
         std::list<Left>::iterator leftAt;
     };
