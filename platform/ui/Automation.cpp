@@ -311,21 +311,21 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-void settle() {
+bool settle(const std::function<void()>& waiting) {
     // Reads on workers whose results the display applies next: those under way (or asked for)
     // when the settling began, and their results. Reads begun meanwhile are not waited for:
     // work that keeps coming (a read for each of a member's renames) would hold the display, and
     // the person at the console, for as long as it comes.
     const std::uint64_t began = nextMainBoundWork();
     RunLoop::main().runUntilIdle();
+    if (waitForMainBoundWork(0, began)) return true;
+    if (waiting) waiting();
+    // The main thread goes on running what is posted while it waits: some of that work is what
+    // ends a mark (a read asked for while another ran starts only when the earlier one's rows
+    // are applied here), so blocking it would wait out the ceiling. Results are posted before
+    // their marks are dropped, so the last run below applies what the last mark brought.
     constexpr std::int64_t kCeilingMs = 60'000;
-    for (int round = 0; round < 100 && !waitForMainBoundWork(0, began); ++round) {
-        (void)waitForMainBoundWork(kCeilingMs, began);
-        RunLoop::main().runUntilIdle();
-    }
-    // A worker posts its result before it drops its mark: one that did both after the last run
-    // and before the last look has its result waiting.
-    RunLoop::main().runUntilIdle();
+    return RunLoop::main().runUntil([began] { return waitForMainBoundWork(0, began); }, kCeilingMs);
 }
 
 std::shared_ptr<View> revealAutoHidden(const std::string& name, const Window* window) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,8 +145,10 @@ Result<void> drag(const std::string& name, double fromX, double toX, const Windo
 Result<void> chooseFiles(const std::vector<std::string>& paths);
 
 // Runs the work that is ready on the main run loop, and the results of the worker reads marked
-// as bound for it (MainBoundWork) when it began, waiting for those up to a minute.
-void settle();
+// as bound for it (MainBoundWork) when it began, waiting for those up to a minute while it runs
+// what is posted meanwhile. False when that minute passed with such work still under way.
+// `waiting`, when given, is called once, as it begins to wait for such work.
+bool settle(const std::function<void()>& waiting = {});
 
 // A control named `name` (as in find(), hidden ones included) that only its window's hidden
 // auto-hiding bar keeps out of sight (View::isAutoHidingBar): the pointer moves over that window,
