@@ -11,9 +11,11 @@
 // (printable). Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +151,21 @@ Result<void> chooseFiles(const std::vector<std::string>& paths);
 // what is posted meanwhile. False when that minute passed with such work still under way.
 // `waiting`, when given, is called once, as it begins to wait for such work.
 bool settle(const std::function<void()>& waiting = {});
+
+// While it lives, settling waits for such work only until `ms` after the budget began, one time
+// shared by every settling meanwhile (a command's own and the console's after it): a person at the
+// live console is answered within it, and results that land later are reported as changes. A
+// budget made inside another ends no later than the outer one. Main thread.
+class SettleBudget {
+public:
+    explicit SettleBudget(std::int64_t ms);
+    ~SettleBudget();
+    SettleBudget(const SettleBudget&) = delete;
+    SettleBudget& operator=(const SettleBudget&) = delete;
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> m_outer;
+};
 
 // A control named `name` (as in find(), hidden ones included) that only its window's hidden
 // auto-hiding bar keeps out of sight (View::isAutoHidingBar): the pointer moves over that window,

@@ -81,7 +81,6 @@ public:
         return result;
     }
 
-private:
     // Lines typed from another thread; the console's reader waits for each.
     class TypedInput : public std::streambuf {
     public:
