@@ -118,7 +118,9 @@ public:
         std::vector<char> m_served; // the reader's alone
     };
 
-    // What the console prints, with the time of each prompt (written as one "> ").
+    // What the console prints, with the time of each prompt (written as one "> ") that answers a
+    // line: the live console also prompts after the changes it reports between lines, which it
+    // begins with an empty line.
     class PromptTimes : public std::streambuf {
     public:
         std::string text() const {
@@ -133,7 +135,13 @@ public:
     protected:
         std::streamsize xsputn(const char* s, std::streamsize n) override {
             std::lock_guard lock(m_mutex);
-            if (n == 2 && s[0] == '>' && s[1] == ' ') m_prompts.push_back(Clock::now());
+            if (n == 2 && s[0] == '>' && s[1] == ' ') {
+                const bool reported = m_text.size() > m_lastPromptEnd && m_text[m_lastPromptEnd] == '\n';
+                if (!reported) m_prompts.push_back(Clock::now());
+                m_text.append(s, 2);
+                m_lastPromptEnd = m_text.size();
+                return n;
+            }
             m_text.append(s, static_cast<std::size_t>(n));
             return n;
         }
@@ -147,6 +155,7 @@ public:
         mutable std::mutex m_mutex;
         std::string m_text;                    // m_mutex
         std::vector<Clock::time_point> m_prompts; // m_mutex
+        std::size_t m_lastPromptEnd = 0;          // m_mutex: where the text after the last prompt begins
     };
 };
 
