@@ -4,6 +4,7 @@
 #include "platform/ui/AutomationProperties.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <map>
@@ -311,21 +312,48 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-void settle() {
+namespace {
+
+// The end of the innermost SettleBudget's time, when one lives. Main thread.
+std::optional<std::chrono::steady_clock::time_point>& budgetEnd() {
+    static std::optional<std::chrono::steady_clock::time_point> end;
+    return end;
+}
+
+} // namespace
+
+SettleBudget::SettleBudget(std::int64_t ms) : m_outer(budgetEnd()) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    budgetEnd() = m_outer ? std::min(*m_outer, end) : end;
+}
+
+SettleBudget::~SettleBudget() { budgetEnd() = m_outer; }
+
+bool settle(const std::function<void()>& waiting) {
     // Reads on workers whose results the display applies next: those under way (or asked for)
     // when the settling began, and their results. Reads begun meanwhile are not waited for:
     // work that keeps coming (a read for each of a member's renames) would hold the display, and
     // the person at the console, for as long as it comes.
     const std::uint64_t began = nextMainBoundWork();
     RunLoop::main().runUntilIdle();
-    constexpr std::int64_t kCeilingMs = 60'000;
-    for (int round = 0; round < 100 && !waitForMainBoundWork(0, began); ++round) {
-        (void)waitForMainBoundWork(kCeilingMs, began);
-        RunLoop::main().runUntilIdle();
+    bool settled = waitForMainBoundWork(0, began);
+    if (!settled) {
+        if (waiting) waiting();
+        // The main thread goes on running what is posted while it waits: some of that work is
+        // what ends a mark (a read asked for while another ran starts only when the earlier one's
+        // rows are applied here), so blocking it would wait out the ceiling.
+        std::int64_t ceilingMs = 60'000;
+        if (const auto& end = budgetEnd()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
+            ceilingMs = std::clamp<std::int64_t>(left.count(), 0, ceilingMs);
+        }
+        settled = RunLoop::main().runUntil([began] { return waitForMainBoundWork(0, began); }, ceilingMs);
     }
     // A worker posts its result before it drops its mark: one that did both after the last run
     // and before the last look has its result waiting.
     RunLoop::main().runUntilIdle();
+    return settled;
 }
 
 std::shared_ptr<View> revealAutoHidden(const std::string& name, const Window* window) {

@@ -11,8 +11,11 @@
 // (printable). Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,8 +147,25 @@ Result<void> drag(const std::string& name, double fromX, double toX, const Windo
 Result<void> chooseFiles(const std::vector<std::string>& paths);
 
 // Runs the work that is ready on the main run loop, and the results of the worker reads marked
-// as bound for it (MainBoundWork) when it began, waiting for those up to a minute.
-void settle();
+// as bound for it (MainBoundWork) when it began, waiting for those up to a minute while it runs
+// what is posted meanwhile. False when that minute passed with such work still under way.
+// `waiting`, when given, is called once, as it begins to wait for such work.
+bool settle(const std::function<void()>& waiting = {});
+
+// While it lives, settling waits for such work only until `ms` after the budget began, one time
+// shared by every settling meanwhile (a command's own and the console's after it): a person at the
+// live console is answered within it, and results that land later are reported as changes. A
+// budget made inside another ends no later than the outer one. Main thread.
+class SettleBudget {
+public:
+    explicit SettleBudget(std::int64_t ms);
+    ~SettleBudget();
+    SettleBudget(const SettleBudget&) = delete;
+    SettleBudget& operator=(const SettleBudget&) = delete;
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> m_outer;
+};
 
 // A control named `name` (as in find(), hidden ones included) that only its window's hidden
 // auto-hiding bar keeps out of sight (View::isAutoHidingBar): the pointer moves over that window,

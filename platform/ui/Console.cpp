@@ -271,13 +271,17 @@ int Console::runLive() {
     m_live = std::make_shared<LiveInput>();
     std::thread reader(readLines, m_live, std::ref(m_in));
     m_out << "Type help for the commands.\n";
-    reportScreen();
+    {
+        const automation::SettleBudget budget(kLiveSettleMs);
+        reportScreen();
+    }
     m_out << "> " << std::flush;
     bool busy = false; // "wait" turns the run loop inside a command: no command may start there
     // Every 50 ms: run what the person typed, then report changes that came meanwhile.
     auto timer = Timer::scheduled(50, Repeats::yes, [this, &busy](Timer&) {
         if (busy) return;
         busy = true;
+        const automation::SettleBudget budget(kLiveSettleMs); // the person is answered within it
         if (takeInterrupt()) {
             answerInterrupt();
             m_reported = settleAndReport();

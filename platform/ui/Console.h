@@ -41,7 +41,8 @@
 // Quote an argument that holds spaces: click "Sign In". A # at the start of a line or after a
 // blank, outside quotes, begins a comment that runs to the end of the line.
 // With the real clock, an interactive console keeps the run loop turning while the person
-// thinks (input is read on a thread of its own) and reports changes that arrive meanwhile; a
+// thinks (input is read on a thread of its own), answers each turn's lines without waiting long
+// for work on other threads (kLiveSettleMs) and reports changes that arrive meanwhile; a
 // line that keeps changing in place (a call's running duration) is reported once, then only on
 // request ("changes"), so the prompt is not buried under a block every second.
 // A click that changes nothing says so; when nothing there reacts to a click (a label), it also
@@ -106,6 +107,11 @@ public:
     // How long "wait for" and "wait while" wait at most: far above what a loaded machine needs,
     // so only a thing that never comes costs it.
     static constexpr Millis kWaitForCeilingMs = 120'000;
+    // How long the live console waits, at each turn, for the reads that workers were doing for the
+    // display (automation::SettleBudget) before it answers: what a read takes on a calm machine, so
+    // a Return's row is in its own answer; a read held up longer (a busy history) is reported as a
+    // change once it lands. A script waits for them.
+    static constexpr Millis kLiveSettleMs = 250;
 
     // Asked by "quit": true lets the console end; false means the application refused (what it
     // showed instead is reported) and the console goes on. Unset: "quit" always ends it.

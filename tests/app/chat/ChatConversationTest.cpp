@@ -4,8 +4,9 @@
 // stored history (sides and private headers), a flood of Bob's messages shows every row in
 // order and leaves nothing unread, the member picker lists Bob from the facade, Return sends as
 // the permission allows, only a publish error reloads the rows, a read that begins after the
-// window closed marks nothing read, and renames are read once for a burst, on a worker, and only
-// while the window shows.
+// window closed marks nothing read, renames are read once for a burst, on a worker, and only
+// while the window shows, and the display's settling (the console's, after each command) never
+// waits on a read that only the main thread can start, at the live console under a flood too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/main/Patience.h"
+#include "tests/platform/ui/TypedConsole.h"
 
 namespace {
 
@@ -172,6 +174,7 @@ class ChatConversation : public coretest::CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
+        if (m_realClock) pf::RunLoop::main().useRealClock();
         LanguageTool::setUserlanguage("en");
         registerWidgetsArea();
         ChatPageWindowC::registerScene();
@@ -258,6 +261,7 @@ protected:
         return true;
     }
 
+    bool m_realClock = false; // as a person at the live console meets the window, from the start
     std::unique_ptr<chattest::StartedWrapper> m_chat = std::make_unique<chattest::StartedWrapper>();
     std::shared_ptr<ChatServices> m_services;
     std::string m_group;
@@ -529,6 +533,46 @@ TEST_F(ChatConversation, AReadThatBeginsAfterTheWindowClosedMarksNothingRead) {
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
 }
 
+// The messages that reach the chat listeners, counted on the main thread.
+class MessagesHeard : public HSDelegate {
+public:
+    void onMessageReciveData(std::shared_ptr<MessageBody>) override { ++count; }
+    int count = 0;
+};
+
+// A message heard while a read is under way asks for one more read, which starts only once the
+// earlier read's rows are applied on the main thread. The display settling in between (a command
+// typed at the console) waits for both while the main thread goes on: it settles with every row
+// shown, well within its minute.
+TEST_F(ChatConversation, ASettleBetweenAReadUnderWayAndTheOneAskedAfterItEndsWithEveryRow) {
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "before").empty());
+    ASSERT_GE(waitForRow("before"), 0);
+    settle();
+    auto heard = std::make_shared<MessagesHeard>();
+    m_chat->wrapper->hub()->addHSDelegate(heard); // after the window: told after it
+
+    ReadHold hold;
+    m_page->setBackgroundReadStart(hold.hook());
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "under way").empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return hold.held(); }, qvtest::kPatienceMs));
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "asked after").empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return heard->count == 2; }, qvtest::kPatienceMs));
+    ASSERT_TRUE(m_page->readsPending());
+
+    // The held read goes on only once the settling waits for it, so its rows arrive meanwhile.
+    bool waited = false;
+    const bool settled = pf::ui::automation::settle([&] {
+        waited = true;
+        hold.release();
+    });
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(settled) << "the settling waited out its ceiling";
+    EXPECT_FALSE(m_page->readsPending());
+    ASSERT_EQ(m_page->messages().size(), 3u);
+    EXPECT_EQ(m_page->messages().back()->content, "asked after");
+    EXPECT_TRUE(showsFreshRows());
+}
+
 // The window reads, sends and hears through what its chat services gave it: a fake of the seam
 // registered meanwhile (as a test's) does not send it to the program's own library.
 TEST_F(ChatConversation, AFakeSeamRegisteredLaterDoesNotSendTheWindowToTheProgramsLibrary) {
@@ -680,6 +724,46 @@ TEST_F(ChatConversation, RenamesWhileTheWindowIsHiddenAreReadOnceWhenItShowsAgai
     settle();
     EXPECT_EQ(reads.all(), 2) << "the opening's read, and no other";
     EXPECT_EQ(reads.onMain(), 1) << "only the opening's";
+}
+
+// The window as a person at the live console meets it: the real clock, a command typed every
+// 100 ms.
+class ChatAtTheConsole : public ChatConversation {
+protected:
+    ChatAtTheConsole() { m_realClock = true; }
+};
+
+// Bob sends 2,000 messages as fast as he can into the open window while a person types at the
+// console: every line is answered while the messages arrive (the display's settling never waits
+// for a read that only the console's own thread can start), and at the end the window shows every
+// message. How long the longest answer took is printed; the benchmark holds it to its goal.
+TEST_F(ChatAtTheConsole, AFloodIntoTheOpenWindowLeavesEveryLineAnsweredAndEveryMessageShown) {
+    constexpr int kMessages = 2000;
+    std::thread flood([bob = m_bob.facade, group = m_group] {
+        for (int i = 0; i < kMessages; ++i)
+            (void)bob->sendMessage(0, group, "flood " + std::to_string(i));
+    });
+    const auto run = pftest::TypedConsole::run(
+        "show", std::chrono::milliseconds(100),
+        [&] {
+            const auto& shown = m_page->messages();
+            return !m_page->readsPending() && shown.size() == static_cast<std::size_t>(kMessages) &&
+                   shown.back()->content == "flood " + std::to_string(kMessages - 1);
+        },
+        qvtest::kPatience);
+    flood.join();
+    std::printf("[ figure   ] %zu lines typed every 100 ms during a flood of %d messages: longest answer %.1f ms\n",
+                run.typed, kMessages, run.longestMs());
+    RecordProperty("longestAnswerMs", static_cast<int>(run.longestMs()));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.done) << "the window never showed every message";
+    EXPECT_TRUE(run.allAnswered()) << run.answersMs.size() << " of " << run.typed << " lines answered";
+    // Far above any answer a busy machine gives, and below the settling's minute, which an answer
+    // took whenever the console waited on itself.
+    EXPECT_LT(run.longestMs(), 30'000.0) << "the console waited on itself";
+    settle();
+    EXPECT_TRUE(showsFreshRows());
+    EXPECT_EQ(m_page->messages().size(), static_cast<std::size_t>(kMessages));
 }
 
 } // namespace

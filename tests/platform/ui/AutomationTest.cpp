@@ -109,6 +109,40 @@ TEST_F(AutomationTest, SettleWaitsForTheMarkedWorkItFoundAndNotForWorkMarkedMean
         worker.join();
 }
 
+// Within a budget, settling waits for marked work no longer than the budget leaves: the work's
+// result lands later and the next settling runs it. Marked work whose result the main thread must
+// apply first (a read asked for while another ran starts when the earlier one's rows are applied)
+// is run to its end meanwhile rather than waited out.
+TEST_F(AutomationTest, SettleRunsTheMainThreadsPartOfMarkedWorkAndABudgetEndsItsWait) {
+    Gate gate;
+    std::vector<std::string> applied;
+    std::vector<std::thread> workers;
+    // Asked for now, held by the main thread until the first result hands it to a worker.
+    auto again = std::make_shared<pf::MainBoundWork>();
+    auto first = std::make_shared<pf::MainBoundWork>();
+    workers.emplace_back([&, first]() mutable {
+        gate.pass();
+        pf::dispatchMain([&] {
+            applied.push_back("first");
+            workers.emplace_back([&, marked = std::move(again)]() mutable {
+                pf::dispatchMain([&] { applied.push_back("again"); });
+                marked.reset();
+            });
+        });
+        first.reset();
+    });
+    first.reset();
+    {
+        const automation::SettleBudget budget(0);
+        EXPECT_FALSE(automation::settle()) << "the gate is closed";
+        EXPECT_TRUE(applied.empty());
+    }
+    EXPECT_TRUE(automation::settle([&] { gate.release(); })) << "the wait ran out its ceiling";
+    EXPECT_EQ(applied, (std::vector<std::string>{"first", "again"}));
+    for (std::size_t i = 0; i < workers.size(); ++i)
+        workers[i].join();
+}
+
 TEST_F(AutomationTest, LoginWindowDrivenThroughAutomation) {
     LoginWindow login;
     EXPECT_FALSE(automation::click("signIn").ok()) << "disabled while both fields are empty";

@@ -1,8 +1,10 @@
 // The console display over the demo window: trees before and after a click, changes reported
 // after each action (pointing and dragging too), clear errors, modal alerts answered from the
 // script, and remote text shown with its control characters escaped.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ConsoleCommands.h"
 #include "platform/ui/Menu.h"
+#include "platform/foundation/MainBoundWork.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/demo/DemoWindow.h"
 #include "tests/main/Patience.h"
+#include "tests/platform/ui/TypedConsole.h"
 
 using namespace pf::ui;
 
@@ -273,6 +277,66 @@ TEST_F(ConsoleTest, LiveConsoleReportsChangesThatArriveBetweenCommands) {
     ASSERT_NE(changed, std::string::npos) << text;
     ASSERT_NE(listed, std::string::npos) << text;
     EXPECT_LT(changed, listed) << "reported before the person's next command";
+}
+
+// A worker's read for the display that is held up (a busy history) does not hold the person's
+// answer: the live console answers within its turn's budget and reports the read's result as a
+// change once it lands.
+TEST_F(ConsoleTest, TheLiveConsoleAnswersWhileAReadForTheDisplayIsHeldAndReportsItsResultLater) {
+    pf::RunLoop::main().useRealClock();
+    auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
+    ASSERT_NE(status, nullptr);
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false; // mutex
+    auto marked = std::make_shared<pf::MainBoundWork>();
+    std::thread worker([&, marked]() mutable {
+        {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [&] { return open; });
+        }
+        pf::dispatchMain([status] { status->setStringValue("Read in"); });
+        marked.reset();
+    });
+    marked.reset();
+    auto release = [&] {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    };
+
+    pftest::TypedConsole::TypedInput input;
+    pftest::TypedConsole::PromptTimes output;
+    std::istream in(&input);
+    std::ostream out(&output);
+    Console console(in, out, Console::Mode::interactive);
+    input.type("windows");
+    const auto typed = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::duration> answeredAfter;
+    auto watch = pf::Timer::scheduled(10, pf::Repeats::yes, [&](pf::Timer&) {
+        if (!answeredAfter && output.prompts().size() >= 2) {
+            answeredAfter = output.prompts()[1] - typed;
+            release(); // the read goes on only once the line is answered
+        }
+        if (answeredAfter && output.text().find("Read in") != std::string::npos) {
+            input.type("quit");
+            input.close();
+        }
+    });
+    EXPECT_EQ(console.run(), 0);
+    watch->invalidate();
+    release();
+    worker.join();
+    const std::string text = output.text();
+    ASSERT_TRUE(answeredAfter) << text;
+    // Far above a turn's budget on a busy machine, and below settling's minute, which the answer
+    // took when the console waited for the held read.
+    EXPECT_LT(*answeredAfter, std::chrono::seconds(30)) << text;
+    const auto listed = text.find("1. \"Sign in\" key main\n");
+    const auto landed = text.find("+   TextField #status \"Read in\"\n");
+    ASSERT_NE(listed, std::string::npos) << text;
+    ASSERT_NE(landed, std::string::npos) << text;
+    EXPECT_LT(listed, landed) << "answered before the read landed";
 }
 
 } // namespace
