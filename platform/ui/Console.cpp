@@ -581,7 +581,11 @@ bool Console::show(const std::vector<std::string>& words) {
 
 bool Console::inspect(const std::vector<std::string>& words) {
     if (words.size() != 2) return fail("usage: inspect ID");
+    // The pointer may bring a hidden tool bar back to reach the control: said as click says it.
+    const Snapshot before = snapshot();
     auto text = automation::inspect(words[1]);
+    const Snapshot after = snapshot();
+    if (!(before == after) || barHidBetween(before, after)) printChanges(before, after);
     if (!text) return fail(text.error().message);
     m_out << text.value();
     return true;

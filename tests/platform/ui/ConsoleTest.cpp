@@ -997,7 +997,7 @@ TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
     for (auto at = out.find("(tool bars back: bar)\n"); at != std::string::npos;
          at = out.find("(tool bars back: bar)\n", at + 1))
         ++comebacks;
-    EXPECT_EQ(comebacks, 4u) << "each command but inspect, which prints the view, shows the bar back" << out;
+    EXPECT_EQ(comebacks, 5u) << "each command shows the bar back, inspect too (it said nothing of it)" << out;
     // What a person sees: the bar goes, and comes back with the command.
     EXPECT_NE(out.find("> wait 12000\nafter 10000 ms:\nchanged: Window \"Sign in\" key main\n"
                        "(tool bars hidden: bar)\n"),
@@ -1006,8 +1006,10 @@ TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
     EXPECT_NE(out.find("> click barButton\nchanged: Window \"Sign in\" key main\n(tool bars back: bar)\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("> inspect barButton\nButton #barButton\n  frame: 10 5 100 30\n  hidden: no\n"),
-              std::string::npos)
+    // inspect too: the bar back (with what changed in it meanwhile), then the view.
+    const auto inspected = out.find("> inspect barButton\nchanged: Window \"Sign in\" key main\n(tool bars back: bar)\n");
+    EXPECT_NE(inspected, std::string::npos) << out;
+    EXPECT_LT(out.find("\nButton #barButton\n  frame: 10 5 100 30\n  hidden: no\n", inspected), out.find("> wait", inspected))
         << out;
     EXPECT_NE(out.find("\"barButton\" is on screen\n"), std::string::npos) << out;
 
