@@ -549,9 +549,15 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
         m_out << note.value() << "\n";
         return true;
     }
-    // A click that did nothing: say why when nothing there takes clicks.
-    if (command == "click" && words.size() == 2 && before == after)
-        if (auto advice = automation::clickAdvice(words[1]); !advice.empty()) m_out << advice << "\n";
+    // A click on an item of a collection did not choose it: say what does. A click that did
+    // nothing: say why when nothing there takes clicks.
+    if (command == "click") {
+        Point at;
+        const bool atPoint = words.size() == 3 && parsePoint(words[2], 0, at);
+        std::string advice = automation::collectionItemAdvice(words[1], atPoint ? std::optional(at) : std::nullopt);
+        if (advice.empty() && words.size() == 2 && before == after) advice = automation::clickAdvice(words[1]);
+        if (!advice.empty()) m_out << advice << "\n";
+    }
     // Where a moved window went, so the next move can be planned.
     if (command == "move")
         if (auto w = words.size() == 3 ? automation::findWindow(words[1]) : Application::shared().keyWindow()) {

@@ -45,7 +45,8 @@
 // line that keeps changing in place (a call's running duration) is reported once, then only on
 // request ("changes"), so the prompt is not buried under a block every second.
 // A click that changes nothing says so; when nothing there reacts to a click (a label), it also
-// names the nearest control that would. A control that only its window's hidden auto-hiding bar
+// names the nearest control that would. A click on an item of a collection (a picker's screen,
+// an emoji) does not choose it: the console says so and gives the "select" that does. A control that only its window's hidden auto-hiding bar
 // keeps away (an in-call tool bar) is brought back by the pointer before click, hover, inspect,
 // type or wait for acts on it, as a person's hand brings the bar back (automation::
 // revealAutoHidden); any other control out of reach is an error saying why.

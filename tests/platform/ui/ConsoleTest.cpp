@@ -10,6 +10,8 @@
 #include "Fixture.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Console.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ConsoleCommands.h"
@@ -1307,6 +1309,76 @@ TEST_F(ConsoleTest, AWindowOpeningWithItsBarHiddenSaysSoAndTheBarComesBackWithIt
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("Command 7"), std::string::npos) << "the bar's other commands are not news\n" << out;
+}
+
+} // namespace
+
+namespace {
+
+// A picker's screens as a collection: each item a picture's name, and the first item also a
+// button of its own.
+struct Screens : CollectionViewDataSource {
+    int numberOfItems(CollectionView&, int) override { return 3; }
+    std::shared_ptr<CollectionViewItem> itemFor(CollectionView& view, IndexPath path) override {
+        auto item = view.makeItem("screen", path);
+        auto tile = View::create({0, 0, 100, 80});
+        auto name = TextField::label("Screen " + std::to_string(path.item + 1), {0, 0, 100, 20});
+        name->setIdentifier("screenName");
+        tile->addSubview(name);
+        if (path.item == 0) {
+            auto remove = Button::create({70, 50, 30, 30}, "x");
+            remove->setIdentifier("removeScreen");
+            tile->addSubview(remove);
+        }
+        item->setView(tile);
+        return item;
+    }
+};
+
+// A click on an item of a collection (the share picker's screen, an emoji) chooses nothing here,
+// only "select" does, and the console answered "(no change on screen)" alone. It says which
+// select chooses that item; a control inside the item, or the collection between its items,
+// takes the click without that word.
+TEST_F(ConsoleTest, AClickOnACollectionsItemNamesTheSelectThatChoosesIt) {
+    controller->window()->orderOut();
+    auto picker = Window::create({100, 100, 400, 200});
+    picker->setTitle("Picker");
+    auto screens = std::make_shared<Screens>();
+    auto collection = CollectionView::create({0, 0, 400, 200});
+    collection->setIdentifier("screens");
+    collection->setLayout({{100, 80}, 20, 10, {}});
+    collection->registerItem("screen", [] { return CollectionViewItem::create(); });
+    collection->setDataSource(screens);
+    picker->contentView()->addSubview(collection);
+    collection->reloadData();
+    picker->makeKeyAndOrderFront();
+
+    struct Case {
+        const char* line;
+        const char* said; // nullptr: no word about select
+    };
+    const Case cases[] = {
+        {"click \"Screen 2\"", "a click does not choose an item of CollectionView #screens; select screens 1 chooses this one\n"},
+        {"click \"Screen 3\"", "a click does not choose an item of CollectionView #screens; select screens 2 chooses this one\n"},
+        {"click screens 250,40", "a click does not choose an item of CollectionView #screens; select screens 2 chooses this one\n"},
+        {"click removeScreen", nullptr},
+        {"click screens 390,190", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int rc = -1;
+        const std::string out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 0) << out;
+        const std::string answer = out.substr(out.find(std::string("> ") + c.line));
+        if (c.said) {
+            EXPECT_NE(answer.find(c.said), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(answer.find("select screens"), std::string::npos) << out;
+        }
+        EXPECT_TRUE(collection->selectionIndexPaths().empty());
+    }
+    const std::string chosen = runScript("select screens 1\n");
+    EXPECT_EQ(collection->selectionIndexPaths(), (std::set<IndexPath>{{0, 1}})) << chosen;
 }
 
 } // namespace
