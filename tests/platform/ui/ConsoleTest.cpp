@@ -1315,6 +1315,78 @@ TEST_F(ConsoleTest, AWindowOpeningWithItsBarHiddenSaysSoAndTheBarComesBackWithIt
 
 namespace {
 
+constexpr const char* kNoWindowLine =
+    "(no window on screen: type dock to bring the application's window back, as a click on its Dock icon does)\n";
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A command that closed the last window while the next was on its way (a join whose ring a
+// notice took away, the call window following with the service's answer) was followed at once
+// by "(no window on screen ...)", the next window a moment later. The console says so only once
+// the display has settled: never for a window on its way, once for a screen left empty.
+TEST_F(ConsoleTest, NoWindowOnScreenIsSaidOnlyOnceTheDisplayHasSettled) {
+    auto next = Window::create({100, 100, 300, 200});
+    next->setTitle("Call");
+    // The next window comes with work posted to the main thread, as the engine's answer does.
+    ConsoleCommands::add({"handover", "handover", "closes the window; the next comes on the next turn",
+                          [&](const ConsoleArguments&) -> pf::Result<std::string> {
+                              controller->window()->orderOut();
+                              pf::RunLoop::main().post([&] { next->makeKeyAndOrderFront(); });
+                              return std::string();
+                          }});
+    ConsoleCommands::add({"leave", "leave", "closes the window, and nothing follows",
+                          [&](const ConsoleArguments&) -> pf::Result<std::string> {
+                              next->orderOut();
+                              return std::string();
+                          }});
+    int rc = -1;
+    const std::string out = runScript("handover\nleave\nwait 100\ndock\n", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    const auto left = out.find("> leave\n");
+    ASSERT_NE(left, std::string::npos) << out;
+    EXPECT_NE(out.find("opened:\nWindow \"Call\" key main\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, left).find(kNoWindowLine), std::string::npos) << "the call was on its way\n" << out;
+    EXPECT_NE(out.find("> leave\nclosed: Window \"Call\" key main\n" + std::string(kNoWindowLine) + "> wait 100\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(countOf(out, kNoWindowLine), 1u) << "said once, not again while it stays empty\n" << out;
+}
+
+// The same at the live console on the real clock, as a person who pastes the lines meets it: the
+// next window comes 20 ms after the last one closed, from a timer as from another thread.
+TEST_F(ConsoleTest, LiveConsoleSaysNoWindowOnlyWhenNoneFollows) {
+    pf::RunLoop::main().useRealClock();
+    auto next = Window::create({100, 100, 300, 200});
+    next->setTitle("Call");
+    ConsoleCommands::add({"handover", "handover", "closes the window; the next comes 20 ms later",
+                          [&](const ConsoleArguments&) -> pf::Result<std::string> {
+                              controller->window()->orderOut();
+                              pf::RunLoop::main().schedule(20, [&] { next->makeKeyAndOrderFront(); });
+                              return std::string();
+                          }});
+    ConsoleCommands::add({"leave", "leave", "closes the window, and nothing follows",
+                          [&](const ConsoleArguments&) -> pf::Result<std::string> {
+                              next->orderOut();
+                              return std::string();
+                          }});
+    std::istringstream in("handover\nshow\nleave\nquit\n"); // pasted: every line there at once
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::interactive);
+    EXPECT_EQ(console.run(), 0);
+    const std::string text = out.str();
+    const auto left = text.find("> closed: Window \"Call\" key main\n");
+    ASSERT_NE(left, std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, left).find(kNoWindowLine), std::string::npos) << "the call was on its way\n" << text;
+    EXPECT_NE(text.find("Window \"Call\" key main\n", text.find("> ")), std::string::npos) << text;
+    EXPECT_NE(text.find(kNoWindowLine, left), std::string::npos) << text;
+    EXPECT_EQ(countOf(text, kNoWindowLine), 1u) << text;
+}
+
 // A picker's screens as a collection: each item a picture's name, and the first item also a
 // button of its own.
 struct Screens : CollectionViewDataSource {
