@@ -51,7 +51,7 @@ void appendAll(int fd, std::string_view bytes) {
 
 // Opens the log for appending as the process log is opened: only a file of its own. A named pipe
 // at its name would hang the main thread at the first entry, and a link would write into another
-// file; such a thing is replaced by a new log, and the process log says so. -1 when the log is
+// file; such a thing is replaced by a new log, and standard error says so. -1 when the log is
 // missing or cannot be opened.
 int openWebLog(const fs::path& log) {
     const OwnLogFile::Opened opened = OwnLogFile::open(log, OwnLogFile::WhenMissing::fail);

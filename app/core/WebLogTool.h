@@ -3,7 +3,8 @@
 // 20,000,000 bytes becomes weblog2.log and a fresh log is started, at launch and also before an
 // entry during the run (a page may write without end); a new log holds the text "文件". Only a
 // file of the log's own is written, as the process log is (OwnLogFile): a link or a named pipe at
-// its name is replaced by a new log, and the process log says so. Main thread.
+// its name is replaced by a new log, and standard error says so (the process log once the
+// start-up has pointed it there; at the launch's first step, the terminal). Main thread.
 #pragma once
 
 #include <string>
