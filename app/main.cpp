@@ -33,6 +33,7 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
+#include "app/core/HomeLock.h"
 #include "app/home/HomeArea.h"
 #include "app/login/LoginArea.h"
 #include "app/video/VideoArea.h"
@@ -171,6 +172,19 @@ bool useHome(const std::optional<std::string>& dir, const char* program) {
     return true;
 }
 
+// Keeps the home to this process while it runs; false after printing which process uses it. A
+// second program on one home would share its chat history and settings with the first.
+bool lockHome(const char* program) {
+    auto documents = pf::Paths::documents();
+    if (!documents) return true; // useHome said why already
+    std::string warning;
+    auto locked = HomeLock::acquire(*documents, warning);
+    if (!warning.empty()) std::cerr << program << ": " << warning << "\n";
+    if (locked) return true;
+    std::cerr << program << ": " << locked.error().message << "\n";
+    return false;
+}
+
 // The commands of a script file; nothing after printing why it cannot be run. Only a regular
 // file is read (a folder, /dev/null or a FIFO is refused without waiting), and neither the file
 // nor one of its lines may be longer than a script can sensibly be (/dev/zero is one line
@@ -217,6 +231,7 @@ int main(int argc, char** argv) {
         if (!commands) return 2;
         script.emplace(std::move(*commands));
     }
+    if (!lockHome(argv[0])) return 2; // before anything touches the home
     const int terminal = ::dup(STDOUT_FILENO);
     if (terminal < 0) {
         std::perror("QuorvaneEnterprise: standard output");

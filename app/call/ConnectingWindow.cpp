@@ -4,6 +4,7 @@
 #include "app/call/CallTexts.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
+#include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
 #include "app/widgets/DialogParts.h"
 #include "platform/foundation/WeakSelf.h"
@@ -60,7 +61,10 @@ void ConnectingWindow::startMusic(bool start, const std::optional<std::string>& 
     // The number as the join flows stored it: without a password part a link carried in it.
     const std::string meetingNumber = Parameter::getParameterWithString(Parameter::joinMeetingNumber);
     if (auto label = confInfoLb()) label->setStringValue(text.value_or(meetingNumber));
-    // The in-call window is titled now, so the title is in place when the call connects.
+    // The in-call window is titled now, so the title is in place when the call connects; but not
+    // during a call: the engine refuses a second one, and the window goes on showing this call,
+    // whose own title it keeps rather than the number of a meeting the user is not in.
+    if (BoolClass::getIsInMeeting()) return;
     if (auto inCall = windowCenter::shared().get(windowCenter::Window::videoHomeWindow))
         if (auto inCallWindow = inCall.value()->window()) inCallWindow->setTitle(meetingNumber);
 }

@@ -28,8 +28,9 @@ public:
 
     // true: starts the ring unless it already plays, shows `text` (or the stored
     // "joinMeetingNumber") in the number line and titles the in-call window with the stored
-    // "joinMeetingNumber" (making that window if needed); false: only stops the ring. A missing
-    // setting reads as the empty text. The window's visibility is the caller's.
+    // "joinMeetingNumber" (making that window if needed), except during a call, whose window
+    // keeps its own title; false: only stops the ring. A missing setting reads as the empty
+    // text. The window's visibility is the caller's.
     void startMusic(bool start, const std::optional<std::string>& text) override;
     std::shared_ptr<pf::av::AudioPlayer> musicPlayer() const override { return ringPlayer(); }
 

@@ -1,7 +1,6 @@
 // The process log's rotation and the watcher that rotates it by size during the run.
 #include "app/core/ProcessLog.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "app/core/LogFolders.h"
+#include "app/core/OwnLogFile.h"
 #include "platform/foundation/ResetHooks.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +87,8 @@ OpeningFaults& openingFaults() {
 // not be), and a line for the new log.
 struct Rotation {
     std::optional<FileId> gone;
-    std::string note; // "" none
+    std::string note;     // "" none
+    bool removed = false; // started afresh: the file that left has no name, so what is written into it is lost
 };
 
 // Renames `log` to KPLOG2.log beside it (replacing the previous generation) when it is a file
@@ -116,14 +117,23 @@ Rotation rotate(const fs::path& log, std::uint64_t aboveBytes, std::uint64_t* si
     }
     const std::string afresh = "; " + log.filename().string() + " was past " +
                                std::to_string(kStartAfreshBytes) + " bytes and starts afresh";
-    return {FileId{info.st_dev, info.st_ino}, notCopied + afresh};
+    return {FileId{info.st_dev, info.st_ino}, notCopied + afresh, true};
+}
+
+// The log when a second link was made to it during the run: a rotation never moves such a file
+// (see rotate), so it would be looked past for the rest of the run and the size limit with it.
+// Its name is replaced as at the start instead. Nothing when the log is a file of its own.
+std::optional<FileId> linkedFromElsewhere(const fs::path& log) {
+    struct stat info {};
+    if (::lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink == 1) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
 }
 
 // Opens the log (append, reading allowed, created owner-only) only when what is at its name is a
-// file of its own, judged on the opened descriptor: a link at its name, or a file linked from
-// elsewhere, would send the process's output into someone else's file, and a named pipe would
-// hang every thread that writes to the streams once nobody reads it. Anything else is replaced by
-// a file of our own, and `note` says so. -1 with errno on failure.
+// file of its own (OwnLogFile): a link at its name, or a file linked from elsewhere, would send
+// the process's output into someone else's file, and a named pipe would hang every thread that
+// writes to the streams once nobody reads it. Anything else is replaced by a file of our own, and
+// `note` says so. -1 with errno on failure.
 int openLog(const fs::path& log, std::string& note) {
     OpeningFaults& faults = openingFaults();
     if (faults.count > 0) {
@@ -131,40 +141,10 @@ int openLog(const fs::path& log, std::string& note) {
         errno = faults.error;
         return -1;
     }
-    // Non-blocking only so that opening a named pipe cannot wait for its other end.
-    constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    auto blocking = [](int fd) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    };
-    const int fd = ::open(log.c_str(), kFlags, 0600);
-    struct stat info {};
-    const char* was = nullptr;
-    if (fd >= 0) {
-        if (::fstat(fd, &info) != 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-        if (S_ISREG(info.st_mode) && info.st_nlink == 1) return blocking(fd);
-        ::close(fd);
-        was = S_ISREG(info.st_mode)    ? "a file with other links"
-              : S_ISFIFO(info.st_mode) ? "a named pipe"
-                                       : "not a file";
-    } else {
-        if (errno != ELOOP || ::lstat(log.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
-        was = "a symbolic link";
-    }
-    if (::unlink(log.c_str()) != 0) return -1;
-    const int own = ::open(log.c_str(), kFlags | O_EXCL, 0600);
-    if (own < 0) return -1;
-    note = log.filename().string() + " was " + was + "; a file of its own replaces it";
-    return blocking(own);
+    const OwnLogFile::Opened opened = OwnLogFile::open(log, OwnLogFile::WhenMissing::create);
+    if (opened.fd >= 0 && !opened.replaced.empty())
+        note = log.filename().string() + " was " + opened.replaced + "; a file of its own replaces it";
+    return opened.fd;
 }
 
 // Points standard output and standard error at `log`: both, or with `onlyFrom` only those still
@@ -196,12 +176,11 @@ bool pointAfter(const fs::path& log, const Rotation& rotation, bool onlyMoved) {
         if (!rotation.note.empty()) std::fprintf(stderr, "%s\n", rotation.note.c_str());
         return true;
     }
-    std::fprintf(stderr, "%s\n", why.c_str());
+    std::fprintf(stderr, "%s\n", why.c_str()); // kept in the file that left, unless it was removed
     if (rotation.gone) streamsLeftBehind() = rotation.gone;
-    if (!rotation.note.empty()) {
-        std::string& note = noteLeftBehind();
-        note += (note.empty() ? "" : "\n") + rotation.note;
-    }
+    std::string& note = noteLeftBehind();
+    for (const std::string& line : {rotation.removed ? why : std::string(), rotation.note})
+        if (!line.empty()) note += (note.empty() ? "" : "\n") + line;
     return false;
 }
 
@@ -221,13 +200,18 @@ public:
 
     // Points the streams a rotation left behind at the log (said once, when it failed), then
     // rotates the log when it grew past the size, pointing at the new log the streams that
-    // wrote into the old one. Any thread.
+    // wrote into the old one. A log linked from elsewhere meanwhile is replaced by a file of its
+    // own at once, as at the start, and the streams that wrote into it follow. Any thread.
     void look() {
         std::lock_guard lock(rotationMutex());
         if (std::optional<FileId>& left = streamsLeftBehind()) {
             if (!pointStreams(m_log, left).empty()) return;
             left.reset();
             writeNoteLeftBehind();
+        }
+        if (const std::optional<FileId> shared = linkedFromElsewhere(m_log)) {
+            (void)pointAfter(m_log, Rotation{shared, {}}, true); // the opening replaces the name
+            return;
         }
         std::uint64_t size = 0;
         const Rotation rotation = rotate(m_log, m_retryAboveBytes, &size);

@@ -30,7 +30,10 @@ public:
     // streams that were writing into it are pointed at the new log: a stream pointed elsewhere
     // since stays there. A rotation that fails ("Not Copied") is tried again once the log has
     // grown past twice the rotation size, when it starts afresh instead. Streams that a rotation
-    // could not point at the new log are pointed there at the next look. Main thread.
+    // could not point at the new log are pointed there at the next look, and a line saying why
+    // they could not, lost with a log that started afresh, is written there then. A second link
+    // made to the log during the run (which no rotation moves) gets its name replaced by a file
+    // of its own at the next look, as at the start. Main thread.
     static void watch(const std::filesystem::path& log);
     // Looks at the watched log now, as the watcher does (tests; the watcher looks by itself).
     static void lookNow();

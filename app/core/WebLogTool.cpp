@@ -1,17 +1,17 @@
 // The web-page log.
 #include "app/core/WebLogTool.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/FileManager.h"
 #include "app/core/LogFolders.h"
+#include "app/core/OwnLogFile.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DateFormat.h"
 
@@ -37,6 +37,38 @@ void rotate(const fs::path& log) {
     createLog(log); // later entries of this run are not dropped
 }
 
+void appendAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// Opens the log for appending as the process log is opened: only a file of its own. A named pipe
+// at its name would hang the main thread at the first entry, and a link would write into another
+// file; such a thing is replaced by a new log, and standard error says so. -1 when the log is
+// missing or cannot be opened.
+int openWebLog(const fs::path& log) {
+    const OwnLogFile::Opened opened = OwnLogFile::open(log, OwnLogFile::WhenMissing::fail);
+    if (opened.fd >= 0 && !opened.replaced.empty()) {
+        appendAll(opened.fd, kNewLogText);
+        std::fprintf(stderr, "%s was %s; a file of its own replaces it\n", log.filename().c_str(),
+                     opened.replaced.c_str());
+    }
+    return opened.fd;
+}
+
+// Whether the open log is larger than the rotation size.
+bool pastTheLimit(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > LogFolders::kRotationBytes;
+}
+
 } // namespace
 
 std::string WebLogTool::webLogPath() {
@@ -49,40 +81,35 @@ void WebLogTool::startWebLog() {
     if (path.empty()) return;
     fs::path log = path;
     std::error_code ec;
-    if (!fs::exists(log, ec)) {
+    if (!fs::exists(fs::symlink_status(log, ec))) { // nothing at the name, not even a link
         // A fresh installation has no Documents/Log yet: it is made here, so the pages' lines of
         // the first run are kept too.
         if (LogFolders::ensureLogFolder()) createLog(log);
         return;
     }
-    if (FileManager::getFileSize(path) > LogFolders::kRotationBytes) rotate(log);
+    const int fd = openWebLog(log);
+    if (fd < 0) return;
+    const bool rotates = pastTheLimit(fd);
+    ::close(fd);
+    if (rotates) rotate(log);
 }
 
 void WebLogTool::saveLog(std::string_view message) {
     std::string path = webLogPath();
     if (path.empty()) return;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); // no O_CREAT: a missing log stays missing
+    int fd = openWebLog(path); // a missing log stays missing
     if (fd < 0) return;
     // A page may write without end during one run: past the limit the log rotates as at start-up.
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > LogFolders::kRotationBytes) {
+    if (pastTheLimit(fd)) {
         ::close(fd);
         rotate(path);
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = openWebLog(path);
         if (fd < 0) return;
     }
     std::string entry = "\n";
     entry += pf::formatDate(pf::currentDate(), "yyyy-MM-dd HH: mm: ss: SSS");
     entry += "  ";
     entry.append(message);
-    const char* data = entry.data();
-    std::size_t left = entry.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    appendAll(fd, entry);
     ::close(fd);
 }

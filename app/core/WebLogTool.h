@@ -1,8 +1,10 @@
 // The web-page log Documents/Log/weblog.log: entries from the service's web pages, each a line
 // end, the local time "yyyy-MM-dd HH: mm: ss: SSS", two blanks and the message. A log above
 // 20,000,000 bytes becomes weblog2.log and a fresh log is started, at launch and also before an
-// entry during the run (a page may write without end); a new log holds the text "文件". Main
-// thread.
+// entry during the run (a page may write without end); a new log holds the text "文件". Only a
+// file of the log's own is written, as the process log is (OwnLogFile): a link or a named pipe at
+// its name is replaced by a new log, and standard error says so (the process log once the
+// start-up has pointed it there; at the launch's first step, the terminal). Main thread.
 #pragma once
 
 #include <string>

@@ -88,8 +88,9 @@ std::shared_ptr<KPUserInfo> KPAccountService::makeUserInfoLocked(const KPService
     return info;
 }
 
-void KPAccountService::signInSucceededLocked(const KPServiceAccount& account, Batch& batch) {
+void KPAccountService::signInSucceededLocked(const KPServiceAccount& account, std::string server, Batch& batch) {
     m_core.account.user = account;
+    m_core.account.server = std::move(server);
     m_core.account.userInfo = makeUserInfoLocked(account);
     m_core.account.secondFactorUser.clear();
     m_core.account.attemptsLeft.erase(account.username);
@@ -133,11 +134,12 @@ void KPAccountService::signInStep(KPSignInRoad road, std::string server, std::st
                 left = account->maxAttempts;
                 m_core.account.secondFactorUser = account->username;
                 m_core.account.secondFactorCodeSent = false;
+                m_core.account.server = server; // the code signs in to it
                 addError(batch, KPErrorType::server, KPServerCode::kSecondFactorRequired, action,
                          std::vector<std::string>{"sess-" + std::to_string(m_core.account.nextRequestId++),
                                                   masked(account->cellphone, 3, 4), masked(account->email, 2, 8)});
             } else {
-                signInSucceededLocked(*account, batch);
+                signInSucceededLocked(*account, server, batch);
             }
         }
     }
@@ -162,7 +164,7 @@ void KPAccountService::secondFactorStep(std::string code) {
         else if (code != m_core.config.authCode)
             addError(batch, KPErrorType::sdk, KPSdkCode::kAuthCodeRequired, "loginWithTwoFactorAuthCode"); // code still required
         else
-            signInSucceededLocked(*account, batch);
+            signInSucceededLocked(*account, m_core.account.server, batch);
     }
     m_core.deliver(std::move(batch));
 }
@@ -194,7 +196,7 @@ void KPAccountService::phoneSignInStep(std::string server, std::string phone, st
             addError(batch, KPErrorType::server, KPServerCode::kAccountNotFound, action);
         else {
             m_core.account.verificationRequests.erase(request);
-            signInSucceededLocked(*account, batch);
+            signInSucceededLocked(*account, server, batch);
         }
     }
     m_core.deliver(std::move(batch));
@@ -223,7 +225,7 @@ void KPAccountService::thirdPartySignInStep(std::string server, std::string prov
         else if (!account)
             addError(batch, KPErrorType::server, KPServerCode::kThirdPartyAccountNotBound, action); // no account bound to it
         else
-            signInSucceededLocked(*account, batch);
+            signInSucceededLocked(*account, server, batch);
     }
     m_core.deliver(std::move(batch));
 }

@@ -46,7 +46,7 @@ public:
 private:
     // All of the following run with core.mutex held.
     std::shared_ptr<KPUserInfo> makeUserInfoLocked(const KPServiceAccount& account);
-    void signInSucceededLocked(const KPServiceAccount& account, KPEngineCore::Batch& batch);
+    void signInSucceededLocked(const KPServiceAccount& account, std::string server, KPEngineCore::Batch& batch);
     std::string currentPasswordLocked(const KPServiceAccount& account);
     KPPasswordValidationResult validateLocked(const std::string& password) const; // length, then each class
 

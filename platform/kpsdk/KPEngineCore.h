@@ -53,6 +53,7 @@ struct KPAccountState {
     std::optional<KPServiceAccount> user; // signed in
     std::shared_ptr<KPUserInfo> userInfo;
     std::string secondFactorUser; // password accepted, code pending
+    std::string server;           // signed in to, or whose second factor is asked for
     bool secondFactorCodeSent = false;
     std::map<std::string, std::int32_t> attemptsLeft;
     std::map<std::string, std::string> verificationRequests; // request id -> phone number
@@ -78,6 +79,7 @@ struct KPCallState {
     KPSvcCallType type = KPSvcCallType::conference;
     KPServiceMeeting meeting;
     std::string password;
+    std::string server;      // the call's server: the one signed in to, or a guest's; its invitation names it
     std::string displayName; // this participant's name in the call
     bool guest = false;
     bool isHost = false;

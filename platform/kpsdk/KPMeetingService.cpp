@@ -81,7 +81,7 @@ void KPMeetingService::joinStep(std::string number, std::string displayName, std
         } else if (!meeting->password.empty() && password != meeting->password) {
             addRefusedCall(batch, number, KPCallCode::kMeetingNeedsPassword, action);
         } else {
-            connectLocked(*meeting, displayName, password, false, batch);
+            connectLocked(*meeting, displayName, password, false, m_core.account.server, batch);
         }
     }
     m_core.deliver(std::move(batch));
@@ -106,6 +106,7 @@ void KPMeetingService::ringPeerLocked(const std::string& number, const std::stri
     call.meeting.number = number;
     call.meeting.host = m_core.account.user->username;
     call.meeting.participants = {who};
+    call.server = m_core.account.server;
     m_core.gallery().addOtherLocked(who);
     call.displayName = displayName;
     batch.add("onCallConnected: " + number + " (ringing)",
@@ -145,7 +146,7 @@ void KPMeetingService::guestJoinStep(std::string server, std::string number, std
         } else if (!meeting->password.empty() && password != meeting->password) {
             addRefusedCall(batch, number, KPCallCode::kMeetingNeedsPassword, action);
         } else {
-            connectLocked(*meeting, displayName, password, true, batch);
+            connectLocked(*meeting, displayName, password, true, server, batch);
         }
     }
     m_core.deliver(std::move(batch));
@@ -168,7 +169,7 @@ std::int32_t KPMeetingService::launch(const std::string& displayName, const std:
         {
             std::lock_guard inner(core.mutex);
             if (core.call.active || core.call.connecting) return;
-            core.meetings().connectLocked(meeting, displayName, password, false, batch);
+            core.meetings().connectLocked(meeting, displayName, password, false, core.account.server, batch);
         }
         auto info = std::make_shared<KPCommonInfo>();
         info->info = "confListChanged";
@@ -179,7 +180,8 @@ std::int32_t KPMeetingService::launch(const std::string& displayName, const std:
 }
 
 void KPMeetingService::connectLocked(const KPServiceMeeting& meeting, const std::string& name,
-                                     const std::string& password, bool guest, Batch& batch) {
+                                     const std::string& password, bool guest, const std::string& server,
+                                     Batch& batch) {
     auto& call = m_core.call;
     const std::uint64_t generation = ++m_core.callGenerations;
     call = KPCallState{};
@@ -189,6 +191,7 @@ void KPMeetingService::connectLocked(const KPServiceMeeting& meeting, const std:
     call.type = KPSvcCallType::conference;
     call.meeting = meeting;
     call.password = password;
+    call.server = server;
     call.guest = guest;
     const auto* user = guest ? nullptr : &*m_core.account.user;
     call.displayName = !name.empty() ? name : user ? user->displayName : "Guest";
@@ -224,16 +227,20 @@ std::shared_ptr<KPConferenceInfo> KPMeetingService::conferenceInfoLocked() {
     const auto& call = m_core.call;
     auto info = std::make_shared<KPConferenceInfo>();
     if (!call.active && !call.connecting) return info; // outside a call every field is absent
-    const std::string host = "https://conference.example.com";
+    // The invitation names the call's own server, as a real service names itself: a link to
+    // another server would sign out the user who opens it (an address with colons is IPv6).
+    const std::string server =
+        call.server.find(':') == std::string::npos ? call.server : "[" + call.server + "]";
+    const std::string host = "https://" + server;
     info->confName = call.meeting.title;
     info->confId = call.number;
     info->numericId = call.number;
     info->confPassword = call.meeting.password;
     info->softEndpointJoinUrl = host + "/join?confid=" + call.number;
     info->webJoinUrls = host + "/webapp/#/join?confid=" + call.number;
-    info->hardEndpointJoinUrl = call.number + "@conference.example.com";
-    if (call.meeting.h323) info->h323EndpointJoinUrls = "h323:" + call.number + "@conference.example.com";
-    info->sipEndpointJoinUrls = "sip:" + call.number + "@conference.example.com";
+    info->hardEndpointJoinUrl = call.number + "@" + server;
+    if (call.meeting.h323) info->h323EndpointJoinUrls = "h323:" + call.number + "@" + server;
+    info->sipEndpointJoinUrls = "sip:" + call.number + "@" + server;
     info->confTime = call.meeting.confTime;
     info->remark = call.meeting.remark;
     info->allowToShareConfInfo = call.meeting.allowToShareConfInfo;

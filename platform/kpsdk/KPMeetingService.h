@@ -43,8 +43,9 @@ public:
 
 private:
     // With core.mutex held.
+    // `server`: the one the call is on (a guest's, else the one signed in to).
     void connectLocked(const KPServiceMeeting& meeting, const std::string& name, const std::string& password,
-                       bool guest, KPEngineCore::Batch& batch);
+                       bool guest, const std::string& server, KPEngineCore::Batch& batch);
     void ringPeerLocked(const std::string& number, const std::string& displayName, bool answersInvitation,
                         KPEngineCore::Batch& batch);
     void scheduleMeetingTimersLocked();

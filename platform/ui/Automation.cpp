@@ -647,17 +647,57 @@ Result<void> moveWindow(const std::string& name, Point origin) {
     return {};
 }
 
+namespace {
+
+// The view a click on `view` lands on (at its centre, else at `inView` in its coordinates): what
+// the window shows there, or `view` itself when nothing of it shows. Null when `view` is in no
+// window.
+std::shared_ptr<View> landingOf(View& view, std::optional<Point> inView) {
+    auto w = view.window();
+    if (!w || !w->contentView()) return nullptr;
+    std::optional<Point> point = screenCentre(view);
+    if (inView) {
+        const Point inWindow = view.convertPointToWindow(*inView);
+        point = Point{w->frame().minX() + inWindow.x, w->frame().minY() + inWindow.y};
+    }
+    if (point && Application::shared().windowTakingClickAt(*point) == w)
+        if (auto hit = w->contentView()->hitTest({point->x - w->frame().minX(), point->y - w->frame().minY()}))
+            return hit;
+    return std::static_pointer_cast<View>(view.shared_from_this());
+}
+
+} // namespace
+
+std::string collectionItemAdvice(const std::string& name, std::optional<Point> inView, const Window* window) {
+    PF_UI_MAIN_THREAD();
+    auto view = find(name, window);
+    auto landed = view ? landingOf(*view, inView) : nullptr;
+    for (auto v = landed; v; v = v->superview()) {
+        auto collection = std::dynamic_pointer_cast<CollectionView>(v->superview());
+        if (!collection) {
+            if (reactsToClick(*v)) return {}; // a control took the click (one inside an item too)
+            continue;
+        }
+        for (const IndexPath& path : collection->visibleIndexPaths()) {
+            auto item = collection->item(path);
+            if (!item || !item->isViewLoaded() || item->view() != v) continue;
+            const std::string collectionName =
+                collection->identifier().empty() ? std::string("ID") : collection->identifier();
+            const std::string row = path.section == 0 ? std::to_string(path.item) : std::string("ROW");
+            return "a click does not choose an item of " + viewName(*collection) + "; select " +
+                   collectionName + " " + row + " chooses this one";
+        }
+        return {}; // the collection's own background, between its items
+    }
+    return {};
+}
+
 std::string clickAdvice(const std::string& name, const Window* window) {
     PF_UI_MAIN_THREAD();
     auto view = find(name, window);
-    auto w = view ? view->window() : nullptr;
-    if (!view || !w || !w->contentView()) return {};
     // The view the click landed on, and everything it lies in.
-    std::shared_ptr<View> landed = view;
-    if (auto point = screenCentre(*view); point && Application::shared().windowTakingClickAt(*point) == w)
-        if (auto hit =
-                w->contentView()->hitTest({point->x - w->frame().minX(), point->y - w->frame().minY()}))
-            landed = hit;
+    auto landed = view ? landingOf(*view, std::nullopt) : nullptr;
+    if (!landed) return {};
     for (auto v = landed; v; v = v->superview())
         if (reactsToClick(*v)) return {};
     auto nearest = nearestReactingControl(*view);

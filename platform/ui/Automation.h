@@ -116,6 +116,12 @@ Result<void> moveWindow(const std::string& name, Point origin);
 // click (a label, a picture, a background), a sentence saying so that names the nearest control
 // of that window that would react; empty otherwise.
 std::string clickAdvice(const std::string& name, const Window* window = nullptr);
+// After a click on `name` (at its centre, else at `inView` in its coordinates): when the click
+// landed on an item of a collection view, which only "select" chooses here, a sentence saying
+// so with the select command that chooses that item; empty otherwise (a control inside the
+// item took the click, or it landed beside the items).
+std::string collectionItemAdvice(const std::string& name, std::optional<Point> inView = std::nullopt,
+                                 const Window* window = nullptr);
 Result<void> pressReturn(); // in the key window
 Result<void> pressEscape();
 // Any key with modifiers (ModifierFlags), e.g. {"a", modifierCommand}.

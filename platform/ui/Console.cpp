@@ -183,6 +183,12 @@ std::pair<std::size_t, std::size_t> linesOf(const std::vector<std::string>& tree
 // join whose error only shows a notice), and nothing else on screen says how to go on.
 constexpr const char* kNoWindowAdvice = "type dock to bring the application's window back, as a click on its Dock icon does";
 
+// How long a screen left without windows stays so on the real clock before the console says so:
+// the window that follows a closed one (the call's after a join, the home window after a call)
+// comes with the service's answer, a few dozen milliseconds later, and a notice that hides the
+// window between may come first.
+constexpr Millis kNoWindowSettleMs = 1000;
+
 // A window as the change report keys it.
 std::string windowKey(const Window& window) {
     return "Window \"" + window.automationTitle() + "\" #" + std::to_string(window.windowNumber());
@@ -331,23 +337,58 @@ Console::Snapshot Console::settleAndReport() {
     automation::settle();
     auto now = snapshot();
     if (!(now == left) || barHidBetween(left, now)) printChanges(left, now);
+    settleEmptyScreen(now);
     return now;
+}
+
+bool Console::noWindowSettled() const {
+    if (!m_emptySince) return false;
+    auto& loop = RunLoop::main();
+    return loop.clockMode() == ClockMode::manual || loop.nowMs() - *m_emptySince >= kNoWindowSettleMs;
+}
+
+bool Console::sayNoWindowOnceSettled(const Snapshot& now) {
+    if (!now.empty()) m_emptySince.reset();
+    if (!noWindowSettled()) return false;
+    m_out << "(no window on screen: " << kNoWindowAdvice << ")\n";
+    m_emptySince.reset();
+    return true;
+}
+
+void Console::settleEmptyScreen(Snapshot& now) {
+    // The display settles first: what comes meanwhile is reported as a wait reports it, and a
+    // step that finds the emptiness settled says so.
+    const auto settling = [this](const Snapshot& screen) { return !screen.empty() || !m_emptySince; };
+    while (m_emptySince && now.empty() && !noWindowSettled() && !interruptPending()) {
+        const Millis left = kNoWindowSettleMs - (RunLoop::main().nowMs() - *m_emptySince);
+        (void)passTime(std::max<Millis>(left, 1), settling, now);
+    }
+    sayNoWindowOnceSettled(now);
 }
 
 void Console::reportChangesSince(Snapshot& last) {
     auto now = snapshot();
     const bool barHid = barHidBetween(last, now);
-    if (now == last && !barHid) return;
-    std::vector<std::pair<std::string, std::string>> quieted;
-    auto shown = withoutTicking(last, now, quieted);
-    const std::vector<std::string> notes = quietNotes(quieted, now);
-    if (shown == last && notes.empty() && !barHid) return; // only lines already held back changed
-    m_out << "\n";
-    if (!(shown == last) || barHid) printChanges(last, shown);
-    for (const std::string& note : notes)
-        m_out << note << "\n";
-    m_out << "> " << std::flush;
-    last = std::move(shown); // what was held back stays pending for "changes"
+    bool printed = false;
+    if (!(now == last) || barHid) {
+        std::vector<std::pair<std::string, std::string>> quieted;
+        auto shown = withoutTicking(last, now, quieted);
+        const std::vector<std::string> notes = quietNotes(quieted, now);
+        if (!(shown == last) || !notes.empty() || barHid) { // else only lines already held back changed
+            m_out << "\n";
+            if (!(shown == last) || barHid) printChanges(last, shown);
+            for (const std::string& note : notes)
+                m_out << note << "\n";
+            printed = true;
+            last = std::move(shown); // what was held back stays pending for "changes"
+        }
+    }
+    // A screen left empty between two commands (a notice that went) is said once it has settled.
+    if (m_emptySince && now.empty() && noWindowSettled()) {
+        if (!printed) m_out << "\n";
+        printed = sayNoWindowOnceSettled(now);
+    }
+    if (printed) m_out << "> " << std::flush;
 }
 
 namespace {
@@ -519,9 +560,10 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
     if (command == "quit" || command == "exit") return !quit();
     if (command == "windows") {
         automation::settle(); // the same settled screen a following "show" describes
-        if (automation::windows().empty())
+        if (automation::windows().empty()) {
             m_out << "(no window on screen: " << kNoWindowAdvice << ")\n";
-        else
+            m_emptySince.reset(); // said
+        } else
             m_out << automation::listWindows();
         return true;
     }
@@ -553,9 +595,15 @@ bool Console::dispatch(const ConsoleArguments& arguments) {
         m_out << note.value() << "\n";
         return true;
     }
-    // A click that did nothing: say why when nothing there takes clicks.
-    if (command == "click" && words.size() == 2 && before == after)
-        if (auto advice = automation::clickAdvice(words[1]); !advice.empty()) m_out << advice << "\n";
+    // A click on an item of a collection did not choose it: say what does. A click that did
+    // nothing: say why when nothing there takes clicks.
+    if (command == "click") {
+        Point at;
+        const bool atPoint = words.size() == 3 && parsePoint(words[2], 0, at);
+        std::string advice = automation::collectionItemAdvice(words[1], atPoint ? std::optional(at) : std::nullopt);
+        if (advice.empty() && words.size() == 2 && before == after) advice = automation::clickAdvice(words[1]);
+        if (!advice.empty()) m_out << advice << "\n";
+    }
     // Where a moved window went, so the next move can be planned.
     if (command == "move")
         if (auto w = words.size() == 3 ? automation::findWindow(words[1]) : Application::shared().keyWindow()) {
@@ -578,14 +626,21 @@ bool Console::show(const std::vector<std::string>& words) {
         return fail("unknown window \"" + words[1] + "\"; windows on screen:\n" + list);
     }
     if (!window && !automation::windows().empty()) window = automation::windows().front();
-    if (!window) return fail(std::string("no window is on screen; ") + kNoWindowAdvice);
+    if (!window) {
+        m_emptySince.reset(); // said
+        return fail(std::string("no window is on screen; ") + kNoWindowAdvice);
+    }
     m_out << collapseRepeats(automation::describe(*window));
     return true;
 }
 
 bool Console::inspect(const std::vector<std::string>& words) {
     if (words.size() != 2) return fail("usage: inspect ID");
+    // The pointer may bring a hidden tool bar back to reach the control: said as click says it.
+    const Snapshot before = snapshot();
     auto text = automation::inspect(words[1]);
+    const Snapshot after = snapshot();
+    if (!(before == after) || barHidBetween(before, after)) printChanges(before, after);
     if (!text) return fail(text.error().message);
     m_out << text.value();
     return true;
@@ -641,6 +696,7 @@ bool Console::waitFor(const std::string& what, bool toShow) {
                     (automation::windows().empty() ? "(none; " + std::string(kNoWindowAdvice) + ")" : list));
     }
     if (!changed) sayNothingPrinted(last);
+    settleEmptyScreen(last); // a wait that ends with nothing on screen says so once that has settled
     m_out << "\"" << what << "\" " << (toShow ? "is on screen" : "is not on screen") << "\n";
     return true;
 }
@@ -692,6 +748,7 @@ bool Console::passTime(Millis ms, const std::function<bool(const Snapshot&)>& do
             automation::settle();
             const Snapshot now = snapshot();
             changed |= reportStep(last, now, passed);
+            changed |= sayNoWindowOnceSettled(now);
             if (done(now) || interruptPending()) break;
         }
     } else {
@@ -703,6 +760,7 @@ bool Console::passTime(Millis ms, const std::function<bool(const Snapshot&)>& do
             automation::settle();
             const Snapshot now = snapshot();
             changed |= reportStep(last, now, passed);
+            changed |= sayNoWindowOnceSettled(now);
             if (done(now) || interruptPending()) break;
         }
     }
@@ -859,7 +917,9 @@ void Console::printChanges(const Snapshot& before, const Snapshot& after) {
         }
     }
     if (!any) m_out << "(no change on screen)\n";
-    if (after.empty() && !before.empty()) m_out << "(no window on screen: " << kNoWindowAdvice << ")\n";
+    // Said once the display has settled (sayNoWindowOnceSettled): the next window may be on its way.
+    if (after.empty() && !before.empty()) m_emptySince = RunLoop::main().nowMs();
+    if (!after.empty()) m_emptySince.reset();
     m_barsHidMeanwhile.clear(); // said now, or its window is not on screen in both
 }
 

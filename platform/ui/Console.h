@@ -6,7 +6,9 @@
 // "(tool bars back: ...)", followed by what changed in it while it was away; a window that opens
 // with such a bar hidden says so after its tree. The console learns of each hide as it happens,
 // so a bar that hid between two looks (and maybe came back) is said all the same. A screen left
-// with no window says so and names the command that brings the application's window back (dock).
+// with no window says so and names the command that brings the application's window back (dock),
+// once the display has settled: on the real clock the console first lets a moment pass, since
+// the next window may be on its way (the call's, after a join whose ring a notice took away).
 //   windows            list the windows on screen, front to back
 //   show [W]           the tree of window W (title, identifier or number), else the key window
 //                      (windows and show first let the work that is ready run, so they agree)
@@ -46,7 +48,8 @@
 // line that keeps changing in place (a call's running duration) is reported once, then only on
 // request ("changes"), so the prompt is not buried under a block every second.
 // A click that changes nothing says so; when nothing there reacts to a click (a label), it also
-// names the nearest control that would. A control that only its window's hidden auto-hiding bar
+// names the nearest control that would. A click on an item of a collection (a picker's screen,
+// an emoji) does not choose it: the console says so and gives the "select" that does. A control that only its window's hidden auto-hiding bar
 // keeps away (an in-call tool bar) is brought back by the pointer before click, hover, inspect,
 // type or wait for acts on it, as a person's hand brings the bar back (automation::
 // revealAutoHidden); any other control out of reach is an error saying why.
@@ -62,6 +65,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -160,6 +164,17 @@ private:
     bool nextLine(std::string& line); // the next input line, from the reader thread when live
     // Lets the run loop settle after a command and prints what that changed; answers the state.
     Snapshot settleAndReport();
+    // Whether a screen left without windows has stayed so until the display settled: at once on
+    // the manual clock (time passes only when the person says), after kNoWindowSettleMs on the
+    // real clock (the next window may be on its way from another thread).
+    bool noWindowSettled() const;
+    // Says that no window is on screen, with the command that brings one back, when `now` is
+    // empty and that has settled; true when it did. A window on screen forgets the emptiness.
+    bool sayNoWindowOnceSettled(const Snapshot& now);
+    // At the end of a command whose screen is empty: lets the display settle first (reporting
+    // what comes meanwhile, as a wait does), then says so when it is still empty. `now` becomes
+    // the screen as reported.
+    void settleEmptyScreen(Snapshot& now);
     // Prints the screen as it changed since it was last reported to the person: at the start,
     // every window on screen, as a window that opens later is shown.
     void reportScreen();
@@ -206,6 +221,9 @@ private:
     // since the last report: learnt as it happens, so a hide between two looks is still said.
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> m_barsHidMeanwhile;
     std::shared_ptr<View::BarHidObserver> m_barHidToken;
+    // When a report found the screen without windows after one with some, on the run loop's
+    // clock; unset once it has been said or a window shows again.
+    std::optional<Millis> m_emptySince;
 };
 
 } // namespace pf::ui

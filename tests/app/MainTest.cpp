@@ -1,17 +1,22 @@
 // QuorvaneEnterprise run as a separate process with a temporary home: its options, the console
 // display reached from a script and from a pipe, and "quit" ending it with status 0, also while
 // its update check waits on a server that never answers.
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/PropertyList.h"
+#include "tests/app/LiveProgram.h"
 #include "tests/app/core/LoopbackServer.h"
 #include "tests/platform/foundation/HostilePlists.h"
 #include "tests/platform/foundation/TempFolder.h"
@@ -220,6 +225,71 @@ TEST_F(ProgramTest, UnusableScriptsAndHomesAreRefusedWithStatusTwo) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
     EXPECT_TRUE(std::filesystem::is_empty(m_home.path())); // no case started the program
+}
+
+// What is in a home: each path below it with its kind, size and time of change. The process
+// log and the messaging library's log are left out: a running program adds to both every few
+// seconds by itself.
+std::map<std::string, std::string> homeContents(const std::filesystem::path& home) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        const auto relative = std::filesystem::relative(entry.path(), home).string();
+        if (relative == "Log/KPLOG.log" || relative == "log/hssdk1.log") continue;
+        const auto status = entry.symlink_status();
+        std::string facts = std::to_string(static_cast<int>(status.type()));
+        if (entry.is_regular_file()) facts += " " + std::to_string(entry.file_size());
+        facts += " " + std::to_string(entry.last_write_time().time_since_epoch().count());
+        contents[relative] = facts;
+    }
+    return contents;
+}
+
+// The home's contents once the program running on it has stopped changing them: what its start
+// writes may come a moment after its first prompt (its log is written on a thread of its own).
+std::map<std::string, std::string> settledHomeContents(const std::filesystem::path& home) {
+    auto last = homeContents(home);
+    for (const auto until = std::chrono::steady_clock::now() + qvtest::kPatience;
+         std::chrono::steady_clock::now() < until;) {
+        ::poll(nullptr, 0, 300);
+        auto now = homeContents(home);
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// Two starts on one home ran side by side without a word and shared its chat history (the first's
+// message showed in the second's chat as received from someone else), its settings and its logs.
+// A second start now names the process that uses the home, ends with status 2 and touches
+// nothing there. Once the first has ended, by quit or killed outright (its lock is gone with it),
+// the home starts again.
+TEST_F(ProgramTest, ASecondStartOnAHomeInUseNamesItsProcessAndTouchesNothing) {
+    auto script = m_files.write("look.script", "windows\nquit\n");
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the first killed" : "the first quit");
+        programtest::LiveProgram first({QV_PROGRAM, "--console", "--home", m_home.path().string()},
+                                       programtest::LiveProgram::Wiring::pipes);
+        ASSERT_TRUE(first.waitForFirstPrompt()) << first.output();
+        const auto before = settledHomeContents(m_home.path());
+        Outcome second = run("--script '" + script.string() + "' " + homeArgument());
+        EXPECT_EQ(second.status, 2) << second.out << second.err;
+        EXPECT_NE(second.err.find("is in use by process " + std::to_string(first.pid()) + " (QuorvaneEnterprise)"),
+                  std::string::npos)
+            << second.err;
+        EXPECT_EQ(second.out, "");
+        EXPECT_EQ(homeContents(m_home.path()), before);
+
+        if (killed) {
+            ASSERT_EQ(::kill(first.pid(), SIGKILL), 0);
+            EXPECT_EQ(first.finish(), -1);
+        } else {
+            first.type("quit\n");
+            EXPECT_EQ(first.finish(), 0) << first.output();
+        }
+        Outcome after = run("--script '" + script.string() + "' " + homeArgument());
+        EXPECT_EQ(after.status, 0) << after.out << after.err;
+        EXPECT_NE(after.out.find("> windows\n1. \"loginWindow\""), std::string::npos) << after.out;
+    }
 }
 
 // Settings files that crashed every launch inside libplist (200,000 levels of XML, 100,000 of

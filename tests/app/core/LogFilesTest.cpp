@@ -370,6 +370,43 @@ TEST_F(LogFilesTest, ProcessLogWritesOnlyIntoAFileOfItsOwn) {
     }
 }
 
+// A second link made to the log during the run (a backup tool, a person keeping a copy): no
+// rotation moves a file linked from elsewhere, so every look passed it by and the log grew past
+// the size limit for the rest of the run, into the other name's file. The next look replaces the
+// name by a file of its own, as the start does, and the limit holds again.
+TEST_F(LogFilesTest, ProcessLogLinkedFromElsewhereDuringTheRunIsReplacedAtTheNextLook) {
+    const fs::path log = documents() / "Log/KPLOG.log";
+    const fs::path kept = m_downloads.path() / "kept.log";
+    fs::create_directories(documents() / "Log");
+    bool onLog = false;
+    std::uintmax_t links = 0;
+    bool rotatedOnce = false, rotatedAgain = false;
+    {
+        coretest::StandardStreamsGuard streams;
+        ASSERT_TRUE(ProcessLog::rotateAndReopen(log, ProcessLog::Reopen::always));
+        ProcessLog::watch(log);
+        std::fprintf(stderr, "before the link\n");
+        std::fflush(stderr);
+        fs::create_hard_link(log, kept);
+        fs::resize_file(kept, kLimit + 1); // the shared file, past the limit
+        ProcessLog::lookNow();
+        links = fs::hard_link_count(log);
+        rotatedOnce = fs::exists(documents() / "Log/KPLOG2.log");
+        onLog = afterWentTo(log);
+        fs::resize_file(log, kLimit + 1);
+        ProcessLog::lookNow();
+        rotatedAgain = fs::exists(documents() / "Log/KPLOG2.log");
+    }
+    EXPECT_EQ(links, 1u);
+    EXPECT_FALSE(rotatedOnce); // the linked file is not kept as the log's previous generation
+    EXPECT_TRUE(onLog);
+    EXPECT_EQ(fs::file_size(kept), kLimit + 1);
+    EXPECT_TRUE(coretest::readFile(kept).starts_with("before the link\n"));
+    EXPECT_TRUE(rotatedAgain);
+    EXPECT_TRUE(coretest::readFile(documents() / "Log/KPLOG2.log")
+                    .starts_with("KPLOG.log was a file with other links; a file of its own replaces it\nafter\n"));
+}
+
 // A log that could not be moved aside and was looked at when exactly twice the rotation size
 // went on to three times that size before it started afresh: it is kept up to twice the size,
 // not beyond.
@@ -395,7 +432,8 @@ TEST_F(LogFilesTest, ProcessLogKeptAtTwiceTheSizeStartsAfreshOnceItIsPastIt) {
 }
 
 // The line saying the log started afresh was written before the streams were pointed at the new
-// log, so when that failed it went into the removed file. It is written once they follow.
+// log, so when that failed it went into the removed file. It is written once they follow, and so
+// is the line saying why they could not follow at first, which went there too.
 TEST_F(LogFilesTest, ProcessLogThatStartsAfreshSaysSoOnceItsNewLogOpens) {
     const fs::path log = documents() / "Log/KPLOG.log";
     m_home.write("Log/KPLOG2.log/blocker", "a folder in the way of the rotation");
@@ -418,6 +456,10 @@ TEST_F(LogFilesTest, ProcessLogThatStartsAfreshSaysSoOnceItsNewLogOpens) {
     EXPECT_NE(at, std::string::npos) << fresh;
     EXPECT_EQ(fresh.find(afresh, at + 1), std::string::npos) << fresh;
     EXPECT_TRUE(fresh.ends_with(afresh + "after\n")) << fresh;
+    const std::string failure = "cannot open " + log.string() + ": " + std::strerror(ENOSPC) + "\n";
+    const auto said = fresh.find(failure);
+    EXPECT_NE(said, std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find(failure, said + 1), std::string::npos) << fresh;
 }
 
 // A rotation during the run whose new log could not be opened (a full disk, no descriptors left)
@@ -530,6 +572,68 @@ TEST_F(LogFilesTest, WebLogRotatesDuringTheRunOnceItIsPastTheLimit) {
     const std::string fresh = coretest::readFile(log);
     EXPECT_TRUE(fresh.starts_with("文件\n")) << fresh;
     EXPECT_TRUE(fresh.ends_with("  past it")) << fresh;
+}
+
+// The web-page log was opened by name with none of the process log's care: a named pipe there
+// hung the main thread at the first page entry once nobody read it, and a link wrote the pages'
+// lines into another file. Such a thing is replaced by a new log, at launch or at the entry that
+// finds it, and the process log says so. The pipe has a reader for the whole case, so a writer
+// that opens it anyway writes into it rather than wait.
+TEST_F(LogFilesTest, WebLogWritesOnlyIntoAFileOfItsOwn) {
+    enum class Kind { pipe, hardLink, symbolicLink };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool atLaunch; // put there before the launch prepares the log, else during the run
+        const char* was;
+    };
+    const Case cases[] = {
+        {"named pipe at launch", Kind::pipe, true, "a named pipe"},
+        {"named pipe during the run", Kind::pipe, false, "a named pipe"},
+        {"hard link at launch", Kind::hardLink, true, "a file with other links"},
+        {"hard link during the run", Kind::hardLink, false, "a file with other links"},
+        {"symbolic link during the run", Kind::symbolicLink, false, "a symbolic link"},
+    };
+    const fs::path log = documents() / "Log/weblog.log";
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents() / "Log");
+        fs::create_directories(documents() / "Log");
+        if (!c.atLaunch) WebLogTool::startWebLog();
+        fs::remove(log);
+        const fs::path victim = m_downloads.write("victim" + std::to_string(index++) + ".txt", "the user's");
+        int reader = -1;
+        if (c.kind == Kind::pipe) {
+            ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0) << std::strerror(errno);
+            reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0) << std::strerror(errno);
+        } else if (c.kind == Kind::hardLink) {
+            fs::create_hard_link(victim, log);
+        } else {
+            fs::create_symlink(victim, log);
+        }
+        testing::internal::CaptureStderr();
+        if (c.atLaunch) WebLogTool::startWebLog();
+        WebLogTool::saveLog("entry");
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::string piped;
+        if (reader >= 0) {
+            char buffer[256];
+            for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+                piped.append(buffer, static_cast<std::size_t>(got));
+            ::close(reader);
+        }
+        EXPECT_EQ(piped, "");
+        EXPECT_EQ(coretest::readFile(victim), "the user's");
+        // Before reading it: reading a pipe would wait for a writer.
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+        EXPECT_EQ(fs::hard_link_count(log), 1u);
+        const std::string written = coretest::readFile(log);
+        EXPECT_TRUE(written.starts_with("文件\n")) << written;
+        EXPECT_TRUE(written.ends_with("  entry")) << written;
+        EXPECT_EQ(said, std::string("weblog.log was ") + c.was + "; a file of its own replaces it\n");
+    }
 }
 
 TEST_F(LogFilesTest, WebLogEntryCarriesTheLocalTimeOfTheLoopClock) {

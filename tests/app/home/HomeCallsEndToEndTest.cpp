@@ -146,6 +146,24 @@ TEST_F(HomeCallsEndToEnd, TheMeetingsPageJoinsMeeting1001ThroughTheJoinDialog) {
     }
 }
 
+// During meeting 1001 the join dialog joined 1002: the engine refuses a second call ("You are
+// already in a call (11)"), yet the in-call window was then titled "1002" while call 1001 went
+// on. It keeps the call's own title.
+TEST_F(HomeCallsEndToEnd, AJoinRefusedDuringACallLeavesTheCallsTitle) {
+    signIn();
+    (void)runScript("page webKit post callbackObj \"joinConf$1001&\"\nclick joinBtn\nservice 100\n");
+    ASSERT_TRUE(BoolClass::getIsInMeeting());
+    ASSERT_EQ(windowOf(Window::videoHomeWindow)->title(), "Weekly review");
+
+    const std::string shown = runScript("joindialog join 1002*4321\nclick joinBtn\nservice 100\n");
+    EXPECT_EQ(probe().lastCall("joinConference:display_name:password:svcCallType:")->arguments.front(), "1002");
+    EXPECT_NE(shown.find("You are already in a call (11)"), std::string::npos) << shown;
+    EXPECT_EQ(windowOf(Window::videoHomeWindow)->title(), "Weekly review");
+    EXPECT_EQ(shown.find("1002\" key"), std::string::npos) << shown;
+    EXPECT_TRUE(BoolClass::getIsInMeeting());
+    EXPECT_TRUE(windowOf(Window::videoHomeWindow)->isVisible());
+}
+
 TEST_F(HomeCallsEndToEnd, TheContactsPageCallsAContactWhoseWindowRingsUntilThePeerAnswers) {
     coretest::LoopbackServer server;
     servePicture(server, "/ann.png");

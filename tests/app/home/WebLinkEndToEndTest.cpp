@@ -123,6 +123,36 @@ TEST_F(WebLinkEndToEnd, FromAFreshHomeTheLinkOpensTheGuestJoinWindowAndTheGuestJ
     EXPECT_TRUE(Parameter::getParameterWithBool(Parameter::launchWithWeb));
 }
 
+// The program's own invitation named another server than the one signed in to, so a person who
+// opened the link of a meeting they had been in was signed out: the login window came back.
+// Signed in to the deployment's cloud server, the invitation names that server, and opening it
+// after the meeting opens the join dialog with the meeting's number; the user stays signed in.
+TEST_F(WebLinkEndToEnd, TheProgramsOwnInvitationOpensTheJoinDialogOfItsMeeting) {
+    auto page = LoginPage::create({0, 0, 420, 560}); // signed in as the login window signs in
+    m_loginWindow->contentView()->addSubview(page);
+    page->changeLanguage(LoginMethod::account);
+    auto& sdk = kpsdk::shared();
+    sdk.kp_loginWithLocation("cloud.example.com", 443, "demo", "demo123");
+    settle();
+    ASSERT_TRUE(BoolClass::getIsLogin());
+    sdk.kp_joinConference("1001", "Demo", "", KPSvcCallType::conference);
+    settle();
+    ASSERT_TRUE(BoolClass::getIsInMeeting());
+    auto info = sdk.kp_getConferenceInfo();
+    ASSERT_TRUE(info && info->softEndpointJoinUrl);
+    const std::string invitation = *info->softEndpointJoinUrl;
+    sdk.kp_leaveConference();
+    settle();
+    ASSERT_FALSE(BoolClass::getIsInMeeting());
+    calls().clear();
+
+    const std::string shown = runScript("open " + invitation + "\n");
+    EXPECT_NE(shown.find("opened:\nWindow \"JoinMeetingWindow\""), std::string::npos) << invitation << "\n" << shown;
+    EXPECT_NE(shown.find("#confNumTf \"1001\""), std::string::npos) << shown;
+    EXPECT_TRUE(BoolClass::getIsLogin());
+    EXPECT_EQ(calls(), std::vector<std::string>{}); // no SHOWLOGINWINDOW
+}
+
 // Before any sign-in, with demo's cloud sign-in stored: the link waits, and the sign-in that
 // follows opens the join dialog with its number.
 TEST_F(WebLinkEndToEnd, APendingLinkIsJoinedAfterTheNextSignIn) {

@@ -35,8 +35,8 @@ TEST_F(ToolbarEndToEnd, InMeeting1001APersonMutesCopiesTheLinkAndLeaves) {
     EXPECT_FALSE(view->confInfoView()->isHidden());
     EXPECT_EQ(view->confInfoView()->confNumberValue()->stringValue(), "1001");
     console("click confLinkBtn");
-    EXPECT_NE(console("paste").find("pasteboard: \"https://conference.example.com/join?confid=1001\""),
-              std::string::npos);
+    // The link names the server signed in to, so opening it does not sign the user out.
+    EXPECT_NE(console("paste").find("pasteboard: \"https://srv.example/join?confid=1001\""), std::string::npos);
 
     // Not the host: the leave prompt, whose confirmation leaves the meeting.
     console("click callendBtn");

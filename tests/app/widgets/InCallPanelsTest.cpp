@@ -66,7 +66,8 @@ protected:
     }
     void join(const std::string& number, const std::string& password) {
         auto& sdk = kpsdk::shared();
-        sdk.kp_loginWithLocation("srv.example", 443, "demo", "demo123");
+        // The invitation names the server signed in to.
+        sdk.kp_loginWithLocation("conference.example.com", 443, "demo", "demo123");
         ASSERT_TRUE(probe().waitForPendingEvents());
         sdk.kp_joinConference(number, "Alice", password, KPSvcCallType::conference);
         ASSERT_TRUE(probe().waitForPendingEvents());

@@ -243,6 +243,48 @@ TEST_F(KPMeeting, GuestHasAProfileOnlyDuringTheCall) {
     EXPECT_EQ(engine->getUserInfo(), nullptr);
 }
 
+// The invitation named "conference.example.com" whatever server the call was on, so opening
+// the program's own invitation signed the user out: a link to another server than the one
+// signed in to does. It names the call's own server: the one signed in to, or a guest's.
+TEST_F(KPMeeting, TheInvitationNamesTheServerOfTheCall) {
+    struct Case {
+        const char* name;
+        const char* server;
+        bool guest;
+        const char* host; // as the addresses write it
+    };
+    const Case cases[] = {
+        {"signed in", "127.0.0.1", false, "127.0.0.1"},
+        {"signed in over IPv6", "::1", false, "[::1]"},
+        {"a guest", "guest.example", true, "guest.example"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->clear();
+        if (c.guest) {
+            engine->joinConferenceWithLocation(c.server, 443, "1001", "Visiting Guest", "");
+        } else {
+            engine->loginWithLocation(c.server, 443, "demo",
+                                      engine->encryptPassword(KPEncryptType::ordinary, "demo123").value_or(""));
+            ASSERT_EQ(delegate->waitFor("onLoginSucceed").name, "onLoginSucceed");
+            engine->joinConference("1001", "Demo", "", KPSvcCallType::conference);
+        }
+        ASSERT_EQ(delegate->waitFor("onCallConnected").name, "onCallConnected");
+        auto info = engine->getConferenceInfo();
+        ASSERT_TRUE(info);
+        const std::string host = c.host;
+        EXPECT_EQ(info->softEndpointJoinUrl, "https://" + host + "/join?confid=1001");
+        EXPECT_EQ(info->webJoinUrls, "https://" + host + "/webapp/#/join?confid=1001");
+        EXPECT_EQ(info->hardEndpointJoinUrl, "1001@" + host);
+        EXPECT_EQ(info->sipEndpointJoinUrls, "sip:1001@" + host);
+        engine->leaveConference();
+        ASSERT_EQ(delegate->waitFor("onCallEnd").name, "onCallEnd");
+        if (!c.guest) {
+            EXPECT_EQ(engine->logout(), 0);
+        }
+    }
+}
+
 TEST_F(KPMeeting, AvatarUploadThenDownloadWritesThePicture) {
     TempDir dir;
     {

@@ -12,6 +12,8 @@
 #include "Fixture.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Automation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Console.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ConsoleCommands.h"
@@ -1061,7 +1063,7 @@ TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
     for (auto at = out.find("(tool bars back: bar)\n"); at != std::string::npos;
          at = out.find("(tool bars back: bar)\n", at + 1))
         ++comebacks;
-    EXPECT_EQ(comebacks, 4u) << "each command but inspect, which prints the view, shows the bar back" << out;
+    EXPECT_EQ(comebacks, 5u) << "each command shows the bar back, inspect too (it said nothing of it)" << out;
     // What a person sees: the bar goes, and comes back with the command.
     EXPECT_NE(out.find("> wait 12000\nafter 10000 ms:\nchanged: Window \"Sign in\" key main\n"
                        "(tool bars hidden: bar)\n"),
@@ -1070,8 +1072,10 @@ TEST_F(ConsoleTest, AControlInAHiddenAutoHidingBarIsBroughtBackByThePointer) {
     EXPECT_NE(out.find("> click barButton\nchanged: Window \"Sign in\" key main\n(tool bars back: bar)\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("> inspect barButton\nButton #barButton\n  frame: 10 5 100 30\n  hidden: no\n"),
-              std::string::npos)
+    // inspect too: the bar back (with what changed in it meanwhile), then the view.
+    const auto inspected = out.find("> inspect barButton\nchanged: Window \"Sign in\" key main\n(tool bars back: bar)\n");
+    EXPECT_NE(inspected, std::string::npos) << out;
+    EXPECT_LT(out.find("\nButton #barButton\n  frame: 10 5 100 30\n  hidden: no\n", inspected), out.find("> wait", inspected))
         << out;
     EXPECT_NE(out.find("\"barButton\" is on screen\n"), std::string::npos) << out;
 
@@ -1369,6 +1373,148 @@ TEST_F(ConsoleTest, AWindowOpeningWithItsBarHiddenSaysSoAndTheBarComesBackWithIt
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("Command 7"), std::string::npos) << "the bar's other commands are not news\n" << out;
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* kNoWindowLine =
+    "(no window on screen: type dock to bring the application's window back, as a click on its Dock icon does)\n";
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A command that closed the last window while the next was on its way (a join whose ring a
+// notice took away, the call window following with the service's answer) was followed at once
+// by "(no window on screen ...)", the next window a moment later. The console says so only once
+// the display has settled: never for a window on its way, once for a screen left empty.
+TEST_F(ConsoleTest, NoWindowOnScreenIsSaidOnlyOnceTheDisplayHasSettled) {
+    auto next = Window::create({100, 100, 300, 200});
+    next->setTitle("Call");
+    // The next window comes with work posted to the main thread, as the engine's answer does.
+    ConsoleCommands::add({"handover", "handover", "closes the window; the next comes on the next turn",
+                          [&](const ConsoleArguments&) -> pf::Result<std::string> {
+                              controller->window()->orderOut();
+                              pf::RunLoop::main().post([&] { next->makeKeyAndOrderFront(); });
+                              return std::string();
+                          }});
+    ConsoleCommands::add({"leave", "leave", "closes the window, and nothing follows",
+                          [&](const ConsoleArguments&) -> pf::Result<std::string> {
+                              next->orderOut();
+                              return std::string();
+                          }});
+    int rc = -1;
+    const std::string out = runScript("handover\nleave\nwait 100\ndock\n", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    const auto left = out.find("> leave\n");
+    ASSERT_NE(left, std::string::npos) << out;
+    EXPECT_NE(out.find("opened:\nWindow \"Call\" key main\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, left).find(kNoWindowLine), std::string::npos) << "the call was on its way\n" << out;
+    EXPECT_NE(out.find("> leave\nclosed: Window \"Call\" key main\n" + std::string(kNoWindowLine) + "> wait 100\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(countOf(out, kNoWindowLine), 1u) << "said once, not again while it stays empty\n" << out;
+}
+
+// The same at the live console on the real clock, as a person who pastes the lines meets it: the
+// next window comes 20 ms after the last one closed, from a timer as from another thread.
+TEST_F(ConsoleTest, LiveConsoleSaysNoWindowOnlyWhenNoneFollows) {
+    pf::RunLoop::main().useRealClock();
+    auto next = Window::create({100, 100, 300, 200});
+    next->setTitle("Call");
+    ConsoleCommands::add({"handover", "handover", "closes the window; the next comes 20 ms later",
+                          [&](const ConsoleArguments&) -> pf::Result<std::string> {
+                              controller->window()->orderOut();
+                              pf::RunLoop::main().schedule(20, [&] { next->makeKeyAndOrderFront(); });
+                              return std::string();
+                          }});
+    ConsoleCommands::add({"leave", "leave", "closes the window, and nothing follows",
+                          [&](const ConsoleArguments&) -> pf::Result<std::string> {
+                              next->orderOut();
+                              return std::string();
+                          }});
+    std::istringstream in("handover\nshow\nleave\nquit\n"); // pasted: every line there at once
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::interactive);
+    EXPECT_EQ(console.run(), 0);
+    const std::string text = out.str();
+    const auto left = text.find("> closed: Window \"Call\" key main\n");
+    ASSERT_NE(left, std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, left).find(kNoWindowLine), std::string::npos) << "the call was on its way\n" << text;
+    EXPECT_NE(text.find("Window \"Call\" key main\n", text.find("> ")), std::string::npos) << text;
+    EXPECT_NE(text.find(kNoWindowLine, left), std::string::npos) << text;
+    EXPECT_EQ(countOf(text, kNoWindowLine), 1u) << text;
+}
+
+// A picker's screens as a collection: each item a picture's name, and the first item also a
+// button of its own.
+struct Screens : CollectionViewDataSource {
+    int numberOfItems(CollectionView&, int) override { return 3; }
+    std::shared_ptr<CollectionViewItem> itemFor(CollectionView& view, IndexPath path) override {
+        auto item = view.makeItem("screen", path);
+        auto tile = View::create({0, 0, 100, 80});
+        auto name = TextField::label("Screen " + std::to_string(path.item + 1), {0, 0, 100, 20});
+        name->setIdentifier("screenName");
+        tile->addSubview(name);
+        if (path.item == 0) {
+            auto remove = Button::create({70, 50, 30, 30}, "x");
+            remove->setIdentifier("removeScreen");
+            tile->addSubview(remove);
+        }
+        item->setView(tile);
+        return item;
+    }
+};
+
+// A click on an item of a collection (the share picker's screen, an emoji) chooses nothing here,
+// only "select" does, and the console answered "(no change on screen)" alone. It says which
+// select chooses that item; a control inside the item, or the collection between its items,
+// takes the click without that word.
+TEST_F(ConsoleTest, AClickOnACollectionsItemNamesTheSelectThatChoosesIt) {
+    controller->window()->orderOut();
+    auto picker = Window::create({100, 100, 400, 200});
+    picker->setTitle("Picker");
+    auto screens = std::make_shared<Screens>();
+    auto collection = CollectionView::create({0, 0, 400, 200});
+    collection->setIdentifier("screens");
+    collection->setLayout({{100, 80}, 20, 10, {}});
+    collection->registerItem("screen", [] { return CollectionViewItem::create(); });
+    collection->setDataSource(screens);
+    picker->contentView()->addSubview(collection);
+    collection->reloadData();
+    picker->makeKeyAndOrderFront();
+
+    struct Case {
+        const char* line;
+        const char* said; // nullptr: no word about select
+    };
+    const Case cases[] = {
+        {"click \"Screen 2\"", "a click does not choose an item of CollectionView #screens; select screens 1 chooses this one\n"},
+        {"click \"Screen 3\"", "a click does not choose an item of CollectionView #screens; select screens 2 chooses this one\n"},
+        {"click screens 250,40", "a click does not choose an item of CollectionView #screens; select screens 2 chooses this one\n"},
+        {"click removeScreen", nullptr},
+        {"click screens 390,190", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int rc = -1;
+        const std::string out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 0) << out;
+        const std::string answer = out.substr(out.find(std::string("> ") + c.line));
+        if (c.said) {
+            EXPECT_NE(answer.find(c.said), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(answer.find("select screens"), std::string::npos) << out;
+        }
+        EXPECT_TRUE(collection->selectionIndexPaths().empty());
+    }
+    const std::string chosen = runScript("select screens 1\n");
+    EXPECT_EQ(collection->selectionIndexPaths(), (std::set<IndexPath>{{0, 1}})) << chosen;
 }
 
 } // namespace
