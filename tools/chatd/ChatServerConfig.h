@@ -64,9 +64,10 @@ inline constexpr std::size_t kMinAccountBytes = 2 * kMaxMessageBytes;
 // for a client whose connection dropped to sign in again with its token. Then the account and its
 // tokens are forgotten; sooner, oldest first, when a new account needs the room.
 inline constexpr std::chrono::seconds kLeftAccountKeep{120};
-// The most all topics' stored messages may hold together, by default. Past it the oldest messages
-// of all are dropped as new ones come, as a service with bounded retention does: members that
-// publish without end would otherwise take all of the service's memory, and its history with it.
+// The most all topics' stored messages may hold together, by default. Past it the topic holding
+// the most drops its oldest messages as new ones come, as a service with bounded retention does:
+// members that publish without end would otherwise take all of the service's memory, and a flood
+// in one topic costs that topic's history, not the others'.
 inline constexpr std::size_t kMaxStoredBytes = 512 * kMaxMessageBytes;
 // The least they may be given to hold: the largest message and the next.
 inline constexpr std::size_t kMinStoredBytes = 2 * kMaxMessageBytes;

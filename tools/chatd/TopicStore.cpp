@@ -13,6 +13,10 @@ std::string personalKey(const std::string& a, const std::string& b) {
     return a < b ? "p2p:" + a + ":" + b : "p2p:" + b + ":" + a;
 }
 
+// What a stored message costs beyond its texts: its place in the deque, the strings' headers and
+// the shared content's control block.
+constexpr std::size_t kMessageOverhead = 128;
+
 } // namespace
 
 std::string Topic::nameFor(const std::string& uid) const {
@@ -65,42 +69,47 @@ int Topic::erase(int low, int hi) {
 }
 
 std::size_t TopicStore::bytesOf(const StoredMessage& message) {
-    return message.from.size() + message.ts.size() + (message.content ? message.content->size() : 0);
+    return kMessageOverhead + message.from.size() + message.ts.size() +
+           (message.content ? message.content->size() : 0);
 }
 
-std::size_t TopicStore::entryBytes(const Published& entry) {
-    // The entry stays until the oldest messages reach it, even when its message was deleted:
-    // it is counted as long, so that publishing and deleting cannot pile entries up.
-    constexpr std::size_t kOverhead = 128;
-    return kOverhead + entry.key.size();
+void TopicStore::setStoredBytes(Topic& topic, std::size_t bytes) {
+    if (topic.storedBytes > 0) m_byBytes.erase({topic.storedBytes, &topic});
+    m_storedBytes = m_storedBytes - topic.storedBytes + bytes;
+    topic.storedBytes = bytes;
+    if (bytes > 0) m_byBytes.insert({bytes, &topic});
 }
 
 int TopicStore::append(Topic& topic, const std::string& from, TextPart content) {
     int seq = topic.append(from, std::move(content));
-    Published entry{topic.key, seq, bytesOf(topic.messages.back())};
-    m_storedBytes += entry.bytes + entryBytes(entry);
-    m_published.push_back(std::move(entry));
-    // Never the message just stored: the bound holds at least the largest one.
-    while (m_storedBytes > m_maxStoredBytes && m_published.size() > 1) {
-        Published& oldest = m_published.front();
-        Topic* owner = find(oldest.key);
-        // A topic's messages are in the order published, so its oldest still stored is at its
-        // front; one no longer there was deleted, and counted out then.
-        if (owner && !owner->messages.empty() && owner->messages.front().seq == oldest.seq) {
-            owner->messages.pop_front();
-            m_storedBytes -= oldest.bytes;
-            ++m_dropped;
-        }
-        m_storedBytes -= entryBytes(oldest);
-        m_published.pop_front();
+    setStoredBytes(topic, topic.storedBytes + bytesOf(topic.messages.back()));
+    while (m_storedBytes > m_maxStoredBytes && dropOldest(topic)) {
     }
     return seq;
 }
 
+bool TopicStore::dropOldest(const Topic& keep) {
+    // The largest share gives first: a topic flooded past the others loses its own oldest
+    // messages, and a quiet topic keeps its recent ones until every topic is down to its size.
+    for (auto largest = m_byBytes.rbegin(); largest != m_byBytes.rend(); ++largest) {
+        Topic& topic = *largest->second;
+        // Never the message just stored: the bound holds at least the largest one.
+        if (&topic == &keep && topic.messages.size() == 1) continue;
+        const std::size_t bytes = bytesOf(topic.messages.front());
+        topic.messages.pop_front();
+        setStoredBytes(topic, topic.storedBytes - bytes);
+        ++m_dropped;
+        return true;
+    }
+    return false;
+}
+
 int TopicStore::erase(Topic& topic, int low, int hi) {
     int last = hi <= 0 ? low + 1 : hi;
+    std::size_t bytes = 0;
     for (const StoredMessage& message : topic.messages)
-        if (message.seq >= low && message.seq < last) m_storedBytes -= bytesOf(message);
+        if (message.seq >= low && message.seq < last) bytes += bytesOf(message);
+    setStoredBytes(topic, topic.storedBytes - bytes);
     return topic.erase(low, hi);
 }
 

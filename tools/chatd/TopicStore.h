@@ -1,7 +1,8 @@
 // The chat service's conversations, in memory: group topics ("grp..."), and person-to-person
 // topics between two accounts, which each side names by the other side's user id. A topic keeps
 // its members with their read and received marks, and the messages published on it: all topics'
-// messages together stay within a byte bound, the oldest of all going first.
+// messages together stay within a byte bound, the topic holding the most giving its oldest first,
+// so that one topic's flood costs that topic's history, not the others'.
 // Not thread-safe: the service thread owns it.
 #pragma once
 
@@ -11,7 +12,9 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace chatd {
@@ -46,6 +49,7 @@ struct Topic {
     // Ascending seq; deleted ones removed. A deque: appending never moves what is stored.
     std::deque<StoredMessage> messages;
     std::map<std::string, Subscriber> members;
+    std::size_t storedBytes = 0; // what its messages count against the bound, kept by TopicStore
 
     // The name under which `uid` knows this topic: a group's name, or the other member's id.
     std::string nameFor(const std::string& uid) const;
@@ -66,10 +70,11 @@ public:
     static bool isUserName(const std::string& name) { return name.rfind("usr", 0) == 0 && name.size() > 3; }
 
     explicit TopicStore(std::size_t maxStoredBytes = kMaxStoredBytes) : m_maxStoredBytes(maxStoredBytes) {}
-    // The bound from now on; the oldest messages go at the next publication past it.
+    // The bound from now on; messages go at the next publication past it.
     void setMaxStoredBytes(std::size_t bytes) { m_maxStoredBytes = bytes; }
-    // Stores a message on the topic (Topic::append), then drops the oldest messages of all topics
-    // while they hold more than the bound together; returns its seq.
+    // Stores a message on the topic (Topic::append); then, while all messages hold more than the
+    // bound, drops the oldest of the topic holding the most (never the message just stored);
+    // returns its seq.
     int append(Topic& topic, const std::string& from, TextPart content);
     // Topic::erase, keeping count of what the messages hold.
     int erase(Topic& topic, int low, int hi);
@@ -89,18 +94,25 @@ public:
     const Topic* nextOf(const std::string& uid, const std::string& after) const;
 
 private:
-    struct Published {
-        std::string key; // the topic's
-        int seq = 0;
-        std::size_t bytes = 0; // the message's own, counted until it is dropped or deleted
+    // The topics holding messages by what they hold, the largest last; equal ones by key.
+    struct ByBytes {
+        bool operator()(const std::pair<std::size_t, Topic*>& a,
+                        const std::pair<std::size_t, Topic*>& b) const {
+            return a.first != b.first ? a.first < b.first : a.second->key < b.second->key;
+        }
     };
-    static std::size_t bytesOf(const StoredMessage& message);
-    static std::size_t entryBytes(const Published& entry);
 
-    std::map<std::string, Topic> m_topics; // by key
-    std::deque<Published> m_published;     // every stored message in the order published
+    static std::size_t bytesOf(const StoredMessage& message);
+    // Sets what the topic's messages count, keeping the total and the order by size.
+    void setStoredBytes(Topic& topic, std::size_t bytes);
+    // Drops the oldest message of the topic holding the most, other than `keep`'s only one;
+    // false when there is none.
+    bool dropOldest(const Topic& keep);
+
+    std::map<std::string, Topic> m_topics;                       // by key
+    std::set<std::pair<std::size_t, Topic*>, ByBytes> m_byBytes; // topics with messages
     std::size_t m_maxStoredBytes;
-    std::size_t m_storedBytes = 0; // the messages still stored, and every entry of m_published
+    std::size_t m_storedBytes = 0; // every topic's storedBytes
     std::size_t m_dropped = 0;
 };
 
