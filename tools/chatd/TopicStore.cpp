@@ -17,7 +17,27 @@ std::string personalKey(const std::string& a, const std::string& b) {
 // the shared content's control block.
 constexpr std::size_t kMessageOverhead = 128;
 
+bool seqBefore(const StoredMessage& message, int seq) {
+    return message.seq < seq;
+}
+
 } // namespace
+
+std::vector<SeqRange> mergeRanges(std::vector<SeqRange> ranges) {
+    ranges.erase(
+        std::remove_if(ranges.begin(), ranges.end(), [](const SeqRange& r) { return r.hi <= r.low; }),
+        ranges.end());
+    std::sort(ranges.begin(), ranges.end(),
+              [](const SeqRange& a, const SeqRange& b) { return a.low < b.low; });
+    std::vector<SeqRange> merged;
+    for (const SeqRange& range : ranges) {
+        if (!merged.empty() && range.low <= merged.back().hi)
+            merged.back().hi = std::max(merged.back().hi, range.hi);
+        else
+            merged.push_back(range);
+    }
+    return merged;
+}
 
 std::string Topic::nameFor(const std::string& uid) const {
     return kind == TopicKind::group ? key : peerOf(uid);
@@ -59,15 +79,6 @@ std::vector<const StoredMessage*> Topic::range(int since, int before, int limit)
     return found;
 }
 
-int Topic::erase(int low, int hi) {
-    if (hi <= 0) hi = low + 1;
-    auto first = std::remove_if(messages.begin(), messages.end(),
-                                [&](const StoredMessage& m) { return m.seq >= low && m.seq < hi; });
-    int count = static_cast<int>(messages.end() - first);
-    messages.erase(first, messages.end());
-    return count;
-}
-
 std::size_t TopicStore::bytesOf(const StoredMessage& message) {
     return kMessageOverhead + message.from.size() + message.ts.size() +
            (message.content ? message.content->size() : 0);
@@ -104,13 +115,40 @@ bool TopicStore::dropOldest(const Topic& keep) {
     return false;
 }
 
-int TopicStore::erase(Topic& topic, int low, int hi) {
-    int last = hi <= 0 ? low + 1 : hi;
+int TopicStore::erase(Topic& topic, const std::vector<SeqRange>& ranges) {
+    const std::vector<SeqRange> merged = mergeRanges(ranges);
+    std::deque<StoredMessage>& messages = topic.messages;
+    if (merged.empty() || messages.empty()) return 0;
     std::size_t bytes = 0;
-    for (const StoredMessage& message : topic.messages)
-        if (message.seq >= low && message.seq < last) bytes += bytesOf(message);
+    auto weigh = [&](auto first, auto last) {
+        for (auto message = first; message != last; ++message)
+            bytes += bytesOf(*message);
+    };
+    std::ptrdiff_t removed = 0;
+    if (merged.size() == 1) {
+        auto first = std::lower_bound(messages.begin(), messages.end(), merged.front().low, seqBefore);
+        auto last = std::lower_bound(first, messages.end(), merged.front().hi, seqBefore);
+        weigh(first, last);
+        removed = last - first;
+        messages.erase(first, last); // moves the shorter side
+    } else {
+        // Each range is found by its seq; the messages kept between and after them are moved down
+        // once, from the first one deleted on.
+        auto write = std::lower_bound(messages.begin(), messages.end(), merged.front().low, seqBefore);
+        auto read = write;
+        auto keep = [&](auto from, auto to) { write = write == from ? to : std::move(from, to, write); };
+        for (const SeqRange& range : merged) {
+            auto first = std::lower_bound(read, messages.end(), range.low, seqBefore);
+            keep(read, first);
+            read = std::lower_bound(first, messages.end(), range.hi, seqBefore);
+            weigh(first, read);
+            removed += read - first;
+        }
+        keep(read, messages.end());
+        messages.erase(write, messages.end());
+    }
     setStoredBytes(topic, topic.storedBytes - bytes);
-    return topic.erase(low, hi);
+    return static_cast<int>(removed);
 }
 
 Topic& TopicStore::group(const std::string& name) {

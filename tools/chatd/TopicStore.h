@@ -36,6 +36,15 @@ struct Subscriber {
     std::string updated;
 };
 
+// The seqs low <= seq < hi.
+struct SeqRange {
+    int low = 0;
+    int hi = 0;
+};
+
+// The ranges sorted by low, overlapping and adjacent ones joined, empty ones left out.
+std::vector<SeqRange> mergeRanges(std::vector<SeqRange> ranges);
+
 enum class TopicKind { group, personal };
 
 struct Topic {
@@ -60,8 +69,6 @@ struct Topic {
     // Messages with since < seq < before (before 0: no upper bound), the latest `limit` of them,
     // in ascending seq.
     std::vector<const StoredMessage*> range(int since, int before, int limit) const;
-    // Deletes messages with low <= seq < hi (hi 0: seq == low); returns how many went.
-    int erase(int low, int hi);
 };
 
 class TopicStore {
@@ -76,8 +83,9 @@ public:
     // bound, drops the oldest of the topic holding the most (never the message just stored);
     // returns its seq.
     int append(Topic& topic, const std::string& from, TextPart content);
-    // Topic::erase, keeping count of what the messages hold.
-    int erase(Topic& topic, int low, int hi);
+    // Deletes the topic's messages within the ranges (merged first, each found by its seq, the
+    // messages walked once); returns how many went. Their room is free at once.
+    int erase(Topic& topic, const std::vector<SeqRange>& ranges);
     // What the stored messages hold together, and how many were dropped for the bound.
     std::size_t storedBytes() const { return m_storedBytes; }
     std::size_t droppedCount() const { return m_dropped; }
