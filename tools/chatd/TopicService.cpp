@@ -136,8 +136,11 @@ void TopicService::subscribe(const Request& request) {
     if (!topic) return;
     // A repeated subscription is answered in full, but the others hear "on" only once.
     bool wasOnline = m_presence.online(topic->key, session.uid);
-    topic->addMember(session.uid);
-    if (session.attached.insert(topic->key).second) m_presence.attached(topic->key, session.uid);
+    m_topics.join(*topic, session.uid);
+    if (session.attached.insert(topic->key).second) {
+        m_presence.attached(topic->key, session.uid);
+        m_topics.attached(*topic);
+    }
     reply(request, 200, "ok", topic->nameFor(session.uid));
     answerQuery(request, *topic, query);
     if (!wasOnline) pushPresence(*topic, session, "on");
@@ -310,7 +313,7 @@ void TopicService::leave(const Request& request) {
     if (unsub) {
         for (auto& [id, other] : m_sessions)
             if (other.uid == session.uid && other.attached.count(topic->key)) detach(other, *topic);
-        topic->members.erase(session.uid);
+        m_topics.leave(*topic, session.uid); // a group left with no member and no message goes
     } else {
         detach(session, *topic);
     }
@@ -378,8 +381,24 @@ Topic* TopicService::attachedTopic(const Request& request, const std::string& na
 
 Topic* TopicService::topicForSubscribe(const Request& request, const std::string& name) {
     const std::string& uid = request.session.uid;
-    if (name.rfind("new", 0) == 0) return &m_topics.group("grp" + randomText(9));
-    if (TopicStore::isGroupName(name)) return &m_topics.group(name);
+    const bool isNew = name.rfind("new", 0) == 0;
+    if (isNew || TopicStore::isGroupName(name)) {
+        Topic* existing = isNew ? nullptr : m_topics.find(name);
+        if (existing && existing->members.count(uid)) return existing;
+        if (!m_topics.mayJoinGroup(uid)) {
+            JsonPtr params(json_object());
+            setString(params.get(), "what", "topic");
+            reply(request, 503,
+                  "service unavailable: an account may be a member of at most " +
+                      std::to_string(m_topics.limits().maxGroupsPerAccount) +
+                      " groups; leave one to join another",
+                  name, std::move(params));
+            return nullptr;
+        }
+        if (existing) return existing;
+        if (!roomForTopic(request, name)) return nullptr;
+        return &m_topics.group(isNew ? "grp" + randomText(9) : name);
+    }
     if (TopicStore::isUserName(name)) {
         if (name == uid) {
             reply(request, 400, "cannot subscribe to yourself", name);
@@ -389,6 +408,7 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
             reply(request, 404, "user not found", name);
             return nullptr;
         }
+        if (!m_topics.resolve(uid, name) && !roomForTopic(request, name)) return nullptr;
         Topic& topic = m_topics.personal(uid, name);
         // The other side may have no connection: the topic keeps its account.
         m_users.joinedTopic(name);
@@ -396,6 +416,30 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
     }
     reply(request, 404, "topic not found", name);
     return nullptr;
+}
+
+bool TopicService::roomForTopic(const Request& request, const std::string& name) {
+    std::vector<std::string> released;
+    const bool room = m_topics.makeRoom(released);
+    // Accounts kept for the forgotten groups alone are left now, as on a close, and go in time.
+    for (const std::string& uid : released)
+        m_users.disconnected(uid, m_presence.connected(uid));
+    if (room) {
+        m_toldTopicsFull = false;
+        return true;
+    }
+    // Once while the bound refuses: a party subscribing in a loop must not flood the log.
+    if (!m_toldTopicsFull)
+        lwsl_warn(
+            "chatd: new topics refused: %zu topics, at the bound of %zu, none of them a group that could be "
+            "forgotten\n",
+            m_topics.topicCount(), m_topics.limits().maxTopics);
+    m_toldTopicsFull = true;
+    JsonPtr params(json_object());
+    setString(params.get(), "what", "topic");
+    reply(request, 503, "service unavailable: the topics are at their bound, try again later", name,
+          std::move(params));
+    return false;
 }
 
 void TopicService::answerQuery(const Request& request, const Topic& topic, const Query& query) {
@@ -434,7 +478,10 @@ AnswerContext TopicService::answerContext() {
 }
 
 void TopicService::detach(Session& session, Topic& topic) {
-    if (session.attached.erase(topic.key)) m_presence.detached(topic.key, session.uid);
+    if (session.attached.erase(topic.key)) {
+        m_presence.detached(topic.key, session.uid);
+        m_topics.detached(topic);
+    }
     if (!m_presence.online(topic.key, session.uid)) pushPresence(topic, session, "off");
 }
 

@@ -94,6 +94,7 @@ void TopicStore::setStoredBytes(Topic& topic, std::size_t bytes) {
 int TopicStore::append(Topic& topic, const std::string& from, TextPart content) {
     int seq = topic.append(from, std::move(content));
     setStoredBytes(topic, topic.storedBytes + bytesOf(topic.messages.back()));
+    updateIdle(topic); // it has held a message: its numbering is kept from now on
     while (m_storedBytes > m_maxStoredBytes && dropOldest(topic)) {
     }
     return seq;
@@ -110,6 +111,7 @@ bool TopicStore::dropOldest(const Topic& keep) {
         topic.messages.pop_front();
         setStoredBytes(topic, topic.storedBytes - bytes);
         ++m_dropped;
+        forgetIfUnused(topic);
         return true;
     }
     return false;
@@ -159,6 +161,7 @@ Topic& TopicStore::group(const std::string& name) {
         topic.kind = TopicKind::group;
         topic.fn = name;
         topic.created = topic.updated = timestampNow();
+        updateIdle(topic);
     }
     return topic;
 }
@@ -172,10 +175,82 @@ Topic& TopicStore::personal(const std::string& uidA, const std::string& uidB) {
         topic.kind = TopicKind::personal;
         topic.created = topic.updated = timestampNow();
         // Both sides are members from the start, so the other side hears of the first message.
-        topic.addMember(uidA);
-        topic.addMember(uidB);
+        join(topic, uidA);
+        join(topic, uidB);
     }
     return topic;
+}
+
+bool TopicStore::makeRoom(std::vector<std::string>& released) {
+    while (m_topics.size() >= m_limits.maxTopics && !m_idle.empty())
+        forget(*m_idle.front(), &released);
+    return m_topics.size() < m_limits.maxTopics;
+}
+
+bool TopicStore::mayJoinGroup(const std::string& uid) const {
+    auto entry = m_memberships.find(uid);
+    return entry == m_memberships.end() || entry->second.groups < m_limits.maxGroupsPerAccount;
+}
+
+Subscriber& TopicStore::join(Topic& topic, const std::string& uid) {
+    const bool added = topic.members.count(uid) == 0;
+    Subscriber& subscriber = topic.addMember(uid);
+    if (added) indexMember(topic, uid);
+    return subscriber;
+}
+
+void TopicStore::leave(Topic& topic, const std::string& uid) {
+    if (topic.members.erase(uid)) unindexMember(topic, uid);
+    forgetIfUnused(topic);
+}
+
+void TopicStore::attached(Topic& topic) {
+    ++topic.connections;
+    updateIdle(topic);
+}
+
+void TopicStore::detached(Topic& topic) {
+    --topic.connections;
+    updateIdle(topic);
+}
+
+void TopicStore::updateIdle(Topic& topic) {
+    // A group that held a message keeps its numbering: forgotten and made again, it would number
+    // from 1, and its members' copies would take the new messages for ones they hold.
+    const bool idle = topic.kind == TopicKind::group && topic.connections == 0 && topic.seq == 0;
+    if (idle == topic.isIdle) return;
+    if (idle)
+        topic.idleAt = m_idle.insert(m_idle.end(), &topic);
+    else
+        m_idle.erase(topic.idleAt);
+    topic.isIdle = idle;
+}
+
+void TopicStore::indexMember(const Topic& topic, const std::string& uid) {
+    Memberships& memberships = m_memberships[uid];
+    if (memberships.keys.insert(topic.key).second && topic.kind == TopicKind::group) ++memberships.groups;
+}
+
+void TopicStore::unindexMember(const Topic& topic, const std::string& uid) {
+    auto entry = m_memberships.find(uid);
+    if (entry == m_memberships.end() || !entry->second.keys.erase(topic.key)) return;
+    if (topic.kind == TopicKind::group) --entry->second.groups;
+    if (entry->second.keys.empty()) m_memberships.erase(entry);
+}
+
+void TopicStore::forgetIfUnused(Topic& topic) {
+    if (topic.kind == TopicKind::group && topic.members.empty() && topic.messages.empty())
+        forget(topic, nullptr);
+}
+
+void TopicStore::forget(Topic& topic, std::vector<std::string>* released) {
+    if (topic.isIdle) m_idle.erase(topic.idleAt);
+    setStoredBytes(topic, 0); // nothing: only a topic without messages is forgotten
+    for (const auto& [uid, member] : topic.members) {
+        unindexMember(topic, uid);
+        if (released && !hasTopics(uid)) released->push_back(uid);
+    }
+    m_topics.erase(m_topics.find(topic.key));
 }
 
 Topic* TopicStore::resolve(const std::string& uid, const std::string& name) {
@@ -191,15 +266,20 @@ Topic* TopicStore::find(const std::string& key) {
 
 std::vector<Topic*> TopicStore::topicsOf(const std::string& uid) {
     std::vector<Topic*> found;
-    for (auto& [key, topic] : m_topics)
-        if (topic.members.count(uid)) found.push_back(&topic);
+    auto entry = m_memberships.find(uid);
+    if (entry == m_memberships.end()) return found;
+    for (const std::string& key : entry->second.keys)
+        if (Topic* topic = find(key)) found.push_back(topic);
     return found;
 }
 
 const Topic* TopicStore::nextOf(const std::string& uid, const std::string& after) const {
-    for (auto entry = m_topics.upper_bound(after); entry != m_topics.end(); ++entry)
-        if (entry->second.members.count(uid)) return &entry->second;
-    return nullptr;
+    auto entry = m_memberships.find(uid);
+    if (entry == m_memberships.end()) return nullptr;
+    auto key = entry->second.keys.upper_bound(after);
+    if (key == entry->second.keys.end()) return nullptr;
+    auto topic = m_topics.find(*key);
+    return topic == m_topics.end() ? nullptr : &topic->second;
 }
 
 } // namespace chatd
