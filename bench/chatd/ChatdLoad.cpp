@@ -13,6 +13,18 @@
 //     carries N photos of 1 MB, signing in again whenever it is cut, and another member publishes
 //     N lines there, one every 100 ms. --held sets what the service holds for all connections
 //     (at least what one may hold; by default its own default).
+//   chatd_load history [--lines N] [--floods N] [--size BYTES]
+//     A member says N lines in a meeting's room, then another floods a room of its own with N
+//     messages of BYTES; a late member joins the meeting's room and counts the lines it is given.
+//   chatd_load deletes [--stored N] [--ranges N] [--spread 0|1] [--echoes N]
+//     A member stores N short messages in a room, then deletes N ranges in one request (spread 0:
+//     the same one-message range N times; 1: distinct one-message ranges, as many as the input
+//     limit takes), while another member publishes an echo every 500 ms, N of them.
+//   chatd_load topics [--flooders N] [--seconds N] [--rounds N]
+//     N connections subscribe to "new" as fast as the service answers, each signing up again on
+//     a new connection once refused, for N seconds, while a newcomer each second signs up and
+//     joins a new room; then N rounds of a member signing in, asking for its topics and closing,
+//     each followed by another member's echo.
 #include "tests/tools/chatd/support/WsTestClient.h"
 #include "tools/chatd/ChatServer.h"
 #include "tools/chatd/Json.h"
@@ -406,6 +418,283 @@ int holders(int argc, char** argv) {
     return 0;
 }
 
+// Sends {"pub"} of `content` with id `id`; `echo`: the sender gets the data message too.
+std::string pubText(const std::string& id, const std::string& room, const std::string& content, bool echo) {
+    return R"({"pub": {"id": ")" + id + R"(", "topic": ")" + room + R"(", "content": )" + quoted(content) +
+           R"(, "noecho": )" + (echo ? "false" : "true") + "}}";
+}
+
+// Publishes `count` contents made by `content(i)` with up to `window` unanswered; false when one
+// was not accepted.
+bool publishMany(Client& c, const std::string& room, long count, long window,
+                 const std::function<std::string(long)>& content) {
+    long sent = 0, accepted = 0;
+    while (accepted < count) {
+        while (sent < count && sent - accepted < window) {
+            c.send(pubText(std::string("p").append(std::to_string(sent)), room, content(sent), false));
+            ++sent;
+        }
+        Message m = c.next(kPatience);
+        if (m.kind.empty()) return false;
+        if (m.kind != "ctrl") continue;
+        if (m.integer("code") != 202) return false;
+        ++accepted;
+    }
+    return true;
+}
+
+// Joins `room` asking for its latest `limit` messages; the seqs given, and the code of the ctrl
+// that ends them.
+std::vector<long long> pageOf(Client& c, const std::string& room, long limit, int* endCode) {
+    std::vector<long long> seqs;
+    c.send(R"({"sub": {"id": "page", "topic": ")" + room +
+           R"(", "get": {"what": "desc sub data", "data": {"limit": )" + std::to_string(limit) + "}}}}");
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline && !c.closed()) {
+        Message m = c.next(1000ms);
+        if (m.kind == "data") seqs.push_back(m.integer("seq"));
+        const json_t* params = m.kind == "ctrl" ? json_object_get(m.body, "params") : nullptr;
+        std::string what;
+        if (params && chatd::readString(params, "what", what) == chatd::Member::present && what == "data") {
+            *endCode = static_cast<int>(m.integer("code"));
+            break;
+        }
+    }
+    return seqs;
+}
+
+int history(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, {{"lines", 30}, {"floods", 600}, {"size", 1000000}});
+    chatd::ChatServer server;
+    chatd::ChatServerConfig config;
+    config.recordReceived = false;
+    chatd::Result<int> started = server.start(config);
+    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
+    const int port = started.value();
+    const std::string meeting = "grpMeeting1001", flood = "grpFlood";
+    Client speaker, flooder;
+    if (!speaker.connect(port) || !speaker.signUp("Speaker") || !speaker.attach(meeting) ||
+        !flooder.connect(port) || !flooder.signUp("Flooder") || !flooder.attach(flood))
+        return std::fprintf(stderr, "could not join\n"), 1;
+    if (!publishMany(speaker, meeting, a["lines"], 1,
+                     [](long i) { return std::string("line ").append(std::to_string(i + 1)); }))
+        return std::fprintf(stderr, "the lines were not accepted\n"), 1;
+    const auto begun = Clock::now();
+    const std::string large(a["size"], 'f');
+    if (!publishMany(flooder, flood, a["floods"], 4, [&](long) { return large; }))
+        return std::fprintf(stderr, "the flood was not accepted\n"), 1;
+    std::printf("set up: %ld lines in %s, then %ld messages of %ld bytes in %s in %.1f s (bound %zu MB)\n",
+                a["lines"], meeting.c_str(), a["floods"], a["size"], flood.c_str(),
+                seconds(Clock::now() - begun), config.maxStoredBytes >> 20);
+    Client late;
+    int endCode = 0, floodEnd = 0;
+    if (!late.connect(port) || !late.signUp("Late")) return 1;
+    const std::vector<long long> lines = pageOf(late, meeting, a["lines"], &endCode);
+    const std::vector<long long> kept = pageOf(late, flood, 1000, &floodEnd);
+    std::printf(
+        "history: a late member got %zu of the %ld lines (its page ended with %d); the flooded room keeps "
+        "%zu of its %ld, seq %lld to %lld; process %ld MB\n",
+        lines.size(), a["lines"], endCode, kept.size(), a["floods"], kept.empty() ? 0 : kept.front(),
+        kept.empty() ? 0 : kept.back(), rssMb());
+    server.stop();
+    return 0;
+}
+
+int deletes(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, {{"stored", 200000}, {"ranges", 90000}, {"spread", 0}, {"echoes", 120}});
+    chatd::ChatServer server;
+    chatd::ChatServerConfig config;
+    config.recordReceived = false;
+    chatd::Result<int> started = server.start(config);
+    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
+    const int port = started.value();
+    const std::string room = "grpDeletes", echoRoom = "grpEcho";
+    Client writer, member;
+    if (!writer.connect(port) || !writer.signUp("Writer") || !writer.attach(room) || !member.connect(port) ||
+        !member.signUp("Member") || !member.attach(echoRoom))
+        return std::fprintf(stderr, "could not join\n"), 1;
+    auto begun = Clock::now();
+    if (!publishMany(writer, room, a["stored"], 256,
+                     [](long i) { return std::string("m").append(std::to_string(i)); }))
+        return std::fprintf(stderr, "could not store\n"), 1;
+    std::printf("set up: %ld messages stored in %.1f s\n", a["stored"], seconds(Clock::now() - begun));
+
+    // The request, at most the input limit: one range of one message repeated, or distinct ones.
+    std::string request =
+        R"({"del": {"id": "d", "topic": ")" + room + R"(", "what": "msg", "hard": true, "delseq": [)";
+    long ranges = 0;
+    for (; ranges < a["ranges"]; ++ranges) {
+        const std::string range = (ranges ? "," : "") + std::string(R"({"low":)") +
+                                  std::to_string(a["spread"] ? 2 * ranges + 1 : 1) + "}";
+        if (request.size() + range.size() + 3 > chatd::kMaxMessageBytes) break;
+        request += range;
+    }
+    request += "]}}";
+
+    // The member's echoes: a yardstick of 20 on the idle service, then one every 500 ms while the
+    // request is served.
+    auto echoes = [&](long count, std::chrono::milliseconds every, Latencies& out, long& within) {
+        std::map<std::string, Clock::time_point> waiting;
+        auto next = Clock::now();
+        long sent = 0;
+        const auto end = Clock::now() + every * count + 5s;
+        while (Clock::now() < end && (sent < count || !waiting.empty()) && !member.closed()) {
+            if (sent < count && Clock::now() >= next) {
+                const std::string content = std::string("echo ").append(std::to_string(sent));
+                member.send(
+                    pubText(std::string("e").append(std::to_string(sent++)), echoRoom, content, true));
+                waiting[content] = Clock::now();
+                next += every;
+            }
+            Message m = member.next(10ms);
+            auto found = m.kind == "data" ? waiting.find(m.string("content")) : waiting.end();
+            if (found == waiting.end()) continue;
+            const double took = seconds(Clock::now() - found->second);
+            out.add(took);
+            within += took < 1.0 ? 1 : 0;
+            waiting.erase(found);
+        }
+        out.timeouts = static_cast<int>(waiting.size());
+    };
+    Latencies idle, during;
+    long idleWithin = 0, duringWithin = 0;
+    echoes(20, 50ms, idle, idleWithin);
+    std::atomic<double> answeredIn{-1}, cpuSeconds{0};
+    std::thread remover([&] {
+        const auto cpu0 = server.serviceCpuTime();
+        const auto sent = Clock::now();
+        writer.send(request);
+        int code = 0; // ctrlFor gives up after kPatience: the service may hold the request longer
+        while (code == 0 && !writer.closed() && Clock::now() - sent < 900s)
+            code = writer.ctrlFor("d");
+        if (code == 200) answeredIn = seconds(Clock::now() - sent);
+        cpuSeconds = seconds(server.serviceCpuTime() - cpu0);
+    });
+    echoes(a["echoes"], 500ms, during, duringWithin);
+    remover.join();
+    std::printf(
+        "deletes: %ld ranges (%s) in a request of %zu bytes over %ld messages: answered in %.3f s, the "
+        "service thread busy %.3f s meanwhile\n",
+        ranges, a["spread"] ? "distinct" : "the same one", request.size(), a["stored"], answeredIn.load(),
+        cpuSeconds.load());
+    idle.print("the member's echo, idle service (yardstick)");
+    during.print("the member's echo meanwhile");
+    std::sort(idle.values.begin(), idle.values.end());
+    std::sort(during.values.begin(), during.values.end());
+    const double yardstick = idle.values.empty() ? 0 : idle.values[idle.values.size() / 2];
+    std::printf("echoes within 1 s meanwhile: %ld of %ld; worst %.1fx the idle median\n", duringWithin,
+                a["echoes"],
+                yardstick > 0 && !during.values.empty() ? during.values.back() / yardstick : 0.0);
+    server.stop();
+    return answeredIn < 0 ? 1 : 0;
+}
+
+int topics(int argc, char** argv) {
+    auto a = parseArgs(argc, argv, {{"flooders", 33}, {"seconds", 104}, {"rounds", 10}});
+    chatd::ChatServer server;
+    chatd::ChatServerConfig config;
+    config.recordReceived = false;
+    chatd::Result<int> started = server.start(config);
+    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
+    const int port = started.value();
+    std::atomic<bool> stop{false};
+    std::atomic<long> made{0}, refused{0}, accounts{0}, otherAnswers{0};
+    std::vector<std::thread> flooders;
+    for (long f = 0; f < a["flooders"]; ++f)
+        flooders.emplace_back([&, f] {
+            while (!stop) {
+                Client c;
+                if (!c.connect(port) || !c.signUp(std::string("Flooder ").append(std::to_string(f)))) return;
+                ++accounts;
+                long sent = 0, answered = 0;
+                bool refusedHere = false;
+                while (!stop && !c.closed() && !(refusedHere && answered == sent)) {
+                    while (!refusedHere && sent - answered < 32) {
+                        c.send(std::string(R"({"sub": {"id": "n)")
+                                   .append(std::to_string(sent++))
+                                   .append(R"(", "topic": "new"}})"));
+                    }
+                    Message m = c.next(1000ms);
+                    if (m.kind != "ctrl") continue;
+                    ++answered;
+                    const long long code = m.integer("code");
+                    if (code == 200)
+                        ++made;
+                    else if (code == 503)
+                        ++refused, refusedHere = true;
+                    else
+                        ++otherAnswers;
+                }
+            }
+        });
+    // Meanwhile a newcomer each second, as the program at a chat sign-in: a new account, then a
+    // meeting's room of its own.
+    Latencies newcomers;
+    std::atomic<long> newcomersIn{0}, newcomersTried{0};
+    std::thread honest([&] {
+        for (long n = 0; !stop; ++n) {
+            const auto t0 = Clock::now();
+            Client c;
+            ++newcomersTried;
+            if (c.connect(port) && c.signUp("Newcomer") &&
+                c.attach(std::string("grpMeeting").append(std::to_string(n)))) {
+                ++newcomersIn;
+                newcomers.add(seconds(Clock::now() - t0));
+            }
+            std::this_thread::sleep_until(t0 + 1s);
+        }
+    });
+    const auto begun = Clock::now();
+    long peak = 0;
+    for (long tick = 5; tick <= a["seconds"]; tick += 5) {
+        std::this_thread::sleep_until(begun + std::chrono::seconds(tick));
+        peak = std::max(peak, rssMb());
+        std::printf(
+            "%3ld s: %ld topics made, %ld refused, %ld other answers, %ld accounts signed up; process %ld "
+            "MB\n",
+            tick, made.load(), refused.load(), otherAnswers.load(), accounts.load(), rssMb());
+    }
+    stop = true;
+    for (auto& thread : flooders)
+        thread.join();
+    honest.join();
+    std::printf("topics: %ld made and %ld refused in %ld s by %ld flooders; process at most %ld MB\n",
+                made.load(), refused.load(), a["seconds"], a["flooders"], peak);
+    std::printf("newcomers meanwhile: %ld of %ld signed up and joined a new room\n", newcomersIn.load(),
+                newcomersTried.load());
+    newcomers.print("a newcomer's sign-up and join");
+
+    Client member;
+    if (!member.connect(port) || !member.signUp("Member") || !member.attach("grpEcho")) return 1;
+    Latencies signIns, closes, echoes;
+    for (long round = 0; round < a["rounds"]; ++round) {
+        const int open = server.connectionCount();
+        auto t0 = Clock::now();
+        {
+            Client visitor;
+            if (!visitor.connect(port) || !visitor.signUp("Visitor") ||
+                !visitor.attach("me", R"({"what": "desc sub"})"))
+                return std::fprintf(stderr, "the visitor could not sign in\n"), 1;
+            signIns.add(seconds(Clock::now() - t0));
+            t0 = Clock::now();
+        }
+        while (server.connectionCount() > open && Clock::now() - t0 < kPatience)
+            std::this_thread::sleep_for(1ms);
+        closes.add(seconds(Clock::now() - t0));
+        const std::string content = std::string("echo ").append(std::to_string(round));
+        const auto sent = Clock::now();
+        member.send(pubText(std::string("e").append(std::to_string(round)), "grpEcho", content, true));
+        for (Message m; !(m.kind == "data" && m.string("content") == content) && !member.closed();)
+            m = member.next(1000ms);
+        echoes.add(seconds(Clock::now() - sent));
+    }
+    signIns.print("a member's sign-in (hi, acc, sub me with its topics)");
+    closes.print("its close, until the service let it go");
+    echoes.print("another member's echo right after");
+    server.stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -413,6 +702,9 @@ int main(int argc, char** argv) {
     std::string scene = argc > 1 ? argv[1] : "";
     if (scene == "lists") return lists(argc, argv);
     if (scene == "holders") return holders(argc, argv);
-    std::fprintf(stderr, "usage: chatd_load lists|holders [--option N ...]\n");
+    if (scene == "history") return history(argc, argv);
+    if (scene == "deletes") return deletes(argc, argv);
+    if (scene == "topics") return topics(argc, argv);
+    std::fprintf(stderr, "usage: chatd_load lists|holders|history|deletes|topics [--option N ...]\n");
     return 2;
 }

@@ -21,6 +21,8 @@ public:
     void setAccountLimits(const AccountLimits& limits) { m_users.setLimits(limits); }
     // What the stored messages of all topics may hold together from now on.
     void setMaxStoredBytes(std::size_t bytes) { m_topics.setMaxStoredBytes(bytes); }
+    // How many topics there may be, and how many groups each account may join, from now on.
+    void setTopicLimits(const TopicLimits& limits) { m_topics.setTopicLimits(limits); }
 
     // Adds a named account (login, password, display name; an empty name shows the login).
     bool addUser(const std::string& login, const std::string& password, const std::string& fn);

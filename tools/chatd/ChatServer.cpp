@@ -62,6 +62,7 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     // A service started again with its state takes the new bounds as well.
     m_protocol->setAccountLimits({config.maxAccounts, config.maxAccountBytes, config.leftAccountKeep});
     m_protocol->setMaxStoredBytes(config.maxStoredBytes);
+    m_protocol->setTopicLimits({config.maxTopics, config.maxGroupsPerAccount});
     Result<int> port = listen();
     if (!port) return port;
     m_stopRequested = false;

@@ -1,6 +1,6 @@
 // Settings of one chat service: where it listens, its TLS files, the API key that clients must
-// present, its named accounts and the bounds of what connections, accounts and stored messages
-// may hold. The defaults are those the messaging client expects.
+// present, its named accounts and the bounds of what connections, accounts, topics and stored
+// messages may hold. The defaults are those the messaging client expects.
 #pragma once
 
 #include <chrono>
@@ -64,12 +64,21 @@ inline constexpr std::size_t kMinAccountBytes = 2 * kMaxMessageBytes;
 // for a client whose connection dropped to sign in again with its token. Then the account and its
 // tokens are forgotten; sooner, oldest first, when a new account needs the room.
 inline constexpr std::chrono::seconds kLeftAccountKeep{120};
-// The most all topics' stored messages may hold together, by default. Past it the oldest messages
-// of all are dropped as new ones come, as a service with bounded retention does: members that
-// publish without end would otherwise take all of the service's memory, and its history with it.
+// The most all topics' stored messages may hold together, by default. Past it the topic holding
+// the most drops its oldest messages as new ones come, as a service with bounded retention does:
+// members that publish without end would otherwise take all of the service's memory, and a flood
+// in one topic costs that topic's history, not the others'.
 inline constexpr std::size_t kMaxStoredBytes = 512 * kMaxMessageBytes;
 // The least they may be given to hold: the largest message and the next.
 inline constexpr std::size_t kMinStoredBytes = 2 * kMaxMessageBytes;
+// The most topics the service keeps, by default, and the most groups one account may be a member
+// of. A subscription to "new" makes a group at no cost to the member: past these a new topic is
+// refused (ctrl 503) rather than the service growing until its memory runs out, 1.5 KB a
+// topic. Before refusing, the service forgets the groups that no connection is subscribed to and
+// that never held a message, the longest unused first; a group with neither a member nor a
+// message is forgotten at once.
+inline constexpr std::size_t kMaxTopics = 100000;
+inline constexpr std::size_t kMaxGroupsPerAccount = 100;
 // The API key the messaging client sends in the "apikey" query argument.
 inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
 
@@ -93,6 +102,8 @@ struct ChatServerConfig {
     std::size_t maxAccountBytes = kMaxAccountBytes; // all accounts together; at least kMinAccountBytes
     std::chrono::seconds leftAccountKeep = kLeftAccountKeep; // 0: forgotten as soon as left
     std::size_t maxStoredBytes = kMaxStoredBytes; // all topics' messages; at least kMinStoredBytes
+    std::size_t maxTopics = kMaxTopics;                     // groups and person-to-person; at least 1
+    std::size_t maxGroupsPerAccount = kMaxGroupsPerAccount; // groups one account joins; at least 1
 };
 
 } // namespace chatd

@@ -93,6 +93,9 @@ Result<void> checkConfig(const ChatServerConfig& config) {
     if (config.maxStoredBytes < kMinStoredBytes)
         return Error{4, "chatd: what the stored messages may hold together must be at least " +
                             std::to_string(kMinStoredBytes) + " bytes, got " + std::to_string(config.maxStoredBytes)};
+    if (config.maxTopics < 1) return Error{4, "chatd: the service must be let keep at least 1 topic"};
+    if (config.maxGroupsPerAccount < 1)
+        return Error{4, "chatd: an account must be let be a member of at least 1 group"};
     for (const std::string& file : {config.certFile, config.keyFile})
         if (!file.empty() && !isReadable(file)) return Error{3, "chatd: cannot read \"" + file + "\""};
     if (!config.certFile.empty()) {

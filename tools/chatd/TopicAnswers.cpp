@@ -15,7 +15,7 @@ TopicQueryRest::TopicQueryRest(AnswerContext context, SessionId session, std::st
       m_viewer(std::move(viewer)), m_name(topic.nameFor(m_viewer)), m_parts(std::move(parts)) {}
 
 bool TopicQueryRest::deliverNext() {
-    const Topic* topic = m_context.topics.find(m_key); // topics are never removed; checked all the same
+    const Topic* topic = m_context.topics.find(m_key); // a group left by all its members is gone
     if (!topic) m_stage = Stage::done;
     // The parts not asked for are passed over at once, so that a step that delivers nothing is
     // one that built a turn's worth.

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -55,26 +57,53 @@ bool fitsDelivery(const Topic& topic, const std::string& from, const TextPart& c
     return true;
 }
 
-struct SeqRange {
-    long long low = 0;
-    long long hi = 0; // 0: just low
-};
-
-// Reads "delseq": a non-empty array of {"low" >= 1, "hi" 0 or above low}.
+// Reads "delseq": a non-empty array of {"low" >= 1, "hi" 0 (just low) or above low}.
 bool readRanges(const json_t* delseq, std::vector<SeqRange>& ranges) {
     if (!json_is_array(delseq) || json_array_size(delseq) == 0) return false;
     size_t index = 0;
     const json_t* element = nullptr;
     json_array_foreach(delseq, index, element) {
-        SeqRange range;
-        if (!json_is_object(element) || readInteger(element, "low", range.low) != Member::present)
-            return false;
-        if (readInteger(element, "hi", range.hi) == Member::wrongType) return false;
-        if (range.low < 1 || range.low >= INT_MAX || range.hi < 0 || range.hi > INT_MAX) return false;
-        if (range.hi != 0 && range.hi <= range.low) return false;
-        ranges.push_back(range);
+        long long low = 0, hi = 0;
+        if (!json_is_object(element) || readInteger(element, "low", low) != Member::present) return false;
+        if (readInteger(element, "hi", hi) == Member::wrongType) return false;
+        if (low < 1 || low >= INT_MAX || hi < 0 || hi > INT_MAX) return false;
+        if (hi != 0 && hi <= low) return false;
+        ranges.push_back(SeqRange{static_cast<int>(low), static_cast<int>(hi == 0 ? low + 1 : hi)});
     }
     return true;
+}
+
+// The "pres" notices of a deletion, {"topic", "src", "what": "del", "clear", "delseq"}, as many as
+// keep each within what a client takes, each listing a part of the ranges ("hi" left out for a
+// range of one). Made once and shared by every connection they go to.
+std::vector<SharedText> deletionNotices(const std::string& topic, const std::string& src, int clear,
+                                        const std::vector<SeqRange>& ranges) {
+    // {"low":2147483647,"hi":2147483647}, at most; the envelope's names at worst escaped six-fold.
+    constexpr std::size_t kRangeBytes = 36;
+    const std::size_t envelope = 128 + 6 * (topic.size() + src.size());
+    const std::size_t perNotice = envelope < kMaxMessageBytes
+                                      ? std::max<std::size_t>(1, (kMaxMessageBytes - envelope) / kRangeBytes)
+                                      : 1;
+    std::vector<SharedText> notices;
+    for (std::size_t first = 0; first < ranges.size(); first += perNotice) {
+        JsonPtr pres(json_object());
+        setString(pres.get(), "topic", topic);
+        setString(pres.get(), "src", src);
+        setString(pres.get(), "what", "del");
+        setInteger(pres.get(), "clear", clear);
+        JsonPtr list(json_array());
+        for (std::size_t i = first; i < std::min(ranges.size(), first + perNotice); ++i) {
+            JsonPtr each(json_object());
+            setInteger(each.get(), "low", ranges[i].low);
+            if (ranges[i].hi != ranges[i].low + 1) setInteger(each.get(), "hi", ranges[i].hi);
+            json_array_append_new(list.get(), each.release());
+        }
+        json_object_set_new(pres.get(), "delseq", list.release());
+        SharedText notice;
+        notice.share(std::make_shared<const std::string>(serverText("pres", std::move(pres))));
+        notices.push_back(std::move(notice));
+    }
+    return notices;
 }
 
 } // namespace
@@ -107,8 +136,11 @@ void TopicService::subscribe(const Request& request) {
     if (!topic) return;
     // A repeated subscription is answered in full, but the others hear "on" only once.
     bool wasOnline = m_presence.online(topic->key, session.uid);
-    topic->addMember(session.uid);
-    if (session.attached.insert(topic->key).second) m_presence.attached(topic->key, session.uid);
+    m_topics.join(*topic, session.uid);
+    if (session.attached.insert(topic->key).second) {
+        m_presence.attached(topic->key, session.uid);
+        m_topics.attached(*topic);
+    }
     reply(request, 200, "ok", topic->nameFor(session.uid));
     answerQuery(request, *topic, query);
     if (!wasOnline) pushPresence(*topic, session, "on");
@@ -211,29 +243,32 @@ void TopicService::remove(const Request& request) {
     if (name == kMe) return reply(request, 403, "cannot delete from \"me\"", kMe);
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
-    for (const SeqRange& range : ranges)
-        m_topics.erase(*topic, static_cast<int>(range.low), static_cast<int>(range.hi));
+    // Merged once, so that the deletion and the notices cost the ranges' union, however many
+    // times and in whatever order the request lists them.
+    ranges = mergeRanges(std::move(ranges));
+    m_topics.erase(*topic, ranges);
     int clear = ++topic->clearId;
     JsonPtr params(json_object());
     setInteger(params.get(), "del", clear);
     const std::string& uid = request.session.uid;
     reply(request, 200, "ok", topic->nameFor(uid), std::move(params));
-    pushToSubscribers(*topic, request.session.id, [&](const Session& receiver) {
-        JsonPtr pres(json_object());
-        setString(pres.get(), "topic", topic->nameFor(receiver.uid));
-        setString(pres.get(), "src", uid);
-        setString(pres.get(), "what", "del");
-        setInteger(pres.get(), "clear", clear);
-        JsonPtr list(json_array());
-        for (const SeqRange& range : ranges) {
-            JsonPtr each(json_object());
-            setInteger(each.get(), "low", range.low);
-            if (range.hi) setInteger(each.get(), "hi", range.hi);
-            json_array_append_new(list.get(), each.release());
-        }
-        json_object_set_new(pres.get(), "delseq", list.release());
-        return serverText("pres", std::move(pres));
-    });
+    // A group has one name for all its members; a person-to-person topic one for each side.
+    std::map<std::string, std::vector<SharedText>> notices;
+    auto noticesFor = [&](const Session& receiver) -> const std::vector<SharedText>& {
+        const std::string shownName = topic->nameFor(receiver.uid);
+        auto [entry, added] = notices.try_emplace(shownName);
+        if (added) entry->second = deletionNotices(shownName, uid, clear, ranges);
+        return entry->second;
+    };
+    for (std::size_t part = 0;; ++part) {
+        bool more = false;
+        pushToSubscribers(*topic, request.session.id, [&](const Session& receiver) {
+            const std::vector<SharedText>& parts = noticesFor(receiver);
+            more = more || part + 1 < parts.size();
+            return part < parts.size() ? parts[part] : SharedText();
+        });
+        if (!more) break;
+    }
 }
 
 void TopicService::note(const Request& request) {
@@ -278,7 +313,7 @@ void TopicService::leave(const Request& request) {
     if (unsub) {
         for (auto& [id, other] : m_sessions)
             if (other.uid == session.uid && other.attached.count(topic->key)) detach(other, *topic);
-        topic->members.erase(session.uid);
+        m_topics.leave(*topic, session.uid); // a group left with no member and no message goes
     } else {
         detach(session, *topic);
     }
@@ -346,8 +381,24 @@ Topic* TopicService::attachedTopic(const Request& request, const std::string& na
 
 Topic* TopicService::topicForSubscribe(const Request& request, const std::string& name) {
     const std::string& uid = request.session.uid;
-    if (name.rfind("new", 0) == 0) return &m_topics.group("grp" + randomText(9));
-    if (TopicStore::isGroupName(name)) return &m_topics.group(name);
+    const bool isNew = name.rfind("new", 0) == 0;
+    if (isNew || TopicStore::isGroupName(name)) {
+        Topic* existing = isNew ? nullptr : m_topics.find(name);
+        if (existing && existing->members.count(uid)) return existing;
+        if (!m_topics.mayJoinGroup(uid)) {
+            JsonPtr params(json_object());
+            setString(params.get(), "what", "topic");
+            reply(request, 503,
+                  "service unavailable: an account may be a member of at most " +
+                      std::to_string(m_topics.limits().maxGroupsPerAccount) +
+                      " groups; leave one to join another",
+                  name, std::move(params));
+            return nullptr;
+        }
+        if (existing) return existing;
+        if (!roomForTopic(request, name)) return nullptr;
+        return &m_topics.group(isNew ? "grp" + randomText(9) : name);
+    }
     if (TopicStore::isUserName(name)) {
         if (name == uid) {
             reply(request, 400, "cannot subscribe to yourself", name);
@@ -357,6 +408,7 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
             reply(request, 404, "user not found", name);
             return nullptr;
         }
+        if (!m_topics.resolve(uid, name) && !roomForTopic(request, name)) return nullptr;
         Topic& topic = m_topics.personal(uid, name);
         // The other side may have no connection: the topic keeps its account.
         m_users.joinedTopic(name);
@@ -364,6 +416,30 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
     }
     reply(request, 404, "topic not found", name);
     return nullptr;
+}
+
+bool TopicService::roomForTopic(const Request& request, const std::string& name) {
+    std::vector<std::string> released;
+    const bool room = m_topics.makeRoom(released);
+    // Accounts kept for the forgotten groups alone are left now, as on a close, and go in time.
+    for (const std::string& uid : released)
+        m_users.disconnected(uid, m_presence.connected(uid));
+    if (room) {
+        m_toldTopicsFull = false;
+        return true;
+    }
+    // Once while the bound refuses: a party subscribing in a loop must not flood the log.
+    if (!m_toldTopicsFull)
+        lwsl_warn(
+            "chatd: new topics refused: %zu topics, at the bound of %zu, none of them a group that could be "
+            "forgotten\n",
+            m_topics.topicCount(), m_topics.limits().maxTopics);
+    m_toldTopicsFull = true;
+    JsonPtr params(json_object());
+    setString(params.get(), "what", "topic");
+    reply(request, 503, "service unavailable: the topics are at their bound, try again later", name,
+          std::move(params));
+    return false;
 }
 
 void TopicService::answerQuery(const Request& request, const Topic& topic, const Query& query) {
@@ -402,7 +478,10 @@ AnswerContext TopicService::answerContext() {
 }
 
 void TopicService::detach(Session& session, Topic& topic) {
-    if (session.attached.erase(topic.key)) m_presence.detached(topic.key, session.uid);
+    if (session.attached.erase(topic.key)) {
+        m_presence.detached(topic.key, session.uid);
+        m_topics.detached(topic);
+    }
     if (!m_presence.online(topic.key, session.uid)) pushPresence(topic, session, "off");
 }
 

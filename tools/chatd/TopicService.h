@@ -1,7 +1,8 @@
 // The topic requests of the chat protocol, from the service's side: sub, get, pub, set, del,
 // note and leave, with the presence ("pres"), info and data messages they cause for the other
 // connections. Every request gets an answer to its sender (ctrl, meta, data) unless it is a
-// valid note; bad input gets ctrl 400. Runs on the service thread only.
+// valid note; bad input gets ctrl 400, a new topic past the topics' bounds ctrl 503. Runs on the
+// service thread only.
 #pragma once
 
 #include "tools/chatd/ChatSession.h"
@@ -30,8 +31,9 @@ public:
     void detachAll(Session& session);
 
     void setMaxStoredBytes(std::size_t bytes) { m_topics.setMaxStoredBytes(bytes); }
+    void setTopicLimits(const TopicLimits& limits) { m_topics.setLimits(limits); }
     // Whether the account is a member of any topic.
-    bool belongsToTopic(const std::string& uid) const { return m_topics.nextOf(uid, {}) != nullptr; }
+    bool belongsToTopic(const std::string& uid) const { return m_topics.hasTopics(uid); }
     // Answers a request that the accounts' bounds leave no room for ("account" or "profile"):
     // ctrl 503, and one log line until the bounds take a new account again.
     void refuseForRoom(const Request& request, const char* what);
@@ -54,7 +56,11 @@ private:
     bool readQuery(const Request& request, const json_t* what, const json_t* data, Query& query);
     // The topic the sender is subscribed to under `name`, or null after answering 404 or 409.
     Topic* attachedTopic(const Request& request, const std::string& name);
+    // The topic a subscription to `name` joins, made when new; null after answering 400, 404 or,
+    // past the topics' bounds, 503.
     Topic* topicForSubscribe(const Request& request, const std::string& name);
+    // Whether a new topic fits, after forgetting unused groups; answers 503 when it does not.
+    bool roomForTopic(const Request& request, const std::string& name);
     // Sends what the query names: meta desc, meta sub, then data and the ctrl that ends it, as
     // the reader takes them.
     void answerQuery(const Request& request, const Topic& topic, const Query& query);
@@ -76,7 +82,8 @@ private:
     SessionMap& m_sessions;
     Presence& m_presence;
     Outbox& m_outbox;
-    bool m_toldDropping = false; // the log has said that the oldest messages are dropped
+    bool m_toldDropping = false;   // the log has said that the oldest messages are dropped
+    bool m_toldTopicsFull = false; // the log has said that new topics are refused, since the last one made
 };
 
 } // namespace chatd

@@ -13,7 +13,31 @@ std::string personalKey(const std::string& a, const std::string& b) {
     return a < b ? "p2p:" + a + ":" + b : "p2p:" + b + ":" + a;
 }
 
+// What a stored message costs beyond its texts: its place in the deque, the strings' headers and
+// the shared content's control block.
+constexpr std::size_t kMessageOverhead = 128;
+
+bool seqBefore(const StoredMessage& message, int seq) {
+    return message.seq < seq;
+}
+
 } // namespace
+
+std::vector<SeqRange> mergeRanges(std::vector<SeqRange> ranges) {
+    ranges.erase(
+        std::remove_if(ranges.begin(), ranges.end(), [](const SeqRange& r) { return r.hi <= r.low; }),
+        ranges.end());
+    std::sort(ranges.begin(), ranges.end(),
+              [](const SeqRange& a, const SeqRange& b) { return a.low < b.low; });
+    std::vector<SeqRange> merged;
+    for (const SeqRange& range : ranges) {
+        if (!merged.empty() && range.low <= merged.back().hi)
+            merged.back().hi = std::max(merged.back().hi, range.hi);
+        else
+            merged.push_back(range);
+    }
+    return merged;
+}
 
 std::string Topic::nameFor(const std::string& uid) const {
     return kind == TopicKind::group ? key : peerOf(uid);
@@ -55,53 +79,78 @@ std::vector<const StoredMessage*> Topic::range(int since, int before, int limit)
     return found;
 }
 
-int Topic::erase(int low, int hi) {
-    if (hi <= 0) hi = low + 1;
-    auto first = std::remove_if(messages.begin(), messages.end(),
-                                [&](const StoredMessage& m) { return m.seq >= low && m.seq < hi; });
-    int count = static_cast<int>(messages.end() - first);
-    messages.erase(first, messages.end());
-    return count;
-}
-
 std::size_t TopicStore::bytesOf(const StoredMessage& message) {
-    return message.from.size() + message.ts.size() + (message.content ? message.content->size() : 0);
+    return kMessageOverhead + message.from.size() + message.ts.size() +
+           (message.content ? message.content->size() : 0);
 }
 
-std::size_t TopicStore::entryBytes(const Published& entry) {
-    // The entry stays until the oldest messages reach it, even when its message was deleted:
-    // it is counted as long, so that publishing and deleting cannot pile entries up.
-    constexpr std::size_t kOverhead = 128;
-    return kOverhead + entry.key.size();
+void TopicStore::setStoredBytes(Topic& topic, std::size_t bytes) {
+    if (topic.storedBytes > 0) m_byBytes.erase({topic.storedBytes, &topic});
+    m_storedBytes = m_storedBytes - topic.storedBytes + bytes;
+    topic.storedBytes = bytes;
+    if (bytes > 0) m_byBytes.insert({bytes, &topic});
 }
 
 int TopicStore::append(Topic& topic, const std::string& from, TextPart content) {
     int seq = topic.append(from, std::move(content));
-    Published entry{topic.key, seq, bytesOf(topic.messages.back())};
-    m_storedBytes += entry.bytes + entryBytes(entry);
-    m_published.push_back(std::move(entry));
-    // Never the message just stored: the bound holds at least the largest one.
-    while (m_storedBytes > m_maxStoredBytes && m_published.size() > 1) {
-        Published& oldest = m_published.front();
-        Topic* owner = find(oldest.key);
-        // A topic's messages are in the order published, so its oldest still stored is at its
-        // front; one no longer there was deleted, and counted out then.
-        if (owner && !owner->messages.empty() && owner->messages.front().seq == oldest.seq) {
-            owner->messages.pop_front();
-            m_storedBytes -= oldest.bytes;
-            ++m_dropped;
-        }
-        m_storedBytes -= entryBytes(oldest);
-        m_published.pop_front();
+    setStoredBytes(topic, topic.storedBytes + bytesOf(topic.messages.back()));
+    updateIdle(topic); // it has held a message: its numbering is kept from now on
+    while (m_storedBytes > m_maxStoredBytes && dropOldest(topic)) {
     }
     return seq;
 }
 
-int TopicStore::erase(Topic& topic, int low, int hi) {
-    int last = hi <= 0 ? low + 1 : hi;
-    for (const StoredMessage& message : topic.messages)
-        if (message.seq >= low && message.seq < last) m_storedBytes -= bytesOf(message);
-    return topic.erase(low, hi);
+bool TopicStore::dropOldest(const Topic& keep) {
+    // The largest share gives first: a topic flooded past the others loses its own oldest
+    // messages, and a quiet topic keeps its recent ones until every topic is down to its size.
+    for (auto largest = m_byBytes.rbegin(); largest != m_byBytes.rend(); ++largest) {
+        Topic& topic = *largest->second;
+        // Never the message just stored: the bound holds at least the largest one.
+        if (&topic == &keep && topic.messages.size() == 1) continue;
+        const std::size_t bytes = bytesOf(topic.messages.front());
+        topic.messages.pop_front();
+        setStoredBytes(topic, topic.storedBytes - bytes);
+        ++m_dropped;
+        forgetIfUnused(topic);
+        return true;
+    }
+    return false;
+}
+
+int TopicStore::erase(Topic& topic, const std::vector<SeqRange>& ranges) {
+    const std::vector<SeqRange> merged = mergeRanges(ranges);
+    std::deque<StoredMessage>& messages = topic.messages;
+    if (merged.empty() || messages.empty()) return 0;
+    std::size_t bytes = 0;
+    auto weigh = [&](auto first, auto last) {
+        for (auto message = first; message != last; ++message)
+            bytes += bytesOf(*message);
+    };
+    std::ptrdiff_t removed = 0;
+    if (merged.size() == 1) {
+        auto first = std::lower_bound(messages.begin(), messages.end(), merged.front().low, seqBefore);
+        auto last = std::lower_bound(first, messages.end(), merged.front().hi, seqBefore);
+        weigh(first, last);
+        removed = last - first;
+        messages.erase(first, last); // moves the shorter side
+    } else {
+        // Each range is found by its seq; the messages kept between and after them are moved down
+        // once, from the first one deleted on.
+        auto write = std::lower_bound(messages.begin(), messages.end(), merged.front().low, seqBefore);
+        auto read = write;
+        auto keep = [&](auto from, auto to) { write = write == from ? to : std::move(from, to, write); };
+        for (const SeqRange& range : merged) {
+            auto first = std::lower_bound(read, messages.end(), range.low, seqBefore);
+            keep(read, first);
+            read = std::lower_bound(first, messages.end(), range.hi, seqBefore);
+            weigh(first, read);
+            removed += read - first;
+        }
+        keep(read, messages.end());
+        messages.erase(write, messages.end());
+    }
+    setStoredBytes(topic, topic.storedBytes - bytes);
+    return static_cast<int>(removed);
 }
 
 Topic& TopicStore::group(const std::string& name) {
@@ -112,6 +161,7 @@ Topic& TopicStore::group(const std::string& name) {
         topic.kind = TopicKind::group;
         topic.fn = name;
         topic.created = topic.updated = timestampNow();
+        updateIdle(topic);
     }
     return topic;
 }
@@ -125,10 +175,82 @@ Topic& TopicStore::personal(const std::string& uidA, const std::string& uidB) {
         topic.kind = TopicKind::personal;
         topic.created = topic.updated = timestampNow();
         // Both sides are members from the start, so the other side hears of the first message.
-        topic.addMember(uidA);
-        topic.addMember(uidB);
+        join(topic, uidA);
+        join(topic, uidB);
     }
     return topic;
+}
+
+bool TopicStore::makeRoom(std::vector<std::string>& released) {
+    while (m_topics.size() >= m_limits.maxTopics && !m_idle.empty())
+        forget(*m_idle.front(), &released);
+    return m_topics.size() < m_limits.maxTopics;
+}
+
+bool TopicStore::mayJoinGroup(const std::string& uid) const {
+    auto entry = m_memberships.find(uid);
+    return entry == m_memberships.end() || entry->second.groups < m_limits.maxGroupsPerAccount;
+}
+
+Subscriber& TopicStore::join(Topic& topic, const std::string& uid) {
+    const bool added = topic.members.count(uid) == 0;
+    Subscriber& subscriber = topic.addMember(uid);
+    if (added) indexMember(topic, uid);
+    return subscriber;
+}
+
+void TopicStore::leave(Topic& topic, const std::string& uid) {
+    if (topic.members.erase(uid)) unindexMember(topic, uid);
+    forgetIfUnused(topic);
+}
+
+void TopicStore::attached(Topic& topic) {
+    ++topic.connections;
+    updateIdle(topic);
+}
+
+void TopicStore::detached(Topic& topic) {
+    --topic.connections;
+    updateIdle(topic);
+}
+
+void TopicStore::updateIdle(Topic& topic) {
+    // A group that held a message keeps its numbering: forgotten and made again, it would number
+    // from 1, and its members' copies would take the new messages for ones they hold.
+    const bool idle = topic.kind == TopicKind::group && topic.connections == 0 && topic.seq == 0;
+    if (idle == topic.isIdle) return;
+    if (idle)
+        topic.idleAt = m_idle.insert(m_idle.end(), &topic);
+    else
+        m_idle.erase(topic.idleAt);
+    topic.isIdle = idle;
+}
+
+void TopicStore::indexMember(const Topic& topic, const std::string& uid) {
+    Memberships& memberships = m_memberships[uid];
+    if (memberships.keys.insert(topic.key).second && topic.kind == TopicKind::group) ++memberships.groups;
+}
+
+void TopicStore::unindexMember(const Topic& topic, const std::string& uid) {
+    auto entry = m_memberships.find(uid);
+    if (entry == m_memberships.end() || !entry->second.keys.erase(topic.key)) return;
+    if (topic.kind == TopicKind::group) --entry->second.groups;
+    if (entry->second.keys.empty()) m_memberships.erase(entry);
+}
+
+void TopicStore::forgetIfUnused(Topic& topic) {
+    if (topic.kind == TopicKind::group && topic.members.empty() && topic.messages.empty())
+        forget(topic, nullptr);
+}
+
+void TopicStore::forget(Topic& topic, std::vector<std::string>* released) {
+    if (topic.isIdle) m_idle.erase(topic.idleAt);
+    setStoredBytes(topic, 0); // nothing: only a topic without messages is forgotten
+    for (const auto& [uid, member] : topic.members) {
+        unindexMember(topic, uid);
+        if (released && !hasTopics(uid)) released->push_back(uid);
+    }
+    m_topics.erase(m_topics.find(topic.key));
 }
 
 Topic* TopicStore::resolve(const std::string& uid, const std::string& name) {
@@ -144,15 +266,20 @@ Topic* TopicStore::find(const std::string& key) {
 
 std::vector<Topic*> TopicStore::topicsOf(const std::string& uid) {
     std::vector<Topic*> found;
-    for (auto& [key, topic] : m_topics)
-        if (topic.members.count(uid)) found.push_back(&topic);
+    auto entry = m_memberships.find(uid);
+    if (entry == m_memberships.end()) return found;
+    for (const std::string& key : entry->second.keys)
+        if (Topic* topic = find(key)) found.push_back(topic);
     return found;
 }
 
 const Topic* TopicStore::nextOf(const std::string& uid, const std::string& after) const {
-    for (auto entry = m_topics.upper_bound(after); entry != m_topics.end(); ++entry)
-        if (entry->second.members.count(uid)) return &entry->second;
-    return nullptr;
+    auto entry = m_memberships.find(uid);
+    if (entry == m_memberships.end()) return nullptr;
+    auto key = entry->second.keys.upper_bound(after);
+    if (key == entry->second.keys.end()) return nullptr;
+    auto topic = m_topics.find(*key);
+    return topic == m_topics.end() ? nullptr : &topic->second;
 }
 
 } // namespace chatd

@@ -1,7 +1,11 @@
 // The chat service's conversations, in memory: group topics ("grp..."), and person-to-person
 // topics between two accounts, which each side names by the other side's user id. A topic keeps
-// its members with their read and received marks, and the messages published on it: all topics'
-// messages together stay within a byte bound, the oldest of all going first.
+// its members with their read and received marks, and the messages published on it.
+// Bounds: all topics' messages together stay within a byte bound, the topic holding the most
+// giving its oldest first, so that one topic's flood costs that topic's history, not the
+// others'; the topics stay within a count, and each account within a count of groups. A group
+// with no member and no message is forgotten at once; one that no connection is subscribed to
+// and that never held a message is kept for its members until a new topic needs its room.
 // Not thread-safe: the service thread owns it.
 #pragma once
 
@@ -10,8 +14,11 @@
 
 #include <cstddef>
 #include <deque>
+#include <list>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace chatd {
@@ -33,6 +40,15 @@ struct Subscriber {
     std::string updated;
 };
 
+// The seqs low <= seq < hi.
+struct SeqRange {
+    int low = 0;
+    int hi = 0;
+};
+
+// The ranges sorted by low, overlapping and adjacent ones joined, empty ones left out.
+std::vector<SeqRange> mergeRanges(std::vector<SeqRange> ranges);
+
 enum class TopicKind { group, personal };
 
 struct Topic {
@@ -47,17 +63,27 @@ struct Topic {
     std::deque<StoredMessage> messages;
     std::map<std::string, Subscriber> members;
 
+    // Kept by the TopicStore that holds the topic.
+    std::size_t storedBytes = 0; // what its messages count against the bound
+    int connections = 0;         // connections subscribed to it
+    bool isIdle = false;         // on the store's list of groups that may be forgotten for room
+    std::list<Topic*>::iterator idleAt{};
+
     // The name under which `uid` knows this topic: a group's name, or the other member's id.
     std::string nameFor(const std::string& uid) const;
     // The other member of a personal topic ("" for a group).
     std::string peerOf(const std::string& uid) const;
+    // Adds the member to this topic alone; TopicStore::join also keeps its index of members.
     Subscriber& addMember(const std::string& uid);
     int append(const std::string& from, TextPart content);
     // Messages with since < seq < before (before 0: no upper bound), the latest `limit` of them,
     // in ascending seq.
     std::vector<const StoredMessage*> range(int since, int before, int limit) const;
-    // Deletes messages with low <= seq < hi (hi 0: seq == low); returns how many went.
-    int erase(int low, int hi);
+};
+
+struct TopicLimits {
+    std::size_t maxTopics = kMaxTopics;                     // all topics
+    std::size_t maxGroupsPerAccount = kMaxGroupsPerAccount; // groups one account is a member of
 };
 
 class TopicStore {
@@ -65,42 +91,89 @@ public:
     static bool isGroupName(const std::string& name) { return name.rfind("grp", 0) == 0 && name.size() > 3; }
     static bool isUserName(const std::string& name) { return name.rfind("usr", 0) == 0 && name.size() > 3; }
 
-    explicit TopicStore(std::size_t maxStoredBytes = kMaxStoredBytes) : m_maxStoredBytes(maxStoredBytes) {}
-    // The bound from now on; the oldest messages go at the next publication past it.
+    explicit TopicStore(std::size_t maxStoredBytes = kMaxStoredBytes, TopicLimits limits = {})
+        : m_maxStoredBytes(maxStoredBytes), m_limits(limits) {}
+    // The bound from now on; messages go at the next publication past it.
     void setMaxStoredBytes(std::size_t bytes) { m_maxStoredBytes = bytes; }
-    // Stores a message on the topic (Topic::append), then drops the oldest messages of all topics
-    // while they hold more than the bound together; returns its seq.
+    // The bounds from now on; topics past them stay until they are forgotten.
+    void setLimits(const TopicLimits& limits) { m_limits = limits; }
+    const TopicLimits& limits() const { return m_limits; }
+
+    // Stores a message on the topic (Topic::append); then, while all messages hold more than the
+    // bound, drops the oldest of the topic holding the most (never the message just stored);
+    // returns its seq.
     int append(Topic& topic, const std::string& from, TextPart content);
-    // Topic::erase, keeping count of what the messages hold.
-    int erase(Topic& topic, int low, int hi);
+    // Deletes the topic's messages within the ranges (merged first, each found by its seq, the
+    // messages walked once); returns how many went. Their room is free at once.
+    int erase(Topic& topic, const std::vector<SeqRange>& ranges);
     // What the stored messages hold together, and how many were dropped for the bound.
     std::size_t storedBytes() const { return m_storedBytes; }
     std::size_t droppedCount() const { return m_dropped; }
     std::size_t maxStoredBytes() const { return m_maxStoredBytes; }
 
-    Topic& group(const std::string& name); // found or created
+    // Found or created; a new topic should have been given room (makeRoom) first.
+    Topic& group(const std::string& name);
     Topic& personal(const std::string& uidA, const std::string& uidB);
+    // Whether one more topic fits the bound, after forgetting the groups that no connection is
+    // subscribed to and that never held a message, the longest unused first, as far as needed.
+    // The members of forgotten groups that are left in no topic are added to `released`.
+    bool makeRoom(std::vector<std::string>& released);
+    // Whether `uid` may become a member of one more group.
+    bool mayJoinGroup(const std::string& uid) const;
+    std::size_t topicCount() const { return m_topics.size(); }
+
+    // Makes `uid` a member (its marks kept when it is one already).
+    Subscriber& join(Topic& topic, const std::string& uid);
+    // Ends the membership; a group left with no member and no message is forgotten, and `topic`
+    // must not be used after that.
+    void leave(Topic& topic, const std::string& uid);
+    // A connection subscribed to the topic, or one of them ended its subscription.
+    void attached(Topic& topic);
+    void detached(Topic& topic);
+
     // The topic that `uid` knows as `name` ("grp..." or another user's id), or null.
     Topic* resolve(const std::string& uid, const std::string& name);
     Topic* find(const std::string& key);
     std::vector<Topic*> topicsOf(const std::string& uid);
+    // Whether `uid` is a member of any topic.
+    bool hasTopics(const std::string& uid) const { return m_memberships.count(uid) != 0; }
     // The first topic of `uid` whose key sorts after `after` ("": the first of all), or null; so
     // that a list of them can be taken a part at a time while topics are added.
     const Topic* nextOf(const std::string& uid, const std::string& after) const;
 
 private:
-    struct Published {
-        std::string key; // the topic's
-        int seq = 0;
-        std::size_t bytes = 0; // the message's own, counted until it is dropped or deleted
+    struct Memberships {
+        std::set<std::string> keys; // of the topics the account is a member of
+        std::size_t groups = 0;     // how many of them are groups
     };
-    static std::size_t bytesOf(const StoredMessage& message);
-    static std::size_t entryBytes(const Published& entry);
+    // The topics holding messages by what they hold, the largest last; equal ones by key.
+    struct ByBytes {
+        bool operator()(const std::pair<std::size_t, Topic*>& a,
+                        const std::pair<std::size_t, Topic*>& b) const {
+            return a.first != b.first ? a.first < b.first : a.second->key < b.second->key;
+        }
+    };
 
-    std::map<std::string, Topic> m_topics; // by key
-    std::deque<Published> m_published;     // every stored message in the order published
+    static std::size_t bytesOf(const StoredMessage& message);
+    // Sets what the topic's messages count, keeping the total and the order by size.
+    void setStoredBytes(Topic& topic, std::size_t bytes);
+    // Drops the oldest message of the topic holding the most, other than `keep`'s only one;
+    // false when there is none.
+    bool dropOldest(const Topic& keep);
+    void updateIdle(Topic& topic);
+    void indexMember(const Topic& topic, const std::string& uid);
+    void unindexMember(const Topic& topic, const std::string& uid);
+    // Forgets a group that has no member and no message.
+    void forgetIfUnused(Topic& topic);
+    void forget(Topic& topic, std::vector<std::string>* released);
+
+    std::map<std::string, Topic> m_topics;                       // by key
+    std::map<std::string, Memberships> m_memberships;            // by user id; none when empty
+    std::set<std::pair<std::size_t, Topic*>, ByBytes> m_byBytes; // topics with messages
+    std::list<Topic*> m_idle; // groups that may be forgotten for room, the longest unused first
     std::size_t m_maxStoredBytes;
-    std::size_t m_storedBytes = 0; // the messages still stored, and every entry of m_published
+    TopicLimits m_limits;
+    std::size_t m_storedBytes = 0; // every topic's storedBytes
     std::size_t m_dropped = 0;
 };
 
