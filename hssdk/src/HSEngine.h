@@ -132,6 +132,10 @@ public:
     virtual std::string subscribe(const std::string& name, const MsgGetMeta& query);
     // Asks for the subscribers of name (query is kept, not sent).
     virtual std::string get(const std::string& name, const MsgGetMeta& query);
+    // Asks for the page of name's messages that query's data part names (since, before, limit):
+    // a catch-up's page, whose refusal its topic hears of. Looks no topic up, so a topic may ask
+    // under its own lock.
+    virtual std::string getData(const std::string& name, const MsgGetMeta& query);
     virtual std::string publish(const std::string& name, const std::string& content);
     // The same under an id taken earlier from getNextMessageID.
     virtual std::string publish(const std::string& name, const std::string& content,

@@ -33,8 +33,12 @@ void HSEngine::routeCtrl(ServerMessage& reply) {
     // The request's handler runs before the topic hears that its data is complete.
     m_pending.completeReply(reply);
     if (reply.ctrl.optionalStringParam("what") != "data") return;
-    if (std::shared_ptr<HSTopic> topic = getTopic(reply.ctrl.topic))
-        topic->allMessagesReceived(static_cast<int32_t>(reply.ctrl.getIntParam("count")));
+    if (std::shared_ptr<HSTopic> topic = getTopic(reply.ctrl.topic)) {
+        const auto count = static_cast<int32_t>(reply.ctrl.getIntParam("count"));
+        // The catch-up learns which request's data ended before its owner hears of the event.
+        topic->dataEnded(reply.ctrl.getMsgId(), count);
+        topic->allMessagesReceived(count);
+    }
 }
 
 void HSEngine::routeMeta(ServerMessage& reply) {

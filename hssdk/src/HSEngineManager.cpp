@@ -4,6 +4,7 @@
 #include "HSEngine.h"
 #include "HSError.h"
 #include "HSLog.h"
+#include "HSMEMStorage.h"
 #include "HSSqlite.h"
 #include "HSWebsocketClient.h"
 #include "IHSEventHandler.h"
@@ -16,6 +17,12 @@ HSEngineManager::HSEngineManager()
     : m_client(std::make_unique<HSWebsocketClient>()), m_engine(std::make_unique<HSEngine>(m_client.get())),
       m_sqlite(std::make_unique<HSSqlite>(static_cast<HSSqliteOwner*>(this))) {
     m_engine->registerEventHandler(this);
+    // What a topic holds is what its history holds: a subscription asks for what came after it.
+    // The engine, and its store with it, goes before the history.
+    if (auto* store = dynamic_cast<HSMEMStorage*>(m_engine->getStorage()))
+        store->setRangeSource([history = m_sqlite.get()](const std::string& topic) {
+            return history->im_get_seq_range(topic);
+        });
 }
 
 HSEngineManager::~HSEngineManager() {

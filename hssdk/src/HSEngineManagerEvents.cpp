@@ -161,10 +161,15 @@ void HSEngineManager::onAllMessagesReceived(HSMessagesReceived& received) {
         m_pSeq = 0;
     }
     hs_message(kTag, "%s() m_pSeq: %d, groupId: %s", "onAllMessagesReceived", seq, groupId.c_str());
+    std::shared_ptr<HSTopic> topic = m_engine->getTopic(received.topicName);
+    // What came before this event is in the history's hands. A subscription's catch-up asks for
+    // its next page once the history has written them, so a gap of thousands is never held in
+    // memory on its way, whichever is faster. Its own events ask for nothing more: the catch-up
+    // goes on to the newest message, and the fetch below would bring pages out of order.
+    if (topic && topic->isCatchUpPageDue()) m_sqlite->im_flush();
+    const bool catchingUp = topic && topic->continueCatchUp();
     // Once per event: fetch again what came after the first message stored since the last time.
-    if (seq != 0) {
-        if (auto topic = m_engine->getTopic(received.topicName)) topic->subscribe(seq);
-    }
+    if (seq != 0 && topic && !catchingUp) topic->subscribe(seq);
     for (IHSWBEventHandler* handler : whiteboardHandlers()) {
         HSMessagesReceived copy = received;
         handler->onAllMessagesReceived(copy);

@@ -163,6 +163,14 @@ std::string HSEngine::get(const std::string& name, const MsgGetMeta& query) {
     return sendTracked(request, std::make_unique<GetTopicSubsMsgHandler>(this, name));
 }
 
+std::string HSEngine::getData(const std::string& name, const MsgGetMeta& query) {
+    hs_message("%s %s", "getData", name.c_str());
+    auto request = std::make_shared<MsgClientGet>();
+    request->topic = name;
+    request->get = query;
+    return sendTracked(request, std::make_unique<GetTopicDataMsgHandler>(this, name));
+}
+
 std::string HSEngine::publish(const std::string& name, const std::string& content) {
     return publish(name, content, getNextMessageID());
 }

@@ -28,8 +28,19 @@ bool HSMEMStorage::topicDelete(HSTopic*) {
     return true;
 }
 
-std::pair<int32_t, int32_t> HSMEMStorage::getCachedMessagesRange(HSTopic*) {
-    return {0, 0};
+std::pair<int32_t, int32_t> HSMEMStorage::getCachedMessagesRange(HSTopic* topic) {
+    RangeSource source;
+    {
+        std::lock_guard<std::mutex> lock(m_sourceMutex);
+        source = m_rangeSource;
+    }
+    if (!topic || !source) return {0, 0};
+    return source(topic->getName());
+}
+
+void HSMEMStorage::setRangeSource(RangeSource source) {
+    std::lock_guard<std::mutex> lock(m_sourceMutex);
+    m_rangeSource = std::move(source);
 }
 
 bool HSMEMStorage::setRead(HSTopic*, int32_t) {

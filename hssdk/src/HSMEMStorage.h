@@ -1,13 +1,16 @@
 // The library's one store: it keeps the account's user id and a map of topics that stays
 // without topics (nothing records one; lookups only add empty entries), and answers everything
-// else with a fixed value. The chat history lives in the history database, not here.
+// else with a fixed value. The chat history lives in the history database, not here: the range
+// of messages held for a topic is asked of it, through the source its owner sets.
 #pragma once
 
 #include "HSStorage.h"
 #include "HSTopic.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace hs::engine {
@@ -23,7 +26,8 @@ public:
     int topicUpdate(HSTopic* topic) override;
     void loadTopics(HSEngine* engine) override;
     bool topicDelete(HSTopic* topic) override;
-    // Always (0, 0): a data request then carries only its limit.
+    // What the range source answers for the topic's name; (0, 0) without a source (a data
+    // request then carries only its limit).
     std::pair<int32_t, int32_t> getCachedMessagesRange(HSTopic* topic) override;
     bool setRead(HSTopic* topic, int32_t seq) override;
     bool setRecv(HSTopic* topic, int32_t seq) override;
@@ -39,11 +43,17 @@ public:
 
     // The topic held under name, or null; adds an empty entry when absent.
     virtual HSTopic* getTopic(const std::string& name);
+    // The lowest and highest seq the history holds of a topic, by name; any thread, no lock of
+    // the store's held while it runs. An empty source gives (0, 0).
+    using RangeSource = std::function<std::pair<int32_t, int32_t>(const std::string& topic)>;
+    void setRangeSource(RangeSource source);
     TopicMap& getTopics() { return m_topics; }
 
 private:
     std::string m_uid;
     TopicMap m_topics;
+    std::mutex m_sourceMutex;  // guards m_rangeSource
+    RangeSource m_rangeSource; // copied out before it is called
 };
 
 } // namespace hs::engine

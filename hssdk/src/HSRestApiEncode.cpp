@@ -74,18 +74,21 @@ const char* anonymousKindText(int32_t kind) {
     }
 }
 
+// A page of messages: "limit" always, "since" and "before" when above 0.
+ObjectBuilder dataPart(const MetaGetData& page) {
+    ObjectBuilder data;
+    data.integer("limit", page.limit);
+    if (page.since > 0) data.integer("since", page.since);
+    if (page.before > 0) data.integer("before", page.before);
+    return data;
+}
+
 // The "get" object of a subscribe: "desc" and "data" when present, "what" always, last. The sub
 // and del parts are never encoded.
 ObjectBuilder getMeta(const MsgGetMeta& meta) {
     ObjectBuilder get;
     if (meta.hasDesc()) get.object("desc", std::move(ObjectBuilder().string("ims", meta.desc().ims)));
-    if (meta.hasData()) {
-        ObjectBuilder data;
-        data.integer("limit", meta.data().limit);
-        if (meta.data().since > 0) data.integer("since", meta.data().since);
-        if (meta.data().before > 0) data.integer("before", meta.data().before);
-        get.object("data", std::move(data));
-    }
+    if (meta.hasData()) get.object("data", dataPart(meta.data()));
     get.string("what", meta.what());
     return get;
 }
@@ -144,7 +147,13 @@ int HSRestApi::serialize(const MsgClientSub& message, std::string& text) {
 
 int HSRestApi::serialize(const MsgClientGet& message, std::string& text) {
     ObjectBuilder body = started(message);
-    body.string("topic", message.topic).string("what", "sub");
+    body.string("topic", message.topic);
+    if (message.get.hasData()) {
+        // A page of messages (a topic's catch-up), asked as a subscription's "data" part is.
+        body.string("what", "data").object("data", dataPart(message.get.data()));
+        return finish("get", std::move(body), text);
+    }
+    body.string("what", "sub");
     body.object("sub", std::move(ObjectBuilder().string("ims", message.ims)));
     return finish("get", std::move(body), text);
 }

@@ -1,12 +1,28 @@
 // Failure reporting of reply handlers: one HS_MSG_NOTIFIER_ERROR_INFO per failed request.
 #include "HSServerMsgHandler.h"
 
+#include "HSEngine.h"
 #include "HSThread.h"
+#include "HSTopic.h"
 #include "IHSEventHandler.h"
 
 #include <memory>
 
 namespace hs::engine {
+
+namespace {
+
+// Tells the topic that its request msgId failed with code. Not a time-out: its answer may still
+// come, and the reply table's sweep reports it holding the table's lock, which comes after the
+// engine's topic-map lock.
+void tellTopic(HSThread* engine, const std::string& topic, const std::string& msgId, int32_t code) {
+    if (code == HSTopic::kTimedOutCode) return;
+    auto* owner = dynamic_cast<HSEngine*>(engine);
+    if (!owner) return;
+    if (std::shared_ptr<HSTopic> asked = owner->getTopic(topic)) asked->requestFailed(msgId, code);
+}
+
+} // namespace
 
 HSServerMsgHandler::HSServerMsgHandler(HSThread* engine) : m_engine(engine) {
     setName("HSServerMsgHandler");
@@ -63,7 +79,20 @@ SubscribeMsgHandler::SubscribeMsgHandler(HSThread* engine, uint8_t newTopic, std
 
 void SubscribeMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
                                     const std::string& what) {
+    tellTopic(m_engine, m_topic, msgId, code);
     onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_SUBSCRIBE, m_topic);
+}
+
+GetTopicDataMsgHandler::GetTopicDataMsgHandler(HSThread* engine, std::string topic)
+    : HSServerMsgHandler(engine), m_topic(std::move(topic)) {
+    setName("GetTopicDataMsgHandler");
+}
+
+void GetTopicDataMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                                       const std::string& what) {
+    hs_warning("%s: topic %s, page request %s: %d %s %s", "onFailure", m_topic.c_str(), msgId.c_str(), code,
+               text.c_str(), what.c_str());
+    tellTopic(m_engine, m_topic, msgId, code);
 }
 
 } // namespace hs::engine

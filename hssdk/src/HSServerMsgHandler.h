@@ -89,11 +89,25 @@ private:
     std::string m_topic; // the topic asked about
 };
 
+// A page of a topic's messages asked for by its catch-up (get "data"). The page's end reaches
+// the topic through the dispatch; a failure tells the topic, whose catch-up stops there, and
+// raises no error event: the next subscription goes on where it stopped.
+class GetTopicDataMsgHandler : public HSServerMsgHandler {
+public:
+    GetTopicDataMsgHandler(HSThread* engine, std::string topic);
+    void onFailure(const std::string& msgId, int32_t code, const std::string& text,
+                   const std::string& what) override;
+
+private:
+    std::string m_topic; // the topic asked about
+};
+
 class SubscribeMsgHandler : public HSServerMsgHandler {
 public:
     explicit SubscribeMsgHandler(HSThread* engine, uint8_t newTopic = 0, std::string topic = {});
     // Attaches the topic, sends what it queued and raises the join event ("me": its own).
     void onSucess(ServerMessage* reply) override;
+    // Raises HS_ERROR_SUBSCRIBE, after telling the topic (a catch-up waits for the answer).
     void onFailure(const std::string& msgId, int32_t code, const std::string& text,
                    const std::string& what) override;
     uint8_t newTopic() const { return m_newTopic; }

@@ -494,6 +494,31 @@ int HSSqlite::im_get_member_count(const std::string& conversationId) {
     return countLocked("SELECT count(*) FROM " + quoteIdentifier("member" + conversationId) + ";");
 }
 
+std::pair<int32_t, int32_t> HSSqlite::im_get_seq_range(const std::string& topic) {
+    // As im_queue_received_message places a received message.
+    const std::string table = topic.rfind("grp", 0) == 0 ? topic : currentConversation();
+    const std::string quoted = quoteIdentifier(table);
+    // Each end read from the (groupId, seq) index: nothing here grows with the table.
+    const std::string sql = "SELECT (SELECT ifnull(min(seq), 0) FROM " + quoted +
+                            " WHERE groupId = ?1 AND seq > 0), (SELECT ifnull(max(seq), 0) FROM " + quoted +
+                            " WHERE groupId = ?1);";
+    auto read = [&](StatementCache& statements, sqlite3* db) -> std::pair<int32_t, int32_t> {
+        if (!db) return {0, 0};
+        SqliteStatement statement(statements, db, sql);
+        statement.bind(1, topic);
+        if (!statement.ok() || statement.step() != SQLITE_ROW) return {0, 0}; // no table: none held
+        return {statement.columnInt(0), statement.columnInt(1)};
+    };
+    // The caller may be the main thread or the engine's: the last commit is read on the checks'
+    // connection rather than waiting for the writes queued.
+    std::unique_lock<std::mutex> check(m_checkMutex);
+    endCheckSnapshotLocked();
+    if (m_checkDb) return read(m_checkStatements, m_checkDb.get());
+    check.unlock(); // m_mutex comes first in the lock order
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return read(m_statements, m_db.get());
+}
+
 void HSSqlite::im_update_msg_status(const std::string& table) {
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);

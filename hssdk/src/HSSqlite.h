@@ -30,6 +30,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -172,6 +173,11 @@ public:
     virtual int im_get_last_msg(const std::string& table, HSMessageBody& out);
     virtual int im_get_table_count(const std::string& table);
     virtual int im_get_unread_msg_count(const std::string& table);
+    // The lowest and highest seq of topic's messages the file holds, where its received messages
+    // are kept (a group's in its own table, others among the current conversation's); (0, 0)
+    // when it holds none or is not open. Read beside the queued writes, not after them: a
+    // message still queued may be left out, which only makes the range end lower.
+    virtual std::pair<int32_t, int32_t> im_get_seq_range(const std::string& topic);
     virtual int im_get_member_count(const std::string& conversationId); // online or not
 
     // Adds member to the current conversation's member table: 0; 1 when a member with that

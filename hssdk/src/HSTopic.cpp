@@ -6,6 +6,7 @@
 #include "HSStorage.h"
 #include "HSTopicListener.h"
 #include "MetaGetBuilder.h"
+#include "MsgGetMeta.h"
 
 #include <algorithm>
 #include <iterator>
@@ -71,6 +72,16 @@ std::pair<int32_t, int32_t> HSTopic::cachedMessageRange() {
     return held ? held->getCachedMessagesRange(this) : std::make_pair(0, 0);
 }
 
+std::optional<int32_t> HSTopic::heldUpTo() {
+    {
+        Lock lock(m_mutex);
+        if (const std::optional<int32_t> resume = m_catchUp.resumeAfter()) return resume;
+    }
+    // Asked without the lock: the storage may read the history.
+    const int32_t high = cachedMessageRange().second;
+    return high > 0 ? std::optional<int32_t>(high) : std::nullopt;
+}
+
 void HSTopic::update(const Subscription&) {
     hs_message("%s:", "update");
     if (HSStorage* held = storage()) held->topicUpdate(this);
@@ -81,7 +92,18 @@ int HSTopic::subscribe() {
     MetaGetBuilder builder(this);
     builder.withDesc().withSub().withData().build();
     awaitList();
-    m_engine->subscribe(m_name, builder.meta());
+    // Under the lock, so the catch-up knows the request's id before its answer can be routed.
+    Lock lock(m_mutex);
+    const std::string id = m_engine->subscribe(m_name, builder.meta());
+    const MetaGetData& page = builder.meta().data();
+    // A page bounded above is the first of a catch-up (MetaGetBuilder::withLaterData).
+    std::optional<TopicCatchUp::Page> first;
+    if (page.before > 0) {
+        hs_message("%s: topic %s, catching up from seq %d", "subscribe", m_name.c_str(), page.since + 1);
+        first = TopicCatchUp::Page{page.since, page.before};
+    }
+    m_catchUp.subscribed(id, first, m_limit);
+    reportCatchUpLossLocked();
     return 0;
 }
 
@@ -185,6 +207,7 @@ void HSTopic::routeMetaDesc(const MsgServerMeta& meta) {
     Lock lock(m_mutex);
     m_lastDescTime = meta.ts;
     m_description = meta.description;
+    m_catchUp.serviceNewest(meta.description.seq); // where a subscription's catch-up ends
 }
 
 void HSTopic::routeMetaSub(const MsgServerMeta& meta) {
@@ -322,6 +345,7 @@ void HSTopic::deliver(const MsgServerData& data) {
     {
         Lock lock(m_mutex);
         m_description.seq = data.seq;
+        m_catchUp.delivered(data.seq);
     }
     noteRecv();
     Lock lock(m_mutex);
@@ -334,11 +358,56 @@ void HSTopic::allMessagesReceived(int32_t count) {
     if (m_listener) m_listener->onAllMessagesReceived(m_name, count);
 }
 
+void HSTopic::dataEnded(const std::string& requestId, int32_t count) {
+    Lock lock(m_mutex);
+    if (!m_catchUp.pageEnded(requestId, count)) return;
+    hs_message("%s: topic %s, %d messages of the catch-up's page", "dataEnded", m_name.c_str(), count);
+    reportCatchUpLossLocked();
+}
+
+bool HSTopic::continueCatchUp() {
+    if (!m_engine) return false;
+    // Under the lock, so the catch-up knows the request's id before its answer can be routed.
+    Lock lock(m_mutex);
+    const TopicCatchUp::Step step = m_catchUp.next();
+    if (!step.page) return step.ours;
+    MsgGetMeta query;
+    query.setData(step.page->since, step.page->before, m_limit);
+    hs_message("%s: topic %s, seq %d-%d", "continueCatchUp", m_name.c_str(), step.page->since + 1,
+               step.page->before - 1);
+    m_catchUp.pageSent(m_engine->getData(m_name, query));
+    return true;
+}
+
+bool HSTopic::isCatchUpPageDue() const {
+    Lock lock(m_mutex);
+    return m_catchUp.pageDue();
+}
+
+void HSTopic::requestFailed(const std::string& requestId, int32_t code) {
+    Lock lock(m_mutex);
+    if (!m_catchUp.failed(requestId)) return;
+    hs_warning("%s: topic %s, the catch-up stopped at seq %d (%d): the next subscription goes on from there",
+               "requestFailed", m_name.c_str(), m_catchUp.resumeAfter().value_or(0), code);
+    reportCatchUpLossLocked();
+}
+
+void HSTopic::reportCatchUpLossLocked() {
+    const std::optional<TopicCatchUp::Loss> loss = m_catchUp.takeLoss();
+    if (!loss) return;
+    hs_warning("%s: topic %s, the service no longer had %d of the messages %d-%d", "catchUp", m_name.c_str(),
+               loss->missing, loss->first, loss->last);
+}
+
 void HSTopic::topicLeft(bool unsub, int32_t code, const std::string& text) {
     Lock lock(m_mutex);
     hs_message("%s: attached %d", "topicLeft", m_attached ? 1 : 0);
-    // Member-list queries of the lost connection will not be answered.
+    // Member-list queries of the lost connection will not be answered, nor a catch-up's page.
     m_listQueryOut = false;
+    if (m_catchUp.interrupt())
+        hs_message("%s: topic %s, the catch-up stopped at seq %d: the next subscription goes on from there",
+                   "topicLeft", m_name.c_str(), m_catchUp.resumeAfter().value_or(0));
+    reportCatchUpLossLocked();
     if (!m_attached) return;
     m_attached = false;
     if (m_listener) m_listener->onLeave(unsub, code, text);

@@ -12,6 +12,7 @@
 #include "HSBase.h"
 #include "MsgServer.h"
 #include "Subscription.h"
+#include "TopicCatchUp.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -41,6 +43,8 @@ public:
     static constexpr int32_t kTypeP2P = 3; // "usr…"
     static constexpr int32_t kTypeGrp = 4; // "grp…" or "new…"
     static constexpr int32_t kDefaultLimit = 48;
+    // The code of a request the reply tracking stopped waiting for; its answer may still come.
+    static constexpr int32_t kTimedOutCode = 504;
     // The updated time of a topic created by name, sent as "ims" until the service tells better.
     static constexpr const char* kInitialUpdated = "2019-11-01T03:14:58.641Z";
 
@@ -62,6 +66,20 @@ public:
     virtual void routeMetaSub(const MsgServerMeta& meta);
     // Tells the listener; the dispatch calls it for a ctrl with params {"what": "data", "count"}.
     virtual void allMessagesReceived(int32_t count);
+    // The same ctrl, first: the data answering requestId ended with count messages. When that
+    // was a page of the catch-up, the next one waits for continueCatchUp. Engine's thread.
+    void dataEnded(const std::string& requestId, int32_t count);
+    // Once the owner has handed on what came before the all-received event: asks for the
+    // catch-up's next page when one is owed. True when the event was the catch-up's own (a page
+    // is asked for or still out, or the catch-up just ended), so the owner asks for nothing more
+    // itself. Any thread.
+    bool continueCatchUp();
+    // Whether continueCatchUp would ask for a page now. Any thread.
+    bool isCatchUpPageDue() const;
+    // requestId, a subscription or a page, will not be answered (code: the failure's): a
+    // catch-up waiting for it stops, and what it owes waits for the next subscription. A
+    // time-out is not such a failure: its answer may still come. Engine's thread.
+    void requestFailed(const std::string& requestId, int32_t code);
     // The subscription ended (the connection dropped): detached; the listener hears of it.
     void topicLeft(bool unsub, int32_t code, const std::string& text);
     // A member list this topic asked for cannot be taken (a message over the size limit was
@@ -83,6 +101,8 @@ public:
     virtual void persist(bool flag);
 
     // Requests (any thread). subscribe: 0 when the request was handed on, 1 without an engine.
+    // When messages are held (heldUpTo), it asks for the oldest page of those that came since,
+    // and the catch-up fetches the rest of them, to the newest the service holds.
     virtual int subscribe();
     // The same, asking for the messages after seq.
     virtual int subscribe(int32_t seq);
@@ -103,6 +123,10 @@ public:
     // The subscription of user copied into out: 1, or 0 (out untouched) when user is unknown.
     virtual int getSubscription(const std::string& user, Subscription& out);
     virtual std::pair<int32_t, int32_t> cachedMessageRange();
+    // The seq up to which every message of the topic is held: what this process handed on since
+    // the topic's first subscription was answered (no further than a catch-up still owes), or
+    // else the highest the storage holds; none when neither knows (a newcomer). Any thread.
+    std::optional<int32_t> heldUpTo();
     virtual void loadSubs();
     // Ends the processing of subscriber lists.
     virtual void stop();
@@ -150,6 +174,8 @@ protected:
     // m_mutex held: a list arrived that names no sender still waiting; those messages go out,
     // and those senders' next messages with them until the next list. The number of senders.
     size_t releaseUnnamedLocked();
+    // m_mutex held: logs what a catch-up found the service no longer had, once.
+    void reportCatchUpLossLocked();
 
     mutable std::recursive_mutex m_mutex; // guards every field below; recursive since the
                                           // storage may read the topic while it reports to it
@@ -177,6 +203,7 @@ private:
     bool m_listQueryOut = false; // a member-list query is out, neither answered nor failed
     bool m_awaitingList = false; // a request for the member list is out, and no list came since
     bool m_listFailed = false;   // the list awaited could not be taken; cleared by the next list
+    TopicCatchUp m_catchUp;      // what a subscription still owes the history
 };
 
 // A topic of the library's design that changes nothing of HSTopic.

@@ -2,6 +2,7 @@
 #include "MetaGetBuilder.h"
 
 #include "HSTopic.h"
+#include "TopicCatchUp.h"
 
 namespace hs::engine {
 
@@ -25,9 +26,14 @@ MetaGetBuilder& MetaGetBuilder::withData() {
 }
 
 MetaGetBuilder& MetaGetBuilder::withLaterData() {
-    const auto [low, high] = m_topic->cachedMessageRange();
-    (void)low;
-    m_meta.setData(high, 0, m_topic->getLimit());
+    // After what is held, the oldest page of what came since: the rest follows a page at a time
+    // (the topic's catch-up), so all of it arrives, in order. With nothing held, the newest
+    // page: what a newcomer is shown.
+    const std::optional<int32_t> held = m_topic->heldUpTo();
+    if (const auto page = held ? TopicCatchUp::firstPage(*held, m_topic->getLimit()) : std::nullopt)
+        m_meta.setData(page->since, page->before, m_topic->getLimit());
+    else
+        m_meta.setData(held.value_or(0), 0, m_topic->getLimit());
     return *this;
 }
 

@@ -19,7 +19,8 @@ public:
     MetaGetBuilder& withDesc();
     MetaGetBuilder& withSub();
     MetaGetBuilder& withData();
-    // The messages after the highest one the storage holds.
+    // The messages after those the topic holds (HSTopic::heldUpTo): the oldest page of them
+    // when it holds any (before set), else the newest page.
     MetaGetBuilder& withLaterData();
     // The messages before the lowest one the storage holds.
     MetaGetBuilder& withEarlierData();

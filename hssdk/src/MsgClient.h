@@ -90,7 +90,7 @@ public:
 
     std::string topic;
     std::string ims; // a time text
-    MsgGetMeta get;  // not encoded
+    MsgGetMeta get;  // only its data part is encoded: then a page of messages, not the subscribers
 
 protected:
     int encode(std::string& text) const override;

@@ -232,6 +232,12 @@ TEST_F(Manager, ReceivedTextsReachHandlersWhenTheHistoryCannotKeepThem) {
     HSMessageBody plain = incoming(7, "plain words");
     m_manager.onMessageReciveData(plain);
     EXPECT_EQ(m_first.unsupported.size(), 1u);
+    // A copy the service sends again (a catch-up's page overlapping what came live) is told
+    // apart without the history too.
+    HSMessageBody again = incoming(5, text("unkept 5"));
+    m_manager.onMessageReciveData(again);
+    EXPECT_EQ(m_first.received.size(), 2u);
+    EXPECT_EQ(m_first.unsupported.size(), 2u);
     ASSERT_TRUE(m_manager.sqlite().im_sqlite_open());
 }
 

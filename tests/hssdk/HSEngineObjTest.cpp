@@ -253,7 +253,9 @@ size_t countOf(const std::vector<std::shared_ptr<MessageBody>>& messages, const 
 // Without a history the library could not tell the copies the service sends again after a
 // reconnection (a conversation's latest messages, for the new subscription) from new ones: each
 // reached the delegate as received a second time, and the in-call preview showed it again. A
-// message this sign-in delivered already now comes as a copy, as it does from a history.
+// message this sign-in delivered already now comes as a copy, as it does from a history; and the
+// new subscription asks only for what came after the messages the library holds, so here none
+// comes again at all.
 TEST_F(Facade, WithoutAHistoryCopiesSentAgainAfterAReconnectionAreNotNew) {
     Participant ann("Ann", "1001");
     Participant ben("Ben", "1002");
@@ -285,7 +287,7 @@ TEST_F(Facade, WithoutAHistoryCopiesSentAgainAfterAReconnectionAreNotNew) {
     for (const std::string& text : before) {
         SCOPED_TRACE(text);
         EXPECT_EQ(countOf(seen.received, text), 1U);
-        EXPECT_GE(countOf(seen.unsupported, text), 1U) << "the copy, as a history reports one";
+        EXPECT_EQ(countOf(seen.unsupported, text), 0U) << "fetched again";
     }
     EXPECT_EQ(countOf(seen.received, "after the reconnection"), 1U);
     EXPECT_EQ(seen.received.size(), 4U);

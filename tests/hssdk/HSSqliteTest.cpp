@@ -334,6 +334,34 @@ TEST_F(HistoryTest, QueuedReceivedMessagesAreCheckedAcrossCommitsAndConnections)
     EXPECT_EQ(seqs, (std::vector<int>{600, 601, 602}));
 }
 
+// What a topic's next subscription asks to follow: the ends of the seqs the file holds of that
+// topic, in the table where its received messages are kept, whatever else the table holds.
+TEST_F(HistoryTest, TheSeqRangeOfATopicIsWhatTheFileHoldsOfIt) {
+    for (int seq : {9, 5, 7})
+        store(publicMessage(kGroup, "hi", HS_MESSAGE_STATUS_UNREAD, seq));
+    store(publicMessage(kGroup, textContent("mine"), HS_MESSAGE_STATUS_SENDING)); // seq 0: not acknowledged
+    HSMessageBody fromPeer = publicMessage("usrPeer", "psst", HS_MESSAGE_STATUS_UNREAD, 3);
+    fromPeer.type = HS_MESSAGE_TYPE_PRIVATE; // kept among the current conversation's rows
+    ASSERT_EQ(m_store.im_queue_received_message(fromPeer), HS_SQLITE_OK);
+    ASSERT_EQ(m_store.im_queue_received_message(publicMessage("grpOther", "elsewhere", 1, 11)), HS_SQLITE_OK);
+    m_store.im_flush();
+    struct Case {
+        const char* topic;
+        std::pair<int32_t, int32_t> range;
+    };
+    const Case cases[] = {{kGroup, {5, 9}},
+                          {"usrPeer", {3, 3}},
+                          {"grpOther", {11, 11}},
+                          {"grpNeverSeen", {0, 0}},
+                          {"usrNeverSeen", {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        EXPECT_EQ(m_store.im_get_seq_range(c.topic), c.range);
+    }
+    m_store.im_sqlite_close();
+    EXPECT_EQ(m_store.im_get_seq_range(kGroup), std::make_pair(0, 0)) << "closed";
+}
+
 TEST_F(HistoryTest, TwoThreadsNeverShareANumber) {
     // The same store from two threads, then two stores (two connections) on the one file.
     HSSqlite second(&m_owner);

@@ -130,6 +130,16 @@ TEST(WireEncode, ClientMessagesAreByteExact) {
              return get;
          },
          R"({"get": {"id": "8", "topic": "grpQ3kf", "what": "sub", "sub": {"ims": "2019-11-01T03:14:58.641Z"}}})"},
+        {"get of a page of messages",
+         [] {
+             auto get = std::make_shared<MsgClientGet>();
+             get->setMsgId("8");
+             get->topic = "grpQ3kf";
+             get->ims = "not written";
+             get->get.setData(616, 665, 48);
+             return get;
+         },
+         R"({"get": {"id": "8", "topic": "grpQ3kf", "what": "data", "data": {"limit": 48, "since": 616, "before": 665}}})"},
         {"set with empty fields",
          [] {
              auto set = std::make_shared<MsgClientSet>();

@@ -1,0 +1,101 @@
+// What a topic owes its history after a subscription: the messages the service took while the
+// library was away, from the last one it holds to the newest the service held as it answered.
+// The library holds what it handed on since the topic's first subscription was answered in this
+// process (a cut does not end that), or else what its history holds. The messages owed are
+// asked for a page at a time, oldest first, each page once the one before it was handed on, so
+// the history receives them in order and neither the gap nor its fetch is held in memory at
+// once. What the service no longer had (it drops its oldest messages past its bound) is counted,
+// to be told once. Not thread-safe: its topic guards it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace hs::engine {
+
+class TopicCatchUp {
+public:
+    // The messages with since < seq < before.
+    struct Page {
+        int32_t since = 0;
+        int32_t before = 0;
+        bool operator==(const Page&) const = default;
+    };
+    // What the service no longer held of the seqs first..last.
+    struct Loss {
+        int32_t missing = 0;
+        int32_t first = 0;
+        int32_t last = 0;
+    };
+    // What an all-received event of the topic means to the catch-up (next()).
+    struct Step {
+        bool ours = false;        // a catch-up runs or has just ended: the event is its own
+        std::optional<Page> page; // the page to ask for now; the request's id goes to pageSent
+    };
+
+    // The first page of a subscription when every message up to heldUpTo is held: the oldest
+    // limit after it. None when heldUpTo is negative, limit is not positive or seqs run out.
+    static std::optional<Page> firstPage(int32_t heldUpTo, int32_t limit);
+
+    // Subscription requestId asks for first, limit messages a page at most: a catch-up starts
+    // there. Without first it asks for the newest page (a newcomer's view), after which this
+    // topic holds everything the service had. A catch-up still running stops first (its loss
+    // is told, see takeLoss).
+    void subscribed(const std::string& requestId, std::optional<Page> first, int32_t limit);
+    // The newest seq the service held as it answered a subscription (its description); 0 or
+    // less tells nothing. Without it, pages are asked for while they come back full.
+    void serviceNewest(int32_t seq);
+    // A message was handed on.
+    void delivered(int32_t seq);
+    // The data answering requestId ended, count messages delivered. True when that was a page
+    // of the catch-up; what follows is decided by next().
+    bool pageEnded(const std::string& requestId, int32_t count);
+    // Whether the last page ended and the next is owed: next() will give it.
+    bool pageDue() const { return m_state == State::pageDone; }
+    // What the topic's all-received event, handed on after the data before it, leads to.
+    Step next();
+    // The page next() gave went out as request requestId.
+    void pageSent(const std::string& requestId);
+    // requestId will not be answered: when it was the page out, the catch-up stops where it is
+    // and what it owes waits for the next subscription (resumeAfter). True in that case.
+    bool failed(const std::string& requestId);
+    // The connection was lost: a catch-up that is not done stops, as failed() describes, and a
+    // subscription's answer is no longer awaited. True when a catch-up stopped.
+    bool interrupt();
+    // Where the next subscription starts: every message up to it was handed on or found no
+    // longer held, in this process; while a catch-up has not reached its end, however far
+    // messages that came live meanwhile go. None before a subscription was answered.
+    std::optional<int32_t> resumeAfter() const;
+    // The loss counted when a catch-up ended or stopped, once; none when nothing was missing.
+    std::optional<Loss> takeLoss();
+
+private:
+    enum class State {
+        idle,
+        pageOut,  // a page is asked for, its end not yet come
+        pageDone, // the page ended and more is owed: the next waits for next()
+        ended,    // the last page ended; next() has not yet been told
+    };
+    void stop();
+    // Counts up to last as checked: the loss so far, if any, is ready to be told.
+    void settleLoss(int32_t last);
+    // Everything up to seq is held, and what was handed on since.
+    void holdUpTo(int32_t seq);
+
+    State m_state = State::idle;
+    std::string m_requestId;    // of the page out
+    std::string m_newestPageId; // of a subscription asking for the newest page, until it ends
+    Page m_out;                 // the page out, or the last one
+    int32_t m_limit = 0;        // messages a page at most
+    int32_t m_from = 0;         // the first seq this catch-up checks (for the loss told)
+    int32_t m_frontier = 0;     // every seq up to it was asked for and its page answered
+    int32_t m_newest = 0;       // the service's newest seq; 0 while unknown
+    int32_t m_missing = 0;      // seqs of answered pages the service did not deliver
+    bool m_owing = false;       // a catch-up began and has not reached its end
+    int32_t m_highestDelivered = 0;
+    std::optional<int32_t> m_heldUpTo; // while no catch-up is owed
+    std::optional<Loss> m_loss;
+};
+
+} // namespace hs::engine
