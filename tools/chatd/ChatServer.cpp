@@ -60,7 +60,9 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
         if (!created) return created.error();
     }
     // A service started again with its state takes the new bounds as well.
-    m_protocol->setAccountLimits({config.maxAccounts, config.maxAccountBytes, config.leftAccountKeep});
+    m_protocol->setAccountLimits({config.maxAccounts, config.maxAccountBytes, config.leftAccountKeep,
+                                  config.maxAccountsPerConnection, config.maxAccountBytesPerConnection,
+                                  config.maxUnsignedPeersPerAccount});
     m_protocol->setMaxStoredBytes(config.maxStoredBytes);
     Result<int> port = listen();
     if (!port) return port;

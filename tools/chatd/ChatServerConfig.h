@@ -62,8 +62,16 @@ inline constexpr std::size_t kMaxAccountBytes = 256 * kMaxMessageBytes;
 inline constexpr std::size_t kMinAccountBytes = 2 * kMaxMessageBytes;
 // How long an anonymous account with no connection and no topic is kept, by default: long enough
 // for a client whose connection dropped to sign in again with its token. Then the account and its
-// tokens are forgotten; sooner, oldest first, when a new account needs the room.
+// tokens are forgotten; sooner when a new account needs the room and nothing else can give it.
 inline constexpr std::chrono::seconds kLeftAccountKeep{120};
+// What one connection may make, by default: the messaging client makes one account on each; a
+// party making them in a loop over one connection (with "login": false) is refused past these,
+// rather than taking the room every newcomer needs.
+inline constexpr std::size_t kMaxAccountsPerConnection = 4;
+inline constexpr std::size_t kMaxAccountBytesPerConnection = 2 * kMinAccountBytes; // their cards together
+// The most person-to-person topics one account may open, by default, with accounts that have
+// never signed in: such a topic keeps that account, which no client of the other side uses.
+inline constexpr std::size_t kMaxUnsignedPeersPerAccount = 4;
 // The most all topics' stored messages may hold together, by default. Past it the oldest messages
 // of all are dropped as new ones come, as a service with bounded retention does: members that
 // publish without end would otherwise take all of the service's memory, and its history with it.
@@ -92,6 +100,9 @@ struct ChatServerConfig {
     std::size_t maxAccounts = kMaxAccounts;         // anonymous accounts kept at once; at least 1
     std::size_t maxAccountBytes = kMaxAccountBytes; // all accounts together; at least kMinAccountBytes
     std::chrono::seconds leftAccountKeep = kLeftAccountKeep; // 0: forgotten as soon as left
+    std::size_t maxAccountsPerConnection = kMaxAccountsPerConnection;         // made on one; at least 1
+    std::size_t maxAccountBytesPerConnection = kMaxAccountBytesPerConnection; // at least kMinAccountBytes
+    std::size_t maxUnsignedPeersPerAccount = kMaxUnsignedPeersPerAccount;     // 0: none
     std::size_t maxStoredBytes = kMaxStoredBytes; // all topics' messages; at least kMinStoredBytes
 };
 

@@ -90,6 +90,12 @@ Result<void> checkConfig(const ChatServerConfig& config) {
     if (config.leftAccountKeep.count() < 0)
         return Error{4, "chatd: how long a left account is kept must not be negative, got " +
                             std::to_string(config.leftAccountKeep.count()) + " s"};
+    if (config.maxAccountsPerConnection < 1)
+        return Error{4, "chatd: a connection must be let make at least 1 account"};
+    if (config.maxAccountBytesPerConnection < kMinAccountBytes)
+        return Error{4, "chatd: what the accounts one connection makes may hold must be at least " +
+                            std::to_string(kMinAccountBytes) + " bytes, got " +
+                            std::to_string(config.maxAccountBytesPerConnection)};
     if (config.maxStoredBytes < kMinStoredBytes)
         return Error{4, "chatd: what the stored messages may hold together must be at least " +
                             std::to_string(kMinStoredBytes) + " bytes, got " + std::to_string(config.maxStoredBytes)};

@@ -357,10 +357,13 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
             reply(request, 404, "user not found", name);
             return nullptr;
         }
-        Topic& topic = m_topics.personal(uid, name);
-        // The other side may have no connection: the topic keeps its account.
-        m_users.joinedTopic(name);
-        return &topic;
+        // The other side may have no connection: the topic keeps its account, within a bound for
+        // accounts that never signed in.
+        if (!m_users.keptByTopic(name, uid)) {
+            reply(request, 429, "too many person-to-person topics with accounts that never signed in", name);
+            return nullptr;
+        }
+        return &m_topics.personal(uid, name);
     }
     reply(request, 404, "topic not found", name);
     return nullptr;

@@ -145,6 +145,26 @@ TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
         EXPECT_NE(refusedBounds.error().message.find(bounds.said), std::string::npos)
             << refusedBounds.error().message;
     }
+    // A connection that could not make one account with the largest card.
+    struct ConnectionBounds {
+        size_t accounts;
+        size_t bytes;
+        const char* said; // nullptr: taken
+    };
+    for (const ConnectionBounds& bounds :
+         {ConnectionBounds{0, kMinAccountBytes, "a connection must be let make at least 1 account"},
+          ConnectionBounds{1, kMinAccountBytes - 1, "what the accounts one connection makes may hold"},
+          ConnectionBounds{1, kMinAccountBytes, nullptr}}) {
+        ChatServer bounded;
+        ChatServerConfig config;
+        config.maxAccountsPerConnection = bounds.accounts;
+        config.maxAccountBytesPerConnection = bounds.bytes;
+        Result<int> started = bounded.start(config);
+        ASSERT_EQ(started.ok(), bounds.said == nullptr) << (bounds.said ? bounds.said : "taken");
+        if (bounds.said) {
+            EXPECT_NE(started.error().message.find(bounds.said), std::string::npos) << started.error().message;
+        }
+    }
 }
 
 } // namespace
