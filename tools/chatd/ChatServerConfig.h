@@ -78,6 +78,10 @@ inline constexpr std::size_t kMaxUnsignedPeersPerAccount = 4;
 inline constexpr std::size_t kMaxStoredBytes = 512 * kMaxMessageBytes;
 // The least they may be given to hold: the largest message and the next.
 inline constexpr std::size_t kMinStoredBytes = 2 * kMaxMessageBytes;
+// How long a text may take to arrive whole, by default, counted from its first part: as long as the
+// messaging client waits for any answer. A connection that announces a text and stops sending it
+// holds what came of it: past this it is cut.
+inline constexpr std::chrono::seconds kPartialTextTimeout{30};
 // The API key the messaging client sends in the "apikey" query argument.
 inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
 
@@ -104,6 +108,7 @@ struct ChatServerConfig {
     std::size_t maxAccountBytesPerConnection = kMaxAccountBytesPerConnection; // at least kMinAccountBytes
     std::size_t maxUnsignedPeersPerAccount = kMaxUnsignedPeersPerAccount;     // 0: none
     std::size_t maxStoredBytes = kMaxStoredBytes; // all topics' messages; at least kMinStoredBytes
+    std::chrono::seconds partialTextTimeout = kPartialTextTimeout; // at least 1 s
 };
 
 } // namespace chatd

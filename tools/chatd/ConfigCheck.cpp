@@ -96,6 +96,9 @@ Result<void> checkConfig(const ChatServerConfig& config) {
         return Error{4, "chatd: what the accounts one connection makes may hold must be at least " +
                             std::to_string(kMinAccountBytes) + " bytes, got " +
                             std::to_string(config.maxAccountBytesPerConnection)};
+    if (config.partialTextTimeout.count() < 1)
+        return Error{4, "chatd: how long a text may take to arrive must be at least 1 s, got " +
+                            std::to_string(config.partialTextTimeout.count()) + " s"};
     if (config.maxStoredBytes < kMinStoredBytes)
         return Error{4, "chatd: what the stored messages may hold together must be at least " +
                             std::to_string(kMinStoredBytes) + " bytes, got " + std::to_string(config.maxStoredBytes)};
