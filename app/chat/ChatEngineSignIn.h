@@ -2,20 +2,27 @@
 // library's facade HSEngineObj, which it keeps alive. Made by ChatServices::signInFacade. The
 // facade's results are not looked at: the sign-in's outcome arrives through the wrapper's events.
 // Each sign-in first starts the wrapper's messages kept beside the history over for the group
-// stored for it.
+// stored for it, and is noted with the wrapper's ChatSignInRetry, which makes it again (signed
+// out first, with the same security) should the chat service refuse it for want of room; a
+// sign-out stops that.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/bridge/ChatSignInFacade.h"
 
 class ChatSessionMessages;
+class ChatSignInRetry;
 class HSEngineObj;
 
 class ChatEngineSignIn : public ChatSignInFacade {
 public:
     static std::shared_ptr<ChatEngineSignIn> create(std::shared_ptr<HSEngineObj> engine,
-                                                    std::shared_ptr<ChatSessionMessages> session);
+                                                    std::shared_ptr<ChatSessionMessages> session,
+                                                    std::shared_ptr<ChatSignInRetry> retry);
 
     void logout() override;
     void enableSecure(bool secure) override;
@@ -27,8 +34,15 @@ public:
                         const std::string& groupID) override;
 
 private:
-    ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<ChatSessionMessages> session);
-    void startSession();
+    ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<ChatSessionMessages> session,
+                     std::shared_ptr<ChatSignInRetry> retry);
+    // Starts the session's messages over, then `signIn` on the facade; notes how to do it all
+    // again, signed out first and with the security set on this object.
+    void start(std::function<void(HSEngineObj&)> signIn);
+
     std::shared_ptr<HSEngineObj> m_engine;          // never null
     std::shared_ptr<ChatSessionMessages> m_session; // never null
+    std::shared_ptr<ChatSignInRetry> m_retry;       // never null
+    std::optional<bool> m_secure;                   // as set on this object, if it was
+    std::optional<std::string> m_rootCA;            // likewise
 };

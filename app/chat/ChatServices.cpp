@@ -67,10 +67,12 @@ ChatCollaborators ChatServices::collaborators() const {
 }
 
 std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
-    return ChatEngineSignIn::create(m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared());
+    return ChatEngineSignIn::create(m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(),
+                                    m_wrapper->signInRetry());
 }
 
 void ChatServices::logout() {
+    m_wrapper->signInRetry()->stop("signed out of the chat service");
     m_wrapper->getHSEngine().logout();
 }
 
@@ -90,6 +92,7 @@ std::optional<ChatServicesSeam::StoreCounts> ChatServices::purgeLocalStores() {
 }
 
 void ChatServices::notifyCallEnd() {
+    m_wrapper->signInRetry()->stop("the call ended");
     m_wrapper->hub()->delegates().send([](HSDelegate& listener) { listener.onCallEnd(); });
 }
 

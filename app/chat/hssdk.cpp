@@ -21,6 +21,15 @@ namespace {
 constexpr std::uint64_t kLogLevel = 1;                // the facade's message level
 constexpr unsigned kLogFileBytes = 20 * 1024 * 1024;  // each of the library's log files
 
+// Whether `error` is the chat service's refusal of a sign-in for want of room: the library's
+// error type of a failed login or account request, with the service's 503. The library fails
+// the requests it still waits for with 503 too when the connection drops or it signs out, with
+// the text "reject": those it connects again itself, or were meant.
+bool refusedForRoom(const HSError& error) {
+    constexpr std::uint64_t kSignInFailed = 4;
+    return error.type == kSignInFailed && error.code == 503 && error.msg != "reject";
+}
+
 } // namespace
 
 class hssdk::EventRelay : public HSEngineDelegate {
@@ -44,6 +53,7 @@ public:
         broadcast([message](HSDelegate& l) { l.onMessageReciveData(message); });
     }
     void onHSError(std::shared_ptr<HSError> error) override {
+        if (error && refusedForRoom(*error)) post([error](hssdk& w) { w.onSignInRefused(*error); });
         if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
         if (error && error->type == HSError::kHistoryKeptAside && !error->args.empty())
             m_session->noteHistoryKeptAside(error->args.front());
@@ -86,7 +96,10 @@ hssdk& hssdk::shared() {
     // facade's own state is the library's; what the wrapper keeps of a sign-in starts over.
     static const pf::ProcessGlobal<std::shared_ptr<hssdk>> owner(
         pf::ResetStage::values, "messaging wrapper",
-        [](std::shared_ptr<hssdk>& made) { made->m_session->start(""); },
+        [](std::shared_ptr<hssdk>& made) {
+            made->m_session->start("");
+            made->m_signInRetry->stop({});
+        },
         create(HSEngineObj::create(), HSManager::sharedInstance().shared_from_this()));
     return **owner;
 }
@@ -117,6 +130,7 @@ void hssdk::init_hs_sdk() {
 }
 
 void hssdk::onLoginSucceed() {
+    m_signInRetry->succeeded();
     // The group stored now, not at sign-in: a newer meeting's group wins.
     const std::string groupId = StringClass::getGroupID().value_or("");
     m_engine->joinNewConversation(groupId);
@@ -126,4 +140,8 @@ void hssdk::onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) {
     if (auto view = seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "onJoinConversationSucceed:"))
         view->hsjoinSuccess();
     BoolClass::setIsIMLogin(true);
+}
+
+void hssdk::onSignInRefused(const HSError& error) {
+    m_signInRetry->refused(std::to_string(error.code) + " " + error.msg);
 }

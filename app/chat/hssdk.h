@@ -5,13 +5,15 @@
 // messaging sign-in and enables the in-call view's chat once joined; every other event goes to
 // its listener hub HSManager, which posts it to each listener. Received messages and a history
 // that cannot keep them are also noted in the wrapper's ChatSessionMessages, first, on the
-// library's thread (no post of their own). The program uses hssdk::shared(), over the program's
-// hub; tests make their own, each with a hub of its own unless given one.
+// library's thread (no post of their own). A sign-in the chat service refuses for want of room is
+// made again later by the wrapper's ChatSignInRetry. The program uses hssdk::shared(), over the
+// program's hub; tests make their own, each with a hub of its own unless given one.
 #pragma once
 
 #include <memory>
 
 #include "app/chat/ChatSessionMessages.h"
+#include "app/chat/ChatSignInRetry.h"
 #include "app/chat/HSManager.h"
 #include "hssdk/HSEngineObj.h"
 
@@ -44,6 +46,12 @@ public:
     // delivers them on the main thread.
     void onLoginSucceed();
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info);
+    // The chat service refused the sign-in for want of room: it is made again later.
+    void onSignInRefused(const HSError& error);
+
+    // The chat sign-in's retry; never replaced. The sign-in notes itself there, and a sign-out or
+    // the call's end stops it.
+    const std::shared_ptr<ChatSignInRetry>& signInRetry() const { return m_signInRetry; }
 
     // The meeting conversation's messages and the history's state, noted from the library's
     // events before any listener hears of them; the chat sign-in starts them over.
@@ -61,4 +69,5 @@ private:
     std::shared_ptr<EventRelay> m_relay;
     // Also held by the relay, which notes the library's events in it on the library's thread.
     std::shared_ptr<ChatSessionMessages> m_session = std::make_shared<ChatSessionMessages>();
+    std::shared_ptr<ChatSignInRetry> m_signInRetry = ChatSignInRetry::create(); // main thread
 };

@@ -8,11 +8,14 @@
 //     on the room `rate` times a second each and read everything, while another member publishes
 //     and times its echo and a third asks the room's description once a second.
 //   chatd_load holders [--holders N] [--stored N] [--size BYTES] [--photos N] [--lines N] [--held MB]
+//                      [--partial N]
 //     N connections each ask a room for its N stored messages of BYTES and never read, while a
 //     member that reads everything (standing in for the program) takes a room whose member list
 //     carries N photos of 1 MB, signing in again whenever it is cut, and another member publishes
 //     N lines there, one every 100 ms. --held sets what the service holds for all connections
-//     (at least what one may hold; by default its own default).
+//     (at least what one may hold; by default its own default). --partial adds N connections that
+//     never sign in, each announcing a text of 1 MB and sending 900 KB of it, again whenever it
+//     is cut.
 //   chatd_load history [--lines N] [--floods N] [--size BYTES]
 //     A member says N lines in a meeting's room, then another floods a room of its own with N
 //     messages of BYTES; a late member joins the meeting's room and counts the lines it is given.
@@ -194,6 +197,51 @@ struct Latencies {
     }
 };
 
+// Connections that never sign in, each announcing a text of 1 MB and sending 900 KB of it, again
+// on a new connection whenever the service cuts it, on threads of their own until stop().
+class PartialSenders {
+public:
+    PartialSenders(int port, long count) : m_port(port) {
+        if (count <= 0) return;
+        m_frame = WsTestClient::textFrame(std::string(1000 * 1000, 'u')).substr(0, 900 * 1000);
+        std::vector<std::unique_ptr<WsTestClient>> all(count);
+        parallel(count, 8, [&](long i) { return send(all[i]); });
+        constexpr long kThreads = 4;
+        for (long t = 0; t < kThreads; ++t) {
+            std::vector<std::unique_ptr<WsTestClient>> share;
+            for (long i = t; i < count; i += kThreads)
+                share.push_back(std::move(all[i]));
+            m_threads.emplace_back([this, share = std::move(share)]() mutable { watch(share); });
+        }
+    }
+    ~PartialSenders() { stop(); }
+    // Stops sending again; how many times a cut sender sent its text again.
+    long stop() {
+        m_stop = true;
+        for (auto& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+        return m_resent;
+    }
+
+private:
+    bool send(std::unique_ptr<WsTestClient>& client) {
+        client = std::make_unique<WsTestClient>();
+        return client->connect(m_port) && client->sendBytes(m_frame);
+    }
+    void watch(std::vector<std::unique_ptr<WsTestClient>>& clients) {
+        while (!m_stop)
+            for (auto& client : clients)
+                if (!m_stop && client->waitClosed(2ms) && send(client)) ++m_resent; // 1 ms would never poll
+    }
+
+    int m_port;
+    std::string m_frame; // the first 900 KB of a text frame of 1 MB
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_resent{0};
+};
+
 long rssMb() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -323,7 +371,13 @@ int lists(int argc, char** argv) {
 
 int holders(int argc, char** argv) {
     auto a = parseArgs(argc, argv,
-                       {{"holders", 1000}, {"stored", 100}, {"size", 100000}, {"photos", 3}, {"lines", 100}, {"held", 0}});
+                       {{"holders", 1000},
+                        {"stored", 100},
+                        {"size", 100000},
+                        {"photos", 3},
+                        {"lines", 100},
+                        {"held", 0},
+                        {"partial", 0}});
     chatd::ChatServer server;
     chatd::ChatServerConfig config;
     config.recordReceived = false;
@@ -358,6 +412,10 @@ int holders(int argc, char** argv) {
         return std::fprintf(stderr, "holders could not ask\n"), 1;
     std::printf("set up: %ld holders each asked for %ld stored messages of %ld bytes; %zu cut so far\n", a["holders"],
                 a["stored"], a["size"], server.cutCount());
+    PartialSenders partial(port, a["partial"]);
+    if (a["partial"] > 0)
+        std::printf("set up: %ld connections each sent 900 KB of a text of 1 MB; %zu cut so far\n",
+                    a["partial"], server.cutCount());
 
     std::atomic<bool> otherDone{false};
     std::atomic<long> acked{0};
@@ -381,7 +439,7 @@ int holders(int argc, char** argv) {
         otherClosed = c.closed();
         otherDone = true;
     });
-    long signIns = 0;
+    long signIns = 0, failedSignIns = 0;
     std::set<long long> storedSeqs;
     std::string token;
     const auto giveUp = Clock::now() + std::chrono::seconds(a["lines"] / 10 + 60);
@@ -389,7 +447,11 @@ int holders(int argc, char** argv) {
         Client program;
         if (!program.connect(port)) break;
         bool in = token.empty() ? program.signUp("Program") : program.signIn(token);
-        if (!in) break;
+        if (!in) { // cut or refused before its answer: the library tries again some seconds later
+            ++failedSignIns;
+            std::this_thread::sleep_for(1s);
+            continue;
+        }
         ++signIns;
         token = program.token();
         long long since = storedSeqs.empty() ? 0 : *storedSeqs.rbegin();
@@ -409,9 +471,15 @@ int holders(int argc, char** argv) {
         std::this_thread::sleep_for(1s); // the library tries again some seconds later
     }
     other.join();
-    std::printf("program: signed in %ld times, stored %zu of the other member's %ld lines; the other had %ld of %ld "
-                "accepted%s\n",
-                signIns, storedSeqs.size(), a["lines"], acked.load(), a["lines"], otherClosed ? " and was cut" : "");
+    const long resent = partial.stop();
+    std::printf("program: signed in %ld times (%ld more sign-ins failed), stored %zu of the other member's "
+                "%ld lines; "
+                "the other had %ld of %ld accepted%s\n",
+                signIns, failedSignIns, storedSeqs.size(), a["lines"], acked.load(), a["lines"],
+                otherClosed ? " and was cut" : "");
+    if (a["partial"] > 0)
+        std::printf("unfinished texts: %ld senders were cut and sent theirs again %ld times\n", a["partial"],
+                    resent);
     std::printf("cuts %zu; counted at most %zu MB of %zu MB; process (service and clients) %ld MB\n", server.cutCount(),
                 server.heldBytesPeak() >> 20, config.maxHeldBytes >> 20, rssMb());
     server.stop();

@@ -33,7 +33,10 @@ void ChatProtocol::close(SessionId session) {
     if (!entry->second.uid.empty()) m_presence.signedOut(entry->second.uid);
     std::string uid = entry->second.uid;
     m_sessions.erase(entry);
-    if (!uid.empty()) m_users.disconnected(uid, m_presence.connected(uid) || m_topics.belongsToTopic(uid));
+    if (uid.empty()) return;
+    m_users.disconnected(uid, m_presence.connected(uid)      ? Keeping::connection
+                              : m_topics.belongsToTopic(uid) ? Keeping::topic
+                                                             : Keeping::none);
 }
 
 void ChatProtocol::reject(SessionId session, const std::string& reason) {
@@ -144,9 +147,23 @@ void ChatProtocol::createAccount(const Request& request) {
     profile.created = profile.updated = timestampNow();
     // Every member list naming the account would pass what the members' clients take.
     if (!profileFitsDelivery(profile)) return m_topics.reply(request, 413, profileTooLargeText());
+    // A client makes one account on a connection: one that makes them in a loop is held to a few,
+    // whatever room the service has.
+    Session& session = request.session;
+    const AccountLimits& limits = m_users.limits();
+    const std::size_t bytes = UserDirectory::bytesOf(profile);
+    if (session.accountsMade >= limits.maxPerConnection ||
+        session.accountBytesMade + bytes > limits.maxBytesPerConnection) {
+        JsonPtr params(json_object());
+        setString(params.get(), "what", "account");
+        return m_topics.reply(request, 429, "too many accounts made on this connection", {},
+                              std::move(params));
+    }
     const User* account = m_users.createAnonymous(std::move(profile.fn), std::move(profile.photoData),
                                                   std::move(profile.photoType), profile.comment);
     if (!account) return m_topics.refuseForRoom(request, "account");
+    ++session.accountsMade;
+    session.accountBytesMade += bytes;
     if (signInNow) return signIn(request, account->uid, 201, "created");
     JsonPtr params(json_object());
     setString(params.get(), "user", account->uid);

@@ -60,7 +60,9 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
         if (!created) return created.error();
     }
     // A service started again with its state takes the new bounds as well.
-    m_protocol->setAccountLimits({config.maxAccounts, config.maxAccountBytes, config.leftAccountKeep});
+    m_protocol->setAccountLimits({config.maxAccounts, config.maxAccountBytes, config.leftAccountKeep,
+                                  config.maxAccountsPerConnection, config.maxAccountBytesPerConnection,
+                                  config.maxUnsignedPeersPerAccount});
     m_protocol->setMaxStoredBytes(config.maxStoredBytes);
     m_protocol->setTopicLimits({config.maxTopics, config.maxGroupsPerAccount});
     Result<int> port = listen();
@@ -189,6 +191,8 @@ int ChatServer::handleEvent(lws* wsi, lws_callback_reasons reason, void* user, v
         return didReceive(wsi, slot, static_cast<const char*>(in), len);
     case LWS_CALLBACK_SERVER_WRITEABLE:
         return writeNext(wsi, slot);
+    case LWS_CALLBACK_TIMER:
+        return textTimedOut(slot);
     case LWS_CALLBACK_CLOSED:
         return didClose(slot);
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
@@ -228,16 +232,26 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
     Connection& connection = entry->second;
     if (connection.dropping) return 0; // cut already: nothing more is handled
     Incoming& incoming = connection.incoming;
-    if (lws_is_first_fragment(wsi)) incoming = Incoming{{}, lws_frame_is_binary(wsi) != 0, false};
+    if (lws_is_first_fragment(wsi)) {
+        incoming = Incoming{{}, lws_frame_is_binary(wsi) != 0, false};
+        connection.receiving = true;
+        connection.begunAt = std::chrono::steady_clock::now();
+        // A sender that stops half-way is cut, rather than holding what it sent for good.
+        lws_set_timer_usecs(
+            wsi, std::chrono::duration_cast<std::chrono::microseconds>(m_config.partialTextTimeout).count());
+    }
     // Larger texts are refused with ctrl 400 rather than buffered without bound.
     if (!incoming.tooLarge && incoming.text.size() + length > kMaxMessageBytes) {
         incoming.tooLarge = true;
         std::string().swap(incoming.text);
     }
     if (!incoming.tooLarge) incoming.text.append(data, length);
+    connection.pieceAt = ++m_pieces;
     held(connection);
     if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0 || connection.dropping)
         return 0;
+    connection.receiving = false;
+    lws_set_timer_usecs(wsi, LWS_SET_TIMER_USEC_CANCEL);
     // Handled in the connection's turn, after this pass has read the others too.
     connection.waiting.push_back(std::move(incoming));
     m_asking.insert(slot->id);
@@ -386,6 +400,24 @@ int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     return 0;
 }
 
+int ChatServer::textTimedOut(SessionSlot* slot) {
+    auto entry = m_connections.find(slot->id);
+    if (entry == m_connections.end()) return 0;
+    Connection& connection = entry->second;
+    if (connection.dropping || !connection.receiving) return 0; // cut already, or whole meanwhile
+    std::string uid = m_protocol->uidOf(slot->id);
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                         connection.begunAt);
+    lwsl_warn(
+        "chatd: connection %llu (%s) cut for sending a text it does not finish: %zu bytes of it came in "
+        "%lld s, more than the %lld s a text may take\n",
+        static_cast<unsigned long long>(slot->id), uid.empty() ? "not signed in" : uid.c_str(),
+        connection.incoming.text.size(), static_cast<long long>(waited.count()),
+        static_cast<long long>(m_config.partialTextTimeout.count()));
+    cut(connection);
+    return 0;
+}
+
 int ChatServer::didClose(SessionSlot* slot) {
     auto entry = m_connections.find(slot->id);
     if (entry == m_connections.end()) return 0;
@@ -498,11 +530,15 @@ void ChatServer::cutSlowReader(SessionId id, Connection& connection, size_t want
 
 void ChatServer::enforceHeldBound() {
     while (m_heldBytes + m_ledger.bytes() > m_config.maxHeldBytes) {
-        // The one that has taken nothing for the longest while texts wait for it: a reader that
-        // takes its parts as they come is never the one, however much it holds for a moment.
-        // Without such a one, the one holding the most.
+        // First the one that has sat the longest on part of a text it sends: what it holds is its
+        // own doing, and nobody waits for it. Then the one that has taken nothing for the longest
+        // while texts wait for it: a reader that takes its parts as they come is never the one,
+        // however much it holds for a moment. Without such a one, the one holding the most.
         auto victim = m_connections.end();
-        auto before = [](const Connection& a, const Connection& b) {
+        auto before = [latest = m_pieces](const Connection& a, const Connection& b) {
+            const bool aSits = a.sitsOnAText(latest), bSits = b.sitsOnAText(latest);
+            if (aSits != bSits) return aSits;
+            if (aSits) return a.pieceAt < b.pieceAt;
             const bool aBehind = !a.queue.empty(), bBehind = !b.queue.empty();
             if (aBehind != bBehind) return aBehind;
             if (aBehind && a.takenAt != b.takenAt) return a.takenAt < b.takenAt;
@@ -514,11 +550,14 @@ void ChatServer::enforceHeldBound() {
         if (victim == m_connections.end()) break;
         std::string uid = m_protocol->uidOf(victim->first);
         const Connection& cutOne = victim->second;
-        lwsl_warn("chatd: connection %llu (%s) cut for %s: %zu bytes waiting to be written, %zu more held, while "
-                  "the connections together held %zu, more than the %zu the service holds for them\n",
-                  static_cast<unsigned long long>(victim->first), uid.empty() ? "not signed in" : uid.c_str(),
-                  cutOne.queue.empty() ? "holding the most" : "reading nothing for the longest",
-                  cutOne.queue.bytes(), cutOne.counted, m_heldBytes + m_ledger.bytes(), m_config.maxHeldBytes);
+        lwsl_warn(
+            "chatd: connection %llu (%s) cut for %s: %zu bytes waiting to be written, %zu more held, while "
+            "the connections together held %zu, more than the %zu the service holds for them\n",
+            static_cast<unsigned long long>(victim->first), uid.empty() ? "not signed in" : uid.c_str(),
+            cutOne.sitsOnAText(m_pieces) ? "sitting on a text it does not finish"
+            : cutOne.queue.empty()       ? "holding the most"
+                                         : "reading nothing for the longest",
+            cutOne.queue.bytes(), cutOne.counted, m_heldBytes + m_ledger.bytes(), m_config.maxHeldBytes);
         cut(victim->second);
     }
     const size_t held = m_heldBytes + m_ledger.bytes();
@@ -546,6 +585,12 @@ void ChatServer::recount(Connection& connection) {
 void ChatServer::held(Connection& connection) {
     recount(connection);
     enforceHeldBound();
+}
+
+bool ChatServer::Connection::sitsOnAText(std::uint64_t latestPiece) const {
+    // The piece that came last of all is being received: its sender is busy, not sitting. One
+    // that has sent too much holds nothing of it.
+    return receiving && !dropping && !incoming.text.empty() && pieceAt != latestPiece;
 }
 
 size_t ChatServer::Connection::heldBytes() const {

@@ -9,8 +9,10 @@
 // complete, except receipts ("note"), which answer nothing: those the reader sends as it takes
 // the answer are handled meanwhile, so that reading from it, its pings included, goes on.
 // All connections together hold at most maxHeldBytes (a part that several texts share counted
-// once); past it the one that has left what waits for it unread the longest is cut, with a
-// warning. Requests are handled in turns across connections (kTurnBytes, kMaxWaitingRequests).
+// once, a text being received counted to its sender); past it the one that sits the longest on
+// part of a text it sends is cut, then the one that has left what waits for it unread the
+// longest, with a warning; a text not whole within partialTextTimeout of its first part cuts its
+// sender. Requests are handled in turns across connections (kTurnBytes, kMaxWaitingRequests).
 // Test hooks: every handled text is recorded; faults withhold a reply or drop the connection
 // on a given kind of request; outgoing texts can be cut into frames; connections can be dropped;
 // the service can be held still and restart on the same port with or without its accounts and
@@ -134,13 +136,19 @@ private:
         std::deque<Incoming> waiting; // complete requests not yet handled, in arrival order
         bool readPaused = false;      // kMaxWaitingRequests wait: lws reads nothing more of it
         bool dropping = false;        // closing: nothing more is handled or queued
+        bool receiving = false;       // `incoming` has begun and not ended
         size_t counted = 0;           // its share of m_heldBytes, as last counted
         std::uint64_t takenAt = 0;    // m_progress when it last took a text, or had none waiting
+        std::uint64_t pieceAt = 0;    // m_pieces when the last piece of a text came from it
+        std::chrono::steady_clock::time_point begunAt; // when `incoming` began
 
         // What it holds alone: to be written (the parts its texts may share with others are
         // counted in the ledger), being written, and received but not yet handled. A closing
         // connection's is about to be freed and counts for nothing.
         size_t heldBytes() const;
+        // Whether it holds part of a text it has sent nothing more of since `latestPiece`, the
+        // last piece that came from any connection, came.
+        bool sitsOnAText(std::uint64_t latestPiece) const;
     };
     struct SessionSlot {
         SessionId id; // libwebsockets' per-connection data
@@ -155,6 +163,8 @@ private:
     int didOpen(lws* wsi, SessionSlot* slot);
     int didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t length);
     int writeNext(lws* wsi, SessionSlot* slot);
+    // The text being received is not whole in partialTextTimeout: the connection is cut.
+    int textTimedOut(SessionSlot* slot);
     int didClose(SessionSlot* slot);
     int runCommands();
     // One turn of each connection that has requests waiting; true when some still wait.
@@ -173,8 +183,9 @@ private:
     void buildAnswer(Connection& connection);
     // Closes a connection that has fallen maxQueuedBytes behind, and frees what waited for it.
     void cutSlowReader(SessionId id, Connection& connection, size_t wanted);
-    // While all together hold more than maxHeldBytes, cuts the connection that has left what
-    // waits for it unread the longest (without any, the one holding the most).
+    // While all together hold more than maxHeldBytes, cuts the connection that has sat the
+    // longest on part of a text it sends, then the one that has left what waits for it unread
+    // the longest (without any, the one holding the most).
     void enforceHeldBound();
     // Marks the connection closing and frees what waited for it (the last frame stays until the
     // close: libwebsockets may still read it); it closes on the next service pass.
@@ -210,6 +221,7 @@ private:
     size_t m_turnBytes = 0;      // read and built in the turn being served
     size_t m_heldBytes = 0;      // what the connections hold alone (their `counted`)
     std::uint64_t m_progress = 0; // counts the texts taken by readers
+    std::uint64_t m_pieces = 0;   // counts the pieces of texts received
 
     mutable std::mutex m_commandMutex; // guards m_context's use by other threads and m_commands
     std::unique_ptr<lws_context, ContextDestroy> m_context;

@@ -62,8 +62,16 @@ inline constexpr std::size_t kMaxAccountBytes = 256 * kMaxMessageBytes;
 inline constexpr std::size_t kMinAccountBytes = 2 * kMaxMessageBytes;
 // How long an anonymous account with no connection and no topic is kept, by default: long enough
 // for a client whose connection dropped to sign in again with its token. Then the account and its
-// tokens are forgotten; sooner, oldest first, when a new account needs the room.
+// tokens are forgotten; sooner when a new account needs the room and nothing else can give it.
 inline constexpr std::chrono::seconds kLeftAccountKeep{120};
+// What one connection may make, by default: the messaging client makes one account on each; a
+// party making them in a loop over one connection (with "login": false) is refused past these,
+// rather than taking the room every newcomer needs.
+inline constexpr std::size_t kMaxAccountsPerConnection = 4;
+inline constexpr std::size_t kMaxAccountBytesPerConnection = 2 * kMinAccountBytes; // their cards together
+// The most person-to-person topics one account may open, by default, with accounts that have
+// never signed in: such a topic keeps that account, which no client of the other side uses.
+inline constexpr std::size_t kMaxUnsignedPeersPerAccount = 4;
 // The most all topics' stored messages may hold together, by default. Past it the topic holding
 // the most drops its oldest messages as new ones come, as a service with bounded retention does:
 // members that publish without end would otherwise take all of the service's memory, and a flood
@@ -79,6 +87,10 @@ inline constexpr std::size_t kMinStoredBytes = 2 * kMaxMessageBytes;
 // message is forgotten at once.
 inline constexpr std::size_t kMaxTopics = 100000;
 inline constexpr std::size_t kMaxGroupsPerAccount = 100;
+// How long a text may take to arrive whole, by default, counted from its first part: as long as the
+// messaging client waits for any answer. A connection that announces a text and stops sending it
+// holds what came of it: past this it is cut.
+inline constexpr std::chrono::seconds kPartialTextTimeout{30};
 // The API key the messaging client sends in the "apikey" query argument.
 inline constexpr const char* kDefaultApiKey = "BRkZnnTQAAX_pLm7EvWq92cKZgYs4Rh1";
 
@@ -101,9 +113,13 @@ struct ChatServerConfig {
     std::size_t maxAccounts = kMaxAccounts;         // anonymous accounts kept at once; at least 1
     std::size_t maxAccountBytes = kMaxAccountBytes; // all accounts together; at least kMinAccountBytes
     std::chrono::seconds leftAccountKeep = kLeftAccountKeep; // 0: forgotten as soon as left
+    std::size_t maxAccountsPerConnection = kMaxAccountsPerConnection;         // made on one; at least 1
+    std::size_t maxAccountBytesPerConnection = kMaxAccountBytesPerConnection; // at least kMinAccountBytes
+    std::size_t maxUnsignedPeersPerAccount = kMaxUnsignedPeersPerAccount;     // 0: none
     std::size_t maxStoredBytes = kMaxStoredBytes; // all topics' messages; at least kMinStoredBytes
     std::size_t maxTopics = kMaxTopics;                     // groups and person-to-person; at least 1
     std::size_t maxGroupsPerAccount = kMaxGroupsPerAccount; // groups one account joins; at least 1
+    std::chrono::seconds partialTextTimeout = kPartialTextTimeout; // at least 1 s
 };
 
 } // namespace chatd

@@ -4,6 +4,7 @@
 
 #include "tools/chatd/SharedText.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +23,8 @@ struct Session {
     std::string uid;                // empty until a login or acc succeeds
     bool attachedMe = false;        // subscribed to "me"
     std::set<std::string> attached; // keys of the other topics this connection is subscribed to
+    std::size_t accountsMade = 0;   // by "acc" on this connection
+    std::size_t accountBytesMade = 0; // their cards, as the accounts' bound counts them
 };
 
 using SessionMap = std::map<SessionId, Session>;

@@ -90,6 +90,15 @@ Result<void> checkConfig(const ChatServerConfig& config) {
     if (config.leftAccountKeep.count() < 0)
         return Error{4, "chatd: how long a left account is kept must not be negative, got " +
                             std::to_string(config.leftAccountKeep.count()) + " s"};
+    if (config.maxAccountsPerConnection < 1)
+        return Error{4, "chatd: a connection must be let make at least 1 account"};
+    if (config.maxAccountBytesPerConnection < kMinAccountBytes)
+        return Error{4, "chatd: what the accounts one connection makes may hold must be at least " +
+                            std::to_string(kMinAccountBytes) + " bytes, got " +
+                            std::to_string(config.maxAccountBytesPerConnection)};
+    if (config.partialTextTimeout.count() < 1)
+        return Error{4, "chatd: how long a text may take to arrive must be at least 1 s, got " +
+                            std::to_string(config.partialTextTimeout.count()) + " s"};
     if (config.maxStoredBytes < kMinStoredBytes)
         return Error{4, "chatd: what the stored messages may hold together must be at least " +
                             std::to_string(kMinStoredBytes) + " bytes, got " + std::to_string(config.maxStoredBytes)};

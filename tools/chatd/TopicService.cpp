@@ -409,10 +409,13 @@ Topic* TopicService::topicForSubscribe(const Request& request, const std::string
             return nullptr;
         }
         if (!m_topics.resolve(uid, name) && !roomForTopic(request, name)) return nullptr;
-        Topic& topic = m_topics.personal(uid, name);
-        // The other side may have no connection: the topic keeps its account.
-        m_users.joinedTopic(name);
-        return &topic;
+        // The other side may have no connection: the topic keeps its account, within a bound for
+        // accounts that never signed in.
+        if (!m_users.keptByTopic(name, uid)) {
+            reply(request, 429, "too many person-to-person topics with accounts that never signed in", name);
+            return nullptr;
+        }
+        return &m_topics.personal(uid, name);
     }
     reply(request, 404, "topic not found", name);
     return nullptr;
@@ -423,7 +426,7 @@ bool TopicService::roomForTopic(const Request& request, const std::string& name)
     const bool room = m_topics.makeRoom(released);
     // Accounts kept for the forgotten groups alone are left now, as on a close, and go in time.
     for (const std::string& uid : released)
-        m_users.disconnected(uid, m_presence.connected(uid));
+        m_users.disconnected(uid, m_presence.connected(uid) ? Keeping::connection : Keeping::none);
     if (room) {
         m_toldTopicsFull = false;
         return true;

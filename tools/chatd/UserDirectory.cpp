@@ -70,7 +70,7 @@ const User* UserDirectory::createAnonymous(JsonString fn, JsonString photoData, 
     ++m_anonymous;
     m_bytes += bytes;
     // No connection yet: a connection signs in at once, or the account waits as a left one.
-    markLeft(account);
+    place(account, unsignedLeft);
     return &account.user;
 }
 
@@ -132,52 +132,69 @@ bool UserDirectory::firstRefusal() {
 
 void UserDirectory::connected(const std::string& uid) {
     auto entry = m_users.find(uid);
-    if (entry != m_users.end()) unmarkLeft(entry->second);
+    if (entry == m_users.end()) return;
+    entry->second.signedIn = true;
+    place(entry->second, noRoster);
 }
 
-void UserDirectory::disconnected(const std::string& uid, bool kept) {
+void UserDirectory::disconnected(const std::string& uid, Keeping keeping) {
     auto entry = m_users.find(uid);
-    if (entry != m_users.end() && !kept && entry->second.user.login.empty()) markLeft(entry->second);
+    if (entry != m_users.end() && keeping != Keeping::connection && entry->second.user.login.empty())
+        place(entry->second, keeping == Keeping::topic ? offlineMember : left);
     reclaimExpired();
 }
 
-void UserDirectory::joinedTopic(const std::string& uid) {
+bool UserDirectory::keptByTopic(const std::string& uid, const std::string& opener) {
     auto entry = m_users.find(uid);
-    if (entry != m_users.end()) unmarkLeft(entry->second);
+    if (entry == m_users.end()) return true;
+    Account& account = entry->second;
+    if (!account.user.login.empty()) return true; // named: never forgotten
+    if (!account.signedIn) {
+        // Nobody uses such an account: one party could keep any number of them in topics it opens.
+        auto keeper = m_users.find(opener);
+        if (keeper != m_users.end() && !keeper->second.unsignedPeers.count(uid)) {
+            if (keeper->second.unsignedPeers.size() >= m_limits.maxUnsignedPeers) return false;
+            keeper->second.unsignedPeers.insert(uid);
+        }
+    }
+    if (account.roster == unsignedLeft) place(account, unsignedKept);
+    if (account.roster == left) place(account, offlineMember);
+    return true;
 }
 
 void UserDirectory::reclaimExpired() {
     const Clock::time_point now = Clock::now();
-    while (!m_left.empty() && now - m_left.front().since >= m_limits.keepLeft)
-        forget(m_left.front().uid);
+    for (Roster roster : {unsignedLeft, left}) {
+        std::list<Idle>& idle = m_rosters[roster];
+        while (!idle.empty() && now - idle.front().since >= m_limits.keepLeft)
+            forget(idle.front().uid);
+    }
 }
 
 bool UserDirectory::makeRoom(std::size_t count, std::size_t bytes) {
     auto fits = [&] {
         return m_anonymous + count <= m_limits.maxAccounts && m_bytes + bytes <= m_limits.maxBytes;
     };
-    while (!fits() && !m_left.empty())
-        forget(m_left.front().uid);
+    for (std::list<Idle>& idle : m_rosters)
+        while (!fits() && !idle.empty())
+            forget(idle.front().uid);
     return fits();
 }
 
-void UserDirectory::markLeft(Account& account) {
-    if (account.isLeft) return;
-    account.leftAt = m_left.insert(m_left.end(), Left{Clock::now(), account.user.uid});
-    account.isLeft = true;
-}
-
-void UserDirectory::unmarkLeft(Account& account) {
-    if (!account.isLeft) return;
-    m_left.erase(account.leftAt);
-    account.isLeft = false;
+void UserDirectory::place(Account& account, Roster roster) {
+    if (account.roster == roster) return;
+    if (account.roster != noRoster) m_rosters[account.roster].erase(account.idleAt);
+    account.roster = roster;
+    if (roster != noRoster)
+        account.idleAt =
+            m_rosters[roster].insert(m_rosters[roster].end(), Idle{Clock::now(), account.user.uid});
 }
 
 void UserDirectory::forget(std::string uid) {
     auto entry = m_users.find(uid);
     if (entry == m_users.end()) return;
     Account& account = entry->second;
-    unmarkLeft(account);
+    place(account, noRoster);
     for (const std::string& token : account.tokens) {
         m_tokens.erase(token);
         m_bytes -= tokenBytes(token);

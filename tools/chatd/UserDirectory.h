@@ -2,8 +2,11 @@
 // service's settings (login name and password); anonymous accounts are created by "acc"
 // requests. Passwords are kept only as salted digests. An anonymous account that has no
 // connection and belongs to no topic is kept a while for its tokens (keepLeft), then forgotten
-// with them; the accounts together stay within their bounds (count and bytes), the oldest left
-// ones going first when room is needed. Not thread-safe: the service thread owns it.
+// with them. The accounts together stay within their bounds (count and bytes): when a new account
+// or a larger card needs the room, anonymous accounts without a connection give it, those least
+// likely to be missed first (never signed in, then kept only by a topic, then left within their
+// keep), so that no party holds the bounds by making accounts it never uses.
+// Not thread-safe: the service thread owns it.
 #pragma once
 
 #include "tools/chatd/ChatServerConfig.h"
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,16 @@ struct AccountLimits {
     std::size_t maxAccounts = kMaxAccounts; // anonymous ones
     std::size_t maxBytes = kMaxAccountBytes;
     std::chrono::steady_clock::duration keepLeft = kLeftAccountKeep;
+    std::size_t maxPerConnection = kMaxAccountsPerConnection;          // accounts made on one connection
+    std::size_t maxBytesPerConnection = kMaxAccountBytesPerConnection; // their bytesOf together
+    std::size_t maxUnsignedPeers = kMaxUnsignedPeersPerAccount;        // see keptByTopic
+};
+
+// How an account that lost a connection is still kept.
+enum class Keeping {
+    none,       // neither: left, kept for keepLeft
+    topic,      // it belongs to a topic
+    connection, // another connection is signed in as it
 };
 
 class UserDirectory {
@@ -47,7 +61,7 @@ public:
     // Adds a named account; false when the login name is already taken.
     bool addNamed(const std::string& login, const std::string& password, const std::string& fn);
     // A new anonymous account, without a connection until connected(); null when the bounds leave
-    // no room for it even after the left accounts are forgotten.
+    // no room for it even after every anonymous account without a connection is forgotten.
     const User* createAnonymous(JsonString fn, JsonString photoData, JsonString photoType,
                                 const std::string& comment);
     // Gives the account the card of `changed` (same uid); false, with nothing changed, when the
@@ -62,12 +76,13 @@ public:
 
     // A connection signed in as the account: it is kept.
     void connected(const std::string& uid);
-    // A connection of the account closed; `kept`: whether the account still has a connection or
-    // belongs to a topic. An anonymous account left with neither is kept for keepLeft, then
-    // forgotten.
-    void disconnected(const std::string& uid, bool kept);
-    // The account became a member of a topic (a person-to-person topic made by another): kept.
-    void joinedTopic(const std::string& uid);
+    // A connection of the account closed. An anonymous account left with no connection and no
+    // topic is kept for keepLeft, then forgotten.
+    void disconnected(const std::string& uid, Keeping keeping);
+    // The account `uid` is made a member of a person-to-person topic that `opener` opens with it:
+    // kept by the topic. An account that never signed in counts among the opener's; false, with
+    // nothing changed, when the opener has opened maxUnsignedPeers such topics already.
+    bool keptByTopic(const std::string& uid, const std::string& opener);
 
     std::size_t anonymousCount() const { return m_anonymous; }
     std::size_t heldBytes() const { return m_bytes; }
@@ -78,37 +93,47 @@ public:
     // last took a new account.
     bool firstRefusal();
 
+    // What an account with this card counts for in the bytes bound (its tokens apart).
+    static std::size_t bytesOf(const User& user);
+
     static constexpr std::size_t kTokensPerAccount = 16;
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Left {
+    struct Idle {
         Clock::time_point since;
         std::string uid;
     };
+    // The anonymous accounts without a connection, each list in the order they got there. When
+    // room is needed they go in this order of lists: the accounts that never signed in (made with
+    // "login": false and never used), in no topic, then kept by a topic; then those that signed in
+    // once, kept by a topic (members gone, least recently first); last those left within their
+    // keep, whose client may well sign in again.
+    enum Roster { unsignedLeft, unsignedKept, offlineMember, left, noRoster };
     struct Account {
         User user;
         std::vector<std::string> tokens; // oldest first
-        bool isLeft = false; // on m_left
-        std::list<Left>::iterator leftAt;
+        bool signedIn = false;           // a connection has signed in as it
+        Roster roster = noRoster;        // none while connected, and for a named account
+        std::list<Idle>::iterator idleAt;
+        std::set<std::string> unsignedPeers; // accounts that never signed in it opened topics with
     };
 
-    static std::size_t bytesOf(const User& user);
     static std::size_t tokenBytes(const std::string& token);
-    // Forgets the left accounts whose time is up.
+    // Forgets the accounts left with no topic whose time is up.
     void reclaimExpired();
-    // Forgets left accounts, oldest first, until `count` more anonymous accounts and `bytes` more
-    // bytes fit; false when they do not fit even then.
+    // Forgets idle accounts, in the order of the rosters, until `count` more anonymous accounts
+    // and `bytes` more bytes fit; false when they do not fit even then.
     bool makeRoom(std::size_t count, std::size_t bytes);
-    void markLeft(Account& account);
-    void unmarkLeft(Account& account);
-    void forget(std::string uid); // a copy: the uid may be that of its own m_left entry
+    // Puts the account on `roster`, at its end unless it is on it already.
+    void place(Account& account, Roster roster);
+    void forget(std::string uid); // a copy: the uid may be that of its own roster entry
 
     AccountLimits m_limits;
     std::map<std::string, Account> m_users;      // by uid
     std::map<std::string, std::string> m_logins; // login name -> uid
     std::map<std::string, std::string> m_tokens; // token -> uid
-    std::list<Left> m_left;                      // anonymous accounts left, in the order they left
+    std::list<Idle> m_rosters[noRoster];         // by Roster
     std::size_t m_anonymous = 0;
     std::size_t m_bytes = 0; // bytesOf every account and tokenBytes of every token
     bool m_refused = false;  // since the last account made

@@ -17,6 +17,7 @@
 #include "app/call/CallArea.h"
 #include "app/chat/ChatPageWindowC.h"
 #include "app/chat/ChatServices.h"
+#include "app/chat/ChatSignInRetry.h"
 #include "app/chat/HSManager.h"
 #include "app/chat/MessageCells.h"
 #include "app/chat/PeoplePopover.h"
@@ -37,6 +38,7 @@
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ApplicationWindowsFixture.h"
 #include "tests/main/Patience.h"
+#include "tests/tools/chatd/support/WsTestClient.h"
 
 namespace {
 
@@ -96,11 +98,16 @@ protected:
     // ("number*password" for a meeting with a password).
     void joinMeeting1001(const chattest::SharedService& service, const char* generation,
                          const std::string& number = "1001") {
+        joinMeeting(chatAddress(service), generation, number);
+    }
+    // The same with the chat address `chatAddr`.
+    void joinMeeting(const std::string& chatAddr, const char* generation,
+                     const std::string& number = "1001") {
         auto& sdk = kpsdk::shared();
         ASSERT_TRUE(sdk.init_kp_sdk(documents().string()));
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-        probe().configure([&](KPServiceConfig& config) { config.chatAddr = chatAddress(service); });
+        probe().configure([&](KPServiceConfig& config) { config.chatAddr = chatAddr; });
         enumClass::setLoginType(LoginTypes::cloud);
         sdk.kp_loginWithLocation("srv.example", 443, "demo", "demo123");
         ASSERT_TRUE(probe().waitForPendingEvents());
@@ -254,6 +261,44 @@ protected:
     }
     static std::string localized(const char* key, const char* table) {
         return LanguageTool::localizedString(key, table);
+    }
+
+    // The application's log lines so far that hold `part`.
+    std::size_t logged(const std::string& part) {
+        std::size_t found = 0;
+        for (const std::string& line : m_log.messages())
+            found += line.find(part) != std::string::npos ? 1 : 0;
+        return found;
+    }
+    // A chatd of its own that keeps one anonymous account at a time, on plain websockets, with
+    // the account taken by another party's connection (`holder`); the program joins meeting
+    // 1001 with it as the chat service, and its chat sign-in is refused for want of room.
+    void joinRefusedForRoom(chatd::ChatServer& service, chatd::test::WsTestClient& holder) {
+        chatd::ChatServerConfig config;
+        config.maxAccounts = 1;
+        chatd::Result<int> port = service.start(config);
+        ASSERT_TRUE(port.ok()) << port.error().message;
+        ASSERT_TRUE(holder.connect(port.value())) << holder.error();
+        holder.sendText(R"({"hi": {"id": "1", "ver": "0.15.14"}})");
+        holder.sendText(R"({"acc": {"id": "2", "scheme": "anonymous", "user": "new", "login": true}})");
+        bool made = false;
+        while (!made) {
+            auto answer = holder.receive(qvtest::kPatience);
+            ASSERT_TRUE(answer) << "the party got no account";
+            made = answer->text.find("\"code\":201") != std::string::npos;
+        }
+        joinMeeting("ws://localhost:" + std::to_string(port.value()), "1");
+        ASSERT_TRUE(pf::RunLoop::main().runUntil(
+            [&] { return logged("chat sign-in refused by the chat service (503 ") > 0; },
+            qvtest::kPatienceMs));
+        pf::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(logged("trying again in 5 s"), 1u);
+        EXPECT_FALSE(BoolClass::getIMLoggedState());
+        EXPECT_TRUE(BoolClass::getIsInMeeting());
+        // Not before its time.
+        pf::RunLoop::main().advance(ChatSignInRetry::kDelaysMs[0] - 1);
+        pf::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(logged("chat sign-in: trying again"), 0u);
     }
 
     coretest::TempFolder m_bundle;
@@ -503,6 +548,67 @@ TEST_F(ChatEndToEnd, AMemberGivingTheUsersIdIsDrawnOnTheLeftUnderItsOwnName) {
         },
         qvtest::kPatienceMs);
     EXPECT_TRUE(listed) << "Mallory taken for the user and left out of the picker";
+}
+
+// The chat service refused the program's chat sign-in (503: its accounts were at their bound) and
+// the library, left connected, never asked again: the meeting went on without chat and nothing
+// said why. The program now says so in its log and signs in again after 5 s, on the run loop's
+// clock; once the service has room, the chat is joined.
+TEST_F(ChatEndToEnd, AChatSignInRefusedForWantOfRoomIsMadeAgainLater) {
+    chatd::ChatServer service;
+    chatd::test::WsTestClient holder;
+    joinRefusedForRoom(service, holder);
+    if (HasFatalFailure()) return;
+
+    // The other party leaves: its account gives way to the next.
+    holder.sendClose();
+    ASSERT_TRUE(holder.waitClosed(qvtest::kPatience));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return service.connectionCount() == 1; }, qvtest::kPatienceMs));
+    pf::RunLoop::main().advance(1);
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(logged("chat sign-in: trying again (attempt 2)"), 1u);
+    EXPECT_TRUE(inCallViewEnabledChat());
+    int accounts = 0;
+    for (const auto& text : service.received())
+        accounts += text.text.find("\"acc\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(accounts, 3) << "the party's, the refused one and the one made again";
+    EXPECT_EQ(service.connectionCount(), 1) << "the refused connection stayed open beside the new one";
+}
+
+// Refused again and again, the sign-in is made again at longer intervals; the call's end stops it
+// (one line in the log), and nothing more reaches the chat service however long the program runs.
+TEST_F(ChatEndToEnd, ARefusedChatSignInIsMadeAgainUntilTheCallEnds) {
+    chatd::ChatServer service;
+    chatd::test::WsTestClient holder;
+    joinRefusedForRoom(service, holder);
+    if (HasFatalFailure()) return;
+    auto acc = [&] {
+        int found = 0;
+        for (const auto& text : service.received())
+            found += text.text.find("\"acc\"") != std::string::npos ? 1 : 0;
+        return found;
+    };
+    pf::RunLoop::main().advance(1);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return logged("chat sign-in refused by the chat service (503 ") == 2; }, qvtest::kPatienceMs));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(logged("trying again in 15 s"), 1u);
+    EXPECT_EQ(acc(), 3);
+
+    kpsdk::shared().kp_leaveConference();
+    ASSERT_TRUE(probe().waitForPendingEvents());
+    pf::RunLoop::main().runUntilIdle();
+    ASSERT_FALSE(BoolClass::getIsInMeeting());
+    EXPECT_EQ(logged("chat sign-in: no further attempt: the call ended"), 1u);
+    for (int minute = 0; minute < 5; ++minute)
+        pf::RunLoop::main().advance(60'000);
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(logged("chat sign-in: trying again (attempt 3)"), 0u);
+    EXPECT_EQ(acc(), 3);
+    EXPECT_FALSE(BoolClass::getIMLoggedState());
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // its tokens once its keep has passed (at once with a keep of 0), while one in a topic stays and a
 // dropped client signs in again with its token within the keep; the accounts together stay
 // within their bounds, left ones going first, and past the bounds a new account or a larger
-// profile is refused (503) with one line in the log while the members chat on.
+// profile is refused (503) with one line in the log while the members chat on. What one
+// connection makes and one account keeps is bounded too, so that a party making accounts it never
+// uses neither locks newcomers out nor pushes a left account out before its keep.
 #include "ChatTestSupport.h"
 
 #include "tools/chatd/ChatServerConfig.h"
 #include "tools/chatd/UserDirectory.h"
 
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,6 +20,8 @@ namespace {
 
 // A photo of a quarter MiB, held by the service in its text and JSON forms.
 const std::string kPhoto(256 * 1024, 'p');
+
+enum class SignIn { no, yes };
 
 class ChatAccounts : public ChatdTest {
 protected:
@@ -37,13 +42,20 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_LT(m_server.connectionCount(), before);
     }
-    // hi, then an anonymous account with `photo`; the acc's answer.
-    static ServerMessage createAccount(ChatClient& client, const std::string& fn, const std::string& photo) {
+    // hi, then an anonymous account with `photo`, signed in on the connection (as the messaging
+    // client makes it) or not; the acc's answer.
+    static ServerMessage createAccount(ChatClient& client, const std::string& fn, const std::string& photo,
+                                       SignIn signIn = SignIn::yes) {
         client.ctrlFor(client.send("hi", json_pack("{s:s}", "ver", "0.15.14")));
-        return client.ctrlFor(client.send(
-            "acc", json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s%, s:s}}, s:{s:s}}}", "scheme", "anonymous",
-                             "user", "new", "login", 1, "desc", "public", "fn", fn.c_str(), "photo", "data",
-                             photo.data(), photo.size(), "type", "zrt", "private", "comment", "grp1")));
+        return client.ctrlFor(
+            client.send("acc", json_pack("{s:s, s:s, s:b, s:{s:{s:s, s:{s:s%, s:s}}, s:{s:s}}}", "scheme",
+                                         "anonymous", "user", "new", "login", signIn == SignIn::yes, "desc",
+                                         "public", "fn", fn.c_str(), "photo", "data", photo.data(),
+                                         photo.size(), "type", "zrt", "private", "comment", "grp1")));
+    }
+    // The code answering a subscription to `topic`.
+    static int subscribe(ChatClient& client, const std::string& topic) {
+        return client.ctrlFor(client.send("sub", json_pack("{s:s}", "topic", topic.c_str()))).code();
     }
     // The code answering a token sign-in on a new connection (200 when the account is known);
     // the signed-in user id in `uid`.
@@ -211,6 +223,139 @@ TEST_F(ChatAccounts, PastTheBoundsNewAccountsAreRefusedAndTheMembersChatOn) {
         ChatClient next(port());
         EXPECT_EQ(createAccount(next, "Next", kPhoto).code(), 201);
         ASSERT_TRUE(echoes(member, "grpRoom", "after the refusal"));
+    }
+}
+
+// One connection made accounts with "login": false and kept each in a person-to-person topic of
+// its own account: 135 of them with cards of 1 MB held the accounts' bytes bound, and from then on
+// every new account was refused (the program, which makes one at each chat sign-in, had no chat),
+// while each of them had pushed out a left account long before its keep. Scaled down, the party
+// tries three ways, each many times the bound: over one connection; over a new connection each
+// time it is refused; and as members that join a room of their own and go. A newcomer still gets
+// an account, and a client that left before the party began still signs in with its token.
+TEST_F(ChatAccounts, APartyMakingAccountsHoldsNeitherTheBoundNorTheLeftAccounts) {
+    enum class Party { oneConnection, newConnectionWhenRefused, membersThatLeave };
+    struct Case {
+        const char* name;
+        Party party;
+    };
+    const Case cases[] = {{"one connection", Party::oneConnection},
+                          {"a new connection when refused", Party::newConnectionWhenRefused},
+                          {"members that leave", Party::membersThatLeave}};
+    constexpr int kAttempts = 40; // each holds about half a MiB: five times the bound
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartWith(kMaxAccounts, 4 * kMaxMessageBytes, std::chrono::seconds(3600));
+        ASSERT_TRUE(m_server.restart(KeepState::no).ok()); // none of the last case's accounts
+        auto dropped = std::make_unique<ChatClient>(port());
+        ASSERT_FALSE(dropped->signInAnonymous("Dropped").empty());
+        const std::string droppedToken = dropped->token();
+        close(dropped);
+
+        // Over one connection the party's own account, signed in there, keeps what it makes.
+        auto keeper = std::make_unique<ChatClient>(port());
+        ASSERT_FALSE(keeper->signInAnonymous("Keeper").empty());
+        std::unique_ptr<ChatClient> otherMaker;
+        if (c.party != Party::oneConnection) otherMaker = std::make_unique<ChatClient>(port());
+        auto maker = [&]() -> ChatClient& { return otherMaker ? *otherMaker : *keeper; };
+        int made = 0, refusedAsTooMany = 0;
+        for (int i = 0; i < kAttempts; ++i) {
+            const std::string fn = "Party" + std::to_string(i);
+            if (c.party == Party::membersThatLeave) {
+                auto member = std::make_unique<ChatClient>(port());
+                made += createAccount(*member, fn, kPhoto).code() == 201 ? 1 : 0;
+                subscribe(*member, "grpParty");
+                close(member);
+                continue;
+            }
+            ServerMessage answer = createAccount(maker(), fn, kPhoto, SignIn::no);
+            if (answer.code() == 429) {
+                ++refusedAsTooMany;
+                EXPECT_EQ(answer.string("text"), "too many accounts made on this connection");
+                EXPECT_EQ(answer.param("what"), "account");
+                if (otherMaker) otherMaker = std::make_unique<ChatClient>(port());
+                continue;
+            }
+            if (answer.code() != 201) continue;
+            ++made;
+            const std::string uid = answer.param("user");
+            if (subscribe(*keeper, uid) == 429 && otherMaker) {
+                keeper = std::make_unique<ChatClient>(port());
+                ASSERT_FALSE(keeper->signInAnonymous("Keeper" + fn).empty());
+                EXPECT_EQ(subscribe(*keeper, uid), 200);
+            }
+        }
+        std::cout << "[ figure   ] " << c.name << ": the party made " << made << " of " << kAttempts
+                  << " accounts, was told 429 for " << refusedAsTooMany << "\n";
+        if (c.party == Party::oneConnection) {
+            EXPECT_EQ(made, static_cast<int>(kMaxAccountsPerConnection) - 1) << "its own account counts";
+            EXPECT_EQ(refusedAsTooMany, kAttempts - made);
+        }
+
+        ChatClient newcomer(port());
+        EXPECT_EQ(createAccount(newcomer, "Newcomer", kPhoto).code(), 201) << "a newcomer was locked out";
+        std::string signedIn;
+        EXPECT_EQ(signInWithToken(droppedToken, &signedIn), 200) << "a left account went before its keep";
+    }
+}
+
+// What one connection makes and one account keeps, at the boundaries: the accounts made on a
+// connection (by count and by their cards' bytes), and the person-to-person topics an account
+// opens with accounts that never signed in (a topic opened again, or with an account that has
+// signed in, is not counted).
+TEST_F(ChatAccounts, OneConnectionMakesAndOneAccountKeepsOnlySoMany) {
+    const std::string largePhoto(400 * 1024, 'l'); // about 800 KiB in both forms: two fit in 2 MiB
+    struct Case {
+        const char* name;
+        size_t perConnection;
+        size_t bytesPerConnection;
+        const std::string* photo;
+        int madeOnOne;  // accounts with `photo` one connection is let make
+        int smallAfter; // the answer to one more, signed in, with no photo
+    };
+    const Case cases[] = {
+        {"by count", 2, kMaxAccountBytesPerConnection, &kPhoto, 2, 429},
+        {"by bytes", kMaxAccountsPerConnection, kMinAccountBytes, &largePhoto, 2, 201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.stop();
+        m_config.maxAccountsPerConnection = c.perConnection;
+        m_config.maxAccountBytesPerConnection = c.bytesPerConnection;
+        m_config.maxUnsignedPeersPerAccount = 2;
+        ASSERT_TRUE(m_server.start(m_config).ok());
+        ASSERT_TRUE(m_server.restart(KeepState::no).ok());
+
+        ChatClient maker(port());
+        std::vector<std::string> unused;
+        for (int i = 0; i <= c.madeOnOne; ++i) {
+            ServerMessage answer = createAccount(maker, "Unused" + std::to_string(i), *c.photo, SignIn::no);
+            EXPECT_EQ(answer.code(), i < c.madeOnOne ? 201 : 429) << i;
+            if (answer.code() == 201) unused.push_back(answer.param("user"));
+        }
+        EXPECT_EQ(createAccount(maker, "Small", "", SignIn::yes).code(), c.smallAfter);
+        ChatClient other(port());
+        ServerMessage third = createAccount(other, "Unused", *c.photo, SignIn::no);
+        ASSERT_EQ(third.code(), 201) << "another connection makes its own";
+        unused.push_back(third.param("user"));
+        ASSERT_EQ(unused.size(), 3u);
+
+        ChatClient keeper(port()), member(port());
+        keeper.signInAnonymous("Keeper");
+        const std::string memberId = member.signInAnonymous("Member");
+        EXPECT_EQ(subscribe(keeper, unused[0]), 200);
+        EXPECT_EQ(subscribe(keeper, unused[1]), 200);
+        EXPECT_EQ(subscribe(keeper, unused[0]), 200) << "opened again";
+        EXPECT_EQ(subscribe(keeper, memberId), 200) << "one that signed in";
+        ServerMessage refused =
+            keeper.ctrlFor(keeper.send("sub", json_pack("{s:s}", "topic", unused[2].c_str())));
+        EXPECT_EQ(refused.code(), 429);
+        EXPECT_EQ(refused.string("text"),
+                  "too many person-to-person topics with accounts that never signed in");
+        EXPECT_EQ(refused.string("topic"), unused[2]);
+        ChatClient second(port());
+        second.signInAnonymous("Second");
+        EXPECT_EQ(subscribe(second, unused[2]), 200) << "another account keeps its own";
     }
 }
 

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace chatd::test {
 namespace {
@@ -418,6 +419,95 @@ TEST_F(ChatSlowReaders, ManyReadersEachUnderTheirBoundAreHeldToWhatTheServiceHol
         EXPECT_EQ(ServiceLog::count(member + ") cut"), 0u) << "a member that reads was cut";
     for (const std::string& reader : readerIds)
         EXPECT_LE(ServiceLog::count(reader + ") cut"), 1u) << "one line for each";
+}
+
+// Connections that announced a text of 1 MB, sent most of it and stopped (no sign-in needed) held
+// what they sent without being behind in anything, so past what the service holds for all it cut
+// the signed-in reader that had a part of a member list waiting: the program was cut at most of
+// its sign-ins. The one that has sat the longest on part of a text is cut first now, and the
+// reader takes its whole list.
+TEST_F(ChatSlowReaders, HoldersOfUnfinishedTextsAreCutBeforeAReaderTakingItsList) {
+    constexpr size_t kHeld = 2 * kMinQueuedBytes; // all connections together
+    constexpr int kHolders = 9;                   // 900 KB each: nearly all of kHeld
+    constexpr size_t kSent = 900 * 1000;
+    restartWithBounds(kMinQueuedBytes, kHeld);
+    ServiceLog log;
+    const std::string meeting = "grpUnfinished";
+    addPhotoMembers(meeting, 4); // a list of some 4 MB
+    const std::string frame = WsTestClient::textFrame(std::string(1000 * 1000, 'u'));
+    std::vector<std::unique_ptr<WsTestClient>> holders;
+    for (int i = 0; i < kHolders; ++i) {
+        holders.push_back(std::make_unique<WsTestClient>());
+        ASSERT_TRUE(holders.back()->connect(port())) << holders.back()->error();
+        ASSERT_TRUE(holders.back()->sendBytes(frame.substr(0, kSent)));
+    }
+    // All of it is in the service's hands before the reader comes.
+    const auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
+    while (m_server.heldBytesPeak() < kHolders * (kSent - 64 * 1024) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(m_server.heldBytesPeak(), kHolders * (kSent - 64 * 1024));
+
+    ChatClient reader(port());
+    const std::string readerId = reader.signInAnonymous("Reader");
+    std::set<std::string> listed;
+    for (const ServerMessage& message : reader.join(meeting)) {
+        size_t index = 0;
+        const json_t* element = nullptr;
+        json_array_foreach(message.member("sub"), index, element) {
+            std::string user;
+            readString(element, "user", user);
+            listed.insert(user);
+        }
+    }
+    std::cout << "[ figure   ] " << m_server.cutCount() << " of " << kHolders << " holders cut; held at most "
+              << m_server.heldBytesPeak() << " of " << kHeld << " bytes\n";
+    EXPECT_FALSE(reader.socket().isClosed());
+    EXPECT_EQ(listed.size(), 5u) << "the photo members and the reader";
+    EXPECT_EQ(ServiceLog::count(readerId + ") cut"), 0u);
+    EXPECT_GE(ServiceLog::count(") cut for sitting on a text it does not finish"), 1u);
+    EXPECT_LE(m_server.heldBytesPeak(), kHeld);
+}
+
+// A text that does not arrive whole in its time cuts its sender, whether it stopped or sends a
+// byte now and then; the others chat on, and a text that came in pieces but whole is taken.
+TEST_F(ChatSlowReaders, ATextNotWholeInItsTimeCutsItsSender) {
+    m_server.stop();
+    m_config.partialTextTimeout = std::chrono::seconds(1);
+    ASSERT_TRUE(m_server.start(m_config).ok());
+    ServiceLog log;
+    const std::string room = "grpTimely";
+    ChatClient member(port());
+    member.signInAnonymous("Member");
+    attach(member, room);
+    const std::string publication = R"({"pub": {"id": "p", "topic": ")" + room + R"(", "content": ")" +
+                                    std::string(100 * 1000, 'x') + R"("}})";
+    const std::string frame = WsTestClient::textFrame(publication);
+
+    struct Case {
+        const char* name;
+        bool trickles; // a byte every 100 ms after the first part
+    };
+    for (const Case& c : {Case{"stops", false}, Case{"trickles", true}}) {
+        SCOPED_TRACE(c.name);
+        ChatClient sender(port());
+        const std::string senderId = sender.signInAnonymous(c.name);
+        attach(sender, room);
+        ASSERT_TRUE(sender.socket().sendBytes(frame.substr(0, frame.size() / 2)));
+        bool closed = false;
+        const auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
+        for (size_t at = frame.size() / 2; !closed && std::chrono::steady_clock::now() < deadline; ++at) {
+            if (c.trickles && at + 1 < frame.size()) (void)sender.socket().sendBytes(frame.substr(at, 1));
+            closed = sender.socket().waitClosed(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(ServiceLog::count(senderId + ") cut for sending a text it does not finish"), 1u);
+    }
+    // In two pieces, right after each other: whole in its time, and answered.
+    ASSERT_TRUE(member.socket().sendBytes(frame.substr(0, frame.size() / 2)));
+    ASSERT_TRUE(member.socket().sendBytes(frame.substr(frame.size() / 2)));
+    EXPECT_EQ(member.ctrlFor("p").code(), 202);
+    EXPECT_FALSE(member.socket().isClosed());
 }
 
 } // namespace

@@ -145,6 +145,31 @@ TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
         EXPECT_NE(refusedBounds.error().message.find(bounds.said), std::string::npos)
             << refusedBounds.error().message;
     }
+    // A connection that could not make one account with the largest card, or a text that could
+    // not take a moment to arrive.
+    struct ConnectionBounds {
+        size_t accounts;
+        size_t bytes;
+        long long partialSeconds;
+        const char* said; // nullptr: taken
+    };
+    for (const ConnectionBounds& bounds :
+         {ConnectionBounds{0, kMinAccountBytes, 1, "a connection must be let make at least 1 account"},
+          ConnectionBounds{1, kMinAccountBytes - 1, 1, "what the accounts one connection makes may hold"},
+          ConnectionBounds{1, kMinAccountBytes, 0, "how long a text may take to arrive must be at least 1 s"},
+          ConnectionBounds{1, kMinAccountBytes, 1, nullptr}}) {
+        ChatServer bounded;
+        ChatServerConfig config;
+        config.maxAccountsPerConnection = bounds.accounts;
+        config.maxAccountBytesPerConnection = bounds.bytes;
+        config.partialTextTimeout = std::chrono::seconds(bounds.partialSeconds);
+        Result<int> started = bounded.start(config);
+        ASSERT_EQ(started.ok(), bounds.said == nullptr) << (bounds.said ? bounds.said : "taken");
+        if (bounds.said) {
+            EXPECT_NE(started.error().message.find(bounds.said), std::string::npos)
+                << started.error().message;
+        }
+    }
 }
 
 } // namespace

@@ -169,27 +169,36 @@ bool WsTestClient::sendClose() {
     return sendFrame(kClose, true, false, std::string("\x03\xE8", 2)); // 1000: normal closure
 }
 
+std::string WsTestClient::textFrame(const std::string& text) {
+    return frame(kText, true, false, text);
+}
+
 bool WsTestClient::sendFrame(int opcode, bool fin, bool rsv1, const std::string& payload) {
-    std::string frame;
-    frame.push_back(static_cast<char>((fin ? 0x80 : 0) | (rsv1 ? 0x40 : 0) | opcode));
+    const std::string bytes = frame(opcode, fin, rsv1, payload);
+    return writeAll(bytes.data(), bytes.size());
+}
+
+std::string WsTestClient::frame(int opcode, bool fin, bool rsv1, const std::string& payload) {
+    std::string out;
+    out.push_back(static_cast<char>((fin ? 0x80 : 0) | (rsv1 ? 0x40 : 0) | opcode));
     size_t size = payload.size();
     if (size < 126) {
-        frame.push_back(static_cast<char>(0x80 | size));
+        out.push_back(static_cast<char>(0x80 | size));
     } else if (size < 65536) {
-        frame.push_back(static_cast<char>(0x80 | 126));
-        frame.push_back(static_cast<char>(size >> 8));
-        frame.push_back(static_cast<char>(size & 0xFF));
+        out.push_back(static_cast<char>(0x80 | 126));
+        out.push_back(static_cast<char>(size >> 8));
+        out.push_back(static_cast<char>(size & 0xFF));
     } else {
-        frame.push_back(static_cast<char>(0x80 | 127));
+        out.push_back(static_cast<char>(0x80 | 127));
         for (int shift = 56; shift >= 0; shift -= 8)
-            frame.push_back(static_cast<char>((size >> shift) & 0xFF));
+            out.push_back(static_cast<char>((size >> shift) & 0xFF));
     }
     unsigned char mask[4];
     RAND_bytes(mask, sizeof mask);
-    frame.append(reinterpret_cast<char*>(mask), 4);
+    out.append(reinterpret_cast<char*>(mask), 4);
     for (size_t i = 0; i < size; ++i)
-        frame.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
-    return writeAll(frame.data(), frame.size());
+        out.push_back(static_cast<char>(payload[i] ^ mask[i % 4]));
+    return out;
 }
 
 bool WsTestClient::writeAll(const char* data, size_t size) {

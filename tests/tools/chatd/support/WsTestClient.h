@@ -46,6 +46,10 @@ public:
     const std::string& error() const { return m_error; }
 
     bool sendText(const std::string& text);
+    // The frame that sendText would write for `text` without compression, masked, header and all,
+    // and a write of bytes as they stand: a test sends a frame in pieces, or part of one only.
+    static std::string textFrame(const std::string& text);
+    bool sendBytes(const std::string& bytes) { return writeAll(bytes.data(), bytes.size()); }
     // Sends the text in frames of at most `frameBytes` bytes (uncompressed).
     bool sendFragmented(const std::string& text, size_t frameBytes);
     bool sendBinary(const std::string& data);
@@ -63,6 +67,7 @@ public:
 private:
     bool handshake(int port, const WsClientOptions& options);
     bool sendFrame(int opcode, bool fin, bool rsv1, const std::string& payload);
+    static std::string frame(int opcode, bool fin, bool rsv1, const std::string& payload);
     bool writeAll(const char* data, size_t size);
     // Reads more bytes into m_buffer; false on time-out or end of stream.
     bool readMore(std::chrono::steady_clock::time_point deadline);
