@@ -214,18 +214,16 @@ public:
             return;
         }
         std::uint64_t size = 0;
-        const Rotation rotation = rotate(m_log, m_retryAboveBytes, &size);
-        if (!rotation.gone) {
-            // Not Copied: not again with every look (each report would grow the log), but once
-            // it is past the bound, when it starts afresh instead; should even that fail, once it
-            // has grown by the rotation size again.
-            if (size > m_retryAboveBytes)
-                m_retryAboveBytes =
-                    size <= kStartAfreshBytes ? kStartAfreshBytes : size + LogFolders::kRotationBytes;
+        if (const Rotation rotation = rotate(m_log, m_retryAboveBytes, &size); rotation.gone) {
+            m_retryAboveBytes = LogFolders::kRotationBytes;
+            (void)pointAfter(m_log, rotation, true);
             return;
         }
-        m_retryAboveBytes = LogFolders::kRotationBytes;
-        (void)pointAfter(m_log, rotation, true);
+        // Not Copied: not again with every look (each report would grow the log), but once it is
+        // past the bound, when it starts afresh instead; should even that fail, once it has grown
+        // by the rotation size again.
+        if (size > m_retryAboveBytes)
+            m_retryAboveBytes = size <= kStartAfreshBytes ? kStartAfreshBytes : size + LogFolders::kRotationBytes;
     }
 
 private:
