@@ -178,16 +178,22 @@ int signInWithToken(int port, const std::string& token) {
     return codeOf(ctrlFor(back, "2"));
 }
 
-int party(int port, long pid, std::size_t photoBytes, int runSeconds) {
-    using std::chrono::seconds;
-    WsTestClient member;
+// Signs `member` in on a new connection and has it join the room where it times its echoes; false
+// after saying why when it could not.
+bool joinHarnessRoom(WsTestClient& member, int port) {
     std::string answer;
     if (!member.connect(port) || !signIn(member, 2, "Member", "1", &answer)) {
         std::fprintf(stderr, "the member could not sign in\n");
-        return 1;
+        return false;
     }
     member.sendText(text(json_pack("{s:{s:s, s:s}}", "sub", "id", "3", "topic", "grpHarnessRoom")));
-    if (!readUntil(member, "\"ctrl\"")) return 1;
+    return readUntil(member, "\"ctrl\"");
+}
+
+int party(int port, long pid, std::size_t photoBytes, int runSeconds) {
+    using std::chrono::seconds;
+    WsTestClient member;
+    if (!joinHarnessRoom(member, port)) return 1;
     const std::string leftToken = signInAndLeave(port); // it comes back within its keep
     const auto leftAt = Clock::now();
     if (leftToken.empty()) return std::fprintf(stderr, "the left client could not sign in\n"), 1;
@@ -267,13 +273,7 @@ int main(int argc, char** argv) {
     const std::string photo(argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 1000 * 1000, 'p');
 
     WsTestClient member;
-    std::string answer;
-    if (!member.connect(port) || !signIn(member, 2, "Member", "1", &answer)) {
-        std::fprintf(stderr, "the member could not sign in\n");
-        return 1;
-    }
-    member.sendText(text(json_pack("{s:{s:s, s:s}}", "sub", "id", "3", "topic", "grpHarnessRoom")));
-    if (!readUntil(member, "\"ctrl\"")) return 1;
+    if (!joinHarnessRoom(member, port)) return 1;
 
     const long startKb = statusKb(pid, "VmRSS");
     double worstEchoMs = 0;

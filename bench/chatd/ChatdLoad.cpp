@@ -250,14 +250,23 @@ long rssMb() {
     return 0;
 }
 
+// Starts `server` on a free loopback port with `config`, the received texts not recorded (a
+// crowd's would fill the memory measured); the port, or 0 after printing why it did not start.
+int startService(chatd::ChatServer& server, chatd::ChatServerConfig config = {}) {
+    config.recordReceived = false;
+    chatd::Result<int> started = server.start(config);
+    if (!started) {
+        std::fprintf(stderr, "%s\n", started.error().message.c_str());
+        return 0;
+    }
+    return started.value();
+}
+
 int lists(int argc, char** argv) {
     auto a = parseArgs(argc, argv, {{"members", 6000}, {"idle", 4000}, {"askers", 50}, {"rate", 20}, {"seconds", 30}});
     chatd::ChatServer server;
-    chatd::ChatServerConfig config;
-    config.recordReceived = false;
-    chatd::Result<int> started = server.start(config);
-    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
-    const int port = started.value();
+    const int port = startService(server);
+    if (port == 0) return 1;
     const std::string room = "grpLoad";
     const int threads = 8;
     auto begun = Clock::now();
@@ -380,11 +389,9 @@ int holders(int argc, char** argv) {
                         {"partial", 0}});
     chatd::ChatServer server;
     chatd::ChatServerConfig config;
-    config.recordReceived = false;
     if (a["held"] > 0) config.maxHeldBytes = std::max<size_t>(size_t(a["held"]) << 20, config.maxQueuedBytes);
-    chatd::Result<int> started = server.start(config);
-    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
-    const int port = started.value();
+    const int port = startService(server, config);
+    if (port == 0) return 1;
     const std::string store = "grpStore", meeting = "grpMeeting";
     {
         Client writer;
@@ -534,11 +541,8 @@ std::vector<long long> pageOf(Client& c, const std::string& room, long limit, in
 int history(int argc, char** argv) {
     auto a = parseArgs(argc, argv, {{"lines", 30}, {"floods", 600}, {"size", 1000000}});
     chatd::ChatServer server;
-    chatd::ChatServerConfig config;
-    config.recordReceived = false;
-    chatd::Result<int> started = server.start(config);
-    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
-    const int port = started.value();
+    const int port = startService(server);
+    if (port == 0) return 1;
     const std::string meeting = "grpMeeting1001", flood = "grpFlood";
     Client speaker, flooder;
     if (!speaker.connect(port) || !speaker.signUp("Speaker") || !speaker.attach(meeting) ||
@@ -553,7 +557,7 @@ int history(int argc, char** argv) {
         return std::fprintf(stderr, "the flood was not accepted\n"), 1;
     std::printf("set up: %ld lines in %s, then %ld messages of %ld bytes in %s in %.1f s (bound %zu MB)\n",
                 a["lines"], meeting.c_str(), a["floods"], a["size"], flood.c_str(),
-                seconds(Clock::now() - begun), config.maxStoredBytes >> 20);
+                seconds(Clock::now() - begun), chatd::ChatServerConfig{}.maxStoredBytes >> 20);
     Client late;
     int endCode = 0, floodEnd = 0;
     if (!late.connect(port) || !late.signUp("Late")) return 1;
@@ -571,11 +575,8 @@ int history(int argc, char** argv) {
 int deletes(int argc, char** argv) {
     auto a = parseArgs(argc, argv, {{"stored", 200000}, {"ranges", 90000}, {"spread", 0}, {"echoes", 120}});
     chatd::ChatServer server;
-    chatd::ChatServerConfig config;
-    config.recordReceived = false;
-    chatd::Result<int> started = server.start(config);
-    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
-    const int port = started.value();
+    const int port = startService(server);
+    if (port == 0) return 1;
     const std::string room = "grpDeletes", echoRoom = "grpEcho";
     Client writer, member;
     if (!writer.connect(port) || !writer.signUp("Writer") || !writer.attach(room) || !member.connect(port) ||
@@ -660,11 +661,8 @@ int deletes(int argc, char** argv) {
 int topics(int argc, char** argv) {
     auto a = parseArgs(argc, argv, {{"flooders", 33}, {"seconds", 104}, {"rounds", 10}});
     chatd::ChatServer server;
-    chatd::ChatServerConfig config;
-    config.recordReceived = false;
-    chatd::Result<int> started = server.start(config);
-    if (!started) return std::fprintf(stderr, "%s\n", started.error().message.c_str()), 1;
-    const int port = started.value();
+    const int port = startService(server);
+    if (port == 0) return 1;
     std::atomic<bool> stop{false};
     std::atomic<long> made{0}, refused{0}, accounts{0}, otherAnswers{0};
     std::vector<std::thread> flooders;

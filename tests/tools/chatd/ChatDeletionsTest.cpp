@@ -17,12 +17,6 @@ using Ranges = std::vector<std::pair<long long, long long>>; // low, hi (0: just
 
 class ChatDeletions : public ChatdTest {
 protected:
-    static int publish(ChatClient& client, const std::string& room, const std::string& content) {
-        ServerMessage accepted =
-            client.ctrlFor(client.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content",
-                                                        content.c_str(), "noecho", 1)));
-        return accepted.code() == 202 ? static_cast<int>(accepted.intParam("seq")) : -1;
-    }
     static json_t* delseq(const Ranges& ranges) {
         json_t* list = json_array();
         for (const auto& [low, hi] : ranges)
@@ -42,15 +36,6 @@ protected:
             ranges.emplace_back(low, hi);
         }
         return ranges;
-    }
-    // The seqs a newcomer is given on joining `room`.
-    std::vector<long long> storedSeqs(const std::string& room) {
-        ChatClient reader(port());
-        reader.signInAnonymous("Reader");
-        std::vector<long long> seqs;
-        for (const ServerMessage& message : reader.join(room))
-            if (message.kind == "data") seqs.push_back(message.integer("seq"));
-        return seqs;
     }
 };
 

@@ -63,6 +63,21 @@ protected:
             ASSERT_TRUE(publishLarge(writer, room));
     }
 
+    // The users the member list lists as `reader` joins `room`.
+    static std::set<std::string> membersListedOnJoining(ChatClient& reader, const std::string& room) {
+        std::set<std::string> listed;
+        for (const ServerMessage& message : reader.join(room)) {
+            size_t index = 0;
+            const json_t* element = nullptr;
+            json_array_foreach(message.member("sub"), index, element) {
+                std::string user;
+                readString(element, "user", user);
+                listed.insert(user);
+            }
+        }
+        return listed;
+    }
+
     std::vector<std::unique_ptr<ChatClient>> m_members;
 };
 
@@ -345,17 +360,7 @@ TEST_F(ChatSlowReaders, HoldersOfAPageCountItsContentsOnceAndAReaderAmongThemIsN
 
     ChatClient reader(port());
     const std::string readerId = reader.signInAnonymous("Reader");
-    const std::vector<ServerMessage> answer = reader.join(meeting);
-    std::set<std::string> listed;
-    for (const ServerMessage& message : answer) {
-        size_t index = 0;
-        const json_t* element = nullptr;
-        json_array_foreach(message.member("sub"), index, element) {
-            std::string user;
-            readString(element, "user", user);
-            listed.insert(user);
-        }
-    }
+    const std::set<std::string> listed = membersListedOnJoining(reader, meeting);
     std::cout << "[ figure   ] " << m_server.cutCount() << " of " << kHolders
               << " holders cut; held at most " << m_server.heldBytesPeak() << " of " << kHeld << " bytes\n";
     EXPECT_FALSE(reader.socket().isClosed());
@@ -450,16 +455,7 @@ TEST_F(ChatSlowReaders, HoldersOfUnfinishedTextsAreCutBeforeAReaderTakingItsList
 
     ChatClient reader(port());
     const std::string readerId = reader.signInAnonymous("Reader");
-    std::set<std::string> listed;
-    for (const ServerMessage& message : reader.join(meeting)) {
-        size_t index = 0;
-        const json_t* element = nullptr;
-        json_array_foreach(message.member("sub"), index, element) {
-            std::string user;
-            readString(element, "user", user);
-            listed.insert(user);
-        }
-    }
+    const std::set<std::string> listed = membersListedOnJoining(reader, meeting);
     std::cout << "[ figure   ] " << m_server.cutCount() << " of " << kHolders << " holders cut; held at most "
               << m_server.heldBytesPeak() << " of " << kHeld << " bytes\n";
     EXPECT_FALSE(reader.socket().isClosed());

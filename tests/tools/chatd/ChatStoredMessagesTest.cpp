@@ -20,21 +20,6 @@ protected:
         Result<int> started = m_server.start(m_config);
         ASSERT_TRUE(started.ok()) << started.error().message;
     }
-    static int publish(ChatClient& client, const std::string& room, const std::string& content) {
-        ServerMessage accepted = client.ctrlFor(client.send(
-            "pub", json_pack("{s:s, s:s%, s:b}", "topic", room.c_str(), "content", content.data(), content.size(),
-                             "noecho", 1)));
-        return accepted.code() == 202 ? static_cast<int>(accepted.intParam("seq")) : -1;
-    }
-    // The seqs of the messages a newcomer is given on joining `room`.
-    std::vector<long long> storedSeqs(const std::string& room) {
-        ChatClient reader(port());
-        reader.signInAnonymous("Reader");
-        std::vector<long long> seqs;
-        for (const ServerMessage& message : reader.join(room))
-            if (message.kind == "data") seqs.push_back(message.integer("seq"));
-        return seqs;
-    }
 };
 
 // Every message published was kept for the service's life: members publishing without end took

@@ -140,6 +140,22 @@ std::vector<ServerMessage> ChatClient::join(const std::string& topic) {
     return answer;
 }
 
+int ChatdTest::publish(ChatClient& client, const std::string& room, const std::string& content) {
+    ServerMessage accepted = client.ctrlFor(client.send(
+        "pub", json_pack("{s:s, s:s%, s:b}", "topic", room.c_str(), "content", content.data(), content.size(),
+                         "noecho", 1)));
+    return accepted.code() == 202 ? static_cast<int>(accepted.intParam("seq")) : -1;
+}
+
+std::vector<long long> ChatdTest::storedSeqs(const std::string& room) {
+    ChatClient reader(port());
+    reader.signInAnonymous("Reader");
+    std::vector<long long> seqs;
+    for (const ServerMessage& message : reader.join(room))
+        if (message.kind == "data") seqs.push_back(message.integer("seq"));
+    return seqs;
+}
+
 void ChatdTest::SetUp() {
     m_config.users.push_back({"alice", "wonder land", "Alice"});
     Result<int> started = m_server.start(m_config);

@@ -89,6 +89,11 @@ protected:
     void SetUp() override;
     void TearDown() override { m_server.stop(); }
     int port() const { return m_server.port(); }
+    // Publishes `content` to `room` without an echo; the seq the service gave it, or -1 when it
+    // was refused.
+    static int publish(ChatClient& client, const std::string& room, const std::string& content);
+    // The seqs of the messages a newcomer is given on joining `room`.
+    std::vector<long long> storedSeqs(const std::string& room);
 
     ChatServer m_server;
     ChatServerConfig m_config;
