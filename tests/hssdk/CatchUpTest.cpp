@@ -9,6 +9,7 @@
 #include "HSWebsocketClient.h"
 #include "LogCapture.h"
 #include "SharedChatService.h"
+#include "tests/main/Hold.h"
 #include "hssdk/HSEngineObj.h"
 #include "tests/tools/chatd/support/WireMember.h"
 #include "tools/chatd/ChatServerConfig.h"
@@ -41,11 +42,7 @@ test::SharedService& ownService(const std::function<void(chatd::ChatServerConfig
     config.keyFile = service->certificates.keyFile();
     config.recordReceived = false;
     bound(config);
-    auto port = service->server.start(config);
-    if (port.ok())
-        service->port = port.value();
-    else
-        service->error = port.error().message;
+    test::start(*service, config);
     return *service;
 }
 
@@ -55,35 +52,16 @@ test::SharedService& ownService(const std::function<void(chatd::ChatServerConfig
 class HoldingDelegate : public test::FacadeDelegate {
 public:
     void onConversationMemberUpdateSuccessed() override {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_armed && !m_released) {
-            m_holding = true;
-            m_changed.notify_all();
-            m_changed.wait_for(lock, qvtest::kPatience, [this] { return m_released; });
-        }
-        lock.unlock();
+        if (m_armed) m_hold.wait();
         test::FacadeDelegate::onConversationMemberUpdateSuccessed();
     }
-    void arm() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_armed = true;
-    }
-    bool waitHolding() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, qvtest::kPatience, [this] { return m_holding; });
-    }
-    void release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
+    void arm() { m_armed = true; }
+    bool waitHolding() { return m_hold.waitReached(); }
+    void release() { m_hold.release(); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_armed = false;
-    bool m_holding = false;
-    bool m_released = false;
+    std::atomic<bool> m_armed{false};
+    qvtest::Hold m_hold;
 };
 
 // The library as the program holds it, over TLS: a facade with its delegate and history folder.

@@ -3,6 +3,7 @@
 // member that changed, renames reaching the members' messages and the owner, the members of a
 // list not yet written found by the lookups of one member, and an older file's member table.
 #include "HistoryFixture.h"
+#include "tests/main/Hold.h"
 #include "tests/main/Patience.h"
 
 #include <gtest/gtest.h>
@@ -30,31 +31,6 @@ std::vector<HSGroupMemberInfo> meeting(int size) {
     return members;
 }
 
-// Holds the store's member writer until released.
-class WriterGate {
-public:
-    void hold() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_held = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_released; });
-    }
-    bool waitHeld() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, qvtest::kPatience, [this] { return m_held; });
-    }
-    void release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_released = false;
-};
 
 using MemberLists = HistoryTest;
 
@@ -236,18 +212,18 @@ TEST_F(MemberLists, AListAndItsMembersStoredOneByOneNameTheMessagesAlike) {
 TEST_F(MemberLists, AListNotYetWrittenIsFoundByTheLookupsOfOneMember) {
     ASSERT_EQ(m_store.im_queue_member_list({{kGroup, "Old name", "usrZ", "900", "", 1}}), HS_SQLITE_OK);
     m_store.im_flush_member_lists();
-    auto gate = std::make_shared<WriterGate>();
+    auto gate = std::make_shared<qvtest::Hold>();
     struct ReleaseAtTheEnd {
-        std::shared_ptr<WriterGate> gate;
+        std::shared_ptr<qvtest::Hold> gate;
         ~ReleaseAtTheEnd() { gate->release(); } // the store waits for its member writer when it closes
     } releaseAtTheEnd{gate};
-    m_store.setMemberWriteGate([gate] { gate->hold(); });
+    m_store.setMemberWriteGate([gate] { gate->wait(); });
     ASSERT_EQ(m_store.im_queue_member_list({{kGroup, "Zed", "usrZ", "999", "", 1},
                                             {kGroup, "Me", "usrMe", "1001", "", 1},
                                             {kGroup, "Yan", "usrY", "0", "", 1},
                                             {kGroup, "Xi", "usrX", "800", "", 0}}),
               HS_SQLITE_OK);
-    ASSERT_TRUE(gate->waitHeld());
+    ASSERT_TRUE(gate->waitReached());
 
     struct Case {
         const char* user;

@@ -8,6 +8,7 @@
 #include "HSLog.h"
 #include "HSWebsocketClient.h"
 #include "SharedChatService.h"
+#include "tests/main/Hold.h"
 #include "tools/chatd/ChatServer.h"
 #include "tools/chatd/ChatServerConfig.h"
 #include "hssdk/HSEngineObj.h"
@@ -231,29 +232,14 @@ TEST(MemberChurn, ArrivalsWithLargePhotosNeverCutTheLibraryAndEveryMessageIsStor
 class HoldingDelegate : public test::FacadeDelegate {
 public:
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
-        if (message->content == "hold") {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_holding = true;
-            m_changed.notify_all();
-            m_changed.wait_for(lock, qvtest::kPatience, [this] { return m_released; });
-        }
+        if (message->content == "hold") m_hold.wait();
         test::FacadeDelegate::onMessageReciveData(std::move(message));
     }
-    bool waitHolding() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, qvtest::kPatience, [this] { return m_holding; });
-    }
-    void release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
+    bool waitHolding() { return m_hold.waitReached(); }
+    void release() { m_hold.release(); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_holding = false;
-    bool m_released = false;
+    qvtest::Hold m_hold;
 };
 
 // Lena's library with a receive window of 1 MiB in a room whose member lists (five members with

@@ -42,6 +42,15 @@ struct SharedService {
     std::string error;
 };
 
+// Starts `service` with `config`: its port, or why it did not start.
+inline void start(SharedService& service, const chatd::ChatServerConfig& config) {
+    auto port = service.server.start(config);
+    if (port.ok())
+        service.port = port.value();
+    else
+        service.error = port.error().message;
+}
+
 inline SharedService& sharedService(bool secure) {
     static SharedService* s_services[2] = {nullptr, nullptr}; // deliberately never deleted
     SharedService*& service = s_services[secure ? 1 : 0];
@@ -53,11 +62,7 @@ inline SharedService& sharedService(bool secure) {
         config.keyFile = service->certificates.keyFile();
     }
     config.users = {{"alice", "alice-pw", "Alice"}, {"bob", "bob-pw", "Bob"}};
-    auto port = service->server.start(config);
-    if (port.ok())
-        service->port = port.value();
-    else
-        service->error = port.error().message;
+    start(*service, config);
     return *service;
 }
 

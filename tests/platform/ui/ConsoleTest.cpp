@@ -26,6 +26,7 @@
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
 #include "platform/ui/demo/DemoWindow.h"
+#include "tests/main/Hold.h"
 #include "tests/main/Patience.h"
 #include "tests/platform/ui/TypedConsole.h"
 
@@ -288,24 +289,14 @@ TEST_F(ConsoleTest, TheLiveConsoleAnswersWhileAReadForTheDisplayIsHeldAndReports
     pf::RunLoop::main().useRealClock();
     auto status = std::dynamic_pointer_cast<TextField>(automation::find("status"));
     ASSERT_NE(status, nullptr);
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false; // mutex
+    qvtest::Hold read;
     auto marked = std::make_shared<pf::MainBoundWork>();
     std::thread worker([&, marked]() mutable {
-        {
-            std::unique_lock lock(mutex);
-            opened.wait(lock, [&] { return open; });
-        }
+        read.wait();
         pf::dispatchMain([status] { status->setStringValue("Read in"); });
         marked.reset();
     });
     marked.reset();
-    auto release = [&] {
-        std::lock_guard lock(mutex);
-        open = true;
-        opened.notify_all();
-    };
 
     pftest::TypedConsole::TypedInput input;
     pftest::TypedConsole::PromptTimes output;
@@ -318,7 +309,7 @@ TEST_F(ConsoleTest, TheLiveConsoleAnswersWhileAReadForTheDisplayIsHeldAndReports
     auto watch = pf::Timer::scheduled(10, pf::Repeats::yes, [&](pf::Timer&) {
         if (!answeredAfter && output.prompts().size() >= 2) {
             answeredAfter = output.prompts()[1] - typed;
-            release(); // the read goes on only once the line is answered
+            read.release(); // the read goes on only once the line is answered
         }
         if (answeredAfter && output.text().find("Read in") != std::string::npos) {
             input.type("quit");
@@ -327,7 +318,7 @@ TEST_F(ConsoleTest, TheLiveConsoleAnswersWhileAReadForTheDisplayIsHeldAndReports
     });
     EXPECT_EQ(console.run(), 0);
     watch->invalidate();
-    release();
+    read.release();
     worker.join();
     const std::string text = output.text();
     ASSERT_TRUE(answeredAfter) << text;
