@@ -228,8 +228,8 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
 }
 
 bool HSSqlite::isOpen() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_opened;
+    // Without m_mutex: every received message asks, and a long read of the history holds it.
+    return m_opened.load();
 }
 
 void HSSqlite::openCheckpointConnection() {
