@@ -2,17 +2,21 @@
 #include "app/chat/ChatEngineSignIn.h"
 
 #include "app/chat/ChatSessionMessages.h"
+#include "app/chat/DeliveryWindow.h"
 #include "app/core/StateHolders.h"
 #include "hssdk/HSEngineObj.h"
 
 std::shared_ptr<ChatEngineSignIn> ChatEngineSignIn::create(std::shared_ptr<HSEngineObj> engine,
-                                                           std::shared_ptr<ChatSessionMessages> session) {
-    return std::shared_ptr<ChatEngineSignIn>(new ChatEngineSignIn(std::move(engine), std::move(session)));
+                                                           std::shared_ptr<ChatSessionMessages> session,
+                                                           std::shared_ptr<DeliveryWindow> deliveries) {
+    return std::shared_ptr<ChatEngineSignIn>(
+        new ChatEngineSignIn(std::move(engine), std::move(session), std::move(deliveries)));
 }
 
 ChatEngineSignIn::ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine,
-                                   std::shared_ptr<ChatSessionMessages> session)
-    : m_engine(std::move(engine)), m_session(std::move(session)) {}
+                                   std::shared_ptr<ChatSessionMessages> session,
+                                   std::shared_ptr<DeliveryWindow> deliveries)
+    : m_engine(std::move(engine)), m_session(std::move(session)), m_deliveries(std::move(deliveries)) {}
 
 void ChatEngineSignIn::startSession() {
     // Before the library opens its history: what it reports from here on is this sign-in's.
@@ -20,7 +24,8 @@ void ChatEngineSignIn::startSession() {
 }
 
 void ChatEngineSignIn::logout() {
-    m_engine->logout();
+    // As hssdk::logout: the sign-out waits for the library's thread to end.
+    m_deliveries->whileOpen([&] { m_engine->logout(); });
 }
 
 void ChatEngineSignIn::enableSecure(bool secure) {

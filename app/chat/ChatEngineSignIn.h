@@ -2,7 +2,8 @@
 // library's facade HSEngineObj, which it keeps alive. Made by ChatServices::signInFacade. The
 // facade's results are not looked at: the sign-in's outcome arrives through the wrapper's events.
 // Each sign-in first starts the wrapper's messages kept beside the history over for the group
-// stored for it.
+// stored for it; the sign-out lets the library's thread go of any wait for the main thread first,
+// as the wrapper's own does.
 #pragma once
 
 #include <memory>
@@ -10,12 +11,14 @@
 #include "app/bridge/ChatSignInFacade.h"
 
 class ChatSessionMessages;
+class DeliveryWindow;
 class HSEngineObj;
 
 class ChatEngineSignIn : public ChatSignInFacade {
 public:
     static std::shared_ptr<ChatEngineSignIn> create(std::shared_ptr<HSEngineObj> engine,
-                                                    std::shared_ptr<ChatSessionMessages> session);
+                                                    std::shared_ptr<ChatSessionMessages> session,
+                                                    std::shared_ptr<DeliveryWindow> deliveries);
 
     void logout() override;
     void enableSecure(bool secure) override;
@@ -27,8 +30,10 @@ public:
                         const std::string& groupID) override;
 
 private:
-    ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<ChatSessionMessages> session);
+    ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<ChatSessionMessages> session,
+                     std::shared_ptr<DeliveryWindow> deliveries);
     void startSession();
     std::shared_ptr<HSEngineObj> m_engine;          // never null
     std::shared_ptr<ChatSessionMessages> m_session; // never null
+    std::shared_ptr<DeliveryWindow> m_deliveries;   // never null
 };
