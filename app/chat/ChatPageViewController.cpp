@@ -84,10 +84,22 @@ std::shared_ptr<ChatPageViewController> ChatPageViewController::create(ChatColla
 ChatPageViewController::ChatPageViewController(ChatCollaborators collaborators)
     : pf::ui::ViewController(kNibName), m_collaborators(std::move(collaborators)) {
     PF_CHECK(m_collaborators.complete(), "the chat window is made with its facade, messages and hub");
-    m_readHistory = [facade = m_collaborators.engine](const std::string& group,
-                                                      std::vector<std::shared_ptr<MessageBody>>& out) {
-        return facade->getConversationMessage(group, 0, 0, out);
+    m_readHistory = [facade = m_collaborators.engine](const std::string& group, const PageTaker& take) {
+        return readHistoryInPages(*facade, group, take);
     };
+}
+
+int ChatPageViewController::readHistoryInPages(HSEngineObj& facade, const std::string& group,
+                                               const PageTaker& take) {
+    // A message's row number is its position: rows are only ever appended. Pages of positions
+    // go on while the table holds more than was read, so rows stored during the read come too.
+    for (int end = kHistoryPageRows;; end += kHistoryPageRows) {
+        HistoryPage page;
+        const int result = facade.getConversationMessage(group, end, kHistoryPageRows, page);
+        if (result != 0) return result;
+        take(page);
+        if (end >= facade.getConversationMessageCount(group)) return 0;
+    }
 }
 
 void ChatPageViewController::registerNib() {
@@ -279,16 +291,16 @@ chatRows::Identity ChatPageViewController::identity() {
 void ChatPageViewController::getAllMsg() {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return; // no conversation joined: nothing to read
-    const chatRows::Identity who = identity();
-    std::vector<std::shared_ptr<MessageBody>> bodies;
+    chatRows::RowBuilder builder(identity(), m_rows.get());
     // A history that cannot keep this meeting's messages would show none of them (or only the
     // older ones): they are shown from memory instead.
     ChatSessionMessages& session = *m_collaborators.session;
-    if (session.historyFailed(group))
-        bodies = session.messages(group);
-    else if (m_readHistory(group, bodies) != 0)
+    if (session.historyFailed(group)) {
+        builder.add(session.messages(group));
+    } else if (m_readHistory(group, [&builder](HistoryPage& page) { builder.add(page); }) != 0) {
         return;
-    m_rows = chatRows::buildRows(bodies, who, m_rows.get());
+    }
+    m_rows = builder.finish();
     ++m_readGeneration; // a background read under way is older than these rows
     m_namesStale = false;
 }
@@ -329,17 +341,19 @@ void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> sh
     pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, group, marked, who = identity(),
                         previous = m_rows, generation, kept = std::move(kept), shownSince, hides = m_hides,
                         start = m_backgroundReadStart]() mutable {
-        // Worker: the facade's read (which also marks the conversation read) and the new rows;
-        // nothing of the window is touched here.
+        // Worker: the facade's read (which also marks the conversation read) and the new rows,
+        // page by page; nothing of the window is touched here.
         if (start) start();
-        std::vector<std::shared_ptr<MessageBody>> bodies;
         std::shared_ptr<const chatRows::RowSet> rows;
         // Hidden since it was asked for: nobody would see these rows, and nothing is marked read.
         const bool wanted = !shownSince || hides->load() == *shownSince;
-        if (wanted && kept)
-            rows = chatRows::buildRows(*kept, who, previous.get());
-        else if (wanted && reader(group, bodies) == 0)
-            rows = chatRows::buildRows(bodies, who, previous.get());
+        chatRows::RowBuilder builder(who, previous.get());
+        if (wanted && kept) {
+            builder.add(*kept);
+            rows = builder.finish();
+        } else if (wanted && reader(group, [&builder](HistoryPage& page) { builder.add(page); }) == 0) {
+            rows = builder.finish();
+        }
         // The reader (with the facade it holds) and the earlier rows go back with the result, so
         // their last holder lets them go on the main thread.
         pf::dispatchMain([weak, rows = std::move(rows), reader = std::move(reader),

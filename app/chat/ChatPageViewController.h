@@ -8,8 +8,9 @@
 // hub as a listener (registered once, when its view loads) and reads and sends through the
 // facade. A received message, a send and its acknowledgement have the history read on a worker,
 // one read at a time, and only rows of new or changed messages are built; renames are read so
-// too, once for those that come within kNamesReadDelayMs, and only while the window shows. Main
-// thread only.
+// too, once for those that come within kNamesReadDelayMs, and only while the window shows. A
+// read takes the history a page at a time, so it holds the rows shown and one page beside the
+// rows it builds, however long the history (texts may be a megabyte each). Main thread only.
 #pragma once
 
 #include <atomic>
@@ -52,10 +53,19 @@ public:
     // that come meanwhile share the read: a member renaming itself without pause would otherwise
     // keep a read of the whole history under way.
     static constexpr std::int64_t kNamesReadDelayMs = 500;
-    // Reads the whole stored history of the meeting `group`, oldest first, into `out`: 0, or the
-    // facade's error. Called on the main thread or on a worker.
-    using HistoryReader =
-        std::function<int(const std::string& group, std::vector<std::shared_ptr<MessageBody>>& out)>;
+    // The rows of the history a read takes at once.
+    static constexpr int kHistoryPageRows = 16;
+    // Some of the stored history's messages, oldest first; the taker may let them go.
+    using HistoryPage = std::vector<std::shared_ptr<MessageBody>>;
+    using PageTaker = std::function<void(HistoryPage& page)>;
+    // Reads the whole stored history of the meeting `group`, oldest first, handing it to `take`
+    // page by page: 0, or the facade's error (then what was taken is not used). Called on the
+    // main thread or on a worker.
+    using HistoryReader = std::function<int(const std::string& group, const PageTaker& take)>;
+    // The facade's history of `group` in pages of kHistoryPageRows rows, to the end of the table
+    // as it stands after the last page (each page marks the conversation read, so no message is
+    // marked that the read does not take). 0, or the facade's error.
+    static int readHistoryInPages(HSEngineObj& facade, const std::string& group, const PageTaker& take);
     // Reads, sends and hears through `collaborators`, all three given.
     static std::shared_ptr<ChatPageViewController> create(ChatCollaborators collaborators);
     // Registers the nib that builds the window's content with its outlets.

@@ -1,10 +1,11 @@
 // The meeting chat under a member's flood of long messages, through a loopback chatd: what the
 // messaging wrapper has posted to the main thread for its listeners stays within its delivery
 // window while the main thread is busy, the library waiting meanwhile, and every message comes
-// once the main thread takes them; and a sign-out while the library waits for the main thread
-// returns at once.
+// once the main thread takes them; a sign-out while the library waits for the main thread
+// returns at once; and the chat window reads the stored history a page at a time, to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/chat/ChatEngineSignIn.h"
+#include "app/chat/ChatPageViewController.h"
 #include "app/chat/ChatServices.h"
 #include "app/chat/HSManager.h"
 #include "app/core/StateHolders.h"
@@ -157,6 +159,47 @@ TEST_F(ChatFlood, TheCallsEndSignsOutAtOnceWhileTheLibraryWaitsForTheMainThread)
 
 TEST_F(ChatFlood, ANewMeetingsSignInSignsOutAtOnceWhileTheLibraryWaitsForTheMainThread) {
     signOutWhileTheLibraryWaits([](ChatServices& services) { services.signInFacade()->logout(); });
+}
+
+// A read of the whole history held it twice beside the rows (the library's records and their
+// models) and kept the history's lock for the whole of it, which held back the storing of every
+// message that arrived meanwhile. It now goes a page at a time, to the end of the table as it
+// stands after its last page, so a message stored while it reads comes with it.
+TEST_F(ChatFlood, TheWindowReadsTheHistoryAPageAtATimeToItsEnd) {
+    HSEngineObj& engine = m_chat->wrapper->getHSEngine();
+    constexpr int kStored = 2 * ChatPageViewController::kHistoryPageRows + 3;
+    std::vector<std::string> stored;
+    for (int n = 0; n < kStored; ++n) {
+        stored.push_back("stored " + std::to_string(n));
+        (void)engine.sendMessage(HSEngineObj::kTextMessage, m_group,
+                                 stored.back()); // stored before it returns
+    }
+    std::vector<std::size_t> pages;
+    std::vector<std::string> read;
+    const int result = ChatPageViewController::readHistoryInPages(
+        engine, m_group, [&](ChatPageViewController::HistoryPage& page) {
+            pages.push_back(page.size());
+            for (const auto& message : page)
+                read.push_back(message->content);
+            if (pages.size() == 1) { // while the read goes on
+                stored.push_back("stored while reading");
+                (void)engine.sendMessage(HSEngineObj::kTextMessage, m_group, stored.back());
+            }
+        });
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(read, stored);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_LE(*std::max_element(pages.begin(), pages.end()),
+              static_cast<std::size_t>(ChatPageViewController::kHistoryPageRows));
+    EXPECT_EQ(pages.size(), (stored.size() + ChatPageViewController::kHistoryPageRows - 1) /
+                                ChatPageViewController::kHistoryPageRows);
+
+    // An empty conversation is the facade's error, as a read of the whole of it is.
+    int taken = 0;
+    EXPECT_NE(ChatPageViewController::readHistoryInPages(
+                  engine, m_group + "Empty", [&](ChatPageViewController::HistoryPage&) { ++taken; }),
+              0);
+    EXPECT_EQ(taken, 0);
 }
 
 } // namespace
