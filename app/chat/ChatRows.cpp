@@ -101,9 +101,7 @@ std::optional<std::size_t> RowBuilder::previousRowOf(const RowSource& source) {
 }
 
 void RowBuilder::add(const std::vector<std::shared_ptr<MessageBody>>& bodies) {
-    m_made->rows.reserve(m_made->rows.size() + bodies.size());
-    m_made->heights.reserve(m_made->heights.size() + bodies.size());
-    m_made->sources.reserve(m_made->sources.size() + bodies.size());
+    // No reserve per page: an exact one each time would copy the rows so far at every page.
     for (const auto& body : bodies) {
         if (!body) continue;
         RowSource source = sourceOf(*body);
@@ -123,6 +121,12 @@ void RowBuilder::add(const std::vector<std::shared_ptr<MessageBody>>& bodies) {
     }
 }
 
+void RowBuilder::reserve(std::size_t rows) {
+    m_made->rows.reserve(rows);
+    m_made->heights.reserve(rows);
+    m_made->sources.reserve(rows);
+}
+
 std::shared_ptr<const RowSet> RowBuilder::finish() {
     return std::move(m_made);
 }
@@ -130,6 +134,7 @@ std::shared_ptr<const RowSet> RowBuilder::finish() {
 std::shared_ptr<const RowSet> buildRows(const std::vector<std::shared_ptr<MessageBody>>& bodies,
                                         const Identity& identity, const RowSet* previous) {
     RowBuilder builder(identity, previous);
+    builder.reserve(bodies.size());
     builder.add(bodies);
     return builder.finish();
 }

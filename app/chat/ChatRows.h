@@ -72,6 +72,8 @@ struct RowSet {
 class RowBuilder {
 public:
     RowBuilder(const Identity& identity, const RowSet* previous);
+    // Room for `rows` rows in all, when known beforehand.
+    void reserve(std::size_t rows);
     // The next messages of the read, oldest first.
     void add(const std::vector<std::shared_ptr<MessageBody>>& bodies);
     // The rows of every message added; the builder is spent.

@@ -53,13 +53,14 @@ public:
     // Installs the count on `page`, reading through `facade` as the window does.
     void countOn(ChatPageViewController& page, std::shared_ptr<HSEngineObj> facade) {
         page.setHistoryReader([counts = m_counts, facade, main = std::this_thread::get_id()](
-                                  const std::string& group, const ChatPageViewController::PageTaker& take) {
+                                  const std::string& group, const chatRows::RowSet* shown,
+                                  const ChatPageViewController::PageTaker& take) {
             {
                 std::lock_guard<std::mutex> lock(counts->mutex);
                 ++counts->all;
                 if (std::this_thread::get_id() == main) ++counts->onMain;
             }
-            return ChatPageViewController::readHistoryInPages(*facade, group, take);
+            return ChatPageViewController::readHistoryInPages(*facade, group, shown, take);
         });
     }
     int all() const {

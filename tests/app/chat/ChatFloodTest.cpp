@@ -18,6 +18,7 @@
 
 #include "app/chat/ChatEngineSignIn.h"
 #include "app/chat/ChatPageViewController.h"
+#include "app/chat/ChatRows.h"
 #include "app/chat/ChatServices.h"
 #include "app/chat/HSManager.h"
 #include "app/core/StateHolders.h"
@@ -164,40 +165,73 @@ TEST_F(ChatFlood, ANewMeetingsSignInSignsOutAtOnceWhileTheLibraryWaitsForTheMain
 // A read of the whole history held it twice beside the rows (the library's records and their
 // models) and kept the history's lock for the whole of it, which held back the storing of every
 // message that arrived meanwhile. It now goes a page at a time, to the end of the table as it
-// stands after its last page, so a message stored while it reads comes with it.
+// stands when it begins: pages of a few messages where it does not know the texts' lengths, and
+// pages of about kHistoryPageBytes over the messages the rows already show (whose texts never
+// change), so a long history of short lines takes one page, not thousands, each of them a wait
+// for the history's lock.
 TEST_F(ChatFlood, TheWindowReadsTheHistoryAPageAtATimeToItsEnd) {
     HSEngineObj& engine = m_chat->wrapper->getHSEngine();
-    constexpr int kStored = 2 * ChatPageViewController::kHistoryPageRows + 3;
+    constexpr int kPageRows = ChatPageViewController::kHistoryPageRows;
+    constexpr int kStored = 2 * kPageRows + 3;
     std::vector<std::string> stored;
     for (int n = 0; n < kStored; ++n) {
         stored.push_back("stored " + std::to_string(n));
         (void)engine.sendMessage(HSEngineObj::kTextMessage, m_group,
                                  stored.back()); // stored before it returns
     }
-    std::vector<std::size_t> pages;
-    std::vector<std::string> read;
-    const int result = ChatPageViewController::readHistoryInPages(
-        engine, m_group, [&](ChatPageViewController::HistoryPage& page) {
-            pages.push_back(page.size());
-            for (const auto& message : page)
-                read.push_back(message->content);
-            if (pages.size() == 1) { // while the read goes on
-                stored.push_back("stored while reading");
-                (void)engine.sendMessage(HSEngineObj::kTextMessage, m_group, stored.back());
-            }
-        });
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(read, stored);
-    ASSERT_FALSE(pages.empty());
-    EXPECT_LE(*std::max_element(pages.begin(), pages.end()),
-              static_cast<std::size_t>(ChatPageViewController::kHistoryPageRows));
-    EXPECT_EQ(pages.size(), (stored.size() + ChatPageViewController::kHistoryPageRows - 1) /
-                                ChatPageViewController::kHistoryPageRows);
+    struct Read {
+        std::vector<std::size_t> pages;
+        std::vector<std::string> texts;
+        std::shared_ptr<const chatRows::RowSet> rows;
+    };
+    // A read as the window makes one, over the rows `shown`; `meanwhile` runs after its first page.
+    auto readOver = [&](const std::string& group, const chatRows::RowSet* shown,
+                        const std::function<void()>& meanwhile) {
+        Read read;
+        chatRows::RowBuilder builder({false, "0", "0", engine.getUserInfo()->userId}, shown);
+        const int result = ChatPageViewController::readHistoryInPages(
+            engine, group, shown, [&](ChatPageViewController::HistoryPage& page) {
+                read.pages.push_back(page.size());
+                for (const auto& message : page)
+                    read.texts.push_back(message->content);
+                builder.add(page);
+                if (read.pages.size() == 1 && meanwhile) meanwhile();
+            });
+        EXPECT_EQ(result, 0);
+        read.rows = builder.finish();
+        return read;
+    };
+
+    // Nothing shown yet: pages of kHistoryPageRows, to the end the table had when the read
+    // began; what is stored meanwhile comes with the next.
+    const Read first = readOver(m_group, nullptr, [&] {
+        (void)engine.sendMessage(HSEngineObj::kTextMessage, m_group, "stored while reading");
+    });
+    EXPECT_EQ(first.texts, stored);
+    ASSERT_FALSE(first.pages.empty());
+    EXPECT_LE(*std::max_element(first.pages.begin(), first.pages.end()), static_cast<std::size_t>(kPageRows));
+    EXPECT_EQ(first.pages.size(), (stored.size() + kPageRows - 1) / kPageRows);
+    stored.push_back("stored while reading");
+
+    // Over the rows shown: one page for them all, then pages of kHistoryPageRows for the new.
+    stored.push_back("stored after the first read");
+    (void)engine.sendMessage(HSEngineObj::kTextMessage, m_group, stored.back());
+    const Read second = readOver(m_group, first.rows.get(), nullptr);
+    EXPECT_EQ(second.texts, stored);
+    EXPECT_EQ(second.pages, (std::vector<std::size_t>{stored.size() - 2, 2}));
+
+    // The rows of another conversation tell nothing of this one's texts: pages of a few again.
+    auto elsewhere = std::make_shared<chatRows::RowSet>(*second.rows);
+    for (chatRows::RowSource& source : elsewhere->sources)
+        source.groupId = "grpElsewhere";
+    const Read third = readOver(m_group, elsewhere.get(), nullptr);
+    EXPECT_EQ(third.texts, stored);
+    EXPECT_LE(*std::max_element(third.pages.begin(), third.pages.end()), static_cast<std::size_t>(kPageRows));
 
     // An empty conversation is the facade's error, as a read of the whole of it is.
     int taken = 0;
     EXPECT_NE(ChatPageViewController::readHistoryInPages(
-                  engine, m_group + "Empty", [&](ChatPageViewController::HistoryPage&) { ++taken; }),
+                  engine, m_group + "Empty", nullptr, [&](ChatPageViewController::HistoryPage&) { ++taken; }),
               0);
     EXPECT_EQ(taken, 0);
 }
