@@ -5,30 +5,35 @@
 
 #include "app/chat/ChatSessionMessages.h"
 #include "app/chat/ChatSignInRetry.h"
+#include "app/chat/DeliveryWindow.h"
 #include "app/core/StateHolders.h"
 #include "hssdk/HSEngineObj.h"
 
 std::shared_ptr<ChatEngineSignIn> ChatEngineSignIn::create(std::shared_ptr<HSEngineObj> engine,
                                                            std::shared_ptr<ChatSessionMessages> session,
-                                                           std::shared_ptr<ChatSignInRetry> retry) {
+                                                           std::shared_ptr<ChatSignInRetry> retry,
+                                                           std::shared_ptr<DeliveryWindow> deliveries) {
     return std::shared_ptr<ChatEngineSignIn>(
-        new ChatEngineSignIn(std::move(engine), std::move(session), std::move(retry)));
+        new ChatEngineSignIn(std::move(engine), std::move(session), std::move(retry), std::move(deliveries)));
 }
 
 ChatEngineSignIn::ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine,
                                    std::shared_ptr<ChatSessionMessages> session,
-                                   std::shared_ptr<ChatSignInRetry> retry)
-    : m_engine(std::move(engine)), m_session(std::move(session)), m_retry(std::move(retry)) {}
+                                   std::shared_ptr<ChatSignInRetry> retry,
+                                   std::shared_ptr<DeliveryWindow> deliveries)
+    : m_engine(std::move(engine)), m_session(std::move(session)), m_retry(std::move(retry)),
+      m_deliveries(std::move(deliveries)) {}
 
 void ChatEngineSignIn::start(std::function<void(HSEngineObj&)> signIn) {
     // Before the library opens its history: what it reports from here on is this sign-in's.
     m_session->start(StringClass::getGroupID().value_or(""));
     signIn(*m_engine);
     // The attempt holds what it needs, not this object: the retry outlives it.
-    m_retry->signingIn([engine = m_engine, session = m_session, secure = m_secure, rootCA = m_rootCA,
-                        signIn = std::move(signIn)] {
-        // The refused connection is still open, and the library connects only from signed out.
-        engine->logout();
+    m_retry->signingIn([engine = m_engine, session = m_session, deliveries = m_deliveries, secure = m_secure,
+                        rootCA = m_rootCA, signIn = std::move(signIn)] {
+        // The refused connection is still open, and the library connects only from signed out;
+        // that sign-out too joins the library's thread.
+        deliveries->whileOpen([&] { engine->logout(); });
         if (secure) (void)engine->enableSecure(*secure);
         if (rootCA) (void)engine->setRootCA(*rootCA);
         session->start(StringClass::getGroupID().value_or(""));
@@ -38,7 +43,8 @@ void ChatEngineSignIn::start(std::function<void(HSEngineObj&)> signIn) {
 
 void ChatEngineSignIn::logout() {
     m_retry->stop("signed out of the chat service");
-    m_engine->logout();
+    // As hssdk::logout: the sign-out waits for the library's thread to end.
+    m_deliveries->whileOpen([&] { m_engine->logout(); });
 }
 
 void ChatEngineSignIn::enableSecure(bool secure) {

@@ -4,7 +4,8 @@
 // Each sign-in first starts the wrapper's messages kept beside the history over for the group
 // stored for it, and is noted with the wrapper's ChatSignInRetry, which makes it again (signed
 // out first, with the same security) should the chat service refuse it for want of room; a
-// sign-out stops that.
+// sign-out stops that. Every sign-out here lets the library's thread go of any wait for the main
+// thread first, as the wrapper's own does.
 #pragma once
 
 #include <functional>
@@ -16,13 +17,15 @@
 
 class ChatSessionMessages;
 class ChatSignInRetry;
+class DeliveryWindow;
 class HSEngineObj;
 
 class ChatEngineSignIn : public ChatSignInFacade {
 public:
     static std::shared_ptr<ChatEngineSignIn> create(std::shared_ptr<HSEngineObj> engine,
                                                     std::shared_ptr<ChatSessionMessages> session,
-                                                    std::shared_ptr<ChatSignInRetry> retry);
+                                                    std::shared_ptr<ChatSignInRetry> retry,
+                                                    std::shared_ptr<DeliveryWindow> deliveries);
 
     void logout() override;
     void enableSecure(bool secure) override;
@@ -35,7 +38,7 @@ public:
 
 private:
     ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<ChatSessionMessages> session,
-                     std::shared_ptr<ChatSignInRetry> retry);
+                     std::shared_ptr<ChatSignInRetry> retry, std::shared_ptr<DeliveryWindow> deliveries);
     // Starts the session's messages over, then `signIn` on the facade; notes how to do it all
     // again, signed out first and with the security set on this object.
     void start(std::function<void(HSEngineObj&)> signIn);
@@ -43,6 +46,7 @@ private:
     std::shared_ptr<HSEngineObj> m_engine;          // never null
     std::shared_ptr<ChatSessionMessages> m_session; // never null
     std::shared_ptr<ChatSignInRetry> m_retry;       // never null
+    std::shared_ptr<DeliveryWindow> m_deliveries;   // never null
     std::optional<bool> m_secure;                   // as set on this object, if it was
     std::optional<std::string> m_rootCA;            // likewise
 };

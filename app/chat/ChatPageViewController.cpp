@@ -84,10 +84,91 @@ std::shared_ptr<ChatPageViewController> ChatPageViewController::create(ChatColla
 ChatPageViewController::ChatPageViewController(ChatCollaborators collaborators)
     : pf::ui::ViewController(kNibName), m_collaborators(std::move(collaborators)) {
     PF_CHECK(m_collaborators.complete(), "the chat window is made with its facade, messages and hub");
-    m_readHistory = [facade = m_collaborators.engine](const std::string& group,
-                                                      std::vector<std::shared_ptr<MessageBody>>& out) {
-        return facade->getConversationMessage(group, 0, 0, out);
+    m_readHistory = [facade = m_collaborators.engine](const std::string& group, const chatRows::RowSet* shown,
+                                                      const PageTaker& take) {
+        return readHistoryInPages(*facade, group, shown, take);
     };
+}
+
+namespace {
+
+// What a message costs a page besides its text.
+constexpr std::size_t kRowOverheadBytes = 512;
+
+// Pages over the messages a read showed: the last position of each (ascending), each about
+// kHistoryPageBytes of their texts, and the length of every text by position, to tell when the
+// table no longer holds what the rows showed.
+struct PagePlan {
+    std::vector<int> ends;
+    std::vector<std::pair<int, std::size_t>> lengths; // (position, text bytes), ascending
+
+    PagePlan(const chatRows::RowSet* shown, const std::string& group) {
+        if (!shown || shown->rows.size() != shown->sources.size()) return;
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < shown->rows.size(); ++i) {
+            const chatRows::RowSource& source = shown->sources[i];
+            const int position = static_cast<int>(source.uuId);
+            // Rows of another conversation, or not in the order of the table: nothing planned.
+            if ((source.type == MessageBody::kPublic && source.groupId != group) ||
+                (!lengths.empty() && position <= lengths.back().first)) {
+                ends.clear();
+                lengths.clear();
+                return;
+            }
+            lengths.emplace_back(position, shown->rows[i]->content.size());
+            bytes += shown->rows[i]->content.size() + kRowOverheadBytes;
+            if (bytes >= ChatPageViewController::kHistoryPageBytes) {
+                ends.push_back(position);
+                bytes = 0;
+            }
+        }
+        if (bytes > 0) ends.push_back(lengths.back().first);
+    }
+    // Whether every message of a planned page is the one the rows showed at its position.
+    bool holds(const ChatPageViewController::HistoryPage& page) const {
+        for (const auto& message : page) {
+            if (!message) continue;
+            const int position = static_cast<int>(message->uuId);
+            auto at =
+                std::lower_bound(lengths.begin(), lengths.end(), std::make_pair(position, std::size_t{0}));
+            if (at == lengths.end() || at->first != position || at->second != message->content.size())
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+int ChatPageViewController::readHistoryInPages(HSEngineObj& facade, const std::string& group,
+                                               const chatRows::RowSet* shown, const PageTaker& take) {
+    // A message's row number is its position: rows are only ever appended, and their texts never
+    // change, so the rows shown tell how long the pages over their positions are. The read goes
+    // to the table's end as it stands when it begins (what is stored meanwhile comes with its
+    // own event's read), the count read beside the history's writers: each page waits for them,
+    // so a long history the rows showed takes few pages.
+    const int count = facade.getConversationMessageCount(group);
+    if (count <= 0) {
+        HistoryPage page; // an empty or missing table: the facade's answer, as to a read of it all
+        const int result = facade.getConversationMessage(group, kHistoryPageRows, kHistoryPageRows, page);
+        if (result == 0) take(page);
+        return result;
+    }
+    const PagePlan plan(shown, group);
+    std::size_t planned = 0; // pages of the plan taken; past its end (or once it failed) none
+    for (int end = 0; end < count;) {
+        const int start = end;
+        const bool fromPlan = planned < plan.ends.size();
+        end = std::min(fromPlan ? plan.ends[planned++] : end + kHistoryPageRows, count);
+        HistoryPage page;
+        const int result = facade.getConversationMessage(group, end, end - start, page);
+        if (result != 0) return result;
+        // The table holds other messages than the rows showed (another conversation's, or a
+        // conversation deleted and begun again): pages of kHistoryPageRows from here on.
+        if (fromPlan && !plan.holds(page)) planned = plan.ends.size();
+        take(page);
+    }
+    return 0;
 }
 
 void ChatPageViewController::registerNib() {
@@ -279,16 +360,16 @@ chatRows::Identity ChatPageViewController::identity() {
 void ChatPageViewController::getAllMsg() {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return; // no conversation joined: nothing to read
-    const chatRows::Identity who = identity();
-    std::vector<std::shared_ptr<MessageBody>> bodies;
+    chatRows::RowBuilder builder(identity(), m_rows.get());
     // A history that cannot keep this meeting's messages would show none of them (or only the
     // older ones): they are shown from memory instead.
     ChatSessionMessages& session = *m_collaborators.session;
+    const PageTaker take = [&builder](HistoryPage& page) { builder.add(page); };
     if (session.historyFailed(group))
-        bodies = session.messages(group);
-    else if (m_readHistory(group, bodies) != 0)
+        builder.add(session.messages(group));
+    else if (m_readHistory(group, m_rows.get(), take) != 0)
         return;
-    m_rows = chatRows::buildRows(bodies, who, m_rows.get());
+    m_rows = builder.finish();
     ++m_readGeneration; // a background read under way is older than these rows
     m_namesStale = false;
 }
@@ -329,17 +410,20 @@ void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> sh
     pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, group, marked, who = identity(),
                         previous = m_rows, generation, kept = std::move(kept), shownSince, hides = m_hides,
                         start = m_backgroundReadStart]() mutable {
-        // Worker: the facade's read (which also marks the conversation read) and the new rows;
-        // nothing of the window is touched here.
+        // Worker: the facade's read (which also marks the conversation read) and the new rows,
+        // page by page; nothing of the window is touched here.
         if (start) start();
-        std::vector<std::shared_ptr<MessageBody>> bodies;
         std::shared_ptr<const chatRows::RowSet> rows;
         // Hidden since it was asked for: nobody would see these rows, and nothing is marked read.
         const bool wanted = !shownSince || hides->load() == *shownSince;
-        if (wanted && kept)
-            rows = chatRows::buildRows(*kept, who, previous.get());
-        else if (wanted && reader(group, bodies) == 0)
-            rows = chatRows::buildRows(bodies, who, previous.get());
+        chatRows::RowBuilder builder(who, previous.get());
+        const PageTaker take = [&builder](HistoryPage& page) { builder.add(page); };
+        if (wanted && kept) {
+            builder.add(*kept);
+            rows = builder.finish();
+        } else if (wanted && reader(group, previous.get(), take) == 0) {
+            rows = builder.finish();
+        }
         // The reader (with the facade it holds) and the earlier rows go back with the result, so
         // their last holder lets them go on the main thread.
         pf::dispatchMain([weak, rows = std::move(rows), reader = std::move(reader),

@@ -8,8 +8,11 @@
 // hub as a listener (registered once, when its view loads) and reads and sends through the
 // facade. A received message, a send and its acknowledgement have the history read on a worker,
 // one read at a time, and only rows of new or changed messages are built; renames are read so
-// too, once for those that come within kNamesReadDelayMs, and only while the window shows. Main
-// thread only.
+// too, once for those that come within kNamesReadDelayMs, and only while the window shows. A
+// read takes the history a page at a time, so it holds the rows shown and one page beside the
+// rows it builds, however long the history (texts may be a megabyte each): pages of about
+// kHistoryPageBytes over the messages the rows already show (whose texts never change), of
+// kHistoryPageRows rows past them. Main thread only.
 #pragma once
 
 #include <atomic>
@@ -52,10 +55,27 @@ public:
     // that come meanwhile share the read: a member renaming itself without pause would otherwise
     // keep a read of the whole history under way.
     static constexpr std::int64_t kNamesReadDelayMs = 500;
-    // Reads the whole stored history of the meeting `group`, oldest first, into `out`: 0, or the
-    // facade's error. Called on the main thread or on a worker.
+    // The rows a read takes at once of the messages no earlier read showed, whose lengths it
+    // does not know (a text may be a megabyte).
+    static constexpr int kHistoryPageRows = 16;
+    // About the bytes of texts a read takes at once of the messages the rows already show: few
+    // pages over a long history of short lines, each a wait for the history's lock, which its
+    // writers hold while they work.
+    static constexpr std::size_t kHistoryPageBytes = std::size_t{8} << 20;
+    // Some of the stored history's messages, oldest first; the taker may let them go.
+    using HistoryPage = std::vector<std::shared_ptr<MessageBody>>;
+    using PageTaker = std::function<void(HistoryPage& page)>;
+    // Reads the whole stored history of the meeting `group`, oldest first, handing it to `take`
+    // page by page, its pages planned over `shown` (the rows of the last read; may be null): 0,
+    // or the facade's error (then what was taken is not used). Called on the main thread or on
+    // a worker.
     using HistoryReader =
-        std::function<int(const std::string& group, std::vector<std::shared_ptr<MessageBody>>& out)>;
+        std::function<int(const std::string& group, const chatRows::RowSet* shown, const PageTaker& take)>;
+    // The facade's history of `group` in pages as above, to the end of the table as it stands
+    // when the read begins (a message stored meanwhile comes with the read its own event asks
+    // for). 0, or the facade's error.
+    static int readHistoryInPages(HSEngineObj& facade, const std::string& group,
+                                  const chatRows::RowSet* shown, const PageTaker& take);
     // Reads, sends and hears through `collaborators`, all three given.
     static std::shared_ptr<ChatPageViewController> create(ChatCollaborators collaborators);
     // Registers the nib that builds the window's content with its outlets.

@@ -22,7 +22,7 @@ constexpr double kRowChrome = 85;
 constexpr std::size_t kEmojiUnits = 2;
 
 RowSource sourceOf(const MessageBody& body) {
-    return {body.uuId, body.groupId,      body.seq,  body.content,     body.from,         body.time,
+    return {body.uuId, body.groupId,      body.seq,  body.from,        body.time,
             body.type, body.externalInfo, body.name, body.receiveName, body.senderAccount};
 }
 
@@ -76,51 +76,67 @@ std::vector<std::shared_ptr<MessageModel>> rowsFrom(const std::vector<std::share
     return rows;
 }
 
-std::shared_ptr<const RowSet> buildRows(const std::vector<std::shared_ptr<MessageBody>>& bodies,
-                                        const Identity& identity, const RowSet* previous) {
-    auto made = std::make_shared<RowSet>();
-    made->identity = identity;
+RowBuilder::RowBuilder(const Identity& identity, const RowSet* previous) : m_previous(previous) {
+    m_made->identity = identity;
     // The day first: a label made after midnight then differs from the day, and the next read
     // labels every row again.
     const pf::CalendarDate today = pf::calendarDate(pf::currentDate());
-    made->year = today.year;
-    made->month = today.month;
-    made->day = today.day;
-    if (previous && (previous->identity != identity || previous->year != made->year ||
-                     previous->month != made->month || previous->day != made->day))
-        previous = nullptr;
-    std::optional<std::unordered_map<std::uint64_t, std::size_t>> moved; // made at the first mismatch
-    made->rows.reserve(bodies.size());
-    made->heights.reserve(bodies.size());
-    made->sources.reserve(bodies.size());
+    m_made->year = today.year;
+    m_made->month = today.month;
+    m_made->day = today.day;
+    if (m_previous && (m_previous->identity != identity || m_previous->year != m_made->year ||
+                       m_previous->month != m_made->month || m_previous->day != m_made->day))
+        m_previous = nullptr;
+}
+
+std::optional<std::size_t> RowBuilder::previousRowOf(const RowSource& source) {
+    if (!m_previous) return std::nullopt;
+    // Usually the same place: the history only grows at its end.
+    const std::size_t here = m_made->rows.size();
+    if (here < m_previous->sources.size() && m_previous->sources[here].uuId == source.uuId) return here;
+    if (!m_moved) m_moved = positions(*m_previous);
+    auto found = m_moved->find(source.uuId);
+    if (found == m_moved->end()) return std::nullopt;
+    return found->second;
+}
+
+void RowBuilder::add(const std::vector<std::shared_ptr<MessageBody>>& bodies) {
+    // No reserve per page: an exact one each time would copy the rows so far at every page.
     for (const auto& body : bodies) {
         if (!body) continue;
         RowSource source = sourceOf(*body);
-        std::optional<std::size_t> same; // the previous row of this message
-        if (previous) {
-            // Usually the same place: the history only grows at its end.
-            const std::size_t here = made->rows.size();
-            if (here < previous->sources.size() && previous->sources[here].uuId == source.uuId) {
-                same = here;
-            } else {
-                if (!moved) moved = positions(*previous);
-                auto found = moved->find(source.uuId);
-                if (found != moved->end()) same = found->second;
-            }
-        }
-        if (same && previous->sources[*same] == source) {
-            made->rows.push_back(previous->rows[*same]);
-            made->heights.push_back(previous->heights[*same]);
+        const std::optional<std::size_t> same = previousRowOf(source);
+        // The text is compared with the row's own: the sources do not keep a copy of it.
+        const bool sameText = same && m_previous->rows[*same]->content == body->content;
+        if (sameText && m_previous->sources[*same] == source) {
+            m_made->rows.push_back(m_previous->rows[*same]);
+            m_made->heights.push_back(m_previous->heights[*same]);
         } else {
-            made->rows.push_back(rowFrom(*body, identity));
             // The height follows the text alone: a row whose sender was renamed keeps it, so a
             // rename over a long history is not the measuring of every row again.
-            const bool sameText = same && previous->sources[*same].content == source.content;
-            made->heights.push_back(sameText ? previous->heights[*same] : rowHeight(body->content));
+            m_made->heights.push_back(sameText ? m_previous->heights[*same] : rowHeight(body->content));
+            m_made->rows.push_back(rowFrom(*body, m_made->identity));
         }
-        made->sources.push_back(std::move(source));
+        m_made->sources.push_back(std::move(source));
     }
-    return made;
+}
+
+void RowBuilder::reserve(std::size_t rows) {
+    m_made->rows.reserve(rows);
+    m_made->heights.reserve(rows);
+    m_made->sources.reserve(rows);
+}
+
+std::shared_ptr<const RowSet> RowBuilder::finish() {
+    return std::move(m_made);
+}
+
+std::shared_ptr<const RowSet> buildRows(const std::vector<std::shared_ptr<MessageBody>>& bodies,
+                                        const Identity& identity, const RowSet* previous) {
+    RowBuilder builder(identity, previous);
+    builder.reserve(bodies.size());
+    builder.add(bodies);
+    return builder.finish();
 }
 
 pf::ui::Color nameGrey() {

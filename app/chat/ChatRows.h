@@ -1,13 +1,15 @@
 // The chat window's row logic, kept apart from its views so it can be checked directly: rows
-// from the stored history (built again only for messages that changed), the header name of a
-// row, a row's height, and emoji insertion at the caret. Rows may be built on any thread; the
-// private header reads the language bundle and is main thread only.
+// from the stored history (built again only for messages that changed, a page of the history at
+// a time), the header name of a row, a row's height, and emoji insertion at the caret. Rows may
+// be built on any thread; the private header reads the language bundle and is main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/chat/MessageModel.h"
@@ -33,12 +35,12 @@ struct Identity {
 std::vector<std::shared_ptr<MessageModel>> rowsFrom(const std::vector<std::shared_ptr<MessageBody>>& bodies,
                                                     const Identity& identity);
 
-// What a row is made from: the stored message's fields it shows or is placed by.
+// What a row is made from: the stored message's fields it shows or is placed by, but its text,
+// which the row itself holds (a text may be a megabyte: the rows hold one copy of each).
 struct RowSource {
     std::uint64_t uuId = 0;
     std::string groupId;
     std::uint64_t seq = 0;
-    std::string content;
     std::string from;
     std::string time; // as stored
     std::uint64_t type = 0;
@@ -61,10 +63,34 @@ struct RowSet {
     int year = 0, month = 0, day = 0;
 };
 
-// The rows of `bodies` as rowsFrom makes them, with their heights. A row of `previous` whose
-// message is unchanged is kept as it is when the identity and the day are still the same, so
-// a read that adds one message builds one row. `previous` may be null. Any thread; the
-// bodies' times become their labels, as in rowsFrom.
+// The rows of a history read as rowsFrom makes them, with their heights, built a page of
+// messages at a time: each page can be let go before the next is read, so a read of a long
+// history holds its rows and one page, never the whole history beside them. A row of
+// `previous` whose message is unchanged is kept as it is when the identity and the day are
+// still the same, so a read that adds one message builds one row. `previous` may be null and
+// must outlive the builder. Any thread; the messages' times become their labels, as in rowsFrom.
+class RowBuilder {
+public:
+    RowBuilder(const Identity& identity, const RowSet* previous);
+    // Room for `rows` rows in all, when known beforehand.
+    void reserve(std::size_t rows);
+    // The next messages of the read, oldest first.
+    void add(const std::vector<std::shared_ptr<MessageBody>>& bodies);
+    // The rows of every message added; the builder is spent.
+    std::shared_ptr<const RowSet> finish();
+
+private:
+    // The row of `previous` that shows the message `source` is about, if any.
+    std::optional<std::size_t> previousRowOf(const RowSource& source);
+
+    std::shared_ptr<RowSet> m_made = std::make_shared<RowSet>();
+    const RowSet* m_previous;
+    // Where each row of `previous` is, by its message's row number: made at the first row that
+    // moved.
+    std::optional<std::unordered_map<std::uint64_t, std::size_t>> m_moved;
+};
+
+// The rows of `bodies` in one go, as a RowBuilder given them as one page makes them.
 std::shared_ptr<const RowSet> buildRows(const std::vector<std::shared_ptr<MessageBody>>& bodies,
                                         const Identity& identity, const RowSet* previous);
 

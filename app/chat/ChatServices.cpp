@@ -68,12 +68,12 @@ ChatCollaborators ChatServices::collaborators() const {
 
 std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
     return ChatEngineSignIn::create(m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(),
-                                    m_wrapper->signInRetry());
+                                    m_wrapper->signInRetry(), m_wrapper->deliveriesShared());
 }
 
 void ChatServices::logout() {
     m_wrapper->signInRetry()->stop("signed out of the chat service");
-    m_wrapper->getHSEngine().logout();
+    m_wrapper->logout();
 }
 
 void ChatServices::changeUserDisplayName(const std::string& name) {

@@ -1,7 +1,9 @@
 // The messaging wrapper: the library's start-up and the main-thread effects of its events. The
 // event relay is the facade's delegate; on the library's event thread it only takes the event's
 // object and posts once to the main queue: a block that finds the wrapper there (weakly held, so
-// it is only locked on main), or, for the listeners' events, the hub's own deliveries.
+// it is only locked on main), or, for the listeners' events, the hub's own deliveries. Each post
+// holds its bytes in the delivery window until it has run, and the relay waits for room there
+// first.
 #include "app/chat/hssdk.h"
 
 #include <utility>
@@ -20,6 +22,30 @@ namespace {
 
 constexpr std::uint64_t kLogLevel = 1;                // the facade's message level
 constexpr unsigned kLogFileBytes = 20 * 1024 * 1024;  // each of the library's log files
+// What an event's delivery holds besides its texts: its model, the posted blocks, the hub's copies.
+constexpr std::size_t kEventBytes = 256;
+
+std::size_t bytesOf(const std::shared_ptr<MessageBody>& message) {
+    if (!message) return kEventBytes;
+    return kEventBytes + message->groupId.size() + message->content.size() + message->from.size() +
+           message->time.size() + message->receiveId.size() + message->receiveName.size() +
+           message->name.size() + message->externalInfo.size();
+}
+
+std::size_t bytesOf(const std::shared_ptr<HSError>& error) {
+    if (!error) return kEventBytes;
+    std::size_t bytes =
+        kEventBytes + error->action.size() + error->msg.size() + error->reason.size() + error->msgId.size();
+    for (const std::string& argument : error->args)
+        bytes += argument.size();
+    return bytes;
+}
+
+std::size_t bytesOf(const std::shared_ptr<HSGroupMemberInfo>& member) {
+    if (!member) return kEventBytes;
+    return kEventBytes + member->groupId.size() + member->name.size() + member->hsuserId.size() +
+           member->kpuserId.size() + member->imageUrl.size();
+}
 
 // Whether `error` is the chat service's refusal of a sign-in for want of room: the library's
 // error type of a failed login or account request, with the service's 503. The library fails
@@ -35,60 +61,69 @@ bool refusedForRoom(const HSError& error) {
 class hssdk::EventRelay : public HSEngineDelegate {
 public:
     EventRelay(std::weak_ptr<hssdk> wrapper, std::shared_ptr<ChatSessionMessages> session,
-               std::shared_ptr<HSManager> hub)
-        : m_wrapper(std::move(wrapper)), m_session(std::move(session)), m_hub(std::move(hub)) {}
+               std::shared_ptr<HSManager> hub, std::shared_ptr<DeliveryWindow> deliveries)
+        : m_wrapper(std::move(wrapper)), m_session(std::move(session)), m_hub(std::move(hub)),
+          m_deliveries(std::move(deliveries)) {}
 
     // The wrapper's own effects.
     void onLoginSucceed() override {
-        post([](hssdk& w) { w.onLoginSucceed(); });
+        post(kEventBytes, [](hssdk& w) { w.onLoginSucceed(); });
     }
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info) override {
-        post([info](hssdk& w) { w.onJoinConversationSucceed(info); });
+        post(kEventBytes, [info](hssdk& w) { w.onJoinConversationSucceed(info); });
     }
     // The listeners' events. A received message, a history that cannot keep messages and an
     // earlier one kept aside are noted first, here, so a listener (and a window that starts
     // listening later) finds them.
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
         if (message) m_session->addReceived(*message);
-        broadcast([message](HSDelegate& l) { l.onMessageReciveData(message); });
+        broadcast(bytesOf(message), [message](HSDelegate& l) { l.onMessageReciveData(message); });
     }
     void onHSError(std::shared_ptr<HSError> error) override {
-        if (error && refusedForRoom(*error)) post([error](hssdk& w) { w.onSignInRefused(*error); });
+        if (error && refusedForRoom(*error)) post(kEventBytes, [error](hssdk& w) { w.onSignInRefused(*error); });
         if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
         if (error && error->type == HSError::kHistoryKeptAside && !error->args.empty())
             m_session->noteHistoryKeptAside(error->args.front());
-        broadcast([error](HSDelegate& l) { l.onHSError(error); });
+        broadcast(bytesOf(error), [error](HSDelegate& l) { l.onHSError(error); });
     }
     void onMessageSendSucceed(std::shared_ptr<MessageState> state) override {
-        broadcast([state](HSDelegate& l) { l.onMessageSendSucceed(state); });
+        broadcast(kEventBytes, [state](HSDelegate& l) { l.onMessageSendSucceed(state); });
     }
     void onConversationMemberUpdateSuccessed() override {
-        broadcast([](HSDelegate& l) { l.onConversationMemberUpdateSuccessed(); });
+        broadcast(kEventBytes, [](HSDelegate& l) { l.onConversationMemberUpdateSuccessed(); });
     }
     void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) override {
-        broadcast([member](HSDelegate& l) { l.onGroupMemberNameUpdated(member); });
+        broadcast(bytesOf(member), [member](HSDelegate& l) { l.onGroupMemberNameUpdated(member); });
     }
     void onGroupMemberInfo(std::shared_ptr<HSGroupMemberInfo>) override {} // reaches no listener
     // onHSRegister, onAllMessagesReceived and onMessageNotSupported end in the library.
 
 private:
-    // The library's event thread: nothing but the post; the wrapper is locked on main.
-    void post(std::function<void(hssdk&)> effect) {
-        pf::dispatchMain([wrapper = m_wrapper, effect = std::move(effect)] {
-            if (auto self = wrapper.lock()) effect(*self);
-        });
+    // The library's event thread: nothing but the post (after room for its `bytes` on the main
+    // queue); the wrapper is locked on main.
+    void post(std::size_t bytes, std::function<void(hssdk&)> effect) {
+        if (m_wrapper.expired()) return; // a wrapper gone acts on nothing
+        m_deliveries->waitForRoom();
+        pf::dispatchMain(
+            [wrapper = m_wrapper, effect = std::move(effect), ticket = m_deliveries->hold(bytes)] {
+                if (auto self = wrapper.lock()) effect(*self);
+            });
     }
     // The library's event thread: the hub posts each listener's delivery to the main queue
     // itself, so an event reaches a listener after one post, not two. Events the wrapper acts on
-    // are posted from this same thread, so both kinds keep the library's order.
-    void broadcast(const std::function<void(HSDelegate&)>& message) {
+    // are posted from this same thread, so both kinds keep the library's order. Every listener's
+    // delivery holds the event's ticket: its bytes count until the last of them has run.
+    void broadcast(std::size_t bytes, std::function<void(HSDelegate&)> message) {
         if (m_wrapper.expired()) return; // a wrapper gone passes nothing on
-        m_hub->delegates().send(message);
+        m_deliveries->waitForRoom();
+        m_hub->delegates().send([message = std::move(message),
+                                 ticket = m_deliveries->hold(bytes)](HSDelegate& l) { message(l); });
     }
 
     std::weak_ptr<hssdk> m_wrapper;
     std::shared_ptr<ChatSessionMessages> m_session; // thread-safe
     std::shared_ptr<HSManager> m_hub;               // thread-safe
+    std::shared_ptr<DeliveryWindow> m_deliveries;   // thread-safe
 };
 
 hssdk& hssdk::shared() {
@@ -106,14 +141,17 @@ hssdk& hssdk::shared() {
 
 std::shared_ptr<hssdk> hssdk::create(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<HSManager> hub) {
     std::shared_ptr<hssdk> wrapper(new hssdk(std::move(engine), std::move(hub)));
-    wrapper->m_relay = std::make_shared<EventRelay>(wrapper, wrapper->m_session, wrapper->m_hub);
+    wrapper->m_relay =
+        std::make_shared<EventRelay>(wrapper, wrapper->m_session, wrapper->m_hub, wrapper->m_deliveries);
     return wrapper;
 }
 
 hssdk::hssdk(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<HSManager> hub)
     : m_engine(std::move(engine)), m_hub(std::move(hub)) {}
 
-hssdk::~hssdk() = default;
+hssdk::~hssdk() {
+    m_deliveries->end(); // the relay passes nothing on from now: it waits for nobody
+}
 
 void hssdk::init_hs_sdk() {
     auto documents = pf::Paths::documents();
@@ -127,6 +165,12 @@ void hssdk::init_hs_sdk() {
     m_engine->setLog(kLogLevel, directory, "hssdk", kLogFileBytes);
     m_engine->enableLog(true);
     m_engine->setDelegate(m_relay);
+}
+
+void hssdk::logout() {
+    // The sign-out ends the library's event thread and waits for it, here: that thread must not
+    // be waiting for this one to take its events meanwhile.
+    m_deliveries->whileOpen([&] { m_engine->logout(); });
 }
 
 void hssdk::onLoginSucceed() {

@@ -5,15 +5,19 @@
 // messaging sign-in and enables the in-call view's chat once joined; every other event goes to
 // its listener hub HSManager, which posts it to each listener. Received messages and a history
 // that cannot keep them are also noted in the wrapper's ChatSessionMessages, first, on the
-// library's thread (no post of their own). A sign-in the chat service refuses for want of room is
-// made again later by the wrapper's ChatSignInRetry. The program uses hssdk::shared(), over the
-// program's hub; tests make their own, each with a hub of its own unless given one.
+// library's thread (no post of their own). What waits on the main queue is bounded: past its
+// DeliveryWindow the relay holds the library's thread (and so the flood in the service) until
+// the main thread has taken some; its sign-out (logout) lets the library's thread go first. A
+// sign-in the chat service refuses for want of room is made again later by the wrapper's
+// ChatSignInRetry. The program uses hssdk::shared(), over the program's hub; tests make their
+// own, each with a hub of its own unless given one.
 #pragma once
 
 #include <memory>
 
 #include "app/chat/ChatSessionMessages.h"
 #include "app/chat/ChatSignInRetry.h"
+#include "app/chat/DeliveryWindow.h"
 #include "app/chat/HSManager.h"
 #include "hssdk/HSEngineObj.h"
 
@@ -40,6 +44,10 @@ public:
     // "hssdk", 20 MiB each) and makes this wrapper the facade's delegate. No result: chat becomes
     // available only through a later sign-in. Main thread.
     void init_hs_sdk();
+    // Signs out of the messaging service (the facade's logout), with the library's thread let
+    // go of any wait for this thread first: the sign-out waits for that thread to end. Main
+    // thread; every sign-out of the application goes here.
+    void logout();
 
     // The wrapper's own effects of the library's events, on the main thread (the relay posts
     // them here). The other events go from the relay straight to the hub HSManager, which
@@ -57,6 +65,9 @@ public:
     // events before any listener hears of them; the chat sign-in starts them over.
     ChatSessionMessages& sessionMessages() { return *m_session; }
     const std::shared_ptr<ChatSessionMessages>& sessionMessagesShared() const { return m_session; }
+    // The library's events posted to the main thread and not yet taken.
+    DeliveryWindow& deliveries() { return *m_deliveries; }
+    const std::shared_ptr<DeliveryWindow>& deliveriesShared() const { return m_deliveries; }
 
 private:
     class EventRelay;
@@ -70,4 +81,6 @@ private:
     // Also held by the relay, which notes the library's events in it on the library's thread.
     std::shared_ptr<ChatSessionMessages> m_session = std::make_shared<ChatSessionMessages>();
     std::shared_ptr<ChatSignInRetry> m_signInRetry = ChatSignInRetry::create(); // main thread
+    // Also held by the relay, which waits on it, and by the sign-in's facade, whose sign-out opens it.
+    std::shared_ptr<DeliveryWindow> m_deliveries = std::make_shared<DeliveryWindow>();
 };

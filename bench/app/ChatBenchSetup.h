@@ -152,7 +152,7 @@ struct TwoParticipants {
             (void)other->close();
         }
         if (wrapper) {
-            wrapper->getHSEngine().logout();
+            wrapper->logout();
             (void)wrapper->getHSEngine().close();
         }
         std::error_code ignored;

@@ -221,7 +221,7 @@ Setup& setup() {
 void finish() {
     if (!g_setup) return;
     if (g_setup->wrapper) {
-        g_setup->wrapper->getHSEngine().logout();
+        g_setup->wrapper->logout();
         (void)g_setup->wrapper->getHSEngine().close();
         g_setup->wrapper.reset();
     }

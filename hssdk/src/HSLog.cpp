@@ -2,7 +2,9 @@
 // packed with zlib's gzip writer. s_collectionMutex guards the open file, its size, the path and
 // prefix, packing and reset; the console function always runs outside it. Lines that library
 // threads held for a piece of work are handed to a writer thread, so the threads carrying
-// messages never wait for the file. Lock order: s_collectionMutex, then the hand-over's mutex.
+// messages do not wait for the file, unless the writer falls behind by more than a bound: a
+// line may carry a received text whole, and a flood's copies must not pile up here. Lock order:
+// s_collectionMutex, then the hand-over's mutex.
 #include "HSLog.h"
 
 #include "ConsoleDigest.h"
@@ -12,15 +14,18 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hs::engine {
@@ -130,9 +135,12 @@ void flushFileLocked() {
 struct ThreadLines {
     int depth = 0;
     std::vector<std::string> lines;
+    size_t bytes = 0; // of lines
 };
 thread_local ThreadLines t_lines;
+// Past either, a thread hands its lines over at once: a line may hold a text of a megabyte.
 constexpr size_t kMaxHeldLines = 64;
+constexpr size_t kMaxHeldBytes = size_t{1} << 20;
 
 // Lines handed over by the threads that held them, in hand-over order, for the writer thread.
 // The writer writes what it finds, then gathers for a few milliseconds before it looks again,
@@ -140,13 +148,23 @@ constexpr size_t kMaxHeldLines = 64;
 // nothing waits to be woken. A line is in the file a few milliseconds after its hand-over,
 // and before any line written after it (every write first writes what was handed over).
 constexpr auto kGatherTime = std::chrono::milliseconds(5);
+// At most so many bytes of lines wait for the writer: past them a thread handing lines over waits
+// until the writer has taken what waits (HSLog::handOverBytes sets another bound for tests).
+constexpr size_t kMaxHandedBytes = size_t{8} << 20;
 struct HandedLines {
     std::mutex mutex; // guards the fields below; taken after s_collectionMutex
     std::condition_variable wake;
+    std::condition_variable room; // the writer took the lines, or the process ends
     std::vector<std::string> lines;
+    size_t bytes = 0; // of lines
+    size_t peakBytes = 0;
+    uint64_t waits = 0;
+    size_t maxBytes = kMaxHandedBytes;
+    std::function<void()> writerGate; // tests: run by the writer thread before it takes lines
     bool writerStarted = false;
     bool writerIdle = false;  // the writer found nothing and waits to be woken
     bool wakePending = false; // a wake-up is on its way to the idle writer
+    bool exiting = false;     // the writer takes nothing more
 };
 
 HandedLines& handedLines() {
@@ -161,7 +179,9 @@ void writeHandedLinesLocked() {
     {
         std::lock_guard<std::mutex> lock(handed.mutex);
         lines.swap(handed.lines);
+        handed.bytes = 0;
     }
+    handed.room.notify_all();
     for (const std::string& line : lines)
         putLineLocked(line);
 }
@@ -178,6 +198,7 @@ void writeHandedLines() {
 void writerLoop() {
     HandedLines& handed = handedLines();
     for (;;) {
+        std::function<void()> gate;
         {
             // Woken for lines that a line written at once took meanwhile, it waits again, and
             // the next hand-over wakes it again.
@@ -188,7 +209,9 @@ void writerLoop() {
                 handed.wake.wait(lock);
             }
             handed.writerIdle = false;
+            gate = handed.writerGate;
         }
+        if (gate) gate();
         writeHandedLines();
         std::this_thread::sleep_for(kGatherTime);
     }
@@ -201,18 +224,30 @@ void writeHandedLinesAtExit() {
     writeHandedLinesLocked();
     flushFileLocked();
     s_exiting = true;
+    HandedLines& handed = handedLines();
+    {
+        std::lock_guard<std::mutex> handing(handed.mutex);
+        handed.exiting = true; // lines handed over from now on are not written: nobody waits
+    }
+    handed.room.notify_all();
 }
 
-// Takes this thread's held lines; wakes the writer only when it waits for work.
-void handOver(std::vector<std::string>& lines) {
+// Takes this thread's held lines (`bytes` of them); wakes the writer only when it waits for
+// work. While more than the bound waits for the writer, first waits for it to take what waits.
+void handOver(std::vector<std::string>& lines, size_t bytes) {
     HandedLines& handed = handedLines();
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(handed.mutex);
+        std::unique_lock<std::mutex> lock(handed.mutex);
         if (!handed.writerStarted) {
             handed.writerStarted = true;
             std::atexit(writeHandedLinesAtExit);
             std::thread(writerLoop).detach();
+        }
+        if (handed.bytes > handed.maxBytes && !handed.exiting) {
+            ++handed.waits;
+            // The writer was woken when the first of these lines came, and takes them all.
+            handed.room.wait(lock, [&] { return handed.bytes <= handed.maxBytes || handed.exiting; });
         }
         if (handed.lines.empty()) {
             handed.lines.swap(lines);
@@ -220,6 +255,8 @@ void handOver(std::vector<std::string>& lines) {
             for (std::string& line : lines)
                 handed.lines.push_back(std::move(line));
         }
+        handed.bytes += bytes;
+        handed.peakBytes = std::max(handed.peakBytes, handed.bytes);
         wake = handed.writerIdle && !handed.wakePending;
         if (wake) handed.wakePending = true;
     }
@@ -436,8 +473,9 @@ void HSLog::collectionHandler(const char* tag, int level, const char* format, va
     std::string line = formatLogLine(LogLineStyle::file, stamp, levelName, tag, text.c_str());
     const bool holdable = (static_cast<unsigned>(level) & (HS_LOG_LEVEL_DEBUG | HS_LOG_LEVEL_MESSAGE)) != 0;
     if (t_lines.depth > 0 && holdable) {
+        t_lines.bytes += line.size();
         t_lines.lines.push_back(std::move(line));
-        if (t_lines.lines.size() >= kMaxHeldLines) flushThreadLines();
+        if (t_lines.lines.size() >= kMaxHeldLines || t_lines.bytes >= kMaxHeldBytes) flushThreadLines();
         return;
     }
     // Written here, after every line handed over before it and this thread's held ones.
@@ -446,13 +484,36 @@ void HSLog::collectionHandler(const char* tag, int level, const char* format, va
     for (const std::string& held : t_lines.lines)
         putLineLocked(held);
     t_lines.lines.clear();
+    t_lines.bytes = 0;
     putLineLocked(line);
     flushFileLocked();
 }
 
 void HSLog::flushThreadLines() {
     if (t_lines.lines.empty()) return;
-    handOver(t_lines.lines);
+    handOver(t_lines.lines, std::exchange(t_lines.bytes, 0));
+}
+
+HSLog::HandOverCounters HSLog::handOverCounters() {
+    HandedLines& handed = handedLines();
+    std::lock_guard<std::mutex> lock(handed.mutex);
+    return HandOverCounters{handed.bytes, handed.peakBytes, handed.waits};
+}
+
+void HSLog::setHandOverBytes(size_t bytes) {
+    HandedLines& handed = handedLines();
+    {
+        std::lock_guard<std::mutex> lock(handed.mutex);
+        handed.maxBytes = bytes ? bytes : kMaxHandedBytes;
+        handed.peakBytes = handed.bytes;
+    }
+    handed.room.notify_all();
+}
+
+void HSLog::setWriterGate(std::function<void()> gate) {
+    HandedLines& handed = handedLines();
+    std::lock_guard<std::mutex> lock(handed.mutex);
+    handed.writerGate = std::move(gate);
 }
 
 void HSLog::writeHandedOverLines() {

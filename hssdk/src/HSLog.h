@@ -8,7 +8,9 @@
 
 #include "LogCore.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace hs::engine {
@@ -75,8 +77,21 @@ public:
         LineBatch(const LineBatch&) = delete;
         LineBatch& operator=(const LineBatch&) = delete;
     };
-    // Hands the lines this thread holds to the writer; nothing when it holds none.
+    // Hands the lines this thread holds to the writer; nothing when it holds none. While the
+    // writer is behind by more than the hand-over's bound (8 MiB of lines), waits for it first:
+    // a flood's texts, which the lines carry, wait in the service rather than here.
     static void flushThreadLines();
+    // The lines handed over and not yet taken by the writer, for tests.
+    struct HandOverCounters {
+        size_t waitingBytes = 0;
+        size_t peakWaitingBytes = 0; // since the bound was last set
+        uint64_t waits = 0;          // times a thread waited for the writer
+    };
+    static HandOverCounters handOverCounters();
+    // Tests: another bound of the hand-over (0: the usual one), and a gate the writer thread runs
+    // before it takes lines, which may hold it there (null: none).
+    static void setHandOverBytes(size_t bytes);
+    static void setWriterGate(std::function<void()> gate);
     // Returns once every line handed over so far is in the file (tests; packing does it itself).
     static void writeHandedOverLines();
 

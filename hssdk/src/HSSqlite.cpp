@@ -228,8 +228,8 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
 }
 
 bool HSSqlite::isOpen() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_opened;
+    // Without m_mutex: every received message asks, and a long read of the history holds it.
+    return m_opened.load();
 }
 
 void HSSqlite::openCheckpointConnection() {
@@ -474,11 +474,21 @@ int HSSqlite::im_get_last_msg(const std::string& table, HSMessageBody& out) {
 }
 
 int HSSqlite::im_get_table_count(const std::string& table) {
-    flush();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    flush(); // what was queued before is in the last commit
     // Rows are only ever appended, each numbered by its position: the highest rowid is the
-    // count, read from the b-tree's end where count(*) would walk every row.
-    return countLocked("SELECT ifnull(max(rowid), 0) FROM " + quoteIdentifier(table) + ";");
+    // count, read from the b-tree's end where count(*) would walk every row. Read beside the
+    // writers, on the checks' connection: a member list being written holds the writing one
+    // for a long while, and the chat window asks before each of its reads.
+    const std::string sql = "SELECT ifnull(max(rowid), 0) FROM " + quoteIdentifier(table) + ";";
+    std::unique_lock<std::mutex> check(m_checkMutex);
+    endCheckSnapshotLocked(); // the last commit, not the checks' older snapshot
+    if (m_checkDb) {
+        SqliteStatement statement(m_checkStatements, m_checkDb.get(), sql);
+        return statement.ok() && statement.step() == SQLITE_ROW ? statement.columnInt(0) : 0;
+    }
+    check.unlock(); // m_mutex comes first in the lock order
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return countLocked(sql);
 }
 
 int HSSqlite::im_get_unread_msg_count(const std::string& table) {

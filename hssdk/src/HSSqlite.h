@@ -86,11 +86,24 @@ struct HSSentDelivery {
 
 // Thread-safe. Message writes (inserts and send results) are queued and written by group
 // commit: whoever writes next (the store's writer thread, or a caller waiting for its own
-// result) writes everything queued in one transaction. Every read first waits until what was
-// queued before it is written, so a caller always reads its own writes. No lock is held while
-// calling the owner. Reads return copies.
+// result) writes everything queued in one transaction. The queue holds at most kQueueLimit
+// writes and kQueueBytes of their texts (one write longer than that alone): past either a
+// queuing thread waits for the writer, so a flood of long received messages waits in the
+// service (the thread delivering events takes no more) rather than here. Every read first
+// waits until what was queued before it is written, so a caller always reads its own writes.
+// No lock is held while calling the owner. Reads return copies.
 class HSSqlite {
 public:
+    // The most bytes of message writes' texts that wait for the writer, and the most writes.
+    static constexpr size_t kQueueBytes = size_t{16} << 20;
+    static constexpr size_t kQueueLimit = 4096;
+    // The write queue as it stands, for tests.
+    struct QueueCounters {
+        size_t queuedBytes = 0;     // texts of the writes waiting to be taken by a batch
+        size_t peakQueuedBytes = 0; // the most that ever waited
+        uint64_t waits = 0;         // times a queuing thread waited for room
+    };
+
     // owner may be null: private rows are then filtered against an empty own user.
     explicit HSSqlite(HSSqliteOwner* owner);
     virtual ~HSSqlite(); // closes the file when still open
@@ -200,6 +213,13 @@ public:
     virtual void im_flush_member_lists();
     // Tests: runs on the member writer before it writes queued lists, and may hold it there.
     void setMemberWriteGate(std::function<void()> gate) { m_memberLists.setGate(std::move(gate)); }
+    // Tests: runs on whichever thread is about to write the queued messages (the writer, or a
+    // caller that writes them itself, a read among them), before it takes them, and may hold
+    // it there.
+    void setMessageWriteGate(std::function<void()> gate);
+    // Tests: a bound of the queue's texts other than kQueueBytes.
+    void setQueueBytes(size_t bytes);
+    QueueCounters queueCounters();
     // The online members, in storage order. Always 0.
     virtual int im_get_request_grp_member(const std::string& conversationId,
                                           std::vector<HSGroupMemberInfo>& out);
@@ -306,7 +326,10 @@ private:
     // Queues write; false when the file is not open. The queue is bounded: with waitForSpace a
     // full queue first waits for the writer (never so under m_mutex, which the writer needs).
     bool enqueue(const std::shared_ptr<Write>& write, bool waitForSpace);
-    void waitForRoom();
+    // Waits until the queue has room for a write of `bytes`, or no longer accepts writes.
+    void waitForRoom(size_t bytes);
+    // m_queueMutex held: whether a write of `bytes` may be queued now.
+    bool hasRoomLocked(size_t bytes) const;
     // Writes everything queued, in one transaction, unless another thread is already doing so;
     // returns once what was queued before the call is written.
     void flush();
@@ -404,7 +427,7 @@ private:
     std::string m_dir;
     std::string m_dbPath;
     int m_pageNum = 30; // kept for the owner; the reads take their page from their arguments
-    bool m_opened = false;
+    std::atomic<bool> m_opened{false}; // written under m_mutex; read without it (isOpen)
     std::string m_openFailure; // of the last im_sqlite_open; "" when it did not fail
     bool m_damaged = false;    // a write met damage since the open: kept aside at the close
     std::string m_keptAside;   // the last copy of a damaged file not yet taken; "" none
@@ -430,6 +453,11 @@ private:
     std::deque<std::shared_ptr<Write>> m_queue;
     std::deque<std::shared_ptr<Write>> m_inFlight; // taken from m_queue, written but not yet done
     std::unordered_multiset<std::string> m_pendingReceived; // table/group/seq of queued received rows
+    size_t m_queuedBytes = 0;                               // texts of the writes in m_queue
+    size_t m_peakQueuedBytes = 0;
+    uint64_t m_queueWaits = 0;
+    size_t m_queueBytes = kQueueBytes;        // the bound of m_queuedBytes
+    std::function<void()> m_messageWriteGate; // tests
     uint64_t m_queuedTicket = 0;  // of the last write queued
     uint64_t m_writtenTicket = 0; // every write up to this one is done (written or failed)
     bool m_accepting = false;     // open: writes are taken

@@ -19,8 +19,8 @@ namespace hs::engine {
 
 namespace {
 
-// Writes queued past this wait for the writer, so a burst cannot grow the queue without bound.
-constexpr size_t kQueueLimit = 4096;
+// What a queued write costs besides its texts (the record, its place in the queue).
+constexpr size_t kWriteOverheadBytes = 256;
 // The writer thread lets writes gather this long (or this many) before it writes them: nobody
 // waits for it (a caller that needs its write done writes the queue itself), so a short delay
 // costs nothing and turns many small transactions into one.
@@ -58,6 +58,13 @@ std::string createMessageIndexes(const std::string& table) {
            quoted + "(status) WHERE status = 1;";
 }
 
+// The bytes a write holds while queued: its texts, a received message's content above all.
+size_t bytesOf(const std::string& table, const HSMessageBody& body, const std::string& msgId) {
+    return kWriteOverheadBytes + table.size() + msgId.size() + body.groupId.size() + body.content.size() +
+           body.from.size() + body.time.size() + body.receiveId.size() + body.receiveName.size() +
+           body.name.size() + body.msgId.size() + body.external_info.size();
+}
+
 std::string pendingKey(const std::string& table, const HSMessageBody& body) {
     return table + '\x1f' + body.groupId + '\x1f' + std::to_string(body.seq);
 }
@@ -79,6 +86,7 @@ struct HSSqlite::Write {
     bool waited = false; // a caller waits for the result (and reports a failure itself)
     bool findNum = false; // sendStatus: the newest row carrying msgId goes to storedNum
 
+    size_t bytes = 0; // counted in m_queuedBytes while queued
     uint64_t ticket = 0;
     int result = HS_SQLITE_FAILED; // set when written
     int32_t storedNum = 0;
@@ -110,7 +118,9 @@ int HSSqlite::im_queue_received_message(HSMessageBody body) {
     write->received = true;
     write->decided = true;
     write->body = std::move(body);
-    waitForRoom(); // not under a lock the writer needs to make room
+    // Not under a lock the writer needs to make room. The thread delivering events waits here
+    // while the writer is behind, and reads no more texts meanwhile.
+    waitForRoom(bytesOf(write->table, write->body, write->msgId));
     const HSMessageBody& message = write->body;
     // Checked and queued as one step against other received messages. The queue (and the batch
     // being written) is looked at first: what leaves it was committed before, so the file then
@@ -210,16 +220,46 @@ void HSSqlite::im_flush() {
     flush();
 }
 
-void HSSqlite::waitForRoom() {
+void HSSqlite::setMessageWriteGate(std::function<void()> gate) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_messageWriteGate = std::move(gate);
+}
+
+void HSSqlite::setQueueBytes(size_t bytes) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queueBytes = bytes;
+    m_queueChanged.notify_all();
+}
+
+HSSqlite::QueueCounters HSSqlite::queueCounters() {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return QueueCounters{m_queuedBytes, m_peakQueuedBytes, m_queueWaits};
+}
+
+bool HSSqlite::hasRoomLocked(size_t bytes) const {
+    if (!m_accepting) return true; // nothing is taken: no reason to wait
+    // A write longer than the bound alone goes into an empty queue.
+    return m_queue.size() < kQueueLimit && (m_queuedBytes == 0 || m_queuedBytes + bytes <= m_queueBytes);
+}
+
+void HSSqlite::waitForRoom(size_t bytes) {
     std::unique_lock<std::mutex> lock(m_queueMutex);
-    m_queueChanged.wait(lock, [this] { return !m_accepting || m_queue.size() < kQueueLimit; });
+    if (hasRoomLocked(bytes)) return;
+    ++m_queueWaits;
+    m_queueChanged.wait(lock, [&] { return hasRoomLocked(bytes); });
 }
 
 bool HSSqlite::enqueue(const std::shared_ptr<Write>& write, bool waitForSpace) {
+    const size_t bytes = write->bytes ? write->bytes : bytesOf(write->table, write->body, write->msgId);
     std::unique_lock<std::mutex> lock(m_queueMutex);
-    if (waitForSpace)
-        m_queueChanged.wait(lock, [this] { return !m_accepting || m_queue.size() < kQueueLimit; });
+    if (waitForSpace && !hasRoomLocked(bytes)) {
+        ++m_queueWaits;
+        m_queueChanged.wait(lock, [&] { return hasRoomLocked(bytes); });
+    }
     if (!m_accepting) return false;
+    write->bytes = bytes;
+    m_queuedBytes += bytes;
+    m_peakQueuedBytes = std::max(m_peakQueuedBytes, m_queuedBytes);
     write->ticket = ++m_queuedTicket;
     if (write->kind == Write::Kind::insert && write->received)
         m_pendingReceived.insert(pendingKey(write->table, write->body));
@@ -253,11 +293,14 @@ bool HSSqlite::pendingReceived(const std::string& table, const HSMessageBody& bo
 
 void HSSqlite::flush() {
     uint64_t target = 0;
+    std::function<void()> gate;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         target = m_queuedTicket;
         if (m_writtenTicket >= target) return;
+        gate = m_messageWriteGate;
     }
+    if (gate) gate();
     std::string failure;
     {
         // Whoever holds m_mutex while writes are queued writes them all: this thread, unless the
@@ -268,6 +311,7 @@ void HSSqlite::flush() {
             std::lock_guard<std::mutex> lock(m_queueMutex);
             if (m_writtenTicket >= target) return;
             batch.swap(m_queue);
+            m_queuedBytes = 0; // in flight now: at most one batch, itself no more than the bound
             m_unwaitedQueued = 0;
             m_inFlight = batch;          // still seen by the duplicate checks until committed
             m_queueChanged.notify_all(); // room again

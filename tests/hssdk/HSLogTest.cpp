@@ -13,10 +13,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -414,6 +418,66 @@ TEST_F(HSLogCollection, HandedOverLinesReachTheFileAndPrecedeLaterLinesWrittenAt
     EXPECT_LT(three, four);
     EXPECT_LT(four, warning);
     EXPECT_LT(warning, message);
+}
+
+// A line may carry a received text whole, and a flood's lines were handed to the writer without
+// end while it was behind (a busy disk): each a copy of a text the library had let go. While
+// more than the hand-over's bound waits for the writer, a thread handing lines over now waits
+// for it, and every line still reaches the file, in order.
+TEST_F(HSLogCollection, AWriterBehindHoldsTheThreadsHandingLinesOverAndLosesNone) {
+    constexpr size_t kBound = 64 * 1024;
+    constexpr size_t kLineBytes = 16 * 1024;
+    constexpr int kLines = 40; // ten times the bound
+    HSLog::set_log_collection_max_file_size(64 * 1024 * 1024);
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false; // mutex
+    };
+    auto gate = std::make_shared<Gate>();
+    HSLog::writeHandedOverLines(); // what earlier tests handed over is not this test's
+    HSLog::setHandOverBytes(kBound);
+    HSLog::setWriterGate([gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->changed.wait_for(lock, qvtest::kPatience, [&] { return gate->released; });
+    });
+    const uint64_t waitsBefore = HSLog::handOverCounters().waits;
+    std::atomic<int> handed{0};
+    std::thread library([&] {
+        for (int n = 0; n < kLines; ++n) {
+            HSLog::LineBatch batch; // one piece of work each, as a library thread's
+            hs_message("[t]", "line %d %s", n, std::string(kLineBytes, 'x').c_str());
+            ++handed;
+        }
+    });
+    // Held: the thread waits once more than the bound waits for the writer.
+    const auto deadline = std::chrono::steady_clock::now() + qvtest::kPatience;
+    while (HSLog::handOverCounters().waits == waitsBefore && handed < kLines &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const HSLog::HandOverCounters whileHeld = HSLog::handOverCounters();
+    EXPECT_GT(whileHeld.waits, waitsBefore) << "no thread waited for the writer";
+    EXPECT_LT(handed.load(), kLines);
+    // One hand-over more than the bound at most: it goes while less waits.
+    EXPECT_LE(whileHeld.peakWaitingBytes, kBound + 2 * kLineBytes);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->released = true;
+    }
+    gate->changed.notify_all();
+    library.join();
+    HSLog::setWriterGate(nullptr);
+    HSLog::writeHandedOverLines();
+    EXPECT_LE(HSLog::handOverCounters().peakWaitingBytes, kBound + 2 * kLineBytes);
+    HSLog::setHandOverBytes(0);
+    const std::string text = readText(file("hssdk1.log"));
+    size_t at = 0;
+    for (int n = 0; n < kLines; ++n) {
+        SCOPED_TRACE(n);
+        at = text.find("line " + std::to_string(n) + " x", at);
+        ASSERT_NE(at, std::string::npos) << "lost, or out of order";
+    }
 }
 
 TEST_F(HSLogCollection, StartUpPicksTheHalfWithRoom) {

@@ -52,16 +52,17 @@ namespace {
 // The window's history reads, through the facade, counted with the thread they ran on.
 class HistoryReads {
 public:
-    // Installs the count on `page`, reading through `facade`.
+    // Installs the count on `page`, reading through `facade` as the window does.
     void countOn(ChatPageViewController& page, std::shared_ptr<HSEngineObj> facade) {
         page.setHistoryReader([counts = m_counts, facade, main = std::this_thread::get_id()](
-                                  const std::string& group, std::vector<std::shared_ptr<MessageBody>>& out) {
+                                  const std::string& group, const chatRows::RowSet* shown,
+                                  const ChatPageViewController::PageTaker& take) {
             {
                 std::lock_guard<std::mutex> lock(counts->mutex);
                 ++counts->all;
                 if (std::this_thread::get_id() == main) ++counts->onMain;
             }
-            return facade->getConversationMessage(group, 0, 0, out);
+            return ChatPageViewController::readHistoryInPages(*facade, group, shown, take);
         });
     }
     int all() const {

@@ -359,7 +359,7 @@ TEST_F(ChatEndToEnd, AnUntrustedChatServiceIsRefusedAndTheMeetingGoesOn) {
 
         // The call end signs out of the chat service; the library tries no more. Its attempts
         // are 5 s apart, so a quiet 6 s shows it.
-        m_chat->wrapper->getHSEngine().logout();
+        m_chat->wrapper->logout();
         pf::RunLoop::main().runUntilIdle();
         const int refusals = m_refusals->refusals;
         EXPECT_FALSE(pf::RunLoop::main().runUntil([&] { return m_refusals->refusals > refusals; }, 6000));

@@ -49,7 +49,7 @@ protected:
     void TearDown() override {
         m_page.reset();
         m_services.reset();
-        m_wrapper->getHSEngine().logout();
+        m_wrapper->logout();
         (void)m_wrapper->getHSEngine().close();
         m_notices.reset();
         CoreTest::TearDown();

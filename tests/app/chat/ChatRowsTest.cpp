@@ -136,6 +136,11 @@ TEST_F(ChatRows, ReadingAgainKeepsTheRowsOfUnchangedMessagesAndBuildsTheRest) {
          0,
          {false, true}},
         {"a message gone: the others are kept in their new places", {stored(2, "two", "Bob")}, me, 0, {true}},
+        {"a text changed under the same number builds its row again",
+         {stored(1, "one, changed", "Bob"), stored(2, "two", "Bob")},
+         me,
+         0,
+         {false, true}},
         {"another participant sees other sides",
          {stored(1, "one", "Bob")},
          {true, "502", "7001", "usrMe"},
@@ -183,6 +188,57 @@ TEST_F(ChatRows, ReadingAgainKeepsTheRowsOfUnchangedMessagesAndBuildsTheRest) {
     }
     EXPECT_EQ(chatRows::buildRows({stored(1, "one", "Bob")}, me, first.get())->rows[0]->time,
               "昨天 上午09:05");
+}
+
+// A read builds its rows a page of the history at a time, letting each page go before the next:
+// whatever the pages, the rows are those of the whole read in one go, and a row kept from the
+// read before is kept whichever page brings its message.
+TEST_F(ChatRows, RowsBuiltPageByPageAreThoseOfTheWholeRead) {
+    pf::RunLoop::main().setWallNowMs(1803988800000); // 2027-03-02 12:00 UTC
+    auto stored = [](std::uint64_t uuId) {
+        auto b = body(uuId % 3 ? "usrBob" : "usrMe", uuId % 3 ? "502" : "501", 0, "Bob", "");
+        b->uuId = uuId;
+        b->seq = uuId;
+        b->content = "line " + std::to_string(uuId) + std::string(uuId * 7, 'x');
+        b->time = "2027-03-02T09:05:00Z";
+        return b;
+    };
+    auto history = [&](std::uint64_t count) {
+        std::vector<std::shared_ptr<MessageBody>> read;
+        for (std::uint64_t n = 1; n <= count; ++n)
+            read.push_back(stored(n));
+        return read;
+    };
+    const chatRows::Identity me{true, "501", "7001", "usrMe"};
+    const auto before = chatRows::buildRows(history(7), me, nullptr);
+    const auto whole = chatRows::buildRows(history(10), me, before.get());
+    for (const std::size_t pageRows : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{10}}) {
+        SCOPED_TRACE(pageRows);
+        const auto read = history(10);
+        chatRows::RowBuilder builder(me, before.get());
+        for (std::size_t at = 0; at < read.size(); at += pageRows) {
+            std::vector<std::shared_ptr<MessageBody>> page(
+                read.begin() + static_cast<std::ptrdiff_t>(at),
+                read.begin() + static_cast<std::ptrdiff_t>(std::min(at + pageRows, read.size())));
+            builder.add(page);
+        }
+        const auto paged = builder.finish();
+        ASSERT_EQ(paged->rows.size(), whole->rows.size());
+        EXPECT_EQ(paged->heights, whole->heights);
+        EXPECT_EQ(paged->sources, whole->sources);
+        for (std::size_t i = 0; i < paged->rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(paged->rows[i]->content, whole->rows[i]->content);
+            EXPECT_EQ(paged->rows[i]->type, whole->rows[i]->type);
+            EXPECT_EQ(paged->rows[i]->time, whole->rows[i]->time);
+            // The first seven were read before: their rows are kept, the others are new.
+            if (i < before->rows.size())
+                EXPECT_EQ(paged->rows[i], before->rows[i]) << "built again";
+            else
+                EXPECT_EQ(std::find(before->rows.begin(), before->rows.end(), paged->rows[i]),
+                          before->rows.end());
+        }
+    }
 }
 
 TEST_F(ChatRows, PrivateHeadersHaveTheirRunsAndColours) {

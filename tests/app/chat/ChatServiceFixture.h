@@ -73,7 +73,7 @@ struct StartedWrapper {
         wrapper->init_hs_sdk();
     }
     ~StartedWrapper() {
-        wrapper->getHSEngine().logout();
+        wrapper->logout();
         (void)wrapper->getHSEngine().close();
     }
     std::shared_ptr<hssdk> wrapper = hssdk::create(HSEngineObj::create());

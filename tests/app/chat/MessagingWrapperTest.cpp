@@ -192,7 +192,7 @@ TEST_F(MessagingWrapper, TheLibrarysFolderAndFilesAreTheOwnersAlone) {
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
-    wrapper->getHSEngine().logout();
+    wrapper->logout();
     (void)wrapper->getHSEngine().close();
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
