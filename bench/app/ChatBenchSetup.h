@@ -59,8 +59,8 @@ private:
 
 // This process as the application's chat window needs it: `home` (made) as Documents and
 // Downloads, the resources, this thread as the main thread, English, the window's scene
-// registered; then the service started. Its port, or 0 with `error` set.
-inline int prepareProcess(const std::filesystem::path& home, chatd::ChatServer& chat, std::string& error) {
+// registered.
+inline void prepareApplicationProcess(const std::filesystem::path& home) {
     std::filesystem::create_directories(home);
     ::setenv("QUORVANE_HOME", home.c_str(), 1);
     ::setenv("QUORVANE_DOWNLOADS", home.c_str(), 1);
@@ -69,7 +69,11 @@ inline int prepareProcess(const std::filesystem::path& home, chatd::ChatServer& 
     LanguageTool::setUserlanguage("en");
     registerWidgetsArea();
     ChatPageWindowC::registerScene();
+}
 
+// The process prepared as above, then the service started. Its port, or 0 with `error` set.
+inline int prepareProcess(const std::filesystem::path& home, chatd::ChatServer& chat, std::string& error) {
+    prepareApplicationProcess(home);
     auto started = chat.start(chatd::ChatServerConfig{});
     if (!started.ok()) return error = started.error().message, 0;
     return started.value();

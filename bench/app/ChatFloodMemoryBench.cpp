@@ -22,11 +22,11 @@
 //   qv_chat_flood_memory_bench --flood PORT CA_FILE ROOM MESSAGES BYTES repeated|random
 //       (no benchmark: publishes a flood into ROOM of a running chatd, as the member does here)
 #include "bench/BenchReport.h"
+#include "bench/app/ChatBenchSetup.h"
+#include "bench/SelfProcess.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,19 +44,12 @@
 #include <thread>
 
 #include "app/chat/ChatPageViewController.h"
-#include "app/chat/ChatPageWindowC.h"
 #include "app/chat/ChatServices.h"
 #include "app/chat/HSManager.h"
 #include "app/chat/hssdk.h"
-#include "app/core/LanguageTool.h"
-#include "app/core/Seam.h"
 #include "app/core/StateHolders.h"
-#include "app/widgets/WidgetsArea.h"
 #include "hssdk/HSEngineObj.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Automation.h"
-#include "platform/ui/Window.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 #include "tests/tools/chatd/support/WireMember.h"
 #include "tools/chatd/ChatServer.h"
@@ -136,20 +129,10 @@ private:
 // the window shows them), and prints "stored S shown R cuts C peak MB".
 int runApplication(const std::string& home, int port, const std::string& caFile, const std::string& room,
                    bool windowOpen) {
-    std::filesystem::create_directories(home);
-    ::setenv("QUORVANE_HOME", home.c_str(), 1);
-    ::setenv("QUORVANE_DOWNLOADS", home.c_str(), 1);
-    pf::Bundle::setMainPath(QV_RESOURCES_DIR);
-    (void)pf::RunLoop::main(); // this thread is the main thread
-    LanguageTool::setUserlanguage("en");
-    registerWidgetsArea();
-    ChatPageWindowC::registerScene();
-
-    auto wrapper = hssdk::create(HSEngineObj::create());
-    wrapper->init_hs_sdk();
-    wrapper->getHSEngine().setConsoleLog(2); // warnings only
-    auto services = ChatServices::create(wrapper);
-    seam::registerHandler<ChatServicesSeam>(services);
+    chatbench::prepareApplicationProcess(home);
+    std::shared_ptr<hssdk> wrapper;
+    std::shared_ptr<ChatServices> services;
+    chatbench::createApplicationChat(wrapper, services);
     auto listener = std::make_shared<InCallListener>(services, room, !windowOpen);
     wrapper->hub()->addHSDelegate(listener);
     HSEngineObj& app = wrapper->getHSEngine();
@@ -162,9 +145,7 @@ int runApplication(const std::string& home, int port, const std::string& caFile,
     if (joined && windowOpen) {
         services->showChatWindow(room, [] {});
         services->refreshChatWindow();
-        auto window = pf::ui::automation::findWindow("chatWindow");
-        page = window ? std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController())
-                      : nullptr;
+        page = chatbench::shownChatPage();
         joined = page != nullptr;
     }
     std::printf("%s\n", joined ? "joined" : "failed");
@@ -232,60 +213,13 @@ bool flood(Member& member, int messages, int bytes, Content content) {
     return true;
 }
 
-// The application in a process of its own, spoken to through its standard input and output.
-class ApplicationProcess {
-public:
-    ApplicationProcess(const std::string& home, int port, const std::string& caFile, const std::string& room,
-                       bool windowOpen) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-            // The library's console lines are not what is measured.
-            if (int quiet = ::open("/dev/null", O_WRONLY); quiet >= 0) ::dup2(quiet, 2);
-            const std::string portText = std::to_string(port);
-            ::execl("/proc/self/exe", "qv_chat_flood_memory_bench", "--app", home.c_str(), portText.c_str(),
-                    caFile.c_str(), room.c_str(), windowOpen ? "open" : "closed",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_toApplication = ::fdopen(in[1], "w");
-        m_fromApplication = ::fdopen(out[0], "r");
-    }
-    ~ApplicationProcess() {
-        if (m_toApplication) std::fclose(m_toApplication);
-        if (m_fromApplication) std::fclose(m_fromApplication);
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGCONT);
-            ::kill(m_pid, SIGKILL); // it has reported, or it never will
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return m_pid; }
-    std::string readLine() {
-        char line[256] = {};
-        if (!m_fromApplication || !std::fgets(line, sizeof line, m_fromApplication)) return {};
-        std::string text(line);
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        return text;
-    }
-    void say(const std::string& line) {
-        if (!m_toApplication) return;
-        std::fprintf(m_toApplication, "%s\n", line.c_str());
-        std::fflush(m_toApplication);
-    }
-
-private:
-    pid_t m_pid = -1;
-    FILE* m_toApplication = nullptr;
-    FILE* m_fromApplication = nullptr;
-};
+// The application in a process of its own.
+bench::SelfProcess startApplication(const std::string& home, int port, const std::string& caFile,
+                                    const std::string& room, bool windowOpen) {
+    return bench::SelfProcess({"qv_chat_flood_memory_bench", "--app", home, std::to_string(port), caFile, room,
+                               windowOpen ? "open" : "closed"},
+                              {.quietErrors = true, .killAtEnd = true});
+}
 
 // Stops the process 3 s of every 5 until destroyed, then lets it run.
 class BusyMachine {
@@ -379,7 +313,7 @@ void BM_Flood(benchmark::State& state) {
         std::string report;
         double floodSeconds = 0;
         {
-            ApplicationProcess application(home.string(), port.value(), caFile, room, open);
+            bench::SelfProcess application = startApplication(home.string(), port.value(), caFile, room, open);
             if (application.readLine() != "joined")
                 return state.SkipWithError("the application did not join");
             Member member(port.value(), caFile, room);

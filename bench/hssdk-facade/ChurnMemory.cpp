@@ -9,6 +9,7 @@
 //
 //   hssdk_churn_memory [--arrivals N] [--photo-bytes B] [--messages M] [--spacing-ms MS]
 #include "bench/BenchReport.h"
+#include "bench/SelfProcess.h"
 
 #include "hssdk/HSEngineObj.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
@@ -19,7 +20,6 @@
 
 #include <jansson.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -194,53 +194,6 @@ private:
     }
 };
 
-// The library in a process of its own, spoken to through its standard input and output.
-class LibraryProcess {
-public:
-    LibraryProcess(int port, const std::string& caFile, int messages, int members) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-            const std::string portText = std::to_string(port), messagesText = std::to_string(messages),
-                              membersText = std::to_string(members);
-            ::execl("/proc/self/exe", "hssdk_churn_memory", "--library", portText.c_str(), caFile.c_str(),
-                    messagesText.c_str(), membersText.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_toLibrary = ::fdopen(in[1], "w");
-        m_fromLibrary = ::fdopen(out[0], "r");
-    }
-    ~LibraryProcess() {
-        if (m_toLibrary) std::fclose(m_toLibrary);
-        if (m_fromLibrary) std::fclose(m_fromLibrary);
-        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
-    }
-    std::string readLine() {
-        char line[256] = {};
-        if (!m_fromLibrary || !std::fgets(line, sizeof line, m_fromLibrary)) return {};
-        std::string text(line);
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        return text;
-    }
-    void say(const char* line) {
-        if (!m_toLibrary) return;
-        std::fprintf(m_toLibrary, "%s\n", line);
-        std::fflush(m_toLibrary);
-    }
-
-private:
-    pid_t m_pid = -1;
-    FILE* m_toLibrary = nullptr;
-    FILE* m_fromLibrary = nullptr;
-};
-
 struct Outcome {
     bool ok = false;
     size_t stored = 0;
@@ -258,7 +211,10 @@ Outcome runOnce(int port, const std::string& caFile, const Scale& scale, int arr
     Outcome outcome;
     const auto started = std::chrono::steady_clock::now();
     // The library, the speaker and every arrival.
-    LibraryProcess library(port, caFile, scale.messages, arrivals + 2);
+    // The library in a process of its own.
+    bench::SelfProcess library({"hssdk_churn_memory", "--library", std::to_string(port), caFile,
+                                std::to_string(scale.messages), std::to_string(arrivals + 2)},
+                               {});
     if (library.readLine() != "joined") return outcome.error = "the library did not join", outcome;
     Member speaker(port, caFile, "Sam", "0");
     if (!speaker.joined()) return outcome.error = "the speaker did not join", outcome;

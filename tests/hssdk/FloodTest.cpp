@@ -11,6 +11,7 @@
 #include "LogCapture.h"
 #include "SharedChatService.h"
 #include "hssdk/HSEngineObj.h"
+#include "tests/main/Hold.h"
 #include "tests/tools/chatd/support/WireMember.h"
 #include "tests/tools/chatd/support/WsTestClient.h"
 
@@ -31,34 +32,6 @@ namespace hs::engine {
 namespace {
 
 using Seen = test::FacadeDelegate::Seen;
-
-// Holds whoever is about to write the history's queued messages, from its first write on, until
-// released (at the latest after the patience).
-class WriterHold {
-public:
-    ~WriterHold() { release(); }
-    std::function<void()> gate() {
-        return [state = m_state] {
-            std::unique_lock<std::mutex> lock(state->mutex);
-            state->changed.wait_for(lock, qvtest::kPatience, [&] { return state->released; });
-        };
-    }
-    void release() {
-        {
-            std::lock_guard<std::mutex> lock(m_state->mutex);
-            m_state->released = true;
-        }
-        m_state->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false; // mutex
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>(); // shared with the gate
-};
 
 // Message n of a flood, `bytes` long; every one differs from its first characters on.
 std::string floodText(int n, size_t bytes) {
@@ -114,7 +87,7 @@ protected:
     test::TempDir m_dir;
     std::shared_ptr<HSEngineObj> m_facade = HSEngineObj::create();
     std::shared_ptr<test::FacadeDelegate> m_delegate = std::make_shared<test::FacadeDelegate>();
-    WriterHold m_hold;
+    qvtest::Hold m_hold; // whoever is about to write the history's queued messages
 };
 
 // 2,000 messages of 200 KB took the program past 2.5 GB: the library took every text the socket

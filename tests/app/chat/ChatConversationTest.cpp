@@ -44,6 +44,7 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/CoreFixture.h"
 #include "tests/app/core/LogCapture.h"
+#include "tests/main/Hold.h"
 #include "tests/main/Patience.h"
 #include "tests/platform/ui/TypedConsole.h"
 
@@ -137,40 +138,6 @@ public:
     int count = 0;
 };
 
-// Holds the window's background reads on the worker, as each begins, until released.
-class ReadHold {
-public:
-    ~ReadHold() { release(); }
-    std::function<void()> hook() {
-        return [state = m_state] {
-            std::unique_lock<std::mutex> lock(state->mutex);
-            state->held = true;
-            state->changed.wait(lock, [&] { return state->released; });
-        };
-    }
-    // A read is held; asked without waiting (runUntil asks again).
-    bool held() const {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        return m_state->held;
-    }
-    void release() {
-        {
-            std::lock_guard<std::mutex> lock(m_state->mutex);
-            m_state->released = true;
-        }
-        m_state->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool held = false;     // mutex
-        bool released = false; // mutex
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>(); // shared with the worker
-};
-
 class ChatConversation : public coretest::CoreTest {
 protected:
     void SetUp() override {
@@ -182,17 +149,8 @@ protected:
         m_services = ChatServices::create(m_chat->wrapper);
         seam::registerHandler<ChatServicesSeam>(m_services);
 
-        chattest::SharedService& service = chattest::sharedService(chattest::ServiceKind::plain);
-        ASSERT_NE(service.port, 0) << service.error;
-        static std::atomic<int> s_groups{0};
-        m_group = "grpWindow" + std::to_string(++s_groups) + "x" + std::to_string(::getpid());
-        StringClass::saveGroupID(m_group);
-        HSEngineObj& engine = m_chat->wrapper->getHSEngine();
-        ASSERT_EQ(engine.enableSecure(false), 0);
-        ASSERT_EQ(engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "0"), 0);
-        ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
-        ASSERT_TRUE(m_bob.join(service.port, m_group, chattest::Security::plain));
+        m_group = chattest::signInToNewGroup(*m_chat, m_bob, "grpWindow");
+        ASSERT_FALSE(m_group.empty());
 
         m_services->showChatWindow(m_group, [] {});
         m_services->refreshChatWindow();
@@ -513,11 +471,11 @@ TEST_F(ChatConversation, AReadThatBeginsAfterTheWindowClosedMarksNothingRead) {
     HSEngineObj& app = m_chat->wrapper->getHSEngine();
     ASSERT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
 
-    ReadHold hold;
-    m_page->setBackgroundReadStart(hold.hook());
+    qvtest::Hold hold; // the window's background reads, as each begins
+    m_page->setBackgroundReadStart(hold.gate());
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "as it closes").empty());
     // Heard while the window shows: its read is asked for, and held.
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return hold.held(); }, qvtest::kPatienceMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return hold.reached(); }, qvtest::kPatienceMs));
     m_page->view()->window()->close();
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "while closed").empty());
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return app.getConversationUnreadMessageCount(m_group) == 2; },
@@ -552,10 +510,10 @@ TEST_F(ChatConversation, ASettleBetweenAReadUnderWayAndTheOneAskedAfterItEndsWit
     auto heard = std::make_shared<MessagesHeard>();
     m_chat->wrapper->hub()->addHSDelegate(heard); // after the window: told after it
 
-    ReadHold hold;
-    m_page->setBackgroundReadStart(hold.hook());
+    qvtest::Hold hold; // the window's background reads, as each begins
+    m_page->setBackgroundReadStart(hold.gate());
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "under way").empty());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return hold.held(); }, qvtest::kPatienceMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return hold.reached(); }, qvtest::kPatienceMs));
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "asked after").empty());
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return heard->count == 2; }, qvtest::kPatienceMs));
     ASSERT_TRUE(m_page->readsPending());

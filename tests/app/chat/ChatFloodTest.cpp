@@ -70,17 +70,8 @@ protected:
         m_services = ChatServices::create(m_chat->wrapper);
         m_chat->wrapper->deliveries().setWindowBytes(kWindow);
         m_chat->wrapper->hub()->addHSDelegate(m_heard);
-        chattest::SharedService& service = chattest::sharedService(chattest::ServiceKind::plain);
-        ASSERT_NE(service.port, 0) << service.error;
-        static std::atomic<int> s_groups{0};
-        m_group = "grpFlood" + std::to_string(++s_groups) + "x" + std::to_string(::getpid());
-        StringClass::saveGroupID(m_group);
-        HSEngineObj& engine = m_chat->wrapper->getHSEngine();
-        ASSERT_EQ(engine.enableSecure(false), 0);
-        ASSERT_EQ(engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "0"), 0);
-        ASSERT_TRUE(
-            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
-        ASSERT_TRUE(m_bob.join(service.port, m_group, chattest::Security::plain));
+        m_group = chattest::signInToNewGroup(*m_chat, m_bob, "grpFlood");
+        ASSERT_FALSE(m_group.empty());
     }
     void TearDown() override {
         m_services.reset();

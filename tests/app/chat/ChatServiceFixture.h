@@ -6,7 +6,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +16,9 @@
 #include <string>
 
 #include "app/chat/hssdk.h"
+#include "app/core/StateHolders.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/main/Patience.h"
 #include "tests/hssdk/FacadeDelegate.h"
 #include "tests/platform/foundation/TempFolder.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
@@ -147,5 +152,31 @@ struct OtherParticipant {
     std::shared_ptr<hs::engine::test::FacadeDelegate> delegate = std::make_shared<hs::engine::test::FacadeDelegate>();
     pftest::TempFolder home;
 };
+
+// The wrapper signed in as "Ann" to the plain shared service, in a group of its own named from
+// `prefix` and saved as the meeting's, which `other` joins too: the group; "" (with a failure
+// added) when a step did not happen.
+inline std::string signInToNewGroup(StartedWrapper& chat, OtherParticipant& other, const std::string& prefix) {
+    SharedService& service = sharedService(ServiceKind::plain);
+    if (service.port == 0) {
+        ADD_FAILURE() << service.error;
+        return {};
+    }
+    static std::atomic<int> s_groups{0};
+    std::string group = prefix + std::to_string(++s_groups) + "x" + std::to_string(::getpid());
+    StringClass::saveGroupID(group);
+    HSEngineObj& engine = chat.wrapper->getHSEngine();
+    if (engine.enableSecure(false) != 0 ||
+        engine.anonymousLogin("localhost", static_cast<unsigned>(service.port), "Ann", "0") != 0 ||
+        !pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs)) {
+        ADD_FAILURE() << "Ann did not sign in";
+        return {};
+    }
+    if (!other.join(service.port, group, Security::plain)) {
+        ADD_FAILURE() << other.name << " did not join " << group;
+        return {};
+    }
+    return group;
+}
 
 } // namespace chattest
