@@ -35,7 +35,8 @@ public:
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
-            if (int quiet = options.quietErrors ? ::open("/dev/null", O_WRONLY) : -1; quiet >= 0) ::dup2(quiet, 2);
+            if (int quiet = options.quietErrors ? ::open("/dev/null", O_WRONLY) : -1; quiet >= 0)
+                ::dup2(quiet, 2);
             ::execv("/proc/self/exe", argv.data());
             ::_exit(127);
         }

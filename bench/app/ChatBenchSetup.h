@@ -167,8 +167,7 @@ struct TwoParticipants {
 // The benchmark's set-up `S`, made and started at the first call and kept to the end: the
 // library's threads may still report. Null, with the run marked as failed, when it did not start;
 // `bench` names the program in the message.
-template <class S>
-S* ready(benchmark::State& state, const char* bench) {
+template <class S> S* ready(benchmark::State& state, const char* bench) {
     static S* made = [bench] {
         auto* s = new S;
         if (!s->start()) std::fprintf(stderr, "%s: %s\n", bench, s->error.c_str());

@@ -193,16 +193,11 @@ int runApplication(const std::string& home, int port, const std::string& caFile,
 class Member : public chatd::test::WireMember {
 public:
     Member(int port, const std::string& caFile, const std::string& room)
-        : WireMember(port, "Sam", room, "0", tlsWith(caFile), kPatience), m_room(room) {}
+        : WireMember(port, "Sam", room, "0", chatd::test::WsClientOptions::trusting(caFile), kPatience),
+          m_room(room) {}
     bool say(const std::string& text) { return WireMember::say(m_room, text); }
 
 private:
-    static chatd::test::WsClientOptions tlsWith(const std::string& caFile) {
-        chatd::test::WsClientOptions options;
-        options.tls = true;
-        options.caFile = caFile;
-        return options;
-    }
     std::string m_room;
 };
 
@@ -216,8 +211,8 @@ bool flood(Member& member, int messages, int bytes, Content content) {
 // The application in a process of its own.
 bench::SelfProcess startApplication(const std::string& home, int port, const std::string& caFile,
                                     const std::string& room, bool windowOpen) {
-    return bench::SelfProcess({"qv_chat_flood_memory_bench", "--app", home, std::to_string(port), caFile, room,
-                               windowOpen ? "open" : "closed"},
+    return bench::SelfProcess({"qv_chat_flood_memory_bench", "--app", home, std::to_string(port), caFile,
+                               room, windowOpen ? "open" : "closed"},
                               {.quietErrors = true, .killAtEnd = true});
 }
 
@@ -313,7 +308,8 @@ void BM_Flood(benchmark::State& state) {
         std::string report;
         double floodSeconds = 0;
         {
-            bench::SelfProcess application = startApplication(home.string(), port.value(), caFile, room, open);
+            bench::SelfProcess application =
+                startApplication(home.string(), port.value(), caFile, room, open);
             if (application.readLine() != "joined")
                 return state.SkipWithError("the application did not join");
             Member member(port.value(), caFile, room);
@@ -383,7 +379,8 @@ void printFigures(bench::BenchReport& report) {
                 if (!peak) continue;
                 const std::string what = std::to_string(bytes / 1000) + " KB " +
                                          (content == Content::random ? "random" : "repeated") + ", " + way;
-                report.figure("peak RSS, " + what + ", ratio against small messages", *peak / *yardstick, "x");
+                report.figure("peak RSS, " + what + ", ratio against small messages", *peak / *yardstick,
+                              "x");
                 // The goals are 200 KB's. 2,000 texts of 500 KB are a gigabyte, more than chatd
                 // stores (its oldest go): once cut, a reader finds only what is left.
                 if (bytes == 200000) {

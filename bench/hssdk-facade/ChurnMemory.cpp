@@ -3,9 +3,9 @@
 // (100 members with photos of 1 MB: about 100 MB a list at the end). The library runs in a
 // process of its own (this program started again with --library), signed in over TLS to chatd
 // in this one, and reports its peak resident size and how many of another member's messages its
-// history stored once its member list names everyone. The yardstick is the same run without members joining. Goals: under 400 MB,
-// every message stored, and the library never cut nor signed in again. Exits non-zero when a
-// message is lost, the library was cut or a goal is missed.
+// history stored once its member list names everyone. The yardstick is the same run without members joining.
+// Goals: under 400 MB, every message stored, and the library never cut nor signed in again. Exits non-zero
+// when a message is lost, the library was cut or a goal is missed.
 //
 //   hssdk_churn_memory [--arrivals N] [--photo-bytes B] [--messages M] [--spacing-ms MS]
 #include "bench/BenchReport.h"
@@ -82,8 +82,12 @@ public:
         std::fprintf(stderr, "library error: type %llu code %d %s\n",
                      static_cast<unsigned long long>(error->type), error->code, error->msg.c_str());
     }
-    bool waitLogins() { return wait([&] { return m_logins >= 1; }); }
-    bool waitJoins() { return wait([&] { return m_joins >= 1; }); }
+    bool waitLogins() {
+        return wait([&] { return m_logins >= 1; });
+    }
+    bool waitJoins() {
+        return wait([&] { return m_joins >= 1; });
+    }
     bool waitReceived(int messages) {
         return wait([&] {
             for (int n = 1; n <= messages; ++n)
@@ -121,7 +125,8 @@ private:
 // Signs in, joins, says "joined", waits for "done" on its input, then for every message and for
 // the last list (`members` in the history), and prints "stored S members N logins L cuts C peak MB".
 int runLibrary(int port, const std::string& caFile, int messages, int members) {
-    const auto home = std::filesystem::temp_directory_path() / ("hssdk_churn_memory_" + std::to_string(::getpid()));
+    const auto home =
+        std::filesystem::temp_directory_path() / ("hssdk_churn_memory_" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     auto facade = HSEngineObj::create();
     auto listener = std::make_shared<Listener>();
@@ -182,16 +187,8 @@ int runLibrary(int port, const std::string& caFile, int messages, int members) {
 class Member : public chatd::test::WireMember {
 public:
     Member(int port, const std::string& caFile, const std::string& name, const std::string& photo)
-        : WireMember(port, name, kRoom, photo, tlsWith(caFile), kPatience) {}
+        : WireMember(port, name, kRoom, photo, chatd::test::WsClientOptions::trusting(caFile), kPatience) {}
     bool say(const std::string& text) { return WireMember::say(kRoom, text); }
-
-private:
-    static chatd::test::WsClientOptions tlsWith(const std::string& caFile) {
-        chatd::test::WsClientOptions options;
-        options.tls = true;
-        options.caFile = caFile;
-        return options;
-    }
 };
 
 struct Outcome {
@@ -265,18 +262,22 @@ int runService(const Scale& scale) {
         config.recordReceived = false;
         auto port = chat.start(config);
         if (!port.ok()) return std::fprintf(stderr, "chatd: %s\n", port.error().message.c_str()), 1;
-        Outcome outcome = runOnce(port.value(), certificates.caFile(), scale, run == 0 ? 0 : scale.arrivals, run);
+        Outcome outcome =
+            runOnce(port.value(), certificates.caFile(), scale, run == 0 ? 0 : scale.arrivals, run);
         if (!outcome.ok) return std::fprintf(stderr, "%s: %s\n", names[run], outcome.error.c_str()), 1;
-        std::printf("%-26s peak %7.1f MB, %zu of %d messages stored, %d members, %d sign-ins, %d cuts, %.1f s\n",
-                    names[run], outcome.peakMegabytes, outcome.stored, scale.messages, outcome.members,
-                    outcome.logins, outcome.cuts, outcome.seconds);
+        std::printf(
+            "%-26s peak %7.1f MB, %zu of %d messages stored, %d members, %d sign-ins, %d cuts, %.1f s\n",
+            names[run], outcome.peakMegabytes, outcome.stored, scale.messages, outcome.members,
+            outcome.logins, outcome.cuts, outcome.seconds);
         outcomes.push_back(outcome);
     }
-    std::printf("\n%d members with photos of %zu bytes, %d ms apart, %d messages said among them\n", scale.arrivals,
-                scale.photoBytes, scale.spacingMs, scale.messages);
+    std::printf("\n%d members with photos of %zu bytes, %d ms apart, %d messages said among them\n",
+                scale.arrivals, scale.photoBytes, scale.spacingMs, scale.messages);
     const Outcome& churn = outcomes[1];
-    report.figure("peak RSS, ratio against nobody joining", churn.peakMegabytes / outcomes[0].peakMegabytes, "x");
-    report.limit("peak RSS with members joining", churn.peakMegabytes, kGoalMegabytes, bench::Better::lower, "MB");
+    report.figure("peak RSS, ratio against nobody joining", churn.peakMegabytes / outcomes[0].peakMegabytes,
+                  "x");
+    report.limit("peak RSS with members joining", churn.peakMegabytes, kGoalMegabytes, bench::Better::lower,
+                 "MB");
     report.limit("messages stored", static_cast<double>(churn.stored), scale.messages, bench::Better::higher,
                  "msgs");
     const bool intact = churn.stored == static_cast<size_t>(scale.messages) && churn.logins == 1 &&
@@ -296,11 +297,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const long value = std::atol(argv[i + 1]);
-        if (option == "--arrivals") scale.arrivals = static_cast<int>(value);
-        else if (option == "--photo-bytes") scale.photoBytes = static_cast<size_t>(value);
-        else if (option == "--messages") scale.messages = static_cast<int>(value);
-        else if (option == "--spacing-ms") scale.spacingMs = static_cast<int>(value);
-        else return std::fprintf(stderr, "unknown option %s\n", option.c_str()), 2;
+        if (option == "--arrivals")
+            scale.arrivals = static_cast<int>(value);
+        else if (option == "--photo-bytes")
+            scale.photoBytes = static_cast<size_t>(value);
+        else if (option == "--messages")
+            scale.messages = static_cast<int>(value);
+        else if (option == "--spacing-ms")
+            scale.spacingMs = static_cast<int>(value);
+        else
+            return std::fprintf(stderr, "unknown option %s\n", option.c_str()), 2;
     }
     if (argc % 2 == 0) return std::fprintf(stderr, "an option without a value\n"), 2;
     return runService(scale);

@@ -136,10 +136,7 @@ public:
 
 private:
     static chatd::test::WsClientOptions tls(test::SharedService& service) {
-        chatd::test::WsClientOptions options;
-        options.tls = true;
-        options.caFile = service.certificates.caFile();
-        return options;
+        return chatd::test::WsClientOptions::trusting(service.certificates.caFile());
     }
 };
 

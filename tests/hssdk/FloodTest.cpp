@@ -76,10 +76,7 @@ protected:
 
     HSEngineManager& manager() { return HSEngineObjAccess::manager(*m_facade); }
     chatd::test::WsClientOptions tls() const {
-        chatd::test::WsClientOptions options;
-        options.tls = true;
-        options.caFile = m_service.certificates.caFile();
-        return options;
+        return chatd::test::WsClientOptions::trusting(m_service.certificates.caFile());
     }
 
     test::SharedService& m_service = test::sharedService(true);

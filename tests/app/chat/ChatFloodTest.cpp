@@ -125,9 +125,14 @@ TEST_F(ChatFlood, AFloodWaitsInTheLibraryWhileTheMainThreadIsBusyAndEveryMessage
                                              qvtest::kPatienceMs));
     EXPECT_EQ(m_heard->contents, m_said) << "lost, repeated or out of order";
     EXPECT_EQ(m_chat->wrapper->getHSEngine().getConversationMessageCount(m_group), kMessages);
-    const DeliveryWindow::Counters after = m_chat->wrapper->deliveries().counters();
+    // The last message may still wait for the hub's other listeners: its bytes count until the
+    // last of its deliveries has run.
+    DeliveryWindow& deliveries = m_chat->wrapper->deliveries();
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return deliveries.counters().waitingBytes == 0; },
+                                             qvtest::kPatienceMs))
+        << deliveries.counters().waitingBytes << " bytes never taken";
+    const DeliveryWindow::Counters after = deliveries.counters();
     EXPECT_LE(after.peakWaitingBytes, kWindow + kTextBytes + 1024);
-    EXPECT_EQ(after.waitingBytes, 0u);
     EXPECT_FALSE(toldStuck());
 }
 

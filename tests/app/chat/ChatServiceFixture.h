@@ -98,7 +98,8 @@ inline std::string messagingLog() {
 
 inline std::size_t count(const std::string& text, const std::string& part) {
     std::size_t found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++found;
     return found;
 }
 
@@ -149,14 +150,16 @@ struct OtherParticipant {
     std::string name;
     std::string external;
     std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
-    std::shared_ptr<hs::engine::test::FacadeDelegate> delegate = std::make_shared<hs::engine::test::FacadeDelegate>();
+    std::shared_ptr<hs::engine::test::FacadeDelegate> delegate =
+        std::make_shared<hs::engine::test::FacadeDelegate>();
     pftest::TempFolder home;
 };
 
 // The wrapper signed in as "Ann" to the plain shared service, in a group of its own named from
 // `prefix` and saved as the meeting's, which `other` joins too: the group; "" (with a failure
 // added) when a step did not happen.
-inline std::string signInToNewGroup(StartedWrapper& chat, OtherParticipant& other, const std::string& prefix) {
+inline std::string signInToNewGroup(StartedWrapper& chat, OtherParticipant& other,
+                                    const std::string& prefix) {
     SharedService& service = sharedService(ServiceKind::plain);
     if (service.port == 0) {
         ADD_FAILURE() << service.error;

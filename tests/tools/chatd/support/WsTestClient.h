@@ -22,6 +22,13 @@ struct WsClientOptions {
     bool tls = false;
     std::string caFile; // trusted CA for TLS; empty trusts nothing
     WsClientOptions();
+    // TLS, trusting the authority of `caFile`; the rest as by default.
+    static WsClientOptions trusting(const std::string& caFile) {
+        WsClientOptions options;
+        options.tls = true;
+        options.caFile = caFile;
+        return options;
+    }
 };
 
 struct WsMessage {
