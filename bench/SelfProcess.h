@@ -2,7 +2,7 @@
 // memory alone), spoken to through its standard input and output one line at a time. Its
 // standard error goes to /dev/null when asked: the library's console lines are not what is
 // measured. At the end it is waited for, or killed first when asked (it has reported, or it
-// never will).
+// never will). Such a process reports its own peak resident size (peakMegabytes).
 #pragma once
 
 #include <fcntl.h>
@@ -11,10 +11,21 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The peak resident size of this process, in MB (VmHWM).
+inline double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
 
 class SelfProcess {
 public:

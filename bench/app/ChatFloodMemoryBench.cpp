@@ -71,15 +71,6 @@ constexpr double kOpenGoalMegabytes = 1200;
 int g_messages = 2000;
 bool g_deflate = true; // chatd accepts permessage-deflate, as scripts/run starts it
 
-// The peak resident size of this process, in MB (VmHWM).
-double peakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
-}
-
 enum class Content { repeated = 0, random = 1 };
 
 // Message n of a flood, `bytes` long: its number first, so that every one differs, then one
@@ -182,7 +173,8 @@ int runApplication(const std::string& home, int port, const std::string& caFile,
             return std::chrono::steady_clock::now() - lastChange > kQuietLimit;
         },
         std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
-    std::printf("stored %d shown %d cuts %d peak %.1f\n", stored, shown, listener->cuts, peakMegabytes());
+    std::printf("stored %d shown %d cuts %d peak %.1f\n", stored, shown, listener->cuts,
+                bench::peakMegabytes());
     std::fflush(stdout);
     std::_Exit(0); // the library's threads need not be stopped: the process ends
 }

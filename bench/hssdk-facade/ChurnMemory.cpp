@@ -55,15 +55,6 @@ std::string said(int n) {
     return "said while members arrive " + std::to_string(n);
 }
 
-// The peak resident size of this process, in MB (VmHWM).
-double peakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
-}
-
 // ---- the library's side -------------------------------------------------------------------
 
 class Listener : public HSEngineDelegate {
@@ -172,7 +163,7 @@ int runLibrary(int port, const std::string& caFile, int messages, int members) {
                 }
     }
     std::printf("stored %zu members %d logins %d cuts %d peak %.1f\n", stored, listed, listener->logins(),
-                listener->cuts(), peakMegabytes());
+                listener->cuts(), bench::peakMegabytes());
     std::fflush(stdout);
     facade->logout();
     facade->close();
