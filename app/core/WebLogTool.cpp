@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -37,18 +36,6 @@ void rotate(const fs::path& log) {
     createLog(log); // later entries of this run are not dropped
 }
 
-void appendAll(int fd, std::string_view bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
-
 // Opens the log for appending as the process log is opened: only a file of its own. A named pipe
 // at its name would hang the main thread at the first entry, and a link would write into another
 // file; such a thing is replaced by a new log, and standard error says so. -1 when the log is
@@ -56,7 +43,7 @@ void appendAll(int fd, std::string_view bytes) {
 int openWebLog(const fs::path& log) {
     const OwnLogFile::Opened opened = OwnLogFile::open(log, OwnLogFile::WhenMissing::fail);
     if (opened.fd >= 0 && !opened.replaced.empty()) {
-        appendAll(opened.fd, kNewLogText);
+        (void)pf::writeAll(opened.fd, kNewLogText);
         std::fprintf(stderr, "%s was %s; a file of its own replaces it\n", log.filename().c_str(),
                      opened.replaced.c_str());
     }
@@ -110,6 +97,6 @@ void WebLogTool::saveLog(std::string_view message) {
     entry += pf::formatDate(pf::currentDate(), "yyyy-MM-dd HH: mm: ss: SSS");
     entry += "  ";
     entry.append(message);
-    appendAll(fd, entry);
+    (void)pf::writeAll(fd, entry); // a log entry that cannot be written is lost, not reported
     ::close(fd);
 }

@@ -1,4 +1,4 @@
-// POSIX calls behind readWholeFile, keepFileAside, writeFileAtomically and writeNewFileAtomically.
+// POSIX calls behind readWholeFile, writeAll, keepFileAside, writeFileAtomically and writeNewFileAtomically.
 #include "platform/foundation/AtomicFile.h"
 
 #include "platform/foundation/DateFormat.h"
@@ -23,7 +23,8 @@ Error systemError(const std::filesystem::path& file, const char* action) {
     return Error{code, file.string() + ": cannot " + action + ": " + std::strerror(code)};
 }
 
-// False, with errno set, when a write fails.
+} // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -33,8 +34,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-} // namespace
 
 Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
     // Non-blocking, so a FIFO in the file's place cannot hold the caller until a writer comes.

@@ -1,6 +1,6 @@
-// Whole-file reads, atomic whole-file writes and the keeping aside of unreadable files, shared
-// by the property-list, JSON and strings-table readers and the settings stores. Errors name the
-// file and quote the system's reason.
+// Whole-file reads, whole writes to a descriptor, atomic whole-file writes and the keeping aside
+// of unreadable files, shared by the property-list, JSON and strings-table readers, the settings
+// stores and the logs. Errors name the file and quote the system's reason.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,10 @@ inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
 // for a folder, else EINVAL) without waiting for a writer, and so is a file of more than
 // `maxBytes` bytes (EFBIG), also one that grows past it while being read.
 Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxReadBytes);
+
+// Writes all of `bytes` to `fd`, again after an interruption or a short write. False, with errno
+// set, when a write fails.
+bool writeAll(int fd, std::string_view bytes);
 
 // Renames `file`, which cannot be read as what it should hold, to
 // "<name>.corrupt-<yyyyMMdd-HHmmss>" (the run loop's current date; "-2", "-3" ... appended when
