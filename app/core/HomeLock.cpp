@@ -40,23 +40,55 @@ std::string describeHolder(pid_t pid) {
     return text;
 }
 
+// Opens the lock file: only a regular file at the name, never followed through a link (into
+// someone else's file) nor a named pipe or the like, on which two starts would each run
+// unguarded. Anything such at the name is replaced by a new regular file, as the logs do, and
+// `replaced` says what it was. A regular file is kept whatever its links: a second link made to
+// a running program's lock must not make the next start replace it and run beside it. -1 with
+// errno on failure (EISDIR: a folder at the name, which is left alone).
+int openLockFile(const fs::path& file, std::string& replaced) {
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(file.c_str(), kFlags | O_CREAT, 0600);
+    struct stat info {};
+    const char* was = nullptr;
+    if (fd >= 0) {
+        // Judged on the opened descriptor, so nothing can be swapped in between a look and the opening.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+        was = S_ISFIFO(info.st_mode) ? "a named pipe" : "not a file";
+        ::close(fd);
+    } else if (errno == ELOOP && ::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        was = "a symbolic link";
+    } else if (errno == ENXIO && ::lstat(file.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+        was = "not a file";
+    } else {
+        return -1;
+    }
+    if (::unlink(file.c_str()) != 0) return -1;
+    // O_EXCL: a file another start made at the name meanwhile is not replaced but shared, and its
+    // lock decides which of the two runs.
+    fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), kFlags, 0600);
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    if (fd >= 0) replaced = was;
+    return fd;
+}
+
 } // namespace
 
 pf::Result<void> HomeLock::acquire(const fs::path& home, std::string& warning) {
     const fs::path file = home / kFileName;
-    // O_NOFOLLOW: a link at the name is not followed into someone else's file.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    std::string replaced;
+    const int fd = openLockFile(file, replaced);
     if (fd < 0) {
         warning = file.string() + ": " + std::strerror(errno) +
                   "; another start on this home would not be refused while this one runs";
         return {};
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        warning = file.string() + ": not a file; another start on this home would not be refused while this one runs";
-        return {};
-    }
+    if (!replaced.empty()) warning = file.string() + " was " + replaced + "; a file of its own replaces it";
     // The holder may end between a refused lock and the question who holds it: then try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         struct flock lock = wholeFile(F_WRLCK);

@@ -17,10 +17,11 @@ public:
     static constexpr const char* kFileName = "QuorvaneEnterprise.lock";
 
     // Locks `home` (an existing folder) for the rest of the process: the lock file is made when
-    // missing (owner-only) and kept open, never closed. A home another live process holds is an
-    // error naming that process; nothing is written then. `warning` gets a line for the person
-    // when the lock cannot be taken for another reason (a file system without locks): the
-    // program then runs unguarded rather than not at all. Main thread, once, before anything
-    // else touches the home.
+    // missing (owner-only) and kept open, never closed. A symbolic link, a named pipe or the
+    // like at its name is replaced by a regular file, never followed, and `warning` says so. A
+    // home another live process holds is an error naming that process; nothing is written then.
+    // `warning` gets a line for the person when the lock cannot be taken for another reason (a
+    // file system without locks, a folder at the name): the program then runs unguarded rather
+    // than not at all. Main thread, once, before anything else touches the home.
     static pf::Result<void> acquire(const std::filesystem::path& home, std::string& warning);
 };

@@ -54,6 +54,15 @@ std::optional<FileId>& streamsLeftBehind() {
     return left;
 }
 
+// The file the streams were last pointed at, by its name then: a look that finds another file at
+// the name, or none, while a stream still writes into this one knows the log was removed or
+// moved away during the run. rotationMutex().
+std::optional<FileId>& streamsFile() {
+    static std::optional<FileId> file;
+    static const pf::ResetHook hook(pf::ResetStage::values, "process log streams file", [] { file.reset(); });
+    return file;
+}
+
 // The line a rotation left for the new log while the streams could not be pointed at it: written
 // once they are, else it would land in the file that left. rotationMutex().
 std::string& noteLeftBehind() {
@@ -129,6 +138,30 @@ std::optional<FileId> linkedFromElsewhere(const fs::path& log) {
     return FileId{info.st_dev, info.st_ino};
 }
 
+// The file the streams write into when the log's name no longer leads to it (removed, or moved
+// away, during the run): it has no size limit any more, since every look goes by the name, and a
+// removed one fills the disk unseen. `note` says what happened, for the new log. Nothing while
+// the name still leads to it, when no stream writes into it, or when the name cannot be looked at.
+std::optional<FileId> leftByItsName(const fs::path& log, std::string& note) {
+    const std::optional<FileId>& file = streamsFile();
+    if (!file) return std::nullopt;
+    int writing = -1;
+    for (int stream : {STDOUT_FILENO, STDERR_FILENO})
+        if (isFile(stream, *file)) writing = stream;
+    if (writing < 0) return std::nullopt;
+    struct stat atName {};
+    if (::lstat(log.c_str(), &atName) == 0) {
+        if (atName.st_dev == file->device && atName.st_ino == file->inode) return std::nullopt;
+    } else if (errno != ENOENT) {
+        return std::nullopt;
+    }
+    struct stat open {};
+    const bool removed = ::fstat(writing, &open) == 0 && open.st_nlink == 0;
+    note = log.filename().string() + (removed ? " was removed" : " was moved away") +
+           " during the run; the output goes on in a new one";
+    return file;
+}
+
 // Opens the log (append, reading allowed, created owner-only) only when what is at its name is a
 // file of its own (OwnLogFile): a link at its name, or a file linked from elsewhere, would send
 // the process's output into someone else's file, and a named pipe would hang every thread that
@@ -160,6 +193,8 @@ std::string pointStreams(const fs::path& log, const std::optional<FileId>& onlyF
     for (int stream : {STDOUT_FILENO, STDERR_FILENO})
         if ((!onlyFrom || isFile(stream, *onlyFrom)) && ::dup2(fd, stream) < 0 && why.empty())
             why = "cannot point the standard streams at " + log.string() + ": " + std::strerror(errno);
+    if (struct stat info {}; why.empty() && ::fstat(fd, &info) == 0)
+        streamsFile() = FileId{info.st_dev, info.st_ino};
     ::close(fd);
     if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
     return why;
@@ -201,7 +236,8 @@ public:
     // Points the streams a rotation left behind at the log (said once, when it failed), then
     // rotates the log when it grew past the size, pointing at the new log the streams that
     // wrote into the old one. A log linked from elsewhere meanwhile is replaced by a file of its
-    // own at once, as at the start, and the streams that wrote into it follow. Any thread.
+    // own at once, as at the start, and the streams that wrote into it follow; so do streams
+    // whose log was removed or moved away meanwhile, to a new log at the name. Any thread.
     void look() {
         std::lock_guard lock(rotationMutex());
         if (std::optional<FileId>& left = streamsLeftBehind()) {
@@ -211,6 +247,10 @@ public:
         }
         if (const std::optional<FileId> shared = linkedFromElsewhere(m_log)) {
             (void)pointAfter(m_log, Rotation{shared, {}}, true); // the opening replaces the name
+            return;
+        }
+        if (std::string note; const std::optional<FileId> left = leftByItsName(m_log, note)) {
+            (void)pointAfter(m_log, Rotation{left, note}, true);
             return;
         }
         std::uint64_t size = 0;

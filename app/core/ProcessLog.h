@@ -33,7 +33,9 @@ public:
     // could not point at the new log are pointed there at the next look, and a line saying why
     // they could not, lost with a log that started afresh, is written there then. A second link
     // made to the log during the run (which no rotation moves) gets its name replaced by a file
-    // of its own at the next look, as at the start. Main thread.
+    // of its own at the next look, as at the start; a log removed or moved away during the run
+    // is started again at its name at the next look, and the streams that wrote into it follow,
+    // with a line saying so. Main thread.
     static void watch(const std::filesystem::path& log);
     // Looks at the watched log now, as the watcher does (tests; the watcher looks by itself).
     static void lookNow();

@@ -38,6 +38,11 @@ void ms_message(const char* format, ...) {
 const std::string kSelectMessage = std::string("SELECT ") + kMessageColumns + ", rowid FROM ";
 constexpr int kRowidColumn = 13;
 
+// The history file as messages name it: its path, and what a link there leads to.
+std::string namedInMessages(const std::string& path, const std::string& linkTarget) {
+    return linkTarget.empty() ? path : path + " (a symbolic link to " + linkTarget + ")";
+}
+
 // Whether path is a symbolic link whose target does not exist.
 bool isDanglingLink(const std::string& path) {
     struct stat link {};
@@ -189,6 +194,10 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
         if (fd < 0 && errno == EEXIST && isDanglingLink(m_dbPath))
             fd = ::open(m_dbPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
+        // What a link at the name leads to is what SQLite opens: the messages say so, since
+        // the file they speak of is not at the name.
+        const std::string linkTarget = symbolicLinkTarget(m_dbPath);
+        const std::string named = namedInMessages(m_dbPath, linkTarget);
         sqlite3* raw = nullptr;
         // m_mutex serialises every use of the connection, so SQLite need not lock it again on
         // each call (a page read makes over six hundred).
@@ -196,7 +205,7 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         db.reset(raw); // closed on every path, even a failed open
         if (rc != SQLITE_OK) {
-            m_openFailure = m_dbPath + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+            m_openFailure = named + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
             ms_error("%s() sqlite open fail: %s", "im_sqlite_open", m_openFailure.c_str());
             return false;
         }
@@ -204,7 +213,7 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
         sqlite3_busy_timeout(db.get(), 5000);
         const HistoryFileCheck check = checkHistoryFile(db.get());
         if (check.state == HistoryFileState::sound) return true;
-        m_openFailure = m_dbPath + ": " + check.why;
+        m_openFailure = named + ": " + check.why;
         if (check.state != HistoryFileState::damaged || keptAside) {
             ms_error("%s() sqlite open fail: %s", "im_sqlite_open", m_openFailure.c_str());
             db.reset();
@@ -220,8 +229,12 @@ bool HSSqlite::openFileLocked(std::unique_ptr<sqlite3, Closer>& db) {
             ms_error("%s() sqlite open fail: %s", "im_sqlite_open", m_openFailure.c_str());
             return false;
         }
-        ms_error("%s() %s; kept it as %s and started a new history", "im_sqlite_open", m_openFailure.c_str(),
-                 aside.c_str());
+        if (linkTarget.empty())
+            ms_error("%s() %s; kept it as %s and started a new history", "im_sqlite_open", m_openFailure.c_str(),
+                     aside.c_str());
+        else // the link went aside; the file it leads to is not ours to move
+            ms_error("%s() %s; kept the link as %s (%s is left as it was) and started a new history",
+                     "im_sqlite_open", m_openFailure.c_str(), aside.c_str(), linkTarget.c_str());
         m_openFailure.clear();
         m_keptAside = aside;
     }
@@ -301,13 +314,16 @@ void HSSqlite::im_sqlite_close() {
     if (!m_damaged) return;
     // Met by a write this time: the next open starts a new history rather than fail again.
     m_damaged = false;
+    const std::string linkTarget = symbolicLinkTarget(m_dbPath);
+    const std::string named = namedInMessages(m_dbPath, linkTarget);
     std::string error;
     const std::string aside = keepHistoryAside(m_dbPath, error);
     if (aside.empty()) {
-        ms_error("%s() %s is damaged; %s", "im_sqlite_close", m_dbPath.c_str(), error.c_str());
+        ms_error("%s() %s is damaged; %s", "im_sqlite_close", named.c_str(), error.c_str());
         return;
     }
-    ms_error("%s() %s is damaged; kept it as %s", "im_sqlite_close", m_dbPath.c_str(), aside.c_str());
+    ms_error("%s() %s is damaged; kept %s as %s", "im_sqlite_close", named.c_str(),
+             linkTarget.empty() ? "it" : "the link", aside.c_str());
     m_keptAside = aside;
 }
 

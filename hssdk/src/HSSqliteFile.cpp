@@ -108,6 +108,11 @@ bool isRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 // The copies of file kept aside so far: regular files of a copy's name, oldest kept first.
 std::vector<KeptCopy> keptCopies(const std::string& file) {
     namespace fs = std::filesystem;
@@ -192,7 +197,14 @@ HistoryFileCheck checkHistoryFile(sqlite3* db) {
     return quickCheck(db);
 }
 
+std::string symbolicLinkTarget(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    return ec ? std::string() : target.string();
+}
+
 std::string keepHistoryAside(const std::string& file, std::string& error) {
+    const bool link = isLink(file);
     const std::string aside = nextCopyName(file, stamp());
     // The journal files go with it: left behind, SQLite would play the old file's log into the
     // new one. What moved goes back when anything cannot, so the file stays whole.
@@ -215,8 +227,9 @@ std::string keepHistoryAside(const std::string& file, std::string& error) {
     // the damaged file's last write stays: nearly as good).
     (void)::utimensat(AT_FDCWD, aside.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
     removeOlderCopies(file, aside, kKeptAsideCopies);
-    // Only a copy that is there is named to the person.
-    if (!isRegularFile(aside)) {
+    // Only a copy that is there is named to the person: the file, or the link that stood at its
+    // name (which the file's rules never take for a copy of theirs to remove).
+    if (!(link ? isLink(aside) : isRegularFile(aside))) {
         error = aside + " was kept aside but is gone";
         return {};
     }

@@ -40,6 +40,9 @@ bool isDamageCode(int code);
 // does not fill the disk with copies.
 inline constexpr std::size_t kKeptAsideCopies = 3;
 
+// What the symbolic link at path leads to, as the link says it; "" when path is no link.
+std::string symbolicLinkTarget(const std::string& path);
+
 // Renames file, and its "-wal", "-shm" and "-journal" files when present, to
 // "<file>.corrupt-<yyyyMMdd-HHmmss>" (local time; "-2", "-3" ... appended for later copies of
 // the same second) followed by the same suffixes, so SQLite still opens the kept file with its journal.
@@ -47,7 +50,8 @@ inline constexpr std::size_t kKeptAsideCopies = 3;
 // file stay: this one and the ones kept most recently before it, by that time (not by the stamps
 // of their names, which a clock set back makes lie); older ones go with their journal files
 // (regular files of exactly those names only; nothing else in the folder is touched).
-// No connection may have file open. Returns the new path, which exists; or "" with error set,
+// A symbolic link at file is itself what is kept aside: what it leads to stays as it is, where
+// it is. No connection may have file open. Returns the new path, which exists; or "" with error set,
 // in which case the file stays where it was (or, when something else removed the new copy at
 // once, is gone).
 std::string keepHistoryAside(const std::string& file, std::string& error);

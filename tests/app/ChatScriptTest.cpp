@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "tests/app/LiveProgram.h"
 #include "tests/app/ProgramScript.h"
+#include "tests/app/ReadmeSteps.h"
 #include "tests/platform/foundation/TempFolder.h"
 
 namespace {
@@ -100,6 +103,90 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
 } // namespace
 
 namespace {
+
+// The run command of `home`, as a person starts it at the console: scripts/run-with-chat on the
+// test's build.
+std::vector<std::string> runCommand(const TempFolder& home) {
+    return {std::string(QV_SOURCE_DIR) + "/scripts/run-with-chat", QV_BUILD_DIR, "--console", "--home",
+            home.path().string()};
+}
+
+// Two people on one machine: every run started a chat service of its own, so two programs (two
+// homes) were never in one meeting's chat. The first run prints the line that lets a second join
+// its service; the second, given it, starts none and uses the first's: a line said in either
+// meeting's chat is shown in the other's chat window. Both follow README's blocks: the first
+// signs in as demo with the first steps, the second joins as a guest, with a name of its own.
+TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
+    TempFolder firstHome;
+    TempFolder secondHome;
+    ScopedEnv service("KPSDK_SERVICE", std::nullopt);
+    ScopedEnv chat("KPSDK_CHAT_ADDR", std::nullopt);
+    ScopedEnv language("LANGUAGE", "en");
+    ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
+    ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
+    using programtest::LiveProgram;
+    const std::string section = "### Two people in one meeting's chat";
+    const auto hint = programtest::readmeBlock(section, 0);
+    const auto command = programtest::readmeBlock(section, 1);
+    const auto guest = programtest::readmeBlock(section, 2);
+    ASSERT_EQ(hint.size(), 1u) << "README's line of the first run";
+    ASSERT_EQ(command.size(), 1u) << "README's command of the second";
+    ASSERT_FALSE(guest.empty()) << "README's steps of the second";
+    std::string firstSteps;
+    for (const std::string& line : programtest::readmeFirstSteps()) {
+        firstSteps += line + "\n";
+        if (line.rfind("click chatBtn", 0) == 0) break;
+    }
+    std::string guestSteps;
+    for (const std::string& line : guest)
+        guestSteps += line + "\n";
+
+    LiveProgram first(runCommand(firstHome), LiveProgram::Wiring::pipes);
+    ASSERT_TRUE(first.waitForFirstPrompt()) << first.output();
+    // README's line, with the port the service chose.
+    const std::string address = "wss://localhost:" + numberAfter(first.output(), "on wss://localhost:");
+    std::string printed = hint[0];
+    const std::string placeholder = "wss://localhost:PORT";
+    ASSERT_NE(printed.find(placeholder), std::string::npos) << printed;
+    printed.replace(printed.find(placeholder), placeholder.size(), address);
+    EXPECT_NE(first.output().find(printed + "\n"), std::string::npos) << printed << "\n" << first.output();
+    EXPECT_EQ(command[0].rfind("KPSDK_CHAT_ADDR=" + placeholder + " scripts/run --home ", 0), 0u) << command[0];
+    first.type(firstSteps);
+    const auto firstInChat = first.waitFor("\"chatBtn\" is on screen\n");
+    ASSERT_TRUE(firstInChat) << first.output();
+
+    ScopedEnv given("KPSDK_CHAT_ADDR", address);
+    LiveProgram second(runCommand(secondHome), LiveProgram::Wiring::pipes);
+    ASSERT_TRUE(second.waitForFirstPrompt()) << second.output();
+    EXPECT_NE(second.output().find("scripts/run: using the chat service at " + address +
+                                   " (KPSDK_CHAT_ADDR; none started here)\n"),
+              std::string::npos)
+        << second.output();
+    EXPECT_EQ(second.output().find("chat service (process "), std::string::npos) << second.output();
+    second.type(guestSteps);
+    const auto secondSent = second.waitFor("TextField #content \"hello from Bob\"\n"); // its row: sent
+    ASSERT_TRUE(secondSent) << second.output();
+
+    // Shown in the first one's chat window, from Bob; and the answer in Bob's.
+    // (A row that came while no command ran is shown by the next look: show.)
+    first.type("wait for \"hello from Bob\"\nshow\n");
+    const auto shown = first.waitFor("\"hello from Bob\" is on screen\n", *firstInChat);
+    ASSERT_TRUE(shown) << first.output();
+    const auto row = first.waitFor("TextField #content \"hello from Bob\"\n", *shown);
+    ASSERT_TRUE(row) << first.output();
+    EXPECT_NE(first.output().substr(*shown, *row - *shown).find("TextField #name \"Bob\"\n"), std::string::npos)
+        << first.output();
+    first.type("type inputView hi Bob\nkey return\n");
+    second.type("wait for \"hi Bob\"\n");
+    EXPECT_TRUE(second.waitFor("\"hi Bob\" is on screen\n", *secondSent)) << second.output();
+
+    // Each leaves and quits, the guest back at the login window; the service stays until the
+    // first one ends.
+    second.type("click callendBtn\nclick thirdBtn\nwait for loginWindow\nquit\n");
+    EXPECT_EQ(second.finish(), 0) << second.output();
+    first.type("click callendBtn\nclick thirdBtn\nwait for homeWindow\nquit\n");
+    EXPECT_EQ(first.finish(), 0) << first.output();
+}
 
 // The chat window floats above the others. With it open, the settings window brought forward
 // stays partly under it: settingwindow says so, a click meant for the language button under it

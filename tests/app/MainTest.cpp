@@ -3,6 +3,7 @@
 // its update check waits on a server that never answers.
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -289,6 +290,49 @@ TEST_F(ProgramTest, ASecondStartOnAHomeInUseNamesItsProcessAndTouchesNothing) {
         Outcome after = run("--script '" + script.string() + "' " + homeArgument());
         EXPECT_EQ(after.status, 0) << after.out << after.err;
         EXPECT_NE(after.out.find("> windows\n1. \"loginWindow\""), std::string::npos) << after.out;
+    }
+}
+
+// A symbolic link or a named pipe at QuorvaneEnterprise.lock turned the guard off: the lock
+// file was refused as "not a file" (or not opened through the link) with a warning, and two
+// starts then shared the home. Such a name is replaced by a regular file, as the logs treat
+// such names, never followed (what a link led to is left as it was), and the second start is
+// refused as on any home in use.
+TEST_F(ProgramTest, ALinkOrAPipeAtTheLockFileIsReplacedAndTheHomeStaysToOneProgram) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* was;
+    };
+    const Case cases[] = {{"link to a file elsewhere", "a symbolic link"},
+                          {"link to nothing", "a symbolic link"},
+                          {"named pipe", "a named pipe"}};
+    const fs::path lock = m_home.path() / "QuorvaneEnterprise.lock";
+    auto script = m_files.write("look.script", "windows\nquit\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(lock);
+        const fs::path victim = m_files.write("victim.txt", "the user's");
+        if (std::string(c.name) == "named pipe")
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        else
+            fs::create_symlink(std::string(c.name) == "link to nothing" ? m_files.path() / "none" : victim, lock);
+
+        programtest::LiveProgram first({QV_PROGRAM, "--console", "--home", m_home.path().string()},
+                                       programtest::LiveProgram::Wiring::terminal);
+        ASSERT_TRUE(first.waitForFirstPrompt()) << first.output();
+        EXPECT_NE(first.output().find(lock.string() + " was " + c.was + "; a file of its own replaces it\n"),
+                  std::string::npos)
+            << first.output();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+        Outcome second = run("--script '" + script.string() + "' " + homeArgument());
+        EXPECT_EQ(second.status, 2) << second.out << second.err;
+        EXPECT_NE(second.err.find("is in use by process " + std::to_string(first.pid())), std::string::npos)
+            << second.err;
+        first.type("quit\n");
+        EXPECT_EQ(first.finish(), 0) << first.output();
+        EXPECT_EQ(readFile(victim), "the user's");
+        EXPECT_FALSE(fs::exists(m_files.path() / "none"));
     }
 }
 

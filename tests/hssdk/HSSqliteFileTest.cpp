@@ -373,6 +373,40 @@ TEST_F(HistoryTest, ADanglingLinkAtTheNameLeadsToAHistoryOnlyItsOwnerReads) {
     EXPECT_EQ(m_store.im_get_table_count(kGroup), 1);
 }
 
+// A symbolic link of the history's name that leads to a file that is no history (a person's text
+// file): the link was moved aside, yet the open said the copy "was kept aside but is gone" and
+// kept no history for the run. The link itself is what is kept aside, the log says so and that
+// what it leads to is left as it was, and a new history starts at the name.
+TEST_F(HistoryTest, ALinkToAFileThatIsNoHistoryIsKeptAsideAndANewHistoryStarts) {
+    m_store.im_sqlite_close();
+    std::filesystem::remove(dbPath());
+    for (const char* suffix : {"-wal", "-shm"})
+        std::filesystem::remove(dbPath() + suffix);
+    HistoryDir elsewhere;
+    const std::string target = elsewhere.path() + "/notes.txt";
+    const std::string notes(8192, 'n'); // a page and more of what no database holds
+    writeBytes(target, notes);
+    std::filesystem::create_symlink(target, dbPath());
+    LogCapture errors(16);
+
+    ASSERT_TRUE(m_store.im_sqlite_open()) << m_store.lastOpenFailure();
+    const std::string copy = m_store.takeKeptAside();
+    EXPECT_EQ(store(publicMessage(kGroup, textContent("kept"))), 1);
+    EXPECT_EQ(m_store.im_get_table_count(kGroup), 1);
+
+    EXPECT_EQ(readBytes(target), notes);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dbPath())));
+    ASSERT_EQ(keptAside(m_dir.path()).size(), 1u);
+    EXPECT_EQ(copy, m_dir.path() + "/" + keptAside(m_dir.path())[0]);
+    ASSERT_TRUE(std::filesystem::is_symlink(copy));
+    EXPECT_EQ(std::filesystem::read_symlink(copy).string(), target);
+    EXPECT_EQ(LogCapture::count("is gone"), 0u);
+    EXPECT_EQ(LogCapture::count(dbPath() + " (a symbolic link to " + target + "): "), 1u);
+    EXPECT_EQ(LogCapture::count("; kept the link as " + copy + " (" + target +
+                                " is left as it was) and started a new history"),
+              1u);
+}
+
 // A file this process can only read is not a history it can keep anything in: the open says so
 // and leaves the file as it was, rather than open it and lose every message written to it.
 TEST_F(HistoryTest, AFileThatCanOnlyBeReadIsLeftAsItWasAndTheOpenSaysWhy) {

@@ -407,6 +407,62 @@ TEST_F(LogFilesTest, ProcessLogLinkedFromElsewhereDuringTheRunIsReplacedAtTheNex
                     .starts_with("KPLOG.log was a file with other links; a file of its own replaces it\nafter\n"));
 }
 
+// KPLOG.log removed during the run (a person clearing the logs): the streams wrote on into the
+// removed file, which no look found by the name, so it was never rotated (44 MB seen) and its
+// space came back only when the program ended. Moved away, the file went on growing under its
+// new name. The next look starts the log again at its name, says what happened there, and the
+// size limit holds again.
+TEST_F(LogFilesTest, ProcessLogRemovedOrMovedAwayDuringTheRunStartsAgainAtTheNextLook) {
+    struct Case {
+        const char* name;
+        bool moved;           // else removed
+        bool newFileAtName;   // something put a file of its own at the name afterwards
+        const char* happened; // the new log's first line
+    };
+    const Case cases[] = {
+        {"removed", false, false, "KPLOG.log was removed during the run; the output goes on in a new one\n"},
+        {"moved away", true, false, "KPLOG.log was moved away during the run; the output goes on in a new one\n"},
+        {"moved away, a new file put at the name", true, true,
+         "a person's new file\nKPLOG.log was moved away during the run; the output goes on in a new one\n"},
+    };
+    const fs::path log = documents() / "Log/KPLOG.log";
+    const fs::path moved = documents() / "Log/kept.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents() / "Log");
+        fs::create_directories(documents() / "Log");
+        bool outOnLog = false, errOnLog = false, rotated = false;
+        std::string started;
+        {
+            coretest::StandardStreamsGuard streams;
+            ASSERT_TRUE(ProcessLog::rotateAndReopen(log, ProcessLog::Reopen::always));
+            ProcessLog::watch(log);
+            std::fprintf(stderr, "before\n");
+            std::fflush(stderr);
+            if (c.moved)
+                fs::rename(log, moved);
+            else
+                fs::remove(log);
+            if (c.newFileAtName) m_home.write("Log/KPLOG.log", "a person's new file\n");
+            ProcessLog::lookNow();
+            outOnLog = sameFile(STDOUT_FILENO, log);
+            errOnLog = afterWentTo(log);
+            started = coretest::readFile(log);
+            std::error_code missing; // no log at the name: nothing to rotate
+            fs::resize_file(log, kLimit + 1, missing);
+            ProcessLog::lookNow();
+            rotated = fs::exists(documents() / "Log/KPLOG2.log");
+        }
+        EXPECT_TRUE(outOnLog);
+        EXPECT_TRUE(errOnLog);
+        EXPECT_EQ(started, std::string(c.happened) + "after\n");
+        EXPECT_TRUE(rotated) << "the size limit holds again";
+        if (c.moved) {
+            EXPECT_EQ(coretest::readFile(moved), "before\n");
+        }
+    }
+}
+
 // A log that could not be moved aside and was looked at when exactly twice the rotation size
 // went on to three times that size before it started afresh: it is kept up to twice the size,
 // not beyond.
