@@ -118,6 +118,41 @@ TEST_F(RunAtTerminal, CtrlCInAMeetingAsksFirstAndASecondCtrlCLeaves) {
     expectTerminalAsItWas(before, after);
 }
 
+// Ctrl-C during a wait ends the wait alone, as a shell's Ctrl-C ends the command that runs: no
+// quit, no leave question, the line typed after the wait is dropped, and the console takes the
+// next command. In a meeting, where the tool bars hiding during the wait show that it runs.
+TEST_F(RunAtTerminal, CtrlCDuringAWaitEndsOnlyTheWait) {
+    LiveProgram run(runCommand({"--home", home()}), LiveProgram::Wiring::terminal);
+    ASSERT_TRUE(run.waitForFirstPrompt()) << run.output();
+    run.type(programtest::kSignInAsDemo + "joindialog join 1001\nclick videoBtn\nwait for chatBtn\n");
+    auto inCall = run.waitFor("\"chatBtn\" is on screen\n");
+    ASSERT_TRUE(inCall) << run.output();
+    ASSERT_TRUE(run.waitFor("> ", *inCall)) << run.output();
+
+    // The pointer brings the bars back; they hide ten seconds later, while the wait runs.
+    const std::size_t typed = run.output().size();
+    run.type("hover videoBg\nwait for nobody-shows-this\nwindows\n");
+    auto hid = run.waitFor("(tool bars hidden: topViewBg, buttomViewBg)\n", typed);
+    ASSERT_TRUE(hid) << run.output();
+    const auto during = run.output().rfind("after ", *hid); // a wait's report of a change
+    ASSERT_TRUE(during != std::string::npos && during > typed) << run.output();
+    run.type("\x03");
+    auto ended = run.waitFor("(the wait for \"nobody-shows-this\" ends at Ctrl-C)\n", *hid);
+    ASSERT_TRUE(ended) << run.output();
+    ASSERT_TRUE(run.waitFor("> ", *ended)) << run.output();
+    run.type("show\n");
+    auto shown = run.waitFor("\nWindow \"", *ended);
+    ASSERT_TRUE(shown) << run.output();
+    EXPECT_EQ(run.output().substr(*shown, 15), "Weekly review\" ") << run.output().substr(*ended);
+    ASSERT_TRUE(run.waitFor("> ", *shown)) << run.output();
+    run.type("\x04");
+    EXPECT_EQ(run.finish(), 0) << run.output();
+    const std::string after = run.output().substr(*hid);
+    EXPECT_EQ(after.find("Ctrl-C: quit"), std::string::npos) << after;
+    EXPECT_EQ(after.find("the application did not quit"), std::string::npos) << after;
+    EXPECT_EQ(after.find("1. \""), std::string::npos) << "the windows typed after the wait ran\n" << after;
+}
+
 // A SIGINT that does not come from the terminal keeps its old meaning: the crash record is
 // written and the program goes on, taking commands and quitting as before.
 TEST_F(RunAtTerminal, ASigintFromElsewhereIsRecordedAndTheProgramCarriesOn) {
