@@ -108,6 +108,9 @@ public:
     // answers at its next turn, also one made after the press; until then a "wait" in progress
     // ends early.
     static void interruptFromTerminal() noexcept;
+    // Whether a Ctrl-C waits to be answered: the program reads it while it waits on after the
+    // console has ended, so a further Ctrl-C ends that wait too. Any thread.
+    static bool interruptPending();
     static constexpr int kInterruptedStatus = 130; // a script stopped by Ctrl-C, as shells count it
 
     // How long "wait for" and "wait while" wait at most: far above what a loaded machine needs,
@@ -198,7 +201,6 @@ private:
     // Ctrl-C: "quit" at the interactive console, or leaving at once while its question is
     // still on screen; the end of a script.
     void answerInterrupt();
-    static bool interruptPending();
     // A wait ended at Ctrl-C: at the interactive console the key was for the wait alone, so it
     // is taken (no quit follows) and the lines typed after the wait, before the key, are
     // dropped; a script keeps it and stops at its next turn.
