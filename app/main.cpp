@@ -2,7 +2,9 @@
 // loads the main storyboard (menu, about scene, the login window when its area registered
 // one), launches the application delegate and shows the console display, on which a person
 // uses the program. "quit" asks the application, which refuses during a meeting; so does Ctrl-C
-// at the terminal (the SIGINT handler tells it from a SIGINT sent from elsewhere).
+// at the terminal (the SIGINT handler tells it from a SIGINT sent from elsewhere). When the
+// program ends without the application's consent (the input ended, Ctrl-C again at the
+// question), it first leaves a meeting in progress as the meeting's Leave does.
 //
 // The start-up routine points standard output and standard error at Documents/Log/KPLOG.log,
 // so the console writes to a copy of the terminal's standard output taken before the launch;
@@ -34,6 +36,7 @@
 #include "app/core/AppLog.h"
 #include "app/core/CoreArea.h"
 #include "app/core/HomeLock.h"
+#include "app/core/StateHolders.h"
 #include "app/home/HomeArea.h"
 #include "app/login/LoginArea.h"
 #include "app/video/VideoArea.h"
@@ -210,6 +213,29 @@ std::optional<std::string> readScript(const std::string& file, const char* progr
     return std::move(bytes).value();
 }
 
+// How long the program, ending during a meeting, waits for the service to confirm the leave (the
+// engine's call end): a service that answers does so within a moment; one that does not must
+// not keep the program.
+constexpr pf::Millis kLeaveCeilingMs = 10'000;
+
+// Leaves a meeting in progress as its Leave does and lets the engine's call end tear it down, so
+// the service no longer lists the user (a host's meeting goes on as the service decides for a
+// host who left); at most kLeaveCeilingMs, and a further Ctrl-C ends the wait.
+void leaveMeetingFirst(AppDelegate& delegate, std::ostream& display) {
+    if (!delegate.leaveMeetingWithoutAsking()) return;
+    display << "leaving the meeting\n" << std::flush;
+    (void)pf::RunLoop::main().runUntil(
+        [] { return !BoolClass::getIsInMeeting() || pf::ui::Console::interruptPending(); }, kLeaveCeilingMs);
+    if (BoolClass::getIsInMeeting())
+        display << "the service did not confirm the leave"
+                << (pf::ui::Console::interruptPending()
+                        ? std::string(" before Ctrl-C")
+                        : " within " + std::to_string(kLeaveCeilingMs / 1000) + " s")
+                << "; ending all the same\n";
+    else
+        display << "left the meeting\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -277,9 +303,12 @@ int main(int argc, char** argv) {
     };
     const int status = console.run();
     // The input ended without "quit" (or Ctrl-C left without answering the question quit
-    // asked): nobody is left to answer a leave dialog, so the program ends here whatever the
-    // application would say.
-    if (!application.isTerminated() && !console.quitRequested()) display << "the input ended; leaving\n";
+    // asked, or stopped a script): nobody is left to answer a leave dialog, so the program ends
+    // here whatever the application would say, once a meeting in progress has been left.
+    if (!application.isTerminated()) {
+        if (!console.quitRequested()) display << "the input ended; leaving\n";
+        leaveMeetingFirst(*delegate, display);
+    }
     display.flush();
     AppLog::flush();
     return status;

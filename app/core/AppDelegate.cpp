@@ -125,6 +125,15 @@ pf::ui::TerminateReply AppDelegate::applicationShouldTerminate() {
     return askAboutFailedSave();
 }
 
+bool AppDelegate::leaveMeetingWithoutAsking() {
+    if (!BoolClass::getIsInMeeting()) return false;
+    auto view =
+        seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "leaveMeetingWithoutAsking");
+    if (!view) return false;
+    view->leaveWithoutAsking();
+    return true;
+}
+
 std::shared_ptr<pf::ui::UndoManager> AppDelegate::windowWillReturnUndoManager(pf::ui::Window& /*window*/) {
     return persistentContainer().viewContext().undoManager();
 }

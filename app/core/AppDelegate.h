@@ -54,6 +54,11 @@ public:
     // dialog), or when the data container cannot be committed, or cannot be saved and either
     // the application's presentation of the error settled it or the user keeps the application.
     pf::ui::TerminateReply applicationShouldTerminate() override;
+    // The program ends with nobody left to answer that leave dialog (the console's input ended,
+    // or Ctrl-C again at its question): during a meeting the in-call view leaves it as the
+    // dialog's leave button does (InCallViewSeam::leaveWithoutAsking). True when a meeting was
+    // left; its end comes from the engine (BoolClass::getIsInMeeting turns false).
+    bool leaveMeetingWithoutAsking();
     // The undo manager of the data container's view context, for a window whose delegate this is.
     std::shared_ptr<pf::ui::UndoManager> windowWillReturnUndoManager(pf::ui::Window& window) override;
 

@@ -21,6 +21,10 @@ public:
     // A quit request during a meeting: shows the leave dialog instead (end-or-leave for the
     // host, the leave prompt for others).
     virtual void clickCloseInDockNtf() = 0;
+    // The program ends during a meeting with nobody left to answer that dialog (its input ended,
+    // or Ctrl-C again at the question): leaves as the dialog's leave button does, the host's
+    // too, and the dialog goes. The engine's call end follows.
+    virtual void leaveWithoutAsking() = 0;
 
     // A call is up: the duration timer, the chat listener and the first layout request.
     virtual void setTimer() = 0;

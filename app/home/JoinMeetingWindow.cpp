@@ -3,9 +3,12 @@
 
 #include "app/bridge/RxKpsdkDelegateProxy.h"
 #include "app/bridge/kpsdk.h"
+#include "app/core/InCallViewSeam.h"
 #include "app/core/KPUtils.h"
 #include "app/core/Notifications.h"
 #include "app/core/Parameter.h"
+#include "app/core/Seam.h"
+#include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
 #include "app/core/UtilsClass.h"
 #include "app/core/toolsFile.h"
@@ -22,6 +25,15 @@
 namespace {
 
 const pf::ui::Rect kFrame{0, 0, 420, 560};
+
+// The dialog switches the engine's camera and microphone at once, also while a meeting runs:
+// then the call's camera and microphone buttons are made to say what the engine now does, as
+// after the share control bar's switches.
+void showDevicesInCall(const char* caller) {
+    if (!BoolClass::getIsInMeeting()) return;
+    if (auto view = seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, caller))
+        view->getUserSet();
+}
 
 // The stored numbers; none when the setting is missing, no list of texts, or empty.
 std::size_t storedNumberCount() {
@@ -152,6 +164,7 @@ void JoinMeetingWindow::applyDevices() {
     if (auto box = page ? page->cameraBtn() : nullptr) box->setState(cameraOn ? 0 : 1);
     (void)kpsdk::shared().kp_enableMic(micOn);
     if (auto box = page ? page->micBtn() : nullptr) box->setState(micOn ? 0 : 1);
+    showDevicesInCall("JoinMeetingWindow.changeLanguage");
 }
 
 void JoinMeetingWindow::showHistoryButtonForStoredNumbers() {
@@ -200,11 +213,15 @@ void JoinMeetingWindow::bindButtons(JoinPage& page) {
     auto weak = pf::weakSelf(this);
     // The switches hold their own state: each tap reads the button it came from.
     auto camera = page.cameraBtn();
-    pf::rx::onTap(camera, std::weak_ptr(camera), m_disposeBag,
-                  [](pf::ui::Button& on) { (void)kpsdk::shared().kp_enableCamera(on.state() == 0); });
+    pf::rx::onTap(camera, std::weak_ptr(camera), m_disposeBag, [](pf::ui::Button& on) {
+        (void)kpsdk::shared().kp_enableCamera(on.state() == 0);
+        showDevicesInCall("JoinMeetingWindow cameraBtn");
+    });
     auto mic = page.micBtn();
-    pf::rx::onTap(mic, std::weak_ptr(mic), m_disposeBag,
-                  [](pf::ui::Button& on) { (void)kpsdk::shared().kp_enableMic(on.state() == 0); });
+    pf::rx::onTap(mic, std::weak_ptr(mic), m_disposeBag, [](pf::ui::Button& on) {
+        (void)kpsdk::shared().kp_enableMic(on.state() == 0);
+        showDevicesInCall("JoinMeetingWindow micBtn");
+    });
     pf::rx::onTap(page.showHistoryBtn(), weak, m_disposeBag, &JoinMeetingWindow::toggleHistory);
     for (auto [button, media] :
          {std::pair{page.videoBtn(), Media::video}, std::pair{page.audioBtn(), Media::audioOnly}})

@@ -4,7 +4,8 @@
 // characters, camera and microphone muted at the start, the numbers joined lately, and the
 // join with video or audio only through the bridge. Callers bring its window forward and then
 // set the mode (JoinDialogSeam): the web-link handling, the sign-in's pending link, the home
-// pages. Every refresh also puts the engine's camera and microphone back to the settings.
+// pages. Every refresh also puts the engine's camera and microphone back to the settings; during
+// a meeting the call's camera and microphone buttons then follow what the engine does.
 // windowCenter makes it once from the nib "JoinMeetingWindow". Main thread only.
 #pragma once
 

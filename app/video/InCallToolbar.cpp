@@ -386,6 +386,13 @@ void InCallToolbar::clickCloseInDockNtf() {
     if (auto window = dialog->window()) window->makeKeyAndOrderFront();
 }
 
+void InCallToolbar::leaveWithoutAsking() {
+    if (m_leaveWc && m_leaveWc->isWindowLoaded())
+        if (auto window = m_leaveWc->window()) window->orderOut();
+    closeLeavePrompt();
+    kpsdk::shared().kp_leaveConference();
+}
+
 void InCallToolbar::closeLeavePrompt() {
     if (m_leaveWindow && m_leaveWindow->isWindowLoaded()) m_leaveWindow->close();
 }

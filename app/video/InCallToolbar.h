@@ -99,6 +99,10 @@ public:
     // A quit request during a meeting: the end-or-leave window for the host, else the leave
     // prompt.
     void clickCloseInDockNtf();
+    // The program ends with nobody to answer the leave dialogs: the meeting is left as their
+    // leave buttons leave it (the host leaves too; ending it for everyone stays the host's own
+    // choice), and a dialog on screen goes.
+    void leaveWithoutAsking();
     // At the call's tear-down, each in its turn: the leave prompt closes when it was ever loaded;
     // the card and the pickers close; the rename panel closes; the "more" panel closes.
     void closeLeavePrompt();

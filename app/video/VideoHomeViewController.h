@@ -75,6 +75,7 @@ public:
 
     // ---- InCallViewSeam, handed to the part concerned ----
     void clickCloseInDockNtf() override { m_toolbar->clickCloseInDockNtf(); }
+    void leaveWithoutAsking() override { m_toolbar->leaveWithoutAsking(); }
     void setTimer() override { m_session->setTimer(); }
     void enterAudioMode() override { m_session->enterAudioMode(); }
     void enterVideoMode() override { m_session->enterVideoMode(); }

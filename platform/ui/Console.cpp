@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/ResetHooks.h"
 #include "platform/foundation/RunLoop.h"
@@ -320,6 +321,7 @@ bool Console::runTypedLines(Snapshot& last) {
         execute(line); // reports its own changes
         last = settleAndReport();
         if (!m_quit) m_out << "> " << std::flush;
+        if (std::exchange(m_waitInterrupted, false)) break; // so does one that ended a wait
     }
     return ended && lines.empty();
 }
@@ -500,6 +502,17 @@ bool Console::takeInterrupt() {
     return s_interrupts.exchange(0, std::memory_order_relaxed) > 0;
 }
 
+void Console::waitEndedAtInterrupt() {
+    if (m_mode == Mode::script) return;
+    (void)takeInterrupt();
+    m_waitInterrupted = true;
+    if (!m_live) return;
+    // What was typed while the wait ran goes now, as a terminal drops its unread input at the
+    // key; what is typed from here on (at the prompt that follows) is kept.
+    std::lock_guard lock(m_live->mutex);
+    m_live->lines.clear();
+}
+
 bool Console::quit() {
     auto before = snapshot();
     if (!onQuit || onQuit()) {
@@ -657,9 +670,10 @@ bool Console::wait(const std::vector<std::string>& words) {
     Snapshot last = snapshot();
     const auto never = [](const Snapshot&) { return false; };
     bool changed = passTime(ms, never, last);
-    if (interruptPending())
+    if (interruptPending()) {
         m_out << "(the wait ends at Ctrl-C)\n";
-    else if (!changed)
+        waitEndedAtInterrupt();
+    } else if (!changed)
         sayNothingPrinted(last);
     return true;
 }
@@ -685,6 +699,7 @@ bool Console::waitFor(const std::string& what, bool toShow) {
         changed |= passTime(kWaitForCeilingMs, [&](const Snapshot& now) { return settled = arrived(now); }, last);
     if (!settled && interruptPending()) {
         m_out << "(the wait for \"" << what << "\" ends at Ctrl-C)\n";
+        waitEndedAtInterrupt();
         return true;
     }
     if (!settled) {

@@ -54,8 +54,10 @@
 // type or wait for acts on it, as a person's hand brings the bar back (automation::
 // revealAutoHidden); any other control out of reach is an error saying why.
 // The terminal's Ctrl-C (interruptFromTerminal) is "quit" at the interactive console; pressed
-// again while the question that quit asked is on screen, it leaves without an answer. A script
-// stops at it. Each command's output is flushed as it is printed, so a pipe or a file sees it
+// again while the question that quit asked is on screen, it leaves without an answer. Pressed
+// during a wait, it ends that wait alone, as a shell's Ctrl-C stops the command that runs: the
+// wait says so, the lines typed after it are dropped and the prompt comes back. A script stops
+// at it. Each command's output is flushed as it is printed, so a pipe or a file sees it
 // while the script runs.
 // Main thread only, but for interruptFromTerminal.
 #pragma once
@@ -106,6 +108,9 @@ public:
     // answers at its next turn, also one made after the press; until then a "wait" in progress
     // ends early.
     static void interruptFromTerminal() noexcept;
+    // Whether a Ctrl-C waits to be answered: the program reads it while it waits on after the
+    // console has ended, so a further Ctrl-C ends that wait too. Any thread.
+    static bool interruptPending();
     static constexpr int kInterruptedStatus = 130; // a script stopped by Ctrl-C, as shells count it
 
     // How long "wait for" and "wait while" wait at most: far above what a loaded machine needs,
@@ -196,7 +201,10 @@ private:
     // Ctrl-C: "quit" at the interactive console, or leaving at once while its question is
     // still on screen; the end of a script.
     void answerInterrupt();
-    static bool interruptPending();
+    // A wait ended at Ctrl-C: at the interactive console the key was for the wait alone, so it
+    // is taken (no quit follows) and the lines typed after the wait, before the key, are
+    // dropped; a script keeps it and stops at its next turn.
+    void waitEndedAtInterrupt();
     static bool takeInterrupt();
     int askAboutAlert(class Alert& alert);
     void help();
@@ -206,6 +214,7 @@ private:
     Mode m_mode;
     bool m_quit = false;
     bool m_interrupted = false;              // a script stopped by Ctrl-C
+    bool m_waitInterrupted = false;          // a typed wait ended at Ctrl-C: the lines after it go
     std::vector<std::string> m_quitQuestion; // keys of the windows a refused quit opened
     int m_failures = 0;
     std::shared_ptr<LiveInput> m_live; // only while runLive() runs

@@ -144,6 +144,46 @@ TEST_F(CallScript, ALanguageChangeWhileMutedLeavesTheMicrophoneOffAndTheButtonSa
     }
 }
 
+// In a call whose camera the person turned on, the join dialog (opened for the next meeting, or
+// only opened and closed) hands the engine the stored choice for a join at once, as it always
+// does: the camera goes off (a first start stores "camera off"), and the call's camera button
+// says so; its next click turns the camera on and says that.
+TEST_F(CallScript, TheJoinDialogDuringACallKeepsTheCameraButtonInStep) {
+    const std::string out = runScript(programtest::kSignInAsDemo +
+                                      "joindialog join 1001\n"
+                                      "click videoBtn\n"
+                                      "wait for LocalVideoWC\n"
+                                      "click cameraBtn\n" // on
+                                      "joindialog join 1002\n"
+                                      "close JoinMeetingWindow\n"
+                                      "inspect cameraBtn\n"
+                                      "click cameraBtn\n" // on again
+                                      "inspect cameraBtn\n");
+    EXPECT_NE(outputOf(out, "click cameraBtn").find("+     QNSTAnswerButton #cameraBtn \"Stop Video\""),
+              std::string::npos)
+        << out;
+    const auto opened = out.find("> joindialog join 1002\n");
+    const auto first = out.find("> inspect cameraBtn\n", opened);
+    const auto second = out.find("> inspect cameraBtn\n", first + 1);
+    ASSERT_NE(opened, std::string::npos) << out;
+    ASSERT_NE(first, std::string::npos) << out;
+    ASSERT_NE(second, std::string::npos) << out;
+    const std::string afterDialog = out.substr(first, second - first);
+    EXPECT_NE(afterDialog.find("  title: \"Start Video\"\n"), std::string::npos) << afterDialog;
+    EXPECT_NE(afterDialog.find("  image: share_camera_s\n"), std::string::npos) << afterDialog;
+    const std::string afterClick = out.substr(second);
+    EXPECT_NE(afterClick.find("  title: \"Stop Video\"\n"), std::string::npos) << afterClick;
+    EXPECT_NE(afterClick.find("  image: share_camera_n\n"), std::string::npos) << afterClick;
+
+    // The engine's camera went on, off with the dialog, and on with the button's second click.
+    const std::string engine = pftest::readFile(m_home.path() / "Log" / "kpsdk.log");
+    const auto on = engine.find("call enableCamera: true", engine.find("call joinConference:"));
+    const auto off = engine.find("call enableCamera: false", on);
+    ASSERT_NE(on, std::string::npos) << engine;
+    ASSERT_NE(off, std::string::npos) << engine;
+    EXPECT_NE(engine.find("call enableCamera: true", off), std::string::npos) << engine;
+}
+
 // The in-call tool bars hide ten seconds after they were last shown; pointing at the video area
 // again, with no view boundary crossed, brings them back.
 TEST_F(CallScript, ThePointerOverTheVideoAreaBringsTheHiddenToolBarsBack) {

@@ -118,6 +118,101 @@ TEST_F(RunAtTerminal, CtrlCInAMeetingAsksFirstAndASecondCtrlCLeaves) {
     expectTerminalAsItWas(before, after);
 }
 
+// Leaving the program by the keyboard during a meeting leaves the meeting first, as its Leave
+// does: the end of the input (Ctrl-D) and Ctrl-C again at the leave question. The media engine's
+// log shows the leave and then the call's end, in a meeting somebody else hosts (1001) and in
+// one the user hosts (1002), where the host leaves too rather than ending it for everyone.
+TEST_F(RunAtTerminal, LeavingByTheKeyboardLeavesTheMeetingFirst) {
+    struct Case {
+        const char* name;
+        const char* meeting;  // as the join dialog takes it
+        const char* question; // the leave button of the question Ctrl-C opens
+        bool ctrlD;           // else Ctrl-C twice
+        const char* said;     // what the console says as the program goes
+    };
+    const Case cases[] = {
+        {"Ctrl-D in 1001", "1001", "#thirdBtn", true, "the input ended; leaving\n"},
+        {"Ctrl-C twice in 1001", "1001", "#thirdBtn", false, "Ctrl-C again: leaving without an answer\n"},
+        {"Ctrl-D as 1002's host", "1002*4321", "#leaveBtn", true, "the input ended; leaving\n"},
+        {"Ctrl-C twice as 1002's host", "1002*4321", "#leaveBtn", false,
+         "Ctrl-C again: leaving without an answer\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_home.path()); // each case from an empty home
+        std::filesystem::create_directories(m_home.path());
+        LiveProgram run(runCommand({"--home", home()}), LiveProgram::Wiring::terminal);
+        ASSERT_TRUE(run.waitForFirstPrompt()) << run.output();
+        run.type(programtest::kSignInAsDemo + "joindialog join " + c.meeting +
+                 "\nclick videoBtn\nwait for chatBtn\n");
+        auto inCall = run.waitFor("\"chatBtn\" is on screen\n");
+        ASSERT_TRUE(inCall) << run.output();
+        ASSERT_TRUE(run.waitFor("> ", *inCall)) << run.output();
+        if (c.ctrlD) {
+            run.type("\x04"); // at the start of a line: the end of the input
+        } else {
+            run.type("\x03");
+            auto asked = run.waitFor("the application did not quit\n", *inCall);
+            ASSERT_TRUE(asked) << run.output();
+            EXPECT_NE(run.output().substr(*inCall, *asked - *inCall).find(c.question), std::string::npos)
+                << run.output();
+            ASSERT_TRUE(run.waitFor("> ", *asked)) << run.output();
+            run.type("\x03");
+        }
+        auto going = run.waitFor(c.said, *inCall);
+        EXPECT_EQ(run.finish(), 0) << run.output();
+        ASSERT_TRUE(going) << run.output();
+        EXPECT_NE(run.output().find("leaving the meeting\nleft the meeting\n", *going), std::string::npos)
+            << run.output();
+
+        const std::string engine = readFile(m_home.path() / "Log" / "kpsdk.log");
+        const auto joined = engine.find("call joinConference:");
+        const auto left = engine.find("call leaveConference", joined == std::string::npos ? 0 : joined);
+        ASSERT_NE(joined, std::string::npos) << engine;
+        ASSERT_NE(left, std::string::npos) << engine;
+        EXPECT_NE(engine.find("event onCallEnd", left), std::string::npos) << engine.substr(joined);
+        EXPECT_EQ(engine.find("call terminateConference"), std::string::npos) << engine.substr(joined);
+        // The application took the call's end as after Leave: the in-call view was torn down.
+        const std::string ui = readFile(m_home.path() / "UILog" / "KPUILOG.log");
+        EXPECT_NE(ui.find("[Info] 10037 leave meeting go to home window"), std::string::npos) << ui;
+    }
+}
+
+// Ctrl-C during a wait ends the wait alone, as a shell's Ctrl-C ends the command that runs: no
+// quit, no leave question, the line typed after the wait is dropped, and the console takes the
+// next command. In a meeting, where the tool bars hiding during the wait show that it runs.
+TEST_F(RunAtTerminal, CtrlCDuringAWaitEndsOnlyTheWait) {
+    LiveProgram run(runCommand({"--home", home()}), LiveProgram::Wiring::terminal);
+    ASSERT_TRUE(run.waitForFirstPrompt()) << run.output();
+    run.type(programtest::kSignInAsDemo + "joindialog join 1001\nclick videoBtn\nwait for chatBtn\n");
+    auto inCall = run.waitFor("\"chatBtn\" is on screen\n");
+    ASSERT_TRUE(inCall) << run.output();
+    ASSERT_TRUE(run.waitFor("> ", *inCall)) << run.output();
+
+    // The pointer brings the bars back; they hide ten seconds later, while the wait runs.
+    const std::size_t typed = run.output().size();
+    run.type("hover videoBg\nwait for nobody-shows-this\nwindows\n");
+    auto hid = run.waitFor("(tool bars hidden: topViewBg, buttomViewBg)\n", typed);
+    ASSERT_TRUE(hid) << run.output();
+    const auto during = run.output().rfind("after ", *hid); // a wait's report of a change
+    ASSERT_TRUE(during != std::string::npos && during > typed) << run.output();
+    run.type("\x03");
+    auto ended = run.waitFor("(the wait for \"nobody-shows-this\" ends at Ctrl-C)\n", *hid);
+    ASSERT_TRUE(ended) << run.output();
+    ASSERT_TRUE(run.waitFor("> ", *ended)) << run.output();
+    run.type("show\n");
+    auto shown = run.waitFor("\nWindow \"", *ended);
+    ASSERT_TRUE(shown) << run.output();
+    EXPECT_EQ(run.output().substr(*shown, 15), "Weekly review\" ") << run.output().substr(*ended);
+    ASSERT_TRUE(run.waitFor("> ", *shown)) << run.output();
+    run.type("\x04");
+    EXPECT_EQ(run.finish(), 0) << run.output();
+    const std::string after = run.output().substr(*hid);
+    EXPECT_EQ(after.find("Ctrl-C: quit"), std::string::npos) << after;
+    EXPECT_EQ(after.find("the application did not quit"), std::string::npos) << after;
+    EXPECT_EQ(after.find("1. \""), std::string::npos) << "the windows typed after the wait ran\n" << after;
+}
+
 // A SIGINT that does not come from the terminal keeps its old meaning: the crash record is
 // written and the program goes on, taking commands and quitting as before.
 TEST_F(RunAtTerminal, ASigintFromElsewhereIsRecordedAndTheProgramCarriesOn) {

@@ -20,6 +20,7 @@ public:
     }
 
     void clickCloseInDockNtf() override { m_log->note("clickCloseInDockNtf"); }
+    void leaveWithoutAsking() override { m_log->note("leaveWithoutAsking"); }
     void setTimer() override { m_log->note("setTimer"); }
     void enterAudioMode() override { m_log->note("enterAudioMode"); }
     void enterVideoMode() override { m_log->note("enterVideoMode"); }

@@ -822,6 +822,54 @@ TEST_F(ConsoleTest, CtrlCIsQuitAndCtrlCAgainAtItsQuestionLeaves) {
     }
 }
 
+// At the console's prompt Ctrl-C is quit; pressed during a wait it ends that wait alone, as a
+// shell's Ctrl-C stops the command that runs, and the console takes the next command. The key
+// comes from the run loop's clock in the middle of the wait, as the program's SIGINT handler
+// hands it over.
+TEST_F(ConsoleTest, CtrlCDuringAWaitEndsOnlyTheWait) {
+    struct Case {
+        const char* wait;
+        const char* said; // what the wait says as it ends
+    };
+    const Case cases[] = {
+        {"wait 600000", "(the wait ends at Ctrl-C)\n"},
+        {"wait for nothing-shows-this", "(the wait for \"nothing-shows-this\" ends at Ctrl-C)\n"},
+        {"wait while signIn", "(the wait for \"signIn\" ends at Ctrl-C)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        const auto press = pf::RunLoop::main().schedule(1000, [] { Console::interruptFromTerminal(); });
+        std::istringstream in(std::string(c.wait) + "\nwindows\n");
+        std::ostringstream out;
+        Console console(in, out, Console::Mode::interactive);
+        int asked = 0;
+        console.onQuit = [&] { return ++asked > 0; };
+        EXPECT_EQ(console.run(), 0);
+        pf::RunLoop::main().cancel(press);
+        const std::string text = out.str();
+        const auto ended = text.find(c.said);
+        ASSERT_NE(ended, std::string::npos) << text;
+        EXPECT_EQ(asked, 0) << text;
+        EXPECT_FALSE(console.quitRequested()); // the input ended
+        EXPECT_EQ(text.find("Ctrl-C: quit"), std::string::npos) << text;
+        EXPECT_NE(text.find("1. \"Sign in\"", ended), std::string::npos) << "the next command ran\n" << text;
+    }
+    // After such a wait, Ctrl-C at the prompt is quit again.
+    const auto press = pf::RunLoop::main().schedule(1000, [] { Console::interruptFromTerminal(); });
+    ConsoleCommands::add({"ctrl-c", "ctrl-c", "the terminal's interrupt key",
+                          [](const ConsoleArguments&) -> pf::Result<std::string> {
+                              Console::interruptFromTerminal();
+                              return std::string("(pressed)");
+                          }});
+    std::istringstream in("wait 600000\nctrl-c\nwindows\n");
+    std::ostringstream out;
+    Console console(in, out, Console::Mode::interactive);
+    EXPECT_EQ(console.run(), 0);
+    pf::RunLoop::main().cancel(press);
+    EXPECT_TRUE(console.quitRequested());
+    EXPECT_TRUE(out.str().ends_with("(the wait ends at Ctrl-C)\n> (pressed)\n\nCtrl-C: quit\n")) << out.str();
+}
+
 // A script stops at Ctrl-C, also in the middle of a long wait, with the shell's status for it.
 TEST_F(ConsoleTest, AScriptStopsAtCtrlCEvenInAWait) {
     pf::RunLoop::main().schedule(1000, [] { Console::interruptFromTerminal(); });
