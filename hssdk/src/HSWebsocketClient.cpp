@@ -313,6 +313,7 @@ void HSWebsocketClient::serviceLoop() {
             if (m_state.load() == HS_WS_STATE_ESTABLISHED && m_wsi && queueSize() > 0)
                 lws_callback_on_writable(m_wsi);
             resumeReadingIfDrained();
+            pauseReadingIfFull(m_wsi); // one a receive callback could not take
             lws_service(m_context.get(), 0); // returns at the latest on the next 50 ms tick
             wakeListener();
             continue;

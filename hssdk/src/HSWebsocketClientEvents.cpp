@@ -10,6 +10,7 @@
 #include "HSSettings.h"
 #include "HSThread.h"
 #include "IHSEventHandler.h"
+#include "hssdk/wsdeflate/ReadPausing.h"
 #include "hssdk/wsdeflate/WritePacing.h"
 
 #include <openssl/ssl.h>
@@ -235,7 +236,8 @@ int HSWebsocketClient::didFail(lws* wsi, const void* in) {
 
 int HSWebsocketClient::didReceive(lws* wsi, const void* in, size_t len) {
     onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
-    pauseReadingIfFull(wsi);
+    // While OpenSSL still holds more of the record, the pause waits for the service loop.
+    if (wsdeflate::mayPauseReadingInCallback(wsi)) pauseReadingIfFull(wsi);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "tools/chatd/ChatProtocol.h"
 #include "tools/chatd/ConfigCheck.h"
 #include "hssdk/wsdeflate/PerMessageDeflate.h"
+#include "hssdk/wsdeflate/ReadPausing.h"
 #include "hssdk/wsdeflate/WritePacing.h"
 
 #include <pthread.h>
@@ -258,11 +259,17 @@ int ChatServer::didReceive(lws* wsi, SessionSlot* slot, const char* data, size_t
     incoming = Incoming{};
     if (connection.waiting.size() > m_waitingRequestsPeak.load(std::memory_order_relaxed))
         m_waitingRequestsPeak.store(connection.waiting.size(), std::memory_order_relaxed);
-    if (connection.waiting.size() >= kMaxWaitingRequests && !connection.readPaused) {
-        lws_rx_flow_control(wsi, 0); // what lws has read beyond this request it keeps for later
-        connection.readPaused = true;
-    }
+    // What lws has read beyond this request it keeps for later. While a TLS record still holds
+    // more, the pause waits for a later request or the turns after this pass (serveTurn).
+    if (connection.waiting.size() >= kMaxWaitingRequests && wsdeflate::mayPauseReadingInCallback(wsi))
+        pauseReading(connection);
     return 0;
+}
+
+void ChatServer::pauseReading(Connection& connection) {
+    if (connection.readPaused) return;
+    lws_rx_flow_control(connection.wsi, 0);
+    connection.readPaused = true;
 }
 
 bool ChatServer::serveTurns() {
@@ -312,6 +319,8 @@ void ChatServer::serveTurn(SessionId id, Connection& connection) {
         handleMessage(id, connection, std::move(message));
         recount(connection);
     }
+    // Between passes a pause is taken whatever the connection's TLS still holds.
+    if (connection.waiting.size() >= kMaxWaitingRequests && !connection.dropping) pauseReading(connection);
     if (connection.readPaused && connection.waiting.empty() && !connection.dropping) {
         // Outside any callback of this connection, so the change is applied at once.
         lws_rx_flow_control(connection.wsi, 1 | LWS_RXFLOW_REASON_FLAG_PROCESS_NOW);

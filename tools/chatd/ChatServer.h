@@ -108,7 +108,8 @@ public:
     // handled), as each step of the service left it; never more than maxHeldBytes.
     size_t heldBytesPeak() const { return m_heldBytesPeak; }
     // The most complete requests one connection has had waiting for their turn since the
-    // service started; never more than kMaxWaitingRequests.
+    // service started; never more than kMaxWaitingRequests, but for those of a TLS record
+    // already read from the socket when the pause was asked.
     size_t waitingRequestsPeak() const { return m_waitingRequestsPeak; }
     // The connections cut for falling behind or past maxHeldBytes since the service started.
     size_t cutCount() const { return m_cutCount; }
@@ -170,6 +171,7 @@ private:
     // One turn of each connection that has requests waiting; true when some still wait.
     bool serveTurns();
     void serveTurn(SessionId id, Connection& connection);
+    void pauseReading(Connection& connection);
     // Whether the connection's next waiting request may be handled now.
     bool mayServe(Connection& connection) const;
     void handleMessage(SessionId id, Connection& connection, Incoming message);

@@ -60,6 +60,45 @@ TEST_F(ChatTls, ServesWssToClientsThatTrustItsAuthorityOnly) {
     }
 }
 
+// Requests that come in one TLS record larger than one read: the service pauses reading the
+// connection once enough wait, while OpenSSL still holds the rest of the record. Every request is
+// answered in order, and the service stops when asked.
+TEST_F(ChatTls, ManyRequestsInOneRecordAreAllAnsweredWhileReadingPauses) {
+    ASSERT_TRUE(s_certificates->ok());
+    ChatServer server;
+    ChatServerConfig config;
+    config.certFile = s_certificates->certFile();
+    config.keyFile = s_certificates->keyFile();
+    Result<int> port = server.start(config);
+    ASSERT_TRUE(port.ok()) << port.error().message;
+
+    WsClientOptions options;
+    options.tls = true;
+    options.caFile = s_certificates->caFile();
+    const std::string room = "grpEagerSecure";
+    ChatClient eager(port.value(), options);
+    ASSERT_TRUE(eager.isConnected()) << eager.socket().error();
+    eager.signInAnonymous("Eager");
+    eager.join(room);
+
+    constexpr int kRequests = 100; // about 8 KB: one record, two reads of the service
+    std::string bytes;
+    for (int i = 0; i < kRequests; ++i)
+        bytes += WsTestClient::textFrame(R"({"get": {"id": "d)" + std::to_string(i) + R"(", "topic": ")" +
+                                         room + R"(", "what": "desc"}})");
+    ASSERT_LT(bytes.size(), 16384u); // one TLS record
+    ASSERT_GT(bytes.size(), 4096u);  // more than the service reads at once
+    ASSERT_TRUE(eager.socket().sendBytes(bytes));
+    for (int i = 0; i < kRequests; ++i) {
+        ServerMessage answer = eager.next();
+        ASSERT_EQ(answer.kind, "meta") << "request " << i << ": " << answer.text;
+        EXPECT_EQ(answer.string("id"), "d" + std::to_string(i));
+    }
+    EXPECT_GE(server.waitingRequestsPeak(), kMaxWaitingRequests); // reading did pause
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+}
+
 TEST_F(ChatTls, StartFailsClearlyOnMissingOrUnpairedFiles) {
     struct Case {
         const char* name;
