@@ -188,8 +188,10 @@ public:
     virtual int im_get_unread_msg_count(const std::string& table);
     // The lowest and highest seq of topic's messages the file holds, where its received messages
     // are kept (a group's in its own table, others among the current conversation's); (0, 0)
-    // when it holds none or is not open. Read beside the queued writes, not after them: a
-    // message still queued may be left out, which only makes the range end lower.
+    // when it holds none or is not open. The highest is that of the messages received, when
+    // there are any: the user's own, stored as they are sent, may be numbered past a gap still
+    // owed. Read beside the queued writes, not after them: a message still queued may be left
+    // out, which only makes the range end lower.
     virtual std::pair<int32_t, int32_t> im_get_seq_range(const std::string& topic);
     virtual int im_get_member_count(const std::string& conversationId); // online or not
     // The service describes topic as created at `created` (its own text, compared as is), its

@@ -227,10 +227,10 @@ TEST(CatchUp, WhatWasSaidWhileSignedOutReachesTheHistoryWholeAndInOrder) {
 }
 
 // Lines said live while a catch-up ran went into the history ahead of older lines of its gap,
-// and a quit before it ended took their seq as held: the rest of the gap was never fetched. Here
-// the library is held inside the gap's 200th line while the member says more, and the program
-// quits inside its 1,000th; started again on the same home, it holds every line once, in the
-// order said.
+// and a quit before it ended took their seq, or that of a line the user sent meanwhile, as held:
+// the rest of the gap was never fetched. Here the library is held inside the gap's 200th line
+// while the member says more and the user one line, and the program quits inside its 1,000th;
+// started again on the same home, it holds every line once, the member's in the order said.
 TEST(CatchUp, LinesSaidDuringACatchUpWaitTheirTurnAndAQuitMidwayLeavesTheRestOwed) {
     constexpr int kGap = 3000;
     constexpr int kLive = 20;
@@ -260,6 +260,9 @@ TEST(CatchUp, LinesSaidDuringACatchUpWaitTheirTurnAndAQuitMidwayLeavesTheRestOwe
         expected.push_back(line("live", n, 64));
         ASSERT_TRUE(sam.say(room, expected.back())) << n;
     }
+    // The user's own line is stored as it is sent, numbered past the whole gap.
+    const std::string own = "said by Lena during the catch-up";
+    ASSERT_FALSE(lena->facade->sendMessage(HSEngineObj::kTextMessage, room, own).empty());
     holding->armAtReceived(800);
     ASSERT_TRUE(holding->waitHolding());
     lena.reset(); // the program quits, the catch-up not yet done
@@ -268,7 +271,9 @@ TEST(CatchUp, LinesSaidDuringACatchUpWaitTheirTurnAndAQuitMidwayLeavesTheRestOwe
     ASSERT_NO_FATAL_FAILURE(again.signIn());
     ASSERT_NO_FATAL_FAILURE(again.join());
     EXPECT_TRUE(again.received(expected.back())) << "the last line never came";
-    const std::vector<std::string> stored = again.history();
+    std::vector<std::string> stored = again.history();
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), own), 1) << "the user's own line is kept once";
+    stored.erase(std::remove(stored.begin(), stored.end(), own), stored.end());
     const auto firstLive = std::find(stored.begin(), stored.end(), line("live", 1, 64));
     const auto gapAfterLive = std::count_if(firstLive, stored.end(),
                                             [](const std::string& text) { return text.rfind("away", 0) == 0; });
