@@ -529,7 +529,7 @@ std::pair<int32_t, int32_t> HSSqlite::im_get_seq_range(const std::string& topic)
     const std::string sql = "SELECT (SELECT ifnull(min(seq), 0) FROM " + quoted +
                             " WHERE groupId = ?1 AND seq > 0), ifnull((SELECT seq FROM " + quoted +
                             " WHERE groupId = ?1 AND seq > 0 AND msgId = ?2 ORDER BY seq DESC LIMIT 1), "
-                            "(SELECT ifnull(max(seq), 0) FROM " + quoted + " WHERE groupId = ?1));";
+                            "(SELECT ifnull(max(seq), 0) FROM " + quoted + " WHERE groupId = ?1 AND seq > 0));";
     auto read = [&](StatementCache& statements, sqlite3* db) -> std::pair<int32_t, int32_t> {
         if (!db) return {0, 0};
         SqliteStatement statement(statements, db, sql);

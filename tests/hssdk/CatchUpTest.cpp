@@ -388,8 +388,9 @@ TEST(CatchUp, WhatTheServiceNoLongerHadIsLoggedOnceAndTheRestIsStored) {
 // Each run of the program may come with a new chat service, which numbers the room's messages
 // from 1 again. The second run took the member's new lines for the first run's of the same seq:
 // none was stored or shown, with no word anywhere. Two runs on one home, a new service between
-// them, the member and the library speaking in turn in each.
+// them; in each the member speaks before the library comes, then they speak in turn.
 TEST(CatchUp, ASecondRunWithANewServiceKeepsEveryLineOfBothRuns) {
+    constexpr int kEarly = 3;
     constexpr int kLines = 10;
     test::TempDir home;
     const std::string room = Member::nextRoom();
@@ -398,10 +399,16 @@ TEST(CatchUp, ASecondRunWithANewServiceKeepsEveryLineOfBothRuns) {
         SCOPED_TRACE(run);
         test::SharedService& service = ownService([](chatd::ChatServerConfig&) {});
         ASSERT_NE(service.port, 0) << service.error;
+        // The member speaks first: the library's catch-up starts in the new numbering.
+        Speaker sam(service, room);
+        for (int n = 1; n <= kEarly; ++n) {
+            expected.push_back(std::string(run) + ", Sam early " + std::to_string(n));
+            ASSERT_TRUE(sam.say(room, expected.back()));
+        }
         Member lena(service, std::make_shared<HoldingDelegate>(), home.path(), room);
         ASSERT_NO_FATAL_FAILURE(lena.signIn());
         ASSERT_NO_FATAL_FAILURE(lena.join());
-        Speaker sam(service, room);
+        ASSERT_TRUE(lena.received(expected.back())) << expected.back() << " was not shown";
         for (int n = 1; n <= kLines; ++n) {
             const std::string said = std::string(run) + ", Sam " + std::to_string(n);
             ASSERT_TRUE(sam.say(room, said));
