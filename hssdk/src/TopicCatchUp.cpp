@@ -45,7 +45,10 @@ void TopicCatchUp::serviceNewest(int32_t seq) {
 }
 
 bool TopicCatchUp::holdsBack(int32_t seq) {
-    if (!m_owing || seq < m_out.before) return false;
+    // A catch-up stopped (its page refused) asks for nothing more until the next subscription:
+    // what comes meanwhile is handed on rather than left unseen until then.
+    const bool running = m_state == State::pageOut || m_state == State::pageDone;
+    if (!m_owing || !running || seq < m_out.before) return false;
     m_newest = std::max(m_newest, seq); // the catch-up goes on to it
     return true;
 }

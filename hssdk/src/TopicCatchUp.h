@@ -46,7 +46,7 @@ public:
     // The newest seq the service held as it answered a subscription (its description); 0 or
     // less tells nothing. Without it, pages are asked for while they come back full.
     void serviceNewest(int32_t seq);
-    // A message came: true when a catch-up is owed and the message is newer than what it is
+    // A message came: true when a catch-up runs and the message is newer than what it is
     // fetching now (one said live meanwhile). It is then not handed on: the catch-up fetches it
     // in its turn, so the history receives the conversation in the order of its seqs and never
     // holds a seq past what the catch-up reached, which is where a restart goes on from.
