@@ -48,7 +48,8 @@ std::string HSSqlite::writeTopicCreatedLocked(const std::string& table, const st
     bool made = false;
     std::string error = sqliteExec(m_db.get(), kCreateTopicsTable, &made);
     if (!made) return error;
-    SqliteStatement recorded(m_statements, m_db.get(), "SELECT created FROM im_topic_created WHERE topic = ?;");
+    SqliteStatement recorded(m_statements, m_db.get(),
+                             "SELECT created FROM im_topic_created WHERE topic = ?;");
     recorded.bind(1, topic);
     if (!recorded.ok()) return recorded.errorMessage();
     const int step = recorded.step();
@@ -65,7 +66,8 @@ std::string HSSqlite::writeTopicCreatedLocked(const std::string& table, const st
     present.reset();
     if (holdsTable) {
         SqliteStatement highest(m_statements, m_db.get(),
-                                "SELECT ifnull(max(seq), 0) FROM " + quoteIdentifier(table) + " WHERE groupId = ?;");
+                                "SELECT ifnull(max(seq), 0) FROM " + quoteIdentifier(table) +
+                                    " WHERE groupId = ?;");
         highest.bind(1, topic);
         if (!highest.ok() || highest.step() != SQLITE_ROW) return highest.errorMessage();
         const int64_t held = sqlite3_column_int64(highest.get(), 0);

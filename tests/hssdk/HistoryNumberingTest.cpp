@@ -109,7 +109,8 @@ TEST_F(HistoryTest, NumberingsAnewStayApartAndInOrder) {
         SCOPED_TRACE(created);
         m_store.im_note_topic_created(group, created, 0);
         for (int seq : {1, 2})
-            ASSERT_EQ(m_store.im_queue_received_message(publicMessage(group, created, HS_MESSAGE_STATUS_UNREAD, seq)),
+            ASSERT_EQ(m_store.im_queue_received_message(
+                          publicMessage(group, created, HS_MESSAGE_STATUS_UNREAD, seq)),
                       HS_SQLITE_OK);
         m_store.im_flush();
     }
