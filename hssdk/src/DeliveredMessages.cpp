@@ -16,6 +16,11 @@ bool DeliveredMessages::noteNew(const std::string& topic, int32_t seq) {
     return true;
 }
 
+void DeliveredMessages::forget(const std::string& topic) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_topics.erase(topic);
+}
+
 void DeliveredMessages::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_topics.clear();

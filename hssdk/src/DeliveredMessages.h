@@ -22,6 +22,8 @@ public:
     // true, and noted, when topic's message seq was not delivered yet; false for a copy. A
     // message without a number (seq 0) is always new and not noted.
     bool noteNew(const std::string& topic, int32_t seq);
+    // The service numbers topic anew: its numbers noted stand for other messages.
+    void forget(const std::string& topic);
     // A new sign-in: every message may be delivered again.
     void clear();
 

@@ -19,10 +19,16 @@ HSEngineManager::HSEngineManager()
     m_engine->registerEventHandler(this);
     // What a topic holds is what its history holds: a subscription asks for what came after it.
     // The engine, and its store with it, goes before the history.
-    if (auto* store = dynamic_cast<HSMEMStorage*>(m_engine->getStorage()))
+    if (auto* store = dynamic_cast<HSMEMStorage*>(m_engine->getStorage())) {
         store->setRangeSource([history = m_sqlite.get()](const std::string& topic) {
             return history->im_get_seq_range(topic);
         });
+        store->setRestartSource([this](const std::string& topic, const std::string& created, int32_t newest) {
+            if (!m_sqlite->im_note_topic_created(topic, created, newest)) return false;
+            m_delivered.forget(topic);
+            return true;
+        });
+    }
 }
 
 HSEngineManager::~HSEngineManager() {

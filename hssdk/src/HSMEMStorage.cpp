@@ -43,6 +43,20 @@ void HSMEMStorage::setRangeSource(RangeSource source) {
     m_rangeSource = std::move(source);
 }
 
+bool HSMEMStorage::numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) {
+    RestartSource source;
+    {
+        std::lock_guard<std::mutex> lock(m_sourceMutex);
+        source = m_restartSource;
+    }
+    return topic && source && source(topic->getName(), created, newest);
+}
+
+void HSMEMStorage::setRestartSource(RestartSource source) {
+    std::lock_guard<std::mutex> lock(m_sourceMutex);
+    m_restartSource = std::move(source);
+}
+
 bool HSMEMStorage::setRead(HSTopic*, int32_t) {
     return true;
 }

@@ -29,6 +29,8 @@ public:
     // What the range source answers for the topic's name; (0, 0) without a source (a data
     // request then carries only its limit).
     std::pair<int32_t, int32_t> getCachedMessagesRange(HSTopic* topic) override;
+    // What the restart source answers for the topic's name; false without a source.
+    bool numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) override;
     bool setRead(HSTopic* topic, int32_t seq) override;
     bool setRecv(HSTopic* topic, int32_t seq) override;
     bool subAdd(HSTopic* topic, const Subscription& subscription) override;
@@ -47,13 +49,18 @@ public:
     // the store's held while it runs. An empty source gives (0, 0).
     using RangeSource = std::function<std::pair<int32_t, int32_t>(const std::string& topic)>;
     void setRangeSource(RangeSource source);
+    // Whether the history finds the service numbering a topic anew (see HSStorage), by name;
+    // any thread, no lock of the store's held while it runs.
+    using RestartSource = std::function<bool(const std::string& topic, const std::string& created, int32_t newest)>;
+    void setRestartSource(RestartSource source);
     TopicMap& getTopics() { return m_topics; }
 
 private:
     std::string m_uid;
     TopicMap m_topics;
-    std::mutex m_sourceMutex;  // guards m_rangeSource
+    std::mutex m_sourceMutex;  // guards m_rangeSource and m_restartSource
     RangeSource m_rangeSource; // copied out before it is called
+    RestartSource m_restartSource; // m_sourceMutex; copied out before it is called
 };
 
 } // namespace hs::engine

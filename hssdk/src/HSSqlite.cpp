@@ -524,14 +524,16 @@ std::pair<int32_t, int32_t> HSSqlite::im_get_seq_range(const std::string& topic)
     // As im_queue_received_message places a received message.
     const std::string table = topic.rfind("grp", 0) == 0 ? topic : currentConversation();
     const std::string quoted = quoteIdentifier(table);
-    // Each end read from the (groupId, seq) index: nothing here grows with the table.
+    // Each end read from the (groupId, seq) index: only the user's own rows at the top are
+    // passed by (received rows carry no message id of ours).
     const std::string sql = "SELECT (SELECT ifnull(min(seq), 0) FROM " + quoted +
-                            " WHERE groupId = ?1 AND seq > 0), (SELECT ifnull(max(seq), 0) FROM " + quoted +
-                            " WHERE groupId = ?1);";
+                            " WHERE groupId = ?1 AND seq > 0), ifnull((SELECT seq FROM " + quoted +
+                            " WHERE groupId = ?1 AND seq > 0 AND msgId = ?2 ORDER BY seq DESC LIMIT 1), "
+                            "(SELECT ifnull(max(seq), 0) FROM " + quoted + " WHERE groupId = ?1 AND seq > 0));";
     auto read = [&](StatementCache& statements, sqlite3* db) -> std::pair<int32_t, int32_t> {
         if (!db) return {0, 0};
         SqliteStatement statement(statements, db, sql);
-        statement.bind(1, topic);
+        statement.bind(1, topic).bind(2, kNoMessageId);
         if (!statement.ok() || statement.step() != SQLITE_ROW) return {0, 0}; // no table: none held
         return {statement.columnInt(0), statement.columnInt(1)};
     };

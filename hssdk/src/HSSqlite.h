@@ -188,10 +188,20 @@ public:
     virtual int im_get_unread_msg_count(const std::string& table);
     // The lowest and highest seq of topic's messages the file holds, where its received messages
     // are kept (a group's in its own table, others among the current conversation's); (0, 0)
-    // when it holds none or is not open. Read beside the queued writes, not after them: a
-    // message still queued may be left out, which only makes the range end lower.
+    // when it holds none or is not open. The highest is that of the messages received, when
+    // there are any: the user's own, stored as they are sent, may be numbered past a gap still
+    // owed. Read beside the queued writes, not after them: a message still queued may be left
+    // out, which only makes the range end lower.
     virtual std::pair<int32_t, int32_t> im_get_seq_range(const std::string& topic);
     virtual int im_get_member_count(const std::string& conversationId); // online or not
+    // The service describes topic as created at `created` (its own text, compared as is), its
+    // newest seq newest (0: none or not told). True when its numbering of the topic started
+    // again since the file recorded the topic (another creation time; or, before any record,
+    // a newest below the highest seq held): the rows held of the topic keep their place and
+    // text, and their seqs move below 1 (in order), so the new numbering's messages are
+    // neither taken for them nor held by them. Records created. False when the file is not
+    // open or a write fails (logged). Waits for the writes queued before it.
+    virtual bool im_note_topic_created(const std::string& topic, const std::string& created, int32_t newest);
 
     // Adds member to the current conversation's member table: 0; 1 when a member with that
     // hsuserId is stored (its row, and when online the names on its messages, are brought up to
@@ -317,6 +327,10 @@ private:
     // its messaging id stored without a name (a sender no list named when they came). Where
     // several match a row, they apply in order. The SQLite error, or "".
     std::string renameMessagesLocked(const std::string& table, const std::vector<MemberNaming>& members);
+    // m_mutex held, inside a write transaction: records topic's creation time, moving the seqs of
+    // its rows in table when its numbering started again (restarted). The SQLite error, or "".
+    std::string writeTopicCreatedLocked(const std::string& table, const std::string& topic,
+                                        const std::string& created, int32_t newest, bool& restarted);
     // m_mutex held: makes the conversation's member table and its indexes when missing.
     bool ensureMemberTableLocked(const std::string& conversation, std::string& error);
     HSUserInfo ownUser();

@@ -28,6 +28,16 @@ public:
     virtual bool topicDelete(HSTopic* topic) = 0;
     // The lowest and highest sequence numbers held for the topic.
     virtual std::pair<int32_t, int32_t> getCachedMessagesRange(HSTopic* topic) = 0;
+    // The service described the topic: created, its creation time there, and newest, its newest
+    // seq (0: none or not told). True when the service's numbering of the topic started again
+    // since the store recorded it; the store then keeps what it held apart from the new
+    // numbering. None of it by default.
+    virtual bool numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) {
+        (void)topic;
+        (void)created;
+        (void)newest;
+        return false;
+    }
     virtual bool setRead(HSTopic* topic, int32_t seq) = 0;
     virtual bool setRecv(HSTopic* topic, int32_t seq) = 0;
     virtual bool subAdd(HSTopic* topic, const Subscription& subscription) = 0;

@@ -204,9 +204,18 @@ void HSTopic::routeMeta(const MsgServerMeta& meta) {
 
 void HSTopic::routeMetaDesc(const MsgServerMeta& meta) {
     hs_message("%s: ", "routeMetaDesc");
+    // Asked without the lock (the storage writes the history), before the data of the same
+    // answer is routed: those must be taken in the numbering the room has now.
+    const bool restarted = (isGrpType() || isP2PType()) && !meta.description.created.empty() && storage() &&
+                           storage()->numberingRestarted(this, meta.description.created, meta.description.seq);
     Lock lock(m_mutex);
     m_lastDescTime = meta.ts;
     m_description = meta.description;
+    if (restarted) {
+        hs_warning("%s: topic %s, the service numbers it anew (created %s): its messages are taken as new",
+                   "routeMetaDesc", m_name.c_str(), meta.description.created.c_str());
+        m_catchUp.numberingRestarted();
+    }
     m_catchUp.serviceNewest(meta.description.seq); // where a subscription's catch-up ends
 }
 
@@ -265,6 +274,10 @@ void HSTopic::routeData(const MsgServerData& data) {
     hs_message("%s: ", "routeData");
     {
         Lock lock(m_mutex);
+        if (m_catchUp.holdsBack(data.seq)) {
+            hs_message("%s: topic %s, seq %d waits for the catch-up", "routeData", m_name.c_str(), data.seq);
+            return;
+        }
         if (isP2PType()) return deliver(data);
         auto sender = m_subscribers.find(data.from);
         if (sender != m_subscribers.end()) {

@@ -44,6 +44,26 @@ void TopicCatchUp::serviceNewest(int32_t seq) {
     if (seq > 0 && answering) m_newest = std::max(m_newest, seq);
 }
 
+bool TopicCatchUp::holdsBack(int32_t seq) {
+    // A catch-up stopped (its page refused) asks for nothing more until the next subscription:
+    // what comes meanwhile is handed on rather than left unseen until then.
+    const bool running = m_state == State::pageOut || m_state == State::pageDone;
+    if (!m_owing || !running || seq < m_out.before) return false;
+    m_newest = std::max(m_newest, seq); // the catch-up goes on to it
+    return true;
+}
+
+void TopicCatchUp::numberingRestarted() {
+    m_heldUpTo.reset();
+    m_highestDelivered = 0;
+    if (!m_owing) return; // a newcomer's page: the newest of the new numbering
+    m_newest = 0;
+    m_out = Page{0, 1};
+    m_from = 1;
+    m_frontier = 0;
+    m_missing = 0;
+}
+
 void TopicCatchUp::delivered(int32_t seq) {
     m_highestDelivered = std::max(m_highestDelivered, seq);
     // Live messages come in order; while a catch-up is owed they pass what it still fetches.

@@ -46,8 +46,17 @@ public:
     // The newest seq the service held as it answered a subscription (its description); 0 or
     // less tells nothing. Without it, pages are asked for while they come back full.
     void serviceNewest(int32_t seq);
+    // A message came: true when a catch-up runs and the message is newer than what it is
+    // fetching now (one said live meanwhile). It is then not handed on: the catch-up fetches it
+    // in its turn, so the history receives the conversation in the order of its seqs and never
+    // holds a seq past what the catch-up reached, which is where a restart goes on from.
+    bool holdsBack(int32_t seq);
     // A message was handed on.
     void delivered(int32_t seq);
+    // The service's numbering of the topic started again at 1 (a new service, or one that lost
+    // its store): nothing of the new numbering is held. A catch-up owed starts over from its
+    // first message, and the page out, asked for in the old numbering, delivers nothing.
+    void numberingRestarted();
     // The data answering requestId ended, count messages delivered. True when that was a page
     // of the catch-up; what follows is decided by next().
     bool pageEnded(const std::string& requestId, int32_t count);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -55,26 +56,53 @@ public:
         if (m_armed) m_hold.wait();
         test::FacadeDelegate::onConversationMemberUpdateSuccessed();
     }
+    void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
+        const int received = ++m_received;
+        const int stage = m_stage;
+        if (stage >= 0 && received == m_holdAt[stage]) m_receivedHolds[stage].wait();
+        test::FacadeDelegate::onMessageReciveData(std::move(message));
+    }
     void arm() { m_armed = true; }
-    bool waitHolding() { return m_hold.waitReached(); }
-    void release() { m_hold.release(); }
+    // Holds likewise in the news of the nth message received from now on; a second call holds a
+    // second time, and releases the first hold.
+    void armAtReceived(int nth) {
+        const int stage = m_stage + 1;
+        m_holdAt[stage] = m_received + nth;
+        m_stage = stage;
+        if (stage > 0) m_receivedHolds[stage - 1].release();
+    }
+    bool waitHolding() { return m_stage < 0 ? m_hold.waitReached() : m_receivedHolds[m_stage].waitReached(); }
+    void release() {
+        m_hold.release();
+        for (qvtest::Hold& hold : m_receivedHolds)
+            hold.release();
+    }
 
 private:
     std::atomic<bool> m_armed{false};
     qvtest::Hold m_hold;
+    std::atomic<int> m_received{0};
+    std::atomic<int> m_stage{-1}; // the last armAtReceived's hold; -1: none
+    std::array<std::atomic<int>, 2> m_holdAt{};
+    std::array<qvtest::Hold, 2> m_receivedHolds;
 };
 
 // The library as the program holds it, over TLS: a facade with its delegate and history folder.
 struct Member {
     Member(test::SharedService& service, std::shared_ptr<HoldingDelegate> holding,
            size_t receiveWindowBytes = HSWebsocketClient::kReceiveWindowBytes)
-        : port(service.port), delegate(std::move(holding)) {
+        : Member(service, std::move(holding), {}, nextRoom(), receiveWindowBytes) {}
+    // The program on the home homeDir ("": one of its own) in roomName: one run of several.
+    Member(test::SharedService& service, std::shared_ptr<HoldingDelegate> holding, const std::string& homeDir,
+           std::string roomName, size_t receiveWindowBytes = HSWebsocketClient::kReceiveWindowBytes)
+        : room(std::move(roomName)), port(service.port), delegate(std::move(holding)),
+          home(homeDir.empty() ? dir.path() : homeDir) {
         HSWebsocketClient::Timing timing;
         timing.connectRetryMs = 200;
         timing.queueCheckMs = 100;
         timing.receiveWindowBytes = receiveWindowBytes;
         HSEngineObjAccess::manager(*facade).websocketClient().setTiming(timing);
-        EXPECT_EQ(facade->initialize(dir.path(), "hsconfig"), 0);
+        EXPECT_EQ(facade->initialize(home, "hsconfig"), 0);
         facade->setDelegate(delegate);
         EXPECT_EQ(facade->enableSecure(true), 0);
         EXPECT_EQ(facade->setRootCA(service.certificates.caFile()), 0);
@@ -116,11 +144,16 @@ struct Member {
         return static_cast<int>(std::count(seen.registers.begin(), seen.registers.end(), false));
     }
 
-    const std::string room = "grpCatchUp" + std::to_string(++s_rooms) + "x" + std::to_string(::getpid());
+    static std::string nextRoom() {
+        return "grpCatchUp" + std::to_string(++s_rooms) + "x" + std::to_string(::getpid());
+    }
+
+    test::TempDir dir; // unused when the home is given
+    const std::string room;
     int port;
     std::shared_ptr<HoldingDelegate> delegate;
+    const std::string home;
     std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
-    test::TempDir dir;
 
 private:
     static inline std::atomic<int> s_rooms{0};
@@ -191,6 +224,71 @@ TEST(CatchUp, WhatWasSaidWhileSignedOutReachesTheHistoryWholeAndInOrder) {
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_TRUE(stored == expected) << "not in the order said";
     EXPECT_TRUE(lossesTold(lena.room).empty()) << "nothing was missing, so no loss is told";
+}
+
+// Lines said live while a catch-up ran went into the history ahead of older lines of its gap,
+// and a quit before it ended took their seq, or that of a line the user sent meanwhile, as held:
+// the rest of the gap was never fetched. Here the library is held inside the gap's 200th line
+// while the member says more and the user one line, and the program quits inside its 1,000th;
+// started again on the same home, it holds every line once, the member's in the order said.
+TEST(CatchUp, LinesSaidDuringACatchUpWaitTheirTurnAndAQuitMidwayLeavesTheRestOwed) {
+    constexpr int kGap = 3000;
+    constexpr int kLive = 20;
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    test::TempDir home;
+    const std::string room = Member::nextRoom();
+    std::vector<std::string> expected{"before"};
+    auto holding = std::make_shared<HoldingDelegate>();
+    auto lena = std::make_unique<Member>(service, holding, home.path(), room);
+    ASSERT_NO_FATAL_FAILURE(lena->signIn());
+    ASSERT_NO_FATAL_FAILURE(lena->join());
+    Speaker sam(service, room);
+    ASSERT_TRUE(sam.say(room, expected.back()));
+    ASSERT_TRUE(lena->received(expected.back()));
+
+    lena->facade->logout();
+    for (int n = 1; n <= kGap; ++n) {
+        expected.push_back(line("away", n, 64));
+        ASSERT_TRUE(sam.say(room, expected.back())) << n;
+    }
+    holding->armAtReceived(200);
+    ASSERT_NO_FATAL_FAILURE(lena->signIn());
+    lena->facade->joinNewConversation(room); // its news waits behind the hold
+    ASSERT_TRUE(holding->waitHolding());
+    for (int n = 1; n <= kLive; ++n) {
+        expected.push_back(line("live", n, 64));
+        ASSERT_TRUE(sam.say(room, expected.back())) << n;
+    }
+    // The user's own line is stored as it is sent, numbered past the whole gap.
+    const std::string own = "said by Lena during the catch-up";
+    ASSERT_FALSE(lena->facade->sendMessage(HSEngineObj::kTextMessage, room, own).empty());
+    holding->armAtReceived(800);
+    ASSERT_TRUE(holding->waitHolding());
+    lena.reset(); // the program quits, the catch-up not yet done
+
+    Member again(service, std::make_shared<HoldingDelegate>(), home.path(), room);
+    ASSERT_NO_FATAL_FAILURE(again.signIn());
+    ASSERT_NO_FATAL_FAILURE(again.join());
+    EXPECT_TRUE(again.received(expected.back())) << "the last line never came";
+    std::vector<std::string> stored = again.history();
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), own), 1) << "the user's own line is kept once";
+    stored.erase(std::remove(stored.begin(), stored.end(), own), stored.end());
+    const auto firstLive = std::find(stored.begin(), stored.end(), line("live", 1, 64));
+    const auto gapAfterLive = std::count_if(firstLive, stored.end(),
+                                            [](const std::string& text) { return text.rfind("away", 0) == 0; });
+    std::printf("[ figure   ] %zu of %zu lines stored, %td of the gap's after the first live one\n", stored.size(),
+                expected.size(), gapAfterLive);
+    EXPECT_EQ(stored.size(), expected.size());
+    EXPECT_TRUE(stored == expected) << "not every line once, in the order said";
+    // What this start showed: the rest of the conversation, in the order said.
+    const Seen seen = again.delegate->seen();
+    auto at = expected.begin();
+    for (const auto& message : seen.received) {
+        const auto found = std::find(at, expected.end(), message->content);
+        ASSERT_NE(found, expected.end()) << "shown out of order: " << message->content.substr(0, 12);
+        at = found + 1;
+    }
 }
 
 // Stopped past its receive window (a busy machine stopping the program), the library let the
@@ -285,6 +383,48 @@ TEST(CatchUp, WhatTheServiceNoLongerHadIsLoggedOnceAndTheRestIsStored) {
     const std::vector<std::string> stored = lena.history();
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_TRUE(stored == expected) << "not what the service held, in order";
+}
+
+// Each run of the program may come with a new chat service, which numbers the room's messages
+// from 1 again. The second run took the member's new lines for the first run's of the same seq:
+// none was stored or shown, with no word anywhere. Two runs on one home, a new service between
+// them; in each the member speaks before the library comes, then they speak in turn.
+TEST(CatchUp, ASecondRunWithANewServiceKeepsEveryLineOfBothRuns) {
+    constexpr int kEarly = 3;
+    constexpr int kLines = 10;
+    test::TempDir home;
+    const std::string room = Member::nextRoom();
+    std::vector<std::string> expected;
+    for (const char* run : {"run 1", "run 2"}) {
+        SCOPED_TRACE(run);
+        test::SharedService& service = ownService([](chatd::ChatServerConfig&) {});
+        ASSERT_NE(service.port, 0) << service.error;
+        // The member speaks first: the library's catch-up starts in the new numbering.
+        Speaker sam(service, room);
+        for (int n = 1; n <= kEarly; ++n) {
+            expected.push_back(std::string(run) + ", Sam early " + std::to_string(n));
+            ASSERT_TRUE(sam.say(room, expected.back()));
+        }
+        Member lena(service, std::make_shared<HoldingDelegate>(), home.path(), room);
+        ASSERT_NO_FATAL_FAILURE(lena.signIn());
+        ASSERT_NO_FATAL_FAILURE(lena.join());
+        ASSERT_TRUE(lena.received(expected.back())) << expected.back() << " was not shown";
+        for (int n = 1; n <= kLines; ++n) {
+            const std::string said = std::string(run) + ", Sam " + std::to_string(n);
+            ASSERT_TRUE(sam.say(room, said));
+            ASSERT_TRUE(lena.received(said)) << said << " was not shown";
+            expected.push_back(said);
+            if (n % 5 != 0) continue;
+            const std::string own = std::string(run) + ", Lena " + std::to_string(n);
+            const size_t sent = lena.delegate->seen().sent.size();
+            ASSERT_FALSE(lena.facade->sendMessage(HSEngineObj::kTextMessage, room, own).empty());
+            ASSERT_TRUE(lena.delegate->waitFor([&](const Seen& seen) { return seen.sent.size() > sent; }));
+            expected.push_back(own);
+        }
+        const std::vector<std::string> stored = lena.history();
+        std::printf("[ figure   ] %s: %zu of %zu lines stored\n", run, stored.size(), expected.size());
+        EXPECT_TRUE(stored == expected) << "not every line of the runs so far, in order";
+    }
 }
 
 } // namespace

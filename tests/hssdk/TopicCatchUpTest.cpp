@@ -228,5 +228,72 @@ TEST(TopicCatchUp, AfterTheNewestPageEverythingHandedOnIsHeldThroughACut) {
     EXPECT_FALSE(cutBeforeTheAnswer.resumeAfter()) << "the answer that would tell never came";
 }
 
+// A message said while a catch-up runs is newer than the page it fetches: it waits, and the
+// catch-up goes on to it, so the pages bring it in its turn. Once the catch-up ended, or stopped
+// on a refused page (nothing more is asked until the next subscription), what comes is handed on.
+TEST(TopicCatchUp, ALineSaidMeanwhileWaitsForTheCatchUpThatRuns) {
+    enum class When { pageOut, pageDone, stopped, ended };
+    struct Case {
+        const char* name;
+        When when;
+        int32_t seq;
+        bool heldBack;
+    };
+    const Case cases[] = {
+        {"past the page out", When::pageOut, 717, true},
+        {"the page out's own", When::pageOut, 650, false},
+        {"between pages", When::pageDone, 717, true},
+        {"after a refused page", When::stopped, 717, false},
+        {"after the end", When::ended, 717, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopicCatchUp catchUp;
+        catchUp.subscribed("sub", TopicCatchUp::firstPage(616, 48), 48); // (616, 665)
+        catchUp.serviceNewest(c.when == When::ended ? 640 : 700);
+        if (c.when == When::pageDone) {
+            EXPECT_TRUE(catchUp.pageEnded("sub", 48));
+        } else if (c.when == When::stopped) {
+            EXPECT_TRUE(catchUp.failed("sub"));
+        } else if (c.when == When::ended) {
+            EXPECT_TRUE(catchUp.pageEnded("sub", 24));
+        }
+        EXPECT_EQ(catchUp.holdsBack(c.seq), c.heldBack);
+        if (c.when != When::pageDone) continue;
+        // The catch-up's pages now reach the line.
+        Page last{};
+        while (const std::optional<Page> page = catchUp.next().page) {
+            last = *page;
+            catchUp.pageSent("next");
+            EXPECT_TRUE(catchUp.pageEnded("next", page->before - page->since - 1));
+        }
+        EXPECT_EQ(last.before - 1, c.seq);
+        EXPECT_EQ(catchUp.resumeAfter(), c.seq);
+    }
+}
+
+// The service numbers the topic anew while the subscription's first page, asked in the old
+// numbering, is out: that page delivers nothing, and the catch-up starts over from seq 1 up to
+// the newest of the new numbering, a line said meanwhile included.
+TEST(TopicCatchUp, ANumberingAnewStartsTheCatchUpOverFromItsFirstMessage) {
+    TopicCatchUp catchUp;
+    catchUp.subscribed("sub", TopicCatchUp::firstPage(616, 48), 48); // asked in the old numbering
+    catchUp.numberingRestarted();
+    catchUp.serviceNewest(60);
+    EXPECT_TRUE(catchUp.holdsBack(620)) << "nothing of the old page is handed on";
+    EXPECT_TRUE(catchUp.pageEnded("sub", 0));
+    std::vector<Page> pages;
+    while (const std::optional<Page> page = catchUp.next().page) {
+        pages.push_back(*page);
+        catchUp.pageSent("next");
+        EXPECT_TRUE(catchUp.pageEnded("next", page->before - page->since - 1));
+    }
+    ASSERT_EQ(pages.size(), 13u); // 620 seqs, 48 a page
+    EXPECT_EQ(pages.front(), (Page{0, 49}));
+    EXPECT_EQ(pages.back(), (Page{576, 621}));
+    EXPECT_FALSE(catchUp.takeLoss());
+    EXPECT_EQ(catchUp.resumeAfter(), 620);
+}
+
 } // namespace
 } // namespace hs::engine
