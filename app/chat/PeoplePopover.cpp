@@ -198,6 +198,13 @@ void PeoplePopover::applyRead(ReadFor purpose, std::uint64_t searchEdits, bool o
         }
         members.push_back(everybody());
         if (ok) members.insert(members.end(), read.begin(), read.end());
+        // A list that comes while a search is typed shows what the search finds in it: the rows
+        // a person narrowed stay narrowed.
+        auto search = searchFd();
+        const std::string text = search ? search->stringValue() : std::string();
+        if (!text.empty())
+            std::erase_if(
+                members, [&](const auto& member) { return !member || !pinyin::matches(member->name, text); });
         resultArray = members;
         reload();
     } else if (searchEdits == m_searchEditCount) {

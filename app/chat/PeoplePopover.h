@@ -62,7 +62,7 @@ public:
     void onConversationMemberUpdateSuccessed() { getMemberList(); }
     // Rebuilds the rows from the members read again: only while shown (a list that comes while
     // hidden is read when the picker appears), on a worker, and once for the lists that came
-    // before that read began; the rows change when it is in.
+    // before that read began; the rows change when it is in, narrowed by a search typed meanwhile.
     void getMemberList();
     // An emptied search reads the members again, as getMemberList does; an edit before that
     // read is in drops it.

@@ -1,8 +1,9 @@
 // The permessage-deflate extension. libwebsockets drives it through one callback: negotiation
 // (construct, options), then per connection the payload going out (deflated in chunks of
 // 2^10 bytes, the frame header given RSV1 before it is sent) and coming in (inflated in chunks
-// of 2^10 bytes, "pending" telling libwebsockets to call again for the rest). The return values
-// on payload are libwebsockets' own (not public) codes, listed below with what it does on each.
+// of 2^10 bytes, "pending" telling libwebsockets to call again for the rest, whose input we keep
+// meanwhile). A zlib failure ends the connection. The return values on payload are
+// libwebsockets' own (not public) codes, listed below with what it does on each.
 #include "hssdk/wsdeflate/PerMessageDeflate.h"
 
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace wsdeflate {
@@ -80,11 +82,16 @@ struct Session {
 
     // The message coming in: compressed (its first frame had RSV1) and not yet ended.
     bool rxCompressed = false;
-    // The frame being inflated is its message's last and has no payload left to arrive. Known
-    // for sure only while libwebsockets has us off its draining list, so taken then and kept
-    // for the calls that drain the same input.
-    bool rxFrameEnds = false;
-    bool rxPending = false; // our last rx answer was kHasPending
+    // The input taken last is its message's last. Known for sure only while libwebsockets has
+    // us off its draining list, so taken then and kept for the calls that drain the same input.
+    bool rxMessageEnds = false;
+    bool rxTailGiven = false; // the message's tail went in after its input
+    bool rxPending = false;   // our last rx answer was kHasPending
+    // Input zlib has not used yet, once libwebsockets' call is over: between calls zlib reads
+    // only from here or kTail.
+    std::vector<unsigned char> rxHeld;
+    unsigned char rxCarry = 0; // the inflated byte held back for the next call
+    bool rxHasCarry = false;
 
     unsigned char txFirstFrameType = 0;
     bool compressedOut = false;
@@ -152,10 +159,96 @@ void destroy(Session* session) {
     delete session;
 }
 
-bool zlibFailed(int rc) {
-    return rc == Z_NEED_DICT || rc == Z_STREAM_ERROR || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR;
+// Ends the connection over a zlib failure, with zlib's reason in the log. The failure is also
+// returned to libwebsockets, but it ignores the answer to a call that drains a connection's held
+// input between reads (its server side): the connection would stay open and hear nothing more.
+int failed(lws* wsi, const char* what, int rc, const char* reason) {
+    lwsl_err("permessage-deflate: %s failed %d: %s\n", what, rc, reason ? reason : "");
+    if (wsi) lws_set_timeout(wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+    return kFailed;
 }
 
+// The inflater and its room, made at a connection's first compressed message: 0, or kFailed.
+int readyInflater(Session& session, lws* wsi) {
+    if (!session.rxReady) {
+        const int rc = inflateInit2(&session.rx, -session.args[kServerMaxWindowBits]);
+        if (rc != Z_OK) return failed(wsi, "inflateInit2", rc, session.rx.msg);
+        session.rxReady = true;
+    }
+    if (!session.rxBuffer) {
+        // A chunk, the byte looked ahead and the zero libwebsockets writes after what it is given.
+        const size_t chunk = static_cast<size_t>(1) << session.args[kRxBufferPower];
+        session.rxBuffer.reset(new (std::nothrow) unsigned char[LWS_PRE + chunk + 2]);
+        if (!session.rxBuffer) return failed(wsi, "inflate", Z_MEM_ERROR, "out of memory");
+    }
+    return 0;
+}
+
+// Inflates until the room is full or all input is used, the message's tail too once its input
+// is: 0, or kFailed.
+int fillRoom(Session& session, lws* wsi) {
+    while (session.rx.avail_out) {
+        if (!session.rx.avail_in) {
+            if (!session.rxMessageEnds || session.rxTailGiven) return 0;
+            session.rx.next_in = kTail;
+            session.rx.avail_in = sizeof kTail;
+            session.rxTailGiven = true;
+        }
+        const int rc = inflate(&session.rx, session.rxTailGiven ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+        // A sender's final block ends its stream; what follows starts a new one.
+        if (rc == Z_STREAM_END) {
+            inflateReset(&session.rx);
+            continue;
+        }
+        // With input and room, zlib either moves on or the input is broken.
+        if (rc != Z_OK) return failed(wsi, "inflate", rc, session.rx.msg);
+    }
+    return 0;
+}
+
+// The room is full: a chunk goes out and more is to come. Its last byte waits for the next call,
+// which so always gives something: libwebsockets ends a drain that gives nothing, before the
+// message's end is told.
+int answerPending(Session& session, Buffers& buffers, size_t chunk, bool fresh) {
+    unsigned char* const start = session.rxBuffer.get() + LWS_PRE;
+    session.rxCarry = start[chunk];
+    session.rxHasCarry = true;
+    buffers.out.token = start;
+    buffers.out.len = static_cast<int>(chunk);
+    // What zlib has not used is copied out of libwebsockets' buffer, which may be refilled before
+    // the next call: a paused connection's, or the service thread's read buffer, which its other
+    // connections share.
+    if (fresh && !session.rxTailGiven && session.rx.avail_in) {
+        session.rxHeld.assign(session.rx.next_in, session.rx.next_in + session.rx.avail_in);
+        session.rx.next_in = session.rxHeld.data();
+    }
+    buffers.in.token = session.rxTailGiven ? nullptr : session.rx.next_in;
+    buffers.in.len = session.rxTailGiven ? 0 : static_cast<int>(session.rx.avail_in);
+    session.rxPending = true;
+    return kHasPending;
+}
+
+// Everything given is used, the tail too when the message ends here.
+int answerUsed(Session& session, Buffers& buffers, bool tookInput) {
+    unsigned char* const start = session.rxBuffer.get() + LWS_PRE;
+    buffers.out.token = start;
+    buffers.out.len = static_cast<int>(session.rx.next_out - start);
+    buffers.in.len = 0;
+    const bool wasPending = std::exchange(session.rxPending, false);
+    if (session.rxMessageEnds) {
+        session.rxCompressed = false;
+        session.rxMessageEnds = false;
+        session.rxTailGiven = false;
+        // Without context takeover the next message starts from an empty window: reset, which
+        // keeps the stream's memory, where ending and initialising again would give it back.
+        if (session.args[kServerNoContextTakeover]) inflateReset(&session.rx);
+        return kEmptyFinal;
+    }
+    return tookInput || wasPending ? kEmptyNonFinal : kDidNothing;
+}
+
+// A frame's first call, while nothing is pending, comes with libwebsockets' input; the calls
+// that drain what is left come with none, or with the count we gave back of our own.
 int inflatePayload(Session& session, lws* wsi, Buffers& buffers) {
     // RSV1 marks the first frame of a compressed message; a message without it is used as it
     // stands, which libwebsockets' own extension got wrong (its client then looped for ever).
@@ -167,85 +260,40 @@ int inflatePayload(Session& session, lws* wsi, Buffers& buffers) {
         session.rxCompressed = true;
         session.rxPending = false;
     }
-    if (!session.rxPending && !session.rx.avail_in) session.rxFrameEnds = lws_is_final_fragment(wsi) != 0;
-    buffers.out.len = 0;
-
-    if (!session.rxReady) {
-        if (inflateInit2(&session.rx, -session.args[kServerMaxWindowBits]) != Z_OK) return kFailed;
-        session.rxReady = true;
+    if (readyInflater(session, wsi) != 0) return kFailed;
+    const bool fresh = !session.rxPending;
+    if (fresh) {
+        // The frame's end is known only now: draining, libwebsockets says no fragment is final.
+        session.rxMessageEnds = lws_is_final_fragment(wsi) != 0;
+        session.rx.next_in = buffers.in.len > 0 ? buffers.in.token : nullptr;
+        session.rx.avail_in = buffers.in.len > 0 ? static_cast<uInt>(buffers.in.len) : 0;
     }
+    const bool tookInput = fresh && session.rx.avail_in;
+    // Room for a chunk and one byte more, the byte held back from the last call first: a full
+    // room means more is to come.
     const size_t chunk = static_cast<size_t>(1) << session.args[kRxBufferPower];
-    if (!session.rxBuffer) {
-        session.rxBuffer.reset(new (std::nothrow) unsigned char[LWS_PRE + 7 + 5 + chunk]);
-        if (!session.rxBuffer) return kFailed;
-    }
-    const bool took = !session.rx.avail_in && buffers.in.token && buffers.in.len;
-    if (took) {
-        session.rx.next_in = buffers.in.token;
-        session.rx.avail_in = static_cast<uInt>(buffers.in.len);
-    }
-    session.rx.next_out = session.rxBuffer.get() + LWS_PRE;
-    buffers.out.token = session.rx.next_out;
-    session.rx.avail_out = static_cast<uInt>(chunk);
-
-    // With the message's payload all used, its tail goes in to end it.
-    bool ended = false;
-    if (!session.rx.avail_in && session.rxFrameEnds) {
-        ended = true;
-        session.rx.next_in = kTail;
-        session.rx.avail_in = sizeof kTail;
-    }
-    if (!session.rx.avail_in) {
-        session.rxPending = false;
-        return kDidNothing;
-    }
-    int rc = inflate(&session.rx, ended ? Z_SYNC_FLUSH : Z_NO_FLUSH);
-    if (zlibFailed(rc)) {
-        lwsl_err("permessage-deflate: inflate failed %d: %s\n", rc, session.rx.msg ? session.rx.msg : "");
-        return kFailed;
-    }
-    // What is left of the input stays with us; libwebsockets only looks at how much.
-    if (took) buffers.in.token += buffers.in.len - static_cast<int>(session.rx.avail_in);
-    buffers.in.len = static_cast<int>(session.rx.avail_in);
-
-    if (!session.rx.avail_in && session.rxFrameEnds && !ended) {
-        // All input used in this call: the tail too, in the room kept for it.
-        session.rx.avail_out += 5;
-        ended = true;
-        session.rx.next_in = kTail;
-        session.rx.avail_in = sizeof kTail;
-        rc = inflate(&session.rx, Z_SYNC_FLUSH);
-        if (zlibFailed(rc)) {
-            lwsl_err("permessage-deflate: inflate failed %d: %s\n", rc, session.rx.msg ? session.rx.msg : "");
-            return kFailed;
-        }
-    }
-    buffers.out.len = static_cast<int>(session.rx.next_out - buffers.out.token);
-    if (ended) {
-        session.rxCompressed = false;
-        session.rxPending = false;
-        session.rxFrameEnds = false;
-        // Without context takeover the next message starts from an empty window: reset, which
-        // keeps the stream's memory, where ending and initialising again would give it back.
-        if (session.args[kServerNoContextTakeover]) inflateReset(&session.rx);
-        return kEmptyFinal;
-    }
-    session.rxPending = session.rx.avail_in != 0;
-    return session.rxPending ? kHasPending : kEmptyNonFinal;
+    unsigned char* const start = session.rxBuffer.get() + LWS_PRE;
+    unsigned char* out = start;
+    if (std::exchange(session.rxHasCarry, false)) *out++ = session.rxCarry;
+    session.rx.next_out = out;
+    session.rx.avail_out = static_cast<uInt>(start + chunk + 1 - out);
+    if (fillRoom(session, wsi) != 0) return kFailed;
+    if (!session.rx.avail_out) return answerPending(session, buffers, chunk, fresh);
+    return answerUsed(session, buffers, tookInput);
 }
 
-int deflatePayload(Session& session, Buffers& buffers, size_t flags) {
+int deflatePayload(Session& session, lws* wsi, Buffers& buffers, size_t flags) {
     if (!session.txReady) {
         const int windowBits = session.args[session.isClient ? kClientMaxWindowBits : kServerMaxWindowBits];
-        if (deflateInit2(&session.tx, session.args[kCompressionLevel], Z_DEFLATED, -windowBits,
-                         session.args[kMemoryLevel], Z_DEFAULT_STRATEGY) != Z_OK)
-            return kFailed;
+        const int rc = deflateInit2(&session.tx, session.args[kCompressionLevel], Z_DEFLATED, -windowBits,
+                                    session.args[kMemoryLevel], Z_DEFAULT_STRATEGY);
+        if (rc != Z_OK) return failed(wsi, "deflateInit2", rc, session.tx.msg);
         session.txReady = true;
     }
     const size_t chunk = static_cast<size_t>(1) << session.args[kTxBufferPower];
     if (!session.txBuffer) {
         session.txBuffer.reset(new (std::nothrow) unsigned char[LWS_PRE + 7 + 5 + chunk]);
-        if (!session.txBuffer) return kFailed;
+        if (!session.txBuffer) return failed(wsi, "deflate", Z_MEM_ERROR, "out of memory");
     }
     const bool took = buffers.in.token != nullptr;
     if (took) {
@@ -265,7 +313,7 @@ int deflatePayload(Session& session, Buffers& buffers, size_t flags) {
 
     const int flush = last ? Z_SYNC_FLUSH : Z_NO_FLUSH;
     const int rc = deflate(&session.tx, flush);
-    if (rc == Z_STREAM_ERROR) return kFailed;
+    if (rc == Z_STREAM_ERROR) return failed(wsi, "deflate", rc, session.tx.msg);
     const bool more = !session.tx.avail_out && rc != Z_STREAM_END;
     if ((flags & 0xf) == LWS_WRITE_TEXT) session.txFirstFrameType = kOpcodeText;
     if ((flags & 0xf) == LWS_WRITE_BINARY) session.txFirstFrameType = kOpcodeBinary;
@@ -323,9 +371,11 @@ int dispatch(lws* wsi, lws_extension_callback_reasons reason, void* user, void* 
         destroy(session);
         return 0;
     case LWS_EXT_CB_PAYLOAD_RX:
-        return session ? inflatePayload(*session, wsi, *static_cast<Buffers*>(in)) : kFailed;
+        return session ? inflatePayload(*session, wsi, *static_cast<Buffers*>(in))
+                       : failed(wsi, "inflate", Z_STREAM_ERROR, "no session");
     case LWS_EXT_CB_PAYLOAD_TX:
-        return session ? deflatePayload(*session, *static_cast<Buffers*>(in), len) : kFailed;
+        return session ? deflatePayload(*session, wsi, *static_cast<Buffers*>(in), len)
+                       : failed(wsi, "deflate", Z_STREAM_ERROR, "no session");
     case LWS_EXT_CB_PACKET_TX_PRESEND:
         if (session) markFrame(*session, *static_cast<Buffers*>(in));
         return 0;

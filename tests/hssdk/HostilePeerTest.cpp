@@ -244,6 +244,53 @@ TEST(HostileMessages, APublicationJustUnderTheServicesLimitBreaksNobodysChat) {
         EXPECT_LT(message->content.size(), large.size());
 }
 
+// A compressed message that cannot be inflated ends the library's connection, with zlib's reason
+// in its log, never leaving it open and mute; the library signs in again and catches up as after
+// any cut: what was said around the cut arrives, once.
+TEST(HostileMessages, ACompressedMessageThatCannotBeInflatedEndsTheConnectionAndTheLibraryCatchesUp) {
+    test::SharedService& service = test::sharedService(false);
+    ASSERT_NE(service.port, 0) << service.error;
+    test::LogCapture log;
+    HostilePeer relay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::offered);
+    Participant ann;
+    Participant bob;
+    const std::string room = freshRoom();
+    ASSERT_EQ(ann.facade->anonymousLogin("127.0.0.1", relay.port(), "Ann", "1001", 2, room), 0);
+    ASSERT_EQ(bob.facade->anonymousLogin("127.0.0.1", service.port, "Bob", "1002", 2, room), 0);
+    for (Participant* member : {&ann, &bob}) {
+        ASSERT_TRUE(member->delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+        member->facade->joinNewConversation(room);
+        ASSERT_TRUE(member->delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+    }
+    ASSERT_TRUE(relay.deflateAccepted());
+    auto annReceived = [](const std::string& content) {
+        return [content](const Seen& seen) {
+            return std::count_if(seen.received.begin(), seen.received.end(),
+                                 [&](const auto& message) { return message->content == content; }) == 1;
+        };
+    };
+    ASSERT_FALSE(bob.facade->sendMessage(0, room, "before").empty());
+    ASSERT_TRUE(ann.delegate->waitFor(annReceived("before")));
+
+    // Where the service's next message would be: a compressed frame holding a block of a type
+    // that does not exist (final, RSV1, text; 4 bytes, unmasked as a server's).
+    relay.inject(std::string("\xC1\x04\x06\x00\x00\x00", 6));
+    ASSERT_FALSE(bob.facade->sendMessage(0, room, "around the cut").empty());
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 2; }));
+    EXPECT_EQ(test::LogCapture::count("permessage-deflate: inflate failed -3: invalid block type"), 1u);
+    EXPECT_EQ(relay.accepted().size(), 2u);
+    // As the program does after every sign-in.
+    ann.facade->joinNewConversation(room);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.joined.size() >= 2; }));
+    ASSERT_TRUE(ann.delegate->waitFor(annReceived("around the cut")));
+    ASSERT_FALSE(bob.facade->sendMessage(0, room, "after").empty());
+    ASSERT_TRUE(ann.delegate->waitFor(annReceived("after")));
+    for (const char* content : {"before", "around the cut", "after"}) {
+        EXPECT_TRUE(annReceived(content)(ann.delegate->seen())) << content << ": not once";
+        EXPECT_TRUE(inHistory(*ann.facade, room, content)) << content;
+    }
+}
+
 // A loopback port nobody listens on, for as long as this lives: bound and never listened on, so
 // a connection to it is refused. Released at once, the port could be taken meanwhile by any
 // program binding port 0 (another test program's service, on a busy machine) or become a

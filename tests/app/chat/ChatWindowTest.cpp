@@ -259,6 +259,58 @@ TEST_F(ChatWindow, TheMemberSearchNarrowsByPinyinAndOnlyAnEmptiedSearchReadsTheL
     EXPECT_EQ(people->tab()->numberOfRows(), 1);
 }
 
+// A member list read after a person typed a search replaced the rows the search had narrowed:
+// typed "bo", the picker showed everybody, Bob and Zoe. A list that comes during a search is
+// narrowed by it; emptied, the search shows every member again.
+TEST_F(ChatWindow, AMemberListThatComesDuringATypedSearchIsNarrowedByIt) {
+    auto people = m_page->peopleVc();
+    people->setMemberReader([](const std::string&, std::vector<std::shared_ptr<HSGroupMemberInfo>>& out) {
+        for (const char* name : {"Bob", "Zoe"}) {
+            auto member = std::make_shared<HSGroupMemberInfo>();
+            member->name = name;
+            member->hsuserId = std::string("usr") + name;
+            out.push_back(member);
+        }
+        return 0;
+    });
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (const auto& row : people->members)
+            shown.push_back(row->name);
+        return shown;
+    };
+    using Names = std::vector<std::string>;
+    // As the library's event reaches the window.
+    auto listComes = [&] {
+        pf::dispatchMain([page = m_page] { page->onConversationMemberUpdateSuccessed(); });
+    };
+    auto settle = [] {
+        pf::RunLoop::main().runUntilIdle();
+        pf::waitForGlobalIdle();
+        pf::RunLoop::main().runUntilIdle();
+    };
+    const std::string everybody = PeoplePopover::everybody()->name;
+
+    m_page->choosePeopleBtn();
+    ASSERT_TRUE(m_page->peoplePopover()->isShown());
+    listComes();
+    settle();
+    ASSERT_EQ(names(), (Names{everybody, "Bob", "Zoe"}));
+    ASSERT_TRUE(pf::ui::automation::type("searchFd", "bo").ok());
+    ASSERT_EQ(names(), (Names{"Bob"}));
+
+    listComes();
+    settle();
+    EXPECT_EQ(names(), (Names{"Bob"}));
+    EXPECT_EQ(people->tab()->numberOfRows(), 1);
+
+    ASSERT_TRUE(people->searchFd()->deleteBackward());
+    ASSERT_TRUE(people->searchFd()->deleteBackward());
+    settle();
+    EXPECT_EQ(names(), (Names{everybody, "Bob", "Zoe"}));
+    EXPECT_EQ(people->tab()->numberOfRows(), 3);
+}
+
 // Every member list the service sent made the member picker read every member again, on the
 // main thread and after the library's member writer, even while nobody saw the picker: a hostile
 // service's 2,010 lists held the main thread for 73 s. The picker now reads only while it is

@@ -248,6 +248,34 @@ TEST_F(DeflatePeer, CompressedAndUncompressedMessagesMixedArriveAsSentAndOursMat
     EXPECT_EQ(receivedTexts(m_recorder).size(), 5u) << "nothing arrives twice";
 }
 
+// A message whose deflated bytes were all used while zlib still had more of a long repeat to
+// write, just as the inflated piece filled, was ended before zlib took its tail: the rest of it
+// was lost and the next message was read as its continuation.
+TEST_F(DeflatePeer, MessagesEndingInsideALongRepeatArriveWholeAndSoDoTheNext) {
+    RawPeer peer;
+    ASSERT_EQ(m_client.connect("127.0.0.1", "/v0/channels", peer.port()), 0);
+    ASSERT_FALSE(peer.accept("permessage-deflate; client_no_context_takeover").empty());
+    ASSERT_TRUE(m_recorder.waitFor(HS_MSG_WS_CONNECTED, 1));
+    // Lengths at which a one-letter repeat's last match crosses an inflated piece's end (1 KiB),
+    // each message deflated afresh; and the pieces' own boundaries.
+    const std::vector<std::string> texts = {std::string(3098, 'x'), "next", std::string(4102, 'x'),
+                                            std::string(4111, 'x'), std::string(1024, 'y'),
+                                            std::string(2049, 'y'), "last"};
+    Compressor server;
+    for (const std::string& text : texts) {
+        peer.sendFrame(kText, true, true, server.message(text));
+        server.reset();
+    }
+    ASSERT_TRUE(m_recorder.waitFor(HS_MSG_WS_RECV_MSG, texts.size()));
+    const std::vector<std::string> received = receivedTexts(m_recorder);
+    ASSERT_EQ(received.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(received[i].size(), texts[i].size());
+        EXPECT_TRUE(received[i] == texts[i]);
+    }
+}
+
 TEST_F(DeflatePeer, APeerThatAcceptsNoExtensionGetsPlainFrames) {
     RawPeer peer;
     ASSERT_EQ(m_client.connect("127.0.0.1", "/v0/channels", peer.port()), 0);

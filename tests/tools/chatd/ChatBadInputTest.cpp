@@ -1,6 +1,9 @@
 // chatd answers bad input with ctrl 400 (or the fitting refusal) and keeps serving the
-// connection: never a crash, never a silent drop.
+// connection: never a crash, never a silent drop. Compressed input that cannot be inflated ends
+// its connection, with the reason in the log.
 #include "ChatTestSupport.h"
+
+#include <zlib.h>
 
 namespace chatd::test {
 namespace {
@@ -75,6 +78,48 @@ TEST_F(ChatBadInput, AnswersEveryMalformedRequestAndKeepsServing) {
     EXPECT_EQ(client.next().code(), 400);
     // Still serving: a normal request is answered as usual.
     EXPECT_EQ(client.ctrlFor(client.send("hi", nullptr)).code(), 201);
+}
+
+// Once its first pieces had been inflated, a text whose compressed input turned bad failed where
+// libwebsockets drains the rest between reads; it ignores the failure there, and the connection
+// stayed open and heard nothing more.
+TEST_F(ChatBadInput, ACompressedTextThatCannotBeInflatedEndsItsConnectionWithTheReasonLogged) {
+    // The cut of a text not whole in its time comes only after the test's patience: the failure
+    // itself must end the connection.
+    m_server.stop();
+    m_config.partialTextTimeout = 2 * std::chrono::duration_cast<std::chrono::seconds>(qvtest::kPatience);
+    ASSERT_TRUE(m_server.start(m_config).ok());
+    ServiceLog log;
+    WsClientOptions options;
+    options.deflate = true;
+    ChatClient client(port(), options);
+    ASSERT_TRUE(client.socket().deflateAccepted());
+    ASSERT_FALSE(client.signInAnonymous("Tester").empty());
+    // Eight inflated pieces of a good text, flushed to a block's end, then a block of a type
+    // that does not exist.
+    std::string text(8192, ' ');
+    unsigned state = 1;
+    for (char& c : text)
+        c = static_cast<char>('a' + ((state = state * 1103515245 + 12345) >> 16) % 8);
+    z_stream stream{};
+    ASSERT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string payload(deflateBound(&stream, static_cast<uLong>(text.size())) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(text.data());
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(payload.data());
+    stream.avail_out = static_cast<uInt>(payload.size());
+    ASSERT_EQ(deflate(&stream, Z_SYNC_FLUSH), Z_OK);
+    payload.resize(static_cast<std::size_t>(stream.total_out));
+    deflateEnd(&stream);
+    payload += std::string("\x06\x00\x00\x00", 4);
+    std::string frame = WsTestClient::textFrame(payload);
+    frame[0] = static_cast<char>(0x80 | 0x40 | 0x01); // final, RSV1, text
+    ASSERT_TRUE(client.socket().sendBytes(frame));
+    EXPECT_TRUE(client.socket().waitClosed(qvtest::kPatience)) << "the connection stayed open";
+    EXPECT_EQ(log.count("permessage-deflate: inflate failed -3: invalid block type"), 1u);
+    // The others are served as before.
+    ChatClient other(port(), options);
+    EXPECT_FALSE(other.signInAnonymous("Other").empty());
 }
 
 TEST_F(ChatBadInput, TopicRequestsBeforeSignInAreRefused) {
