@@ -2,6 +2,7 @@
 #include "app/chat/ChatServices.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "app/chat/ChatEngineSignIn.h"
@@ -63,7 +64,7 @@ ChatServices::ChatServices(std::shared_ptr<hssdk> wrapper) : m_wrapper(std::move
 ChatServices::~ChatServices() = default;
 
 ChatCollaborators ChatServices::collaborators() const {
-    return {m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(), m_wrapper->hub()};
+    return {m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(), m_wrapper->hub(), m_wrapper->unreadCount()};
 }
 
 std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
@@ -139,6 +140,10 @@ void ChatServices::resetChatWindow() {
 }
 
 std::int32_t ChatServices::getConversationUnreadMessageCount(const std::string& conversationId) {
+    // The joined conversation's is kept as messages come and are read: the badge asks for each
+    // message, and counting the history each time cost the square of a burst's length.
+    if (auto kept = m_wrapper->unreadCount()->count(conversationId))
+        return static_cast<std::int32_t>(std::min<std::int64_t>(*kept, std::numeric_limits<std::int32_t>::max()));
     return m_wrapper->getHSEngine().getConversationUnreadMessageCount(conversationId);
 }
 

@@ -60,23 +60,34 @@ bool refusedForRoom(const HSError& error) {
 
 class hssdk::EventRelay : public HSEngineDelegate {
 public:
-    EventRelay(std::weak_ptr<hssdk> wrapper, std::shared_ptr<ChatSessionMessages> session,
+    EventRelay(std::weak_ptr<hssdk> wrapper, std::weak_ptr<HSEngineObj> engine,
+               std::shared_ptr<ChatSessionMessages> session, std::shared_ptr<UnreadCount> unread,
                std::shared_ptr<HSManager> hub, std::shared_ptr<DeliveryWindow> deliveries)
-        : m_wrapper(std::move(wrapper)), m_session(std::move(session)), m_hub(std::move(hub)),
-          m_deliveries(std::move(deliveries)) {}
+        : m_wrapper(std::move(wrapper)), m_engine(std::move(engine)), m_session(std::move(session)),
+          m_unread(std::move(unread)), m_hub(std::move(hub)), m_deliveries(std::move(deliveries)) {}
 
     // The wrapper's own effects.
     void onLoginSucceed() override {
         post(kEventBytes, [](hssdk& w) { w.onLoginSucceed(); });
     }
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info) override {
+        // The history's unread count, once, here: what the library delivers from now on counts
+        // itself as it comes. A wrapper gone counts nothing.
+        if (info && !m_wrapper.expired())
+            m_unread->joined(info->converSationId, [&]() -> std::int64_t {
+                auto engine = m_engine.lock();
+                return engine ? engine->getConversationUnreadMessageCount(info->converSationId) : 0;
+            });
         post(kEventBytes, [info](hssdk& w) { w.onJoinConversationSucceed(info); });
     }
     // The listeners' events. A received message, a history that cannot keep messages and an
     // earlier one kept aside are noted first, here, so a listener (and a window that starts
     // listening later) finds them.
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
-        if (message) m_session->addReceived(*message);
+        if (message) {
+            m_session->addReceived(*message);
+            m_unread->received(*message);
+        }
         broadcast(bytesOf(message), [message](HSDelegate& l) { l.onMessageReciveData(message); });
     }
     void onHSError(std::shared_ptr<HSError> error) override {
@@ -121,7 +132,9 @@ private:
     }
 
     std::weak_ptr<hssdk> m_wrapper;
+    std::weak_ptr<HSEngineObj> m_engine;            // the wrapper's: the facade holds this relay
     std::shared_ptr<ChatSessionMessages> m_session; // thread-safe
+    std::shared_ptr<UnreadCount> m_unread;          // thread-safe
     std::shared_ptr<HSManager> m_hub;               // thread-safe
     std::shared_ptr<DeliveryWindow> m_deliveries;   // thread-safe
 };
@@ -141,8 +154,8 @@ hssdk& hssdk::shared() {
 
 std::shared_ptr<hssdk> hssdk::create(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<HSManager> hub) {
     std::shared_ptr<hssdk> wrapper(new hssdk(std::move(engine), std::move(hub)));
-    wrapper->m_relay =
-        std::make_shared<EventRelay>(wrapper, wrapper->m_session, wrapper->m_hub, wrapper->m_deliveries);
+    wrapper->m_relay = std::make_shared<EventRelay>(wrapper, wrapper->m_engine, wrapper->m_session,
+                                                    wrapper->m_unread, wrapper->m_hub, wrapper->m_deliveries);
     return wrapper;
 }
 
