@@ -69,11 +69,13 @@ ChatCollaborators ChatServices::collaborators() const {
 
 std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
     return ChatEngineSignIn::create(m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(),
-                                    m_wrapper->signInRetry(), m_wrapper->deliveriesShared());
+                                    {m_wrapper->signInRetry(), m_wrapper->subscriptionRetry()},
+                                    m_wrapper->deliveriesShared());
 }
 
 void ChatServices::logout() {
     m_wrapper->signInRetry()->stop("signed out of the chat service");
+    m_wrapper->subscriptionRetry()->stop("signed out of the chat service");
     m_wrapper->logout();
 }
 
@@ -94,6 +96,7 @@ std::optional<ChatServicesSeam::StoreCounts> ChatServices::purgeLocalStores() {
 
 void ChatServices::notifyCallEnd() {
     m_wrapper->signInRetry()->stop("the call ended");
+    m_wrapper->subscriptionRetry()->stop("the call ended");
     m_wrapper->hub()->delegates().send([](HSDelegate& listener) { listener.onCallEnd(); });
 }
 

@@ -56,6 +56,14 @@ bool refusedForRoom(const HSError& error) {
     return error.type == kSignInFailed && error.code == 503 && error.msg != "reject";
 }
 
+// The same for a subscription (the service's topics at their bound); a group's only: the
+// meeting's conversation is the one the program subscribes itself.
+bool subscriptionRefusedForRoom(const HSError& error) {
+    constexpr std::uint64_t kSubscribeFailed = 6;
+    return error.type == kSubscribeFailed && error.code == 503 && error.msg != "reject" &&
+           error.topic.rfind("grp", 0) == 0;
+}
+
 } // namespace
 
 class hssdk::EventRelay : public HSEngineDelegate {
@@ -92,6 +100,8 @@ public:
     }
     void onHSError(std::shared_ptr<HSError> error) override {
         if (error && refusedForRoom(*error)) post(kEventBytes, [error](hssdk& w) { w.onSignInRefused(*error); });
+        if (error && subscriptionRefusedForRoom(*error))
+            post(kEventBytes, [error](hssdk& w) { w.onSubscriptionRefused(*error); });
         if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
         if (error && error->type == HSError::kHistoryKeptAside && !error->args.empty())
             m_session->noteHistoryKeptAside(error->args.front());
@@ -147,6 +157,7 @@ hssdk& hssdk::shared() {
         [](std::shared_ptr<hssdk>& made) {
             made->m_session->start("");
             made->m_signInRetry->stop({});
+            made->m_subscriptionRetry->stop({});
         },
         create(HSEngineObj::create(), HSManager::sharedInstance().shared_from_this()));
     return **owner;
@@ -190,10 +201,14 @@ void hssdk::onLoginSucceed() {
     m_signInRetry->succeeded();
     // The group stored now, not at sign-in: a newer meeting's group wins.
     const std::string groupId = StringClass::getGroupID().value_or("");
+    // A join after this sign-in; one still waiting from an earlier one goes.
+    m_subscriptionRetry->stop({});
+    m_subscriptionRetry->signingIn([engine = m_engine, groupId] { engine->joinNewConversation(groupId); });
     m_engine->joinNewConversation(groupId);
 }
 
 void hssdk::onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) {
+    m_subscriptionRetry->succeeded();
     if (auto view = seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "onJoinConversationSucceed:"))
         view->hsjoinSuccess();
     BoolClass::setIsIMLogin(true);
@@ -201,4 +216,10 @@ void hssdk::onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) {
 
 void hssdk::onSignInRefused(const HSError& error) {
     m_signInRetry->refused(std::to_string(error.code) + " " + error.msg);
+}
+
+void hssdk::onSubscriptionRefused(const HSError& error) {
+    // Another group's (an earlier meeting's, still on its way) is not made again.
+    if (error.topic != StringClass::getGroupID().value_or("")) return;
+    m_subscriptionRetry->refused(std::to_string(error.code) + " " + error.msg);
 }
