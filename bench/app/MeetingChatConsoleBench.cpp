@@ -172,8 +172,9 @@ void BM_BurstIntoTheClosedWindow(benchmark::State& state) {
     }
 }
 
-// A member says state.range(0) lines while the application is out of the meeting; it signs in
-// and joins again, and the catch-up brings them into the closed chat window.
+// A member says state.range(0) lines while the application is out of the meeting, which had
+// heard one line before; it signs in and joins again, and the catch-up brings what it missed
+// into the closed chat window.
 void BM_CatchUpIntoTheClosedWindow(benchmark::State& state) {
     Setup* s = chatbench::ready<Setup>(state, "meeting chat console");
     if (!s) return;
@@ -182,6 +183,10 @@ void BM_CatchUpIntoTheClosedWindow(benchmark::State& state) {
         std::string group;
         if (!s->joinBoth("grpMeeting", group)) return state.SkipWithError("the conversation was not joined");
         HSEngineObj& app = s->wrapper->getHSEngine();
+        // The history holds the meeting's first line: the catch-up asks for everything after it.
+        s->say(group, 1);
+        if (!pf::RunLoop::main().runUntil([&] { return s->badgeCount() == 1; }, kPatienceMs))
+            return state.SkipWithError("the first line did not come");
         s->wrapper->logout();
         BoolClass::setIsIMLogin(false);
         const int before = s->counting->acknowledged;
@@ -199,12 +204,12 @@ void BM_CatchUpIntoTheClosedWindow(benchmark::State& state) {
         auto run = pftest::TypedConsole::run(
             "show", kPace,
             [&] {
-                if (!allStoredAndShown(*s, group, lines, stored)) return false;
+                if (!allStoredAndShown(*s, group, lines + 1, stored)) return false;
                 allMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 return true;
             },
             kCeiling);
-        note(state, *s, lines, stored, allMs);
+        note(state, *s, lines + 1, stored, allMs);
         if (!record(state, run)) return;
     }
 }
