@@ -11,22 +11,22 @@
 
 std::shared_ptr<ChatEngineSignIn> ChatEngineSignIn::create(std::shared_ptr<HSEngineObj> engine,
                                                            std::shared_ptr<ChatSessionMessages> session,
-                                                           std::shared_ptr<ChatSignInRetry> retry,
+                                                           Retries retries,
                                                            std::shared_ptr<DeliveryWindow> deliveries) {
     return std::shared_ptr<ChatEngineSignIn>(
-        new ChatEngineSignIn(std::move(engine), std::move(session), std::move(retry), std::move(deliveries)));
+        new ChatEngineSignIn(std::move(engine), std::move(session), std::move(retries), std::move(deliveries)));
 }
 
 ChatEngineSignIn::ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine,
                                    std::shared_ptr<ChatSessionMessages> session,
-                                   std::shared_ptr<ChatSignInRetry> retry,
-                                   std::shared_ptr<DeliveryWindow> deliveries)
-    : m_engine(std::move(engine)), m_session(std::move(session)), m_retry(std::move(retry)),
-      m_deliveries(std::move(deliveries)) {}
+                                   Retries retries, std::shared_ptr<DeliveryWindow> deliveries)
+    : m_engine(std::move(engine)), m_session(std::move(session)), m_retry(std::move(retries.signIn)),
+      m_subscriptionRetry(std::move(retries.subscription)), m_deliveries(std::move(deliveries)) {}
 
 void ChatEngineSignIn::start(std::function<void(HSEngineObj&)> signIn) {
     // Before the library opens its history: what it reports from here on is this sign-in's.
     m_session->start(StringClass::getGroupID().value_or(""));
+    m_subscriptionRetry->stop({}); // this sign-in joins afresh
     signIn(*m_engine);
     // The attempt holds what it needs, not this object: the retry outlives it.
     m_retry->signingIn([engine = m_engine, session = m_session, deliveries = m_deliveries, secure = m_secure,
@@ -43,6 +43,7 @@ void ChatEngineSignIn::start(std::function<void(HSEngineObj&)> signIn) {
 
 void ChatEngineSignIn::logout() {
     m_retry->stop("signed out of the chat service");
+    m_subscriptionRetry->stop("signed out of the chat service");
     // As hssdk::logout: the sign-out waits for the library's thread to end.
     m_deliveries->whileOpen([&] { m_engine->logout(); });
 }

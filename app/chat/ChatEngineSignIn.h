@@ -4,7 +4,8 @@
 // Each sign-in first starts the wrapper's messages kept beside the history over for the group
 // stored for it, and is noted with the wrapper's ChatSignInRetry, which makes it again (signed
 // out first, with the same security) should the chat service refuse it for want of room; a
-// sign-out stops that. Every sign-out here lets the library's thread go of any wait for the main
+// sign-out stops that, and the retry of the meeting conversation's subscription too (a new
+// sign-in joins the conversation afresh). Every sign-out here lets the library's thread go of any wait for the main
 // thread first, as the wrapper's own does.
 #pragma once
 
@@ -22,9 +23,13 @@ class HSEngineObj;
 
 class ChatEngineSignIn : public ChatSignInFacade {
 public:
+    // The wrapper's retries: of the sign-in, and of the meeting conversation's subscription.
+    struct Retries {
+        std::shared_ptr<ChatSignInRetry> signIn;
+        std::shared_ptr<ChatSignInRetry> subscription;
+    };
     static std::shared_ptr<ChatEngineSignIn> create(std::shared_ptr<HSEngineObj> engine,
-                                                    std::shared_ptr<ChatSessionMessages> session,
-                                                    std::shared_ptr<ChatSignInRetry> retry,
+                                                    std::shared_ptr<ChatSessionMessages> session, Retries retries,
                                                     std::shared_ptr<DeliveryWindow> deliveries);
 
     void logout() override;
@@ -38,7 +43,7 @@ public:
 
 private:
     ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<ChatSessionMessages> session,
-                     std::shared_ptr<ChatSignInRetry> retry, std::shared_ptr<DeliveryWindow> deliveries);
+                     Retries retries, std::shared_ptr<DeliveryWindow> deliveries);
     // Starts the session's messages over, then `signIn` on the facade; notes how to do it all
     // again, signed out first and with the security set on this object.
     void start(std::function<void(HSEngineObj&)> signIn);
@@ -46,6 +51,7 @@ private:
     std::shared_ptr<HSEngineObj> m_engine;          // never null
     std::shared_ptr<ChatSessionMessages> m_session; // never null
     std::shared_ptr<ChatSignInRetry> m_retry;       // never null
+    std::shared_ptr<ChatSignInRetry> m_subscriptionRetry; // never null
     std::shared_ptr<DeliveryWindow> m_deliveries;   // never null
     std::optional<bool> m_secure;                   // as set on this object, if it was
     std::optional<std::string> m_rootCA;            // likewise

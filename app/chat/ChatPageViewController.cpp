@@ -15,6 +15,7 @@
 #include "app/chat/HSManager.h"
 #include "app/chat/MessageCells.h"
 #include "app/chat/PeoplePopover.h"
+#include "app/chat/UnreadCount.h"
 #include "app/core/DDlogWrapper.h"
 #include "app/core/StateHolders.h"
 #include "app/core/StringExtensions.h"
@@ -147,10 +148,13 @@ int ChatPageViewController::readHistoryInPages(HSEngineObj& facade, const std::s
     // to the table's end as it stands when it begins (what is stored meanwhile comes with its
     // own event's read), the count read beside the history's writers: each page waits for them,
     // so a long history the rows showed takes few pages.
+    // The pages leave the unread messages unread: the window marks read what it showed, once it
+    // shows it (a read under way when the window closes shows nothing).
+    constexpr auto keep = HSEngineObj::ReadMark::keepUnread;
     const int count = facade.getConversationMessageCount(group);
     if (count <= 0) {
         HistoryPage page; // an empty or missing table: the facade's answer, as to a read of it all
-        const int result = facade.getConversationMessage(group, kHistoryPageRows, kHistoryPageRows, page);
+        const int result = facade.getConversationMessage(group, kHistoryPageRows, kHistoryPageRows, page, keep);
         if (result == 0) take(page);
         return result;
     }
@@ -161,7 +165,7 @@ int ChatPageViewController::readHistoryInPages(HSEngineObj& facade, const std::s
         const bool fromPlan = planned < plan.ends.size();
         end = std::min(fromPlan ? plan.ends[planned++] : end + kHistoryPageRows, count);
         HistoryPage page;
-        const int result = facade.getConversationMessage(group, end, end - start, page);
+        const int result = facade.getConversationMessage(group, end, end - start, page, keep);
         if (result != 0) return result;
         // The table holds other messages than the rows showed (another conversation's, or a
         // conversation deleted and begun again): pages of kHistoryPageRows from here on.
@@ -372,6 +376,24 @@ void ChatPageViewController::getAllMsg() {
     m_rows = builder.finish();
     ++m_readGeneration; // a background read under way is older than these rows
     m_namesStale = false;
+    markShownRead(MarkOn::here); // this thread reads the history here already
+}
+
+void ChatPageViewController::markShownRead(MarkOn where) {
+    if (!m_shown || !m_rows || m_rows->sources.empty()) return;
+    const std::string group = StringClass::getGroupID().value_or("");
+    // Rows kept in memory are numbered apart from the history's.
+    if (group.empty() || m_collaborators.session->historyFailed(group)) return;
+    // The rows follow the history's order: the last is the newest position shown.
+    const std::uint64_t last = m_rows->sources.back().uuId;
+    auto mark = [engine = m_collaborators.engine, unread = m_collaborators.unread, group, last]() mutable {
+        unread->markRead(group, [&] { return engine->markConversationReadUpTo(group, last); });
+        pf::dispatchMain([engine = std::move(engine)] {}); // its last holder lets it go on main
+    };
+    if (where == MarkOn::here)
+        mark();
+    else
+        pf::dispatchGlobal(std::move(mark));
 }
 
 void ChatPageViewController::setIsVisible(bool visible) {
@@ -410,11 +432,11 @@ void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> sh
     pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, group, marked, who = identity(),
                         previous = m_rows, generation, kept = std::move(kept), shownSince, hides = m_hides,
                         start = m_backgroundReadStart]() mutable {
-        // Worker: the facade's read (which also marks the conversation read) and the new rows,
-        // page by page; nothing of the window is touched here.
+        // Worker: the facade's read and the new rows, page by page; nothing of the window is
+        // touched here, and nothing is marked read before the window shows the rows.
         if (start) start();
         std::shared_ptr<const chatRows::RowSet> rows;
-        // Hidden since it was asked for: nobody would see these rows, and nothing is marked read.
+        // Hidden since it was asked for: nobody would see these rows.
         const bool wanted = !shownSince || hides->load() == *shownSince;
         chatRows::RowBuilder builder(who, previous.get());
         const PageTaker take = [&builder](HistoryPage& page) { builder.add(page); };
@@ -441,6 +463,7 @@ void ChatPageViewController::applyBackgroundRead(std::shared_ptr<const chatRows:
     if (rows && generation == m_readGeneration) {
         m_rows = std::move(rows);
         reloadAndScroll();
+        markShownRead(MarkOn::worker); // shown now: the history is written off this thread
     }
     if (std::exchange(m_readAgain, false))
         startBackgroundRead(std::exchange(m_againShownSince, std::nullopt), std::move(m_againMark));

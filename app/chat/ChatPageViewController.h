@@ -125,15 +125,17 @@ public:
     // The same read on a worker, its rows applied here afterwards (with a table reload and a
     // scroll to the last row); a read asked for while one runs is done once after it. A reload
     // done here, or the window's closing, meanwhile makes the worker's rows stale: they are
-    // dropped. The read marks the conversation read: one asked for while the window was visible
-    // reads nothing if the window hid before it began, so what came after the hiding stays
-    // unread; one asked for while hidden (an acknowledgement's) reads in any case.
+    // dropped. Reads mark nothing read: once the window shows the rows of a read, the messages
+    // up to the newest of them are marked read (on a worker after a background read), so what a
+    // read under way at the window's closing took, or what came after it, stays unread. One
+    // asked for while the window was visible reads nothing if the window hid before it began;
+    // one asked for while hidden (an acknowledgement's) reads in any case.
     void getAllMsgInBackground();
     // The rows; built by a history reload on first need. The list holds until the rows change
     // (a reload applied, the window closed): read it again after the run loop turned.
     const std::vector<std::shared_ptr<MessageModel>>& messages();
     // A read of the history on the worker is under way, or one more is due after it or on the
-    // main loop's next turn: the rows may still change, and the read marks the conversation read.
+    // main loop's next turn: the rows may still change.
     bool readsPending() const { return m_reading || m_readAgain || m_namesReadScheduled; }
     void addMessage(const std::string& text);
     static double getStringHeightWithText(const std::string& text, double fontSize, double viewWidth);
@@ -188,6 +190,10 @@ private:
     // `marked`: its mark for the display's settling, made when it was asked for (null: now).
     void startBackgroundRead(std::optional<std::uint64_t> shownSince, std::shared_ptr<pf::MainBoundWork> marked);
     void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
+    // While the window shows, marks the messages up to the newest row shown read, and takes them
+    // off the unread count: here, or on a worker.
+    enum class MarkOn { here, worker };
+    void markShownRead(MarkOn where);
     // A background read for renamed members after `delayMs`, so the renames delivered meanwhile
     // share it; none while hidden.
     void scheduleNamesRead(std::int64_t delayMs);

@@ -2,6 +2,7 @@
 #include "app/chat/ChatServices.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "app/chat/ChatEngineSignIn.h"
@@ -63,16 +64,18 @@ ChatServices::ChatServices(std::shared_ptr<hssdk> wrapper) : m_wrapper(std::move
 ChatServices::~ChatServices() = default;
 
 ChatCollaborators ChatServices::collaborators() const {
-    return {m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(), m_wrapper->hub()};
+    return {m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(), m_wrapper->hub(), m_wrapper->unreadCount()};
 }
 
 std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
     return ChatEngineSignIn::create(m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(),
-                                    m_wrapper->signInRetry(), m_wrapper->deliveriesShared());
+                                    {m_wrapper->signInRetry(), m_wrapper->subscriptionRetry()},
+                                    m_wrapper->deliveriesShared());
 }
 
 void ChatServices::logout() {
     m_wrapper->signInRetry()->stop("signed out of the chat service");
+    m_wrapper->subscriptionRetry()->stop("signed out of the chat service");
     m_wrapper->logout();
 }
 
@@ -93,6 +96,7 @@ std::optional<ChatServicesSeam::StoreCounts> ChatServices::purgeLocalStores() {
 
 void ChatServices::notifyCallEnd() {
     m_wrapper->signInRetry()->stop("the call ended");
+    m_wrapper->subscriptionRetry()->stop("the call ended");
     m_wrapper->hub()->delegates().send([](HSDelegate& listener) { listener.onCallEnd(); });
 }
 
@@ -139,6 +143,10 @@ void ChatServices::resetChatWindow() {
 }
 
 std::int32_t ChatServices::getConversationUnreadMessageCount(const std::string& conversationId) {
+    // The joined conversation's is kept as messages come and are read: the badge asks for each
+    // message, and counting the history each time cost the square of a burst's length.
+    if (auto kept = m_wrapper->unreadCount()->count(conversationId))
+        return static_cast<std::int32_t>(std::min<std::int64_t>(*kept, std::numeric_limits<std::int32_t>::max()));
     return m_wrapper->getHSEngine().getConversationUnreadMessageCount(conversationId);
 }
 

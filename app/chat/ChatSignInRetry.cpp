@@ -8,8 +8,8 @@
 #include "app/core/DDlogWrapper.h"
 #include "platform/foundation/WeakSelf.h"
 
-std::shared_ptr<ChatSignInRetry> ChatSignInRetry::create() {
-    return std::shared_ptr<ChatSignInRetry>(new ChatSignInRetry());
+std::shared_ptr<ChatSignInRetry> ChatSignInRetry::create(std::string what) {
+    return std::shared_ptr<ChatSignInRetry>(new ChatSignInRetry(std::move(what)));
 }
 
 ChatSignInRetry::~ChatSignInRetry() {
@@ -25,7 +25,7 @@ void ChatSignInRetry::refused(const std::string& answer) {
     const std::size_t step = std::min(m_refusals, std::size(kDelaysMs) - 1);
     ++m_refusals;
     const pf::Millis delayMs = kDelaysMs[step];
-    DDlogWrapper::info("[Info] chat sign-in refused by the chat service (" + answer + "): trying again in " +
+    DDlogWrapper::info("[Info] " + m_what + " refused by the chat service (" + answer + "): trying again in " +
                        std::to_string(delayMs / 1000) + " s");
     cancelTimer();
     m_timer = pf::Timer::scheduled(delayMs, pf::Repeats::no, [weak = pf::weakSelf(this)](pf::Timer&) {
@@ -39,7 +39,7 @@ void ChatSignInRetry::succeeded() {
 }
 
 void ChatSignInRetry::stop(const std::string& why) {
-    if (m_timer && !why.empty()) DDlogWrapper::info("[Info] chat sign-in: no further attempt: " + why);
+    if (m_timer && !why.empty()) DDlogWrapper::info("[Info] " + m_what + ": no further attempt: " + why);
     cancelTimer();
     m_again = nullptr;
     m_refusals = 0;
@@ -48,7 +48,7 @@ void ChatSignInRetry::stop(const std::string& why) {
 void ChatSignInRetry::attempt() {
     m_timer.reset(); // it has fired
     if (!m_again) return;
-    DDlogWrapper::info("[Info] chat sign-in: trying again (attempt " + std::to_string(m_refusals + 1) + ")");
+    DDlogWrapper::info("[Info] " + m_what + ": trying again (attempt " + std::to_string(m_refusals + 1) + ")");
     // A copy: the sign-in notes itself again, replacing what runs.
     Again again = m_again;
     again();

@@ -56,31 +56,52 @@ bool refusedForRoom(const HSError& error) {
     return error.type == kSignInFailed && error.code == 503 && error.msg != "reject";
 }
 
+// The same for a subscription (the service's topics at their bound); a group's only: the
+// meeting's conversation is the one the program subscribes itself.
+bool subscriptionRefusedForRoom(const HSError& error) {
+    constexpr std::uint64_t kSubscribeFailed = 6;
+    return error.type == kSubscribeFailed && error.code == 503 && error.msg != "reject" &&
+           error.topic.rfind("grp", 0) == 0;
+}
+
 } // namespace
 
 class hssdk::EventRelay : public HSEngineDelegate {
 public:
-    EventRelay(std::weak_ptr<hssdk> wrapper, std::shared_ptr<ChatSessionMessages> session,
+    EventRelay(std::weak_ptr<hssdk> wrapper, std::weak_ptr<HSEngineObj> engine,
+               std::shared_ptr<ChatSessionMessages> session, std::shared_ptr<UnreadCount> unread,
                std::shared_ptr<HSManager> hub, std::shared_ptr<DeliveryWindow> deliveries)
-        : m_wrapper(std::move(wrapper)), m_session(std::move(session)), m_hub(std::move(hub)),
-          m_deliveries(std::move(deliveries)) {}
+        : m_wrapper(std::move(wrapper)), m_engine(std::move(engine)), m_session(std::move(session)),
+          m_unread(std::move(unread)), m_hub(std::move(hub)), m_deliveries(std::move(deliveries)) {}
 
     // The wrapper's own effects.
     void onLoginSucceed() override {
         post(kEventBytes, [](hssdk& w) { w.onLoginSucceed(); });
     }
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info) override {
+        // The history's unread count, once, here: what the library delivers from now on counts
+        // itself as it comes. A wrapper gone counts nothing.
+        if (info && !m_wrapper.expired())
+            m_unread->joined(info->converSationId, [&]() -> std::int64_t {
+                auto engine = m_engine.lock();
+                return engine ? engine->getConversationUnreadMessageCount(info->converSationId) : 0;
+            });
         post(kEventBytes, [info](hssdk& w) { w.onJoinConversationSucceed(info); });
     }
     // The listeners' events. A received message, a history that cannot keep messages and an
     // earlier one kept aside are noted first, here, so a listener (and a window that starts
     // listening later) finds them.
     void onMessageReciveData(std::shared_ptr<MessageBody> message) override {
-        if (message) m_session->addReceived(*message);
+        if (message) {
+            m_session->addReceived(*message);
+            m_unread->received(*message);
+        }
         broadcast(bytesOf(message), [message](HSDelegate& l) { l.onMessageReciveData(message); });
     }
     void onHSError(std::shared_ptr<HSError> error) override {
         if (error && refusedForRoom(*error)) post(kEventBytes, [error](hssdk& w) { w.onSignInRefused(*error); });
+        if (error && subscriptionRefusedForRoom(*error))
+            post(kEventBytes, [error](hssdk& w) { w.onSubscriptionRefused(*error); });
         if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
         if (error && error->type == HSError::kHistoryKeptAside && !error->args.empty())
             m_session->noteHistoryKeptAside(error->args.front());
@@ -121,7 +142,9 @@ private:
     }
 
     std::weak_ptr<hssdk> m_wrapper;
+    std::weak_ptr<HSEngineObj> m_engine;            // the wrapper's: the facade holds this relay
     std::shared_ptr<ChatSessionMessages> m_session; // thread-safe
+    std::shared_ptr<UnreadCount> m_unread;          // thread-safe
     std::shared_ptr<HSManager> m_hub;               // thread-safe
     std::shared_ptr<DeliveryWindow> m_deliveries;   // thread-safe
 };
@@ -134,6 +157,7 @@ hssdk& hssdk::shared() {
         [](std::shared_ptr<hssdk>& made) {
             made->m_session->start("");
             made->m_signInRetry->stop({});
+            made->m_subscriptionRetry->stop({});
         },
         create(HSEngineObj::create(), HSManager::sharedInstance().shared_from_this()));
     return **owner;
@@ -141,8 +165,8 @@ hssdk& hssdk::shared() {
 
 std::shared_ptr<hssdk> hssdk::create(std::shared_ptr<HSEngineObj> engine, std::shared_ptr<HSManager> hub) {
     std::shared_ptr<hssdk> wrapper(new hssdk(std::move(engine), std::move(hub)));
-    wrapper->m_relay =
-        std::make_shared<EventRelay>(wrapper, wrapper->m_session, wrapper->m_hub, wrapper->m_deliveries);
+    wrapper->m_relay = std::make_shared<EventRelay>(wrapper, wrapper->m_engine, wrapper->m_session,
+                                                    wrapper->m_unread, wrapper->m_hub, wrapper->m_deliveries);
     return wrapper;
 }
 
@@ -177,10 +201,14 @@ void hssdk::onLoginSucceed() {
     m_signInRetry->succeeded();
     // The group stored now, not at sign-in: a newer meeting's group wins.
     const std::string groupId = StringClass::getGroupID().value_or("");
+    // A join after this sign-in; one still waiting from an earlier one goes.
+    m_subscriptionRetry->stop({});
+    m_subscriptionRetry->signingIn([engine = m_engine, groupId] { engine->joinNewConversation(groupId); });
     m_engine->joinNewConversation(groupId);
 }
 
 void hssdk::onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) {
+    m_subscriptionRetry->succeeded();
     if (auto view = seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "onJoinConversationSucceed:"))
         view->hsjoinSuccess();
     BoolClass::setIsIMLogin(true);
@@ -188,4 +216,10 @@ void hssdk::onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) {
 
 void hssdk::onSignInRefused(const HSError& error) {
     m_signInRetry->refused(std::to_string(error.code) + " " + error.msg);
+}
+
+void hssdk::onSubscriptionRefused(const HSError& error) {
+    // Another group's (an earlier meeting's, still on its way) is not made again.
+    if (error.topic != StringClass::getGroupID().value_or("")) return;
+    m_subscriptionRetry->refused(std::to_string(error.code) + " " + error.msg);
 }

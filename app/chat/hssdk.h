@@ -9,8 +9,10 @@
 // DeliveryWindow the relay holds the library's thread (and so the flood in the service) until
 // the main thread has taken some; its sign-out (logout) lets the library's thread go first. A
 // sign-in the chat service refuses for want of room is made again later by the wrapper's
-// ChatSignInRetry. The program uses hssdk::shared(), over the program's hub; tests make their
-// own, each with a hub of its own unless given one.
+// ChatSignInRetry, and so is the meeting conversation's subscription, refused the same way. The
+// meeting conversation's unread count is kept in its UnreadCount from the library's events, on
+// the library's thread. The program uses hssdk::shared(), over the program's hub; tests make
+// their own, each with a hub of its own unless given one.
 #pragma once
 
 #include <memory>
@@ -19,6 +21,7 @@
 #include "app/chat/ChatSignInRetry.h"
 #include "app/chat/DeliveryWindow.h"
 #include "app/chat/HSManager.h"
+#include "app/chat/UnreadCount.h"
 #include "hssdk/HSEngineObj.h"
 
 class hssdk : public std::enable_shared_from_this<hssdk> {
@@ -56,10 +59,18 @@ public:
     void onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo> info);
     // The chat service refused the sign-in for want of room: it is made again later.
     void onSignInRefused(const HSError& error);
+    // The chat service refused a subscription for want of room: the meeting conversation's is
+    // made again later.
+    void onSubscriptionRefused(const HSError& error);
 
     // The chat sign-in's retry; never replaced. The sign-in notes itself there, and a sign-out or
     // the call's end stops it.
     const std::shared_ptr<ChatSignInRetry>& signInRetry() const { return m_signInRetry; }
+    // The meeting conversation's subscription's retry; never replaced. Noted at each join after a
+    // sign-in, stopped as the sign-in's is.
+    const std::shared_ptr<ChatSignInRetry>& subscriptionRetry() const { return m_subscriptionRetry; }
+    // The meeting conversation's unread messages; never replaced.
+    const std::shared_ptr<UnreadCount>& unreadCount() const { return m_unread; }
 
     // The meeting conversation's messages and the history's state, noted from the library's
     // events before any listener hears of them; the chat sign-in starts them over.
@@ -81,6 +92,9 @@ private:
     // Also held by the relay, which notes the library's events in it on the library's thread.
     std::shared_ptr<ChatSessionMessages> m_session = std::make_shared<ChatSessionMessages>();
     std::shared_ptr<ChatSignInRetry> m_signInRetry = ChatSignInRetry::create(); // main thread
+    std::shared_ptr<ChatSignInRetry> m_subscriptionRetry = ChatSignInRetry::create("chat subscription"); // main thread
+    // Also held by the relay, which keeps it on the library's thread.
+    std::shared_ptr<UnreadCount> m_unread = std::make_shared<UnreadCount>();
     // Also held by the relay, which waits on it, and by the sign-in's facade, whose sign-out opens it.
     std::shared_ptr<DeliveryWindow> m_deliveries = std::make_shared<DeliveryWindow>();
 };

@@ -23,6 +23,7 @@ std::shared_ptr<::HSError> HSEngineEventHandlerObj::makeError(const HSError& err
     model->action = error.action;
     model->uuId = error.uuId;
     model->args = error.args;
+    model->topic = error.topic;
     return model;
 }
 

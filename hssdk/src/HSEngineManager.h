@@ -73,6 +73,11 @@ public:
     int setPageLength(int length) override;
     int getConversationMessage(const char* conversationId, int seq, int length,
                                std::vector<HSMessageBody>& out) override;
+    // The same rows, leaving the unread ones unread (the reader marks what it showed).
+    int getConversationMessageKeepingUnread(const char* conversationId, int seq, int length,
+                                            std::vector<HSMessageBody>& out);
+    // The unread messages at positions up to num marked read: how many, or -1 on failure.
+    int markConversationReadUpTo(const char* conversationId, int num);
     int getWinConversationMessage(const char* conversationId, int seq, int length,
                                   std::vector<HSMessageBody>** out) override;
     void destroyVectorHSMessageBody(std::vector<HSMessageBody>* messages) override;

@@ -114,6 +114,16 @@ int HSEngineManager::getConversationMessage(const char* conversationId, int seq,
     return m_sqlite->im_get_request_grp_msg(orEmpty(conversationId), seq, length, out);
 }
 
+int HSEngineManager::getConversationMessageKeepingUnread(const char* conversationId, int seq, int length,
+                                                        std::vector<HSMessageBody>& out) {
+    return m_sqlite->im_get_request_grp_msg(orEmpty(conversationId), seq, length, out,
+                                            HSSqlite::ReadMark::keepUnread);
+}
+
+int HSEngineManager::markConversationReadUpTo(const char* conversationId, int num) {
+    return m_sqlite->im_mark_read_up_to(orEmpty(conversationId), num);
+}
+
 int HSEngineManager::getWinConversationMessage(const char* conversationId, int seq, int length,
                                                std::vector<HSMessageBody>** out) {
     if (!out) return 2;

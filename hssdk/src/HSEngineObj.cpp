@@ -6,7 +6,9 @@
 #include "HSEngineManager.h"
 #include "HSEngineObjAccess.h"
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 
 using hs::engine::HSEngineEventHandlerObj;
 using hs::engine::HSEngineManager;
@@ -138,8 +140,16 @@ int HSEngineObj::setPageLength(int length) {
 
 int HSEngineObj::getConversationMessage(const std::string& conversationId, int seq, int length,
                                         std::vector<std::shared_ptr<MessageBody>>& arr) {
+    return getConversationMessage(conversationId, seq, length, arr, ReadMark::markRead);
+}
+
+int HSEngineObj::getConversationMessage(const std::string& conversationId, int seq, int length,
+                                        std::vector<std::shared_ptr<MessageBody>>& arr, ReadMark mark) {
     std::vector<hs::engine::HSMessageBody> messages;
-    const int result = m_impl->manager.getConversationMessage(conversationId.c_str(), seq, length, messages);
+    const int result =
+        mark == ReadMark::markRead
+            ? m_impl->manager.getConversationMessage(conversationId.c_str(), seq, length, messages)
+            : m_impl->manager.getConversationMessageKeepingUnread(conversationId.c_str(), seq, length, messages);
     if (result != 0) return result;
     for (const hs::engine::HSMessageBody& message : messages)
         arr.push_back(HSEngineEventHandlerObj::makeMessage(message));
@@ -160,6 +170,11 @@ int HSEngineObj::getConversationLastMessage(const std::string& conversationId,
     const int result = m_impl->manager.getConversationLastMessage(conversationId.c_str(), message);
     if (result == 0) msg = HSEngineEventHandlerObj::makeMessage(message);
     return result;
+}
+
+int HSEngineObj::markConversationReadUpTo(const std::string& conversationId, uint64_t uuId) {
+    const int num = static_cast<int>(std::min<uint64_t>(uuId, std::numeric_limits<int>::max()));
+    return m_impl->manager.markConversationReadUpTo(conversationId.c_str(), num);
 }
 
 int HSEngineObj::getConversationMessageCount(const std::string& conversationId) {

@@ -391,6 +391,11 @@ int HSSqlite::im_delete_table(const std::string& table) {
 
 int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int length,
                                      std::vector<HSMessageBody>& out) {
+    return im_get_request_grp_msg(table, seq, length, out, ReadMark::markRead);
+}
+
+int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int length,
+                                     std::vector<HSMessageBody>& out, ReadMark mark) {
     out.clear();
     seq = std::max(seq, 0);
     length = std::max(length, 0);
@@ -414,14 +419,14 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
     // page, through their index, and the page shows them as marked.
     int rc = statement.step();
     if (rc != SQLITE_ROW && !hasRowsLocked(table)) return HS_SQLITE_NO_DATA;
-    const bool unread = hasUnreadLocked(table);
+    const bool unread = mark == ReadMark::markRead && hasUnreadLocked(table);
     for (; rc == SQLITE_ROW; rc = statement.step()) {
         HSMessageBody message = readMessageRow(statement);
         ContentKind kind = decodeContent(message.content);
         if (kind == ContentKind::newerText || kind == ContentKind::other) continue;
         message.senderAccount =
             accounts.senderAccount(sqlite3_column_int64(statement.get(), kRowidColumn), message.from);
-        if (message.status == HS_MESSAGE_STATUS_UNREAD) message.status = HS_MESSAGE_STATUS_READ;
+        if (unread && message.status == HS_MESSAGE_STATUS_UNREAD) message.status = HS_MESSAGE_STATUS_READ;
         if (message.type == HS_MESSAGE_TYPE_PUBLIC) {
             out.push_back(std::move(message));
         } else if (message.type == HS_MESSAGE_TYPE_PRIVATE) {
@@ -551,6 +556,22 @@ void HSSqlite::im_update_msg_status(const std::string& table) {
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);
     markReadLocked(table);
+}
+
+int HSSqlite::im_mark_read_up_to(const std::string& table, int num) {
+    // Rows are numbered as they are written, so the rows up to num are written already and
+    // nothing queued is waited for; the unread rows are found through their index.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) return 0;
+    SqliteStatement statement(m_statements, m_db.get(),
+                              "UPDATE " + quoteIdentifier(table) + " SET status = 0 WHERE status = 1 AND rowid <= ?;");
+    if (!statement.ok()) return 0; // no such table: nothing to mark
+    statement.bind(1, num);
+    if (!statement.run()) {
+        ms_error("%s() error: %s", "im_mark_read_up_to", statement.errorMessage().c_str());
+        return -1;
+    }
+    return sqlite3_changes(m_db.get());
 }
 
 int HSSqlite::countLocked(const std::string& sql) {

@@ -180,6 +180,15 @@ public:
     // 0, or 2 for an empty or missing table. Every read row tells its senderAccount.
     virtual int im_get_request_grp_msg(const std::string& table, int seq, int length,
                                        std::vector<HSMessageBody>& out);
+    // Whether a read of rows marks the table's unread rows read.
+    enum class ReadMark { markRead, keepUnread };
+    // The same rows; keepUnread leaves every row's status as it is (the rows read tell it): a
+    // reader that shows them marks them read afterwards, with im_mark_read_up_to.
+    int im_get_request_grp_msg(const std::string& table, int seq, int length, std::vector<HSMessageBody>& out,
+                               ReadMark mark);
+    // Marks the unread rows of table at positions 1 .. num read (what a reader has shown); later
+    // rows stay unread. The rows it marked, or -1 when the write failed.
+    int im_mark_read_up_to(const std::string& table, int num);
     // The row numbered num; 0 (out unchanged when none), or 2 when it is not a readable text.
     virtual int im_get_msg(const std::string& table, int num, HSMessageBody& out);
     // The newest row; 0, 2 for an empty table, 3 for a text of a newer version.

@@ -263,6 +263,35 @@ TEST_F(HistoryTest, ReadingAPageMarksTheWholeTableRead) {
     EXPECT_EQ(m_store.im_get_unread_msg_count("grpNothingHere"), 0);
 }
 
+// A reader that shows the rows in pages reads them keeping them unread and marks read, up to a
+// position, what it showed: the rows after it stay unread, whatever was read of them.
+TEST_F(HistoryTest, APageKeptUnreadStaysUnreadUntilMarkedUpToAPosition) {
+    for (int i = 0; i < 10; ++i)
+        store(publicMessage(kGroup, textContent("in"), HS_MESSAGE_STATUS_UNREAD, i + 1));
+    store(publicMessage(kGroup, textContent("mine"), HS_MESSAGE_STATUS_SENDING));
+    store(publicMessage(kGroup, textContent("in"), HS_MESSAGE_STATUS_UNREAD, 11));
+    std::vector<HSMessageBody> page;
+    ASSERT_EQ(m_store.im_get_request_grp_msg(kGroup, 12, 12, page, HSSqlite::ReadMark::keepUnread), HS_SQLITE_OK);
+    ASSERT_EQ(page.size(), 12u);
+    EXPECT_EQ(page.front().status, HS_MESSAGE_STATUS_UNREAD) << "the page tells the row as stored";
+    EXPECT_EQ(m_store.im_get_unread_msg_count(kGroup), 11);
+
+    struct Case {
+        int upTo;
+        int marked;
+        int unreadAfter;
+    };
+    const Case cases[] = {{0, 0, 11}, {3, 3, 8}, {3, 0, 8}, {11, 7, 1}, {12, 1, 0}, {100, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upTo);
+        EXPECT_EQ(m_store.im_mark_read_up_to(kGroup, c.upTo), c.marked);
+        EXPECT_EQ(m_store.im_get_unread_msg_count(kGroup), c.unreadAfter);
+    }
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.column("SELECT status FROM grpMeeting1 WHERE num = 11").at(0), "2") << "own rows keep theirs";
+    EXPECT_EQ(m_store.im_mark_read_up_to("grpNothingHere", 5), 0);
+}
+
 TEST_F(HistoryTest, AReceivedMessageIsStoredOnce) {
     struct Case {
         const char* what;

@@ -66,6 +66,14 @@ public:
     // the conversation read.
     int getConversationMessage(const std::string& conversationId, int seq, int length,
                                std::vector<std::shared_ptr<MessageBody>>& arr);
+    // The same read, leaving the conversation's unread messages unread: a reader that shows the
+    // messages in pages marks read what it showed, with markConversationReadUpTo.
+    enum class ReadMark { markRead, keepUnread };
+    int getConversationMessage(const std::string& conversationId, int seq, int length,
+                               std::vector<std::shared_ptr<MessageBody>>& arr, ReadMark mark);
+    // Marks the conversation's unread messages up to the one numbered uuId read; later ones stay
+    // unread. How many it marked, or -1 when the history could not be written.
+    int markConversationReadUpTo(const std::string& conversationId, uint64_t uuId);
     int getOneConversationMessage(const std::string& conversationId, int uuId,
                                   std::shared_ptr<MessageBody>& msg);
     int getConversationLastMessage(const std::string& conversationId, std::shared_ptr<MessageBody>& msg);

@@ -35,6 +35,7 @@ public:
     std::string reason;
     std::string msgId; // id of the failed request
     std::vector<std::string> args;
+    std::string topic; // the topic of a failed subscription (type 6) or member-list query; else empty
 };
 
 class HSSDK_EXPORT HSUserInfo {

@@ -8,6 +8,7 @@
 // while the window shows, and the display's settling (the console's, after each command) never
 // waits on a read that only the main thread can start, at the live console under a flood too.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -306,7 +308,8 @@ TEST_F(ChatConversation, OthersMessagesAreLeftRowsWithTheSendersNameAndPrivateOn
     EXPECT_EQ(runs[0].attributes.foregroundColor,
               pf::ui::Color::rgb(161.0 / 255, 161.0 / 255, 161.0 / 255, 1));
     EXPECT_EQ(runs[1].text, text("chat.privateMsg"));
-    // Read while the window shows them: nothing waits unread.
+    // Read while the window shows them (marked once shown, off the main thread): nothing waits unread.
+    settle();
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
 
     // Another window's closing leaves the rows.
@@ -348,6 +351,7 @@ TEST_F(ChatConversation, AFloodOfMessagesShowsEveryRowInOrderAndLeavesNothingUnr
     auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(kMessages - 1));
     ASSERT_NE(last, nullptr) << "the table scrolled to the last row";
     EXPECT_EQ(last->content()->stringValue(), "flood " + std::to_string(kMessages - 1));
+    settle(); // what the window shows is marked read off the main thread
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
 }
 
@@ -490,6 +494,91 @@ TEST_F(ChatConversation, AReadThatBeginsAfterTheWindowClosedMarksNothingRead) {
     m_services->refreshChatWindow();
     EXPECT_EQ(m_page->messages().size(), 3u);
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
+}
+
+// A read takes the history a page at a time. One still under way when the window closes never
+// shows what it took: only what the window showed is marked read, and the rest waits unread, in
+// the history and in the badge's count, for the next opening.
+TEST_F(ChatConversation, APagedReadUnderWayWhenTheWindowClosesMarksReadOnlyWhatTheWindowShowed) {
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "before").empty());
+    ASSERT_GE(waitForRow("before"), 0);
+    settle();
+    HSEngineObj& app = m_chat->wrapper->getHSEngine();
+    ASSERT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
+
+    qvtest::Hold start;     // the window's background reads, as each begins
+    qvtest::Hold firstPage; // and once each has taken its first page
+    m_page->setBackgroundReadStart(start.gate());
+    m_page->setHistoryReader([facade = m_chat->wrapper->hs_engine(), gate = firstPage.gate()](
+                                 const std::string& group, const chatRows::RowSet* shown,
+                                 const ChatPageViewController::PageTaker& take) {
+        bool first = true;
+        return ChatPageViewController::readHistoryInPages(*facade, group, shown,
+                                                          [&](ChatPageViewController::HistoryPage& page) {
+                                                              take(page);
+                                                              if (std::exchange(first, false)) gate();
+                                                          });
+    });
+    constexpr int kMessages = 3 * ChatPageViewController::kHistoryPageRows;
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "line " + std::to_string(i)).empty());
+    // The first message's read begins once every message is stored, so it has pages to read.
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return start.reached(); }, qvtest::kPatienceMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return app.getConversationUnreadMessageCount(m_group) == kMessages; }, qvtest::kPatienceMs));
+    start.release();
+    ASSERT_TRUE(firstPage.waitReached());
+    m_page->view()->window()->close();
+    firstPage.release();
+    settle();
+    EXPECT_TRUE(m_page->messages().empty());
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), kMessages) << "marked read though never shown";
+    EXPECT_EQ(m_services->getConversationUnreadMessageCount(m_group), kMessages) << "the badge leaves them out";
+
+    // The next opening shows them, and then they are read.
+    m_services->showChatWindow(m_group, [] {});
+    m_services->refreshChatWindow();
+    EXPECT_EQ(m_page->messages().size(), static_cast<std::size_t>(kMessages + 1));
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
+    EXPECT_EQ(m_services->getConversationUnreadMessageCount(m_group), 0);
+}
+
+// The in-call view's badge asks the unread count for each message while the window is closed.
+// Counting the history each time waited for its writer and went over every unread row, so a burst
+// cost the square of its length and held the main thread: the count is kept as messages come.
+// Here another connection holds the history's write lock all along: the main thread never waits
+// for the history, and the count follows every message.
+TEST_F(ChatConversation, TheUnreadCountFollowsABurstIntoTheClosedWindowWithoutWaitingForTheHistory) {
+    m_page->view()->window()->close();
+    settle();
+    class Badge : public ChatMessageListener {
+    public:
+        Badge(std::shared_ptr<ChatServices> services, std::string group)
+            : m_services(std::move(services)), m_group(std::move(group)) {}
+        void onMessageReciveData(const ChatMessagePreview&) override {
+            ++heard;
+            shown = m_services->getConversationUnreadMessageCount(m_group);
+        }
+        int heard = 0;
+        int shown = 0;
+
+    private:
+        std::shared_ptr<ChatServices> m_services;
+        std::string m_group;
+    };
+    auto badge = std::make_shared<Badge>(m_services, m_group);
+    m_services->addListener(badge);
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((chattest::messagingHome() / "log" / "im.db").c_str(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> writer(raw, sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(writer.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    constexpr int kMessages = 20;
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "burst " + std::to_string(i)).empty());
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return badge->heard == kMessages; }, qvtest::kPatienceMs));
+    EXPECT_EQ(badge->shown, kMessages);
+    ASSERT_EQ(sqlite3_exec(writer.get(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 // The messages that reach the chat listeners, counted on the main thread.

@@ -611,4 +611,58 @@ TEST_F(ChatEndToEnd, ARefusedChatSignInIsMadeAgainUntilTheCallEnds) {
     EXPECT_FALSE(BoolClass::getIMLoggedState());
 }
 
+// The chat service refused the meeting conversation's subscription (503: its topics were at their
+// bound, all of them held by another party): the meeting went on without its chat and nothing
+// said so. The subscription is made again on the chat sign-in's schedule, with a line in the
+// application's log at each refusal and each attempt; once the service has room, the chat is
+// joined.
+TEST_F(ChatEndToEnd, ASubscriptionRefusedForWantOfRoomIsMadeAgainOnTheSignInsSchedule) {
+    chatd::ChatServer service;
+    chatd::ChatServerConfig config;
+    config.maxTopics = 1;
+    chatd::Result<int> port = service.start(config);
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    chatd::test::WsTestClient holder; // takes the one topic, in use while it is connected
+    ASSERT_TRUE(holder.connect(port.value())) << holder.error();
+    holder.sendText(R"({"hi": {"id": "1", "ver": "0.15.14"}})");
+    holder.sendText(R"({"acc": {"id": "2", "scheme": "anonymous", "user": "new", "login": true}})");
+    holder.sendText(R"({"sub": {"id": "3", "topic": "grpHeld"}})");
+    bool subscribed = false;
+    while (!subscribed) {
+        auto answer = holder.receive(qvtest::kPatience);
+        ASSERT_TRUE(answer) << "the party got no topic";
+        subscribed = answer->text.find("\"id\":\"3\"") != std::string::npos &&
+                     answer->text.find("\"code\":200") != std::string::npos;
+    }
+    joinMeeting("ws://localhost:" + std::to_string(port.value()), "1");
+    const std::string refused = "chat subscription refused by the chat service (503 ";
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return logged(refused) == 1; }, qvtest::kPatienceMs));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(logged("trying again in 5 s"), 1u);
+    EXPECT_TRUE(BoolClass::getIsInMeeting());
+    EXPECT_FALSE(inCallViewEnabledChat());
+
+    // Refused again at the first attempt, and not before its time.
+    pf::RunLoop::main().advance(ChatSignInRetry::kDelaysMs[0] - 1);
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(logged("chat subscription: trying again"), 0u);
+    pf::RunLoop::main().advance(1);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return logged(refused) == 2; }, qvtest::kPatienceMs));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(logged("chat subscription: trying again (attempt 2)"), 1u);
+    EXPECT_EQ(logged("trying again in 15 s"), 1u);
+    EXPECT_FALSE(inCallViewEnabledChat());
+
+    // The other party leaves: its topic gives way, and the next attempt joins.
+    holder.sendClose();
+    ASSERT_TRUE(holder.waitClosed(qvtest::kPatience));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return service.connectionCount() == 1; }, qvtest::kPatienceMs));
+    pf::RunLoop::main().advance(ChatSignInRetry::kDelaysMs[1]);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([] { return inCallViewEnabledChat(); }, qvtest::kPatienceMs));
+    EXPECT_EQ(logged("chat subscription: trying again (attempt 3)"), 1u);
+    EXPECT_TRUE(BoolClass::getIMLoggedState());
+    EXPECT_EQ(logged(refused), 2u);
+}
+
 } // namespace
