@@ -82,7 +82,22 @@ protected:
     }
     void TearDown() override {
         m_chat.reset();
+        if (m_ownGroup) setGroupOf1001("grp-1001");
         ApplicationWindowsTest::TearDown();
+    }
+
+    // Meeting 1001's conversation under a name of its own, for a test with a chat service of its
+    // own: the tests share one history, in which another service's grp-1001 is a room numbered
+    // anew, and the shared service's grp-1001 would then be caught up on from its first message.
+    void useOwnGroupFor1001() {
+        m_ownGroup = true;
+        setGroupOf1001("grp-1001-own");
+    }
+    static void setGroupOf1001(const std::string& group) {
+        probe().configure([&](KPServiceConfig& config) {
+            for (auto& meeting : config.meetings)
+                if (meeting.number == "1001") meeting.chatGroup = group;
+        });
     }
 
     // The real resources with `caFile` as "rootca.pem": the program's bundle as a deployment
@@ -287,6 +302,7 @@ protected:
             ASSERT_TRUE(answer) << "the party got no account";
             made = answer->text.find("\"code\":201") != std::string::npos;
         }
+        useOwnGroupFor1001();
         joinMeeting("ws://localhost:" + std::to_string(port.value()), "1");
         ASSERT_TRUE(pf::RunLoop::main().runUntil(
             [&] { return logged("chat sign-in refused by the chat service (503 ") > 0; },
@@ -305,6 +321,7 @@ protected:
     coretest::LogCapture m_log;
     std::unique_ptr<chattest::StartedWrapper> m_chat;
     std::shared_ptr<RefusalCounter> m_refusals = std::make_shared<RefusalCounter>();
+    bool m_ownGroup = false; // meeting 1001 was given a conversation of its own
 };
 
 TEST_F(ChatEndToEnd, Meeting1001SignsInToItsChatOverTlsAndJoinsItsConversation) {
@@ -634,6 +651,7 @@ TEST_F(ChatEndToEnd, ASubscriptionRefusedForWantOfRoomIsMadeAgainOnTheSignInsSch
         subscribed = answer->text.find("\"id\":\"3\"") != std::string::npos &&
                      answer->text.find("\"code\":200") != std::string::npos;
     }
+    useOwnGroupFor1001();
     joinMeeting("ws://localhost:" + std::to_string(port.value()), "1");
     const std::string refused = "chat subscription refused by the chat service (503 ";
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return logged(refused) == 1; }, qvtest::kPatienceMs));
