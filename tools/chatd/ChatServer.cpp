@@ -56,6 +56,8 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     if (m_running) return Error{1, "chatd: the service is already running on port " + std::to_string(m_port)};
     Result<void> usable = checkConfig(config);
     if (!usable) return usable.error();
+    // Another store file is written at the stop whatever it holds.
+    if (config.storeFile != m_config.storeFile) m_storeDigest.reset();
     m_config = config;
     if (!m_protocol) {
         Result<void> created = createProtocol();

@@ -64,10 +64,13 @@ bool readMembers(const json_t* list, Topic& topic, std::string& error) {
     json_array_foreach(list, index, item) {
         Subscriber member;
         if (!json_is_object(item) ||
-            !readStrings(item, {{"user", &member.uid}, {"created", &member.created}, {"updated", &member.updated}},
+            !readStrings(item,
+                         {{"user", &member.uid}, {"created", &member.created}, {"updated", &member.updated}},
                          error) ||
             !readCount(item, "read", member.read, error) || !readCount(item, "recv", member.recv, error))
-            return (error = "member " + std::to_string(index) + ": " + (error.empty() ? "not an object" : error), false);
+            return (error =
+                        "member " + std::to_string(index) + ": " + (error.empty() ? "not an object" : error),
+                    false);
         if (!TopicStore::isUserName(member.uid) || !topic.members.emplace(member.uid, member).second)
             return (error = "member " + std::to_string(index) + ": a bad or repeated user id", false);
     }
@@ -85,7 +88,9 @@ bool readMessages(const json_t* list, Topic& topic, std::string& error) {
                           readStrings(item, {{"from", &message.from}, {"ts", &message.ts}}, error) &&
                           readCount(item, "seq", message.seq, error);
         if (!read)
-            return (error = "message " + std::to_string(index) + ": " + (error.empty() ? "not an object" : error), false);
+            return (error =
+                        "message " + std::to_string(index) + ": " + (error.empty() ? "not an object" : error),
+                    false);
         // Ascending and within the topic's numbering, as the service keeps them.
         const int previous = topic.messages.empty() ? 0 : topic.messages.back().seq;
         if (message.seq <= previous || message.seq > topic.seq)
@@ -105,7 +110,10 @@ bool readTopic(const json_t* object, Topic& topic, std::string& error) {
     std::string kind;
     if (!json_is_object(object)) return (error = "not an object", false);
     if (!readStrings(object,
-                     {{"key", &topic.key}, {"kind", &kind}, {"fn", &topic.fn}, {"created", &topic.created},
+                     {{"key", &topic.key},
+                      {"kind", &kind},
+                      {"fn", &topic.fn},
+                      {"created", &topic.created},
                       {"updated", &topic.updated}},
                      error) ||
         !readCount(object, "seq", topic.seq, error) || !readCount(object, "clearId", topic.clearId, error) ||
@@ -114,7 +122,8 @@ bool readTopic(const json_t* object, Topic& topic, std::string& error) {
         return false;
     if (kind == "group") {
         topic.kind = TopicKind::group;
-        if (!TopicStore::isGroupName(topic.key)) return (error = "\"" + topic.key + "\" is no group's name", false);
+        if (!TopicStore::isGroupName(topic.key))
+            return (error = "\"" + topic.key + "\" is no group's name", false);
     } else if (kind == "personal") {
         topic.kind = TopicKind::personal;
         // Its key is made of the two sides' ids, and only they may be its members (one side may
@@ -125,7 +134,8 @@ bool readTopic(const json_t* object, Topic& topic, std::string& error) {
         bool sound = TopicStore::isUserName(a) && TopicStore::isUserName(b) && topic.key == personalKey(a, b);
         for (const auto& [uid, member] : topic.members)
             sound = sound && (uid == a || uid == b);
-        if (!sound) return (error = "\"" + topic.key + "\" is no person-to-person topic of its members", false);
+        if (!sound)
+            return (error = "\"" + topic.key + "\" is no person-to-person topic of its members", false);
     } else {
         return (error = "\"kind\" is neither \"group\" nor \"personal\"", false);
     }
@@ -192,7 +202,8 @@ Result<void> readTopics(std::string_view text, TopicStore& store) {
         Topic topic;
         if (!readTopic(item, topic, error)) return Error{1, "topic " + std::to_string(index) + ": " + error};
         const std::string key = topic.key;
-        if (!store.restore(std::move(topic))) return Error{1, "topic " + std::to_string(index) + ": \"" + key + "\" twice"};
+        if (!store.restore(std::move(topic)))
+            return Error{1, "topic " + std::to_string(index) + ": \"" + key + "\" twice"};
     }
     return {};
 }
@@ -208,14 +219,15 @@ Result<void> loadTopicFile(const std::string& path, TopicStore& store) {
         if (got > 0) text.append(buffer, static_cast<size_t>(got));
     const int readError = got < 0 ? errno : 0;
     ::close(fd);
-    if (readError) return fileError(path, std::string("cannot be read: ") + std::strerror(readError), readError);
+    if (readError)
+        return fileError(path, std::string("cannot be read: ") + std::strerror(readError), readError);
     Result<void> read = readTopics(text, store);
     if (!read) return fileError(path, read.error().message, 1);
     return {};
 }
 
 Result<void> replaceFile(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".new-XXXXXX"; // in the same folder, so the rename is atomic
+    std::string temporary = path + ".new-XXXXXX";           // in the same folder, so the rename is atomic
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // made readable by its owner only
     if (fd < 0) return fileError(path, std::string("cannot be written: ") + std::strerror(errno), errno);
     size_t written = 0;

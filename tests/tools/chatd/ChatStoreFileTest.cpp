@@ -94,20 +94,27 @@ TEST_F(ChatStoreFile, AFileItCannotReadStopsTheStartAndIsLeftAsItWas) {
         {"no list", R"({"rooms":[]})"},
         {"no group name", R"({"topics":[{"key":"A","kind":"group","fn":"A","created":"t","updated":"t",)"
                           R"("seq":0,"clearId":0,"members":[],"messages":[]}]})"},
-        {"a negative seq", R"({"topics":[{)" + group + R"(,"seq":-1,"clearId":0,"members":[],"messages":[]}]})"},
-        {"a message past the seq", R"({"topics":[{)" + group + R"(,"seq":1,"clearId":0,"members":[],)"
-                                   R"("messages":[{"seq":2,"from":"usrA","ts":"t","content":"x"}]}]})"},
-        {"messages out of order", R"({"topics":[{)" + group + R"(,"seq":2,"clearId":0,"members":[],)"
-                                  R"("messages":[{"seq":2,"from":"usrA","ts":"t"},{"seq":1,"from":"usrA","ts":"t"}]}]})"},
-        {"a member twice", R"({"topics":[{)" + group + R"(,"seq":0,"clearId":0,"members":[)"
-                           R"({"user":"usrA","created":"t","updated":"t","read":0,"recv":0},)"
-                           R"({"user":"usrA","created":"t","updated":"t","read":0,"recv":0}],"messages":[]}]})"},
+        {"a negative seq",
+         R"({"topics":[{)" + group + R"(,"seq":-1,"clearId":0,"members":[],"messages":[]}]})"},
+        {"a message past the seq", R"({"topics":[{)" + group +
+                                       R"(,"seq":1,"clearId":0,"members":[],)"
+                                       R"("messages":[{"seq":2,"from":"usrA","ts":"t","content":"x"}]}]})"},
+        {"messages out of order",
+         R"({"topics":[{)" + group +
+             R"(,"seq":2,"clearId":0,"members":[],)"
+             R"("messages":[{"seq":2,"from":"usrA","ts":"t"},{"seq":1,"from":"usrA","ts":"t"}]}]})"},
+        {"a member twice",
+         R"({"topics":[{)" + group +
+             R"(,"seq":0,"clearId":0,"members":[)"
+             R"({"user":"usrA","created":"t","updated":"t","read":0,"recv":0},)"
+             R"({"user":"usrA","created":"t","updated":"t","read":0,"recv":0}],"messages":[]}]})"},
         {"a stranger in a personal topic",
          R"({"topics":[{"key":"p2p:usrA:usrB","kind":"personal","fn":"","created":"t","updated":"t",)"
          R"("seq":0,"clearId":0,"members":[{"user":"usrC","created":"t","updated":"t","read":0,"recv":0}],)"
          R"("messages":[]}]})"},
-        {"a topic twice", R"({"topics":[{)" + group + R"(,"seq":0,"clearId":0,"members":[],"messages":[]},{)" +
-                              group + R"(,"seq":0,"clearId":0,"members":[],"messages":[]}]})"},
+        {"a topic twice", R"({"topics":[{)" + group +
+                              R"(,"seq":0,"clearId":0,"members":[],"messages":[]},{)" + group +
+                              R"(,"seq":0,"clearId":0,"members":[],"messages":[]}]})"},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
