@@ -188,6 +188,54 @@ TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
     EXPECT_EQ(first.finish(), 0) << first.output();
 }
 
+// Each run started a new chat service, which numbered the meeting's room from 1 again: the
+// members' copies took its lines for ones they held. The service keeps its rooms in the home, so
+// the second run on it goes on with the numbering: its line is the room's second.
+TEST(ChatScript, ASecondRunOnTheSameHomeGoesOnWithTheRoomsNumbering) {
+    TempFolder home;
+    TempFolder files;
+    ScopedEnv service("KPSDK_SERVICE", std::nullopt);
+    ScopedEnv chat("KPSDK_CHAT_ADDR", std::nullopt);
+    ScopedEnv language("LANGUAGE", "en");
+    ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
+    ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
+    for (const std::string run : {"1", "2"}) {
+        SCOPED_TRACE(run);
+        auto script = files.write("chat.script", "click cloudBtn\n"
+                                                 "click joinBtn\n"
+                                                 "type confNumTf 1001\n"
+                                                 "type userTf Bob\n"
+                                                 "click videoBtn\n"
+                                                 "wait for chatBtn\n"
+                                                 "click chatBtn\n"
+                                                 "type inputView line of run " +
+                                                     run +
+                                                     "\n"
+                                                     "key return\n"
+                                                     "close chatWindow\n"
+                                                     "click callendBtn\n"
+                                                     "click thirdBtn\n"
+                                                     "wait for loginWindow\n"
+                                                     "quit\n");
+        const std::string out = (files.path() / "out.txt").string();
+        const std::string command = std::string("'") + QV_SOURCE_DIR + "/scripts/run-with-chat' '" +
+                                    QV_BUILD_DIR + "' --script '" + script.string() + "' --home '" +
+                                    home.path().string() + "' > '" + out + "' 2> /dev/null";
+        const int raw = std::system(command.c_str());
+        const std::string shown = readFile(out);
+        ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << shown;
+        EXPECT_NE(shown.find("it keeps its rooms in " + (home.path() / "chatd.json").string()),
+                  std::string::npos)
+            << shown;
+        // The stopped service's rooms: the run's line under the seq that follows the earlier ones.
+        const std::string rooms = readFile(home.path() / "chatd.json");
+        const auto line = rooms.find("line of run " + run);
+        ASSERT_NE(line, std::string::npos) << rooms;
+        ASSERT_NE(rooms.rfind("{\"seq\":", line), std::string::npos) << rooms;
+        EXPECT_EQ(rooms.rfind("{\"seq\":" + run + ",", line), rooms.rfind("{\"seq\":", line)) << rooms;
+    }
+}
+
 // The chat window floats above the others. With it open, the settings window brought forward
 // stays partly under it: settingwindow says so, a click meant for the language button under it
 // is refused, naming the chat window, instead of going to the chat window without a word; moved

@@ -1,5 +1,6 @@
 // The command line of the chatd program:
 //   chatd [--port N] [--cert FILE --key FILE] [--api-key KEY] [--user LOGIN:PASSWORD[:NAME]]...
+//         [--store FILE]
 #pragma once
 
 #include "tools/chatd/ChatServerConfig.h"

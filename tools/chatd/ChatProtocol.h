@@ -24,6 +24,9 @@ public:
     // How many topics there may be, and how many groups each account may join, from now on.
     void setTopicLimits(const TopicLimits& limits) { m_topics.setTopicLimits(limits); }
 
+    // The conversations, to be saved and loaded while the service thread is not running.
+    TopicStore& topicStore() { return m_topics.store(); }
+
     // Adds a named account (login, password, display name; an empty name shows the login).
     bool addUser(const std::string& login, const std::string& password, const std::string& fn);
 

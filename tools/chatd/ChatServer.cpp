@@ -3,6 +3,7 @@
 
 #include "tools/chatd/ChatProtocol.h"
 #include "tools/chatd/ConfigCheck.h"
+#include "tools/chatd/TopicFile.h"
 #include "hssdk/wsdeflate/PerMessageDeflate.h"
 #include "hssdk/wsdeflate/ReadPausing.h"
 #include "hssdk/wsdeflate/WritePacing.h"
@@ -55,6 +56,8 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     if (m_running) return Error{1, "chatd: the service is already running on port " + std::to_string(m_port)};
     Result<void> usable = checkConfig(config);
     if (!usable) return usable.error();
+    // Another store file is written at the stop whatever it holds.
+    if (config.storeFile != m_config.storeFile) m_storeDigest.reset();
     m_config = config;
     if (!m_protocol) {
         Result<void> created = createProtocol();
@@ -122,9 +125,28 @@ void ChatServer::stop() {
         if (m_context) lws_cancel_service(m_context.get());
     }
     m_thread.join();
-    std::lock_guard lock(m_commandMutex);
-    m_commands.clear();
+    {
+        std::lock_guard lock(m_commandMutex);
+        m_commands.clear();
+    }
     m_running = false;
+    saveStore();
+}
+
+// Written at the stop, with no connection open: a store unchanged since it was read or last
+// written is left as it is.
+void ChatServer::saveStore() {
+    m_storeError.reset();
+    if (m_config.storeFile.empty() || !m_protocol) return;
+    const std::string text = topicsText(m_protocol->topicStore());
+    const Digest digest = saltedDigest("", text);
+    if (m_storeDigest && sameDigest(*m_storeDigest, digest)) return;
+    Result<void> written = replaceFile(m_config.storeFile, text);
+    if (!written) {
+        m_storeError = written.error();
+        return;
+    }
+    m_storeDigest = digest;
 }
 
 Result<int> ChatServer::restart(KeepState keep) {
@@ -141,6 +163,13 @@ Result<void> ChatServer::createProtocol() {
     for (const ChatUser& user : m_config.users)
         if (!protocol->addUser(user.login, user.password, user.fn))
             return Error{7, "chatd: the login \"" + user.login + "\" is empty or given twice"};
+    if (!m_config.storeFile.empty()) {
+        Result<void> loaded = loadTopicFile(m_config.storeFile, protocol->topicStore());
+        if (!loaded)
+            return Error{8, loaded.error().message +
+                                "; move it aside (or remove it) to start with no conversations"};
+        m_storeDigest = saltedDigest("", topicsText(protocol->topicStore()));
+    }
     m_protocol = std::move(protocol);
     return {};
 }

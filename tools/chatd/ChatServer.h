@@ -24,6 +24,7 @@
 #include "tools/chatd/ChatSession.h"
 #include "tools/chatd/OutgoingQueue.h"
 #include "tools/chatd/Result.h"
+#include "tools/chatd/Tokens.h"
 
 #include <atomic>
 #include <chrono>
@@ -69,8 +70,11 @@ public:
     // Listens and starts the service thread; returns the bound port. Named accounts are added the
     // first time (and after a restart without state); a duplicate login is an error.
     Result<int> start(const ChatServerConfig& config);
-    // Closes every connection and stops the service thread; nothing when not running.
+    // Closes every connection and stops the service thread; nothing when not running. With a
+    // store file, then writes the topics there when they changed (storeError says how it went).
     void stop();
+    // Why the last stop could not write the store file; none when it could or had no need.
+    const std::optional<Error>& storeError() const { return m_storeError; }
     // stop() and start() again on the same port; KeepState::no also forgets every account,
     // token, topic and message made since the first start.
     Result<int> restart(KeepState keep);
@@ -201,8 +205,11 @@ private:
     void serviceLoop();
     Result<void> createProtocol();
     Result<int> listen();
+    void saveStore();
 
     ChatServerConfig m_config;                // written only while stopped
+    std::optional<Digest> m_storeDigest;      // of the store file's text as last read or written
+    std::optional<Error> m_storeError;        // of the last stop's writing
     std::unique_ptr<ChatProtocol> m_protocol; // service thread while running
     std::atomic<int> m_port{0};
     std::atomic<bool> m_running{false};

@@ -106,6 +106,9 @@ struct ChatServerConfig {
     std::string keyFile;  // PEM private key
     std::string apiKey = kDefaultApiKey;
     std::vector<ChatUser> users;
+    // A file in which the topics and their messages are kept across runs: read at the first start
+    // (missing: none yet), written at each stop. "": they live in memory only.
+    std::string storeFile;
     bool recordReceived = true; // keep every received text for tests; the program turns it off
     bool acceptDeflate = true;  // false: permessage-deflate offers are declined (tests)
     std::size_t maxQueuedBytes = kMaxQueuedBytes; // one connection; at least kMinQueuedBytes

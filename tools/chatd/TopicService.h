@@ -32,6 +32,8 @@ public:
 
     void setMaxStoredBytes(std::size_t bytes) { m_topics.setMaxStoredBytes(bytes); }
     void setTopicLimits(const TopicLimits& limits) { m_topics.setLimits(limits); }
+    // The conversations, to be saved and loaded while no connection is open.
+    TopicStore& store() { return m_topics; }
     // Whether the account is a member of any topic.
     bool belongsToTopic(const std::string& uid) const { return m_topics.hasTopics(uid); }
     // Answers a request that the accounts' bounds leave no room for ("account" or "profile"):

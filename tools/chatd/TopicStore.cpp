@@ -181,6 +181,24 @@ Topic& TopicStore::personal(const std::string& uidA, const std::string& uidB) {
     return topic;
 }
 
+bool TopicStore::restore(Topic topic) {
+    std::size_t bytes = 0;
+    for (const StoredMessage& message : topic.messages)
+        bytes += bytesOf(message);
+    topic.storedBytes = 0;
+    topic.connections = 0;
+    topic.isIdle = false;
+    const std::string key = topic.key;
+    auto [entry, added] = m_topics.try_emplace(key, std::move(topic));
+    if (!added) return false;
+    Topic& held = entry->second;
+    for (const auto& [uid, member] : held.members)
+        indexMember(held, uid);
+    setStoredBytes(held, bytes);
+    updateIdle(held);
+    return true;
+}
+
 bool TopicStore::makeRoom(std::vector<std::string>& released) {
     while (m_topics.size() >= m_limits.maxTopics && !m_idle.empty())
         forget(*m_idle.front(), &released);

@@ -121,6 +121,11 @@ public:
     // Whether `uid` may become a member of one more group.
     bool mayJoinGroup(const std::string& uid) const;
     std::size_t topicCount() const { return m_topics.size(); }
+    // Every topic, by key.
+    const std::map<std::string, Topic>& topics() const { return m_topics; }
+    // Takes in a topic read back from a saved copy as it stands (no connection subscribed): its
+    // members indexed, its messages counted against the bound; false when its key is taken.
+    bool restore(Topic topic);
 
     // Makes `uid` a member (its marks kept when it is one already).
     Subscriber& join(Topic& topic, const std::string& uid);

@@ -1,5 +1,7 @@
 // The chatd program: the chat service on 127.0.0.1 until SIGINT or SIGTERM. Prints the port it
-// listens on as the first line of its output, for scripts that start it on port 0.
+// listens on as the first line of its output, for scripts that start it on port 0. With --store,
+// a store file that cannot be read stops it at the start (status 1), the file left as it is; one
+// that cannot be written at the stop makes the status 1.
 #include "tools/chatd/ChatOptions.h"
 #include "tools/chatd/ChatServer.h"
 
@@ -45,5 +47,9 @@ int main(int argc, char** argv) {
     sigwait(&signals, &received);
     std::cerr << "chatd: stopping on signal " << received << "\n";
     server.stop();
+    if (server.storeError()) {
+        std::cerr << server.storeError()->message << "\n";
+        return 1;
+    }
     return 0;
 }

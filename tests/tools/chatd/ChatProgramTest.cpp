@@ -1,6 +1,8 @@
 // The chatd program: prints its port, serves, and ends cleanly on SIGTERM or SIGINT.
 #include "ChatTestSupport.h"
 
+#include "tests/platform/foundation/TempFolder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -89,6 +91,37 @@ TEST(ChatProgram, RefusesBadOptionsWithUsage) {
     program.pid = -1;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// With --store the program keeps its rooms across runs, as a deployed service does, however it is
+// told to stop; a store it cannot read ends it at once with status 1.
+TEST(ChatProgram, KeepsItsRoomsInTheStoreAcrossRuns) {
+    pftest::TempFolder folder;
+    const std::string store = (folder / "chatd.json").string();
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Program program({"--store", store});
+        ASSERT_GT(program.pid, 0);
+        int port = std::atoi(program.firstLine().c_str());
+        ASSERT_GT(port, 0);
+        ChatClient client(port);
+        client.signInAnonymous(signal == SIGTERM ? "First" : "Second");
+        client.join("grpRoom");
+        ServerMessage accepted = client.ctrlFor(client.send(
+            "pub", json_pack("{s:s, s:s, s:b}", "topic", "grpRoom", "content", "line", "noecho", 1)));
+        EXPECT_EQ(accepted.intParam("seq"), signal == SIGTERM ? 1 : 2);
+        EXPECT_EQ(program.stop(signal), 0);
+    }
+
+    folder.write("chatd.json", "{\"topics\":");
+    Program program({"--store", store});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_EQ(program.firstLine(), ""); // else it serves, and is killed at the end
+    int status = 0;
+    ::waitpid(program.pid, &status, 0);
+    program.pid = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 } // namespace
