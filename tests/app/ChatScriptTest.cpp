@@ -25,6 +25,24 @@ using pftest::readFile;
 using pftest::ScopedEnv;
 using pftest::TempFolder;
 
+// The environment a person's shell gives scripts/run: none of what the tests set for programs
+// (a service file, a chat address, a bundle, screens), and English.
+struct PlainEnvironment {
+    ScopedEnv service{"KPSDK_SERVICE", std::nullopt};
+    ScopedEnv chat{"KPSDK_CHAT_ADDR", std::nullopt};
+    ScopedEnv language{"LANGUAGE", "en"};
+    ScopedEnv bundle{"QUORVANE_BUNDLE", std::nullopt};
+    ScopedEnv screens{"QUORVANE_SCREENS", std::nullopt};
+};
+
+// scripts/run-with-chat running the console script `script` on `home`, its output written to
+// `out`: std::system's status.
+int runWithChat(const std::string& script, const std::string& home, const std::string& out) {
+    const std::string command = programtest::withChatService("--script '" + script + "' --home '" + home +
+                                                             "' > '" + out + "' 2> /dev/null");
+    return std::system(command.c_str());
+}
+
 // The number written after `label` in `text`; empty when there is none.
 std::string numberAfter(const std::string& text, const std::string& label) {
     const auto at = text.find(label);
@@ -45,11 +63,7 @@ std::string outputOf(const std::string& out, const std::string& command) {
 TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatService) {
     TempFolder home;
     TempFolder files;
-    ScopedEnv service("KPSDK_SERVICE", std::nullopt);
-    ScopedEnv chat("KPSDK_CHAT_ADDR", std::nullopt);
-    ScopedEnv language("LANGUAGE", "en");
-    ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
-    ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
+    PlainEnvironment environment;
     // The chat sign-in and join run on the real clock: the script waits for what they bring.
     auto script = files.write("chat.script", programtest::kSignInAsDemo +
                                              "page webKit post callbackObj \"joinConf$1001&\"\n"
@@ -65,10 +79,7 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
                                              "wait for homeWindow\n"
                                              "quit\n");
     const std::string out = (files.path() / "out.txt").string();
-    const std::string command = std::string("'") + QV_SOURCE_DIR + "/scripts/run-with-chat' '" + QV_BUILD_DIR +
-                                "' --script '" + script.string() + "' --home '" + home.path().string() + "' > '" +
-                                out + "' 2> /dev/null";
-    const int raw = std::system(command.c_str());
+    const int raw = runWithChat(script.string(), home.path().string(), out);
     const std::string shown = readFile(out);
     EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << shown;
 
@@ -119,11 +130,7 @@ std::vector<std::string> runCommand(const TempFolder& home) {
 TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
     TempFolder firstHome;
     TempFolder secondHome;
-    ScopedEnv service("KPSDK_SERVICE", std::nullopt);
-    ScopedEnv chat("KPSDK_CHAT_ADDR", std::nullopt);
-    ScopedEnv language("LANGUAGE", "en");
-    ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
-    ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
+    PlainEnvironment environment;
     using programtest::LiveProgram;
     const std::string section = "### Two people in one meeting's chat";
     const auto hint = programtest::readmeBlock(section, 0);
@@ -194,11 +201,7 @@ TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
 TEST(ChatScript, ASecondRunOnTheSameHomeGoesOnWithTheRoomsNumbering) {
     TempFolder home;
     TempFolder files;
-    ScopedEnv service("KPSDK_SERVICE", std::nullopt);
-    ScopedEnv chat("KPSDK_CHAT_ADDR", std::nullopt);
-    ScopedEnv language("LANGUAGE", "en");
-    ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
-    ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
+    PlainEnvironment environment;
     for (const std::string run : {"1", "2"}) {
         SCOPED_TRACE(run);
         auto script = files.write("chat.script", "click cloudBtn\n"
@@ -218,10 +221,7 @@ TEST(ChatScript, ASecondRunOnTheSameHomeGoesOnWithTheRoomsNumbering) {
                                                      "wait for loginWindow\n"
                                                      "quit\n");
         const std::string out = (files.path() / "out.txt").string();
-        const std::string command = std::string("'") + QV_SOURCE_DIR + "/scripts/run-with-chat' '" +
-                                    QV_BUILD_DIR + "' --script '" + script.string() + "' --home '" +
-                                    home.path().string() + "' > '" + out + "' 2> /dev/null";
-        const int raw = std::system(command.c_str());
+        const int raw = runWithChat(script.string(), home.path().string(), out);
         const std::string shown = readFile(out);
         ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << shown;
         EXPECT_NE(shown.find("it keeps its rooms in " + (home.path() / "chatd.json").string()),
@@ -243,11 +243,7 @@ TEST(ChatScript, ASecondRunOnTheSameHomeGoesOnWithTheRoomsNumbering) {
 TEST(ChatScript, TheSettingsWindowUnderTheChatWindowIsNamedAndReachedOnceTheChatIsMovedAside) {
     TempFolder home;
     TempFolder files;
-    ScopedEnv service("KPSDK_SERVICE", std::nullopt);
-    ScopedEnv chat("KPSDK_CHAT_ADDR", std::nullopt);
-    ScopedEnv language("LANGUAGE", "en");
-    ScopedEnv bundle("QUORVANE_BUNDLE", std::nullopt);
-    ScopedEnv screens("QUORVANE_SCREENS", std::nullopt);
+    PlainEnvironment environment;
     auto script = files.write("chat.script", programtest::kSignInAsDemo + "joindialog join 1001\n"
                                                                           "click videoBtn\n"
                                                                           "wait for chatBtn\n"
@@ -257,10 +253,7 @@ TEST(ChatScript, TheSettingsWindowUnderTheChatWindowIsNamedAndReachedOnceTheChat
                                                                           "move chatWindow 0,0\n"
                                                                           "click changeLanguageBtn\n");
     const std::string out = (files.path() / "out.txt").string();
-    const std::string command = std::string("'") + QV_SOURCE_DIR + "/scripts/run-with-chat' '" +
-                                QV_BUILD_DIR + "' --script '" + script.string() + "' --home '" +
-                                home.path().string() + "' > '" + out + "' 2> /dev/null";
-    const int raw = std::system(command.c_str());
+    const int raw = runWithChat(script.string(), home.path().string(), out);
     const std::string shown = readFile(out);
     EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << "the refused click counts\n"
                                                                       << shown;

@@ -32,10 +32,6 @@ void appendMember(std::string& out, const char* key, long long value) {
     out += std::to_string(value);
 }
 
-std::string personalKey(const std::string& a, const std::string& b) {
-    return a < b ? "p2p:" + a + ":" + b : "p2p:" + b + ":" + a;
-}
-
 // Reads the string members of `object` named by `keys` into `out`, in order.
 bool readStrings(const json_t* object, std::initializer_list<std::pair<const char*, std::string*>> members,
                  std::string& error) {
@@ -131,7 +127,8 @@ bool readTopic(const json_t* object, Topic& topic, std::string& error) {
         const size_t colon = topic.key.find(':', 4);
         const std::string a = topic.key.substr(4, colon == std::string::npos ? 0 : colon - 4);
         const std::string b = colon == std::string::npos ? std::string() : topic.key.substr(colon + 1);
-        bool sound = TopicStore::isUserName(a) && TopicStore::isUserName(b) && topic.key == personalKey(a, b);
+        bool sound = TopicStore::isUserName(a) && TopicStore::isUserName(b) &&
+                     topic.key == TopicStore::personalKey(a, b);
         for (const auto& [uid, member] : topic.members)
             sound = sound && (uid == a || uid == b);
         if (!sound)

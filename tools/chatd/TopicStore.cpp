@@ -9,10 +9,6 @@ namespace chatd {
 
 namespace {
 
-std::string personalKey(const std::string& a, const std::string& b) {
-    return a < b ? "p2p:" + a + ":" + b : "p2p:" + b + ":" + a;
-}
-
 // What a stored message costs beyond its texts: its place in the deque, the strings' headers and
 // the shared content's control block.
 constexpr std::size_t kMessageOverhead = 128;
@@ -22,6 +18,10 @@ bool seqBefore(const StoredMessage& message, int seq) {
 }
 
 } // namespace
+
+std::string TopicStore::personalKey(const std::string& uidA, const std::string& uidB) {
+    return uidA < uidB ? "p2p:" + uidA + ":" + uidB : "p2p:" + uidB + ":" + uidA;
+}
 
 std::vector<SeqRange> mergeRanges(std::vector<SeqRange> ranges) {
     ranges.erase(

@@ -90,6 +90,8 @@ class TopicStore {
 public:
     static bool isGroupName(const std::string& name) { return name.rfind("grp", 0) == 0 && name.size() > 3; }
     static bool isUserName(const std::string& name) { return name.rfind("usr", 0) == 0 && name.size() > 3; }
+    // The key of the personal topic between two accounts, the same whichever side names it.
+    static std::string personalKey(const std::string& uidA, const std::string& uidB);
 
     explicit TopicStore(std::size_t maxStoredBytes = kMaxStoredBytes, TopicLimits limits = {})
         : m_maxStoredBytes(maxStoredBytes), m_limits(limits) {}
