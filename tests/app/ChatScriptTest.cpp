@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -274,6 +275,124 @@ TEST(ChatScript, TheSettingsWindowUnderTheChatWindowIsNamedAndReachedOnceTheChat
     ASSERT_NE(second, std::string::npos) << shown;
     EXPECT_NE(shown.find("GeneralTableView #chooseLanguageView", second), std::string::npos) << shown;
     EXPECT_EQ(shown.find("error:", first + 1), shown.rfind("error:")) << "one refusal only" << shown;
+}
+
+} // namespace
+
+namespace {
+
+// The port of a chat service the test started (chatd --port 0), read from its first line of
+// output; "" when it did not say one.
+std::string startChatService(programtest::LiveProgram& chatd) {
+    const auto said = chatd.waitFor("\n");
+    return said ? chatd.output().substr(0, *said - 1) : std::string();
+}
+
+// chatd on a free port with `arguments` after --port 0.
+std::vector<std::string> chatServiceCommand(std::vector<std::string> arguments) {
+    std::vector<std::string> argv{std::string(QV_BUILD_DIR) + "/tools/chatd/chatd", "--port", "0"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+// With KPSDK_CHAT_ADDR naming a chat service whose certificate this build does not trust (from
+// another clone's development authority, or for another host name), the program started as if
+// all were well and its meetings had no chat, ever, with only the messaging library's log saying
+// why. The run refuses before the start, says why, and ends with status 1; a service this build
+// trusts, named by its address, is used.
+TEST(ChatScript, TheRunRefusesAChatServiceThisBuildDoesNotTrust) {
+    TempFolder files;
+    PlainEnvironment environment;
+    const std::string devcerts = std::string(QV_BUILD_DIR) + "/app/devcerts/";
+    const std::string otherClone = (files.path() / "other-clone").string();
+    ASSERT_EQ(std::system(("'" + std::string(QV_BUILD_DIR) + "/tools/devcerts/qv_make_dev_certs' '" +
+                           otherClone + "'")
+                              .c_str()),
+              0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> service; // chatd's arguments after --port 0
+        const char* host;                 // as KPSDK_CHAT_ADDR names it
+        const char* reason;               // what the refusal says; nullptr: trusted, used
+    };
+    const Case cases[] = {
+        {"another clone's authority",
+         {"--cert", otherClone + "/server.pem", "--key", otherClone + "/server.key"},
+         "localhost",
+         "certificate signature failure"},
+        {"this build's authority, another host's certificate",
+         {"--cert", devcerts + "elsewhere.pem", "--key", devcerts + "elsewhere.key"},
+         "localhost",
+         "hostname mismatch"},
+        {"no TLS at all", {}, "localhost", "wrong version number"},
+        {"this build's, by its address",
+         {"--cert", devcerts + "server.pem", "--key", devcerts + "server.key"},
+         "127.0.0.1",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        programtest::LiveProgram chatd(chatServiceCommand(c.service),
+                                       programtest::LiveProgram::Wiring::pipes);
+        const std::string port = startChatService(chatd);
+        ASSERT_FALSE(port.empty()) << chatd.output();
+        TempFolder home;
+        const std::string address = std::string("wss://") + c.host + ":" + port;
+        ScopedEnv given("KPSDK_CHAT_ADDR", address);
+        const auto script = files.write("quit.script", "quit\n");
+        const std::string out = (files.path() / "out.txt").string();
+        const std::string err = (files.path() / "err.txt").string();
+        const int raw = std::system(programtest::withChatService("--script '" + script.string() +
+                                                                 "' --home '" + home.path().string() +
+                                                                 "' > '" + out + "' 2> '" + err + "'")
+                                        .c_str());
+        const std::string shown = readFile(out), said = readFile(err);
+        ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << shown << said;
+        if (!c.reason) {
+            EXPECT_EQ(WEXITSTATUS(raw), 0) << shown << said;
+            EXPECT_NE(shown.find("scripts/run: using the chat service at " + address), std::string::npos)
+                << shown;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << shown << said;
+        EXPECT_NE(said.find("scripts/run: this build does not trust the chat service at " + address +
+                            " (KPSDK_CHAT_ADDR): " + c.reason + ";"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("rootca.pem, and name localhost."), std::string::npos) << said;
+        EXPECT_EQ(shown.find("using the chat service"), std::string::npos) << shown;
+        EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the program did not start";
+    }
+}
+
+// A second start on a home in use is refused: it printed the address of the chat service it had
+// started and the line for a second program, although the service ended with it a moment later.
+// They come once the program holds its home, so a refused start prints neither.
+TEST(ChatScript, AStartRefusedOnAHomeInUseNamesNoChatService) {
+    TempFolder home;
+    TempFolder files;
+    PlainEnvironment environment;
+    programtest::LiveProgram first(runCommand(home), programtest::LiveProgram::Wiring::pipes);
+    ASSERT_TRUE(first.waitForFirstPrompt()) << first.output();
+    EXPECT_NE(first.output().find("scripts/run: a second program on this machine joins its chat"),
+              std::string::npos)
+        << first.output();
+
+    const auto script = files.write("quit.script", "quit\n");
+    const std::string out = (files.path() / "out.txt").string();
+    const std::string err = (files.path() / "err.txt").string();
+    const int raw =
+        std::system(programtest::withChatService("--script '" + script.string() + "' --home '" +
+                                                 home.path().string() + "' > '" + out + "' 2> '" + err + "'")
+                        .c_str());
+    const std::string shown = readFile(out), said = readFile(err);
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << shown << said;
+    EXPECT_NE(said.find("is in use by process"), std::string::npos) << said;
+    EXPECT_EQ(shown.find("chat service (process "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("KPSDK_CHAT_ADDR="), std::string::npos) << shown;
+
+    first.type("quit\n");
+    EXPECT_EQ(first.finish(), 0) << first.output();
 }
 
 } // namespace
