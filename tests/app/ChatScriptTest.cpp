@@ -116,6 +116,17 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
 
 namespace {
 
+// What the step of `steps` that starts with `command` types: the rest of its line, without its
+// comment; "" when no step starts so.
+std::string typedBy(const std::vector<std::string>& steps, const std::string& command) {
+    for (const std::string& line : steps) {
+        if (line.rfind(command, 0) != 0) continue;
+        std::string text = line.substr(command.size(), line.find(" #") - command.size());
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    return {};
+}
+
 // The run command of `home`, as a person starts it at the console: scripts/run-with-chat on the
 // test's build.
 std::vector<std::string> runCommand(const TempFolder& home) {
@@ -128,6 +139,9 @@ std::vector<std::string> runCommand(const TempFolder& home) {
 // its service; the second, given it, starts none and uses the first's: a line said in either
 // meeting's chat is shown in the other's chat window. Both follow README's blocks: the first
 // signs in as demo with the first steps, the second joins as a guest, with a name of its own.
+// The call is simulated in each program and only the chat is shared, so the guest is among the
+// first one's chat, never among its call's people, whose names the guest's must not take (the
+// README named it after one of them).
 TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
     TempFolder firstHome;
     TempFolder secondHome;
@@ -148,6 +162,10 @@ TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
     std::string guestSteps;
     for (const std::string& line : guest)
         guestSteps += line + "\n";
+    const std::string name = typedBy(guest, "type userTf ");
+    const std::string hello = typedBy(guest, "type inputView ");
+    ASSERT_FALSE(name.empty()) << "README's guest types a name";
+    ASSERT_FALSE(hello.empty()) << "README's guest types a line";
 
     LiveProgram first(runCommand(firstHome), LiveProgram::Wiring::pipes);
     ASSERT_TRUE(first.waitForFirstPrompt()) << first.output();
@@ -172,21 +190,26 @@ TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
         << second.output();
     EXPECT_EQ(second.output().find("chat service (process "), std::string::npos) << second.output();
     second.type(guestSteps);
-    const auto secondSent = second.waitFor("TextField #content \"hello from Bob\"\n"); // its row: sent
+    const auto secondSent = second.waitFor("TextField #content \"" + hello + "\"\n"); // its row: sent
     ASSERT_TRUE(secondSent) << second.output();
 
-    // Shown in the first one's chat window, from Bob; and the answer in Bob's.
+    // Shown in the first one's chat window, from the guest; and the answer in the guest's.
     // (A row that came while no command ran is shown by the next look: show.)
-    first.type("wait for \"hello from Bob\"\nshow\n");
-    const auto shown = first.waitFor("\"hello from Bob\" is on screen\n", *firstInChat);
+    first.type("wait for \"" + hello + "\"\nshow\n");
+    const auto shown = first.waitFor("\"" + hello + "\" is on screen\n", *firstInChat);
     ASSERT_TRUE(shown) << first.output();
-    const auto row = first.waitFor("TextField #content \"hello from Bob\"\n", *shown);
+    const auto row = first.waitFor("TextField #content \"" + hello + "\"\n", *shown);
     ASSERT_TRUE(row) << first.output();
-    EXPECT_NE(first.output().substr(*shown, *row - *shown).find("TextField #name \"Bob\"\n"), std::string::npos)
+    EXPECT_NE(first.output().substr(*shown, *row - *shown).find("TextField #name \"" + name + "\"\n"),
+              std::string::npos)
         << first.output();
-    first.type("type inputView hi Bob\nkey return\n");
-    second.type("wait for \"hi Bob\"\n");
-    EXPECT_TRUE(second.waitFor("\"hi Bob\" is on screen\n", *secondSent)) << second.output();
+    first.type("type inputView hi " + name + "\nkey return\n");
+    second.type("wait for \"hi " + name + "\"\n");
+    EXPECT_TRUE(second.waitFor("\"hi " + name + "\" is on screen\n", *secondSent)) << second.output();
+    // The first one's call (its own simulation) shows its people: the guest is none of them.
+    EXPECT_NE(first.output().find("TextField #userName \""), std::string::npos) << first.output();
+    EXPECT_EQ(first.output().find("TextField #userName \"" + name + "\""), std::string::npos)
+        << first.output();
 
     // Each leaves and quits, the guest back at the login window; the service stays until the
     // first one ends.
@@ -208,7 +231,7 @@ TEST(ChatScript, ASecondRunOnTheSameHomeGoesOnWithTheRoomsNumbering) {
         auto script = files.write("chat.script", "click cloudBtn\n"
                                                  "click joinBtn\n"
                                                  "type confNumTf 1001\n"
-                                                 "type userTf Bob\n"
+                                                 "type userTf Erin\n"
                                                  "click videoBtn\n"
                                                  "wait for chatBtn\n"
                                                  "click chatBtn\n"
