@@ -188,6 +188,19 @@ bool lockHome(const char* program) {
     return false;
 }
 
+// Prints the lines a starter left in $QUORVANE_STARTED_NOTE for the moment this program holds its
+// home (scripts/run: its chat service's address and the line for a second program). A start
+// refused on a home in use ends at once, and such a starter's chat service with it: said before,
+// they would point at a service about to go. Nothing of it is passed on to what the program starts.
+void sayStartedNote() {
+    const char* note = std::getenv("QUORVANE_STARTED_NOTE");
+    if (note && *note) {
+        const std::string text = note;
+        std::cout << text << (text.back() == '\n' ? "" : "\n") << std::flush;
+    }
+    ::unsetenv("QUORVANE_STARTED_NOTE");
+}
+
 // The commands of a script file; nothing after printing why it cannot be run. Only a regular
 // file is read (a folder, /dev/null or a FIFO is refused without waiting), and neither the file
 // nor one of its lines may be longer than a script can sensibly be (/dev/zero is one line
@@ -258,6 +271,7 @@ int main(int argc, char** argv) {
         script.emplace(std::move(*commands));
     }
     if (!lockHome(argv[0])) return 2; // before anything touches the home
+    sayStartedNote();
     const int terminal = ::dup(STDOUT_FILENO);
     if (terminal < 0) {
         std::perror("QuorvaneEnterprise: standard output");

@@ -190,10 +190,17 @@ std::string pointStreams(const fs::path& log, const std::optional<FileId>& onlyF
     std::fflush(stdout);
     std::fflush(stderr);
     std::string why;
-    for (int stream : {STDOUT_FILENO, STDERR_FILENO})
-        if ((!onlyFrom || isFile(stream, *onlyFrom)) && ::dup2(fd, stream) < 0 && why.empty())
+    bool moved = false;
+    for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (onlyFrom && !isFile(stream, *onlyFrom)) continue;
+        if (::dup2(fd, stream) >= 0)
+            moved = true;
+        else if (why.empty())
             why = "cannot point the standard streams at " + log.string() + ": " + std::strerror(errno);
-    if (struct stat info {}; why.empty() && ::fstat(fd, &info) == 0)
+    }
+    // Only a file a stream now writes into is the streams' file: should none have moved (the
+    // name was taken from under them), the file they still write into stays the one watched.
+    if (struct stat info {}; moved && why.empty() && ::fstat(fd, &info) == 0)
         streamsFile() = FileId{info.st_dev, info.st_ino};
     ::close(fd);
     if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
@@ -246,8 +253,9 @@ public:
             writeNoteLeftBehind();
         }
         if (const std::optional<FileId> shared = linkedFromElsewhere(m_log)) {
-            (void)pointAfter(m_log, Rotation{shared, {}}, true); // the opening replaces the name
-            return;
+            // The opening replaces the name. A link put over the log's own name in one step
+            // (ln -f) left the streams in a file without a name: they follow it below.
+            if (!pointAfter(m_log, Rotation{shared, {}}, true)) return;
         }
         if (std::string note; const std::optional<FileId> left = leftByItsName(m_log, note)) {
             (void)pointAfter(m_log, Rotation{left, note}, true);

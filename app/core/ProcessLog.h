@@ -34,8 +34,9 @@ public:
     // they could not, lost with a log that started afresh, is written there then. A second link
     // made to the log during the run (which no rotation moves) gets its name replaced by a file
     // of its own at the next look, as at the start; a log removed or moved away during the run
-    // is started again at its name at the next look, and the streams that wrote into it follow,
-    // with a line saying so. Main thread.
+    // (also one whose name a link to another file took in one step) is started again at its
+    // name at the next look, and the streams that wrote into it follow, with a line saying so.
+    // Main thread.
     static void watch(const std::filesystem::path& log);
     // Looks at the watched log now, as the watcher does (tests; the watcher looks by itself).
     static void lookNow();

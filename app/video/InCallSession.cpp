@@ -164,13 +164,15 @@ void InCallSession::getUserSet() {
 }
 
 // Title and picture of the camera and microphone buttons from one reading of the engine, so the
-// two always say the same. Muted by the host counts whatever the microphone's own switch says.
+// two always say the same, and the camera button's selected look with them. Muted by the host
+// counts whatever the microphone's own switch says.
 bool InCallSession::showDeviceButtons() {
     auto& sdk = kpsdk::shared();
     if (auto camera = m_views.cameraBtn.lock()) {
         const bool on = sdk.kp_cameraEnabled();
         camera->setImage(pf::ui::Image::named(on ? "share_camera_n" : "share_camera_s"));
         camera->setTitle(localized(on ? "video.stopvideo" : "video.openvideo"));
+        outlet::setSelected(camera, on);
     }
     const bool muted = sdk.kp_remoteMuted() || !sdk.kp_micEnabled();
     if (auto mute = m_views.muteBtn.lock()) {

@@ -19,4 +19,14 @@ inline void setState(const std::shared_ptr<QNSTAnswerButton>& button, QNSTAnswer
     if (button) button->setButtonState(state);
 }
 
+// Gives a switch `button` its selected look exactly when what it switches is `on`. A click
+// toggles the look by itself; whatever else switches the same thing (another window) would leave
+// it the wrong way round. A null or disabled button is left alone.
+inline void setSelected(const std::shared_ptr<QNSTAnswerButton>& button, bool on) {
+    using State = QNSTAnswerButtonState;
+    if (!button || button->buttonState() == State::disabled) return;
+    if ((button->buttonState() == State::selected) != on)
+        button->setButtonState(on ? State::selected : State::normal);
+}
+
 } // namespace outlet

@@ -1,4 +1,4 @@
-// Popovers and their closing on outside clicks.
+// Popovers and their closing on outside clicks and on Escape.
 #include "platform/ui/Popover.h"
 
 #include <algorithm>
@@ -81,6 +81,20 @@ void Popover::close() {
 void Popover::performClose() {
     if (auto d = m_delegate.lock(); d && !d->popoverShouldClose(*this)) return;
     close();
+}
+
+bool Popover::escapePressed(const Window& window) {
+    PF_UI_MAIN_THREAD();
+    const auto list = shownPopovers();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        auto popover = it->lock();
+        if (!popover || popover->m_behavior == PopoverBehavior::applicationDefined) continue;
+        if (popover->m_window.get() != &window && popover->m_window->parentWindow().get() != &window)
+            continue;
+        popover->performClose();
+        return true;
+    }
+    return false;
 }
 
 void Popover::personClicked(const Window* window) {

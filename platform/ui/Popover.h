@@ -1,7 +1,7 @@
 // A popover: a content view controller shown next to a view in a small panel of its own, which
 // rides along with the view's window as a child window. Transient and semi-transient popovers
-// close when a person clicks outside them (the automation layer reports clicks here);
-// application-defined ones only close when told. Main thread only.
+// close when a person clicks outside them (the automation layer reports clicks here) or presses
+// Escape in their window; application-defined ones only close when told. Main thread only.
 #pragma once
 
 #include <memory>
@@ -55,6 +55,10 @@ public:
     // A person clicked in `window` (null: outside the application): closes the transient and
     // semi-transient popovers shown in other windows.
     static void personClicked(const Window* window);
+    // A person pressed Escape in `window`, the key window: closes the transient or
+    // semi-transient popover shown last over it (or in it, its own panel), as a person's
+    // dismissal does. Whether there was one to take the key.
+    static bool escapePressed(const Window& window);
 
 private:
     Popover() = default;

@@ -135,7 +135,8 @@ public:
     std::shared_ptr<TextField> editedField() const;
 
     // Keys as a person presses them: key equivalents first (an attached sheet takes them all;
-    // Return reaches the default button, Escape the cancel button), then the first responder:
+    // Return reaches the default button, Escape a transient popover shown over the window, else
+    // the cancel button), then the first responder:
     // a focused text field takes plain characters as typing. Returns whether something
     // handled the key.
     bool performKeyEquivalent(const Event& event);

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiNotifications.h"
@@ -160,6 +161,9 @@ bool Window::pressEscape() {
     PF_UI_MAIN_THREAD();
     auto self = shared_from_this();
     HandlingEvent handling(keyEvent(kEscapeKey, 0));
+    // A popover shown over the window takes Escape before the window's own controls; a sheet
+    // takes every key.
+    if (!m_sheet && Popover::escapePressed(*this)) return true;
     if (performKeyEquivalent(keyEvent(kEscapeKey, 0))) return true;
     auto start = m_firstResponder ? m_firstResponder : std::static_pointer_cast<Responder>(self);
     return start->tryToPerform("cancelOperation:", start.get());

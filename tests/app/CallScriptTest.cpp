@@ -184,6 +184,33 @@ TEST_F(CallScript, TheJoinDialogDuringACallKeepsTheCameraButtonInStep) {
     EXPECT_NE(engine.find("call enableCamera: true", off), std::string::npos) << engine;
 }
 
+// The camera button looks selected exactly while the camera is on. A click toggled the look by
+// itself, so after the join dialog had turned the camera off under it, "Stop Video" showed
+// unselected, while the camera was on, for the rest of the call.
+TEST_F(CallScript, TheCameraButtonLooksSelectedExactlyWhileTheCameraIsOn) {
+    const std::string out = runScript(programtest::kSignInAsDemo + "joindialog join 1001\n"
+                                                                   "click videoBtn\n"
+                                                                   "wait for LocalVideoWC\n"
+                                                                   "click cameraBtn\n" // on
+                                                                   "joindialog join 1002\n"
+                                                                   "close JoinMeetingWindow\n"
+                                                                   "inspect cameraBtn\n"
+                                                                   "click cameraBtn\n" // on again
+                                                                   "inspect cameraBtn\n");
+    const auto dialog = out.find("> joindialog join 1002\n");
+    const auto off = out.find("> inspect cameraBtn\n", dialog);
+    const auto on = out.find("> inspect cameraBtn\n", off == std::string::npos ? off : off + 1);
+    ASSERT_NE(dialog, std::string::npos) << out;
+    ASSERT_NE(off, std::string::npos) << out;
+    ASSERT_NE(on, std::string::npos) << out;
+    const std::string offShown = out.substr(off, on - off);
+    EXPECT_NE(offShown.find("  title: \"Start Video\"\n"), std::string::npos) << offShown;
+    EXPECT_NE(offShown.find("  look state: 0 normal\n"), std::string::npos) << offShown;
+    const std::string onShown = out.substr(on);
+    EXPECT_NE(onShown.find("  title: \"Stop Video\"\n"), std::string::npos) << onShown;
+    EXPECT_NE(onShown.find("  look state: 3 selected\n"), std::string::npos) << onShown;
+}
+
 // The in-call tool bars hide ten seconds after they were last shown; pointing at the video area
 // again, with no view boundary crossed, brings them back.
 TEST_F(CallScript, ThePointerOverTheVideoAreaBringsTheHiddenToolBarsBack) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,17 @@ TEST(ChatScript, TheConsoleRunJoins1001AndShowsTheChatButtonAgainstItsOwnChatSer
 
 namespace {
 
+// What the step of `steps` that starts with `command` types: the rest of its line, without its
+// comment; "" when no step starts so.
+std::string typedBy(const std::vector<std::string>& steps, const std::string& command) {
+    for (const std::string& line : steps) {
+        if (line.rfind(command, 0) != 0) continue;
+        std::string text = line.substr(command.size(), line.find(" #") - command.size());
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    return {};
+}
+
 // The run command of `home`, as a person starts it at the console: scripts/run-with-chat on the
 // test's build.
 std::vector<std::string> runCommand(const TempFolder& home) {
@@ -127,6 +139,9 @@ std::vector<std::string> runCommand(const TempFolder& home) {
 // its service; the second, given it, starts none and uses the first's: a line said in either
 // meeting's chat is shown in the other's chat window. Both follow README's blocks: the first
 // signs in as demo with the first steps, the second joins as a guest, with a name of its own.
+// The call is simulated in each program and only the chat is shared, so the guest is among the
+// first one's chat, never among its call's people, whose names the guest's must not take (the
+// README named it after one of them).
 TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
     TempFolder firstHome;
     TempFolder secondHome;
@@ -147,6 +162,10 @@ TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
     std::string guestSteps;
     for (const std::string& line : guest)
         guestSteps += line + "\n";
+    const std::string name = typedBy(guest, "type userTf ");
+    const std::string hello = typedBy(guest, "type inputView ");
+    ASSERT_FALSE(name.empty()) << "README's guest types a name";
+    ASSERT_FALSE(hello.empty()) << "README's guest types a line";
 
     LiveProgram first(runCommand(firstHome), LiveProgram::Wiring::pipes);
     ASSERT_TRUE(first.waitForFirstPrompt()) << first.output();
@@ -171,21 +190,26 @@ TEST(ChatScript, ASecondProgramOnAnotherHomeJoinsTheFirstOnesChatService) {
         << second.output();
     EXPECT_EQ(second.output().find("chat service (process "), std::string::npos) << second.output();
     second.type(guestSteps);
-    const auto secondSent = second.waitFor("TextField #content \"hello from Bob\"\n"); // its row: sent
+    const auto secondSent = second.waitFor("TextField #content \"" + hello + "\"\n"); // its row: sent
     ASSERT_TRUE(secondSent) << second.output();
 
-    // Shown in the first one's chat window, from Bob; and the answer in Bob's.
+    // Shown in the first one's chat window, from the guest; and the answer in the guest's.
     // (A row that came while no command ran is shown by the next look: show.)
-    first.type("wait for \"hello from Bob\"\nshow\n");
-    const auto shown = first.waitFor("\"hello from Bob\" is on screen\n", *firstInChat);
+    first.type("wait for \"" + hello + "\"\nshow\n");
+    const auto shown = first.waitFor("\"" + hello + "\" is on screen\n", *firstInChat);
     ASSERT_TRUE(shown) << first.output();
-    const auto row = first.waitFor("TextField #content \"hello from Bob\"\n", *shown);
+    const auto row = first.waitFor("TextField #content \"" + hello + "\"\n", *shown);
     ASSERT_TRUE(row) << first.output();
-    EXPECT_NE(first.output().substr(*shown, *row - *shown).find("TextField #name \"Bob\"\n"), std::string::npos)
+    EXPECT_NE(first.output().substr(*shown, *row - *shown).find("TextField #name \"" + name + "\"\n"),
+              std::string::npos)
         << first.output();
-    first.type("type inputView hi Bob\nkey return\n");
-    second.type("wait for \"hi Bob\"\n");
-    EXPECT_TRUE(second.waitFor("\"hi Bob\" is on screen\n", *secondSent)) << second.output();
+    first.type("type inputView hi " + name + "\nkey return\n");
+    second.type("wait for \"hi " + name + "\"\n");
+    EXPECT_TRUE(second.waitFor("\"hi " + name + "\" is on screen\n", *secondSent)) << second.output();
+    // The first one's call (its own simulation) shows its people: the guest is none of them.
+    EXPECT_NE(first.output().find("TextField #userName \""), std::string::npos) << first.output();
+    EXPECT_EQ(first.output().find("TextField #userName \"" + name + "\""), std::string::npos)
+        << first.output();
 
     // Each leaves and quits, the guest back at the login window; the service stays until the
     // first one ends.
@@ -207,7 +231,7 @@ TEST(ChatScript, ASecondRunOnTheSameHomeGoesOnWithTheRoomsNumbering) {
         auto script = files.write("chat.script", "click cloudBtn\n"
                                                  "click joinBtn\n"
                                                  "type confNumTf 1001\n"
-                                                 "type userTf Bob\n"
+                                                 "type userTf Erin\n"
                                                  "click videoBtn\n"
                                                  "wait for chatBtn\n"
                                                  "click chatBtn\n"
@@ -274,6 +298,124 @@ TEST(ChatScript, TheSettingsWindowUnderTheChatWindowIsNamedAndReachedOnceTheChat
     ASSERT_NE(second, std::string::npos) << shown;
     EXPECT_NE(shown.find("GeneralTableView #chooseLanguageView", second), std::string::npos) << shown;
     EXPECT_EQ(shown.find("error:", first + 1), shown.rfind("error:")) << "one refusal only" << shown;
+}
+
+} // namespace
+
+namespace {
+
+// The port of a chat service the test started (chatd --port 0), read from its first line of
+// output; "" when it did not say one.
+std::string startChatService(programtest::LiveProgram& chatd) {
+    const auto said = chatd.waitFor("\n");
+    return said ? chatd.output().substr(0, *said - 1) : std::string();
+}
+
+// chatd on a free port with `arguments` after --port 0.
+std::vector<std::string> chatServiceCommand(std::vector<std::string> arguments) {
+    std::vector<std::string> argv{std::string(QV_BUILD_DIR) + "/tools/chatd/chatd", "--port", "0"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+// With KPSDK_CHAT_ADDR naming a chat service whose certificate this build does not trust (from
+// another clone's development authority, or for another host name), the program started as if
+// all were well and its meetings had no chat, ever, with only the messaging library's log saying
+// why. The run refuses before the start, says why, and ends with status 1; a service this build
+// trusts, named by its address, is used.
+TEST(ChatScript, TheRunRefusesAChatServiceThisBuildDoesNotTrust) {
+    TempFolder files;
+    PlainEnvironment environment;
+    const std::string devcerts = std::string(QV_BUILD_DIR) + "/app/devcerts/";
+    const std::string otherClone = (files.path() / "other-clone").string();
+    ASSERT_EQ(std::system(("'" + std::string(QV_BUILD_DIR) + "/tools/devcerts/qv_make_dev_certs' '" +
+                           otherClone + "'")
+                              .c_str()),
+              0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> service; // chatd's arguments after --port 0
+        const char* host;                 // as KPSDK_CHAT_ADDR names it
+        const char* reason;               // what the refusal says; nullptr: trusted, used
+    };
+    const Case cases[] = {
+        {"another clone's authority",
+         {"--cert", otherClone + "/server.pem", "--key", otherClone + "/server.key"},
+         "localhost",
+         "certificate signature failure"},
+        {"this build's authority, another host's certificate",
+         {"--cert", devcerts + "elsewhere.pem", "--key", devcerts + "elsewhere.key"},
+         "localhost",
+         "hostname mismatch"},
+        {"no TLS at all", {}, "localhost", "wrong version number"},
+        {"this build's, by its address",
+         {"--cert", devcerts + "server.pem", "--key", devcerts + "server.key"},
+         "127.0.0.1",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        programtest::LiveProgram chatd(chatServiceCommand(c.service),
+                                       programtest::LiveProgram::Wiring::pipes);
+        const std::string port = startChatService(chatd);
+        ASSERT_FALSE(port.empty()) << chatd.output();
+        TempFolder home;
+        const std::string address = std::string("wss://") + c.host + ":" + port;
+        ScopedEnv given("KPSDK_CHAT_ADDR", address);
+        const auto script = files.write("quit.script", "quit\n");
+        const std::string out = (files.path() / "out.txt").string();
+        const std::string err = (files.path() / "err.txt").string();
+        const int raw = std::system(programtest::withChatService("--script '" + script.string() +
+                                                                 "' --home '" + home.path().string() +
+                                                                 "' > '" + out + "' 2> '" + err + "'")
+                                        .c_str());
+        const std::string shown = readFile(out), said = readFile(err);
+        ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << shown << said;
+        if (!c.reason) {
+            EXPECT_EQ(WEXITSTATUS(raw), 0) << shown << said;
+            EXPECT_NE(shown.find("scripts/run: using the chat service at " + address), std::string::npos)
+                << shown;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << shown << said;
+        EXPECT_NE(said.find("scripts/run: this build does not trust the chat service at " + address +
+                            " (KPSDK_CHAT_ADDR): " + c.reason + ";"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("rootca.pem, and name localhost."), std::string::npos) << said;
+        EXPECT_EQ(shown.find("using the chat service"), std::string::npos) << shown;
+        EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the program did not start";
+    }
+}
+
+// A second start on a home in use is refused: it printed the address of the chat service it had
+// started and the line for a second program, although the service ended with it a moment later.
+// They come once the program holds its home, so a refused start prints neither.
+TEST(ChatScript, AStartRefusedOnAHomeInUseNamesNoChatService) {
+    TempFolder home;
+    TempFolder files;
+    PlainEnvironment environment;
+    programtest::LiveProgram first(runCommand(home), programtest::LiveProgram::Wiring::pipes);
+    ASSERT_TRUE(first.waitForFirstPrompt()) << first.output();
+    EXPECT_NE(first.output().find("scripts/run: a second program on this machine joins its chat"),
+              std::string::npos)
+        << first.output();
+
+    const auto script = files.write("quit.script", "quit\n");
+    const std::string out = (files.path() / "out.txt").string();
+    const std::string err = (files.path() / "err.txt").string();
+    const int raw =
+        std::system(programtest::withChatService("--script '" + script.string() + "' --home '" +
+                                                 home.path().string() + "' > '" + out + "' 2> '" + err + "'")
+                        .c_str());
+    const std::string shown = readFile(out), said = readFile(err);
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << shown << said;
+    EXPECT_NE(said.find("is in use by process"), std::string::npos) << said;
+    EXPECT_EQ(shown.find("chat service (process "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("KPSDK_CHAT_ADDR="), std::string::npos) << shown;
+
+    first.type("quit\n");
+    EXPECT_EQ(first.finish(), 0) << first.output();
 }
 
 } // namespace

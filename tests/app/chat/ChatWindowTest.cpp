@@ -144,6 +144,33 @@ TEST_F(ChatWindow, AnEmojiChosenInThePickerGoesToTheCaretAndThePickerCloses) {
     EXPECT_FALSE(m_page->popover()->isShown());
 }
 
+// Escape closes the emoji and member pickers, also while the member search is being typed in;
+// the key went to the chat window alone and both stayed open.
+TEST_F(ChatWindow, EscapeClosesTheEmojiAndMemberPickers) {
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::shared_ptr<pf::ui::Popover> popover;
+        const char* typeInto; // a field of the picker typed into first; nullptr: none
+    };
+    const Case cases[] = {
+        {"emoji", [this] { m_page->buttonMethodAciton(m_page->emojiBtn()); }, m_page->popover(), nullptr},
+        {"members", [this] { m_page->choosePeopleBtn(); }, m_page->peoplePopover(), nullptr},
+        {"members, searching", [this] { m_page->choosePeopleBtn(); }, m_page->peoplePopover(), "searchFd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_TRUE(c.popover->isShown());
+        if (c.typeInto) {
+            ASSERT_TRUE(pf::ui::automation::type(c.typeInto, "zh").ok());
+        }
+        ASSERT_TRUE(pf::ui::automation::pressKeyNamed("escape").ok());
+        EXPECT_FALSE(c.popover->isShown());
+        EXPECT_TRUE(m_window->isVisible()) << "the chat window stays";
+    }
+}
+
 TEST_F(ChatWindow, TheThreePopoversShowInTheAquaAppearance) {
     struct Case {
         const char* what;

@@ -410,23 +410,31 @@ TEST_F(LogFilesTest, ProcessLogLinkedFromElsewhereDuringTheRunIsReplacedAtTheNex
 // KPLOG.log removed during the run (a person clearing the logs): the streams wrote on into the
 // removed file, which no look found by the name, so it was never rotated (44 MB seen) and its
 // space came back only when the program ended. Moved away, the file went on growing under its
-// new name. The next look starts the log again at its name, says what happened there, and the
-// size limit holds again.
+// new name. Its name taken in one step by a link to a person's file (ln -f X KPLOG.log): the look
+// gave the name a file of its own but took that for the streams' file, although they still wrote
+// into the removed one, for the rest of the run. The next look starts the log again at its name,
+// says what happened there, and the size limit holds again; a person's file is left as it was.
 TEST_F(LogFilesTest, ProcessLogRemovedOrMovedAwayDuringTheRunStartsAgainAtTheNextLook) {
+    enum class How { removed, movedAway, linkedOver };
     struct Case {
         const char* name;
-        bool moved;           // else removed
+        How how;
         bool newFileAtName;   // something put a file of its own at the name afterwards
         const char* happened; // the new log's first line
     };
     const Case cases[] = {
-        {"removed", false, false, "KPLOG.log was removed during the run; the output goes on in a new one\n"},
-        {"moved away", true, false, "KPLOG.log was moved away during the run; the output goes on in a new one\n"},
-        {"moved away, a new file put at the name", true, true,
+        {"removed", How::removed, false,
+         "KPLOG.log was removed during the run; the output goes on in a new one\n"},
+        {"moved away", How::movedAway, false,
+         "KPLOG.log was moved away during the run; the output goes on in a new one\n"},
+        {"moved away, a new file put at the name", How::movedAway, true,
          "a person's new file\nKPLOG.log was moved away during the run; the output goes on in a new one\n"},
+        {"its name taken by a link to a person's file", How::linkedOver, false,
+         "KPLOG.log was removed during the run; the output goes on in a new one\n"},
     };
     const fs::path log = documents() / "Log/KPLOG.log";
     const fs::path moved = documents() / "Log/kept.log";
+    const fs::path notes = m_downloads.path() / "notes.txt";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(documents() / "Log");
@@ -439,10 +447,15 @@ TEST_F(LogFilesTest, ProcessLogRemovedOrMovedAwayDuringTheRunStartsAgainAtTheNex
             ProcessLog::watch(log);
             std::fprintf(stderr, "before\n");
             std::fflush(stderr);
-            if (c.moved)
+            if (c.how == How::movedAway) {
                 fs::rename(log, moved);
-            else
+            } else if (c.how == How::removed) {
                 fs::remove(log);
+            } else { // as ln -f does it: a link beside, renamed over the name
+                m_downloads.write("notes.txt", "a person's notes\n");
+                fs::create_hard_link(notes, documents() / "Log/notes.tmp");
+                fs::rename(documents() / "Log/notes.tmp", log);
+            }
             if (c.newFileAtName) m_home.write("Log/KPLOG.log", "a person's new file\n");
             ProcessLog::lookNow();
             outOnLog = sameFile(STDOUT_FILENO, log);
@@ -457,8 +470,12 @@ TEST_F(LogFilesTest, ProcessLogRemovedOrMovedAwayDuringTheRunStartsAgainAtTheNex
         EXPECT_TRUE(errOnLog);
         EXPECT_EQ(started, std::string(c.happened) + "after\n");
         EXPECT_TRUE(rotated) << "the size limit holds again";
-        if (c.moved) {
+        if (c.how == How::movedAway) {
             EXPECT_EQ(coretest::readFile(moved), "before\n");
+        }
+        if (c.how == How::linkedOver) {
+            EXPECT_EQ(coretest::readFile(notes), "a person's notes\n");
+            EXPECT_EQ(fs::hard_link_count(notes), 1u);
         }
     }
 }

@@ -50,6 +50,42 @@ TEST_F(PopoverMenuTest, PopoverShowsBelowItsViewAndClosesOnAnOutsideClickWhenTra
     }
 }
 
+// Escape in the window a transient or semi-transient popover is shown over closes the popover,
+// as its own dismissal does, and only then reaches the window's cancel button; it went to the
+// window alone, and a picker stayed open under the key that closes it. An application-defined
+// popover stays, and the key goes on to the window.
+TEST_F(PopoverMenuTest, EscapeClosesATransientPopoverBeforeItReachesTheWindow) {
+    struct Case {
+        PopoverBehavior behavior;
+        bool closesOnEscape;
+    };
+    for (const Case& c : {Case{PopoverBehavior::transient, true}, Case{PopoverBehavior::semitransient, true},
+                          Case{PopoverBehavior::applicationDefined, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.behavior));
+        auto window = Window::create({100, 100, 400, 300});
+        auto anchor = Button::create({50, 40, 80, 20}, "Emoji");
+        auto cancel = Button::create({200, 40, 80, 20}, "Cancel");
+        cancel->setKeyEquivalent(kEscapeKey);
+        int cancelled = 0;
+        cancel->onClick = [&cancelled] { ++cancelled; };
+        window->contentView()->addSubview(anchor);
+        window->contentView()->addSubview(cancel);
+        window->makeKeyAndOrderFront();
+        auto popover = Popover::create();
+        popover->setBehavior(c.behavior);
+        popover->setContentViewController(ViewController::create());
+        popover->show(anchor->bounds(), anchor, RectEdge::minY);
+
+        ASSERT_TRUE(automation::pressEscape().ok());
+        EXPECT_EQ(popover->isShown(), !c.closesOnEscape);
+        EXPECT_EQ(cancelled, c.closesOnEscape ? 0 : 1);
+        ASSERT_TRUE(automation::pressEscape().ok()); // nothing over the window now, or still
+        EXPECT_EQ(cancelled, c.closesOnEscape ? 1 : 2);
+        popover->close();
+        window->orderOut();
+    }
+}
+
 TEST_F(PopoverMenuTest, APopoversPanelTakesItsAppearanceAndInspectionShowsIt) {
     auto window = Window::create({100, 100, 400, 300});
     auto anchor = Button::create({50, 40, 80, 20}, "Emoji");
