@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 namespace chatd {
@@ -303,11 +304,14 @@ Result<void> ServiceStore::write(const StoreChanges& changes, TopicStore& topics
         }
         done = member ? writeMember(key, *member) : removeRows(m_statements->removeMember.get(), key, &uid);
     }
-    for (auto uid = changes.accounts.begin(); done && uid != changes.accounts.end(); ++uid)
-        if (const User* user = users.find(*uid))
-            done = writeCard(*user);
-        else
-            done = removeRows(m_statements->removeCard.get(), *uid, nullptr);
+    // The cards of the topics' members only: an account in no topic is nobody's to name later.
+    std::set<std::string> cards = changes.accounts;
+    for (const auto& [key, uid] : changes.members)
+        cards.insert(uid);
+    for (auto uid = cards.begin(); done && uid != cards.end(); ++uid) {
+        const User* user = topics.hasTopics(*uid) ? users.find(*uid) : nullptr;
+        done = user ? writeCard(*user) : removeRows(m_statements->removeCard.get(), *uid, nullptr);
+    }
     if (done) done = run(m_statements->commit.get());
     if (!done) {
         (void)run(m_statements->rollback.get()); // none when the commit ended it
@@ -337,7 +341,7 @@ Result<void> ServiceStore::writeAll(TopicStore& topics, const UserDirectory& use
             done = writeMember(topic.key, member->second);
     }
     for (const User* user : users.users())
-        if (done) done = writeCard(*user);
+        if (done && topics.hasTopics(user->uid)) done = writeCard(*user);
     if (done) done = execute("COMMIT");
     if (!done) {
         (void)execute("ROLLBACK");

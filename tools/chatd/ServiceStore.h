@@ -2,8 +2,8 @@
 // runs, so that a service started again on it, however the last one ended, goes on with each
 // topic's numbering, members' marks and stored messages, and the members of earlier runs keep
 // their names. The service writes each pass's changes in one transaction before the pass's
-// answers leave (StoreChanges), so what it acknowledged is in the file. Only public cards (name,
-// photo reference) are kept: no password, token or private comment.
+// answers leave (StoreChanges), so what it acknowledged is in the file. Only the public cards
+// (name, photo reference) of the topics' members are kept: no password, token or private comment.
 // Tables: topics, members, messages (content in its JSON form, checked when read back), accounts.
 // Not thread-safe: opened and closed while the service is stopped, written by its thread.
 #pragma once

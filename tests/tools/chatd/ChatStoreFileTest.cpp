@@ -361,6 +361,9 @@ TEST_F(ChatStoreFile, MembersOfAnEarlierRunKeepTheirCards) {
         stranger = passer.signInAnonymous("Passer-by");
         ann.join("grpMeeting1001");
         ASSERT_EQ(publish(ann, "grpMeeting1001", "said in the first run"), 1);
+        const std::string cards =
+            "SELECT group_concat(fn) FROM accounts WHERE user IN ('" + annId + "', '" + stranger + "')";
+        EXPECT_EQ(queryText(m_config.storeFile, cards), "Ann Example");
         server.stop();
     }
     for (int run = 2; run <= 3; ++run) {
@@ -389,8 +392,6 @@ TEST_F(ChatStoreFile, MembersOfAnEarlierRunKeepTheirCards) {
         EXPECT_EQ(photo, "zrt-4711");
         server.stop();
     }
-    EXPECT_EQ(queryText(m_config.storeFile, "SELECT count(*) FROM accounts WHERE user = '" + stranger + "'"),
-              "0");
     const std::string file = contents(m_config.storeFile);
     for (const std::string& secret : {token, std::string("wonder land")})
         EXPECT_EQ(file.find(secret), std::string::npos) << secret;
