@@ -3,6 +3,9 @@
 // reads the 100 acknowledgements; the service thread's CPU time per publication is set against
 // that of the bare echo service (the facade benchmark's libwebsockets + jansson echo with the
 // same deflate extension and TLS), which parses each text and answers with an acknowledgement.
+// The same flood through a service that keeps its rooms in a store file (--store, in a temporary
+// folder on the machine's disk) shows what keeping them costs: its throughput against the
+// service without a store, goal at least half.
 // By part, each on its own in this process: reading the publication (jansson), the whole
 // protocol step (reading, checks, storing, the acknowledgement's text), the acknowledgement's
 // text alone, its time stamp, and deflating it and inflating the publication as the extension
@@ -24,6 +27,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,11 +124,20 @@ private:
 // The services and their clients, made once for the run.
 struct Setup {
     chatd::test::TestCertificates certificates;
+    std::string storeFolder; // the stored service's, removed at the end
     chatd::ChatServer chat;
+    chatd::ChatServer storedChat; // keeps its rooms in a store file in storeFolder
     std::unique_ptr<EchoServer> echo;
     Publisher toChatd;
+    Publisher toStoredChatd;
     Publisher toEcho;
     std::string error;
+
+    ~Setup() {
+        storedChat.stop();
+        std::error_code ignored;
+        if (!storeFolder.empty()) std::filesystem::remove_all(storeFolder, ignored);
+    }
 
     bool start() {
         if (!certificates.ok()) return error = "no test certificates", false;
@@ -133,6 +147,15 @@ struct Setup {
         config.recordReceived = false; // as the program runs it
         auto port = chat.start(config);
         if (!port.ok()) return error = port.error().message, false;
+        std::string folder = (std::filesystem::temp_directory_path() / "chatd-bench-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) return error = "no temporary folder for the store", false;
+        storeFolder = folder;
+        config.storeFile = storeFolder + "/chatd.db";
+        auto storedPort = storedChat.start(config);
+        if (!storedPort.ok()) return error = storedPort.error().message, false;
+        if (!toStoredChatd.connect(storedPort.value(), certificates.caFile(), true) ||
+            !toStoredChatd.signInAndJoin())
+            return error = "the client did not sign in to the chatd with a store", false;
         echo = std::make_unique<EchoServer>(certificates.certFile(), certificates.keyFile(), true);
         if (echo->port() == 0) return error = "the echo service did not start", false;
         if (!toChatd.connect(port.value(), certificates.caFile(), true) || !toChatd.signInAndJoin())
@@ -145,7 +168,8 @@ struct Setup {
 
 Setup* s_setup = nullptr;
 
-template <typename Service> void publishThrough(benchmark::State& state, Publisher& client, Service& service) {
+template <typename Service>
+void publishThrough(benchmark::State& state, Publisher& client, Service& service) {
     const auto cpuBefore = service.serviceCpuTime();
     for (auto _ : state)
         if (!client.publishBatch()) return state.SkipWithError("a publication was not acknowledged");
@@ -158,6 +182,10 @@ template <typename Service> void publishThrough(benchmark::State& state, Publish
 
 void BM_PublicationThroughChatd(benchmark::State& state) {
     publishThrough(state, s_setup->toChatd, s_setup->chat);
+}
+
+void BM_PublicationThroughChatdWithStore(benchmark::State& state) {
+    publishThrough(state, s_setup->toStoredChatd, s_setup->storedChat);
 }
 
 void BM_PublicationThroughEcho(benchmark::State& state) {
@@ -269,6 +297,7 @@ void BM_PartInflatePublication(benchmark::State& state) {
 
 BENCHMARK(BM_PublicationThroughEcho)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PublicationThroughChatd)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PublicationThroughChatdWithStore)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PartReadPublication);
 BENCHMARK(BM_PartProtocolStep);
 BENCHMARK(BM_PartAnswerText);
@@ -294,6 +323,13 @@ int main(int argc, char** argv) {
     report.figure("bare echo (same TLS and deflate)", echoCpu, "us");
     if (chatdCpu && echoCpu && *echoCpu > 0)
         std::printf("%-52s %10.2f\n", "ratio (chatd / echo)", *chatdCpu / *echoCpu);
+    const auto storedCpu = report.counter("BM_PublicationThroughChatdWithStore", "service_cpu_us");
+    report.figure("chatd keeping its rooms in a store file", storedCpu, "us");
+    std::printf("\nchatd's flood with a store file against chatd without (publications a second)\n");
+    report.ratio("with a store file / without",
+                 report.counter("BM_PublicationThroughChatdWithStore", "items_per_second"),
+                 report.counter("BM_PublicationThroughChatd", "items_per_second"), 0.5, bench::Better::higher,
+                 "/s");
     // The parts run alone on this thread: their CPU time, which a busy machine disturbs least.
     const auto us = [&](const char* name) -> std::optional<double> {
         auto ns = report.cpuNanoseconds(name);
@@ -317,7 +353,8 @@ int main(int argc, char** argv) {
         if (part && label[0] != ' ' && std::string(name) != "BM_PartReadPublication") counted += *part;
     }
     if (chatdCpu)
-        std::printf("%-52s %10.2f us\n", "transport (libwebsockets, TLS, socket): the rest", *chatdCpu - counted);
+        std::printf("%-52s %10.2f us\n", "transport (libwebsockets, TLS, socket): the rest",
+                    *chatdCpu - counted);
     s_setup = nullptr;
     setup.reset();
     benchmark::Shutdown();

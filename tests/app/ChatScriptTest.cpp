@@ -3,6 +3,8 @@
 // 1001 from the meetings page, sees the tool bar's chat button once the meeting's chat is
 // joined, opens the chat, sends a line and closes it, leaves and quits; afterwards no chat
 // service is left running.
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,22 @@ std::string numberAfter(const std::string& text, const std::string& label) {
     const auto start = at + label.size();
     const auto end = text.find_first_not_of("0123456789", start);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The seq under which the chat service's store file `store` holds a line of `text`; "" for none.
+std::string storedSeqOf(const std::string& store, const std::string& text) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::string seq;
+    const char* sql = "SELECT seq FROM messages WHERE instr(json_extract(content, '$'), ?1) > 0";
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(statement, 1, text.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        seq = std::to_string(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return seq;
 }
 
 // The output of `command`: from its line to the next line starting with "> " (the next command).
@@ -248,15 +266,10 @@ TEST(ChatScript, ASecondRunOnTheSameHomeGoesOnWithTheRoomsNumbering) {
         const int raw = runWithChat(script.string(), home.path().string(), out);
         const std::string shown = readFile(out);
         ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << shown;
-        EXPECT_NE(shown.find("it keeps its rooms in " + (home.path() / "chatd.json").string()),
-                  std::string::npos)
-            << shown;
+        const std::string store = (home.path() / "chatd.db").string();
+        EXPECT_NE(shown.find("it keeps its rooms in " + store), std::string::npos) << shown;
         // The stopped service's rooms: the run's line under the seq that follows the earlier ones.
-        const std::string rooms = readFile(home.path() / "chatd.json");
-        const auto line = rooms.find("line of run " + run);
-        ASSERT_NE(line, std::string::npos) << rooms;
-        ASSERT_NE(rooms.rfind("{\"seq\":", line), std::string::npos) << rooms;
-        EXPECT_EQ(rooms.rfind("{\"seq\":" + run + ",", line), rooms.rfind("{\"seq\":", line)) << rooms;
+        EXPECT_EQ(storedSeqOf(store, "line of run " + run), run);
     }
 }
 
@@ -298,6 +311,73 @@ TEST(ChatScript, TheSettingsWindowUnderTheChatWindowIsNamedAndReachedOnceTheChat
     ASSERT_NE(second, std::string::npos) << shown;
     EXPECT_NE(shown.find("GeneralTableView #chooseLanguageView", second), std::string::npos) << shown;
     EXPECT_EQ(shown.find("error:", first + 1), shown.rfind("error:")) << "one refusal only" << shown;
+}
+
+// The run command beside its own chat service, given `build` and `home`, its output and errors
+// written to `out` and `err`, with a ceiling: a run that never ends fails the test instead of
+// holding it. std::system's status.
+int runWithin(const std::string& build, const std::string& home, const std::string& out,
+              const std::string& err) {
+    const std::string command = "timeout -s KILL " + std::to_string(qvtest::kPatience.count()) + " '" +
+                                QV_SOURCE_DIR + "/scripts/run-with-chat' '" + build +
+                                "' --script /dev/null --home '" + home + "' > '" + out + "' 2> '" + err + "'";
+    return std::system(command.c_str());
+}
+
+// A named pipe at the home's chatd.json (the conversation file of earlier versions, which the
+// chat service takes in) hung the service's start for good, and the run with it: "the chat
+// service did not start" after two minutes, then a wait for ever on its stop. The service
+// refuses it at once, with the reason, and the run ends; the pipe is left as it was.
+TEST(ChatScript, AStoreThatIsNoRegularFileEndsTheRunAtOnceWithTheReason) {
+    TempFolder home;
+    TempFolder files;
+    PlainEnvironment environment;
+    const std::filesystem::path pipe = home.path() / "chatd.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string out = (files.path() / "out.txt").string(), err = (files.path() / "err.txt").string();
+    const int raw = runWithin(QV_BUILD_DIR, home.path().string(), out, err);
+    const std::string said = readFile(err);
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw << "\n" << said;
+    EXPECT_NE(said.find("scripts/run: the chat service did not start\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("scripts/run: the chat service said: chatd: the store " + pipe.string() +
+                        " is a named pipe, not a regular file"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+}
+
+// A chat service that did not end on SIGTERM held the run for good once the program had ended.
+// It is killed a few seconds later, with a line saying so, and the run ends with the program's
+// status. (A build of the test's own: a program that ends at once, a service that takes no
+// SIGTERM.)
+TEST(ChatScript, AChatServiceThatDoesNotEndIsKilledAfterAFewSeconds) {
+    TempFolder build;
+    TempFolder home;
+    TempFolder files;
+    PlainEnvironment environment;
+    for (const auto& [path, text] :
+         {std::pair<const char*, const char*>{"app/QuorvaneEnterprise", "#!/bin/sh\nexit 0\n"},
+          {"tools/chatd/chatd",
+           "#!/bin/sh\ntrap '' TERM\necho $$ > \"$0.pid\"\necho 40000\nexec sleep 600\n"}}) {
+        const auto file = build.write(path, text);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+    build.write("app/devcerts/server.pem", "");
+    build.write("app/devcerts/server.key", "");
+    const std::string out = (files.path() / "out.txt").string(), err = (files.path() / "err.txt").string();
+    const int raw = runWithin(build.path().string(), home.path().string(), out, err);
+    const std::string said = readFile(err);
+    EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw << "\n" << said;
+    const std::string pid = readFile(build.path() / "tools/chatd/chatd.pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_NE(said.find("scripts/run: the chat service (process " + pid.substr(0, pid.find('\n')) +
+                        ") did not end within 5 s of SIGTERM: killed (SIGKILL)\n"),
+              std::string::npos)
+        << said;
+    const pid_t service = static_cast<pid_t>(std::stol(pid));
+    const bool gone = ::kill(service, 0) == -1 && errno == ESRCH;
+    EXPECT_TRUE(gone);
+    if (!gone) ::kill(service, SIGKILL);
 }
 
 } // namespace

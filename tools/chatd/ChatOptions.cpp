@@ -34,14 +34,17 @@ Result<ChatUser> parseUser(const std::string& text) {
 std::string chatUsage() {
     return "usage: chatd [--port N] [--cert FILE --key FILE] [--api-key KEY] [--user "
            "LOGIN:PASSWORD[:NAME]]...\n"
-           "             [--store FILE]\n"
+           "             [--store FILE [--import-json OLD]]\n"
            "  --port N       port on 127.0.0.1 to listen on; 0 (the default) picks a free one\n"
            "  --cert FILE    PEM certificate chain; with --key the service speaks TLS (wss)\n"
            "  --key FILE     PEM private key of the certificate\n"
            "  --api-key KEY  API key that clients must send (default: the messaging client's)\n"
            "  --user L:P[:N]  a named account (the password holds no ':'); may be repeated\n"
-           "  --store FILE   keep the conversations in FILE across runs (read at the start,\n"
-           "                 written at the stop); without it they end with the service\n"
+           "  --store FILE   keep the conversations and their members' names in FILE across\n"
+           "                 runs (SQLite; read at the start, written before each answer);\n"
+           "                 without it they end with the service\n"
+           "  --import-json OLD  when FILE is new, first take in the conversations of OLD, the\n"
+           "                 file of earlier versions, which is then renamed OLD.imported\n"
            "The port the service listens on is printed on the first line of the output.\n";
 }
 
@@ -51,7 +54,8 @@ Result<ChatServerConfig> parseChatOptions(const std::vector<std::string>& argume
         const std::string& option = arguments[i];
         if (option == "--help" || option == "-h") return Error{0, chatUsage()};
         bool takesValue = option == "--port" || option == "--cert" || option == "--key" ||
-                          option == "--api-key" || option == "--user" || option == "--store";
+                          option == "--api-key" || option == "--user" || option == "--store" ||
+                          option == "--import-json";
         if (!takesValue) return Error{2, "unknown option \"" + option + "\""};
         if (i + 1 == arguments.size()) return Error{2, option + " needs a value"};
         const std::string& value = arguments[++i];
@@ -66,6 +70,9 @@ Result<ChatServerConfig> parseChatOptions(const std::vector<std::string>& argume
         } else if (option == "--store") {
             if (value.empty()) return Error{2, "--store must name a file"};
             config.storeFile = value;
+        } else if (option == "--import-json") {
+            if (value.empty()) return Error{2, "--import-json must name a file"};
+            config.importFile = value;
         } else if (option == "--api-key") {
             if (value.empty()) return Error{2, "--api-key must not be empty"};
             config.apiKey = value;
@@ -77,6 +84,8 @@ Result<ChatServerConfig> parseChatOptions(const std::vector<std::string>& argume
     }
     if (config.certFile.empty() != config.keyFile.empty())
         return Error{2, "--cert and --key must be given together"};
+    if (!config.importFile.empty() && config.storeFile.empty())
+        return Error{2, "--import-json needs --store: it is taken into the store"};
     return config;
 }
 

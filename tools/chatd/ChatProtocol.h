@@ -24,8 +24,15 @@ public:
     // How many topics there may be, and how many groups each account may join, from now on.
     void setTopicLimits(const TopicLimits& limits) { m_topics.setTopicLimits(limits); }
 
-    // The conversations, to be saved and loaded while the service thread is not running.
+    // The conversations and the accounts, to be saved and loaded while the service thread is not
+    // running.
     TopicStore& topicStore() { return m_topics.store(); }
+    UserDirectory& userDirectory() { return m_users; }
+    // Every change of topics and accounts from now on is noted in `changes` (null: none).
+    void recordChanges(StoreChanges* changes) {
+        m_topics.store().recordChanges(changes);
+        m_users.recordChanges(changes);
+    }
 
     // Adds a named account (login, password, display name; an empty name shows the login).
     bool addUser(const std::string& login, const std::string& password, const std::string& fn);

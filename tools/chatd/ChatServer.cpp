@@ -3,6 +3,8 @@
 
 #include "tools/chatd/ChatProtocol.h"
 #include "tools/chatd/ConfigCheck.h"
+#include "tools/chatd/ServiceStore.h"
+#include "tools/chatd/StoreInput.h"
 #include "tools/chatd/TopicFile.h"
 #include "hssdk/wsdeflate/PerMessageDeflate.h"
 #include "hssdk/wsdeflate/ReadPausing.h"
@@ -12,6 +14,8 @@
 #include <time.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -56,12 +60,18 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     if (m_running) return Error{1, "chatd: the service is already running on port " + std::to_string(m_port)};
     Result<void> usable = checkConfig(config);
     if (!usable) return usable.error();
-    // Another store file is written at the stop whatever it holds.
-    if (config.storeFile != m_config.storeFile) m_storeDigest.reset();
     m_config = config;
     if (!m_protocol) {
         Result<void> created = createProtocol();
         if (!created) return created.error();
+    } else {
+        // A service started again with its state may be given a store file, or none any more.
+        m_changes.clear();
+        m_protocol->recordChanges(m_config.storeFile.empty() ? nullptr : &m_changes);
+        if (!m_config.storeFile.empty()) {
+            Result<void> opened = openStore(false);
+            if (!opened) return opened.error();
+        }
     }
     // A service started again with its state takes the new bounds as well.
     m_protocol->setAccountLimits({config.maxAccounts, config.maxAccountBytes, config.leftAccountKeep,
@@ -70,7 +80,12 @@ Result<int> ChatServer::start(const ChatServerConfig& config) {
     m_protocol->setMaxStoredBytes(config.maxStoredBytes);
     m_protocol->setTopicLimits({config.maxTopics, config.maxGroupsPerAccount});
     Result<int> port = listen();
-    if (!port) return port;
+    if (!port) {
+        m_store.reset();
+        return port;
+    }
+    m_storeError.reset();
+    m_storeFailed = false;
     m_stopRequested = false;
     m_shuttingDown = false;
     m_queuedBytesPeak = 0;
@@ -130,48 +145,86 @@ void ChatServer::stop() {
         m_commands.clear();
     }
     m_running = false;
-    saveStore();
-}
-
-// Written at the stop, with no connection open: a store unchanged since it was read or last
-// written is left as it is.
-void ChatServer::saveStore() {
-    m_storeError.reset();
-    if (m_config.storeFile.empty() || !m_protocol) return;
-    const std::string text = topicsText(m_protocol->topicStore());
-    const Digest digest = saltedDigest("", text);
-    if (m_storeDigest && sameDigest(*m_storeDigest, digest)) return;
-    Result<void> written = replaceFile(m_config.storeFile, text);
-    if (!written) {
-        m_storeError = written.error();
-        return;
-    }
-    m_storeDigest = digest;
+    m_store.reset(); // written to its last change by the service thread
 }
 
 Result<int> ChatServer::restart(KeepState keep) {
     ChatServerConfig config = m_config;
     config.port = m_port;
     stop();
-    if (keep == KeepState::no) m_protocol.reset();
+    if (keep == KeepState::no) {
+        m_protocol.reset();
+        m_changes.clear();
+    }
     return start(config);
 }
 
 Result<void> ChatServer::createProtocol() {
     Outbox& outbox = *this;
-    auto protocol = std::make_unique<ChatProtocol>(outbox);
+    m_protocol = std::make_unique<ChatProtocol>(outbox);
+    m_changes.clear();
+    m_protocol->recordChanges(m_config.storeFile.empty() ? nullptr : &m_changes);
+    Result<void> made = {};
     for (const ChatUser& user : m_config.users)
-        if (!protocol->addUser(user.login, user.password, user.fn))
-            return Error{7, "chatd: the login \"" + user.login + "\" is empty or given twice"};
-    if (!m_config.storeFile.empty()) {
-        Result<void> loaded = loadTopicFile(m_config.storeFile, protocol->topicStore());
-        if (!loaded)
-            return Error{8, loaded.error().message +
-                                "; move it aside (or remove it) to start with no conversations"};
-        m_storeDigest = saltedDigest("", topicsText(protocol->topicStore()));
+        if (made && !m_protocol->addUser(user.login, user.password, user.fn))
+            made = Error{7, "chatd: the login \"" + user.login + "\" is empty or given twice"};
+    if (made && !m_config.storeFile.empty()) made = openStore(true);
+    if (!made) m_protocol.reset();
+    return made;
+}
+
+Result<void> ChatServer::openStore(bool fresh) {
+    const std::uint64_t maxBytes = maxStoreFileBytes(m_config);
+    auto refused = [](const Error& error) {
+        return Error{8, error.message + "; move it aside (or remove it) to start with no conversations"};
+    };
+    Result<std::unique_ptr<ServiceStore>> opened = ServiceStore::open(m_config.storeFile, maxBytes);
+    if (!opened) return refused(opened.error());
+    std::unique_ptr<ServiceStore> store = std::move(opened.value());
+    TopicStore& topics = m_protocol->topicStore();
+    UserDirectory& users = m_protocol->userDirectory();
+    bool imported = false;
+    if (fresh && store->isNew() && !m_config.importFile.empty()) {
+        Result<bool> read = loadTopicFile(m_config.importFile, topics, maxBytes);
+        if (!read) return refused(read.error());
+        imported = read.value();
     }
-    m_protocol = std::move(protocol);
+    const bool whole = !fresh || store->isNew();
+    Result<void> done = whole ? store->writeAll(topics, users) : store->load(topics, users);
+    if (!done) return refused(done.error());
+    // All of it is in the file; after a load, what is noted is the named accounts' cards.
+    if (whole) m_changes.clear();
+    if (imported) {
+        // Renamed, so that a store removed to start afresh does not bring the old rooms back.
+        const std::string kept = m_config.importFile + ".imported";
+        if (::rename(m_config.importFile.c_str(), kept.c_str()) == 0)
+            lwsl_warn("chatd: the conversations of %s were taken into the store %s; the old file, no longer "
+                      "read, is kept as %s\n",
+                      m_config.importFile.c_str(), m_config.storeFile.c_str(), kept.c_str());
+        else
+            lwsl_warn(
+                "chatd: the conversations of %s were taken into the store %s; the old file could not be "
+                "renamed (%s) and is no longer read\n",
+                m_config.importFile.c_str(), m_config.storeFile.c_str(), std::strerror(errno));
+    }
+    m_store = std::move(store);
     return {};
+}
+
+void ChatServer::saveChanges() {
+    if (!m_store || m_changes.empty() || m_storeFailed) return;
+    Result<void> written = m_store->write(m_changes, m_protocol->topicStore(), m_protocol->userDirectory());
+    m_changes.clear();
+    if (written) return;
+    // What this pass answered would be forgotten by the next start: none of it leaves, and the
+    // service takes nothing more.
+    lwsl_err("%s; the service stops\n", written.error().message.c_str());
+    m_storeError = written.error();
+    m_storeFailed = true;
+    m_stopRequested = true;
+    m_shuttingDown = true;
+    for (auto& [id, connection] : m_connections)
+        if (!connection.dropping) cut(connection);
 }
 
 void ChatServer::serviceLoop() {
@@ -180,7 +233,10 @@ void ChatServer::serviceLoop() {
         if (lws_service(context, 0) < 0) break;
         // Requests are handled between passes, so that each turn is followed by reading and
         // writing every connection; while some still wait, the next pass must not sleep.
-        if (serveTurns()) lws_cancel_service(context);
+        const bool more = serveTurns();
+        // The pass's changes reach the store file before its texts are written.
+        saveChanges();
+        if (more) lws_cancel_service(context);
     }
     // Destroying the context closes every connection here, on the service thread, so the
     // protocol hears of each close; nothing is sent to the closing peers any more.
@@ -191,6 +247,7 @@ void ChatServer::serviceLoop() {
         owned = std::move(m_context);
     }
     owned.reset();
+    saveChanges(); // what the closes changed
     m_connections.clear();
     m_asking.clear();
     m_heldBytes = 0;
@@ -400,6 +457,10 @@ std::optional<FaultAction> ChatServer::takeFault(const std::string& text) {
 int ChatServer::writeNext(lws* wsi, SessionSlot* slot) {
     auto entry = m_connections.find(slot->id);
     if (entry == m_connections.end()) return -1;
+    // A text never leaves ahead of the changes it tells of (those of a connection that closed
+    // with requests waiting, handled in its close).
+    saveChanges();
+    if (m_storeFailed) return -1;
     Connection& connection = entry->second;
     if (connection.dropping) {
         // No closing handshake: the peer sees the connection vanish, as on a network failure.

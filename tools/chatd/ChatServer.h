@@ -13,6 +13,9 @@
 // part of a text it sends is cut, then the one that has left what waits for it unread the
 // longest, with a warning; a text not whole within partialTextTimeout of its first part cuts its
 // sender. Requests are handled in turns across connections (kTurnBytes, kMaxWaitingRequests).
+// With a store file, the changes of each service pass (ServiceStore) are written in one
+// transaction before any text of that pass leaves: what a member is answered or handed, the
+// file holds. A pass that cannot be written stops the service, its texts unsent (hasFailed).
 // Test hooks: every handled text is recorded; faults withhold a reply or drop the connection
 // on a given kind of request; outgoing texts can be cut into frames; connections can be dropped;
 // the service can be held still and restart on the same port with or without its accounts and
@@ -24,7 +27,7 @@
 #include "tools/chatd/ChatSession.h"
 #include "tools/chatd/OutgoingQueue.h"
 #include "tools/chatd/Result.h"
-#include "tools/chatd/Tokens.h"
+#include "tools/chatd/StoreChanges.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +49,7 @@
 namespace chatd {
 
 class ChatProtocol;
+class ServiceStore;
 
 struct ReceivedText {
     SessionId session = 0;
@@ -68,12 +72,18 @@ public:
     ChatServer& operator=(const ChatServer&) = delete;
 
     // Listens and starts the service thread; returns the bound port. Named accounts are added the
-    // first time (and after a restart without state); a duplicate login is an error.
+    // first time (and after a restart without state); a duplicate login is an error. With a store
+    // file, the first start (and one without state) reads it, a new one taking in the import file
+    // first; a start that keeps its state writes that state to it whole. A file that cannot be
+    // read is an error, and is left as it was.
     Result<int> start(const ChatServerConfig& config);
-    // Closes every connection and stops the service thread; nothing when not running. With a
-    // store file, then writes the topics there when they changed (storeError says how it went).
+    // Closes every connection and stops the service thread; nothing when not running.
     void stop();
-    // Why the last stop could not write the store file; none when it could or had no need.
+    // True once a pass could not be written to the store file: the service has stopped serving
+    // and waits for stop(). Any thread.
+    bool hasFailed() const { return m_storeFailed; }
+    // Why the store file could not be written in the last run; none when it could. Read it after
+    // stop().
     const std::optional<Error>& storeError() const { return m_storeError; }
     // stop() and start() again on the same port; KeepState::no also forgets every account,
     // token, topic and message made since the first start.
@@ -204,13 +214,20 @@ private:
     bool post(std::function<void()> command);
     void serviceLoop();
     Result<void> createProtocol();
+    // Opens the store file for the protocol: reads it (`fresh`: a protocol just made), or writes
+    // the protocol's state to it whole.
+    Result<void> openStore(bool fresh);
     Result<int> listen();
-    void saveStore();
+    // Writes the changes noted since the last time, before any text leaves; on a failure stops
+    // serving, every connection cut with what waited for it.
+    void saveChanges();
 
     ChatServerConfig m_config;                // written only while stopped
-    std::optional<Digest> m_storeDigest;      // of the store file's text as last read or written
-    std::optional<Error> m_storeError;        // of the last stop's writing
+    std::optional<Error> m_storeError;        // service thread while running
     std::unique_ptr<ChatProtocol> m_protocol; // service thread while running
+    std::unique_ptr<ServiceStore> m_store;    // likewise; open while running with a store file
+    StoreChanges m_changes;                   // likewise; the protocol notes its changes here
+    std::atomic<bool> m_storeFailed{false};
     std::atomic<int> m_port{0};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};

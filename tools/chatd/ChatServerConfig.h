@@ -106,9 +106,13 @@ struct ChatServerConfig {
     std::string keyFile;  // PEM private key
     std::string apiKey = kDefaultApiKey;
     std::vector<ChatUser> users;
-    // A file in which the topics and their messages are kept across runs: read at the first start
-    // (missing: none yet), written at each stop. "": they live in memory only.
+    // A file in which the topics, their messages and their members' public cards are kept across
+    // runs: read at the first start (missing: none yet), written as they change, before the
+    // service answers what changed them. "": they live in memory only.
     std::string storeFile;
+    // The conversation file of earlier versions (JSON), taken into a new storeFile at its first
+    // start and then renamed with ".imported" after its name. "": none.
+    std::string importFile;
     bool recordReceived = true; // keep every received text for tests; the program turns it off
     bool acceptDeflate = true;  // false: permessage-deflate offers are declined (tests)
     std::size_t maxQueuedBytes = kMaxQueuedBytes; // one connection; at least kMinQueuedBytes

@@ -2,12 +2,11 @@
 #include "tools/chatd/TopicFile.h"
 
 #include "tools/chatd/Json.h"
+#include "tools/chatd/StoreInput.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace chatd {
@@ -116,27 +115,13 @@ bool readTopic(const json_t* object, Topic& topic, std::string& error) {
         !readMembers(json_object_get(object, "members"), topic, error) ||
         !readMessages(json_object_get(object, "messages"), topic, error))
         return false;
-    if (kind == "group") {
+    if (kind == "group")
         topic.kind = TopicKind::group;
-        if (!TopicStore::isGroupName(topic.key))
-            return (error = "\"" + topic.key + "\" is no group's name", false);
-    } else if (kind == "personal") {
+    else if (kind == "personal")
         topic.kind = TopicKind::personal;
-        // Its key is made of the two sides' ids, and only they may be its members (one side may
-        // have left).
-        const size_t colon = topic.key.find(':', 4);
-        const std::string a = topic.key.substr(4, colon == std::string::npos ? 0 : colon - 4);
-        const std::string b = colon == std::string::npos ? std::string() : topic.key.substr(colon + 1);
-        bool sound = TopicStore::isUserName(a) && TopicStore::isUserName(b) &&
-                     topic.key == TopicStore::personalKey(a, b);
-        for (const auto& [uid, member] : topic.members)
-            sound = sound && (uid == a || uid == b);
-        if (!sound)
-            return (error = "\"" + topic.key + "\" is no person-to-person topic of its members", false);
-    } else {
+    else
         return (error = "\"kind\" is neither \"group\" nor \"personal\"", false);
-    }
-    return true;
+    return checkTopicNames(topic, error);
 }
 
 Error fileError(const std::string& path, const std::string& what, int code) {
@@ -144,6 +129,27 @@ Error fileError(const std::string& path, const std::string& what, int code) {
 }
 
 } // namespace
+
+bool checkTopicNames(const Topic& topic, std::string& error) {
+    if (topic.kind == TopicKind::group) {
+        if (!TopicStore::isGroupName(topic.key))
+            return (error = "\"" + topic.key + "\" is no group's name", false);
+        return true;
+    }
+    // Its key is made of the two sides' ids, and only they may be its members (one side may have
+    // left).
+    const size_t colon = topic.key.find(':', 4);
+    const std::string a = topic.key.substr(0, 4) == "p2p:"
+                              ? topic.key.substr(4, colon == std::string::npos ? 0 : colon - 4)
+                              : std::string();
+    const std::string b = colon == std::string::npos ? std::string() : topic.key.substr(colon + 1);
+    bool sound =
+        TopicStore::isUserName(a) && TopicStore::isUserName(b) && topic.key == TopicStore::personalKey(a, b);
+    for (const auto& [uid, member] : topic.members)
+        sound = sound && (uid == a || uid == b);
+    if (!sound) return (error = "\"" + topic.key + "\" is no person-to-person topic of its members", false);
+    return true;
+}
 
 std::string topicsText(const TopicStore& store) {
     std::string out = "{\"topics\":[";
@@ -205,53 +211,26 @@ Result<void> readTopics(std::string_view text, TopicStore& store) {
     return {};
 }
 
-Result<void> loadTopicFile(const std::string& path, TopicStore& store) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return {}; // nothing kept yet
-    if (fd < 0) return fileError(path, std::string("cannot be read: ") + std::strerror(errno), errno);
+Result<bool> loadTopicFile(const std::string& path, TopicStore& store, std::uint64_t maxBytes) {
+    Result<int> opened = openStoreInput(path, maxBytes);
+    if (!opened) return opened.error();
+    const int fd = opened.value();
+    if (fd < 0) return false; // nothing kept yet
     std::string text;
     char buffer[65536];
     ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+    // No more than the bound, should the file grow meanwhile.
+    while (text.size() <= maxBytes &&
+           ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)))
         if (got > 0) text.append(buffer, static_cast<size_t>(got));
     const int readError = got < 0 ? errno : 0;
     ::close(fd);
     if (readError)
         return fileError(path, std::string("cannot be read: ") + std::strerror(readError), readError);
+    if (text.size() > maxBytes) return fileError(path, "grew past " + std::to_string(maxBytes) + " bytes", 1);
     Result<void> read = readTopics(text, store);
     if (!read) return fileError(path, read.error().message, 1);
-    return {};
-}
-
-Result<void> replaceFile(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".new-XXXXXX";           // in the same folder, so the rename is atomic
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // made readable by its owner only
-    if (fd < 0) return fileError(path, std::string("cannot be written: ") + std::strerror(errno), errno);
-    size_t written = 0;
-    int error = 0;
-    while (written < text.size() && error == 0) {
-        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put > 0)
-            written += static_cast<size_t>(put);
-        else if (put < 0 && errno != EINTR)
-            error = errno;
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return fileError(path, std::string("cannot be written: ") + std::strerror(error), error);
-    }
-    // The rename itself reaches the disk with its folder.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    return true;
 }
 
 } // namespace chatd

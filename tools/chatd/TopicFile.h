@@ -1,12 +1,12 @@
-// The chat service's conversations kept in a file across runs, so that a service started again
-// on it goes on with each topic's numbering, members' marks and stored messages, as a deployed
-// service does. Accounts are not kept: the messaging client makes a new one at each sign-in.
-// The file is one JSON object, {"topics":[...]}, each topic with its members and messages.
+// The conversation file of earlier versions of the chat service, one JSON object,
+// {"topics":[...]}, each topic with its members and messages: read once into a new store file
+// (ServiceStore), which keeps them from then on; its text is also what tests compare stores by.
 #pragma once
 
 #include "tools/chatd/Result.h"
 #include "tools/chatd/TopicStore.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,10 +18,12 @@ std::string topicsText(const TopicStore& store);
 // then hold some of them.
 Result<void> readTopics(std::string_view text, TopicStore& store);
 
-// Reads the file into the store; a missing file (or folder) leaves it empty.
-Result<void> loadTopicFile(const std::string& path, TopicStore& store);
-// Replaces the file with `text` so that a crash leaves the old file or the new one whole, never
-// part of one: a new file beside it (readable by its owner only), flushed to disk, renamed over it.
-Result<void> replaceFile(const std::string& path, const std::string& text);
+// Whether the topic's key fits its kind, and a personal topic's members are its two sides; `error`
+// says what is wrong otherwise.
+bool checkTopicNames(const Topic& topic, std::string& error);
+
+// Reads the file into the store once it is known to be a regular file of at most `maxBytes`
+// (StoreInput); false when there is none (nor its folder), the store left empty.
+Result<bool> loadTopicFile(const std::string& path, TopicStore& store, std::uint64_t maxBytes);
 
 } // namespace chatd

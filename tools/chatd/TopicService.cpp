@@ -178,6 +178,9 @@ void TopicService::publish(const Request& request) {
     if (name == kMe) return reply(request, 403, "cannot publish to \"me\"", kMe);
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
+    // A numbering at its end (a store file can hold one) takes no more: the next seq would wrap.
+    if (topic->seq == INT_MAX)
+        return reply(request, 503, "service unavailable: the topic has numbered its last message", name);
     const std::string& uid = request.session.uid;
     // Its JSON form, made once for every data message that will carry it.
     TextPart content = jsonStringPart(text);
@@ -243,6 +246,8 @@ void TopicService::remove(const Request& request) {
     if (name == kMe) return reply(request, 403, "cannot delete from \"me\"", kMe);
     Topic* topic = attachedTopic(request, name);
     if (!topic) return;
+    if (topic->clearId == INT_MAX)
+        return reply(request, 503, "service unavailable: the topic has counted its last deletion", name);
     // Merged once, so that the deletion and the notices cost the ranges' union, however many
     // times and in whatever order the request lists them.
     ranges = mergeRanges(std::move(ranges));
@@ -293,6 +298,7 @@ void TopicService::note(const Request& request) {
     if (what == "read") subscriber.read = std::max(subscriber.read, mark);
     subscriber.recv = std::max({subscriber.recv, subscriber.read, what == "recv" ? mark : 0});
     subscriber.updated = timestampNow();
+    m_topics.marked(*topic, request.session.uid);
 }
 
 void TopicService::leave(const Request& request) {

@@ -1,6 +1,7 @@
 // Conversations of the chat service.
 #include "tools/chatd/TopicStore.h"
 
+#include "tools/chatd/StoreChanges.h"
 #include "tools/chatd/Tokens.h"
 
 #include <algorithm>
@@ -93,6 +94,7 @@ void TopicStore::setStoredBytes(Topic& topic, std::size_t bytes) {
 
 int TopicStore::append(Topic& topic, const std::string& from, TextPart content) {
     int seq = topic.append(from, std::move(content));
+    if (m_changes) m_changes->topics.insert(topic.key);
     setStoredBytes(topic, topic.storedBytes + bytesOf(topic.messages.back()));
     updateIdle(topic); // it has held a message: its numbering is kept from now on
     while (m_storedBytes > m_maxStoredBytes && dropOldest(topic)) {
@@ -108,6 +110,10 @@ bool TopicStore::dropOldest(const Topic& keep) {
         // Never the message just stored: the bound holds at least the largest one.
         if (&topic == &keep && topic.messages.size() == 1) continue;
         const std::size_t bytes = bytesOf(topic.messages.front());
+        if (m_changes) {
+            const int seq = topic.messages.front().seq;
+            m_changes->erased[topic.key].push_back(SeqRange{seq, seq + 1});
+        }
         topic.messages.pop_front();
         setStoredBytes(topic, topic.storedBytes - bytes);
         ++m_dropped;
@@ -120,6 +126,12 @@ bool TopicStore::dropOldest(const Topic& keep) {
 int TopicStore::erase(Topic& topic, const std::vector<SeqRange>& ranges) {
     const std::vector<SeqRange> merged = mergeRanges(ranges);
     std::deque<StoredMessage>& messages = topic.messages;
+    if (m_changes) {
+        // The topic's row too: the deletions count (clearId) follows.
+        m_changes->topics.insert(topic.key);
+        std::vector<SeqRange>& erased = m_changes->erased[topic.key];
+        erased.insert(erased.end(), merged.begin(), merged.end());
+    }
     if (merged.empty() || messages.empty()) return 0;
     std::size_t bytes = 0;
     auto weigh = [&](auto first, auto last) {
@@ -161,6 +173,7 @@ Topic& TopicStore::group(const std::string& name) {
         topic.kind = TopicKind::group;
         topic.fn = name;
         topic.created = topic.updated = timestampNow();
+        if (m_changes) m_changes->topics.insert(name);
         updateIdle(topic);
     }
     return topic;
@@ -174,6 +187,7 @@ Topic& TopicStore::personal(const std::string& uidA, const std::string& uidB) {
         topic.key = key;
         topic.kind = TopicKind::personal;
         topic.created = topic.updated = timestampNow();
+        if (m_changes) m_changes->topics.insert(key);
         // Both sides are members from the start, so the other side hears of the first message.
         join(topic, uidA);
         join(topic, uidB);
@@ -214,11 +228,19 @@ Subscriber& TopicStore::join(Topic& topic, const std::string& uid) {
     const bool added = topic.members.count(uid) == 0;
     Subscriber& subscriber = topic.addMember(uid);
     if (added) indexMember(topic, uid);
+    if (added && m_changes) m_changes->members.insert({topic.key, uid});
     return subscriber;
 }
 
+void TopicStore::marked(const Topic& topic, const std::string& uid) {
+    if (m_changes) m_changes->members.insert({topic.key, uid});
+}
+
 void TopicStore::leave(Topic& topic, const std::string& uid) {
-    if (topic.members.erase(uid)) unindexMember(topic, uid);
+    if (topic.members.erase(uid)) {
+        unindexMember(topic, uid);
+        if (m_changes) m_changes->members.insert({topic.key, uid});
+    }
     forgetIfUnused(topic);
 }
 
@@ -268,6 +290,7 @@ void TopicStore::forget(Topic& topic, std::vector<std::string>* released) {
         unindexMember(topic, uid);
         if (released && !hasTopics(uid)) released->push_back(uid);
     }
+    if (m_changes) m_changes->forget(topic.key);
     m_topics.erase(m_topics.find(topic.key));
 }
 

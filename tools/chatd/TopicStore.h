@@ -23,6 +23,8 @@
 
 namespace chatd {
 
+struct StoreChanges;
+
 struct StoredMessage {
     int seq = 0;
     std::string from; // sender's user id
@@ -64,6 +66,7 @@ struct Topic {
     std::map<std::string, Subscriber> members;
 
     // Kept by the TopicStore that holds the topic.
+    int savedSeq = 0;            // the latest seq written to the store file; later ones are new
     std::size_t storedBytes = 0; // what its messages count against the bound
     int connections = 0;         // connections subscribed to it
     bool isIdle = false;         // on the store's list of groups that may be forgotten for room
@@ -100,6 +103,8 @@ public:
     // The bounds from now on; topics past them stay until they are forgotten.
     void setLimits(const TopicLimits& limits) { m_limits = limits; }
     const TopicLimits& limits() const { return m_limits; }
+    // Every change from now on is noted in `changes` (null: none), for the store file.
+    void recordChanges(StoreChanges* changes) { m_changes = changes; }
 
     // Stores a message on the topic (Topic::append); then, while all messages hold more than the
     // bound, drops the oldest of the topic holding the most (never the message just stored);
@@ -131,6 +136,8 @@ public:
 
     // Makes `uid` a member (its marks kept when it is one already).
     Subscriber& join(Topic& topic, const std::string& uid);
+    // The member's marks changed (Subscriber::read, recv, updated).
+    void marked(const Topic& topic, const std::string& uid);
     // Ends the membership; a group left with no member and no message is forgotten, and `topic`
     // must not be used after that.
     void leave(Topic& topic, const std::string& uid);
@@ -182,6 +189,7 @@ private:
     TopicLimits m_limits;
     std::size_t m_storedBytes = 0; // every topic's storedBytes
     std::size_t m_dropped = 0;
+    StoreChanges* m_changes = nullptr; // the service's, while it keeps a store file
 };
 
 } // namespace chatd

@@ -1,6 +1,8 @@
 // Accounts and tokens of the chat service.
 #include "tools/chatd/UserDirectory.h"
 
+#include "tools/chatd/StoreChanges.h"
+
 namespace chatd {
 
 namespace {
@@ -45,6 +47,7 @@ bool UserDirectory::addNamed(const std::string& login, const std::string& passwo
     m_logins[login] = user.uid;
     std::string uid = user.uid;
     m_users[uid].user = std::move(user);
+    if (m_changes) m_changes->accounts.insert(uid);
     return true;
 }
 
@@ -71,7 +74,32 @@ const User* UserDirectory::createAnonymous(JsonString fn, JsonString photoData, 
     m_bytes += bytes;
     // No connection yet: a connection signs in at once, or the account waits as a left one.
     place(account, unsignedLeft);
+    if (m_changes) m_changes->accounts.insert(uid);
     return &account.user;
+}
+
+bool UserDirectory::restoreCard(User card) {
+    card.login.clear();
+    card.salt.clear();
+    const std::string uid = card.uid;
+    auto [entry, added] = m_users.try_emplace(uid);
+    if (!added) return false;
+    Account& account = entry->second;
+    account.user = std::move(card);
+    account.signedIn = true; // in its run
+    ++m_anonymous;
+    m_bytes += bytesOf(account.user);
+    // Its client is gone with that run: the account stays for the topics it is a member of.
+    place(account, offlineMember);
+    return true;
+}
+
+std::vector<const User*> UserDirectory::users() const {
+    std::vector<const User*> all;
+    all.reserve(m_users.size());
+    for (const auto& [uid, account] : m_users)
+        all.push_back(&account.user);
+    return all;
 }
 
 bool UserDirectory::replaceCard(const User& changed) {
@@ -85,6 +113,7 @@ bool UserDirectory::replaceCard(const User& changed) {
     }
     m_bytes = m_bytes - before + after;
     entry->second.user = changed;
+    if (m_changes) m_changes->accounts.insert(changed.uid);
     return true;
 }
 
@@ -202,6 +231,7 @@ void UserDirectory::forget(std::string uid) {
     m_bytes -= bytesOf(account.user);
     if (account.user.login.empty()) --m_anonymous;
     m_users.erase(entry);
+    if (m_changes) m_changes->accounts.insert(uid);
 }
 
 } // namespace chatd

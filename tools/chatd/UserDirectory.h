@@ -23,6 +23,8 @@
 
 namespace chatd {
 
+struct StoreChanges;
+
 struct User {
     std::string uid;   // "usr" + random text; also the name of a person-to-person topic
     std::string login; // empty for anonymous accounts
@@ -84,6 +86,15 @@ public:
     // nothing changed, when the opener has opened maxUnsignedPeers such topics already.
     bool keptByTopic(const std::string& uid, const std::string& opener);
 
+    // Takes in the public card of an account of an earlier run, read back from the store file: an
+    // anonymous account that nobody can sign in as (no password, no token), kept as a member of its
+    // topics is; false when its uid is taken.
+    bool restoreCard(User card);
+    // Every account's card, for the store file.
+    std::vector<const User*> users() const;
+    // Every account made, changed or forgotten from now on is noted in `changes` (null: none).
+    void recordChanges(StoreChanges* changes) { m_changes = changes; }
+
     std::size_t anonymousCount() const { return m_anonymous; }
     std::size_t heldBytes() const { return m_bytes; }
     std::size_t tokenCount() const { return m_tokens.size(); }
@@ -135,9 +146,10 @@ private:
     std::map<std::string, std::string> m_tokens; // token -> uid
     std::list<Idle> m_rosters[noRoster];         // by Roster
     std::size_t m_anonymous = 0;
-    std::size_t m_bytes = 0; // bytesOf every account and tokenBytes of every token
-    bool m_refused = false;  // since the last account made
-    bool m_told = false;     // firstRefusal answered true since then
+    std::size_t m_bytes = 0;           // bytesOf every account and tokenBytes of every token
+    bool m_refused = false;            // since the last account made
+    bool m_told = false;               // firstRefusal answered true since then
+    StoreChanges* m_changes = nullptr; // the service's, while it keeps a store file
 };
 
 } // namespace chatd

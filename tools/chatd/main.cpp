@@ -1,7 +1,8 @@
 // The chatd program: the chat service on 127.0.0.1 until SIGINT or SIGTERM. Prints the port it
 // listens on as the first line of its output, for scripts that start it on port 0. With --store,
 // a store file that cannot be read stops it at the start (status 1), the file left as it is; one
-// that cannot be written at the stop makes the status 1.
+// that cannot be written while it serves stops it (status 1), before it answers what it could not
+// keep.
 #include "tools/chatd/ChatOptions.h"
 #include "tools/chatd/ChatServer.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <pthread.h>
+#include <time.h>
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -43,9 +45,12 @@ int main(int argc, char** argv) {
     std::cout << port.value() << std::endl;
     std::cerr << "chatd: serving " << (config.value().certFile.empty() ? "ws" : "wss")
               << "://127.0.0.1:" << port.value() << chatd::kChannelsPath << "\n";
-    int received = 0;
-    sigwait(&signals, &received);
-    std::cerr << "chatd: stopping on signal " << received << "\n";
+    // Woken each second to see whether the service stopped by itself (its store failed).
+    const timespec second{1, 0};
+    int received = -1;
+    while (received < 0 && !server.hasFailed())
+        received = sigtimedwait(&signals, nullptr, &second);
+    if (received >= 0) std::cerr << "chatd: stopping on signal " << received << "\n";
     server.stop();
     if (server.storeError()) {
         std::cerr << server.storeError()->message << "\n";

@@ -2,6 +2,12 @@
 #include "ChatTestSupport.h"
 
 #include "tests/platform/foundation/TempFolder.h"
+#include "tests/tools/chatd/support/TestCertificates.h"
+
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -97,7 +103,7 @@ TEST(ChatProgram, RefusesBadOptionsWithUsage) {
 // told to stop; a store it cannot read ends it at once with status 1.
 TEST(ChatProgram, KeepsItsRoomsInTheStoreAcrossRuns) {
     pftest::TempFolder folder;
-    const std::string store = (folder / "chatd.json").string();
+    const std::string store = (folder / "chatd.db").string();
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         Program program({"--store", store});
@@ -113,7 +119,7 @@ TEST(ChatProgram, KeepsItsRoomsInTheStoreAcrossRuns) {
         EXPECT_EQ(program.stop(signal), 0);
     }
 
-    folder.write("chatd.json", "{\"topics\":");
+    folder.write("chatd.db", "{\"topics\":");
     Program program({"--store", store});
     ASSERT_GT(program.pid, 0);
     ASSERT_EQ(program.firstLine(), ""); // else it serves, and is killed at the end
@@ -122,6 +128,148 @@ TEST(ChatProgram, KeepsItsRoomsInTheStoreAcrossRuns) {
     program.pid = -1;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// What a newcomer finds in a room: its lines by seq, and each member's read mark.
+struct RoomState {
+    std::map<long long, std::string> lines;
+    std::map<std::string, long long> reads; // by user id
+};
+
+RoomState readRoom(ChatClient& client, const std::string& room) {
+    RoomState state;
+    // The latest page with the member list; then the earlier ones, a page at a time.
+    long long before = 0;
+    for (bool first = true;; first = false) {
+        const std::string id =
+            client.send(first ? "sub" : "get",
+                        first ? json_pack("{s:s, s:{s:s, s:{s:i}}}", "topic", room.c_str(), "get", "what",
+                                          "sub data", "data", "limit", 1000)
+                              : json_pack("{s:s, s:s, s:{s:I, s:i}}", "topic", room.c_str(), "what", "data",
+                                          "data", "before", static_cast<json_int_t>(before), "limit", 1000));
+        std::vector<ServerMessage> answer;
+        ServerMessage end = client.until(
+            [&](const ServerMessage& m) {
+                return m.kind == "ctrl" && m.string("id") == id && m.param("what") == "data";
+            },
+            &answer);
+        if (!end) {
+            ADD_FAILURE() << "the room's page did not come";
+            return state;
+        }
+        size_t lines = 0;
+        for (const ServerMessage& message : answer) {
+            if (message.kind == "data") {
+                const long long seq = message.integer("seq");
+                before = before == 0 ? seq : std::min(before, seq);
+                state.lines[seq] = message.string("content");
+                ++lines;
+            }
+            const json_t* members = message.kind == "meta" ? message.member("sub") : nullptr;
+            size_t index = 0;
+            const json_t* member = nullptr;
+            json_array_foreach(members, index, member) {
+                long long read = 0;
+                std::string uid;
+                readString(member, "user", uid);
+                readInteger(member, "read", read);
+                state.reads[uid] = read;
+            }
+        }
+        if (lines == 0 || before <= 1) return state;
+    }
+}
+
+// A service that keeps its rooms only at a clean stop set its numbering back when it was killed:
+// the lines it had acknowledged were gone, and it numbered the next ones with their seqs again.
+// Here a member floods a room over TLS and the program is killed (SIGKILL) at a random moment, four
+// times, each time started again on the same store: every line it acknowledged is there with its
+// seq, the numbering goes on after what it holds, and the read marks noted before an
+// acknowledged line are kept.
+TEST(ChatProgram, KeepsWhatItAcknowledgedWhenKilledAtAnyMoment) {
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.ok());
+    pftest::TempFolder folder;
+    const std::string store = (folder / "chatd.db").string();
+    const std::string room = "grpFlood";
+    std::mt19937 random(static_cast<unsigned>(::testing::UnitTest::GetInstance()->random_seed()));
+    std::map<long long, std::string> acknowledged;
+    std::set<std::string> sent;             // every line sent
+    std::map<std::string, long long> marks; // by user id: the read mark an acknowledged line followed
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Program program(
+            {"--cert", certificates.certFile(), "--key", certificates.keyFile(), "--store", store});
+        ASSERT_GT(program.pid, 0);
+        const int port = std::atoi(program.firstLine().c_str());
+        ASSERT_GT(port, 0);
+        ChatClient member(port, WsClientOptions::trusting(certificates.caFile()));
+        ASSERT_TRUE(member.isConnected()) << member.socket().error();
+        const std::string uid = member.signInAnonymous("Member " + std::to_string(run));
+        ASSERT_FALSE(uid.empty());
+        const RoomState found = readRoom(member, room);
+        size_t missing = 0;
+        for (const auto& [seq, content] : acknowledged) {
+            auto line = found.lines.find(seq);
+            missing += line == found.lines.end() || line->second != content ? 1 : 0;
+        }
+        EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " acknowledged lines";
+        for (const auto& [seq, content] : found.lines)
+            EXPECT_TRUE(sent.count(content)) << "seq " << seq << " holds a line never sent: " << content;
+        for (const auto& [who, mark] : marks) {
+            auto read = found.reads.find(who);
+            EXPECT_TRUE(read != found.reads.end() && read->second >= mark) << who << " had read " << mark;
+        }
+        if (run == 5) break;
+
+        // The flood, and a kill somewhere in it.
+        const long long held = found.lines.empty() ? 0 : found.lines.rbegin()->first;
+        const int delayMs = std::uniform_int_distribution<int>(0, 400)(random);
+        SCOPED_TRACE("killed " + std::to_string(delayMs) + " ms into the flood");
+        std::thread killer([&program, delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            ::kill(program.pid, SIGKILL);
+        });
+        long long firstSeq = 0, pendingMark = 0;
+        bool open = true;
+        for (int line = 0; open;) {
+            std::map<std::string, std::string> batch; // id -> content
+            for (int i = 0; i < 25; ++i, ++line) {
+                const std::string content = "run " + std::to_string(run) + " line " + std::to_string(line);
+                sent.insert(content);
+                batch[member.send("pub", json_pack("{s:s, s:s, s:b}", "topic", room.c_str(), "content",
+                                                   content.c_str(), "noecho", 1))] = content;
+            }
+            for (size_t answered = 0; answered < batch.size();) {
+                ServerMessage message = member.next();
+                if (!message) {
+                    open = false; // killed
+                    break;
+                }
+                if (message.kind != "ctrl" || !batch.count(message.string("id"))) continue;
+                ++answered;
+                ASSERT_EQ(message.code(), 202) << message.text;
+                const long long seq = message.intParam("seq");
+                if (firstSeq == 0) firstSeq = seq;
+                acknowledged[seq] = batch[message.string("id")];
+                // The note went before this line, on the same connection.
+                if (pendingMark > 0) marks[uid] = pendingMark;
+            }
+            if (open && !acknowledged.empty()) {
+                pendingMark = acknowledged.rbegin()->first;
+                member.send("note", json_pack("{s:s, s:s, s:I}", "topic", room.c_str(), "what", "read", "seq",
+                                              static_cast<json_int_t>(pendingMark)));
+            }
+        }
+        killer.join();
+        int status = 0;
+        ::waitpid(program.pid, &status, 0);
+        program.pid = -1;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        if (firstSeq != 0) {
+            EXPECT_EQ(firstSeq, held + 1) << "the numbering goes on after what the room held";
+        }
+    }
 }
 
 } // namespace

@@ -1,11 +1,18 @@
-// A service given a store file keeps its topics across runs: started again on the file, it goes
-// on with each room's numbering and gives a newcomer the lines of the runs before, as a deployed
-// service does. A file it cannot read stops the start, the file left as it was.
+// A service given a store file keeps its topics and their members' public cards across runs:
+// started again on the file, however the last run ended, it goes on with each room's numbering,
+// gives a newcomer the lines of the runs before with their senders' names, as a deployed service
+// does. A file it cannot read stops the start, the file left as it was; so does an older
+// conversation file it is to take in.
 #include "ChatTestSupport.h"
 
 #include "tests/platform/foundation/TempFolder.h"
+#include "tools/chatd/ChatServerConfig.h"
 #include "tools/chatd/TopicFile.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,9 +28,35 @@ std::string contents(const std::filesystem::path& file) {
     return text.str();
 }
 
+// Runs `sql` on the file with a connection of the test's own; "" or SQLite's reason.
+std::string runSql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    std::string reason = rc == SQLITE_OK ? "" : message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    sqlite3_close_v2(db);
+    return reason;
+}
+
+// The first column of the first row `sql` gives, as text ("" for none).
+std::string queryText(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return value;
+}
+
 class ChatStoreFile : public ChatdTest {
 protected:
-    void SetUp() override { m_config.storeFile = (m_folder / "chatd.json").string(); }
+    void SetUp() override { m_config.storeFile = (m_folder / "chatd.db").string(); }
 
     pftest::TempFolder m_folder;
 };
@@ -85,9 +118,52 @@ TEST(TopicFile, WhatIsReadBackIsWhatWasWritten) {
     EXPECT_EQ(again.resolve("usrCid", "usrAnn"), again.find(personal.key));
 }
 
+// The conversation file of earlier versions (chatd.json) is taken into a new store once: its
+// rooms go on with their numbering, and it is renamed, so that a store removed to start afresh
+// does not bring them back; a store that exists already is what counts.
+TEST_F(ChatStoreFile, AnOlderFileIsTakenIntoANewStoreOnce) {
+    m_config.importFile = (m_folder / "chatd.json").string();
+    TopicStore older;
+    Topic& room = older.group("grpMeeting1001");
+    older.join(room, "usrAnn");
+    for (const char* line : {"one", "two"})
+        older.append(room, "usrAnn", jsonStringPart(line));
+    const std::string text = topicsText(older);
+    m_folder.write("chatd.json", text);
+    auto linesOnJoining = [](int port) {
+        ChatClient member(port);
+        member.signInAnonymous("Member");
+        std::vector<std::string> lines;
+        for (const ServerMessage& message : member.join("grpMeeting1001"))
+            if (message.kind == "data") lines.push_back(message.string("content"));
+        return lines;
+    };
+    {
+        ChatServer server;
+        Result<int> port = server.start(m_config);
+        ASSERT_TRUE(port.ok()) << port.error().message;
+        EXPECT_FALSE(std::filesystem::exists(m_config.importFile));
+        EXPECT_EQ(contents(m_config.importFile + ".imported"), text);
+        EXPECT_EQ(linesOnJoining(port.value()), (std::vector<std::string>{"one", "two"}));
+        ChatClient member(port.value());
+        member.signInAnonymous("Speaker");
+        member.join("grpMeeting1001");
+        EXPECT_EQ(publish(member, "grpMeeting1001", "three"), 3);
+    }
+    // Put back, as a person restoring a copy might: the store is what counts now.
+    m_folder.write("chatd.json", text);
+    ChatServer server;
+    Result<int> port = server.start(m_config);
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    EXPECT_EQ(linesOnJoining(port.value()), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(contents(m_config.importFile), text);
+}
+
 // A file the service cannot make sense of is no empty store: starting empty would write over it
-// at the stop and lose every conversation it holds. The start fails, saying what to do.
-TEST_F(ChatStoreFile, AFileItCannotReadStopsTheStartAndIsLeftAsItWas) {
+// and lose every conversation it holds. The start fails, saying what to do, whether the file is
+// the store or an older conversation file to be taken into a new store; neither is touched.
+TEST_F(ChatStoreFile, AnOlderFileItCannotReadStopsTheStartAndIsLeftAsItWas) {
+    m_config.importFile = (m_folder / "chatd.json").string();
     const std::string group = R"("key":"grpA","kind":"group","fn":"A","created":"t","updated":"t")";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"cut short", R"({"topics":[{)" + group},
@@ -112,6 +188,10 @@ TEST_F(ChatStoreFile, AFileItCannotReadStopsTheStartAndIsLeftAsItWas) {
          R"({"topics":[{"key":"p2p:usrA:usrB","kind":"personal","fn":"","created":"t","updated":"t",)"
          R"("seq":0,"clearId":0,"members":[{"user":"usrC","created":"t","updated":"t","read":0,"recv":0}],)"
          R"("messages":[]}]})"},
+        // Its key was cut past its end: the exception ended the service.
+        {"a personal key shorter than its prefix",
+         R"({"topics":[{"key":"p2p","kind":"personal","fn":"","created":"t","updated":"t",)"
+         R"("seq":0,"clearId":0,"members":[],"messages":[]}]})"},
         {"a topic twice", R"({"topics":[{)" + group +
                               R"(,"seq":0,"clearId":0,"members":[],"messages":[]},{)" + group +
                               R"(,"seq":0,"clearId":0,"members":[],"messages":[]}]})"},
@@ -122,36 +202,260 @@ TEST_F(ChatStoreFile, AFileItCannotReadStopsTheStartAndIsLeftAsItWas) {
         ChatServer server;
         Result<int> port = server.start(m_config);
         ASSERT_FALSE(port.ok());
-        EXPECT_NE(port.error().message.find(m_config.storeFile), std::string::npos) << port.error().message;
+        EXPECT_NE(port.error().message.find(m_config.importFile), std::string::npos) << port.error().message;
         EXPECT_NE(port.error().message.find("move it aside"), std::string::npos) << port.error().message;
         server.stop();
-        EXPECT_EQ(contents(m_config.storeFile), text);
+        EXPECT_EQ(contents(m_config.importFile), text);
     }
 }
 
-// With no file yet, nor its folder (the program's home may not exist before its first start),
-// the service starts with no topic. A stop that cannot write the file says so; the next one, once
-// the folder is there, writes it, readable by its owner only.
-TEST_F(ChatStoreFile, NoFileYetIsAnEmptyStoreAndAStopWritesIt) {
+// The same of the store itself: what is not a store of this service (an older file given as the
+// store, another program's database, another version's), or one holding what the service never
+// writes (each made from a sound store by one change), is no empty store either.
+TEST_F(ChatStoreFile, AStoreItCannotReadStopsTheStartAndIsLeftAsItWas) {
+    {
+        ChatServer server;
+        ASSERT_TRUE(server.start(m_config).ok());
+        ChatClient ann(server.port()), bob(server.port());
+        ann.signInAnonymous("Ann");
+        const std::string bobId = bob.signInAnonymous("Bob");
+        ann.join("grpA");
+        ASSERT_EQ(publish(ann, "grpA", "kept"), 1);
+        ann.join(bobId);
+        ASSERT_EQ(publish(ann, bobId, "between us"), 1);
+    }
+    const std::string sound = contents(m_config.storeFile);
+    const std::string other = (m_folder / "other.db").string();
+    ASSERT_EQ(runSql(other, "CREATE TABLE notes(text TEXT)"), "");
+    struct Case {
+        const char* name;
+        std::string bytes; // the file as it stands, or a change of the sound store
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"an older conversation file", R"({"topics":[]})", nullptr},
+        {"a text cut short", "SQLite format 3", nullptr},
+        {"another program's database", contents(other), nullptr},
+        {"another version's store", sound, "PRAGMA user_version = 2"},
+        {"a message past the numbering", sound, "UPDATE messages SET seq = 7 WHERE topic = 'grpA'"},
+        {"a content that is no JSON string", sound,
+         "UPDATE messages SET content = 'kept' WHERE topic = 'grpA'"},
+        {"a negative seq", sound, "UPDATE topics SET seq = -1 WHERE key = 'grpA'"},
+        {"a seq past the integers", sound, "UPDATE topics SET seq = 2147483648 WHERE key = 'grpA'"},
+        {"a seq that is no integer", sound, "UPDATE topics SET seq = 'one' WHERE key = 'grpA'"},
+        {"a member of no topic", sound, "UPDATE members SET topic = 'grpGone' WHERE topic = 'grpA'"},
+        {"a member that is no user", sound, "UPDATE members SET user = 'ann' WHERE topic = 'grpA'"},
+        {"a kind it does not know", sound, "UPDATE topics SET kind = 'channel' WHERE key = 'grpA'"},
+        {"a stranger in a personal topic", sound,
+         "UPDATE members SET user = 'usrStranger' WHERE topic LIKE 'p2p:%' AND user = ("
+         "SELECT min(user) FROM members WHERE topic LIKE 'p2p:%')"},
+        {"a name that is no text", sound, "UPDATE topics SET fn = x'41' WHERE key = 'grpA'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.write("chatd.db", c.bytes);
+        if (c.sql) {
+            ASSERT_EQ(runSql(m_config.storeFile, c.sql), "");
+        }
+        const std::string before = contents(m_config.storeFile);
+        ChatServer server;
+        Result<int> port = server.start(m_config);
+        ASSERT_FALSE(port.ok());
+        EXPECT_NE(port.error().message.find(m_config.storeFile), std::string::npos) << port.error().message;
+        EXPECT_NE(port.error().message.find("move it aside"), std::string::npos) << port.error().message;
+        server.stop();
+        EXPECT_EQ(contents(m_config.storeFile), before);
+    }
+}
+
+// A named pipe at the store's path hung the start for good (its open waited for a writer), and a
+// file of any size was read whole. Anything but a regular file (or a link to one), or a file past
+// what a store of the service's bounds holds, stops the start at once with a reason, whether it
+// is the store, a file SQLite keeps beside it or an older file to take in; it is left as it was.
+TEST_F(ChatStoreFile, WhatIsNoRegularFileOrTooLargeStopsTheStartAtOnce) {
+    m_config.maxStoredBytes = kMinStoredBytes;
+    m_config.maxAccountBytes = kMinAccountBytes;
+    const auto bound = 4 * (static_cast<std::uintmax_t>(kMinStoredBytes) + kMinAccountBytes);
+    m_config.importFile = (m_folder / "chatd.json").string();
+    struct Case {
+        const char* name;
+        const char* file; // in the folder
+        const char* kind; // "pipe", "folder", "large"
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a named pipe as the store", "chatd.db", "pipe", "is a named pipe, not a regular file"},
+        {"a named pipe beside it", "chatd.db-wal", "pipe", "is a named pipe, not a regular file"},
+        {"a named pipe as the older file", "chatd.json", "pipe", "is a named pipe, not a regular file"},
+        {"a folder as the store", "chatd.db", "folder", "is a folder, not a regular file"},
+        {"a store past the bound", "chatd.db", "large", "more than the"},
+        {"an older file past the bound", "chatd.json", "large", "more than the"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = m_folder / c.file;
+        if (std::string(c.kind) == "pipe") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        if (std::string(c.kind) == "folder") std::filesystem::create_directory(path);
+        if (std::string(c.kind) == "large") {
+            m_folder.write(c.file, "");
+            std::filesystem::resize_file(path, bound + 1);
+        }
+        ChatServer server;
+        Result<int> port = server.start(m_config);
+        ASSERT_FALSE(port.ok());
+        EXPECT_NE(port.error().message.find(path.string() + " "), std::string::npos) << port.error().message;
+        EXPECT_NE(port.error().message.find(c.reason), std::string::npos) << port.error().message;
+        server.stop();
+        using Type = std::filesystem::file_type;
+        const std::string kind = c.kind;
+        EXPECT_EQ(std::filesystem::status(path).type(), kind == "pipe"     ? Type::fifo
+                                                        : kind == "folder" ? Type::directory
+                                                                           : Type::regular);
+        std::filesystem::remove_all(m_folder.path());
+        std::filesystem::create_directory(m_folder.path());
+    }
+}
+
+// A service that cannot make its store (the home's folder is not there yet) refuses to start
+// rather than answer what it could not keep. Once it can, what it answers is in the file at once,
+// not at its stop; the file is readable by its owner only, and nothing else is left beside it.
+TEST_F(ChatStoreFile, WhatItAnswersIsInTheFileAtOnce) {
     const std::filesystem::path home = m_folder / "home";
-    m_config.storeFile = (home / "chatd.json").string();
+    m_config.storeFile = (home / "chatd.db").string();
+    Result<int> refused = m_server.start(m_config);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find(m_config.storeFile + " cannot be made"), std::string::npos)
+        << refused.error().message;
+
+    std::filesystem::create_directories(home);
     ASSERT_TRUE(m_server.start(m_config).ok());
     ChatClient member(port());
     member.signInAnonymous("Member");
     member.join("grpRoom");
     ASSERT_EQ(publish(member, "grpRoom", "kept"), 1);
+    EXPECT_EQ(
+        queryText(m_config.storeFile, "SELECT content FROM messages WHERE topic = 'grpRoom' AND seq = 1"),
+        "\"kept\"");
+    m_server.stop();
+    ASSERT_FALSE(m_server.storeError()) << m_server.storeError()->message;
+    EXPECT_EQ(std::filesystem::status(m_config.storeFile).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home), {}), 1); // no journal left
+}
+
+// Accounts were not kept: the lines a member said in an earlier run came back with no sender's
+// name, and its entry in the member list had no card. The public cards (name, photo reference)
+// of the topics' members are kept with the rooms, through any number of runs; nothing secret
+// (password, token, private comment) is, nor the card of an account in no topic.
+TEST_F(ChatStoreFile, MembersOfAnEarlierRunKeepTheirCards) {
+    m_config.users.push_back({"alice", "wonder land", "Alice"});
+    std::string annId, token, stranger;
+    {
+        ChatServer server;
+        ASSERT_TRUE(server.start(m_config).ok());
+        ChatClient ann(server.port()), passer(server.port());
+        annId = ann.signInAnonymous("Ann Example", "zrt-4711");
+        token = ann.token();
+        stranger = passer.signInAnonymous("Passer-by");
+        ann.join("grpMeeting1001");
+        ASSERT_EQ(publish(ann, "grpMeeting1001", "said in the first run"), 1);
+        const std::string cards =
+            "SELECT group_concat(fn) FROM accounts WHERE user IN ('" + annId + "', '" + stranger + "')";
+        EXPECT_EQ(queryText(m_config.storeFile, cards), "Ann Example");
+        server.stop();
+    }
+    for (int run = 2; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        ChatServer server;
+        ASSERT_TRUE(server.start(m_config).ok());
+        ChatClient newcomer(server.port());
+        newcomer.signInAnonymous("Newcomer " + std::to_string(run));
+        std::string from, fn, photo;
+        for (const ServerMessage& message : newcomer.join("grpMeeting1001")) {
+            if (message.kind == "data") from = message.string("from");
+            const json_t* members = message.kind == "meta" ? message.member("sub") : nullptr;
+            size_t index = 0;
+            const json_t* member = nullptr;
+            json_array_foreach(members, index, member) {
+                std::string uid;
+                readString(member, "user", uid);
+                if (uid != annId) continue;
+                const json_t* card = json_object_get(member, "public");
+                readString(card, "fn", fn);
+                readString(json_object_get(card, "photo"), "data", photo);
+            }
+        }
+        EXPECT_EQ(from, annId);
+        EXPECT_EQ(fn, "Ann Example");
+        EXPECT_EQ(photo, "zrt-4711");
+        server.stop();
+    }
+    const std::string file = contents(m_config.storeFile);
+    for (const std::string& secret : {token, std::string("wonder land")})
+        EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+}
+
+// A numbering at the largest integer (which a store file can hold) wrapped at the next message,
+// undefined behaviour that ended the service. The topic takes no more messages, nor deletions
+// past the largest count, and says so; the other topics go on.
+TEST_F(ChatStoreFile, ANumberingAtItsEndTakesNoMore) {
+    {
+        ChatServer server;
+        ASSERT_TRUE(server.start(m_config).ok());
+        ChatClient member(server.port());
+        member.signInAnonymous("Member");
+        member.join("grpFull");
+        ASSERT_EQ(publish(member, "grpFull", "last"), 1);
+    }
+    ASSERT_EQ(runSql(m_config.storeFile, "UPDATE topics SET seq = 2147483647, clear_id = 2147483647;"
+                                         "UPDATE messages SET seq = 2147483647"),
+              "");
+    ASSERT_TRUE(m_server.start(m_config).ok());
+    ChatClient member(port());
+    member.signInAnonymous("Member");
+    member.join("grpFull");
+    ServerMessage refused = member.ctrlFor(member.send(
+        "pub", json_pack("{s:s, s:s, s:b}", "topic", "grpFull", "content", "one more", "noecho", 1)));
+    EXPECT_EQ(refused.code(), 503) << refused.text;
+    ServerMessage kept =
+        member.ctrlFor(member.send("del", json_pack("{s:s, s:s, s:[{s:i}]}", "topic", "grpFull", "what",
+                                                    "msg", "delseq", "low", INT_MAX - 1)));
+    EXPECT_EQ(kept.code(), 503) << kept.text;
+    member.join("grpOther");
+    EXPECT_EQ(publish(member, "grpOther", "elsewhere"), 1);
+    EXPECT_EQ(storedSeqs("grpFull"), std::vector<long long>{INT_MAX});
+}
+
+// A pass whose changes cannot reach the file (another program holds it past the service's
+// patience) is answered to nobody: the service stops, saying why, rather than acknowledge a line
+// that the next start would not have and would number again.
+TEST_F(ChatStoreFile, APassItCannotWriteIsNeverAnswered) {
+    ASSERT_TRUE(m_server.start(m_config).ok());
+    ChatClient member(port());
+    member.signInAnonymous("Member");
+    member.join("grpRoom");
+    ASSERT_EQ(publish(member, "grpRoom", "kept"), 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_config.storeFile.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ServerMessage answer = member.ctrlFor(
+        member.send("pub", json_pack("{s:s, s:s, s:b}", "topic", "grpRoom", "content", "lost", "noecho", 1)));
+    EXPECT_FALSE(answer) << answer.text;
+    EXPECT_TRUE(m_server.hasFailed());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
     m_server.stop();
     ASSERT_TRUE(m_server.storeError());
     EXPECT_NE(m_server.storeError()->message.find(m_config.storeFile), std::string::npos);
 
-    std::filesystem::create_directories(home);
-    ASSERT_TRUE(m_server.start(m_config).ok());
-    m_server.stop();
-    ASSERT_FALSE(m_server.storeError()) << m_server.storeError()->message;
-    EXPECT_NE(contents(m_config.storeFile).find("\"content\":\"kept\""), std::string::npos);
-    EXPECT_EQ(std::filesystem::status(m_config.storeFile).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home), {}), 1); // no temporary left
+    ASSERT_TRUE(m_server.restart(KeepState::no).ok());
+    EXPECT_EQ(storedSeqs("grpRoom"), std::vector<long long>{1});
+    ChatClient again(port());
+    again.signInAnonymous("Again");
+    again.join("grpRoom");
+    EXPECT_EQ(publish(again, "grpRoom", "next"), 2);
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+// The checks a store file passes before the service reads it: it is a regular file (or a link to
+// one), looked at without blocking, so that a named pipe or a device at its path cannot hang the
+// start; and it is within a size, so that what is read stays bounded.
+#pragma once
+
+#include "tools/chatd/Result.h"
+
+#include <cstdint>
+#include <string>
+
+namespace chatd {
+
+struct ChatServerConfig;
+
+// The most bytes a store file (or a conversation file of earlier versions) may hold for a service
+// of these bounds: a few times what its messages and accounts may hold together, which leaves the
+// file's own overhead room and still bounds what a start reads.
+std::uint64_t maxStoreFileBytes(const ChatServerConfig& config);
+
+// Opens `path` for reading once it is known to be a regular file of at most `maxBytes` bytes: the
+// descriptor, blocking again, for the caller to close; -1 when there is nothing at the path (nor
+// its folder). An error names the path and what it is instead ("chatd: the store PATH is a named
+// pipe, not a regular file").
+Result<int> openStoreInput(const std::string& path, std::uint64_t maxBytes);
+
+// The same check, the file closed again at once: true when there is a file, false when none.
+Result<bool> checkStoreInput(const std::string& path, std::uint64_t maxBytes);
+
+} // namespace chatd
