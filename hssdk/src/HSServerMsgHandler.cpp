@@ -12,11 +12,19 @@ namespace hs::engine {
 
 namespace {
 
-// Tells the topic that its request msgId failed with code. Not a time-out: its answer may still
-// come, and the reply table's sweep reports it holding the table's lock, which comes after the
+// Tells the topic that its request msgId failed with code. A time-out through the engine's
+// thread: the reply table's sweep reports it holding the table's lock, which comes after the
 // engine's topic-map lock.
 void tellTopic(HSThread* engine, const std::string& topic, const std::string& msgId, int32_t code) {
-    if (code == HSTopic::kTimedOutCode) return;
+    if (code == HSTopic::kTimedOutCode) {
+        HSError error;
+        error.topic = topic;
+        error.msgId = msgId;
+        error.code = code;
+        if (engine)
+            engine->postMsg(HS_MSG_ENGINE_REQUEST_TIMED_OUT, std::make_shared<HSEventErrorInfo>(error));
+        return;
+    }
     auto* owner = dynamic_cast<HSEngine*>(engine);
     if (!owner) return;
     if (std::shared_ptr<HSTopic> asked = owner->getTopic(topic)) asked->requestFailed(msgId, code);
