@@ -449,13 +449,17 @@ void HSTopic::requestFailed(const std::string& requestId, int32_t code) {
         hs_warning("%s: topic %s, the catch-up stopped at seq %d (%d): no answer within the library's "
                    "patience; the next subscription goes on from there",
                    "requestFailed", m_name.c_str(), at, code);
-    } else {
-        // The service refused (503: try again later): asked again here, later and later.
+    } else if (m_attached) {
+        // The service refused a page (503: try again later): asked again here, later and later.
         hs_warning("%s: topic %s, the catch-up stopped at seq %d (%d): it goes on in %d s, or at the next "
                    "subscription",
                    "requestFailed", m_name.c_str(), at, code, m_retryDelayMs / 1000);
         m_retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_retryDelayMs);
         m_retryDelayMs = std::min(m_retryDelayMs * 2, kLastRetryMs);
+    } else {
+        // The subscription itself failed: its owner subscribes again, and the catch-up with it.
+        hs_warning("%s: topic %s, the catch-up stopped at seq %d (%d): the next subscription goes on from there",
+                   "requestFailed", m_name.c_str(), at, code);
     }
     reportCatchUpLossLocked();
 }

@@ -82,9 +82,9 @@ public:
     void noteCatchUpReached();
     // requestId, a subscription or a page, will not be answered (code: the failure's, or
     // kTimedOutCode when none came within the library's patience): a catch-up waiting for it
-    // stops, so what is said is handed on again, and what it owes waits: after a refusal the
-    // catch-up goes on by itself a while later (5 s, then twice as long each time up to a
-    // minute), else at the next subscription. Engine's thread.
+    // stops, so what is said is handed on again, and what it owes waits: after a page refused
+    // on an attached topic the catch-up goes on by itself a while later (5 s, then twice as long
+    // each time up to a minute), else at the next subscription. Engine's thread.
     void requestFailed(const std::string& requestId, int32_t code);
     // A catch-up stopped by a refusal goes on once its time has come: true when it asked for a
     // page. Engine's thread, on its timer.
