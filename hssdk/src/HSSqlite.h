@@ -375,6 +375,10 @@ private:
     // on move below 1 (in order, below those kept apart before, which move further down), and
     // the topic's catch-up record goes back to from - 1 at most. The SQLite error, or "".
     std::string moveApartLocked(const std::string& table, const std::string& groupId, int32_t from);
+    // Whether table may hold rows kept apart: asked of db once per table, then kept up to date by
+    // moveApartLocked, so that a received message looks for its row among them only then.
+    bool mayHoldApart(StatementCache& statements, sqlite3* db, const std::string& table);
+    void forgetTablesApart();
     // m_mutex held, in a write transaction: topic's catch-up record. The SQLite error, or "".
     std::string writeCatchUpLocked(const std::string& topic, int32_t reached, bool owing);
     // A received public message at write time: 1 when held (a row kept apart taking its seq
@@ -468,6 +472,10 @@ private:
     HSSqliteOwner* m_owner = nullptr; // the engine manager owns us and outlives us
     // Member reads of every message, kept until a member table changes; its lock is a leaf.
     MemberReadCache m_memberReads;
+
+    std::mutex m_apartMutex; // a leaf; guards m_tablesApart
+    // Per message table asked: whether it holds rows kept apart (true also once moved back).
+    std::unordered_map<std::string, bool> m_tablesApart;
 
     std::mutex m_accountsMutex;                    // a leaf; guards the record's copy below
     std::unordered_set<std::string> m_ownAccounts; // recorded in the file or in this process

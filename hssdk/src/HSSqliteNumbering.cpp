@@ -76,13 +76,14 @@ HSSqlite::HeldAs HSSqlite::heldAs(StatementCache& statements, sqlite3* db, const
 
 std::optional<int64_t> HSSqlite::keptApart(StatementCache& statements, sqlite3* db, const std::string& table,
                                            const HSMessageBody& body, bool ownSender) {
-    const std::string quoted = quoteIdentifier(table);
-    // Through the index of the rows kept apart: by sender and time, and for the user's own
-    // (stored with the time they were sent) by sender alone.
-    SqliteStatement received(
-        statements, db,
-        "SELECT rowid, content, msgId FROM " + quoted +
-            " WHERE groupId = ? AND userId = ? AND time = ? AND seq < 1 ORDER BY rowid;");
+    // Through the index of the rows kept apart alone (without it the planner would walk every
+    // such row of the group for each message): by sender and time, the oldest first; for the
+    // user's own (stored with the time they were sent) by sender alone. A table without the
+    // index (another program made it) has none found.
+    const std::string from = quoteIdentifier(table) + " INDEXED BY " + quoteIdentifier("idx_apart_" + table);
+    SqliteStatement received(statements, db,
+                             "SELECT rowid, content, msgId FROM " + from +
+                                 " WHERE groupId = ? AND userId = ? AND time = ? AND seq < 1;");
     received.bind(1, body.groupId).bind(2, body.from).bind(3, body.time);
     std::optional<int64_t> found;
     while (received.ok() && !found && received.step() == SQLITE_ROW)
@@ -91,14 +92,38 @@ std::optional<int64_t> HSSqlite::keptApart(StatementCache& statements, sqlite3* 
     received.reset();
     if (found || !ownSender) return found;
     SqliteStatement own(statements, db,
-                        "SELECT rowid, content, msgId FROM " + quoted +
-                            " WHERE groupId = ? AND userId = ? AND seq < 1 AND msgId <> ? ORDER BY rowid;");
+                        "SELECT rowid, content, msgId FROM " + from +
+                            " WHERE groupId = ? AND userId = ? AND seq < 1 AND msgId <> ?;");
     own.bind(1, body.groupId).bind(2, body.from).bind(3, kNoMessageId);
-    while (own.ok() && !found && own.step() == SQLITE_ROW)
-        if (sameText(own.columnText(1), own.columnText(2), body.content))
-            found = sqlite3_column_int64(own.get(), 0);
+    while (own.ok() && own.step() == SQLITE_ROW) {
+        const int64_t rowid = sqlite3_column_int64(own.get(), 0);
+        if ((!found || rowid < *found) && sameText(own.columnText(1), own.columnText(2), body.content))
+            found = rowid;
+    }
     own.reset();
     return found;
+}
+
+bool HSSqlite::mayHoldApart(StatementCache& statements, sqlite3* db, const std::string& table) {
+    {
+        std::lock_guard<std::mutex> lock(m_apartMutex);
+        const auto known = m_tablesApart.find(table);
+        if (known != m_tablesApart.end()) return known->second;
+    }
+    SqliteStatement apart(statements, db,
+                          "SELECT 1 FROM " + quoteIdentifier(table) + " INDEXED BY " +
+                              quoteIdentifier("idx_apart_" + table) + " WHERE seq < 1 LIMIT 1;");
+    if (!apart.ok()) return true; // no table yet (nothing to find), or no index: asked again
+    const bool holds = apart.step() == SQLITE_ROW;
+    apart.reset();
+    std::lock_guard<std::mutex> lock(m_apartMutex);
+    // A move made meanwhile has marked it already.
+    return m_tablesApart.try_emplace(table, holds).first->second;
+}
+
+void HSSqlite::forgetTablesApart() {
+    std::lock_guard<std::mutex> lock(m_apartMutex);
+    m_tablesApart.clear();
 }
 
 int HSSqlite::placeReceivedLocked(const std::string& table, const HSMessageBody& body) {
@@ -143,6 +168,8 @@ std::string HSSqlite::moveApartLocked(const std::string& table, const std::strin
                                  " SET seq = seq - ?1 - 1 WHERE groupId = ?2 AND (seq >= ?3 OR seq < 0);");
         move.bind(1, held).bind(2, groupId).bind(3, from);
         if (!move.ok() || !move.run()) return move.errorMessage();
+        std::lock_guard<std::mutex> lock(m_apartMutex);
+        m_tablesApart[table] = true;
     }
     // What the catch-up reached past from is no longer held.
     bool made = false;

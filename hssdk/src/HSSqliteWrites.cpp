@@ -174,6 +174,7 @@ int HSSqlite::queueReceivedPublic(const std::shared_ptr<Write>& write, Statement
     // apart then, and a row kept apart may be the message.
     const bool anew = pending == HeldAs::other || held == HeldAs::other;
     const bool kept =
+        mayHoldApart(statements, db, write->table) &&
         keptApart(statements, db, write->table, message, isOwnAccount(message.from)).has_value();
     write->placed = anew || kept;
     if (!enqueue(write, false)) return HS_SQLITE_FAILED;
