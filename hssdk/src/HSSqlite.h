@@ -4,10 +4,11 @@
 // the statement; table names are quoted as identifiers, so any id is safe and maps to the same
 // table older files hold. Rows are never deleted one by one, which keeps a row's num equal to
 // its position (its rowid) in the table. Message tables carry indexes on msgId, on (groupId,
-// seq) and on their unread rows, added with IF NOT EXISTS, so no path per message or page
-// grows with the table; older builds read such files as before. The messaging accounts the
-// user signed in with are recorded beside them (HSSqliteAccounts.cpp), and tell the reads
-// whose messages are the user's own.
+// seq), on their unread rows and on the rows kept apart from a numbering anew, added with IF
+// NOT EXISTS, so no path per message or page grows with the table; older builds read such
+// files as before. The messaging accounts the user signed in with are recorded beside them
+// (HSSqliteAccounts.cpp), and tell the reads whose messages are the user's own; so are each
+// topic's creation time at the service and where its catch-up stands (HSSqliteNumbering.cpp).
 #pragma once
 
 #include "HSChatRecords.h"
