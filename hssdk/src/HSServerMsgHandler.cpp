@@ -14,8 +14,10 @@ namespace {
 
 // Tells the topic that its request msgId failed with code. A time-out through the engine's
 // thread: the reply table's sweep reports it holding the table's lock, which comes after the
-// engine's topic-map lock.
-void tellTopic(HSThread* engine, const std::string& topic, const std::string& msgId, int32_t code) {
+// engine's topic-map lock. The requests the table rejects itself ("reject") as the connection
+// is lost or the user signs out are lost, not refused.
+void tellTopic(HSThread* engine, const std::string& topic, const std::string& msgId, int32_t code,
+               const std::string& text) {
     if (code == HSTopic::kTimedOutCode) {
         HSError error;
         error.topic = topic;
@@ -27,7 +29,12 @@ void tellTopic(HSThread* engine, const std::string& topic, const std::string& ms
     }
     auto* owner = dynamic_cast<HSEngine*>(engine);
     if (!owner) return;
-    if (std::shared_ptr<HSTopic> asked = owner->getTopic(topic)) asked->requestFailed(msgId, code);
+    std::shared_ptr<HSTopic> asked = owner->getTopic(topic);
+    if (!asked) return;
+    if (text == "reject")
+        asked->requestLost(msgId);
+    else
+        asked->requestFailed(msgId, code);
 }
 
 } // namespace
@@ -87,7 +94,7 @@ SubscribeMsgHandler::SubscribeMsgHandler(HSThread* engine, uint8_t newTopic, std
 
 void SubscribeMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
                                     const std::string& what) {
-    tellTopic(m_engine, m_topic, msgId, code);
+    tellTopic(m_engine, m_topic, msgId, code, text);
     onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_SUBSCRIBE, m_topic);
 }
 
@@ -100,7 +107,7 @@ void GetTopicDataMsgHandler::onFailure(const std::string& msgId, int32_t code, c
                                        const std::string& what) {
     hs_warning("%s: topic %s, page request %s: %d %s %s", "onFailure", m_topic.c_str(), msgId.c_str(), code,
                text.c_str(), what.c_str());
-    tellTopic(m_engine, m_topic, msgId, code);
+    tellTopic(m_engine, m_topic, msgId, code, text);
 }
 
 } // namespace hs::engine

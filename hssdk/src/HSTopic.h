@@ -86,6 +86,10 @@ public:
     // on an attached topic the catch-up goes on by itself a while later (5 s, then twice as long
     // each time up to a minute), else at the next subscription. Engine's thread.
     void requestFailed(const std::string& requestId, int32_t code);
+    // requestId will not be answered: the connection was lost, or the user signs out. A catch-up
+    // waiting for it stops (what it found missing is told) and goes on at the next subscription.
+    // Engine's thread.
+    void requestLost(const std::string& requestId);
     // A catch-up stopped by a refusal goes on once its time has come: true when it asked for a
     // page. Engine's thread, on its timer.
     bool retryCatchUpIfDue(std::chrono::steady_clock::time_point now);
