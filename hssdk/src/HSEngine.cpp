@@ -5,6 +5,7 @@
 #include "HSMEMStorage.h"
 #include "HSRestApi.h"
 #include "HSSettings.h"
+#include "HSTopic.h"
 #include "HSUtils.h"
 #include "HSWebsocketClient.h"
 #include "IHSEventHandler.h"
@@ -12,6 +13,7 @@
 #include "Portability.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace hs::engine {
@@ -270,7 +272,18 @@ void HSEngine::handle(std::shared_ptr<HSThreadMsg> message) {
     }
     switch (id) {
     case HS_MSG_TIMER:
-        if (getIMState() == IM_RECONNECTING) reconnect();
+        if (getIMState() == IM_RECONNECTING) {
+            reconnect();
+        } else if (getIMState() == IM_LOGGED_IN) {
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& [name, topic] : getTopics())
+                topic->retryCatchUpIfDue(now);
+        }
+        break;
+    case HS_MSG_ENGINE_REQUEST_TIMED_OUT:
+        if (auto info = message->firstPayloadAs<HSEventErrorInfo>())
+            if (std::shared_ptr<HSTopic> topic = getTopic(info->error.topic))
+                topic->requestFailed(info->error.msgId, info->error.code);
         break;
     case HS_MSG_ENGINE_LOGIN_SUCCEED:
         hs_message("%s: recv HS_MSG_ENGINE_LOGIN_SUCCEED", "process");

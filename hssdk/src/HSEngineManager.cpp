@@ -24,9 +24,15 @@ HSEngineManager::HSEngineManager()
             return history->im_get_seq_range(topic);
         });
         store->setRestartSource([this](const std::string& topic, const std::string& created, int32_t newest) {
-            if (!m_sqlite->im_note_topic_created(topic, created, newest)) return false;
-            m_delivered.forget(topic);
-            return true;
+            const int32_t from = m_sqlite->im_note_topic_created(topic, created, newest);
+            if (from > 0) m_delivered.forget(topic);
+            return from;
+        });
+        store->setResumeSource([history = m_sqlite.get()](const std::string& topic) {
+            return history->im_get_resume_point(topic);
+        });
+        store->setMarkSink([history = m_sqlite.get()](const std::string& topic, int32_t reached, bool owing) {
+            history->im_queue_catch_up(topic, reached, owing);
         });
     }
 }

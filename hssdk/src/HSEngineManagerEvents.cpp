@@ -110,7 +110,10 @@ void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     // sends again after a reconnection either: what this sign-in delivered already can.
     const bool supported = decodeReceivedText(body);
     const int result = supported ? m_sqlite->im_queue_received_message(body) : HS_SQLITE_FAILED;
-    const bool stored = supported && result == HS_SQLITE_OK;
+    // In place of another message the history held with that seq (kept apart): the service
+    // numbers the topic anew, and the seqs delivered before stand for other messages.
+    if (result == HS_SQLITE_NUMBERED_ANEW) m_delivered.forget(body.groupId);
+    const bool stored = supported && (result == HS_SQLITE_OK || result == HS_SQLITE_NUMBERED_ANEW);
     const bool delivered =
         supported && result != HS_SQLITE_EXISTS && m_delivered.noteNew(body.groupId, body.seq);
     if (stored) {
@@ -167,6 +170,9 @@ void HSEngineManager::onAllMessagesReceived(HSMessagesReceived& received) {
     // memory on its way, whichever is faster. Its own events ask for nothing more: the catch-up
     // goes on to the newest message, and the fetch below would bring pages out of order.
     if (topic && topic->isCatchUpPageDue()) m_sqlite->im_flush();
+    // What the history records of the catch-up is queued after the messages it covers, which came
+    // before this event, and before the next page is asked for.
+    if (topic) topic->noteCatchUpReached();
     const bool catchingUp = topic && topic->continueCatchUp();
     // Once per event: fetch again what came after the first message stored since the last time.
     if (seq != 0 && topic && !catchingUp) topic->subscribe(seq);

@@ -43,18 +43,47 @@ void HSMEMStorage::setRangeSource(RangeSource source) {
     m_rangeSource = std::move(source);
 }
 
-bool HSMEMStorage::numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) {
+int32_t HSMEMStorage::numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) {
     RestartSource source;
     {
         std::lock_guard<std::mutex> lock(m_sourceMutex);
         source = m_restartSource;
     }
-    return topic && source && source(topic->getName(), created, newest);
+    return topic && source ? source(topic->getName(), created, newest) : 0;
 }
 
 void HSMEMStorage::setRestartSource(RestartSource source) {
     std::lock_guard<std::mutex> lock(m_sourceMutex);
     m_restartSource = std::move(source);
+}
+
+std::optional<int32_t> HSMEMStorage::resumePoint(HSTopic* topic) {
+    ResumeSource source;
+    {
+        std::lock_guard<std::mutex> lock(m_sourceMutex);
+        source = m_resumeSource;
+    }
+    if (!topic || !source) return HSStorage::resumePoint(topic);
+    return source(topic->getName());
+}
+
+void HSMEMStorage::setResumeSource(ResumeSource source) {
+    std::lock_guard<std::mutex> lock(m_sourceMutex);
+    m_resumeSource = std::move(source);
+}
+
+void HSMEMStorage::catchUpReached(HSTopic* topic, int32_t reached, bool owing) {
+    MarkSink sink;
+    {
+        std::lock_guard<std::mutex> lock(m_sourceMutex);
+        sink = m_markSink;
+    }
+    if (topic && sink) sink(topic->getName(), reached, owing);
+}
+
+void HSMEMStorage::setMarkSink(MarkSink sink) {
+    std::lock_guard<std::mutex> lock(m_sourceMutex);
+    m_markSink = std::move(sink);
 }
 
 bool HSMEMStorage::setRead(HSTopic*, int32_t) {

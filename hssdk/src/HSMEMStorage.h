@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace hs::engine {
@@ -29,8 +30,12 @@ public:
     // What the range source answers for the topic's name; (0, 0) without a source (a data
     // request then carries only its limit).
     std::pair<int32_t, int32_t> getCachedMessagesRange(HSTopic* topic) override;
-    // What the restart source answers for the topic's name; false without a source.
-    bool numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) override;
+    // What the restart source answers for the topic's name; 0 without a source.
+    int32_t numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) override;
+    // What the resume source answers for the topic's name; without one, as HSStorage does.
+    std::optional<int32_t> resumePoint(HSTopic* topic) override;
+    // Told to the mark sink, if any.
+    void catchUpReached(HSTopic* topic, int32_t reached, bool owing) override;
     bool setRead(HSTopic* topic, int32_t seq) override;
     bool setRecv(HSTopic* topic, int32_t seq) override;
     bool subAdd(HSTopic* topic, const Subscription& subscription) override;
@@ -51,16 +56,25 @@ public:
     void setRangeSource(RangeSource source);
     // Whether the history finds the service numbering a topic anew (see HSStorage), by name;
     // any thread, no lock of the store's held while it runs.
-    using RestartSource = std::function<bool(const std::string& topic, const std::string& created, int32_t newest)>;
+    using RestartSource =
+        std::function<int32_t(const std::string& topic, const std::string& created, int32_t newest)>;
     void setRestartSource(RestartSource source);
+    // Where the history resumes a topic, and what it is told of a catch-up (see HSStorage), by
+    // name; any thread, no lock of the store's held while they run.
+    using ResumeSource = std::function<std::optional<int32_t>(const std::string& topic)>;
+    void setResumeSource(ResumeSource source);
+    using MarkSink = std::function<void(const std::string& topic, int32_t reached, bool owing)>;
+    void setMarkSink(MarkSink sink);
     TopicMap& getTopics() { return m_topics; }
 
 private:
     std::string m_uid;
     TopicMap m_topics;
-    std::mutex m_sourceMutex;  // guards m_rangeSource and m_restartSource
-    RangeSource m_rangeSource; // copied out before it is called
-    RestartSource m_restartSource; // m_sourceMutex; copied out before it is called
+    std::mutex m_sourceMutex; // guards the sources below, each copied out before it is called
+    RangeSource m_rangeSource;
+    RestartSource m_restartSource;
+    ResumeSource m_resumeSource;
+    MarkSink m_markSink;
 };
 
 } // namespace hs::engine

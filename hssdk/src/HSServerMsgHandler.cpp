@@ -12,14 +12,29 @@ namespace hs::engine {
 
 namespace {
 
-// Tells the topic that its request msgId failed with code. Not a time-out: its answer may still
-// come, and the reply table's sweep reports it holding the table's lock, which comes after the
-// engine's topic-map lock.
-void tellTopic(HSThread* engine, const std::string& topic, const std::string& msgId, int32_t code) {
-    if (code == HSTopic::kTimedOutCode) return;
+// Tells the topic that its request msgId failed with code. A time-out through the engine's
+// thread: the reply table's sweep reports it holding the table's lock, which comes after the
+// engine's topic-map lock. The requests the table rejects itself ("reject") as the connection
+// is lost or the user signs out are lost, not refused.
+void tellTopic(HSThread* engine, const std::string& topic, const std::string& msgId, int32_t code,
+               const std::string& text) {
+    if (code == HSTopic::kTimedOutCode) {
+        HSError error;
+        error.topic = topic;
+        error.msgId = msgId;
+        error.code = code;
+        if (engine)
+            engine->postMsg(HS_MSG_ENGINE_REQUEST_TIMED_OUT, std::make_shared<HSEventErrorInfo>(error));
+        return;
+    }
     auto* owner = dynamic_cast<HSEngine*>(engine);
     if (!owner) return;
-    if (std::shared_ptr<HSTopic> asked = owner->getTopic(topic)) asked->requestFailed(msgId, code);
+    std::shared_ptr<HSTopic> asked = owner->getTopic(topic);
+    if (!asked) return;
+    if (text == "reject")
+        asked->requestLost(msgId);
+    else
+        asked->requestFailed(msgId, code);
 }
 
 } // namespace
@@ -79,7 +94,7 @@ SubscribeMsgHandler::SubscribeMsgHandler(HSThread* engine, uint8_t newTopic, std
 
 void SubscribeMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
                                     const std::string& what) {
-    tellTopic(m_engine, m_topic, msgId, code);
+    tellTopic(m_engine, m_topic, msgId, code, text);
     onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_SUBSCRIBE, m_topic);
 }
 
@@ -92,7 +107,7 @@ void GetTopicDataMsgHandler::onFailure(const std::string& msgId, int32_t code, c
                                        const std::string& what) {
     hs_warning("%s: topic %s, page request %s: %d %s %s", "onFailure", m_topic.c_str(), msgId.c_str(), code,
                text.c_str(), what.c_str());
-    tellTopic(m_engine, m_topic, msgId, code);
+    tellTopic(m_engine, m_topic, msgId, code, text);
 }
 
 } // namespace hs::engine

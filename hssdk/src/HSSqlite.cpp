@@ -168,6 +168,7 @@ bool HSSqlite::im_sqlite_open() {
     m_damaged = false;
     m_writeFailureReported = false;
     m_indexedTables.clear();
+    forgetTablesApart();
     m_dataVersion = -1; // data_version counts per connection
     m_memberReads.forget();
     indexMessageTablesLocked();
@@ -309,6 +310,7 @@ void HSSqlite::im_sqlite_close() {
     int rc = sqlite3_close_v2(m_db.release());
     m_opened = false;
     m_indexedTables.clear();
+    forgetTablesApart();
     m_memberReads.forget();
     ms_message("%s() ret: %d", "im_sqlite_close", rc);
     if (!m_damaged) return;
@@ -385,6 +387,7 @@ int HSSqlite::im_delete_table(const std::string& table) {
     if (!dropped) return HS_SQLITE_DROP_FAILED;
     m_indexedTables.erase(table);
     forgetRecordedTableLocked(table);
+    forgetTablesApart();
     ms_message("%s() delete TABLE: %s ok", "im_delete_table", table.c_str());
     return HS_SQLITE_OK;
 }

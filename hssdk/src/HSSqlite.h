@@ -4,10 +4,11 @@
 // the statement; table names are quoted as identifiers, so any id is safe and maps to the same
 // table older files hold. Rows are never deleted one by one, which keeps a row's num equal to
 // its position (its rowid) in the table. Message tables carry indexes on msgId, on (groupId,
-// seq) and on their unread rows, added with IF NOT EXISTS, so no path per message or page
-// grows with the table; older builds read such files as before. The messaging accounts the
-// user signed in with are recorded beside them (HSSqliteAccounts.cpp), and tell the reads
-// whose messages are the user's own.
+// seq), on their unread rows and on the rows kept apart from a numbering anew, added with IF
+// NOT EXISTS, so no path per message or page grows with the table; older builds read such
+// files as before. The messaging accounts the user signed in with are recorded beside them
+// (HSSqliteAccounts.cpp), and tell the reads whose messages are the user's own; so are each
+// topic's creation time at the service and where its catch-up stands (HSSqliteNumbering.cpp).
 #pragma once
 
 #include "HSChatRecords.h"
@@ -68,6 +69,9 @@ enum : int {
     HS_SQLITE_REFUSED = 3, // page length outside 1..50, or a text of a newer data_version
     HS_SQLITE_DROP_FAILED = 4,
     HS_SQLITE_FAILED = 5, // a create, insert or member query failed
+    // A received message queued in place of another the file held with its seq: the service
+    // numbers its topic anew from there, and what the file held from there is kept apart.
+    HS_SQLITE_NUMBERED_ANEW = 6,
 };
 
 // One acknowledged publication for im_deliver_sent_messages: its message id and the seq the
@@ -157,7 +161,12 @@ public:
     // A received message, queued for its own conversation's table: a public message's group's,
     // a private message's the current conversation's (where that conversation's private rows
     // are kept). 0 queued, 1 already stored (or queued), 5 when the file is not open. Returns
-    // before the row is written.
+    // before the row is written. A public message is the one held (1) only when the row of its
+    // seq has its sender, time and text (the user's own, stored as sent: its sender and text);
+    // another there means the service numbers the topic anew from that seq: the rows held from
+    // there are kept apart (their seqs move below 1, as im_note_topic_created does) and the
+    // message is queued (6). A row kept apart that has the message's sender, time and text is
+    // the message, held already (1): it takes the seq again.
     virtual int im_queue_received_message(HSMessageBody body);
     // Returns once everything queued so far is written.
     virtual void im_flush();
@@ -202,15 +211,28 @@ public:
     // owed. Read beside the queued writes, not after them: a message still queued may be left
     // out, which only makes the range end lower.
     virtual std::pair<int32_t, int32_t> im_get_seq_range(const std::string& topic);
+    // The seq up to which the file holds every message of topic, or knows the service no longer
+    // has it: where a catch-up recorded with im_queue_catch_up stands while it is owed, else the
+    // higher of that and the highest seq received (im_get_seq_range); none when the file holds
+    // nothing of the topic and no record. Read beside the queued writes.
+    std::optional<int32_t> im_get_resume_point(const std::string& topic);
+    // Records where topic's catch-up stands (reached, and whether it is still owed), queued after
+    // the messages queued before it, so that it is never written without them: the next start
+    // goes on from there, whatever came live meanwhile. One row per topic in its own table.
+    void im_queue_catch_up(const std::string& topic, int32_t reached, bool owing);
     virtual int im_get_member_count(const std::string& conversationId); // online or not
     // The service describes topic as created at `created` (its own text, compared as is), its
-    // newest seq newest (0: none or not told). True when its numbering of the topic started
-    // again since the file recorded the topic (another creation time; or, before any record,
-    // a newest below the highest seq held): the rows held of the topic keep their place and
-    // text, and their seqs move below 1 (in order), so the new numbering's messages are
-    // neither taken for them nor held by them. Records created. False when the file is not
-    // open or a write fails (logged). Waits for the writes queued before it.
-    virtual bool im_note_topic_created(const std::string& topic, const std::string& created, int32_t newest);
+    // newest seq newest (0: none or not told). Returns the seq from which what the file holds of
+    // the topic may stand for other messages: 1 when the file recorded another creation time
+    // and holds messages of the topic (a new service, or one that changes its mind: what the
+    // file holds is compared with the service's messages from the first, see
+    // im_queue_received_message, and the topic's catch-up is recorded owed from there);
+    // newest + 1 when newest is below the highest seq held (one restored from an older copy of
+    // its store numbers again past what it kept: the rows past newest keep their place and text,
+    // and their seqs move below 1, in order); 0 otherwise, also when the file is not open or a
+    // write fails (logged). Records created. Waits for the writes queued before it.
+    virtual int32_t im_note_topic_created(const std::string& topic, const std::string& created,
+                                          int32_t newest);
 
     // Adds member to the current conversation's member table: 0; 1 when a member with that
     // hsuserId is stored (its row, and when online the names on its messages, are brought up to
@@ -336,10 +358,33 @@ private:
     // its messaging id stored without a name (a sender no list named when they came). Where
     // several match a row, they apply in order. The SQLite error, or "".
     std::string renameMessagesLocked(const std::string& table, const std::vector<MemberNaming>& members);
-    // m_mutex held, inside a write transaction: records topic's creation time, moving the seqs of
-    // its rows in table when its numbering started again (restarted). The SQLite error, or "".
+    // m_mutex held, inside a write transaction: records topic's creation time, and what it tells
+    // (from, see im_note_topic_created). The SQLite error, or "".
     std::string writeTopicCreatedLocked(const std::string& table, const std::string& topic,
-                                        const std::string& created, int32_t newest, bool& restarted);
+                                        const std::string& created, int32_t newest, int32_t& from);
+    // What the row of a received public message's seq holds (HSSqliteNumbering.cpp): nothing,
+    // the message itself, or another message.
+    enum class HeldAs { none, same, other };
+    static HeldAs heldAs(StatementCache& statements, sqlite3* db, const std::string& table,
+                         const HSMessageBody& body);
+    // The oldest row of table kept apart (seq below 1) that is the message body (see
+    // im_queue_received_message); ownSender: body's sender is an account of the user, whose
+    // rows are stored with the time they were sent. Its rowid, or none.
+    static std::optional<int64_t> keptApart(StatementCache& statements, sqlite3* db, const std::string& table,
+                                            const HSMessageBody& body, bool ownSender);
+    // m_mutex held, in a write transaction: the rows of groupId in table with seqs from `from`
+    // on move below 1 (in order, below those kept apart before, which move further down), and
+    // the topic's catch-up record goes back to from - 1 at most. The SQLite error, or "".
+    std::string moveApartLocked(const std::string& table, const std::string& groupId, int32_t from);
+    // Whether table may hold rows kept apart: asked of db once per table, then kept up to date by
+    // moveApartLocked, so that a received message looks for its row among them only then.
+    bool mayHoldApart(StatementCache& statements, sqlite3* db, const std::string& table);
+    void forgetTablesApart();
+    // m_mutex held, in a write transaction: topic's catch-up record. The SQLite error, or "".
+    std::string writeCatchUpLocked(const std::string& topic, int32_t reached, bool owing);
+    // A received public message at write time: 1 when held (a row kept apart taking its seq
+    // again), 0 to be stored (what held its seq kept apart first), 5 on failure.
+    int placeReceivedLocked(const std::string& table, const HSMessageBody& body);
     // m_mutex held: makes the conversation's member table and its indexes when missing.
     bool ensureMemberTableLocked(const std::string& conversation, std::string& error);
     HSUserInfo ownUser();
@@ -398,6 +443,12 @@ private:
     // Whether a received message like body is queued, or in the batch being written; takes
     // m_queueMutex.
     bool pendingReceived(const std::string& table, const HSMessageBody& body);
+    // What the queue (and the batch being written) holds of a received public message's seq,
+    // as heldAs tells of the file; takes m_queueMutex.
+    HeldAs pendingAs(const std::string& table, const HSMessageBody& body);
+    // im_queue_received_message of a public message, on db (the checks' or, m_mutex held, the
+    // writing connection), write not yet queued.
+    int queueReceivedPublic(const std::shared_ptr<Write>& write, StatementCache& statements, sqlite3* db);
     // Opens the read-only connection of the duplicate checks; m_checkMutex held.
     void openCheckConnection();
     // Opens the writer thread's connection for checkpoints; m_mutex held, before the writer starts.
@@ -422,6 +473,10 @@ private:
     HSSqliteOwner* m_owner = nullptr; // the engine manager owns us and outlives us
     // Member reads of every message, kept until a member table changes; its lock is a leaf.
     MemberReadCache m_memberReads;
+
+    std::mutex m_apartMutex; // a leaf; guards m_tablesApart
+    // Per message table asked: whether it holds rows kept apart (true also once moved back).
+    std::unordered_map<std::string, bool> m_tablesApart;
 
     std::mutex m_accountsMutex;                    // a leaf; guards the record's copy below
     std::unordered_set<std::string> m_ownAccounts; // recorded in the file or in this process

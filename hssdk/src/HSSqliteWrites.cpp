@@ -48,14 +48,17 @@ std::string createMessageTable(const std::string& table) {
 }
 
 // The acknowledgement's lookup by message id, the duplicate test of received messages by group
-// and seq, and the unread rows that a page read marks. Older builds never see them, and the
-// table's columns stay as they were.
+// and seq, the unread rows that a page read marks, and the rows kept apart from a numbering anew
+// by sender and time (a message fetched again finds its row there; only such rows are in it, so
+// the other writes do not maintain it). Older builds never see them, and the table's columns
+// stay as they were.
 std::string createMessageIndexes(const std::string& table) {
     const std::string quoted = quoteIdentifier(table);
     return "CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_msgId_" + table) + " ON " + quoted +
-           "(msgId);CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_groupId_seq_" + table) + " ON " + quoted +
-           "(groupId, seq);CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_unread_" + table) + " ON " +
-           quoted + "(status) WHERE status = 1;";
+           "(msgId);CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_groupId_seq_" + table) + " ON " +
+           quoted + "(groupId, seq);CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_unread_" + table) +
+           " ON " + quoted + "(status) WHERE status = 1;CREATE INDEX IF NOT EXISTS " +
+           quoteIdentifier("idx_apart_" + table) + " ON " + quoted + "(groupId, userId, time) WHERE seq < 1;";
 }
 
 // The bytes a write holds while queued: its texts, a received message's content above all.
@@ -72,17 +75,18 @@ std::string pendingKey(const std::string& table, const HSMessageBody& body) {
 } // namespace
 
 struct HSSqlite::Write {
-    enum class Kind { insert, sendStatus };
+    enum class Kind { insert, sendStatus, catchUp };
     Kind kind = Kind::insert;
-    std::string table;
+    std::string table;     // catchUp: the topic
     HSMessageBody body;    // insert
     bool received = false; // insert: checked for a stored copy when written
     bool decided = false;  // insert: already checked against the file and the queue when queued
+    bool placed = false;   // insert: in place of another, or kept apart: placed again when written
     uint64_t checkedAfter = 0; // decided: m_versionReads before the check
     std::string msgId;     // sendStatus
     int num = 0;
-    int seq = 0;
-    int32_t status = 0;
+    int seq = 0;         // catchUp: reached
+    int32_t status = 0;  // catchUp: 1 owing
     bool waited = false; // a caller waits for the result (and reports a failure itself)
     bool findNum = false; // sendStatus: the newest row carrying msgId goes to storedNum
 
@@ -127,6 +131,10 @@ int HSSqlite::im_queue_received_message(HSMessageBody body) {
     // shows it.
     std::unique_lock<std::mutex> check(m_checkMutex);
     write->checkedAfter = m_versionReads.load();
+    if (m_checkDb && message.type == HS_MESSAGE_TYPE_PUBLIC && message.seq != 0) {
+        write->checkedAfter = beginCheckSnapshotLocked();
+        return queueReceivedPublic(write, m_checkStatements, m_checkDb.get());
+    }
     if (m_checkDb) {
         write->checkedAfter = beginCheckSnapshotLocked();
         if (pendingReceived(write->table, message) ||
@@ -142,11 +150,46 @@ int HSSqlite::im_queue_received_message(HSMessageBody body) {
     check.unlock();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) return HS_SQLITE_FAILED;
+    if (message.type == HS_MESSAGE_TYPE_PUBLIC && message.seq != 0)
+        return queueReceivedPublic(write, m_statements, m_db.get());
     if (existsMessageLocked(write->table, message.groupId, message.seq, message.receiveId, message.type,
                             message.from) ||
         pendingReceived(write->table, message))
         return HS_SQLITE_EXISTS;
     return enqueue(write, false) ? HS_SQLITE_OK : HS_SQLITE_FAILED;
+}
+
+int HSSqlite::queueReceivedPublic(const std::shared_ptr<Write>& write, StatementCache& statements,
+                                  sqlite3* db) {
+    const HSMessageBody& message = write->body;
+    const HeldAs pending = pendingAs(write->table, message);
+    const HeldAs held =
+        pending == HeldAs::same ? HeldAs::same : heldAs(statements, db, write->table, message);
+    if (held == HeldAs::same) {
+        // No commit of ours may follow to end the checks' snapshot: end it now unless one will.
+        if (db == m_checkDb.get() && !writesPending()) endCheckSnapshotLocked();
+        return HS_SQLITE_EXISTS;
+    }
+    // Placed again when written, after what is queued before it: whatever held the seq is kept
+    // apart then, and a row kept apart may be the message.
+    const bool anew = pending == HeldAs::other || held == HeldAs::other;
+    const bool kept =
+        mayHoldApart(statements, db, write->table) &&
+        keptApart(statements, db, write->table, message, isOwnAccount(message.from)).has_value();
+    write->placed = anew || kept;
+    if (!enqueue(write, false)) return HS_SQLITE_FAILED;
+    return kept ? HS_SQLITE_EXISTS : anew ? HS_SQLITE_NUMBERED_ANEW : HS_SQLITE_OK;
+}
+
+void HSSqlite::im_queue_catch_up(const std::string& topic, int32_t reached, bool owing) {
+    auto write = std::make_shared<Write>();
+    write->kind = Write::Kind::catchUp;
+    write->table = topic;
+    write->seq = reached;
+    write->status = owing ? 1 : 0;
+    // Never waits for room: a few bytes, and the caller may hold its topic's lock. Not open:
+    // nothing is kept, nothing to record.
+    enqueue(write, false);
 }
 
 int HSSqlite::im_update_send_msg_status(const std::string& msgId, int num, int seq, int32_t status) {
@@ -276,6 +319,25 @@ bool HSSqlite::enqueue(const std::shared_ptr<Write>& write, bool waitForSpace) {
     return true;
 }
 
+HSSqlite::HeldAs HSSqlite::pendingAs(const std::string& table, const HSMessageBody& body) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (!m_pendingReceived.count(pendingKey(table, body))) return HeldAs::none;
+    HeldAs found = HeldAs::none;
+    const auto look = [&](const std::shared_ptr<Write>& write) {
+        const HSMessageBody& queued = write->body;
+        if (write->kind != Write::Kind::insert || !write->received || write->table != table ||
+            queued.groupId != body.groupId || queued.seq != body.seq)
+            return;
+        const bool same =
+            queued.from == body.from && queued.time == body.time && queued.content == body.content;
+        // The newest queued decides: it is what the seq will hold.
+        found = same ? HeldAs::same : HeldAs::other;
+    };
+    std::for_each(m_inFlight.begin(), m_inFlight.end(), look);
+    std::for_each(m_queue.begin(), m_queue.end(), look);
+    return found;
+}
+
 bool HSSqlite::pendingReceived(const std::string& table, const HSMessageBody& body) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     if (!m_pendingReceived.count(pendingKey(table, body))) return false;
@@ -388,6 +450,12 @@ std::string HSSqlite::writeBatchLocked(std::deque<std::shared_ptr<Write>>& batch
 }
 
 int HSSqlite::applyLocked(Write& write) {
+    if (write.kind == Write::Kind::catchUp) {
+        const std::string error = writeCatchUpLocked(write.table, write.seq, write.status != 0);
+        if (error.empty()) return HS_SQLITE_OK;
+        ms_error("%s() %s: %s", "im_queue_catch_up", write.table.c_str(), error.c_str());
+        return HS_SQLITE_FAILED;
+    }
     if (write.kind == Write::Kind::sendStatus) {
         const int result = updateSendStatusLocked(write.table, write.msgId, write.num, write.seq, write.status);
         if (result == HS_SQLITE_OK && write.findNum) {
@@ -403,7 +471,7 @@ int HSSqlite::applyLocked(Write& write) {
     const bool known = m_indexedTables.count(write.table) != 0;
     // Another process's commit is noticed by the first batch that reads data_version after it.
     // When another batch read it since the check, that one may have noticed it: look again.
-    const bool lookFirst = write.received && (!write.decided || m_othersWrote ||
+    const bool lookFirst = write.received && (!write.decided || write.placed || m_othersWrote ||
                                               write.checkedAfter + 1 != m_writingRead);
     int result = insertLocked(write.table, write.body, lookFirst, write.storedNum);
     if (result == HS_SQLITE_FAILED && known) {
@@ -428,9 +496,13 @@ int HSSqlite::insertLocked(const std::string& table, const HSMessageBody& body, 
         ms_error("Error in insert %s: %s.\n", table.c_str(), error.c_str());
         return HS_SQLITE_FAILED;
     }
-    if (lookFirst && body.seq != 0 &&
-        existsMessageLocked(table, body.groupId, body.seq, body.receiveId, body.type, body.from))
+    if (lookFirst && body.seq != 0 && body.type == HS_MESSAGE_TYPE_PUBLIC) {
+        const int placed = placeReceivedLocked(table, body);
+        if (placed != HS_SQLITE_OK) return placed;
+    } else if (lookFirst && body.seq != 0 &&
+               existsMessageLocked(table, body.groupId, body.seq, body.receiveId, body.type, body.from)) {
         return HS_SQLITE_EXISTS;
+    }
     // Rows are only ever appended, so the highest rowid is the row count. Counted inside the
     // write transaction: no other thread or process can take the same number.
     const std::string quoted = quoteIdentifier(table);

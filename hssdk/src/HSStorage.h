@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,14 +30,28 @@ public:
     // The lowest and highest sequence numbers held for the topic.
     virtual std::pair<int32_t, int32_t> getCachedMessagesRange(HSTopic* topic) = 0;
     // The service described the topic: created, its creation time there, and newest, its newest
-    // seq (0: none or not told). True when the service's numbering of the topic started again
-    // since the store recorded it; the store then keeps what it held apart from the new
-    // numbering. None of it by default.
-    virtual bool numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) {
+    // seq (0: none or not told). The seq from which the store's messages may stand for others
+    // than the service's now (1: a new creation time, everything is to be compared again;
+    // newest + 1: the service numbers again past what it kept), or 0 when nothing tells so. The
+    // store keeps what it held apart from a numbering anew. 0 by default.
+    virtual int32_t numberingRestarted(HSTopic* topic, const std::string& created, int32_t newest) {
         (void)topic;
         (void)created;
         (void)newest;
-        return false;
+        return 0;
+    }
+    // The seq up to which the store holds every message of the topic (or knows the service no
+    // longer has it): where its next subscription starts. None when it holds nothing.
+    virtual std::optional<int32_t> resumePoint(HSTopic* topic) {
+        const int32_t high = getCachedMessagesRange(topic).second;
+        return high > 0 ? std::optional<int32_t>(high) : std::nullopt;
+    }
+    // A catch-up of the topic reached reached (see TopicCatchUp::Mark); owing while it has not
+    // reached the service's newest. The store keeps it for the next start. Nothing by default.
+    virtual void catchUpReached(HSTopic* topic, int32_t reached, bool owing) {
+        (void)topic;
+        (void)reached;
+        (void)owing;
     }
     virtual bool setRead(HSTopic* topic, int32_t seq) = 0;
     virtual bool setRecv(HSTopic* topic, int32_t seq) = 0;

@@ -17,6 +17,9 @@ enum HSThreadMsgId : int32_t {
     HS_MSG_ENGINE_LOGIN_SUCCEED = 0x10000,
     HS_MSG_ENGINE_LOGIN_FAILED = 0x10001,
     HS_MSG_ENGINE_LOGOUT = 0x10002,
+    // A topic's request was not answered within the reply table's patience (payload
+    // HSEventErrorInfo: its topic, id and code); the engine's thread tells the topic.
+    HS_MSG_ENGINE_REQUEST_TIMED_OUT = 0x10003,
 
     HS_MSG_LOGIN_MANAGER_LOGIN = 0x20000,
     HS_MSG_LOGIN_MANAGER_LOGOUT = 0x20001,

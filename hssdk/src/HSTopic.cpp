@@ -78,8 +78,8 @@ std::optional<int32_t> HSTopic::heldUpTo() {
         if (const std::optional<int32_t> resume = m_catchUp.resumeAfter()) return resume;
     }
     // Asked without the lock: the storage may read the history.
-    const int32_t high = cachedMessageRange().second;
-    return high > 0 ? std::optional<int32_t>(high) : std::nullopt;
+    HSStorage* held = storage();
+    return held ? held->resumePoint(this) : std::nullopt;
 }
 
 void HSTopic::update(const Subscription&) {
@@ -103,7 +103,9 @@ int HSTopic::subscribe() {
         first = TopicCatchUp::Page{page.since, page.before};
     }
     m_catchUp.subscribed(id, first, m_limit);
+    m_retryAt.reset(); // the subscription goes on with what was owed
     reportCatchUpLossLocked();
+    writeCatchUpMarkLocked();
     return 0;
 }
 
@@ -204,17 +206,30 @@ void HSTopic::routeMeta(const MsgServerMeta& meta) {
 
 void HSTopic::routeMetaDesc(const MsgServerMeta& meta) {
     hs_message("%s: ", "routeMetaDesc");
-    // Asked without the lock (the storage writes the history), before the data of the same
-    // answer is routed: those must be taken in the numbering the room has now.
-    const bool restarted = (isGrpType() || isP2PType()) && !meta.description.created.empty() && storage() &&
-                           storage()->numberingRestarted(this, meta.description.created, meta.description.seq);
+    // Before the data of the same answer is routed: those must be taken in the numbering the
+    // room has now. Under the lock, so that what the history records of the catch-up (see
+    // writeCatchUpMarkLocked) is never one taken before the change and written after it; the
+    // storage calls back into nothing that takes it.
     Lock lock(m_mutex);
+    HSStorage* held = m_storage;
+    const int32_t from = (isGrpType() || isP2PType()) && !meta.description.created.empty() && held
+                             ? held->numberingRestarted(this, meta.description.created, meta.description.seq)
+                             : 0;
     m_lastDescTime = meta.ts;
     m_description = meta.description;
-    if (restarted) {
-        hs_warning("%s: topic %s, the service numbers it anew (created %s): its messages are taken as new",
+    if (from == 1) {
+        hs_warning("%s: topic %s, the service gives it another creation time (%s): what the history holds is "
+                   "compared with its messages from the first",
                    "routeMetaDesc", m_name.c_str(), meta.description.created.c_str());
-        m_catchUp.numberingRestarted();
+    } else if (from > 1) {
+        hs_warning(
+            "%s: topic %s, the service's newest is seq %d, below what the history holds: the history's "
+            "messages past it are kept apart, and the service's taken as new",
+            "routeMetaDesc", m_name.c_str(), meta.description.seq);
+    }
+    if (from > 0) {
+        m_catchUp.numberingRestarted(from);
+        writeCatchUpMarkLocked();
     }
     m_catchUp.serviceNewest(meta.description.seq); // where a subscription's catch-up ends
 }
@@ -383,13 +398,40 @@ bool HSTopic::continueCatchUp() {
     // Under the lock, so the catch-up knows the request's id before its answer can be routed.
     Lock lock(m_mutex);
     const TopicCatchUp::Step step = m_catchUp.next();
-    if (!step.page) return step.ours;
+    if (!step.page) {
+        if (step.ours && !m_catchUp.owing()) m_retryDelayMs = kFirstRetryMs; // it reached its end
+        return step.ours;
+    }
     MsgGetMeta query;
-    query.setData(step.page->since, step.page->before, m_limit);
-    hs_message("%s: topic %s, seq %d-%d", "continueCatchUp", m_name.c_str(), step.page->since + 1,
-               step.page->before - 1);
+    query.setData(step.page->since, step.page->before, step.limit);
+    if (step.page->before > 0)
+        hs_message("%s: topic %s, seq %d-%d", "continueCatchUp", m_name.c_str(), step.page->since + 1,
+                   step.page->before - 1);
+    else
+        hs_message("%s: topic %s, the newest past seq %d", "continueCatchUp", m_name.c_str(),
+                   step.page->since);
     m_catchUp.pageSent(m_engine->getData(m_name, query));
     return true;
+}
+
+void HSTopic::noteCatchUpReached() {
+    Lock lock(m_mutex);
+    writeCatchUpMarkLocked();
+}
+
+void HSTopic::writeCatchUpMarkLocked() {
+    const std::optional<TopicCatchUp::Mark> mark = m_catchUp.takeMark();
+    if (mark && m_storage) m_storage->catchUpReached(this, mark->reached, mark->owing);
+}
+
+bool HSTopic::retryCatchUpIfDue(std::chrono::steady_clock::time_point now) {
+    Lock lock(m_mutex);
+    if (!m_retryAt || now < *m_retryAt) return false;
+    m_retryAt.reset();
+    if (!m_catchUp.resume()) return false;
+    hs_message("%s: topic %s, the catch-up goes on from seq %d", "retryCatchUp", m_name.c_str(),
+               m_catchUp.resumeAfter().value_or(0));
+    return continueCatchUp();
 }
 
 bool HSTopic::isCatchUpPageDue() const {
@@ -400,8 +442,33 @@ bool HSTopic::isCatchUpPageDue() const {
 void HSTopic::requestFailed(const std::string& requestId, int32_t code) {
     Lock lock(m_mutex);
     if (!m_catchUp.failed(requestId)) return;
-    hs_warning("%s: topic %s, the catch-up stopped at seq %d (%d): the next subscription goes on from there",
-               "requestFailed", m_name.c_str(), m_catchUp.resumeAfter().value_or(0), code);
+    const int32_t at = m_catchUp.resumeAfter().value_or(0);
+    if (code == kTimedOutCode) {
+        // Given up, so that what is said goes on being handed on; not asked again in this
+        // connection: a service that does not answer would mute the topic again each time.
+        hs_warning("%s: topic %s, the catch-up stopped at seq %d (%d): no answer within the library's "
+                   "patience; the next subscription goes on from there",
+                   "requestFailed", m_name.c_str(), at, code);
+    } else if (m_attached) {
+        // The service refused a page (503: try again later): asked again here, later and later.
+        hs_warning("%s: topic %s, the catch-up stopped at seq %d (%d): it goes on in %d s, or at the next "
+                   "subscription",
+                   "requestFailed", m_name.c_str(), at, code, m_retryDelayMs / 1000);
+        m_retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_retryDelayMs);
+        m_retryDelayMs = std::min(m_retryDelayMs * 2, kLastRetryMs);
+    } else {
+        // The subscription itself failed: its owner subscribes again, and the catch-up with it.
+        hs_warning("%s: topic %s, the catch-up stopped at seq %d (%d): the next subscription goes on from there",
+                   "requestFailed", m_name.c_str(), at, code);
+    }
+    reportCatchUpLossLocked();
+}
+
+void HSTopic::requestLost(const std::string& requestId) {
+    Lock lock(m_mutex);
+    if (!m_catchUp.failed(requestId)) return;
+    hs_message("%s: topic %s, the catch-up stopped at seq %d: the next subscription goes on from there",
+               "requestLost", m_name.c_str(), m_catchUp.resumeAfter().value_or(0));
     reportCatchUpLossLocked();
 }
 
@@ -415,8 +482,10 @@ void HSTopic::reportCatchUpLossLocked() {
 void HSTopic::topicLeft(bool unsub, int32_t code, const std::string& text) {
     Lock lock(m_mutex);
     hs_message("%s: attached %d", "topicLeft", m_attached ? 1 : 0);
-    // Member-list queries of the lost connection will not be answered, nor a catch-up's page.
+    // Member-list queries of the lost connection will not be answered, nor a catch-up's page;
+    // the next connection's subscription goes on with what is owed.
     m_listQueryOut = false;
+    m_retryAt.reset();
     if (m_catchUp.interrupt())
         hs_message("%s: topic %s, the catch-up stopped at seq %d: the next subscription goes on from there",
                    "topicLeft", m_name.c_str(), m_catchUp.resumeAfter().value_or(0));

@@ -14,6 +14,7 @@
 #include "Subscription.h"
 #include "TopicCatchUp.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -76,10 +77,22 @@ public:
     bool continueCatchUp();
     // Whether continueCatchUp would ask for a page now. Any thread.
     bool isCatchUpPageDue() const;
-    // requestId, a subscription or a page, will not be answered (code: the failure's): a
-    // catch-up waiting for it stops, and what it owes waits for the next subscription. A
-    // time-out is not such a failure: its answer may still come. Engine's thread.
+    // Once the owner has handed on what came before the all-received event: the history is
+    // told where the catch-up stands (HSStorage::catchUpReached), when that changed. Any thread.
+    void noteCatchUpReached();
+    // requestId, a subscription or a page, will not be answered (code: the failure's, or
+    // kTimedOutCode when none came within the library's patience): a catch-up waiting for it
+    // stops, so what is said is handed on again, and what it owes waits: after a page refused
+    // on an attached topic the catch-up goes on by itself a while later (5 s, then twice as long
+    // each time up to a minute), else at the next subscription. Engine's thread.
     void requestFailed(const std::string& requestId, int32_t code);
+    // requestId will not be answered: the connection was lost, or the user signs out. A catch-up
+    // waiting for it stops (what it found missing is told) and goes on at the next subscription.
+    // Engine's thread.
+    void requestLost(const std::string& requestId);
+    // A catch-up stopped by a refusal goes on once its time has come: true when it asked for a
+    // page. Engine's thread, on its timer.
+    bool retryCatchUpIfDue(std::chrono::steady_clock::time_point now);
     // The subscription ended (the connection dropped): detached; the listener hears of it.
     void topicLeft(bool unsub, int32_t code, const std::string& text);
     // A member list this topic asked for cannot be taken (a message over the size limit was
@@ -176,6 +189,8 @@ protected:
     size_t releaseUnnamedLocked();
     // m_mutex held: logs what a catch-up found the service no longer had, once.
     void reportCatchUpLossLocked();
+    // m_mutex held: tells the storage where the catch-up stands, when that changed.
+    void writeCatchUpMarkLocked();
 
     mutable std::recursive_mutex m_mutex; // guards every field below; recursive since the
                                           // storage may read the topic while it reports to it
@@ -204,6 +219,11 @@ private:
     bool m_awaitingList = false; // a request for the member list is out, and no list came since
     bool m_listFailed = false;   // the list awaited could not be taken; cleared by the next list
     TopicCatchUp m_catchUp;      // what a subscription still owes the history
+    static constexpr int32_t kFirstRetryMs = 5000;
+    static constexpr int32_t kLastRetryMs = 60000;
+    // When a catch-up stopped by a refusal goes on; none while none is due.
+    std::optional<std::chrono::steady_clock::time_point> m_retryAt;
+    int32_t m_retryDelayMs = kFirstRetryMs; // the next one's; back to the first once one ends
 };
 
 // A topic of the library's design that changes nothing of HSTopic.

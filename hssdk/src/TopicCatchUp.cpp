@@ -23,6 +23,8 @@ void TopicCatchUp::subscribed(const std::string& requestId, std::optional<Page> 
     if (m_state == State::pageOut || m_state == State::pageDone) stop();
     m_limit = std::max(limit, 1);
     m_newest = 0;
+    m_probing = false;
+    m_pageSeen = 0;
     if (!first) {
         m_newestPageId = requestId;
         m_owing = false; // what a newcomer is shown is all there is to show
@@ -36,6 +38,7 @@ void TopicCatchUp::subscribed(const std::string& requestId, std::optional<Page> 
     m_frontier = first->since;
     m_missing = 0;
     m_owing = true;
+    m_markChanged = true;
     if (requestId.empty()) stop(); // nothing went out: nothing will answer
 }
 
@@ -45,27 +48,47 @@ void TopicCatchUp::serviceNewest(int32_t seq) {
 }
 
 bool TopicCatchUp::holdsBack(int32_t seq) {
-    // A catch-up stopped (its page refused) asks for nothing more until the next subscription:
-    // what comes meanwhile is handed on rather than left unseen until then.
+    // A catch-up stopped (its page refused) asks for nothing more until it resumes: what comes
+    // meanwhile is handed on rather than left unseen until then.
     const bool running = m_state == State::pageOut || m_state == State::pageDone;
-    if (!m_owing || !running || seq < m_out.before) return false;
+    if (!m_owing || !running) return false;
+    if (m_probing && m_state == State::pageOut) {
+        // Anything past the frontier tells the pages to go on, to it.
+        if (seq <= m_frontier) return false;
+        m_probeFound = std::max(m_probeFound, seq);
+        return true;
+    }
+    if (seq < m_out.before) return false;
     m_newest = std::max(m_newest, seq); // the catch-up goes on to it
     return true;
 }
 
-void TopicCatchUp::numberingRestarted() {
-    m_heldUpTo.reset();
-    m_highestDelivered = 0;
-    if (!m_owing) return; // a newcomer's page: the newest of the new numbering
+void TopicCatchUp::numberingRestarted(int32_t from) {
+    const int32_t held = std::max<int32_t>(from, 1) - 1;
+    if (m_heldUpTo) m_heldUpTo = std::min(*m_heldUpTo, held);
+    m_highestDelivered = std::min(m_highestDelivered, held);
     m_newest = 0;
-    m_out = Page{0, 1};
-    m_from = 1;
-    m_frontier = 0;
+    m_probing = false;
+    m_markChanged = true;
+    if (!m_owing) {
+        // Held up to the point told: nothing more is owed, unless everything held must be
+        // compared with what the service holds now. A newcomer's page is the new numbering's.
+        if (held > 0 || !m_newestPageId.empty()) return;
+        m_owing = true;
+        m_state = State::pageDone;
+        m_requestId.clear();
+    } else if (m_frontier <= held) {
+        return; // nothing past the point was reached yet
+    }
+    m_frontier = held;
+    m_from = held + 1;
     m_missing = 0;
+    m_out = Page{held, held + 1};
 }
 
 void TopicCatchUp::delivered(int32_t seq) {
     m_highestDelivered = std::max(m_highestDelivered, seq);
+    if (m_state == State::pageOut) m_pageSeen = std::max(m_pageSeen, seq);
     // Live messages come in order; while a catch-up is owed they pass what it still fetches.
     if (!m_owing && m_heldUpTo) m_heldUpTo = std::max(*m_heldUpTo, seq);
 }
@@ -79,25 +102,57 @@ bool TopicCatchUp::pageEnded(const std::string& requestId, int32_t count) {
     }
     if (m_state != State::pageOut || requestId != m_requestId) return false;
     m_requestId.clear();
+    m_markChanged = true;
+    if (m_probing) {
+        probeEnded();
+        return true;
+    }
     const int32_t last = m_out.before - 1;
+    const bool full = count >= last - m_out.since;
     if (m_newest > 0) {
         // The page's seqs up to the newest the service had were all owed; a page computed later
         // may bring newer ones, which count for nothing here.
         const int64_t owed = std::max<int64_t>(0, int64_t{std::min(last, m_newest)} - m_out.since);
         m_missing += static_cast<int32_t>(std::max<int64_t>(0, owed - std::max(count, 0)));
+        m_frontier = last;
+    } else {
+        // Without the newest, a short page may hold it: the seqs past what the page brought
+        // are then those of messages still to come, and not checked.
+        m_frontier = full ? last : std::max(m_out.since, std::min(last, m_pageSeen));
     }
-    m_frontier = last;
-    const bool more = m_newest > 0 ? m_frontier < m_newest : count >= last - m_out.since;
-    if (more && m_frontier < kMaxSeq - 1) {
-        m_state = State::pageDone;
+    const bool more = m_newest > 0 ? m_frontier < m_newest : full;
+    if (m_frontier >= kMaxSeq - 1) {
+        end(m_frontier);
         return true;
     }
+    if (!more) {
+        // The pages seem to end here; the probe tells whether they do. What they found missing
+        // is told now, as they end.
+        if (m_newest > 0) m_frontier = std::min(m_frontier, m_newest);
+        m_probing = true;
+        settleLoss(m_frontier);
+    }
+    m_state = State::pageDone;
+    return true;
+}
+
+void TopicCatchUp::probeEnded() {
+    m_probing = false;
+    if (m_probeFound > m_frontier) {
+        // The service has more than it seemed: the pages go on, to what the probe found.
+        m_newest = std::max(m_newest, m_probeFound);
+        m_state = State::pageDone;
+        return;
+    }
+    end(m_frontier);
+}
+
+void TopicCatchUp::end(int32_t reached) {
     m_state = State::ended;
     m_owing = false;
-    const int32_t reached = m_newest > 0 ? std::min(m_frontier, m_newest) : m_frontier;
+    m_probing = false;
     settleLoss(reached);
     holdUpTo(reached);
-    return true;
 }
 
 TopicCatchUp::Step TopicCatchUp::next() {
@@ -112,12 +167,18 @@ TopicCatchUp::Step TopicCatchUp::next() {
     case State::pageDone:
         break;
     }
+    m_state = State::pageOut;
+    m_requestId.clear();
+    m_pageSeen = 0;
+    if (m_probing) {
+        m_probeFound = 0;
+        m_out = Page{m_frontier, 0};
+        return {true, m_out, 1};
+    }
     int64_t last = int64_t{m_frontier} + m_limit;
     if (m_newest > 0) last = std::min<int64_t>(last, m_newest);
     m_out = Page{m_frontier, static_cast<int32_t>(std::min(last + 1, kMaxSeq))};
-    m_state = State::pageOut;
-    m_requestId.clear();
-    return {true, m_out};
+    return {true, m_out, m_limit};
 }
 
 void TopicCatchUp::pageSent(const std::string& requestId) {
@@ -131,6 +192,13 @@ bool TopicCatchUp::failed(const std::string& requestId) {
     if (requestId == m_newestPageId) m_newestPageId.clear();
     if (m_state != State::pageOut || requestId != m_requestId) return false;
     stop();
+    return true;
+}
+
+bool TopicCatchUp::resume() {
+    if (!m_owing || m_state != State::idle) return false;
+    m_state = State::pageDone;
+    m_probing = false;
     return true;
 }
 
@@ -152,9 +220,18 @@ std::optional<TopicCatchUp::Loss> TopicCatchUp::takeLoss() {
     return loss;
 }
 
+std::optional<TopicCatchUp::Mark> TopicCatchUp::takeMark() {
+    if (!m_markChanged) return std::nullopt;
+    const std::optional<int32_t> reached = resumeAfter();
+    if (!reached) return std::nullopt;
+    m_markChanged = false;
+    return Mark{*reached, m_owing};
+}
+
 void TopicCatchUp::stop() {
     m_state = State::idle;
     m_requestId.clear();
+    m_probing = false;
     settleLoss(m_frontier);
 }
 

@@ -65,13 +65,16 @@ TEST_F(HistoryTest, AnOlderFileGetsItsIndexesAndOlderStatementsStillReadTheNewOn
     RawDb raw(dbPath());
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'grpOld' "
                          "ORDER BY name"),
-              (std::vector<std::string>{"idx_groupId_seq_grpOld", "idx_msgId_grpOld", "idx_unread_grpOld"}));
+              (std::vector<std::string>{"idx_apart_grpOld", "idx_groupId_seq_grpOld", "idx_msgId_grpOld",
+                                        "idx_unread_grpOld"}));
 
     // The store reads the older rows as before, and adds its own.
     m_store.im_set_conversationId("grpOld");
     EXPECT_EQ(m_store.im_get_unread_msg_count("grpOld"), 5);
     EXPECT_EQ(m_store.im_request_msg_uuid("4"), 4);
-    EXPECT_EQ(m_store.im_insert_message(publicMessage("grpOld", "again", 1, 13)), HS_SQLITE_EXISTS);
+    HSMessageBody again = publicMessage("grpOld", "it's 3", 1, 13); // the row of seq 13, fetched again
+    again.from = "usrA";
+    EXPECT_EQ(m_store.im_insert_message(again), HS_SQLITE_EXISTS);
     EXPECT_EQ(store(publicMessage("grpOld", textContent("new"))), 6);
     std::vector<HSMessageBody> page;
     ASSERT_EQ(m_store.im_get_request_grp_msg("grpOld", 6, 3, page), HS_SQLITE_OK);

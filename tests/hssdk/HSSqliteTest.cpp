@@ -304,7 +304,7 @@ TEST_F(HistoryTest, AReceivedMessageIsStoredOnce) {
     // Applied in order on one table.
     const Case cases[] = {
         {"public", HS_MESSAGE_TYPE_PUBLIC, 5, "usrA", kGroup, HS_SQLITE_OK},
-        {"same public again", HS_MESSAGE_TYPE_PUBLIC, 5, "usrB", kGroup, HS_SQLITE_EXISTS},
+        {"same public again", HS_MESSAGE_TYPE_PUBLIC, 5, "usrA", kGroup, HS_SQLITE_EXISTS},
         {"own unacknowledged", HS_MESSAGE_TYPE_PUBLIC, 0, "usrMe", kGroup, HS_SQLITE_OK},
         {"own unacknowledged again", HS_MESSAGE_TYPE_PUBLIC, 0, "usrMe", kGroup, HS_SQLITE_OK},
         {"private", HS_MESSAGE_TYPE_PRIVATE, 9, "usrA", "usrMe", HS_SQLITE_OK},
@@ -332,8 +332,9 @@ TEST_F(HistoryTest, AReceivedMessageIsStoredOnce) {
     RawDb(dbPath()).exec(
         "INSERT INTO grpMeeting1 SELECT 7, groupId, 500, content, userId, time, status, type, "
         "receiveId, name, msgId, category, externalInfo FROM grpMeeting1 WHERE num = 1");
-    EXPECT_EQ(m_store.im_insert_message(publicMessage(kGroup, "hi", HS_MESSAGE_STATUS_UNREAD, 500)),
-              HS_SQLITE_EXISTS);
+    HSMessageBody copy = publicMessage(kGroup, "hi", HS_MESSAGE_STATUS_UNREAD, 500);
+    copy.from = "usrA"; // the row copied: the public one above
+    EXPECT_EQ(m_store.im_insert_message(copy), HS_SQLITE_EXISTS);
     EXPECT_EQ(m_store.im_get_table_count(kGroup), 7);
 }
 

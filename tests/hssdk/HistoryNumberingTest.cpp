@@ -4,6 +4,7 @@
 #include "HistoryFixture.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,24 +45,37 @@ TEST_F(HistoryTest, TheHighestSeqHeldIsThatOfTheMessagesReceived) {
 }
 
 // A topic holding seqs 1..3 (two received, the user's own last) hears the service's creation
-// time and newest seq. Numbered anew, its rows keep their place and text with seqs below 1, and
-// the new numbering's 1..3 are stored as new messages after them.
-TEST_F(HistoryTest, ATopicNumberedAnewKeepsItsRowsApartFromTheNewNumbers) {
+// time and newest seq. Another creation time moves nothing on its word alone: what the history
+// holds is to be compared with the service's messages from the first (the catch-up is recorded
+// owed from 0). A newest below what is held (the service lost what came after it) keeps the rows
+// past it apart, their place and text kept, their seqs below 1.
+TEST_F(HistoryTest, WhatTheServiceTellsOfATopicSetsWhereItsNumberingIsInDoubt) {
     struct Case {
         const char* name;
         const char* recorded; // the creation time recorded before; nullptr: none (an older file)
         const char* created;
         int32_t newest;
-        bool restarted;
+        int32_t from;                       // what the history answers
+        std::vector<int> seqs;              // of the rows afterwards, in their order
+        std::optional<int32_t> resumePoint; // where the next subscription starts
     };
+    const std::vector<int> kept{1, 2, 3};
     const Case cases[] = {
-        {"first record", nullptr, "2026-12-16T10:00:00.000Z", 3, false},
-        {"same creation", "2026-12-16T10:00:00.000Z", "2026-12-16T10:00:00.000Z", 0, false},
-        {"new creation", "2026-12-16T10:00:00.000Z", "2026-12-16T11:00:00.000Z", 5, true},
-        {"new creation, nothing said yet", "2026-12-16T10:00:00.000Z", "2026-12-16T11:00:00.000Z", 0, true},
-        {"older file, newest below held", nullptr, "2026-12-16T11:00:00.000Z", 2, true},
-        {"older file, newest not told", nullptr, "2026-12-16T11:00:00.000Z", 0, false},
-        {"older file, newest past held", nullptr, "2026-12-16T11:00:00.000Z", 4, false},
+        {"first record", nullptr, "2026-12-16T10:00:00.000Z", 3, 0, kept, 2},
+        {"same creation", "2026-12-16T10:00:00.000Z", "2026-12-16T10:00:00.000Z", 0, 0, kept, 2},
+        {"new creation", "2026-12-16T10:00:00.000Z", "2026-12-16T11:00:00.000Z", 5, 1, kept, 0},
+        {"new creation, nothing said yet", "2026-12-16T10:00:00.000Z", "2026-12-16T11:00:00.000Z", 0, 1, kept,
+         0},
+        {"same creation, newest below held",
+         "2026-12-16T10:00:00.000Z",
+         "2026-12-16T10:00:00.000Z",
+         1,
+         2,
+         {1, -2, -1},
+         1},
+        {"older file, newest below held", nullptr, "2026-12-16T11:00:00.000Z", 2, 3, {1, 2, -1}, 2},
+        {"older file, newest not told", nullptr, "2026-12-16T11:00:00.000Z", 0, 0, kept, 2},
+        {"older file, newest past held", nullptr, "2026-12-16T11:00:00.000Z", 4, 0, kept, 2},
     };
     int topics = 0;
     for (const Case& c : cases) {
@@ -73,29 +87,94 @@ TEST_F(HistoryTest, ATopicNumberedAnewKeepsItsRowsApartFromTheNewNumbers) {
         store(ownLine(group, 3, "1"));
         RawDb(dbPath()).exec("DROP TABLE IF EXISTS im_topic_created"); // as an older build leaves it
         if (c.recorded) {
-            EXPECT_FALSE(m_store.im_note_topic_created(group, c.recorded, 3));
+            EXPECT_EQ(m_store.im_note_topic_created(group, c.recorded, 3), 0);
         }
 
-        EXPECT_EQ(m_store.im_note_topic_created(group, c.created, c.newest), c.restarted);
-        EXPECT_FALSE(m_store.im_note_topic_created(group, c.created, c.newest)) << "told once";
-        EXPECT_EQ(m_store.im_get_seq_range(group), c.restarted ? std::make_pair(0, 0) : std::make_pair(1, 2));
-        for (int seq : {1, 2, 3}) {
-            const int result = m_store.im_queue_received_message(
-                publicMessage(group, "after " + std::to_string(seq), HS_MESSAGE_STATUS_UNREAD, seq));
-            EXPECT_EQ(result, c.restarted ? HS_SQLITE_OK : HS_SQLITE_EXISTS) << seq;
-        }
+        EXPECT_EQ(m_store.im_note_topic_created(group, c.created, c.newest), c.from);
+        EXPECT_EQ(m_store.im_note_topic_created(group, c.created, c.newest), 0) << "told once";
+        EXPECT_EQ(m_store.im_get_resume_point(group), c.resumePoint);
+        std::vector<HSMessageBody> rows;
+        ASSERT_EQ(m_store.im_get_request_grp_msg(group, 0, 0, rows), HS_SQLITE_OK);
+        std::vector<int> seqs;
+        for (const HSMessageBody& row : rows)
+            seqs.push_back(row.seq);
+        EXPECT_EQ(seqs, c.seqs);
+    }
+}
+
+// A received message is the one held only with the sender, time and text of the row of its seq
+// (the user's own row, stored as it was sent: its sender and text). Another message there means
+// the service numbers the topic anew from that seq: the rows held from there are kept apart, and
+// one of them fetched again is that row, which takes its seq again; nothing is stored twice.
+TEST_F(HistoryTest, ASeqHeldWithAnotherSenderTimeOrTextIsNumberedAnewFromThere) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* time;
+        const char* text;
+        int result;
+        std::vector<std::pair<int, std::string>> rows; // seq and text, in the rows' order
+    };
+    const char* const kTime = "2026-12-13T10:00:00Z"; // publicMessage's
+    using Rows = std::vector<std::pair<int, std::string>>;
+    const Rows held{{1, "one"}, {2, "two"}, {3, "three"}, {4, "mine"}};
+    const Case cases[] = {
+        {"the same message", "usrSender", kTime, "two", HS_SQLITE_EXISTS, held},
+        {"another sender",
+         "usrOther",
+         kTime,
+         "two",
+         HS_SQLITE_NUMBERED_ANEW,
+         {{1, "one"}, {-3, "two"}, {-2, "three"}, {-1, "mine"}, {2, "two"}}},
+        {"another time",
+         "usrSender",
+         "2026-12-13T11:00:00Z",
+         "two",
+         HS_SQLITE_NUMBERED_ANEW,
+         {{1, "one"}, {-3, "two"}, {-2, "three"}, {-1, "mine"}, {2, "two"}}},
+        {"another text",
+         "usrSender",
+         kTime,
+         "deux",
+         HS_SQLITE_NUMBERED_ANEW,
+         {{1, "one"}, {-3, "two"}, {-2, "three"}, {-1, "mine"}, {2, "deux"}}},
+    };
+    ASSERT_TRUE(m_store.im_record_own_account("usrMe"));
+    int topics = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string group = "grpSeq" + std::to_string(++topics);
+        m_store.im_set_conversationId(group);
+        int seq = 0;
+        for (const char* text : {"one", "two", "three"})
+            store(publicMessage(group, text, HS_MESSAGE_STATUS_UNREAD, ++seq));
+        HSMessageBody own = ownLine(group, 4, "1");
+        own.from = "usrMe";
+        store(own);
+        HSMessageBody again = publicMessage(group, c.text, HS_MESSAGE_STATUS_UNREAD, 2);
+        again.from = c.from;
+        again.time = c.time;
+        EXPECT_EQ(m_store.im_queue_received_message(again), c.result);
+        m_store.im_flush();
+        // The service's copies of what the history held past seq 2 (the own line as it sends it
+        // back: its text, at the service's time): the rows held, wherever they are now.
+        HSMessageBody three = publicMessage(group, "three", HS_MESSAGE_STATUS_UNREAD, 3);
+        HSMessageBody mine = publicMessage(group, "mine", HS_MESSAGE_STATUS_UNREAD, 4);
+        mine.from = "usrMe";
+        mine.time = "2026-12-13T10:00:07.123Z";
+        EXPECT_EQ(m_store.im_queue_received_message(three), HS_SQLITE_EXISTS);
+        EXPECT_EQ(m_store.im_queue_received_message(mine), HS_SQLITE_EXISTS);
         m_store.im_flush();
         std::vector<HSMessageBody> rows;
         ASSERT_EQ(m_store.im_get_request_grp_msg(group, 0, 0, rows), HS_SQLITE_OK);
-        std::vector<std::pair<int, std::string>> seen;
+        Rows seen;
         for (const HSMessageBody& row : rows)
-            seen.emplace_back(row.seq, row.content.substr(0, 6));
-        using Seen = std::vector<std::pair<int, std::string>>;
-        const std::string own = "mine";
-        const Seen expected = c.restarted ? Seen{{-3, "before"}, {-2, "before"}, {-1, own},
-                                                 {1, "after "},  {2, "after "},  {3, "after "}}
-                                          : Seen{{1, "before"}, {2, "before"}, {3, own}};
+            seen.emplace_back(row.seq, row.content);
+        Rows expected = c.rows;
+        for (auto& [rowSeq, text] : expected)
+            if (text == "three" || text == "mine") rowSeq = text == "three" ? 3 : 4; // fetched again
         EXPECT_EQ(seen, expected);
+        EXPECT_EQ(m_store.im_get_seq_range(group), std::make_pair(1, 3));
     }
 }
 
@@ -108,10 +187,14 @@ TEST_F(HistoryTest, NumberingsAnewStayApartAndInOrder) {
     for (const char* created : creations) {
         SCOPED_TRACE(created);
         m_store.im_note_topic_created(group, created, 0);
-        for (int seq : {1, 2})
-            ASSERT_EQ(m_store.im_queue_received_message(
-                          publicMessage(group, created, HS_MESSAGE_STATUS_UNREAD, seq)),
-                      HS_SQLITE_OK);
+        const int anew = created == creations[0] ? HS_SQLITE_OK : HS_SQLITE_NUMBERED_ANEW;
+        ASSERT_EQ(
+            m_store.im_queue_received_message(publicMessage(group, created, HS_MESSAGE_STATUS_UNREAD, 1)),
+            anew);
+        // Seq 2 is found held by another message, or already kept apart by the write of seq 1.
+        const int second =
+            m_store.im_queue_received_message(publicMessage(group, created, HS_MESSAGE_STATUS_UNREAD, 2));
+        ASSERT_TRUE(second == HS_SQLITE_OK || second == anew) << second;
         m_store.im_flush();
     }
     std::vector<HSMessageBody> rows;

@@ -105,6 +105,19 @@ std::string framePayload(const std::string& frame) {
     return frame.substr(header);
 }
 
+// The payload of a whole frame the client sent, unmasked.
+std::string clientPayload(const std::string& frame) {
+    const auto second = static_cast<unsigned char>(frame[1]);
+    const uint64_t length = second & 0x7F;
+    std::size_t at = 2 + (length == 126 ? 2 : length == 127 ? 8 : 0);
+    if (!(second & 0x80)) return frame.substr(at);
+    const std::string key = frame.substr(at, 4);
+    std::string payload = frame.substr(at + 4);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>(payload[i] ^ key[i % 4]);
+    return payload;
+}
+
 // The size of the whole frame at the start of `bytes`, or 0 while it is incomplete.
 std::size_t frameSize(const std::string& bytes) {
     if (bytes.size() < 2) return 0;
@@ -135,6 +148,10 @@ struct HostilePeer::Connection {
     std::string heldFrames;     // relay with a rewrite: the frames of the message being read
     std::string heldText;       // ... and their payloads
     bool heldCompressed = false;
+    std::string fromClient;    // relay with an answer: client bytes not yet passed on
+    std::string requestFrames; // ... the frames of the client's message being read
+    std::string requestText;   // ... and their payloads
+    bool requestCompressed = false;
 };
 
 HostilePeer::HostilePeer(Mode mode, int relayPort, Deflate deflate)
@@ -187,6 +204,11 @@ void HostilePeer::dropConnections() {
 void HostilePeer::setRewrite(Rewrite rewrite) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_rewrite = std::move(rewrite);
+}
+
+void HostilePeer::setAnswer(Answer answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answer = std::move(answer);
 }
 
 std::string HostilePeer::textFrames(const std::string& text, std::size_t pieceBytes, bool compressed) {
@@ -271,8 +293,17 @@ bool HostilePeer::pump(Connection& connection, bool fromClient) {
         return connection.client >= 0;
     }
     if (m_mode == Mode::relay && connection.answered) {
-        if (!sendAll(connection.service, buffer, static_cast<std::size_t>(got)))
+        Answer answer;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            answer = m_answer;
+        }
+        if (answer || !connection.fromClient.empty()) {
+            connection.fromClient.append(buffer, static_cast<std::size_t>(got));
+            relayClientFrames(connection, answer);
+        } else if (!sendAll(connection.service, buffer, static_cast<std::size_t>(got))) {
             closeSocket(connection.service);
+        }
         return true;
     }
     connection.request.append(buffer, static_cast<std::size_t>(got));
@@ -349,6 +380,35 @@ void HostilePeer::relayFrame(Connection& connection, const std::string& frame) {
         connection.heldText.clear();
     }
     if (!sendAll(connection.client, out.data(), out.size())) closeSocket(connection.client);
+}
+
+void HostilePeer::relayClientFrames(Connection& connection, Answer& answer) {
+    for (std::size_t size; connection.service >= 0 && (size = frameSize(connection.fromClient)) > 0;) {
+        const std::string frame = connection.fromClient.substr(0, size);
+        connection.fromClient.erase(0, size);
+        const auto first = static_cast<unsigned char>(frame[0]);
+        const int opcode = first & 0x0F;
+        const bool held = !connection.requestFrames.empty();
+        if (!answer || opcode >= 8 || (opcode != 1 && !held)) {
+            if (!sendAll(connection.service, frame.data(), frame.size())) closeSocket(connection.service);
+            continue;
+        }
+        if (!held) connection.requestCompressed = (first & 0x40) != 0;
+        connection.requestFrames += frame;
+        connection.requestText += clientPayload(frame);
+        if (!(first & 0x80)) continue; // the rest of the message follows
+        std::optional<std::string> answered;
+        if (!connection.requestCompressed) answered = answer(connection.requestText);
+        if (!answered &&
+            !sendAll(connection.service, connection.requestFrames.data(), connection.requestFrames.size()))
+            closeSocket(connection.service);
+        if (answered && !answered->empty()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending += textFrames(*answered, 0, false);
+        }
+        connection.requestFrames.clear();
+        connection.requestText.clear();
+    }
 }
 
 } // namespace hs::engine::test

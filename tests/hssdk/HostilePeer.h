@@ -2,8 +2,9 @@
 // shares nothing with libwebsockets or chatd. It listens on a free loopback port and, per
 // connection, closes at once, never answers, answers the upgrade wrongly, refuses it, or relays
 // to a real chat service (with or without the client's offer of compression) while letting the
-// test slip frames of its own in between the service's whole messages (to the client only). One
-// thread serves every connection.
+// test slip frames of its own in between the service's whole messages (to the client only),
+// rewrite the service's messages, or answer the client's requests in its place. One thread
+// serves every connection.
 #pragma once
 
 #include <atomic>
@@ -50,6 +51,12 @@ public:
     // uncompressed messages are looked at (use Deflate::withheld). Called on the serving thread.
     using Rewrite = std::function<std::optional<std::string>(const std::string& text)>;
     void setRewrite(Rewrite rewrite);
+    // Relay: each whole text message of the client for which `answer` gives a text does not reach
+    // the service; the text, unless empty (a request never answered), goes to the client at the
+    // next point between two of the service's messages. null passes everything on. Only
+    // uncompressed messages are looked at (use Deflate::withheld). Called on the serving thread.
+    using Answer = std::function<std::optional<std::string>(const std::string& request)>;
+    void setAnswer(Answer answer);
 
     // `text` as server frames: one frame when `pieceBytes` is 0, else pieces of that many bytes;
     // `compressed`: deflated as permessage-deflate sends it (RSV1 on the first frame).
@@ -64,6 +71,8 @@ private:
     // Passes one whole frame of the service on, or holds it until its message is whole when a
     // rewrite is set.
     void relayFrame(Connection& connection, const std::string& frame);
+    // Passes the client's whole frames on, or keeps a request that the answer takes.
+    void relayClientFrames(Connection& connection, Answer& answer);
 
     const Mode m_mode;
     const int m_relayPort;
@@ -78,6 +87,7 @@ private:
     std::string m_pending; // frames to inject
     bool m_dropRequested = false;
     Rewrite m_rewrite;
+    Answer m_answer;
 
     std::vector<Connection> m_connections; // the serving thread only, like everything in a Connection
     std::thread m_thread;                  // last: started once everything above exists
