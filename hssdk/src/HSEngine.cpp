@@ -76,7 +76,9 @@ int HSEngine::initialize(const char* directory, const char* configName) {
         hs_message("%s: set rootca: %s", "initialize", rootCAPath.c_str());
     else
         hs_message("%s: rootca is not existed: %s", "initialize", rootCAPath.c_str());
-    setTimer(kTimerMs);
+    // No timer: after a lost connection the websocket client makes its attempts on its own
+    // schedule, and nothing here has periodic work. (Asking it again every 50 ms only wrote two
+    // log lines a turn and put an attempt under way back to "due".)
     m_initialised.store(true);
     m_loginManager.start();
     m_pending.start();
@@ -269,9 +271,6 @@ void HSEngine::handle(std::shared_ptr<HSThreadMsg> message) {
         return;
     }
     switch (id) {
-    case HS_MSG_TIMER:
-        if (getIMState() == IM_RECONNECTING) reconnect();
-        break;
     case HS_MSG_ENGINE_LOGIN_SUCCEED:
         hs_message("%s: recv HS_MSG_ENGINE_LOGIN_SUCCEED", "process");
         doRegister();
