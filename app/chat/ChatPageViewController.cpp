@@ -651,6 +651,11 @@ std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView&
     if (!cell) return nullptr;
     if (auto content = cell->content()) content->setStringValue(m.content);
     if (auto time = cell->time()) time->setStringValue(m.time);
+    if (auto state = cell->sendState()) {
+        const std::string said = chatRows::sendStateText(m);
+        state->setStringValue(said);
+        state->setHidden(said.empty());
+    }
     if (auto name = cell->name()) {
         if (m.msgType == MessageBody::kPrivate)
             name->setAttributedStringValue(chatRows::privateHeader(m));
