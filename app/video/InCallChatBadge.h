@@ -2,8 +2,8 @@
 // the unread count once the meeting's conversation is joined, a three-second preview of a message
 // received while the chat window is closed (under the "more" button), the chat's line on its
 // service (out of reach, untrusted, back) while the chat window is closed, and the chat window
-// opened from the chat button or the unread badge. The chat itself is reached through the chat seam; the
-// tool bar, which shows the chat button, through the delegate. Main thread only.
+// opened from the chat button or the unread badge. The chat itself is reached through the chat
+// seam; the tool bar, which shows the chat button, through the delegate. Main thread only.
 #pragma once
 
 #include <memory>
@@ -34,11 +34,11 @@ class InCallChatBadge : public std::enable_shared_from_this<InCallChatBadge> {
 public:
     // The views the chat badge draws into (the window owns them).
     struct Views {
-        std::weak_ptr<QNSTAnswerButton> chatBtn;        // its title and state; the tool bar shows it
-        std::weak_ptr<pf::ui::Button> msgCount;         // the unread badge
-        std::weak_ptr<pf::ui::View> menuViewBg;         // the "more" panel, closed by the chat
-        std::weak_ptr<QNSTAnswerButton> moreBtn;        // the preview's anchor
-        std::weak_ptr<pf::ui::TextField> serviceNotice; // the chat service's line
+        std::weak_ptr<QNSTAnswerButton> chatBtn;          // its title and state; the tool bar shows it
+        std::weak_ptr<pf::ui::Button> msgCount;           // the unread badge
+        std::weak_ptr<pf::ui::View> menuViewBg;           // the "more" panel, closed by the chat
+        std::weak_ptr<QNSTAnswerButton> moreBtn;          // the preview's anchor
+        std::weak_ptr<pf::ui::TextField> serviceNotice{}; // the chat service's line (none: not shown)
     };
 
     static std::shared_ptr<InCallChatBadge> create();
