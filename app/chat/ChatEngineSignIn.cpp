@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "app/chat/ChatServiceNotice.h"
 #include "app/chat/ChatSessionMessages.h"
 #include "app/chat/ChatSignInRetry.h"
 #include "app/chat/DeliveryWindow.h"
@@ -12,21 +13,25 @@
 std::shared_ptr<ChatEngineSignIn> ChatEngineSignIn::create(std::shared_ptr<HSEngineObj> engine,
                                                            std::shared_ptr<ChatSessionMessages> session,
                                                            Retries retries,
-                                                           std::shared_ptr<DeliveryWindow> deliveries) {
-    return std::shared_ptr<ChatEngineSignIn>(
-        new ChatEngineSignIn(std::move(engine), std::move(session), std::move(retries), std::move(deliveries)));
+                                                           std::shared_ptr<DeliveryWindow> deliveries,
+                                                           std::shared_ptr<ChatServiceNotice> notice) {
+    return std::shared_ptr<ChatEngineSignIn>(new ChatEngineSignIn(
+        std::move(engine), std::move(session), std::move(retries), std::move(deliveries), std::move(notice)));
 }
 
 ChatEngineSignIn::ChatEngineSignIn(std::shared_ptr<HSEngineObj> engine,
-                                   std::shared_ptr<ChatSessionMessages> session,
-                                   Retries retries, std::shared_ptr<DeliveryWindow> deliveries)
+                                   std::shared_ptr<ChatSessionMessages> session, Retries retries,
+                                   std::shared_ptr<DeliveryWindow> deliveries,
+                                   std::shared_ptr<ChatServiceNotice> notice)
     : m_engine(std::move(engine)), m_session(std::move(session)), m_retry(std::move(retries.signIn)),
-      m_subscriptionRetry(std::move(retries.subscription)), m_deliveries(std::move(deliveries)) {}
+      m_subscriptionRetry(std::move(retries.subscription)), m_deliveries(std::move(deliveries)),
+      m_notice(std::move(notice)) {}
 
 void ChatEngineSignIn::start(std::function<void(HSEngineObj&)> signIn) {
     // Before the library opens its history: what it reports from here on is this sign-in's.
     m_session->start(StringClass::getGroupID().value_or(""));
     m_subscriptionRetry->stop({}); // this sign-in joins afresh
+    m_notice->signingIn();
     signIn(*m_engine);
     // The attempt holds what it needs, not this object: the retry outlives it.
     m_retry->signingIn([engine = m_engine, session = m_session, deliveries = m_deliveries, secure = m_secure,
@@ -46,6 +51,7 @@ void ChatEngineSignIn::logout() {
     m_subscriptionRetry->stop("signed out of the chat service");
     // As hssdk::logout: the sign-out waits for the library's thread to end.
     m_deliveries->whileOpen([&] { m_engine->logout(); });
+    m_notice->signedOut();
 }
 
 void ChatEngineSignIn::enableSecure(bool secure) {

@@ -208,6 +208,9 @@ void ChatPageViewController::registerNib() {
         mute->setIdentifier("allMuteView");
         auto muteLb = label("allMuteLb", {12, 44, w - 24, 24});
         mute->addSubview(muteLb);
+        // The chat service's news, in one line at the top of the messages.
+        auto service = label("chatServiceLb", {16, h - 62, w - 32, 22});
+        service->setHidden(true);
         for (const std::shared_ptr<pf::ui::View>& part :
              {std::shared_ptr<pf::ui::View>(sendTitle), std::shared_ptr<pf::ui::View>(custom),
               std::shared_ptr<pf::ui::View>(chat), std::shared_ptr<pf::ui::View>(emoji),
@@ -216,6 +219,7 @@ void ChatPageViewController::registerNib() {
         root->addSubview(title);
         root->addSubview(table);
         root->addSubview(bottom);
+        root->addSubview(service);
         if (auto* vc = dynamic_cast<ChatPageViewController*>(&owner)) {
             vc->m_winTitleLb = title;
             vc->m_mainTab = table;
@@ -230,6 +234,7 @@ void ChatPageViewController::registerNib() {
             vc->m_inputView = input;
             vc->m_allMuteView = mute;
             vc->m_allMuteLb = muteLb;
+            vc->m_chatServiceLb = service;
             // The overlay's own text, as the window's layout gives it.
             muteLb->setStringValue(chatTexts::text("chat.allMuted"));
         }
@@ -651,6 +656,11 @@ std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView&
     if (!cell) return nullptr;
     if (auto content = cell->content()) content->setStringValue(m.content);
     if (auto time = cell->time()) time->setStringValue(m.time);
+    if (auto state = cell->sendState()) {
+        const std::string said = chatRows::sendStateText(m);
+        state->setStringValue(said);
+        state->setHidden(said.empty());
+    }
     if (auto name = cell->name()) {
         if (m.msgType == MessageBody::kPrivate)
             name->setAttributedStringValue(chatRows::privateHeader(m));
@@ -658,6 +668,13 @@ std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView&
             name->setStringValue(m.name);
     }
     return cell;
+}
+
+void ChatPageViewController::showServiceNotice(const std::string& line) {
+    auto field = chatServiceLb();
+    if (!field) return;
+    field->setStringValue(line);
+    field->setHidden(line.empty());
 }
 
 void ChatPageViewController::changeLanguage() {

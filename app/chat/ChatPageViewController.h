@@ -143,6 +143,9 @@ public:
     void windowWillClose();
     // Applies a chat permission to the window's controls.
     void applyChatOption(KPChatOptionsType option);
+    // The line on the chat service (out of reach, untrusted, back) over the messages; the empty
+    // line hides it.
+    void showServiceNotice(const std::string& line);
     // Tests: the history is read through `reader` instead of the facade.
     void setHistoryReader(HistoryReader reader) { m_readHistory = std::move(reader); }
     // Tests: `hook` runs on the worker as each background read begins, before it reads (or
@@ -171,6 +174,7 @@ public:
     std::shared_ptr<pf::ui::View> chatView() const { return m_chatView.lock(); }
     std::shared_ptr<pf::ui::View> allMuteView() const { return m_allMuteView.lock(); }
     std::shared_ptr<pf::ui::TextField> allMuteLb() const { return m_allMuteLb.lock(); }
+    std::shared_ptr<pf::ui::TextField> chatServiceLb() const { return m_chatServiceLb.lock(); }
     std::shared_ptr<pf::ui::Button> chooseBtn() const { return m_chooseBtn.lock(); }
     std::shared_ptr<pf::ui::Button> chatBtn() const { return m_chatBtn.lock(); }
     const std::shared_ptr<EmojiPopover>& emojiVc() const { return m_emojiVc; }
@@ -247,6 +251,7 @@ private:
     std::weak_ptr<pf::ui::View> m_chatView;
     std::weak_ptr<pf::ui::View> m_allMuteView;
     std::weak_ptr<pf::ui::TextField> m_allMuteLb;
+    std::weak_ptr<pf::ui::TextField> m_chatServiceLb;
     std::weak_ptr<pf::ui::Button> m_chooseBtn;
     std::weak_ptr<pf::ui::Button> m_chatBtn;
     std::vector<std::unique_ptr<pf::ObserverToken>> m_observers;

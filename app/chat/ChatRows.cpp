@@ -1,6 +1,6 @@
-// Rows from the stored history (time label, side, header name), the private header's colours and
-// texts, a row's height from its text, and emoji insertion in UTF-16 units, as the platform's
-// text counts them.
+// Rows from the stored history (time label, side, header name, sending state), the private
+// header's colours and texts, a row's height from its text, and emoji insertion in UTF-16 units,
+// as the platform's text counts them.
 #include "app/chat/ChatRows.h"
 
 #include <algorithm>
@@ -21,9 +21,16 @@ constexpr double kRowChrome = 85;
 // An emoji outside the Basic Multilingual Plane takes two UTF-16 units.
 constexpr std::size_t kEmojiUnits = 2;
 
+// The library's status as the row tells it: only an own message not delivered shows it.
+std::uint64_t sendStateOf(const MessageBody& body) {
+    return body.status == MessageModel::kNotSentYet || body.status == MessageModel::kNotSent ? body.status
+                                                                                             : 0;
+}
+
 RowSource sourceOf(const MessageBody& body) {
-    return {body.uuId, body.groupId,      body.seq,  body.from,        body.time,
-            body.type, body.externalInfo, body.name, body.receiveName, body.senderAccount};
+    return {body.uuId,        body.groupId,       body.seq,          body.from,
+            body.time,        body.type,          body.externalInfo, body.name,
+            body.receiveName, body.senderAccount, sendStateOf(body)};
 }
 
 // Whether the message's external id may say it is the user's: any member can give itself the
@@ -54,6 +61,7 @@ std::shared_ptr<MessageModel> rowFrom(MessageBody& body, const Identity& identit
     row->msgType = body.type;
     const std::string& ownId = identity.isLogin ? identity.userId : identity.deviceId;
     row->type = body.externalInfo == ownId && vouchedOwn(body) ? MessageModel::kOwn : MessageModel::kOthers;
+    row->status = sendStateOf(body);
     return row;
 }
 
@@ -164,6 +172,12 @@ pf::ui::AttributedString privateHeader(const MessageModel& row) {
     }
     header.append(chatTexts::text("chat.privateMsg"), colored(privateOrange()));
     return header;
+}
+
+std::string sendStateText(const MessageModel& row) {
+    if (row.status == MessageModel::kNotSentYet) return chatTexts::text("chat.notSentYet");
+    if (row.status == MessageModel::kNotSent) return chatTexts::text("chat.notSent");
+    return {};
 }
 
 double rowHeight(const std::string& content) {

@@ -31,7 +31,8 @@ struct Identity {
 
 // One row per stored message, in order: time label, own side by the external id (the user id
 // signed in, the device id as a guest) unless the message came from an account that is not the
-// home's own, and the header name (the receiver of an own private message, else the sender).
+// home's own, the header name (the receiver of an own private message, else the sender), and
+// whether an own message is still to be sent or failed.
 std::vector<std::shared_ptr<MessageModel>> rowsFrom(const std::vector<std::shared_ptr<MessageBody>>& bodies,
                                                     const Identity& identity);
 
@@ -48,6 +49,7 @@ struct RowSource {
     std::string name;
     std::string receiveName;
     std::uint64_t senderAccount = MessageBody::kAccountUnknown;
+    std::uint64_t sendState = 0; // MessageModel::status: a row changes when its message is sent
 
     bool operator==(const RowSource&) const = default;
 };
@@ -102,6 +104,10 @@ pf::ui::Color privateOrange();
 // The header of a private row: somebody else's: name (grey) + "chat.privateMsg" (orange); own:
 // "chat.send2" (grey) + receiver (blue) + "chat.privateMsg" (orange).
 pf::ui::AttributedString privateHeader(const MessageModel& row);
+
+// What a row says of its sending: "chat.notSentYet" or "chat.notSent", "" for a row delivered or
+// received. Main thread only.
+std::string sendStateText(const MessageModel& row);
 
 // ceil(height of the text in the system font 12 within 320 points) + 85.
 double rowHeight(const std::string& content);

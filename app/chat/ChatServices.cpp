@@ -12,6 +12,9 @@
 #include "app/chat/LocalChatStore.h"
 #include "app/chat/hssdk.h"
 #include "app/core/DDlogWrapper.h"
+#include "app/core/InCallViewSeam.h"
+#include "app/core/Seam.h"
+#include "app/core/windowCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 // A seam listener as a hub listener: it hears only received messages.
@@ -56,7 +59,16 @@ void notBuiltYet(const char* call) {
 } // namespace
 
 std::shared_ptr<ChatServices> ChatServices::create(std::shared_ptr<hssdk> wrapper) {
-    return std::shared_ptr<ChatServices>(new ChatServices(std::move(wrapper)));
+    auto services = std::shared_ptr<ChatServices>(new ChatServices(std::move(wrapper)));
+    services->m_wrapper->serviceNotice()->setDisplay(
+        [weak = std::weak_ptr<ChatServices>(services)](const std::string& line) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->m_noticeLine = line;
+            auto page = self->m_chatWindow ? self->m_chatWindow->chatPage() : nullptr;
+            self->showServiceNotice(page && page->isVisible());
+        });
+    return services;
 }
 
 ChatServices::ChatServices(std::shared_ptr<hssdk> wrapper) : m_wrapper(std::move(wrapper)) {}
@@ -70,7 +82,7 @@ ChatCollaborators ChatServices::collaborators() const {
 std::shared_ptr<ChatSignInFacade> ChatServices::signInFacade() {
     return ChatEngineSignIn::create(m_wrapper->hs_engine(), m_wrapper->sessionMessagesShared(),
                                     {m_wrapper->signInRetry(), m_wrapper->subscriptionRetry()},
-                                    m_wrapper->deliveriesShared());
+                                    m_wrapper->deliveriesShared(), m_wrapper->serviceNotice());
 }
 
 void ChatServices::logout() {
@@ -97,6 +109,7 @@ std::optional<ChatServicesSeam::StoreCounts> ChatServices::purgeLocalStores() {
 void ChatServices::notifyCallEnd() {
     m_wrapper->signInRetry()->stop("the call ended");
     m_wrapper->subscriptionRetry()->stop("the call ended");
+    m_wrapper->serviceNotice()->signedOut();
     m_wrapper->hub()->delegates().send([](HSDelegate& listener) { listener.onCallEnd(); });
 }
 
@@ -129,9 +142,25 @@ void ChatServices::showChatWindow(const std::string& groupId, std::function<void
         return;
     }
     page->setGroupStr(groupId);
-    page->setMsgHiddenBlock(std::move(onHidden));
+    // The notice goes back to the call window as the chat window closes.
+    page->setMsgHiddenBlock([weak = weak_from_this(), onHidden = std::move(onHidden)] {
+        if (onHidden) onHidden();
+        if (auto self = weak.lock()) self->showServiceNotice(false);
+    });
     page->setIsVisible(true);
     m_chatWindow->showWindow();
+    showServiceNotice(true);
+}
+
+void ChatServices::showServiceNotice(bool chatOpen) {
+    auto page = m_chatWindow ? m_chatWindow->chatPage() : nullptr;
+    if (page) page->showServiceNotice(chatOpen ? m_noticeLine : std::string());
+    const std::string inCall = chatOpen ? std::string() : m_noticeLine;
+    if (inCall == m_inCallNotice) return; // the call window is looked up only for a change
+    m_inCallNotice = inCall;
+    if (auto view =
+            seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "chat service notice"))
+        view->showChatServiceNotice(inCall);
 }
 
 void ChatServices::refreshChatWindow() {

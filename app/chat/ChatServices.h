@@ -2,11 +2,13 @@
 // the sign-in's operations, sign-out and rename on the wrapper's facade, the purge of both local
 // chat stores, the call-end broadcast on the wrapper's hub, the listeners of received messages,
 // the chat window (made on first showing, given the wrapper's facade, messages and hub, and kept
-// for the process) and the message preview's content. Registered by registerChatArea(). Main
-// thread only.
+// for the process) and the message preview's content. It is the display of the wrapper's notice
+// of the chat service: the chat window shows the line while it is open, the call window
+// otherwise. Registered by registerChatArea(). Main thread only.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/bridge/ChatServicesSeam.h"
@@ -42,10 +44,15 @@ private:
     // A seam listener as a hub listener (ChatServices.cpp).
     class ListenerBridge;
     explicit ChatServices(std::shared_ptr<hssdk> wrapper);
+    // The notice's line where the person looks: in the chat window while it is open (chatOpen),
+    // else in the call window.
+    void showServiceNotice(bool chatOpen);
 
     std::shared_ptr<hssdk> m_wrapper;
     // The hub's registrations made for the seam's listeners, one per addListener call; the hub
     // holds them weakly.
     std::vector<std::shared_ptr<ListenerBridge>> m_bridges;
     std::shared_ptr<ChatPageWindowC> m_chatWindow;
+    std::string m_noticeLine;   // the wrapper's notice, as last told
+    std::string m_inCallNotice; // what the call window was last given
 };

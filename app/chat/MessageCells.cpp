@@ -43,10 +43,16 @@ std::vector<std::shared_ptr<pf::ui::Responder>> buildCell(bool ownSide) {
     auto content = label("content", {8, 6, 278, kCellHeight - 56});
     content->setAutoresizingMask(pf::ui::autoresizeHeight);
     bubble->addSubview(content);
+    // Under the bubble, on its outer side; only a message not delivered says anything there.
+    auto sendState = label("sendState", {textX, 0, 294, 10});
+    sendState->setAlignment(ownSide ? pf::ui::TextAlignment::right : pf::ui::TextAlignment::left);
+    sendState->setHidden(true);
     for (const std::shared_ptr<pf::ui::View>& part :
          {std::shared_ptr<pf::ui::View>(avatar), std::shared_ptr<pf::ui::View>(name),
-          std::shared_ptr<pf::ui::View>(time), std::shared_ptr<pf::ui::View>(bubble)})
+          std::shared_ptr<pf::ui::View>(time), std::shared_ptr<pf::ui::View>(bubble),
+          std::shared_ptr<pf::ui::View>(sendState)})
         cell->addSubview(part);
+    cell->setSendState(sendState);
     cell->setHeadImage(avatar);
     cell->setName(name);
     cell->setTime(time);

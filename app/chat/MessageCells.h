@@ -1,9 +1,10 @@
 // The chat table's rows and their bubbles. MessageLeftCell shows somebody else's message,
 // MessageRightCell the user's own; both have a time, a name (plain, or attributed for a private
-// message), an avatar and the text, which lies on a bubble view: LeftBezierPath (white, no tail
-// width) or RightBezierPath (light blue, its tail's tip 10 points outside the view). The cells
-// come from the nibs "MessageLeftCell" and "MessageRightCell" (registerNibs), which the chat
-// table loads by identifier. Main thread only.
+// message), an avatar, a line under the bubble that an own message not delivered fills ("Not sent
+// yet", "Not sent"; hidden otherwise) and the text, which lies on a bubble view: LeftBezierPath (white, no
+// tail width) or RightBezierPath (light blue, its tail's tip 10 points outside the view). The cells come from
+// the nibs "MessageLeftCell" and "MessageRightCell" (registerNibs), which the chat table loads by identifier.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,9 @@ public:
     std::shared_ptr<pf::ui::TextField> name() const { return m_name.lock(); }
     std::shared_ptr<pf::ui::ImageView> headImage() const { return m_headImage.lock(); }
     std::shared_ptr<pf::ui::TextField> content() const { return m_content.lock(); }
+    std::shared_ptr<pf::ui::TextField> sendState() const { return m_sendState.lock(); }
     void setTime(std::weak_ptr<pf::ui::TextField> v) { m_time = std::move(v); }
+    void setSendState(std::weak_ptr<pf::ui::TextField> v) { m_sendState = std::move(v); }
     void setName(std::weak_ptr<pf::ui::TextField> v) { m_name = std::move(v); }
     void setHeadImage(std::weak_ptr<pf::ui::ImageView> v) { m_headImage = std::move(v); }
     void setContent(std::weak_ptr<pf::ui::TextField> v) { m_content = std::move(v); }
@@ -78,6 +81,7 @@ private:
     std::weak_ptr<pf::ui::TextField> m_name;
     std::weak_ptr<pf::ui::ImageView> m_headImage;
     std::weak_ptr<pf::ui::TextField> m_content;
+    std::weak_ptr<pf::ui::TextField> m_sendState;
 };
 
 class MessageLeftCell : public MessageCell {

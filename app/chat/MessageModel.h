@@ -31,4 +31,9 @@ public:
     std::string name; // the header's name
     std::string receiveName;
     std::string imagUrl;
+    // The user's own message that has not reached the service: MessageBody's status 2 (not sent
+    // yet) or 3 (not sent); 0 for every other row.
+    std::uint64_t status = 0;
+    static constexpr std::uint64_t kNotSentYet = 2;
+    static constexpr std::uint64_t kNotSent = 3;
 };

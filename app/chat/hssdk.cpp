@@ -102,6 +102,8 @@ public:
         if (error && refusedForRoom(*error)) post(kEventBytes, [error](hssdk& w) { w.onSignInRefused(*error); });
         if (error && subscriptionRefusedForRoom(*error))
             post(kEventBytes, [error](hssdk& w) { w.onSubscriptionRefused(*error); });
+        if (error && (error->type == HSError::kConnectionLost || error->type == HSError::kConnectFailed))
+            post(kEventBytes, [error](hssdk& w) { w.onConnectionTrouble(*error); });
         if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
         if (error && error->type == HSError::kHistoryKeptAside && !error->args.empty())
             m_session->noteHistoryKeptAside(error->args.front());
@@ -158,6 +160,8 @@ hssdk& hssdk::shared() {
             made->m_session->start("");
             made->m_signInRetry->stop({});
             made->m_subscriptionRetry->stop({});
+            made->m_notice->setDisplay(nullptr);
+            made->m_notice->signedOut();
         },
         create(HSEngineObj::create(), HSManager::sharedInstance().shared_from_this()));
     return **owner;
@@ -195,6 +199,7 @@ void hssdk::logout() {
     // The sign-out ends the library's event thread and waits for it, here: that thread must not
     // be waiting for this one to take its events meanwhile.
     m_deliveries->whileOpen([&] { m_engine->logout(); });
+    m_notice->signedOut();
 }
 
 void hssdk::onLoginSucceed() {
@@ -209,6 +214,7 @@ void hssdk::onLoginSucceed() {
 
 void hssdk::onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) {
     m_subscriptionRetry->succeeded();
+    m_notice->joined();
     if (auto view = seam::content<InCallViewSeam>(windowCenter::Window::videoHomeWindow, "onJoinConversationSucceed:"))
         view->hsjoinSuccess();
     BoolClass::setIsIMLogin(true);
@@ -216,6 +222,10 @@ void hssdk::onJoinConversationSucceed(std::shared_ptr<HSConverSationInfo>) {
 
 void hssdk::onSignInRefused(const HSError& error) {
     m_signInRetry->refused(std::to_string(error.code) + " " + error.msg);
+}
+
+void hssdk::onConnectionTrouble(const HSError& error) {
+    m_notice->libraryError(error);
 }
 
 void hssdk::onSubscriptionRefused(const HSError& error) {

@@ -11,12 +11,14 @@
 // sign-in the chat service refuses for want of room is made again later by the wrapper's
 // ChatSignInRetry, and so is the meeting conversation's subscription, refused the same way. The
 // meeting conversation's unread count is kept in its UnreadCount from the library's events, on
-// the library's thread. The program uses hssdk::shared(), over the program's hub; tests make
-// their own, each with a hub of its own unless given one.
+// the library's thread. Its ChatServiceNotice hears of a chat service out of reach, untrusted,
+// and back. The program uses hssdk::shared(), over the program's hub; tests make their own, each
+// with a hub of its own unless given one.
 #pragma once
 
 #include <memory>
 
+#include "app/chat/ChatServiceNotice.h"
 #include "app/chat/ChatSessionMessages.h"
 #include "app/chat/ChatSignInRetry.h"
 #include "app/chat/DeliveryWindow.h"
@@ -62,6 +64,8 @@ public:
     // The chat service refused a subscription for want of room: the meeting conversation's is
     // made again later.
     void onSubscriptionRefused(const HSError& error);
+    // The connection was lost, or an attempt to connect failed: the notice hears of it.
+    void onConnectionTrouble(const HSError& error);
 
     // The chat sign-in's retry; never replaced. The sign-in notes itself there, and a sign-out or
     // the call's end stops it.
@@ -71,6 +75,9 @@ public:
     const std::shared_ptr<ChatSignInRetry>& subscriptionRetry() const { return m_subscriptionRetry; }
     // The meeting conversation's unread messages; never replaced.
     const std::shared_ptr<UnreadCount>& unreadCount() const { return m_unread; }
+    // What the person is told of the chat service out of reach, untrusted and back; never
+    // replaced. The sign-in and every sign-out tell it too.
+    const std::shared_ptr<ChatServiceNotice>& serviceNotice() const { return m_notice; }
 
     // The meeting conversation's messages and the history's state, noted from the library's
     // events before any listener hears of them; the chat sign-in starts them over.
@@ -93,6 +100,8 @@ private:
     std::shared_ptr<ChatSessionMessages> m_session = std::make_shared<ChatSessionMessages>();
     std::shared_ptr<ChatSignInRetry> m_signInRetry = ChatSignInRetry::create(); // main thread
     std::shared_ptr<ChatSignInRetry> m_subscriptionRetry = ChatSignInRetry::create("chat subscription"); // main thread
+    // Main thread.
+    std::shared_ptr<ChatServiceNotice> m_notice = ChatServiceNotice::create();
     // Also held by the relay, which keeps it on the library's thread.
     std::shared_ptr<UnreadCount> m_unread = std::make_shared<UnreadCount>();
     // Also held by the relay, which waits on it, and by the sign-in's facade, whose sign-out opens it.

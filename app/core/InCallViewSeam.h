@@ -73,4 +73,7 @@ public:
     virtual void getUserSet() = 0;
     // The meeting's chat conversation was joined: the chat button and its unread count.
     virtual void hsjoinSuccess() = 0;
+    // The meeting chat's one line on its service (out of reach, untrusted, back), shown while
+    // the chat window is closed; the empty line hides it.
+    virtual void showChatServiceNotice(const std::string& line) { (void)line; }
 };

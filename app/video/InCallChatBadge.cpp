@@ -139,6 +139,18 @@ void InCallChatBadge::openChat(incall::ChatFrom from) {
     }
 }
 
+void InCallChatBadge::chatEnded() {
+    m_isJoinHS = false;
+    showServiceNotice({});
+}
+
+void InCallChatBadge::showServiceNotice(const std::string& line) {
+    auto field = m_views.serviceNotice.lock();
+    if (!field) return;
+    field->setStringValue(line);
+    field->setHidden(line.empty());
+}
+
 void InCallChatBadge::leaveChat(const char* caller) {
     auto button = m_views.chatBtn.lock();
     if (!button || button->isHidden()) return; // the meeting's chat was never joined

@@ -1,17 +1,20 @@
 // InCallChatBadge: the meeting chat as the in-call view shows it: the chat button's title with
 // the unread count once the meeting's conversation is joined, a three-second preview of a message
-// received while the chat window is closed (under the "more" button), and the chat window opened
-// from the chat button or the unread badge. The chat itself is reached through the chat seam; the
-// tool bar, which shows the chat button, through the delegate. Main thread only.
+// received while the chat window is closed (under the "more" button), the chat's line on its
+// service (out of reach, untrusted, back) while the chat window is closed, and the chat window
+// opened from the chat button or the unread badge. The chat itself is reached through the chat
+// seam; the tool bar, which shows the chat button, through the delegate. Main thread only.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/bridge/ChatServicesSeam.h"
 #include "app/video/InCallViews.h"
 #include "app/widgets/QNSTAnswerButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 // What the chat badge asks of the other parts of the in-call view.
@@ -31,10 +34,11 @@ class InCallChatBadge : public std::enable_shared_from_this<InCallChatBadge> {
 public:
     // The views the chat badge draws into (the window owns them).
     struct Views {
-        std::weak_ptr<QNSTAnswerButton> chatBtn; // its title and state; the tool bar shows it
-        std::weak_ptr<pf::ui::Button> msgCount;  // the unread badge
-        std::weak_ptr<pf::ui::View> menuViewBg;  // the "more" panel, closed by the chat
-        std::weak_ptr<QNSTAnswerButton> moreBtn; // the preview's anchor
+        std::weak_ptr<QNSTAnswerButton> chatBtn;          // its title and state; the tool bar shows it
+        std::weak_ptr<pf::ui::Button> msgCount;           // the unread badge
+        std::weak_ptr<pf::ui::View> menuViewBg;           // the "more" panel, closed by the chat
+        std::weak_ptr<QNSTAnswerButton> moreBtn;          // the preview's anchor
+        std::weak_ptr<pf::ui::TextField> serviceNotice{}; // the chat service's line (none: not shown)
     };
 
     static std::shared_ptr<InCallChatBadge> create();
@@ -60,8 +64,10 @@ public:
     // shows: the chat button goes and the chat signs out. `caller` names the event in a log line
     // of a missing chat.
     void leaveChat(const char* caller);
-    // The meeting ended: the conversation no longer joined.
-    void chatEnded() { m_isJoinHS = false; }
+    // The meeting ended: the conversation no longer joined, and nothing said of its service.
+    void chatEnded();
+    // The chat's line on its service; the empty line hides it.
+    void showServiceNotice(const std::string& line);
     // The preview closed three seconds from now, if it still shows then.
     void hiddenPopover();
     // The preview closed now, if it shows.

@@ -46,6 +46,7 @@
     X(pf::ui::TextField, timerLb, TimerLb)                                                                   \
     X(pf::ui::TextField, numberTitle, NumberTitle)                                                           \
     X(pf::ui::TextField, hudTitle, HudTitle)                                                                 \
+    X(pf::ui::TextField, chatServiceLb, ChatServiceLb)                                                       \
     X(pf::ui::TextField, pageNumberValue, PageNumberValue)                                                   \
     X(pf::ui::TextField, exitAudioTitle, ExitAudioTitle)                                                     \
     X(pf::ui::TextField, recordLb, RecordLb)                                                                 \

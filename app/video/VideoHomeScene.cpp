@@ -163,6 +163,11 @@ void VideoHomeViewController::loadView() {
                      bind(&VC::setHud));
     hud->setHidden(true);
     place(*hud, label({10, 10, 280, 24}), "hudTitle", bind(&VC::setHudTitle));
+    // The meeting chat's service out of reach or untrusted: one line under the top bar, kept
+    // while it holds, above the video and out of the tool bars, which hide.
+    place(*root, label({kWidth / 2 - 400, kHeight - kTopHeight - 32, 800, 24}), "chatServiceLb",
+          bind(&VC::setChatServiceLb))
+        ->setHidden(true);
     place(*root, DevicesView::create({16, kBarHeight, 205, 92}), "micDevicesView",
           bind(&VC::setMicDevicesView))
         ->setHidden(true);

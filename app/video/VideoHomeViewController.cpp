@@ -323,9 +323,12 @@ void VideoHomeViewController::connectParts() {
                         .micDevicesView = micDevicesView(),
                         .cameraDevicesView = cameraDevicesView()},
                        self);
-    m_chatBadge->connect(
-        {.chatBtn = chatBtn(), .msgCount = msgCount(), .menuViewBg = menuViewBg(), .moreBtn = moreBtn()},
-        self);
+    m_chatBadge->connect({.chatBtn = chatBtn(),
+                          .msgCount = msgCount(),
+                          .menuViewBg = menuViewBg(),
+                          .moreBtn = moreBtn(),
+                          .serviceNotice = chatServiceLb()},
+                         self);
 }
 
 // ---- Appearance and layout ----

@@ -113,6 +113,7 @@ public:
     void localContentClose() override { m_share->localContentClose(); }
     void getUserSet() override { m_session->getUserSet(); }
     void hsjoinSuccess() override { m_chatBadge->hsjoinSuccess(); }
+    void showChatServiceNotice(const std::string& line) override { m_chatBadge->showServiceNotice(line); }
     // The chat listener, from the call's start to its end.
     void onMessageReciveData(const ChatMessagePreview& message) override;
 

@@ -78,6 +78,9 @@ int HSEngine::initialize(const char* directory, const char* configName) {
         hs_message("%s: set rootca: %s", "initialize", rootCAPath.c_str());
     else
         hs_message("%s: rootca is not existed: %s", "initialize", rootCAPath.c_str());
+    // The timer only brings a stopped catch-up's retries, due seconds apart: after a lost
+    // connection the websocket client makes its attempts on its own schedule. (Asking it again
+    // every 50 ms only wrote two log lines a turn and put an attempt under way back to "due".)
     setTimer(kTimerMs);
     m_initialised.store(true);
     m_loginManager.start();
@@ -272,9 +275,7 @@ void HSEngine::handle(std::shared_ptr<HSThreadMsg> message) {
     }
     switch (id) {
     case HS_MSG_TIMER:
-        if (getIMState() == IM_RECONNECTING) {
-            reconnect();
-        } else if (getIMState() == IM_LOGGED_IN) {
+        if (getIMState() == IM_LOGGED_IN) {
             const auto now = std::chrono::steady_clock::now();
             for (auto& [name, topic] : getTopics())
                 topic->retryCatchUpIfDue(now);

@@ -1,7 +1,8 @@
 // The connection engine: the one worker that owns the connection with the chat service. It keeps
 // the connection settings and sign-in credentials, drives the IM state, opens the websocket, signs
 // in after every connection (hi, then login or acc), tracks replies in its pending-reply table,
-// reconnects after a lost connection until logout, and delivers every event for the library's
+// signs in again whenever the websocket client, which retries a lost connection on its own
+// schedule until logout, connects again, and delivers every event for the library's
 // user through its event notifier, on its own thread: the engine's thread is the library's event
 // thread. It keeps one topic per conversation and sends the topic requests.
 // Its process() handles a message with the engine mutex held, then delivers the events that
@@ -48,7 +49,7 @@ class HSEngine : public HSThread {
 public:
     static constexpr const char* kTag = "hssdk::HSEngine";
     static constexpr const char* kChannelsPrefix = "/im/v1/channels?apikey=";
-    static constexpr unsigned kTimerMs = 50;
+    static constexpr unsigned kTimerMs = 1000; // a catch-up's retries are seconds apart
     static constexpr const char* kVersion = "1.4.0.79";
     static constexpr uint32_t kDefaultLogFileSize = 0x1400000; // 20 MiB
     static constexpr size_t kMaxPath = 1023;

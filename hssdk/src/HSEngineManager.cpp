@@ -219,6 +219,7 @@ void HSEngineManager::logout() {
     m_engine->logout();
     m_sqlite->im_sqlite_close();
     m_delivered.clear(); // the next sign-in's history decides afresh what it has shown
+    m_unsent.clear();    // and what is left to send
 }
 
 int HSEngineManager::connect(const char* host, const char* path, int port) {

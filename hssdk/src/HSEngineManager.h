@@ -10,6 +10,7 @@
 
 #include "DeliveredMessages.h"
 #include "HSSqlite.h"
+#include "UnsentMessages.h"
 #include "IHSEngine.h"
 #include "IHSEventHandler.h"
 
@@ -23,6 +24,7 @@
 namespace hs::engine {
 
 class HSEngine;
+class HSTopic;
 class HSWebsocketClient;
 
 class HSEngineManager : public IHSEngine, public IHSEventHandler, public HSSqliteOwner {
@@ -108,6 +110,20 @@ public:
     void failPrivateMessages(const std::string& conversationId);
     // Takes conversationId's queue of private messages out of the table.
     std::deque<HSMessageBody> takePendingPrivate(const std::string& conversationId);
+    // What an earlier run left sending in conversation, up to its row boundary (the first join
+    // since the history opened): the public rows are held until the subscription's data is in,
+    // a private one is marked failed (its addressee's account belongs to that run's sign-in).
+    // Event thread.
+    void collectUnsent(const std::string& conversation, int32_t boundary);
+    // A received text (decoded) that is the copy of a row held: that row is delivered with its
+    // seq, the handlers hear of it as of an acknowledgement, and true; else false. Event thread.
+    bool deliverUnsentCopy(const HSMessageBody& message);
+    // The subscription's data of topic is all in: the rows held are published again, unless a
+    // sender of theirs is unknown to the topic, whose copies may wait for a member list: one is
+    // asked for, and they go once it came. Event thread.
+    void sendUnsentWhenAllCame(HSTopic& topic);
+    // Publishes the rows held for conversation again, in order, each once. Event thread.
+    void sendUnsent(const std::string& conversation);
 
     // Events (HSEngineManagerEvents.cpp), on the engine's thread.
     void onHSError(HSError& error) override;
@@ -178,6 +194,7 @@ private:
     std::unique_ptr<HSEngine> m_engine;
     std::unique_ptr<HSSqlite> m_sqlite;
     DeliveredMessages m_delivered; // the received messages delivered since the sign-in; thread-safe
+    UnsentMessages m_unsent;       // an earlier run's messages still to send; thread-safe
 
     // Held from publishing a message until its row carries the message id; the acknowledgement
     // and the failure of a publish pass it first, so a fast reply always finds its row.

@@ -1,8 +1,8 @@
 // The engine manager's side as the engine's event handler, on the engine's event thread: it does the
 // library's bookkeeping once per event (stores received messages and members, records delivery
 // and failure of sent messages, re-subscribes after history arrived, publishes waiting private
-// messages, subscribes announced conversations) and then passes the completed record on to every
-// registered handler, each receiving its own copy.
+// messages, subscribes announced conversations, sends what an earlier run left unsent) and then
+// passes the completed record on to every registered handler, each receiving its own copy.
 #include "HSEngineManager.h"
 
 #include "HSEngine.h"
@@ -109,6 +109,9 @@ void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     // are the only ones left who can show it. Such a history cannot tell a copy the service
     // sends again after a reconnection either: what this sign-in delivered already can.
     const bool supported = decodeReceivedText(body);
+    // An earlier run's message that the service took although its answer never came: its own
+    // row is delivered instead of a second row for the copy.
+    if (supported && deliverUnsentCopy(body)) return;
     const int result = supported ? m_sqlite->im_queue_received_message(body) : HS_SQLITE_FAILED;
     // In place of another message the history held with that seq (kept apart): the service
     // numbers the topic anew, and the seqs delivered before stand for other messages.
@@ -169,13 +172,16 @@ void HSEngineManager::onAllMessagesReceived(HSMessagesReceived& received) {
     // its next page once the history has written them, so a gap of thousands is never held in
     // memory on its way, whichever is faster. Its own events ask for nothing more: the catch-up
     // goes on to the newest message, and the fetch below would bring pages out of order.
-    if (topic && topic->isCatchUpPageDue()) m_sqlite->im_flush();
+    const bool pageDue = topic && topic->isCatchUpPageDue();
+    if (pageDue) m_sqlite->im_flush();
     // What the history records of the catch-up is queued after the messages it covers, which came
     // before this event, and before the next page is asked for.
     if (topic) topic->noteCatchUpReached();
     const bool catchingUp = topic && topic->continueCatchUp();
     // Once per event: fetch again what came after the first message stored since the last time.
     if (seq != 0 && topic && !catchingUp) topic->subscribe(seq);
+    // No further page: every message the service held when it answered has come.
+    if (topic && !pageDue) sendUnsentWhenAllCame(*topic);
     for (IHSWBEventHandler* handler : whiteboardHandlers()) {
         HSMessagesReceived copy = received;
         handler->onAllMessagesReceived(copy);
@@ -270,6 +276,8 @@ void HSEngineManager::onMembersRenamed(std::vector<HSGroupMemberInfo>& members) 
 
 void HSEngineManager::onConversationMemberUpdateSuccessed() {
     hs_message(kTag, "%s()", "onConversationMemberUpdateSuccessed");
+    for (const std::string& conversation : m_unsent.takeAwaitingList())
+        sendUnsent(conversation);
     for (IHSEventHandler* handler : eventHandlers())
         handler->onConversationMemberUpdateSuccessed();
 }
@@ -288,6 +296,8 @@ void HSEngineManager::onJoinConversationSucceed(HSConversationInfo& info) {
         sendPrivateMessage(info.id);
         return;
     }
+    if (const std::optional<int32_t> boundary = m_unsent.takeBoundary(info.id))
+        collectUnsent(info.id, *boundary);
     for (IHSEventHandler* handler : eventHandlers()) {
         HSConversationInfo copy = info;
         handler->onJoinConversationSucceed(copy);

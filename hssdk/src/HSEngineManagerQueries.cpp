@@ -81,6 +81,10 @@ int HSEngineManager::joinNewConversation(const char* conversationId) {
         m_groupId = conversation;
     }
     m_sqlite->im_set_conversationId(conversation.c_str());
+    // Before this opening of the history sends anything there: the rows up to here that are
+    // still sending are an earlier run's.
+    if (!m_unsent.knows(conversation))
+        m_unsent.joining(conversation, m_sqlite->im_get_table_count(conversation));
     return m_engine->newTopic(conversation)->subscribe();
 }
 

@@ -2,7 +2,8 @@
 // message id (status 2), or, when nothing could be handed to the service, stored as failed
 // (status 3). A private message to a conversation whose topic is not yet subscribed is stored
 // at once (status 2, message id "0") and waits, in its conversation's own queue, for the
-// subscription; its row then gets its message id.
+// subscription; its row then gets its message id. What an earlier run left sending goes out
+// once after the first join, unless the service took it already (UnsentMessages).
 #include "HSEngineManager.h"
 
 #include "HSEngine.h"
@@ -10,8 +11,11 @@
 #include "HSMessageContent.h"
 #include "HSSqlite.h"
 #include "HSTopic.h"
+#include "IHSEventHandler.h"
+#include "Subscription.h"
 
 #include <ctime>
+#include <optional>
 
 namespace hs::engine {
 
@@ -149,6 +153,81 @@ void HSEngineManager::sendPrivateMessage(const std::string& conversationId) {
                    body.groupId.c_str());
         body.msgId = m_engine->sendMessage(body.groupId, body.content);
         recordPublish(body.msgId, body.num);
+    }
+}
+
+void HSEngineManager::collectUnsent(const std::string& conversation, int32_t boundary) {
+    std::vector<HSMessageBody> rows;
+    if (boundary <= 0 || m_sqlite->im_get_unsent_messages(conversation, boundary, rows) != HS_SQLITE_OK) {
+        m_unsent.hold(conversation, {});
+        return;
+    }
+    // Marked on the current conversation's table, where the rows read are.
+    const bool current = m_sqlite->im_get_conversationId() == conversation;
+    std::vector<UnsentMessages::Row> held;
+    for (const HSMessageBody& row : rows) {
+        if (row.type == HS_MESSAGE_TYPE_PRIVATE) {
+            if (current) recordPublish("", row.num);
+            continue;
+        }
+        HSTXTMessage decoded;
+        bool hasData = false;
+        if (!readMessageContent(row.content, decoded, hasData) || decoded.type != "txt") continue;
+        held.push_back({row.num, row.from, hasData ? decoded.data : row.content, row.content, row.msgId});
+    }
+    if (!rows.empty())
+        hs_message(kTag,
+                   "%s() %s: %zu messages of an earlier run were not sent; %zu go out once the "
+                   "conversation's messages are in",
+                   "collectUnsent", conversation.c_str(), rows.size(), held.size());
+    m_unsent.hold(conversation, std::move(held));
+}
+
+bool HSEngineManager::deliverUnsentCopy(const HSMessageBody& message) {
+    if (message.type != HS_MESSAGE_TYPE_PUBLIC || message.senderAccount != HS_SENDER_ACCOUNT_OWN)
+        return false;
+    const std::optional<UnsentMessages::Row> row =
+        m_unsent.takeCopyOf(message.groupId, message.from, message.content);
+    if (!row) return false;
+    hs_message(kTag, "%s() %s: row %d was taken by the service as seq %d", "deliverUnsentCopy",
+               message.groupId.c_str(), row->num, message.seq);
+    m_delivered.noteNew(message.groupId, message.seq);
+    if (!m_sqlite->im_deliver_unsent_message(message.groupId, row->num, message.seq)) return true;
+    HSMessageSendBlock block{row->msgId, row->num, message.seq};
+    for (IHSEventHandler* handler : eventHandlers()) {
+        HSMessageSendBlock copy = block;
+        handler->onMessageSendSucceed(copy);
+    }
+    return true;
+}
+
+void HSEngineManager::sendUnsentWhenAllCame(HSTopic& topic) {
+    const std::string name = topic.getName();
+    for (const std::string& sender : m_unsent.senders(name)) {
+        Subscription known;
+        if (topic.getSubscription(sender, known) != 0) continue;
+        // A copy from a sender the topic does not know waits for a member list: the one asked
+        // for now comes after it, so whatever waited has been handed on by then.
+        m_unsent.awaitList(name);
+        topic.getSubscription();
+        return;
+    }
+    sendUnsent(name);
+}
+
+void HSEngineManager::sendUnsent(const std::string& conversation) {
+    std::vector<UnsentMessages::Row> rows = m_unsent.takeAll(conversation);
+    if (rows.empty()) return;
+    // Their rows' results are recorded on the current conversation's table.
+    if (m_sqlite->im_get_conversationId() != conversation) {
+        hs_warning(kTag, "%s() %s is no longer the current conversation: %zu messages stay unsent",
+                   "sendUnsent", conversation.c_str(), rows.size());
+        return;
+    }
+    std::lock_guard<std::mutex> send(m_sendMutex); // an acknowledgement finds each row's message id
+    for (const UnsentMessages::Row& row : rows) {
+        hs_message(kTag, "%s() %s: row %d sent again", "sendUnsent", conversation.c_str(), row.num);
+        recordPublish(m_engine->sendMessage(conversation, row.content), row.num);
     }
 }
 

@@ -26,7 +26,8 @@ enum _HS_ERROR_TYPE : int32_t {
     HS_ERROR_DEL_TOPIC = 11,
     // 12 is not used.
     HS_ERROR_SET_SUB = 13,
-    HS_ERROR_CONNECT = 14,            // an attempt to connect failed: code from below, reason in words
+    HS_ERROR_CONNECT = 14,            // an attempt to connect failed: code from below, reason in words; a
+                                      // refused certificate: args {endpoint, problem}
     HS_ERROR_MESSAGE_TOO_LARGE = 15,  // a message from the service over the size limit (code) was dropped
     HS_ERROR_HISTORY = 16,            // the chat history cannot be opened or written: not kept (msg says why)
     HS_ERROR_HISTORY_KEPT_ASIDE = 17, // a damaged history was kept aside (args[0] its copy); a new one works
@@ -53,7 +54,7 @@ struct HSError {
     int32_t uuId = 0;              // 0 in every error the engine raises
     std::string msg;               // failure text
     std::string reason;            // short reason, such as "disconnected" or "timeout"
-    std::vector<std::string> args; // extra arguments (account client only)
+    std::vector<std::string> args; // extra arguments: the account client's, or as the type says
     std::string topic;             // the topic of a failed subscription or member-list query
 };
 

@@ -170,6 +170,13 @@ public:
     virtual int im_queue_received_message(HSMessageBody body);
     // Returns once everything queued so far is written.
     virtual void im_flush();
+    // The rows of table still sending (status 2) at positions 1 .. upToNum, oldest first, as
+    // stored (an own message's content document, not its text). 0, or 2 for a missing table.
+    int im_get_unsent_messages(const std::string& table, int32_t upToNum, std::vector<HSMessageBody>& out);
+    // The row num of table, still sending, is delivered with seq (status 0): the service took it
+    // although its acknowledgement never came. Returns once written; false when the row was not
+    // changed (not sending, or the write failed).
+    bool im_deliver_unsent_message(const std::string& table, int32_t num, int32_t seq);
     // Records hsuserId as a messaging account the user signed in with, in the file (and in
     // memory, also when the file is not open): the reads then tell the messages it sent from
     // every other sender's (senderAccount). The first account recorded in a file marks the rows

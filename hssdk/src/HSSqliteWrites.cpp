@@ -75,7 +75,7 @@ std::string pendingKey(const std::string& table, const HSMessageBody& body) {
 } // namespace
 
 struct HSSqlite::Write {
-    enum class Kind { insert, sendStatus, catchUp };
+    enum class Kind { insert, sendStatus, catchUp, deliverUnsent };
     Kind kind = Kind::insert;
     std::string table;     // catchUp: the topic
     HSMessageBody body;    // insert
@@ -261,6 +261,34 @@ std::shared_ptr<HSSqlite::Write> HSSqlite::takeQueuedSentRow(const std::string& 
 
 void HSSqlite::im_flush() {
     flush();
+}
+
+int HSSqlite::im_get_unsent_messages(const std::string& table, int32_t upToNum,
+                                     std::vector<HSMessageBody>& out) {
+    out.clear();
+    flush();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Once per sign-in and conversation: a walk of the rows up to upToNum through the rowid.
+    SqliteStatement statement(m_statements, m_db.get(),
+                              "SELECT " + std::string(kMessageColumns) + " FROM " + quoteIdentifier(table) +
+                                  " WHERE rowid <= ? AND status = 2 ORDER BY rowid;");
+    if (!statement.ok()) return HS_SQLITE_NO_DATA; // no table
+    statement.bind(1, upToNum);
+    while (statement.step() == SQLITE_ROW)
+        out.push_back(readMessageRow(statement));
+    return HS_SQLITE_OK;
+}
+
+bool HSSqlite::im_deliver_unsent_message(const std::string& table, int32_t num, int32_t seq) {
+    auto write = std::make_shared<Write>();
+    write->kind = Write::Kind::deliverUnsent;
+    write->table = table;
+    write->num = num;
+    write->seq = seq;
+    write->waited = true;
+    if (!enqueue(write, true)) return false;
+    flush();
+    return write->result == HS_SQLITE_OK;
 }
 
 void HSSqlite::setMessageWriteGate(std::function<void()> gate) {
@@ -455,6 +483,18 @@ int HSSqlite::applyLocked(Write& write) {
         if (error.empty()) return HS_SQLITE_OK;
         ms_error("%s() %s: %s", "im_queue_catch_up", write.table.c_str(), error.c_str());
         return HS_SQLITE_FAILED;
+    }
+    if (write.kind == Write::Kind::deliverUnsent) {
+        SqliteStatement update(m_statements, m_db.get(),
+                               "UPDATE " + quoteIdentifier(write.table) +
+                                   " SET status = 0,seq = ? WHERE rowid = ? AND num = ? AND status = 2;");
+        if (!update.ok()) return HS_SQLITE_NO_DATA; // no table: no such row
+        update.bind(1, write.seq).bind(2, write.num).bind(3, write.num);
+        if (!update.run()) {
+            ms_error("%s() error: %s", "im_deliver_unsent_message", update.errorMessage().c_str());
+            return HS_SQLITE_FAILED;
+        }
+        return sqlite3_changes(m_db.get()) == 1 ? HS_SQLITE_OK : HS_SQLITE_NO_DATA;
     }
     if (write.kind == Write::Kind::sendStatus) {
         const int result = updateSendStatusLocked(write.table, write.msgId, write.num, write.seq, write.status);

@@ -11,8 +11,8 @@
 // once they fall to half of it, so a burst of long texts never piles up ahead of a busy listener.
 // A failed connection attempt is reported to the
 // listener as an HS_ERROR_CONNECT error saying why (the first of a run of failures, then every
-// Nth). TLS peers are verified against the root CA file given with setRootCA, else the system
-// store, host name included.
+// Nth); a refused certificate's report also names the endpoint and the problem in its args. TLS peers are
+// verified against the root CA file given with setRootCA, else the system store, host name included.
 #pragma once
 
 #include "HSBase.h"
@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace hs::engine {
 
@@ -170,8 +171,9 @@ private:
     void checkQueue(bool immediate);
     void setState(const char* caller, int state);
     // Counts a failed connection attempt, logs it and reports it when it is the first of a run
-    // of failures or every Nth; nothing while clearing cuts attempts short.
-    void failAttempt(int32_t code, const std::string& reason);
+    // of failures or every Nth; nothing while clearing cuts attempts short. args go with the
+    // report (a refused certificate's endpoint and problem).
+    void failAttempt(int32_t code, const std::string& reason, std::vector<std::string> args = {});
     // Tells the listener that a message over the limit of `limit` bytes was dropped.
     void reportMessageTooLarge(HSThread& listener, size_t limit);
 

@@ -21,6 +21,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hs::engine {
 
@@ -28,10 +29,12 @@ namespace {
 
 constexpr const char* kTag = "[hssdk::HSWebsocketClient]";
 
-// What libwebsockets says of a failed attempt, in a person's words, with the failure's code.
+// What libwebsockets says of a failed attempt, in a person's words, with the failure's code; for a
+// refused certificate, the endpoint and OpenSSL's words for what was wrong with it, apart.
 struct Failure {
     int32_t code;
     std::string reason;
+    std::vector<std::string> args{};
 };
 
 Failure describeFailure(std::string_view said, int httpStatus, const std::string& certificateProblem,
@@ -40,7 +43,8 @@ Failure describeFailure(std::string_view said, int httpStatus, const std::string
     const std::string text(said.empty() ? "no reason given" : said);
     if (!certificateProblem.empty())
         return {HS_CONNECT_TLS,
-                "TLS: the certificate of " + endpoint + " was refused: " + certificateProblem};
+                "TLS: the certificate of " + endpoint + " was refused: " + certificateProblem,
+                {endpoint, certificateProblem}};
     if (said.starts_with("HS: ")) {
         if (said.find("Accept hash") != std::string_view::npos)
             return {HS_CONNECT_UPGRADE,
@@ -227,7 +231,7 @@ int HSWebsocketClient::didFail(lws* wsi, const void* in) {
     Failure failure =
         describeFailure(in ? said : "", status, wsi == m_certificateWsi ? m_certificateProblem : "",
                         m_host + ":" + std::to_string(m_connectInfo.port));
-    failAttempt(failure.code, failure.reason);
+    failAttempt(failure.code, failure.reason, std::move(failure.args));
     m_wsi = nullptr;
     m_receiving.reset();
     setState("callback_hssdk", HS_WS_STATE_DISCONNECTED);
@@ -313,7 +317,7 @@ void HSWebsocketClient::reportMessageTooLarge(HSThread& listener, size_t limit) 
     listener.postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
 }
 
-void HSWebsocketClient::failAttempt(int32_t code, const std::string& reason) {
+void HSWebsocketClient::failAttempt(int32_t code, const std::string& reason, std::vector<std::string> args) {
     if (m_clearing) return; // attempts cut short by clearing are no failures to report
     ++m_attemptsEnded;
     ++m_failedAttempts;
@@ -326,6 +330,7 @@ void HSWebsocketClient::failAttempt(int32_t code, const std::string& reason) {
     error.code = code;
     error.reason = reason;
     error.msg = "connection attempt " + std::to_string(m_failedAttempts) + " failed";
+    error.args = std::move(args);
     listener->postMsg(HS_MSG_NOTIFIER_ERROR_INFO, std::make_shared<HSEventErrorInfo>(std::move(error)));
 }
 

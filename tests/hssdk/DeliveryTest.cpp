@@ -1,7 +1,8 @@
 // How an acknowledged publication reaches the delegate, end to end through the loopback chat
 // service: only after its row is committed (a client killed inside its first acknowledgement
 // callback leaves that row delivered in im.db), and every callback of a session on one library
-// thread, each acknowledgement once and in the order of the sends.
+// thread, each acknowledgement once and in the order of the sends. What a run left sending goes
+// out once after the next start joins: sent then, in order, or found taken by the service.
 #include "LogCapture.h"
 #include "SharedChatService.h"
 #include "hssdk/HSEngineObj.h"
@@ -16,10 +17,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -39,7 +43,9 @@ std::string freshRoom(const char* prefix) {
 }
 
 // Runs the crash helper to its end; its standard output, and whether SIGKILL ended it. A helper
-// still running after `patience` is killed and reported as not killed by itself.
+// still running after `patience` is killed and reported as not killed by itself. With killWhen,
+// the helper holds on after sending ("hold") and is killed once killWhen(its output) holds,
+// which is asked every 20 ms.
 struct HelperRun {
     std::string output;
     bool killedItself = false;
@@ -47,11 +53,14 @@ struct HelperRun {
 };
 
 HelperRun runCrashHelper(const std::string& dir, int port, const std::string& room, int count,
-                         std::chrono::seconds patience) {
+                         std::chrono::seconds patience,
+                         std::function<bool(const std::string& output)> killWhen = {}) {
     HelperRun result;
     int ends[2];
     if (::pipe(ends) != 0) return result.why = "no pipe", result;
-    std::vector<std::string> arguments = {HSSDK_ACK_CRASH, dir, std::to_string(port), room, std::to_string(count)};
+    std::vector<std::string> arguments = {HSSDK_ACK_CRASH, dir, std::to_string(port), room,
+                                          std::to_string(count)};
+    if (killWhen) arguments.push_back("hold");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -78,8 +87,13 @@ HelperRun runCrashHelper(const std::string& dir, int port, const std::string& ro
             result.why = "the helper was still running after " + std::to_string(patience.count()) + " s";
             break;
         }
+        if (killWhen && killWhen(result.output)) {
+            ::kill(pid, SIGKILL);
+            killWhen = {};
+        }
         pollfd watch{ends[0], POLLIN, 0};
-        if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
+        const int waitMs = static_cast<int>(killWhen ? std::min<long long>(left.count(), 20) : left.count());
+        if (::poll(&watch, 1, waitMs) <= 0) continue;
         char buffer[256];
         const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
         if (got <= 0) break; // the helper's end closed: it has ended
@@ -196,12 +210,13 @@ struct Session {
     std::shared_ptr<HSEngineObj> facade = HSEngineObj::create();
     std::shared_ptr<ThreadRecorder> recorder = std::make_shared<ThreadRecorder>();
     test::TempDir dir;
+    std::string home = dir.path(); // where its history is: another session's, for its next start
     ~Session() {
         facade->logout();
         facade->close();
     }
     bool join(int port, const std::string& name, const std::string& room) {
-        if (facade->initialize(dir.path(), "hsconfig") != 0) return false;
+        if (facade->initialize(home, "hsconfig") != 0) return false;
         facade->setDelegate(recorder);
         facade->anonymousLogin("localhost", static_cast<unsigned>(port), name, "7", 2, room);
         if (!recorder->waitFor([&] { return recorder->logins > 0; })) return false;
@@ -209,6 +224,127 @@ struct Session {
         return recorder->waitFor([&] { return recorder->joins > 0; });
     }
 };
+
+// The stored texts of room, oldest first, with their status and seq, as the next start reads them.
+struct StoredText {
+    std::string text;
+    uint64_t status = 0;
+    uint64_t seq = 0;
+};
+std::vector<StoredText> storedTexts(HSEngineObj& facade, const std::string& room) {
+    std::vector<std::shared_ptr<MessageBody>> rows;
+    std::vector<StoredText> texts;
+    if (facade.getConversationMessage(room, 0, 0, rows, HSEngineObj::ReadMark::keepUnread) != 0) return texts;
+    for (const auto& row : rows)
+        texts.push_back({row->content, row->status, row->seq});
+    return texts;
+}
+
+// The publications of `text` in room the service received.
+int publishedCount(const chatd::ChatServer& service, const std::string& room, const std::string& text) {
+    int found = 0;
+    for (const chatd::ReceivedText& received : service.received())
+        found += received.text.find("\"pub\"") != std::string::npos &&
+                 received.text.find("\"" + room + "\"") != std::string::npos &&
+                 received.text.find("\\\"data\\\": \\\"" + text + "\\\"") != std::string::npos;
+    return found;
+}
+
+// Lines typed while the chat service was away wait in the history as sending; the program ended
+// before it came back. They were never sent: the next start listed them as if delivered. Now the
+// next join sends them, once and in their order, and their rows are delivered.
+TEST_F(Delivery, LinesLeftSendingAreSentOnceInOrderAfterTheNextStartJoins) {
+    chatd::ChatServer service;
+    chatd::Result<int> port = service.start(chatd::ChatServerConfig{});
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    const std::string room = freshRoom("grpUnsent");
+    test::TempDir home;
+    const char* lines[] = {"one", "two", "three"};
+    {
+        Session first;
+        first.home = home.path();
+        ASSERT_TRUE(first.join(port.value(), "Ann", room));
+        service.stop();
+        ASSERT_TRUE(first.recorder->waitFor([&] { return !first.recorder->errors.empty(); })); // the loss
+        for (const char* line : lines)
+            EXPECT_FALSE(first.facade->sendMessage(0, room, line).empty());
+        const auto stored = storedTexts(*first.facade, room);
+        ASSERT_EQ(stored.size(), 3u);
+        for (const StoredText& row : stored)
+            EXPECT_EQ(row.status, 2u) << row.text; // sending
+    }                                              // the program ends while the service is away
+
+    ASSERT_TRUE(service.restart(chatd::KeepState::yes).ok());
+    Session next;
+    next.home = home.path();
+    ASSERT_TRUE(next.join(port.value(), "Ann", room));
+    ASSERT_TRUE(next.recorder->waitFor([&] { return next.recorder->sent.size() >= 3; }));
+    const auto stored = storedTexts(*next.facade, room);
+    ASSERT_EQ(stored.size(), 3u);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(stored[i].text, lines[i]);
+        EXPECT_EQ(stored[i].status, 0u) << "delivered";
+        EXPECT_EQ(publishedCount(service, room, lines[i]), 1);
+        if (i > 0) {
+            EXPECT_GT(stored[i].seq, stored[i - 1].seq) << "in their order";
+        }
+    }
+    service.stop();
+}
+
+// The rows of room at status `status` in dir's im.db, read beside the program that writes it.
+int rowsWithStatus(const std::string& dir, const std::string& room, int status) {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2((dir + "/im.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    if (opened != SQLITE_OK) return 0;
+    const std::string sql = "SELECT count(*) FROM \"" + room + "\" WHERE status = ?;";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return 0;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, sqlite3_finalize);
+    sqlite3_bind_int(statement, 1, status);
+    return sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+}
+
+// Lines the service took while their answers had not come yet, and the program died: their rows
+// were left sending. The next join's catch-up brings the service's copies, which deliver those
+// rows, and nothing is sent twice.
+TEST_F(Delivery, LinesTheServiceTookBeforeTheProgramDiedAreNotSentAgain) {
+    constexpr int kBurst = 5;
+    test::TempDir home;
+    const std::string room = freshRoom("grpTaken");
+    test::SharedService& service = test::sharedService(false);
+    const auto line = [](int i) { return "message " + std::to_string(i); };
+    auto taken = [&] {
+        for (int i = 0; i < kBurst; ++i)
+            if (publishedCount(service.server, room, line(i)) == 0) return false;
+        return true;
+    };
+    // Taken, unanswered: the program dies once the service has them all and they are stored.
+    service.server.injectFault("pub", chatd::FaultAction::withholdReply, kBurst);
+    HelperRun run = runCrashHelper(home.path(), m_port, room, kBurst, 120s, [&](const std::string& output) {
+        return output.find("sent") != std::string::npos && taken() &&
+               rowsWithStatus(home.path(), room, 2) == kBurst;
+    });
+    service.server.clearFaults();
+    ASSERT_TRUE(run.killedItself) << run.why << "; output: " << run.output;
+
+    Session next;
+    next.home = home.path();
+    ASSERT_TRUE(next.join(m_port, "Crash", room));
+    ASSERT_TRUE(next.recorder->waitFor([&] { return next.recorder->sent.size() >= kBurst; }))
+        << "rows left sending";
+    const auto stored = storedTexts(*next.facade, room);
+    ASSERT_EQ(stored.size(), static_cast<size_t>(kBurst)) << "a copy stored beside its row";
+    for (int i = 0; i < kBurst; ++i) {
+        SCOPED_TRACE(line(i));
+        EXPECT_EQ(stored[static_cast<size_t>(i)].text, line(i));
+        EXPECT_EQ(stored[static_cast<size_t>(i)].status, 0u);
+        EXPECT_EQ(stored[static_cast<size_t>(i)].seq, static_cast<uint64_t>(i + 1)) << "the service's seq";
+        EXPECT_EQ(publishedCount(service.server, room, line(i)), 1) << "sent again";
+    }
+}
 
 // Two members send bursts at once: each one's callbacks (sign-in, join, receipts, every
 // acknowledgement) come on one thread that is none of the callers', each acknowledgement once

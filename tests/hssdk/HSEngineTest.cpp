@@ -1,5 +1,5 @@
 // The connection engine against a real chat service over loopback: sign-in handshakes, failures,
-// reconnection after a dropped socket, logout and a second sign-in.
+// reconnection after a dropped socket and while the service is away, logout and a second sign-in.
 #include "HSEngine.h"
 #include "HSWebsocketClient.h"
 #include "IHSEventHandler.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -53,6 +54,15 @@ public:
     int logins() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_logins;
+    }
+    // Waits until n errors of type came; false after the patience ran out.
+    bool waitErrors(hs::common::_HS_ERROR_TYPE type, size_t n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, qvtest::kPatience, [&] {
+            return static_cast<size_t>(
+                       std::count_if(m_errors.begin(), m_errors.end(),
+                                     [&](const HSError& error) { return error.type == type; })) >= n;
+        });
     }
 
 private:
@@ -193,6 +203,36 @@ TEST_F(Engine, LogoutLeavesTheEngineReadyForTheNextSignIn) {
     const auto his = received("\"hi\"");
     ASSERT_EQ(his.size(), 1u);
     EXPECT_EQ(his[0].find("\"id\": \"1\""), std::string::npos) << his[0];
+}
+
+// While the chat service is away the library works on the websocket client's schedule alone: an
+// attempt every connect-retry period, and nothing in between. The engine used to ask the client
+// for a new attempt every 50 ms, two log lines a turn (forty a second, beside the attempts); and
+// it still signs in again once the service is back.
+TEST_F(Engine, WhileTheServiceIsAwayOnlyTheConnectionAttemptsRun) {
+    chatd::ChatServer service;
+    chatd::Result<int> port = service.start(chatd::ChatServerConfig{});
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    HSWebsocketClient::Timing timing;
+    timing.connectRetryMs = 500;
+    timing.failureReportEvery = 1; // every failed attempt is heard of
+    timing.sendTimeoutMs = std::chrono::milliseconds(qvtest::kPatience).count();
+    m_client.setTiming(timing);
+    ASSERT_EQ(m_engine.anonymous_login("localhost", port.value(), "Guest", "ext-info"), 0);
+    ASSERT_TRUE(m_recorder.waitLogins(1));
+
+    service.stop();
+    ASSERT_TRUE(m_recorder.waitError(hs::common::HS_ERROR_DISCONNECTED));
+    test::LogCapture::clear();
+    // Four attempts: two seconds and more of being away.
+    ASSERT_TRUE(m_recorder.waitErrors(hs::common::HS_ERROR_CONNECT, 4));
+    EXPECT_EQ(test::LogCapture::count("reconnect: "), 0u);
+    EXPECT_EQ(test::LogCapture::count("connection has been set already"), 0u);
+    EXPECT_EQ(m_engine.getIMState(), IM_RECONNECTING);
+
+    ASSERT_TRUE(service.restart(chatd::KeepState::yes).ok());
+    ASSERT_TRUE(m_recorder.waitLogins(2));
+    EXPECT_EQ(m_engine.getIMState(), IM_LOGGED_IN);
 }
 
 } // namespace

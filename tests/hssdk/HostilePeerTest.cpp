@@ -379,6 +379,12 @@ TEST(HostileEndpoints, EachFailureReachesTheDelegateNamedAndRetriesGoOn) {
             EXPECT_NE(errors[i]->reason.find(c.reason), std::string::npos) << errors[i]->reason;
             EXPECT_EQ(errors[i]->reason.find("lib("), std::string::npos) << errors[i]->reason;
             EXPECT_EQ(errors[i]->msg, attempts[i]);
+            // A refused certificate names its service and what was wrong, apart, for the user.
+            const std::vector<std::string> args =
+                tls ? std::vector<std::string>{"localhost:" + std::to_string(port),
+                                               "unable to get local issuer certificate"}
+                    : std::vector<std::string>{};
+            EXPECT_EQ(errors[i]->args, args);
         }
         EXPECT_EQ(ann.delegate->seen().logins, 0);
         if (tls) {

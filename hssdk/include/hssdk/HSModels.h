@@ -15,7 +15,8 @@ class HSSDK_EXPORT HSError {
 public:
     // The library's error type (7: a publish the service refused or never answered; 8: the
     // connection was lost; 14: an attempt to connect failed, with code 1 unreachable, 2 TLS,
-    // 3 upgrade refused, 4 closed during the upgrade, 5 no answer, and the reason in words;
+    // 3 upgrade refused, 4 closed during the upgrade, 5 no answer, and the reason in words (a
+    // refused certificate also gives args {"host:port", OpenSSL's words for the problem});
     // 15: a message from the service longer than the limit (code, in bytes) was dropped, and
     // the connection stays; 16: the chat history could not be opened at sign-in, or a message
     // could not be written to it (told once per sign-in), so messages are exchanged but not

@@ -6,8 +6,13 @@
 // and the call end's sign-out ends the library's further attempts. Then the chat itself, worked
 // through the console display against a second participant signed in to the same chatd: sending
 // and receiving, the unread count and preview while the chat is closed, and the host's permission.
+// A chat service that stops, or that the program does not trust, is said once where the person
+// looks (and that it is back); lines typed while it is away are marked not sent yet, and the next
+// start sends them once, in order.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -16,6 +21,7 @@
 #include "app/bridge/kpsdk.h"
 #include "app/call/CallArea.h"
 #include "app/chat/ChatPageWindowC.h"
+#include "app/chat/ChatServiceNotice.h"
 #include "app/chat/ChatServices.h"
 #include "app/chat/ChatSignInRetry.h"
 #include "app/chat/HSManager.h"
@@ -92,6 +98,13 @@ protected:
     void useOwnGroupFor1001() {
         m_ownGroup = true;
         setGroupOf1001("grp-1001-own");
+    }
+    // The same under a name no other test or run of this program has used: its history holds
+    // nothing of it yet.
+    void useNewGroupFor1001() {
+        static int s_groups = 0;
+        m_ownGroup = true;
+        setGroupOf1001("grp-1001-new" + std::to_string(++s_groups) + "x" + std::to_string(::getpid()));
     }
     static void setGroupOf1001(const std::string& group) {
         probe().configure([&](KPServiceConfig& config) {
@@ -315,6 +328,49 @@ protected:
         pf::RunLoop::main().advance(ChatSignInRetry::kDelaysMs[0] - 1);
         pf::RunLoop::main().runUntilIdle();
         EXPECT_EQ(logged("chat sign-in: trying again"), 0u);
+    }
+
+    // The program joins meeting 1001 with `service` (plain websockets) as its chat service, until
+    // the meeting's chat is joined; the in-call view then.
+    std::shared_ptr<VideoHomeViewController> joinWithChatAt(const chatd::ChatServer& service) {
+        joinMeeting("ws://localhost:" + std::to_string(service.port()), "1");
+        EXPECT_TRUE(
+            pf::RunLoop::main().runUntil([] { return BoolClass::getIMLoggedState(); }, qvtest::kPatienceMs));
+        pf::RunLoop::main().runUntilIdle();
+        return VideoHomeViewController::getInstance();
+    }
+    // The program ends: the meeting is left and the messaging library signed out and closed; the
+    // next start's messaging comes afresh, on the same home.
+    void endAndStartTheProgramAgain() {
+        kpsdk::shared().kp_leaveConference();
+        ASSERT_TRUE(probe().waitForPendingEvents());
+        pf::RunLoop::main().runUntilIdle();
+        m_chat.reset();
+        m_chat = std::make_unique<chattest::StartedWrapper>();
+        seam::registerHandler<ChatServicesSeam>(ChatServices::create(m_chat->wrapper));
+        pf::RunLoop::main().runUntilIdle();
+    }
+    static std::string chatText(const char* key) { return LanguageTool::localizedString(key, "InfoPlist"); }
+    // Whether `label` shows `text`.
+    static bool shows(const std::shared_ptr<pf::ui::TextField>& label, const std::string& text) {
+        return label && !label->isHidden() && label->stringValue() == text;
+    }
+    // The publications of `text` among the texts a chat service received.
+    static int published(const std::vector<chatd::ReceivedText>& texts, const std::string& text) {
+        int found = 0;
+        for (const auto& received : texts)
+            found += received.text.find("\"pub\"") != std::string::npos &&
+                     received.text.find("\\\"data\\\": \\\"" + text + "\\\"") != std::string::npos;
+        return found;
+    }
+    // The library's log lines so far that hold `part` (the log is the whole program's).
+    static std::size_t libraryLogged(const std::string& part) {
+        return chattest::count(chattest::messagingLog(), part);
+    }
+    // Lets the run loop turn until the library has logged `part` once more than `before` times.
+    static bool libraryLogsAgain(const std::string& part, std::size_t before) {
+        return pf::RunLoop::main().runUntil([&] { return libraryLogged(part) > before; },
+                                            qvtest::kPatienceMs);
     }
 
     coretest::TempFolder m_bundle;
@@ -681,6 +737,148 @@ TEST_F(ChatEndToEnd, ASubscriptionRefusedForWantOfRoomIsMadeAgainOnTheSignInsSch
     EXPECT_EQ(logged("chat subscription: trying again (attempt 3)"), 1u);
     EXPECT_TRUE(BoolClass::getIMLoggedState());
     EXPECT_EQ(logged(refused), 2u);
+}
+
+// The chat service stopped in the middle of a meeting: the chat window said nothing, a typed line
+// looked like a delivered one, and when the program ended before the service came back, the next
+// start never sent those lines and listed them as delivered. The window now says the service
+// cannot be reached, once, and marks each such line "not sent yet"; the next start sends them
+// once, in their order, when its chat is joined.
+TEST_F(ChatEndToEnd, LinesTypedWhileTheChatServiceIsAwayAreSentOnceAfterBothStartAgain) {
+    chatd::ChatServer service; // plain: a TLS service stopped leaves OpenSSL objects unfreed
+    chatd::Result<int> port = service.start(chatd::ChatServerConfig{});
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    useNewGroupFor1001();
+    ASSERT_NE(joinWithChatAt(service), nullptr);
+    console("click chatBtn");
+    auto page = chatPage();
+    ASSERT_NE(page, nullptr);
+
+    service.stop();
+    const std::string away = chatText("chat.serviceUnreachable");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return shows(page->chatServiceLb(), away); },
+                                             qvtest::kPatienceMs));
+    const char* lines[] = {"first while away", "second while away", "third while away"};
+    for (const char* line : lines) {
+        console(std::string("type inputView \"") + line + "\"");
+        console("key return");
+    }
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const int row = waitForRow(*page, line);
+        ASSERT_GE(row, 0);
+        auto cell = chattest::cellAt(*page, row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(shows(cell->sendState(), chatText("chat.notSentYet"))) << "taken for a delivered line";
+    }
+    EXPECT_EQ(logged("chat service notice: " + away), 1u);
+
+    endAndStartTheProgramAgain();
+    ASSERT_TRUE(service.restart(chatd::KeepState::yes).ok());
+    ASSERT_NE(joinWithChatAt(service), nullptr);
+    ASSERT_TRUE(service.waitForReceived(
+        [&](const std::vector<chatd::ReceivedText>& texts) {
+            return std::all_of(std::begin(lines), std::end(lines),
+                               [&](const char* line) { return published(texts, line) > 0; });
+        },
+        qvtest::kPatience));
+    std::vector<std::size_t> order;
+    const auto texts = service.received();
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(published(texts, line), 1);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].text.find(line) != std::string::npos) order.push_back(i);
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "sent out of order";
+
+    // Delivered now, and shown so: once each, and nothing says "not sent yet".
+    console("click chatBtn");
+    page = chatPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] {
+            for (const char* line : lines) {
+                const int row = waitForRow(*page, line);
+                auto cell = row >= 0 ? chattest::cellAt(*page, row) : nullptr;
+                if (!cell || !cell->sendState()->isHidden()) return false;
+            }
+            return true;
+        },
+        qvtest::kPatienceMs));
+    for (const char* line : lines)
+        EXPECT_EQ(std::count_if(page->messages().begin(), page->messages().end(),
+                                [&](const auto& row) { return row->content == line; }),
+                  1)
+            << line;
+    EXPECT_FALSE(shows(page->chatServiceLb(), away));
+}
+
+// With the chat window closed, the call window says that the chat service cannot be reached, in
+// one line that stays however many attempts follow, and then that it is back, for a few seconds.
+TEST_F(ChatEndToEnd, TheCallWindowSaysOnceThatTheChatServiceIsAwayAndThenThatItIsBack) {
+    chatd::ChatServer service;
+    chatd::Result<int> port = service.start(chatd::ChatServerConfig{});
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    useNewGroupFor1001();
+    auto view = joinWithChatAt(service);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->chatServiceLb()->isHidden());
+
+    const std::size_t attempts = libraryLogged("connection attempt 2 failed");
+    service.stop();
+    const std::string away = chatText("chat.serviceUnreachable");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return shows(view->chatServiceLb(), away); },
+                                             qvtest::kPatienceMs));
+    // The library's attempts go on, 5 s apart: nothing new is said.
+    ASSERT_TRUE(libraryLogsAgain("connection attempt 2 failed", attempts));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(shows(view->chatServiceLb(), away));
+    EXPECT_EQ(logged("chat service notice: "), 1u);
+
+    ASSERT_TRUE(service.restart(chatd::KeepState::yes).ok());
+    const std::string back = chatText("chat.serviceBack");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return shows(view->chatServiceLb(), back); },
+                                             qvtest::kPatienceMs));
+    pf::RunLoop::main().advance(ChatServiceNotice::kBackShownMs - 1);
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(shows(view->chatServiceLb(), back));
+    pf::RunLoop::main().advance(1);
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(view->chatServiceLb()->isHidden());
+    EXPECT_EQ(logged("chat service notice: "), 3u) << "away, back, and nothing";
+}
+
+// A chat service whose certificate another authority issued (another build's, say) was refused in
+// silence: no chat button, ever, and the reason only in the library's log, at every attempt. The
+// call window now says so once, naming the service and what was wrong with its certificate.
+TEST_F(ChatEndToEnd, AChatServiceTheProgramDoesNotTrustIsSaidOnceInTheCallWindow) {
+    chattest::SharedService& service = chattest::sharedService(ServiceKind::secure);
+    ASSERT_NE(service.port, 0) << service.error;
+    bundleAuthority(chattest::certificates().otherCaFile());
+    const std::size_t attempts = libraryLogged("connection attempt 2 failed");
+    joinMeeting1001(service, "1");
+    auto view = VideoHomeViewController::getInstance();
+    ASSERT_NE(view, nullptr);
+    const std::string endpoint = "localhost:" + std::to_string(service.port);
+    const std::string expected = chatText("chat.serviceUntrusted");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !view->chatServiceLb()->isHidden(); },
+                                             qvtest::kPatienceMs));
+    const std::string line = view->chatServiceLb()->stringValue();
+    EXPECT_NE(line.find(endpoint), std::string::npos) << line;
+    EXPECT_NE(line.find("unable to get local issuer certificate"), std::string::npos) << line;
+    EXPECT_EQ(line.find("%"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, 12), expected.substr(0, 12)) << line;
+    ASSERT_TRUE(libraryLogsAgain("connection attempt 2 failed", attempts));
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(logged("chat service notice: "), 1u);
+    EXPECT_EQ(view->chatServiceLb()->stringValue(), line);
+
+    // The call's end signs out: nothing more is said.
+    kpsdk::shared().kp_leaveConference();
+    ASSERT_TRUE(probe().waitForPendingEvents());
+    pf::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(view->chatServiceLb()->isHidden());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// The chat window's rows: side and header name from the stored messages, rows kept across reads
-// only while their message, the participant and the day are the same, the private headers'
-// runs and colours, row heights by the text metric, emoji insertion at the caret, the member
-// search's pinyin keys (linear in a huge name), and the row model's dictionary initialiser.
+// The chat window's rows: side, header name and sending state from the stored messages, rows
+// kept across reads only while their message, the participant and the day are the same, the
+// private headers' runs and colours, row heights by the text metric, emoji insertion at the
+// caret, the member search's pinyin keys (linear in a huge name), and the row model's dictionary
+// initialiser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/chat/ChatRows.h"
+#include "app/chat/ChatTexts.h"
 #include "app/chat/MessageModel.h"
 #include "app/chat/Pinyin.h"
 #include "platform/foundation/RunLoop.h"
@@ -188,6 +190,40 @@ TEST_F(ChatRows, ReadingAgainKeepsTheRowsOfUnchangedMessagesAndBuildsTheRest) {
     }
     EXPECT_EQ(chatRows::buildRows({stored(1, "one", "Bob")}, me, first.get())->rows[0]->time,
               "昨天 上午09:05");
+}
+
+// A row tells the user's own message still to be sent, or that failed, from a delivered one, which
+// it looked like; a message whose sending moved on since its row was built gets a new row.
+TEST_F(ChatRows, AnOwnMessageNotDeliveredSaysSo) {
+    const chatRows::Identity me{true, "501", "7001", "usrMe"};
+    auto own = [](std::uint64_t status) {
+        auto message = body("usrMe", "501", 0, "Me", "");
+        message->uuId = 1;
+        message->seq = 0;
+        message->status = status;
+        return message;
+    };
+    struct Case {
+        std::uint64_t status; // the library's
+        const char* key;      // what the row says; nullptr: nothing
+    };
+    const Case cases[] = {{0, nullptr}, {1, nullptr}, {2, "chat.notSentYet"}, {3, "chat.notSent"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const auto rows = chatRows::rowsFrom({own(c.status)}, me);
+        ASSERT_EQ(rows.size(), 1u);
+        const std::string said = chatRows::sendStateText(*rows[0]);
+        if (c.key) {
+            EXPECT_EQ(said, chatTexts::text(c.key));
+            EXPECT_NE(said, c.key) << "no text in the table";
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+    const auto sending = chatRows::buildRows({own(2)}, me, nullptr);
+    const auto failed = chatRows::buildRows({own(3)}, me, sending.get());
+    EXPECT_NE(failed->rows[0], sending->rows[0]);
+    EXPECT_EQ(chatRows::sendStateText(*failed->rows[0]), chatTexts::text("chat.notSent"));
 }
 
 // A read builds its rows a page of the history at a time, letting each page go before the next:
