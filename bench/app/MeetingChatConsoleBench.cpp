@@ -36,11 +36,15 @@ constexpr auto kPace = std::chrono::milliseconds(100);
 constexpr pf::Millis kPatienceMs = 900000;
 const std::string kLine = "ok"; // a short line, as people say in a burst
 
-// Bob, counting the publications the service acknowledged.
+// Bob, counting the publications the service acknowledged, and those that failed.
 class CountingSender : public chatbench::Sender {
 public:
     void onMessageSendSucceed(std::shared_ptr<MessageState>) override { ++acknowledged; }
+    void onHSError(std::shared_ptr<HSError> error) override {
+        if (error && error->type == HSError::kPublishFailed) ++failed;
+    }
     std::atomic<int> acknowledged{0};
+    std::atomic<int> failed{0};
 };
 
 // What the in-call view asks of the badge's other parts: nothing to do here.
@@ -109,6 +113,24 @@ struct Setup : chatbench::TwoParticipants {
     void say(const std::string& group, int lines) {
         for (int i = 0; i < lines; ++i)
             (void)other->sendMessage(HSEngineObj::kTextMessage, group, kLine + " " + std::to_string(i));
+    }
+    // The same with at most kInFlight lines unanswered: on two busy cores, with the service and
+    // the application beside him, an unpaced burst of 200,000 had the service's answers come
+    // after the library's patience, and tens of thousands of lines failed. False when an answer
+    // did not come within the patience.
+    bool sayPaced(const std::string& group, int lines) {
+        constexpr int kInFlight = 1000;
+        const int answered = counting->acknowledged + counting->failed;
+        for (int i = 0; i < lines; ++i) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+            while (i - (counting->acknowledged + counting->failed - answered) >= kInFlight) {
+                if (std::chrono::steady_clock::now() > until) return false;
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(1)); // pacing, as a member's client does
+            }
+            (void)other->sendMessage(HSEngineObj::kTextMessage, group, kLine + " " + std::to_string(i));
+        }
+        return true;
     }
 };
 
@@ -256,12 +278,15 @@ void BM_OpenTheWindowOnALongHistory(benchmark::State& state) {
     for (auto _ : state) {
         std::string group;
         if (!s->joinBoth("grpMeeting", group)) return state.SkipWithError("the conversation was not joined");
-        std::thread burst([&] { s->say(group, lines); });
+        const int failedBefore = s->counting->failed;
+        std::thread burst([&] { (void)s->sayPaced(group, lines); });
         long stored = 0;
         const bool said = pf::RunLoop::main().runUntil(
-            [&] { return allStoredAndShown(*s, group, lines, stored); }, kPatienceMs);
+            [&] { return allStoredAndShown(*s, group, lines, stored) || s->counting->failed > failedBefore; },
+            kPatienceMs);
         burst.join();
-        if (!said) return state.SkipWithError("the history did not take every line");
+        if (!said || s->counting->failed > failedBefore)
+            return state.SkipWithError("the history did not take every line");
         const auto start = std::chrono::steady_clock::now();
         auto run = pftest::TypedConsole::run(
             [](std::size_t i) { return i == kClickAt ? std::string("click chatBtn") : std::string("show"); },
@@ -291,9 +316,11 @@ void BM_CatchUpIntoTheOpenWindow(benchmark::State& state) {
         s->wrapper->logout();
         BoolClass::setIsIMLogin(false);
         const int before = s->counting->acknowledged;
-        s->say(group, lines);
+        const int failedBefore = s->counting->failed;
+        if (!s->sayPaced(group, lines)) return state.SkipWithError("the service did not answer");
         const auto said = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (s->counting->acknowledged < before + lines && std::chrono::steady_clock::now() < said)
+        while (s->counting->acknowledged < before + lines && s->counting->failed == failedBefore &&
+               std::chrono::steady_clock::now() < said)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (s->counting->acknowledged < before + lines)
             return state.SkipWithError("the service did not take every line");
