@@ -289,15 +289,15 @@ private:
     bool m_reading = false;            // a background read runs
     bool m_readAgain = false;          // another was asked for meanwhile
     Reach m_againReach = Reach::again; // what that one reads: again, or the newest
-    bool m_earlierWanted = false;      // the first row showed: a read of the messages before it is due
-    std::shared_ptr<pf::MainBoundWork> m_earlierMark; // its mark, made when the first row showed
-    bool m_placingRows = false; // the table places rows the program gave it: no scroll of the person's
     // For that one: the hiding count when it was last asked for while visible; none once it was
     // asked for while hidden.
     std::optional<std::uint64_t> m_againShownSince;
     // And its mark, made when it was first asked for: a display settling after the ask (a
     // Return's) waits for it.
     std::shared_ptr<pf::MainBoundWork> m_againMark;
+    bool m_earlierWanted = false; // the first row showed: a read of the messages before it is due
+    std::shared_ptr<pf::MainBoundWork> m_earlierMark; // its mark, made when the first row showed
+    bool m_placingRows = false; // the table places rows the program gave it: no scroll of the person's
     // How often the window hid (visible, then not); workers read it before they read.
     const std::shared_ptr<std::atomic<std::uint64_t>> m_hides = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool m_shown = false;              // between viewWillAppear and viewDidDisappear

@@ -363,8 +363,10 @@ TEST_F(ChatConversation, OthersMessagesAreLeftRowsWithTheSendersNameAndPrivateOn
 TEST_F(ChatConversation, AFloodOfMessagesShowsTheNewestRowsInOrderEveryOneBackAndLeavesNothingUnread) {
     // Bob sends faster than the window reads its history: reads run on a worker, overlap with
     // arrivals and are done again after the last one. The window follows the newest, keeping
-    // kRowsKept of them; the earlier ones come back as the person scrolls back.
+    // kRowsKept of them at most (the first read, of a conversation it found empty, took the
+    // newest kPageRows); the earlier ones come back as the person scrolls back.
     constexpr int kMessages = 300;
+    constexpr auto kPage = static_cast<std::size_t>(ChatPageViewController::kPageRows);
     constexpr auto kKept = static_cast<std::size_t>(ChatPageViewController::kRowsKept);
     for (int i = 0; i < kMessages; ++i)
         ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "flood " + std::to_string(i)).empty());
@@ -392,14 +394,18 @@ TEST_F(ChatConversation, AFloodOfMessagesShowsTheNewestRowsInOrderEveryOneBackAn
         }
         EXPECT_EQ(m_page->mainTab()->numberOfRows(), static_cast<int>(shown.size()));
     };
-    sameAsFresh(kMessages - kKept);
-    auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(static_cast<int>(kKept) - 1));
+    const std::size_t shown = m_page->messages().size();
+    ASSERT_GE(shown, kPage);
+    ASSERT_LE(shown, kKept);
+    sameAsFresh(kMessages - shown);
+    auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(static_cast<int>(shown) - 1));
     ASSERT_NE(last, nullptr) << "the table scrolled to the last row";
     EXPECT_EQ(last->content()->stringValue(), "flood " + std::to_string(kMessages - 1));
     settle(); // what the window shows is marked read off the main thread
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
 
-    EXPECT_EQ(scrollBackToTheStart(), 4) << "pages of " << ChatPageViewController::kPageRows;
+    EXPECT_EQ(scrollBackToTheStart(), static_cast<int>((kMessages - shown + kPage - 1) / kPage))
+        << "pages of " << kPage;
     sameAsFresh(0);
 }
 
@@ -953,7 +959,8 @@ TEST_F(ChatAtTheConsole, AFloodIntoTheOpenWindowLeavesEveryLineAnsweredAndEveryM
     EXPECT_LT(run.longestMs(), 30'000.0) << "the console waited on itself";
     settle();
     EXPECT_TRUE(showsFreshRows());
-    EXPECT_EQ(m_page->messages().size(), static_cast<std::size_t>(ChatPageViewController::kRowsKept));
+    EXPECT_GE(m_page->messages().size(), static_cast<std::size_t>(ChatPageViewController::kPageRows));
+    EXPECT_LE(m_page->messages().size(), static_cast<std::size_t>(ChatPageViewController::kRowsKept));
 }
 
 } // namespace
