@@ -1,7 +1,7 @@
 // ChatCollaborators: what the chat services give the chat window and its popovers when they make
 // them: the messaging facade they read and send through, the meeting's messages kept beside its
 // history, the hub they listen to and send emoji through, and the meeting conversation's unread
-// count, which the window lowers by what it marks read. All come from one wrapper, so a window
+// count, which the window lowers by what it shows. All come from one wrapper, so a window
 // never reads one library and hears another. None is looked up later.
 #pragma once
 

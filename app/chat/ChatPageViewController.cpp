@@ -85,9 +85,10 @@ std::shared_ptr<ChatPageViewController> ChatPageViewController::create(ChatColla
 ChatPageViewController::ChatPageViewController(ChatCollaborators collaborators)
     : pf::ui::ViewController(kNibName), m_collaborators(std::move(collaborators)) {
     PF_CHECK(m_collaborators.complete(), "the chat window is made with its facade, messages and hub");
-    m_readHistory = [facade = m_collaborators.engine](const std::string& group, const chatRows::RowSet* shown,
-                                                      const PageTaker& take) {
-        return readHistoryInPages(*facade, group, shown, take);
+    m_readHistory = [facade = m_collaborators.engine](const std::string& group, Reach reach,
+                                                      const chatRows::RowSet* shown, const PageTaker& take,
+                                                      HistorySpan& span) {
+        return readHistory(*facade, group, reach, shown, take, span);
     };
 }
 
@@ -100,7 +101,7 @@ constexpr std::size_t kRowOverheadBytes = 512;
 // kHistoryPageBytes of their texts, and the length of every text by position, to tell when the
 // table no longer holds what the rows showed.
 struct PagePlan {
-    std::vector<int> ends;
+    std::vector<std::uint64_t> ends;
     std::vector<std::pair<int, std::size_t>> lengths; // (position, text bytes), ascending
 
     PagePlan(const chatRows::RowSet* shown, const std::string& group) {
@@ -119,11 +120,11 @@ struct PagePlan {
             lengths.emplace_back(position, shown->rows[i]->content.size());
             bytes += shown->rows[i]->content.size() + kRowOverheadBytes;
             if (bytes >= ChatPageViewController::kHistoryPageBytes) {
-                ends.push_back(position);
+                ends.push_back(source.uuId);
                 bytes = 0;
             }
         }
-        if (bytes > 0) ends.push_back(lengths.back().first);
+        if (bytes > 0) ends.push_back(static_cast<std::uint64_t>(lengths.back().first));
     }
     // Whether every message of a planned page is the one the rows showed at its position.
     bool holds(const ChatPageViewController::HistoryPage& page) const {
@@ -142,36 +143,80 @@ struct PagePlan {
 } // namespace
 
 int ChatPageViewController::readHistoryInPages(HSEngineObj& facade, const std::string& group,
-                                               const chatRows::RowSet* shown, const PageTaker& take) {
+                                               HistorySpan span, const chatRows::RowSet* shown,
+                                               const PageTaker& take) {
     // A message's row number is its position: rows are only ever appended, and their texts never
-    // change, so the rows shown tell how long the pages over their positions are. The read goes
-    // to the table's end as it stands when it begins (what is stored meanwhile comes with its
-    // own event's read), the count read beside the history's writers: each page waits for them,
-    // so a long history the rows showed takes few pages.
+    // change, so the rows shown tell how long the pages over their positions are, and the pages
+    // (each a wait for the history's lock, which its writers hold while they work) are few.
     // The pages leave the unread messages unread: the window marks read what it showed, once it
     // shows it (a read under way when the window closes shows nothing).
     constexpr auto keep = HSEngineObj::ReadMark::keepUnread;
-    const int count = facade.getConversationMessageCount(group);
-    if (count <= 0) {
-        HistoryPage page; // an empty or missing table: the facade's answer, as to a read of it all
-        const int result = facade.getConversationMessage(group, kHistoryPageRows, kHistoryPageRows, page, keep);
-        if (result == 0) take(page);
-        return result;
-    }
     const PagePlan plan(shown, group);
     std::size_t planned = 0; // pages of the plan taken; past its end (or once it failed) none
-    for (int end = 0; end < count;) {
-        const int start = end;
+    while (planned < plan.ends.size() && plan.ends[planned] < span.first)
+        ++planned; // rows no longer kept
+    for (std::uint64_t end = span.first - 1; end < span.last;) {
+        const std::uint64_t start = end;
         const bool fromPlan = planned < plan.ends.size();
-        end = std::min(fromPlan ? plan.ends[planned++] : end + kHistoryPageRows, count);
+        end = std::min(fromPlan ? plan.ends[planned++] : end + kHistoryPageRows, span.last);
         HistoryPage page;
-        const int result = facade.getConversationMessage(group, end, end - start, page, keep);
+        const int result = facade.getConversationMessage(group, static_cast<int>(end),
+                                                         static_cast<int>(end - start), page, keep);
         if (result != 0) return result;
         // The table holds other messages than the rows showed (another conversation's, or a
         // conversation deleted and begun again): pages of kHistoryPageRows from here on.
         if (fromPlan && !plan.holds(page)) planned = plan.ends.size();
         take(page);
     }
+    return 0;
+}
+
+int ChatPageViewController::readHistory(HSEngineObj& facade, const std::string& group, Reach reach,
+                                        const chatRows::RowSet* shown, const PageTaker& take,
+                                        HistorySpan& span) {
+    constexpr auto keep = HSEngineObj::ReadMark::keepUnread;
+    span = {};
+    const int count = facade.getConversationMessageCount(group);
+    if (count <= 0) {
+        HistoryPage page; // an empty or missing table: the facade's answer, as to a read of it all
+        const int result =
+            facade.getConversationMessage(group, kHistoryPageRows, kHistoryPageRows, page, keep);
+        if (result == 0) take(page);
+        return result;
+    }
+    const auto end = static_cast<std::uint64_t>(count);
+    const std::uint64_t shownFirst = shown ? shown->first : 0;
+    // Rows of no read of the history, or of one begun anew since (kept aside): the newest.
+    if (reach == Reach::again && (shownFirst == 0 || shownFirst > end)) reach = Reach::newest;
+    if (reach == Reach::again) {
+        constexpr auto kKept = static_cast<std::uint64_t>(kRowsKept);
+        const std::uint64_t kept = end > kKept ? end - kKept + 1 : 1;
+        span = {std::max(shownFirst, kept), end};
+        return readHistoryInPages(facade, group, span, shown, take);
+    }
+    if (reach == Reach::earlier && (shownFirst <= 1 || shownFirst > end)) return 0; // nothing before
+    const std::uint64_t last = reach == Reach::earlier ? shownFirst - 1 : end;
+    // Back from the last a page at a time, until the pages hold kPageRows messages that show;
+    // taken oldest first.
+    std::vector<HistoryPage> pages;
+    std::size_t messages = 0;
+    std::uint64_t first = last + 1;
+    while (first > 1 && messages < static_cast<std::size_t>(kPageRows) &&
+           last + 1 - first < static_cast<std::uint64_t>(kMostPositionsBack)) {
+        const std::uint64_t top = first - 1;
+        const std::uint64_t length = std::min<std::uint64_t>(
+            {static_cast<std::uint64_t>(kHistoryPageRows), kPageRows - messages, top});
+        HistoryPage page;
+        const int result =
+            facade.getConversationMessage(group, static_cast<int>(top), static_cast<int>(length), page, keep);
+        if (result != 0) return result;
+        first = top - length + 1;
+        messages += page.size();
+        pages.push_back(std::move(page));
+    }
+    for (auto page = pages.rbegin(); page != pages.rend(); ++page)
+        take(*page);
+    span = {first, last};
     return 0;
 }
 
@@ -351,7 +396,16 @@ void ChatPageViewController::refresh() {
     if (m_chatManagerVC) m_chatManagerVC->setChatOptions(option);
     readUserIds();
     callend();
-    getAllMsg();
+    // The newest rows, read on a worker: the console waits for them a moment, and what comes
+    // later shows as it comes. Nothing is read here meanwhile.
+    // Another meeting's rows go at once; a read of them under way is stale.
+    const std::string group = StringClass::getGroupID().value_or("");
+    if (!m_rows || m_rowsGroup != group) {
+        m_rows = std::make_shared<const chatRows::RowSet>();
+        m_rowsGroup = group;
+        ++m_readGeneration;
+    }
+    askRead(Reach::newest, std::make_shared<pf::MainBoundWork>());
     reloadAndScroll();
     tellHistoryNotices();
 }
@@ -369,30 +423,62 @@ chatRows::Identity ChatPageViewController::identity() {
 void ChatPageViewController::getAllMsg() {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return; // no conversation joined: nothing to read
-    chatRows::RowBuilder builder(identity(), m_rows.get());
     // A history that cannot keep this meeting's messages would show none of them (or only the
     // older ones): they are shown from memory instead.
     ChatSessionMessages& session = *m_collaborators.session;
-    const PageTaker take = [&builder](HistoryPage& page) { builder.add(page); };
-    if (session.historyFailed(group))
-        builder.add(session.messages(group));
-    else if (m_readHistory(group, m_rows.get(), take) != 0)
-        return;
-    m_rows = builder.finish();
+    std::optional<std::vector<std::shared_ptr<MessageBody>>> kept;
+    if (session.historyFailed(group)) kept = session.messages(group);
+    auto read = readRows(m_readHistory, Reach::again, group, identity(), m_rows, kept ? &*kept : nullptr,
+                         *m_collaborators.engine, *m_collaborators.unread);
+    if (!read) return;
+    m_rows = std::move(read->rows);
+    m_rowsGroup = group;
     ++m_readGeneration; // a background read under way is older than these rows
     m_namesStale = false;
-    markShownRead(MarkOn::here); // this thread reads the history here already
+    markShownRead(MarkOn::here, read->unread); // this thread reads the history here already
 }
 
-void ChatPageViewController::markShownRead(MarkOn where) {
+std::optional<ChatPageViewController::ReadRows> ChatPageViewController::readRows(
+    const HistoryReader& reader, Reach reach, const std::string& group, const chatRows::Identity& who,
+    const std::shared_ptr<const chatRows::RowSet>& previous,
+    const std::vector<std::shared_ptr<MessageBody>>* kept, HSEngineObj& engine, const UnreadCount& unread) {
+    chatRows::RowBuilder builder(who, previous.get());
+    if (kept) {
+        builder.add(*kept); // every message kept: nothing before them to scroll back to
+        return ReadRows{builder.finish(), 0, group};
+    }
+    const PageTaker take = [&builder](HistoryPage& page) { builder.add(page); };
+    HistorySpan span;
+    if (reader(group, reach, previous.get(), take, span) != 0) return std::nullopt;
+    const bool read = span.first <= span.last;
+    ReadRows rows;
+    rows.group = group;
+    if (reach == Reach::earlier) {
+        if (previous) builder.keep(*previous); // after the earlier ones, as they are
+        rows.rows = builder.finish(read ? span.first : previous ? previous->first : 0);
+        return rows; // older than what was shown and marked
+    }
+    rows.rows = builder.finish(read ? span.first : 0);
+    // The unread messages that showing these rows takes off the count, counted before: the
+    // marking in the history comes after, and the badge may read the count meanwhile.
+    if (!rows.rows->sources.empty())
+        rows.unread = engine.getConversationUnreadMessageCount(group, unread.markingUpTo(group),
+                                                               rows.rows->sources.back().uuId);
+    return rows;
+}
+
+void ChatPageViewController::markShownRead(MarkOn where, std::int64_t unread) {
     if (!m_shown || !m_rows || m_rows->sources.empty()) return;
     const std::string group = StringClass::getGroupID().value_or("");
     // Rows kept in memory are numbered apart from the history's.
     if (group.empty() || m_collaborators.session->historyFailed(group)) return;
-    // The rows follow the history's order: the last is the newest position shown.
+    // The rows follow the history's order: the last is the newest position shown. Off the count
+    // at once; the history's marking follows.
     const std::uint64_t last = m_rows->sources.back().uuId;
+    m_collaborators.unread->shown(group, last, unread);
     auto mark = [engine = m_collaborators.engine, unread = m_collaborators.unread, group, last]() mutable {
-        unread->markRead(group, [&] { return engine->markConversationReadUpTo(group, last); });
+        (void)engine->markConversationReadUpTo(group, last);
+        unread->marked(group, last);
         pf::dispatchMain([engine = std::move(engine)] {}); // its last holder lets it go on main
     };
     if (where == MarkOn::here)
@@ -407,25 +493,45 @@ void ChatPageViewController::setIsVisible(bool visible) {
 }
 
 void ChatPageViewController::getAllMsgInBackground() {
+    askRead(Reach::again, nullptr);
+}
+
+void ChatPageViewController::askRead(Reach reach, std::shared_ptr<pf::MainBoundWork> marked) {
     const std::optional<std::uint64_t> shownSince =
         m_isVisible ? std::optional<std::uint64_t>(m_hides->load()) : std::nullopt;
     if (m_reading) {
         // One more read once this one is in, so the last message is shown. Asked for while
-        // hidden too, it reads in any case.
+        // hidden too, it reads in any case; the newest, when any ask was for them.
         m_againShownSince = !m_readAgain || (m_againShownSince && shownSince) ? shownSince : std::nullopt;
+        m_againReach = m_readAgain && m_againReach == Reach::newest ? Reach::newest : reach;
         m_readAgain = true;
-        if (!m_againMark) m_againMark = std::make_shared<pf::MainBoundWork>();
+        if (!m_againMark) m_againMark = marked ? std::move(marked) : std::make_shared<pf::MainBoundWork>();
         return;
     }
-    startBackgroundRead(shownSince, nullptr);
+    startBackgroundRead(reach, shownSince, std::move(marked));
 }
 
-void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> shownSince,
+void ChatPageViewController::startNextRead() {
+    if (m_reading) return; // its rows' applying starts the next
+    if (std::exchange(m_readAgain, false)) {
+        startBackgroundRead(std::exchange(m_againReach, Reach::again),
+                            std::exchange(m_againShownSince, std::nullopt), std::move(m_againMark));
+        m_againMark.reset();
+    } else if (std::exchange(m_earlierWanted, false)) {
+        if (hasEarlierMessages())
+            startBackgroundRead(Reach::earlier,
+                                m_isVisible ? std::optional<std::uint64_t>(m_hides->load()) : std::nullopt,
+                                std::move(m_earlierMark));
+        m_earlierMark.reset();
+    }
+}
+
+void ChatPageViewController::startBackgroundRead(Reach reach, std::optional<std::uint64_t> shownSince,
                                                  std::shared_ptr<pf::MainBoundWork> marked) {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return;
     m_reading = true;
-    m_namesStale = false; // this read sees every rename stored so far
+    if (reach != Reach::earlier) m_namesStale = false; // this read sees every rename stored so far
     const std::uint64_t generation = ++m_readGeneration;
     // Once the history failed, the messages kept in memory take its place (copies: rows are
     // built from them on the worker).
@@ -434,45 +540,77 @@ void ChatPageViewController::startBackgroundRead(std::optional<std::uint64_t> sh
     if (session.historyFailed(group)) kept = session.messages(group);
     // Marked, so the display settles with these rows (the console shows them after a Return).
     if (!marked) marked = std::make_shared<pf::MainBoundWork>();
-    pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, group, marked, who = identity(),
-                        previous = m_rows, generation, kept = std::move(kept), shownSince, hides = m_hides,
-                        start = m_backgroundReadStart]() mutable {
+    pf::dispatchGlobal([weak = pf::weakSelf(this), reader = m_readHistory, reach, group, marked,
+                        who = identity(), previous = m_rows, generation, kept = std::move(kept), shownSince,
+                        hides = m_hides, start = m_backgroundReadStart, engine = m_collaborators.engine,
+                        unread = m_collaborators.unread]() mutable {
         // Worker: the facade's read and the new rows, page by page; nothing of the window is
         // touched here, and nothing is marked read before the window shows the rows.
         if (start) start();
-        std::shared_ptr<const chatRows::RowSet> rows;
+        std::optional<ReadRows> read;
         // Hidden since it was asked for: nobody would see these rows.
         const bool wanted = !shownSince || hides->load() == *shownSince;
-        chatRows::RowBuilder builder(who, previous.get());
-        const PageTaker take = [&builder](HistoryPage& page) { builder.add(page); };
-        if (wanted && kept) {
-            builder.add(*kept);
-            rows = builder.finish();
-        } else if (wanted && reader(group, previous.get(), take) == 0) {
-            rows = builder.finish();
-        }
-        // The reader (with the facade it holds) and the earlier rows go back with the result, so
-        // their last holder lets them go on the main thread.
-        pf::dispatchMain([weak, rows = std::move(rows), reader = std::move(reader),
-                          previous = std::move(previous), generation]() mutable {
-            if (auto self = weak.lock()) self->applyBackgroundRead(std::move(rows), generation);
+        if (wanted)
+            read = readRows(reader, reach, group, who, previous, kept ? &*kept : nullptr, *engine, *unread);
+        // The reader and the facade (which they hold) and the earlier rows go back with the
+        // result, so their last holder lets them go on the main thread.
+        pf::dispatchMain([weak, read = std::move(read), reader = std::move(reader),
+                          previous = std::move(previous), engine = std::move(engine), reach,
+                          generation]() mutable {
+            if (auto self = weak.lock()) self->applyBackgroundRead(reach, std::move(read), generation);
         });
         marked.reset(); // posted: the display's settling now runs it
     });
 }
 
-void ChatPageViewController::applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows,
+void ChatPageViewController::applyBackgroundRead(Reach reach, std::optional<ReadRows> read,
                                                  std::uint64_t generation) {
     m_reading = false;
     // A failed read keeps the rows; one overtaken by a later reload or a close is stale.
-    if (rows && generation == m_readGeneration) {
-        m_rows = std::move(rows);
-        reloadAndScroll();
-        markShownRead(MarkOn::worker); // shown now: the history is written off this thread
+    if (read && generation == m_readGeneration) {
+        if (reach == Reach::earlier) {
+            placeEarlierRows(std::move(read->rows));
+        } else {
+            m_rows = std::move(read->rows);
+            m_rowsGroup = std::move(read->group);
+            reloadAndScroll();
+            markShownRead(MarkOn::worker, read->unread); // shown now: the history is written off this thread
+        }
     }
-    if (std::exchange(m_readAgain, false))
-        startBackgroundRead(std::exchange(m_againShownSince, std::nullopt), std::move(m_againMark));
-    m_againMark.reset();
+    startNextRead();
+}
+
+void ChatPageViewController::placeEarlierRows(std::shared_ptr<const chatRows::RowSet> rows) {
+    // The read kept the rows shown after the earlier ones: these are the new rows on top.
+    const std::size_t before = m_rows ? m_rows->rows.size() : 0;
+    const std::size_t added = rows->rows.size() > before ? rows->rows.size() - before : 0;
+    double above = 0;
+    for (std::size_t i = 0; i < added; ++i)
+        above += rows->heights[i];
+    m_rows = std::move(rows);
+    auto table = mainTab();
+    if (!table) return;
+    const double offset = table->scrollOffset();
+    m_placingRows = true;
+    table->reloadData();
+    table->scrollTo(offset + above); // what the person looked at stays in view
+    m_placingRows = false;
+    afterPlacing();
+}
+
+void ChatPageViewController::wantEarlierRows() {
+    if (m_earlierWanted || !m_shown || !hasEarlierMessages()) return;
+    m_earlierWanted = true;
+    m_earlierMark = std::make_shared<pf::MainBoundWork>(); // the scroll's settling waits for them
+    startNextRead();
+}
+
+void ChatPageViewController::afterPlacing() {
+    auto table = mainTab();
+    if (!table || !hasEarlierMessages()) return;
+    // Too few rows to fill the table, or a short page above: read on.
+    const std::vector<int> visible = table->visibleRows();
+    if (!visible.empty() && visible.front() == 0) wantEarlierRows();
 }
 
 const std::vector<std::shared_ptr<MessageModel>>& ChatPageViewController::messages() {
@@ -486,9 +624,12 @@ const std::vector<std::shared_ptr<MessageModel>>& ChatPageViewController::messag
 void ChatPageViewController::reloadAndScroll() {
     auto table = mainTab();
     if (!table) return;
+    m_placingRows = true;
     table->reloadData();
     const int rows = static_cast<int>(messages().size());
     if (rows > 0) table->scrollRowToVisible(rows - 1);
+    m_placingRows = false;
+    afterPlacing();
 }
 
 void ChatPageViewController::addMessage(const std::string& text) {
@@ -650,6 +791,8 @@ double ChatPageViewController::heightOfRow(pf::ui::TableView&, int row) {
 std::shared_ptr<pf::ui::View> ChatPageViewController::viewFor(pf::ui::TableView& table, const std::string&, int row) {
     const auto& rows = messages();
     if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
+    // The first row shows: the messages before it come next (a scroll back, or too few rows).
+    if (row == 0 && !m_placingRows) wantEarlierRows();
     const MessageModel& m = *rows[static_cast<std::size_t>(row)];
     auto cell = std::dynamic_pointer_cast<MessageCell>(
         table.makeView(m.type == MessageModel::kOwn ? "MessageRightCell" : "MessageLeftCell", this));
@@ -691,6 +834,8 @@ void ChatPageViewController::windowWillClose() {
     ++m_readGeneration; // a read under way no longer fills the closed window
     m_readAgain = false;
     m_againMark.reset();
+    m_earlierWanted = false;
+    m_earlierMark.reset();
     if (auto table = mainTab()) table->reloadData();
     setIsVisible(false);
 }

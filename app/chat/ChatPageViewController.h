@@ -6,13 +6,15 @@
 // it shows them from memory and tells the person once. It is made with its collaborators (the
 // facade, the messages kept beside the history, the hub) and looks none of them up: it hears the
 // hub as a listener (registered once, when its view loads) and reads and sends through the
-// facade. A received message, a send and its acknowledgement have the history read on a worker,
-// one read at a time, and only rows of new or changed messages are built; renames are read so
-// too, once for those that come within kNamesReadDelayMs, and only while the window shows. A
-// read takes the history a page at a time, so it holds the rows shown and one page beside the
-// rows it builds, however long the history (texts may be a megabyte each): pages of about
-// kHistoryPageBytes over the messages the rows already show (whose texts never change), of
-// kHistoryPageRows rows past them. Main thread only.
+// facade. The rows are the newest of the conversation: an opening reads the newest kPageRows on
+// a worker, and a scroll that shows the first row reads the kPageRows before it, so the main
+// thread's work does not grow with the conversation's length. A received message, a send and
+// its acknowledgement have the history read again on a worker, one read at a time, from the
+// first row to the end, the newest kRowsKept at most, and only rows of new or changed messages
+// are built; renames are read so too, once for those that come within kNamesReadDelayMs, and
+// only while the window shows. A read takes the history a page at a time (texts may be a
+// megabyte each): pages of about kHistoryPageBytes over the messages the rows already show
+// (whose texts never change), of kHistoryPageRows rows past them. Main thread only.
 #pragma once
 
 #include <atomic>
@@ -40,6 +42,7 @@
 
 class EmojiPopover;
 class PeoplePopover;
+class UnreadCount;
 namespace pf {
 class MainBoundWork;
 }
@@ -58,6 +61,17 @@ public:
     // The rows a read takes at once of the messages no earlier read showed, whose lengths it
     // does not know (a text may be a megabyte).
     static constexpr int kHistoryPageRows = 16;
+    // The newest messages an opening shows, and those a scroll to the first row adds before it
+    // (fewer at the conversation's start).
+    static constexpr int kPageRows = 50;
+    // The most of the conversation's newest positions a read again keeps: it scrolls the table to
+    // the newest row, so a flood or a long stay costs each read the same; the person scrolls back
+    // for the earlier ones.
+    static constexpr int kRowsKept = 2 * kPageRows;
+    // The most positions one opening or scroll reads back to find kPageRows messages it shows
+    // (another member's private messages and other kinds are not shown): a scroll that still
+    // shows the first row reads on.
+    static constexpr int kMostPositionsBack = 16 * kPageRows;
     // About the bytes of texts a read takes at once of the messages the rows already show: few
     // pages over a long history of short lines, each a wait for the history's lock, which its
     // writers hold while they work.
@@ -65,16 +79,31 @@ public:
     // Some of the stored history's messages, oldest first; the taker may let them go.
     using HistoryPage = std::vector<std::shared_ptr<MessageBody>>;
     using PageTaker = std::function<void(HistoryPage& page)>;
-    // Reads the whole stored history of the meeting `group`, oldest first, handing it to `take`
-    // page by page, its pages planned over `shown` (the rows of the last read; may be null): 0,
-    // or the facade's error (then what was taken is not used). Called on the main thread or on
-    // a worker.
+    // Which stored messages a read takes.
+    enum class Reach {
+        newest,  // the newest kPageRows shown (reading back at most kMostPositionsBack)
+        again,   // those from the rows' first to the end, the newest kRowsKept positions at most
+        earlier, // kPageRows shown before the rows' first, read back as the newest are
+    };
+    // The stored history's positions a read covered, from 1 (first > last: none).
+    struct HistorySpan {
+        std::uint64_t first = 1;
+        std::uint64_t last = 0;
+    };
+    // Reads what `reach` asks of the meeting `group`'s stored history, the rows of the last read
+    // being `shown` (may be null; its first position tells where they begin), oldest first,
+    // handing it to `take` page by page, and says in `span` which positions it covered: 0, or the
+    // facade's error (then what was taken is not used). Called on the main thread or on a worker.
     using HistoryReader =
-        std::function<int(const std::string& group, const chatRows::RowSet* shown, const PageTaker& take)>;
-    // The facade's history of `group` in pages as above, to the end of the table as it stands
-    // when the read begins (a message stored meanwhile comes with the read its own event asks
-    // for). 0, or the facade's error.
-    static int readHistoryInPages(HSEngineObj& facade, const std::string& group,
+        std::function<int(const std::string& group, Reach reach, const chatRows::RowSet* shown,
+                          const PageTaker& take, HistorySpan& span)>;
+    // The facade's reader above, to the end of the table as it stands when the read begins (a
+    // message stored meanwhile comes with the read its own event asks for).
+    static int readHistory(HSEngineObj& facade, const std::string& group, Reach reach,
+                           const chatRows::RowSet* shown, const PageTaker& take, HistorySpan& span);
+    // The facade's history of `group` at the positions of `span`, oldest first, in pages planned
+    // over `shown` as above. 0, or the facade's error.
+    static int readHistoryInPages(HSEngineObj& facade, const std::string& group, HistorySpan span,
                                   const chatRows::RowSet* shown, const PageTaker& take);
     // Reads, sends and hears through `collaborators`, all three given.
     static std::shared_ptr<ChatPageViewController> create(ChatCollaborators collaborators);
@@ -118,25 +147,28 @@ public:
                                           int row) override;
     bool shouldSelectRow(pf::ui::TableView&, int) override { return false; }
 
-    // History reload, now: the rows from the stored conversation (a failed read keeps them), or,
-    // once the history could not keep this meeting's messages, from the ones kept in memory.
-    // Rows already built for unchanged messages are kept.
+    // History reload, now: the rows from the stored conversation, again (a failed read keeps
+    // them), or, once the history could not keep this meeting's messages, from the ones kept in
+    // memory. Rows already built for unchanged messages are kept.
     void getAllMsg();
     // The same read on a worker, its rows applied here afterwards (with a table reload and a
     // scroll to the last row); a read asked for while one runs is done once after it. A reload
     // done here, or the window's closing, meanwhile makes the worker's rows stale: they are
     // dropped. Reads mark nothing read: once the window shows the rows of a read, the messages
-    // up to the newest of them are marked read (on a worker after a background read), so what a
-    // read under way at the window's closing took, or what came after it, stays unread. One
-    // asked for while the window was visible reads nothing if the window hid before it began;
-    // one asked for while hidden (an acknowledgement's) reads in any case.
+    // up to the newest of them are taken off the unread count and marked read (on a worker
+    // after a background read), so what a read under way at the window's closing took, or what
+    // came after it, stays unread. One asked for while the window was visible reads nothing if
+    // the window hid before it began; one asked for while hidden (an acknowledgement's) reads in
+    // any case.
     void getAllMsgInBackground();
     // The rows; built by a history reload on first need. The list holds until the rows change
     // (a reload applied, the window closed): read it again after the run loop turned.
     const std::vector<std::shared_ptr<MessageModel>>& messages();
+    // Whether the conversation holds messages before the rows' first that a scroll back brings.
+    bool hasEarlierMessages() const { return m_rows && m_rows->first > 1; }
     // A read of the history on the worker is under way, or one more is due after it or on the
     // main loop's next turn: the rows may still change.
-    bool readsPending() const { return m_reading || m_readAgain || m_namesReadScheduled; }
+    bool readsPending() const { return m_reading || m_readAgain || m_earlierWanted || m_namesReadScheduled; }
     void addMessage(const std::string& text);
     static double getStringHeightWithText(const std::string& text, double fontSize, double viewWidth);
     void changeLanguage();
@@ -190,14 +222,38 @@ protected:
 private:
     void readUserIds();
     chatRows::Identity identity();
+    // A read of `reach` on the worker now, or once the one under way is in.
+    void askRead(Reach reach, std::shared_ptr<pf::MainBoundWork> marked);
+    // The read due next, unless one is under way.
+    void startNextRead();
     // The worker's read; `shownSince`: the hiding count when it was asked for while visible;
     // `marked`: its mark for the display's settling, made when it was asked for (null: now).
-    void startBackgroundRead(std::optional<std::uint64_t> shownSince, std::shared_ptr<pf::MainBoundWork> marked);
-    void applyBackgroundRead(std::shared_ptr<const chatRows::RowSet> rows, std::uint64_t generation);
-    // While the window shows, marks the messages up to the newest row shown read, and takes them
-    // off the unread count: here, or on a worker.
+    void startBackgroundRead(Reach reach, std::optional<std::uint64_t> shownSince,
+                             std::shared_ptr<pf::MainBoundWork> marked);
+    // A read's rows, and how many of the messages up to the newest of them were unread.
+    struct ReadRows {
+        std::shared_ptr<const chatRows::RowSet> rows;
+        std::int64_t unread = 0;
+        std::string group; // the conversation read
+    };
+    // Reads and builds the rows: any thread. `kept`: the messages kept in memory instead of the
+    // history; `unread`: where the unread count is kept (counted only for rows of the history).
+    static std::optional<ReadRows> readRows(const HistoryReader& reader, Reach reach,
+                                            const std::string& group, const chatRows::Identity& who,
+                                            const std::shared_ptr<const chatRows::RowSet>& previous,
+                                            const std::vector<std::shared_ptr<MessageBody>>* kept,
+                                            HSEngineObj& engine, const UnreadCount& unread);
+    void applyBackgroundRead(Reach reach, std::optional<ReadRows> read, std::uint64_t generation);
+    // The rows of an earlier read, above the rows shown: the person's place stays in view.
+    void placeEarlierRows(std::shared_ptr<const chatRows::RowSet> rows);
+    // The first row shows and earlier messages are stored: a read of them is asked for.
+    void wantEarlierRows();
+    // After the table placed its rows: asks for the earlier messages when the first row shows.
+    void afterPlacing();
+    // While the window shows, takes the messages up to the newest row shown (`unread` of them
+    // unread) off the unread count, and marks them read: here, or on a worker.
     enum class MarkOn { here, worker };
-    void markShownRead(MarkOn where);
+    void markShownRead(MarkOn where, std::int64_t unread);
     // A background read for renamed members after `delayMs`, so the renames delivered meanwhile
     // share it; none while hidden.
     void scheduleNamesRead(std::int64_t delayMs);
@@ -230,17 +286,22 @@ private:
     std::weak_ptr<pf::ui::TextField> m_winTitleLb;
     // The rows shown and what they were built from; null until the first read.
     std::shared_ptr<const chatRows::RowSet> m_rows;
+    std::string m_rowsGroup; // the conversation they were read for
     // Moves when a reload here applies its rows, a background read starts, and the window closes;
     // a background read's rows apply only when it has not moved since the read started.
     std::uint64_t m_readGeneration = 0;
     bool m_reading = false;            // a background read runs
     bool m_readAgain = false;          // another was asked for meanwhile
+    Reach m_againReach = Reach::again; // what that one reads: again, or the newest
     // For that one: the hiding count when it was last asked for while visible; none once it was
     // asked for while hidden.
     std::optional<std::uint64_t> m_againShownSince;
     // And its mark, made when it was first asked for: a display settling after the ask (a
     // Return's) waits for it.
     std::shared_ptr<pf::MainBoundWork> m_againMark;
+    bool m_earlierWanted = false; // the first row showed: a read of the messages before it is due
+    std::shared_ptr<pf::MainBoundWork> m_earlierMark; // its mark, made when the first row showed
+    bool m_placingRows = false; // the table places rows the program gave it: no scroll of the person's
     // How often the window hid (visible, then not); workers read it before they read.
     const std::shared_ptr<std::atomic<std::uint64_t>> m_hides = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool m_shown = false;              // between viewWillAppear and viewDidDisappear

@@ -135,7 +135,14 @@ void RowBuilder::reserve(std::size_t rows) {
     m_made->sources.reserve(rows);
 }
 
-std::shared_ptr<const RowSet> RowBuilder::finish() {
+void RowBuilder::keep(const RowSet& rows) {
+    m_made->rows.insert(m_made->rows.end(), rows.rows.begin(), rows.rows.end());
+    m_made->heights.insert(m_made->heights.end(), rows.heights.begin(), rows.heights.end());
+    m_made->sources.insert(m_made->sources.end(), rows.sources.begin(), rows.sources.end());
+}
+
+std::shared_ptr<const RowSet> RowBuilder::finish(std::uint64_t first) {
+    m_made->first = first;
     return std::move(m_made);
 }
 

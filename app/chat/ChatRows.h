@@ -63,6 +63,9 @@ struct RowSet {
     std::vector<RowSource> sources;
     Identity identity;
     int year = 0, month = 0, day = 0;
+    // The history's position the rows were read from (from 1; the messages at earlier positions
+    // are not among them); 0 when they come from no read of the history.
+    std::uint64_t first = 0;
 };
 
 // The rows of a history read as rowsFrom makes them, with their heights, built a page of
@@ -78,8 +81,11 @@ public:
     void reserve(std::size_t rows);
     // The next messages of the read, oldest first.
     void add(const std::vector<std::shared_ptr<MessageBody>>& bodies);
-    // The rows of every message added; the builder is spent.
-    std::shared_ptr<const RowSet> finish();
+    // The rows of `rows` next, as they are (the rows shown after those of earlier messages).
+    void keep(const RowSet& rows);
+    // The rows of every message added, read from the history's position `first` (0: none); the
+    // builder is spent.
+    std::shared_ptr<const RowSet> finish(std::uint64_t first = 0);
 
 private:
     // The row of `previous` that shows the message `source` is about, if any.

@@ -6,6 +6,7 @@
 // first.
 #include "app/chat/hssdk.h"
 
+#include <limits>
 #include <utility>
 
 #include "app/core/DDlogWrapper.h"
@@ -82,9 +83,11 @@ public:
         // The history's unread count, once, here: what the library delivers from now on counts
         // itself as it comes. A wrapper gone counts nothing.
         if (info && !m_wrapper.expired())
-            m_unread->joined(info->converSationId, [&]() -> std::int64_t {
+            m_unread->joined(info->converSationId, [&](std::uint64_t after) -> std::int64_t {
                 auto engine = m_engine.lock();
-                return engine ? engine->getConversationUnreadMessageCount(info->converSationId) : 0;
+                return engine ? engine->getConversationUnreadMessageCount(info->converSationId, after,
+                                                                          std::numeric_limits<int>::max())
+                              : 0;
             });
         post(kEventBytes, [info](hssdk& w) { w.onJoinConversationSucceed(info); });
     }

@@ -2,10 +2,11 @@
 // typed every 100 ms on the real clock, each answer timed from its typing to the prompt after
 // it. Scenes: a member sending 2,000 and 20,000 messages as fast as it can into the open window;
 // a member renaming itself 20 times a second over 20,000 stored messages; a member saying a line
-// every 0.2 s after a burst of 2,000. Each scene checks that the window shows every message (or
-// the last name) at its end. Yardstick, in the same program and run: the console typed at the
-// same pace over the open window with nothing arriving. Goal: the longest answer of every scene
-// at most 1 s. The figures are printed after the table; the program exits non-zero on an error.
+// every 0.2 s after a burst of 2,000. Each scene checks that the history holds every message and
+// the window shows the last as its last row (or the last name on every row) at its end. Yardstick, in the
+// same program and run: the console typed at the same pace over the open window with nothing arriving. Goal:
+// the longest answer of every scene at most 1 s. The figures are printed after the table; the program exits
+// non-zero on an error.
 #include "bench/BenchReport.h"
 
 #include <algorithm>
@@ -55,10 +56,13 @@ std::shared_ptr<ChatPageViewController> Setup::conversationWith(int stored, std:
     return chatbench::shownChatPage();
 }
 
-// Whether the window shows `count` rows, the last with `text`, and reads nothing more.
-bool showsAll(ChatPageViewController& page, std::size_t count, const std::string& text) {
+// Whether the history of `group` holds `count` messages, the window shows the last, with `text`,
+// as its last row, and reads nothing more.
+bool showsAll(ChatPageViewController& page, HSEngineObj& app, const std::string& group, int count,
+              const std::string& text) {
     const auto& rows = page.messages();
-    return !page.readsPending() && rows.size() == count && rows.back()->content == text;
+    return !page.readsPending() && !rows.empty() && rows.back()->content == text &&
+           app.getConversationMessageCount(group) >= count;
 }
 
 bool allNamed(const std::vector<std::shared_ptr<MessageModel>>& rows, const std::string& name) {
@@ -111,7 +115,7 @@ void BM_ConsoleDuringBurst(benchmark::State& state) {
         auto run = pftest::TypedConsole::run(
             "show", kPace,
             [&] {
-                if (!showsAll(*page, static_cast<std::size_t>(messages), last)) return false;
+                if (!showsAll(*page, s->wrapper->getHSEngine(), group, messages, last)) return false;
                 shownMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 return true;
             },
@@ -170,7 +174,8 @@ void BM_ConsoleWithASteadyMemberAfterABurst(benchmark::State& state) {
         auto run = pftest::TypedConsole::run(
             "show", kPace,
             [&] {
-                return showsAll(*page, kBurst + kSteadyLines, "steady " + std::to_string(kSteadyLines - 1));
+                return showsAll(*page, s->wrapper->getHSEngine(), group, kBurst + kSteadyLines,
+                                "steady " + std::to_string(kSteadyLines - 1));
             },
             kCeiling);
         member.join();

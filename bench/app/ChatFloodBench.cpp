@@ -1,6 +1,7 @@
 // A chat flood at the open chat window: another participant sends N messages through chatd on
-// loopback as fast as the library takes them, and the window shows each of them. Measured: the
-// main thread's CPU time from the first send until the window shows the last row (goal: at most
+// loopback as fast as the library takes them, and the window follows them to the last (keeping
+// the newest). Measured: the main thread's CPU time from the first send until the window shows
+// the last message as its last row, no read left (goal: at most
 // 2 s for 3,000 messages), and the same flood with the window hidden (the hub's deliveries
 // alone, the yardstick). The cost per message at 3,000 against 300 shows whether the work grows
 // linearly. The figures are printed after the table; the program exits non-zero on an error.
@@ -49,7 +50,7 @@ struct Setup : chatbench::TwoParticipants {
     }
 };
 
-// One flood of state.range(0) messages; `shown`: the window is open and shows every row.
+// One flood of state.range(0) messages; `shown`: the window is open and follows them.
 void flood(benchmark::State& state, bool shown) {
     Setup* made = chatbench::ready<Setup>(state, "chat flood");
     if (!made) return;
@@ -69,10 +70,12 @@ void flood(benchmark::State& state, bool shown) {
             for (int i = 0; i < messages; ++i)
                 (void)s.other->sendMessage(HSEngineObj::kTextMessage, group, kText + " " + std::to_string(i));
         });
+        const std::string last = kText + " " + std::to_string(messages - 1);
         const bool done = pf::RunLoop::main().runUntil(
             [&] {
                 if (s.arrivals->count < messages) return false;
-                return !shown || static_cast<int>(page->messages().size()) == messages;
+                const auto& rows = page->messages();
+                return !shown || (!page->readsPending() && !rows.empty() && rows.back()->content == last);
             },
             kPatienceMs);
         const double mainMs = mainThreadMs() - cpuBefore;
@@ -80,8 +83,6 @@ void flood(benchmark::State& state, bool shown) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
         sending.join();
         if (!done) return state.SkipWithError("not every message arrived or showed");
-        if (shown && page->messages().back()->content != kText + " " + std::to_string(messages - 1))
-            return state.SkipWithError("the last row is not the last message");
         state.SetIterationTime(mainMs / 1e3);
         state.counters["main_ms"] = mainMs;
         state.counters["wall_ms"] = wallMs;

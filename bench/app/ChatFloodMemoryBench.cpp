@@ -5,7 +5,8 @@
 // application runs in a process of its own (this program started again with --app), signed in
 // over TLS to chatd in this one, and reports its peak resident size (VmHWM); its im.db is
 // checked here once it has ended. Two ways: the chat window closed while the process is stopped
-// 3 s of every 5 (SIGSTOP, SIGCONT: a busy machine), and the window open showing every row; and
+// 3 s of every 5 (SIGSTOP, SIGCONT: a busy machine), and the window open following the flood to
+// its last message; and
 // two kinds of text: one letter repeated, which deflate shrinks to almost nothing on the wire (so
 // the sockets' buffers hold a great part of the flood and all of it reaches the application), and
 // letters drawn at random, which travel at nearly their length. The yardstick is the same member
@@ -117,7 +118,8 @@ private:
 
 // The application's chat, signed in to the room, the window open (showing every row) or closed.
 // Says "joined", waits for "done N" on its input, then until the history holds N messages (and
-// the window shows them), and prints "stored S shown R cuts C peak MB".
+// the window shows the last of them as its last row), and prints "stored S shown R cuts C peak
+// MB", R 1 when the window shows the last, else 0.
 int runApplication(const std::string& home, int port, const std::string& caFile, const std::string& room,
                    bool windowOpen) {
     chatbench::prepareApplicationProcess(home);
@@ -155,6 +157,7 @@ int runApplication(const std::string& home, int port, const std::string& caFile,
     input.detach(); // the process ends without it
     int stored = 0;
     int shown = 0;
+    std::string newest; // the window's last row's beginning
     auto lastChange = std::chrono::steady_clock::now();
     auto lastLook = lastChange - kPoll;
     (void)pf::RunLoop::main().runUntil(
@@ -163,13 +166,15 @@ int runApplication(const std::string& home, int port, const std::string& caFile,
             if (std::chrono::steady_clock::now() - lastLook < kPoll) return false;
             lastLook = std::chrono::steady_clock::now();
             const int now = app.getConversationMessageCount(room);
-            const int rows = page ? static_cast<int>(page->messages().size()) : 0;
-            if (now != stored || rows != shown) lastChange = std::chrono::steady_clock::now();
+            const std::string row =
+                page && !page->messages().empty() ? page->messages().back()->content.substr(0, 16) : "";
+            if (now != stored || row != newest) lastChange = std::chrono::steady_clock::now();
             stored = now;
-            shown = rows;
+            newest = row;
             const int expected = said.load();
             if (expected < 0) return false;
-            if (stored >= expected && (!page || shown >= expected)) return true;
+            shown = newest.rfind("flood " + std::to_string(expected - 1) + " ", 0) == 0 ? 1 : 0;
+            if (stored >= expected && (!page || shown == 1)) return true;
             return std::chrono::steady_clock::now() - lastChange > kQuietLimit;
         },
         std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
@@ -381,12 +386,14 @@ void printFigures(bench::BenchReport& report) {
                     report.limit("messages stored whole, " + what, report.counter(run, "stored"), g_messages,
                                  bench::Better::higher, "msgs");
                     if (open)
-                        report.limit("rows shown, " + what, report.counter(run, "shown"), g_messages,
-                                     bench::Better::higher, "rows");
+                        report.limit("last message shown as the last row, " + what,
+                                     report.counter(run, "shown"), 1, bench::Better::higher, "");
                 } else {
                     report.figure("peak RSS, " + what, peak, "MB");
                     report.figure("messages stored whole, " + what, report.counter(run, "stored"), "msgs");
-                    if (open) report.figure("rows shown, " + what, report.counter(run, "shown"), "rows");
+                    if (open)
+                        report.figure("last message shown as the last row, " + what,
+                                      report.counter(run, "shown"), "");
                 }
                 report.figure("lost connections, " + what, report.counter(run, "cuts"), "");
             }

@@ -80,6 +80,8 @@ public:
                                             std::vector<HSMessageBody>& out);
     // The unread messages at positions up to num marked read: how many, or -1 on failure.
     int markConversationReadUpTo(const char* conversationId, int num);
+    // The unread messages at positions after `after` and up to `upTo`.
+    int getConversationUnreadMessageCountBetween(const char* conversationId, int after, int upTo);
     int getWinConversationMessage(const char* conversationId, int seq, int length,
                                   std::vector<HSMessageBody>** out) override;
     void destroyVectorHSMessageBody(std::vector<HSMessageBody>* messages) override;

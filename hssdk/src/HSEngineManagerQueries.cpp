@@ -128,6 +128,11 @@ int HSEngineManager::markConversationReadUpTo(const char* conversationId, int nu
     return m_sqlite->im_mark_read_up_to(orEmpty(conversationId), num);
 }
 
+int HSEngineManager::getConversationUnreadMessageCountBetween(const char* conversationId, int after,
+                                                              int upTo) {
+    return m_sqlite->im_get_unread_msg_count_between(orEmpty(conversationId), after, upTo);
+}
+
 int HSEngineManager::getWinConversationMessage(const char* conversationId, int seq, int length,
                                                std::vector<HSMessageBody>** out) {
     if (!out) return 2;

@@ -185,6 +185,14 @@ int HSEngineObj::getConversationUnreadMessageCount(const std::string& conversati
     return m_impl->manager.getConversationUnreadMessageCount(conversationId.c_str());
 }
 
+int HSEngineObj::getConversationUnreadMessageCount(const std::string& conversationId, uint64_t afterUuId,
+                                                   uint64_t upToUuId) {
+    constexpr uint64_t kHighest = std::numeric_limits<int>::max();
+    return m_impl->manager.getConversationUnreadMessageCountBetween(
+        conversationId.c_str(), static_cast<int>(std::min(afterUuId, kHighest)),
+        static_cast<int>(std::min(upToUuId, kHighest)));
+}
+
 int HSEngineObj::getConversationMemberCount(const std::string& conversationId) {
     return m_impl->manager.getConversationMemberCount(conversationId.c_str());
 }

@@ -521,6 +521,19 @@ int HSSqlite::im_get_unread_msg_count(const std::string& table) {
     return countLocked("SELECT count(*) FROM " + quoteIdentifier(table) + " WHERE status = 1;"); // unread index
 }
 
+int HSSqlite::im_get_unread_msg_count_between(const std::string& table, int after, int upTo) {
+    if (after >= upTo) return 0;
+    flush();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Through the unread index, whose entries carry the rowid: as many steps as unread rows.
+    SqliteStatement statement(m_statements, m_db.get(),
+                              "SELECT count(*) FROM " + quoteIdentifier(table) +
+                                  " WHERE status = 1 AND rowid > ? AND rowid <= ?;");
+    if (!statement.ok()) return 0; // no such table: none unread
+    statement.bind(1, after).bind(2, upTo);
+    return statement.step() == SQLITE_ROW ? statement.columnInt(0) : 0;
+}
+
 int HSSqlite::im_get_member_count(const std::string& conversationId) {
     im_flush_member_lists();
     flush();

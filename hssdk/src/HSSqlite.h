@@ -211,6 +211,8 @@ public:
     virtual int im_get_last_msg(const std::string& table, HSMessageBody& out);
     virtual int im_get_table_count(const std::string& table);
     virtual int im_get_unread_msg_count(const std::string& table);
+    // The unread rows of table at positions after .. upTo (0 when after >= upTo).
+    int im_get_unread_msg_count_between(const std::string& table, int after, int upTo);
     // The lowest and highest seq of topic's messages the file holds, where its received messages
     // are kept (a group's in its own table, others among the current conversation's); (0, 0)
     // when it holds none or is not open. The highest is that of the messages received, when

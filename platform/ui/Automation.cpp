@@ -883,6 +883,34 @@ Result<void> drag(const std::string& name, Point from, Point to, const Window* w
     return {};
 }
 
+Result<void> scroll(const std::string& name, ScrollMove move, int pages, const Window* window) {
+    auto found = resolve(name, window);
+    if (!found) return found.error();
+    auto view = found.value();
+    if (auto ok = checkUsable(*view); !ok) return ok;
+    auto table = std::dynamic_pointer_cast<TableView>(view);
+    if (!table) return Error{4, view->className() + " " + inQuotes(name) + " has no rows to scroll"};
+    bringForward(*view->window());
+    const double page = table->frame().height() * std::max(pages, 0);
+    const double end = table->numberOfRows() > 0 ? table->rectOfRow(table->numberOfRows() - 1).maxY() : 0;
+    switch (move) {
+    case ScrollMove::up:
+        table->scrollTo(table->scrollOffset() - page);
+        break;
+    case ScrollMove::down:
+        table->scrollTo(table->scrollOffset() + page);
+        break;
+    case ScrollMove::top:
+        table->scrollTo(0);
+        break;
+    case ScrollMove::bottom:
+        table->scrollTo(end);
+        break; // held at the last row's end
+    }
+    settle();
+    return {};
+}
+
 Result<void> drag(const std::string& name, double fromX, double toX, const Window* window) {
     auto found = resolve(name, window);
     if (!found) return found.error();

@@ -147,6 +147,12 @@ Result<void> answerNextAlert(int response);
 Result<void> drag(const std::string& name, Point from, Point to, const Window* window = nullptr);
 // The same along the view's middle line.
 Result<void> drag(const std::string& name, double fromX, double toX, const Window* window = nullptr);
+// Where a person's scroll (the wheel, or the scroller) takes a table's rows: `pages` of its
+// height back to earlier rows (up) or on to later ones (down), or to its first or last row. A
+// table that adds its earlier rows as its first row shows (the chat's) adds them then. An error
+// for a view that is no table.
+enum class ScrollMove { up, down, top, bottom };
+Result<void> scroll(const std::string& name, ScrollMove move, int pages = 1, const Window* window = nullptr);
 
 // Chooses the paths in the front-most open panel, as a person typing them and clicking Open;
 // the panel's objection (missing file, type not allowed) is the error.

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -820,6 +821,19 @@ Result<std::string> Console::act(const ConsoleArguments& arguments) {
         if (!parsePoint(words[2], middle, from) || !parsePoint(words[3], middle, to))
             return Error{1, "drag needs two points in the view: X or X,Y, got \"" + words[2] + "\" and \"" + words[3] + "\""};
         done = automation::drag(words[1], from, to);
+    } else if (command == "scroll") {
+        static const std::pair<const char*, automation::ScrollMove> moves[] = {
+            {"up", automation::ScrollMove::up},
+            {"down", automation::ScrollMove::down},
+            {"top", automation::ScrollMove::top},
+            {"bottom", automation::ScrollMove::bottom}};
+        const auto* move = std::find_if(std::begin(moves), std::end(moves), [&](const auto& known) {
+            return words.size() >= 3 && words[2] == known.first;
+        });
+        if (words.size() > 4 || move == std::end(moves) ||
+            (words.size() == 4 && (!parseInt(words[3], number) || number < 1)))
+            return Error{1, "usage: scroll ID up|down [PAGES] or scroll ID top|bottom"};
+        done = automation::scroll(words[1], move->second, words.size() == 4 ? static_cast<int>(number) : 1);
     } else if (command == "type" && words.size() >= 3) {
         done = automation::type(words[1], unquote(rest));
     } else if (command == "select" && words.size() == 3) {
@@ -1086,6 +1100,9 @@ void Console::help() {
              "changes            show what changed on screen since it was last shown\n"
              "minimize [W]       press the minimize button of window W (the key window by default)\n"
              "dock               click the application's Dock icon\n";
+    m_out << "scroll ID up [N]   bring a list's earlier rows into view: N pages back (down [N]: forth;\n"
+             "                   top, bottom: to an end); the chat window's list (mainTab) reads its\n"
+             "                   earlier messages as its first row shows: scroll mainTab up, again\n";
     for (auto& command : ConsoleCommands::all()) {
         std::string usage = command.usage;
         if (usage.size() < 18) usage.resize(18, ' ');

@@ -264,7 +264,8 @@ TEST_F(HistoryTest, ReadingAPageMarksTheWholeTableRead) {
 }
 
 // A reader that shows the rows in pages reads them keeping them unread and marks read, up to a
-// position, what it showed: the rows after it stay unread, whatever was read of them.
+// position, what it showed: the rows after it stay unread, whatever was read of them. What a
+// marking will mark is counted beforehand, between the last position marked and the next.
 TEST_F(HistoryTest, APageKeptUnreadStaysUnreadUntilMarkedUpToAPosition) {
     for (int i = 0; i < 10; ++i)
         store(publicMessage(kGroup, textContent("in"), HS_MESSAGE_STATUS_UNREAD, i + 1));
@@ -275,6 +276,18 @@ TEST_F(HistoryTest, APageKeptUnreadStaysUnreadUntilMarkedUpToAPosition) {
     ASSERT_EQ(page.size(), 12u);
     EXPECT_EQ(page.front().status, HS_MESSAGE_STATUS_UNREAD) << "the page tells the row as stored";
     EXPECT_EQ(m_store.im_get_unread_msg_count(kGroup), 11);
+    // What a marking would mark, counted between two positions beforehand.
+    struct Between {
+        int after;
+        int upTo;
+        int unread;
+    };
+    for (const Between& b : {Between{0, 12, 11}, Between{0, 0, 0}, Between{3, 3, 0}, Between{3, 10, 7},
+                             Between{10, 11, 0}, Between{11, 12, 1}, Between{5, 3, 0}, Between{0, 100, 11}}) {
+        SCOPED_TRACE(std::to_string(b.after) + ".." + std::to_string(b.upTo));
+        EXPECT_EQ(m_store.im_get_unread_msg_count_between(kGroup, b.after, b.upTo), b.unread);
+    }
+    EXPECT_EQ(m_store.im_get_unread_msg_count_between("grpNothingHere", 0, 5), 0);
 
     struct Case {
         int upTo;
@@ -286,6 +299,7 @@ TEST_F(HistoryTest, APageKeptUnreadStaysUnreadUntilMarkedUpToAPosition) {
         SCOPED_TRACE(c.upTo);
         EXPECT_EQ(m_store.im_mark_read_up_to(kGroup, c.upTo), c.marked);
         EXPECT_EQ(m_store.im_get_unread_msg_count(kGroup), c.unreadAfter);
+        EXPECT_EQ(m_store.im_get_unread_msg_count_between(kGroup, 0, 12), c.unreadAfter);
     }
     RawDb raw(dbPath());
     EXPECT_EQ(raw.column("SELECT status FROM grpMeeting1 WHERE num = 11").at(0), "2") << "own rows keep theirs";

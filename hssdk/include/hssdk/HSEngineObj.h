@@ -79,6 +79,10 @@ public:
     int getConversationLastMessage(const std::string& conversationId, std::shared_ptr<MessageBody>& msg);
     int getConversationMessageCount(const std::string& conversationId);
     int getConversationUnreadMessageCount(const std::string& conversationId);
+    // The conversation's unread messages numbered after afterUuId and up to upToUuId: what a
+    // marking up to upToUuId marks once one up to afterUuId has.
+    int getConversationUnreadMessageCount(const std::string& conversationId, uint64_t afterUuId,
+                                          uint64_t upToUuId);
     int getConversationMemberCount(const std::string& conversationId);
     int deleteConversation(const std::string& conversationId);
     // 0 when the member list was requested, 1 when the current conversation has no topic.

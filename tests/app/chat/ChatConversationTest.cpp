@@ -57,16 +57,17 @@ class HistoryReads {
 public:
     // Installs the count on `page`, reading through `facade` as the window does.
     void countOn(ChatPageViewController& page, std::shared_ptr<HSEngineObj> facade) {
-        page.setHistoryReader([counts = m_counts, facade, main = std::this_thread::get_id()](
-                                  const std::string& group, const chatRows::RowSet* shown,
-                                  const ChatPageViewController::PageTaker& take) {
-            {
-                std::lock_guard<std::mutex> lock(counts->mutex);
-                ++counts->all;
-                if (std::this_thread::get_id() == main) ++counts->onMain;
-            }
-            return ChatPageViewController::readHistoryInPages(*facade, group, shown, take);
-        });
+        page.setHistoryReader(
+            [counts = m_counts, facade, main = std::this_thread::get_id()](
+                const std::string& group, ChatPageViewController::Reach reach, const chatRows::RowSet* shown,
+                const ChatPageViewController::PageTaker& take, ChatPageViewController::HistorySpan& span) {
+                {
+                    std::lock_guard<std::mutex> lock(counts->mutex);
+                    ++counts->all;
+                    if (std::this_thread::get_id() == main) ++counts->onMain;
+                }
+                return ChatPageViewController::readHistory(*facade, group, reach, shown, take, span);
+            });
     }
     int all() const {
         std::lock_guard<std::mutex> lock(m_counts->mutex);
@@ -140,6 +141,23 @@ public:
     int count = 0;
 };
 
+// The in-call view's badge as it hears each message: the unread count it would show then.
+class BadgeCount : public ChatMessageListener {
+public:
+    BadgeCount(std::shared_ptr<ChatServices> services, std::string group)
+        : m_services(std::move(services)), m_group(std::move(group)) {}
+    void onMessageReciveData(const ChatMessagePreview&) override {
+        ++heard;
+        shown = m_services->getConversationUnreadMessageCount(m_group);
+    }
+    int heard = 0;
+    int shown = 0;
+
+private:
+    std::shared_ptr<ChatServices> m_services;
+    std::string m_group;
+};
+
 class ChatConversation : public coretest::CoreTest {
 protected:
     void SetUp() override {
@@ -160,6 +178,7 @@ protected:
         ASSERT_NE(window, nullptr);
         m_page = std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController());
         ASSERT_NE(m_page, nullptr);
+        settle(); // the opening reads on a worker
     }
     void TearDown() override {
         m_page.reset();
@@ -195,10 +214,13 @@ protected:
         return shown.size() == rows && m_page->mainTab()->numberOfRows() == static_cast<int>(rows) &&
                std::all_of(shown.begin(), shown.end(), [&](const auto& row) { return row->name == name; });
     }
-    // Lets the posted work, the workers' reads and what they post back run out.
+    // Lets the posted work, the workers' reads and what they post back run out: a read's rows
+    // come back to the main thread, whose showing them has a worker mark them read (two rounds).
     static void settle() {
-        pf::RunLoop::main().runUntilIdle();
-        pf::waitForGlobalIdle();
+        for (int round = 0; round < 2; ++round) {
+            pf::RunLoop::main().runUntilIdle();
+            pf::waitForGlobalIdle();
+        }
         pf::RunLoop::main().runUntilIdle();
     }
     // The rows a read of the stored history from scratch gives, as the window would build them.
@@ -208,18 +230,35 @@ protected:
         EXPECT_EQ(app.getConversationMessage(m_group, 0, 0, stored), 0);
         return chatRows::rowsFrom(stored, {false, "0", "0", app.getUserInfo()->userId});
     }
-    // Whether the window shows the rows of a read from scratch, field by field and in order.
+    // Whether the window shows the newest rows of a read from scratch (all of them when the
+    // window holds as many), field by field and in order.
     bool showsFreshRows() {
         const auto fresh = freshRows();
         const auto& shown = m_page->messages();
-        if (shown.size() != fresh.size() ||
-            m_page->mainTab()->numberOfRows() != static_cast<int>(fresh.size()))
+        if (shown.size() > fresh.size() || shown.empty() != fresh.empty() ||
+            m_page->mainTab()->numberOfRows() != static_cast<int>(shown.size()))
             return false;
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            if (shown[i]->content != fresh[i]->content || shown[i]->seq != fresh[i]->seq ||
-                shown[i]->name != fresh[i]->name || shown[i]->type != fresh[i]->type)
+        const std::size_t skipped = fresh.size() - shown.size();
+        if (skipped > 0 && !m_page->hasEarlierMessages()) return false;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const MessageModel& row = *fresh[skipped + i];
+            if (shown[i]->content != row.content || shown[i]->seq != row.seq || shown[i]->name != row.name ||
+                shown[i]->type != row.type)
                 return false;
+        }
         return true;
+    }
+    // Scrolls the window's table back, as a person at the console does, until its first row is
+    // the conversation's first message; how many scrolls brought earlier rows.
+    int scrollBackToTheStart() {
+        int pages = 0;
+        for (int scrolls = 0; m_page->hasEarlierMessages() && scrolls < 1000; ++scrolls) {
+            const std::size_t before = m_page->messages().size();
+            EXPECT_TRUE(pf::ui::automation::scroll("mainTab", pf::ui::automation::ScrollMove::top).ok());
+            settle();
+            pages += m_page->messages().size() > before ? 1 : 0;
+        }
+        return pages;
     }
 
     bool m_realClock = false; // as a person at the live console meets the window, from the start
@@ -321,38 +360,53 @@ TEST_F(ChatConversation, OthersMessagesAreLeftRowsWithTheSendersNameAndPrivateOn
     EXPECT_EQ(m_page->mainTab()->numberOfRows(), static_cast<int>(rows));
 }
 
-TEST_F(ChatConversation, AFloodOfMessagesShowsEveryRowInOrderAndLeavesNothingUnread) {
+TEST_F(ChatConversation, AFloodOfMessagesShowsTheNewestRowsInOrderEveryOneBackAndLeavesNothingUnread) {
     // Bob sends faster than the window reads its history: reads run on a worker, overlap with
-    // arrivals and are done again after the last one.
+    // arrivals and are done again after the last one. The window follows the newest, keeping
+    // kRowsKept of them at most (the first read, of a conversation it found empty, took the
+    // newest kPageRows); the earlier ones come back as the person scrolls back.
     constexpr int kMessages = 300;
+    constexpr auto kPage = static_cast<std::size_t>(ChatPageViewController::kPageRows);
+    constexpr auto kKept = static_cast<std::size_t>(ChatPageViewController::kRowsKept);
     for (int i = 0; i < kMessages; ++i)
         ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "flood " + std::to_string(i)).empty());
     ASSERT_GE(waitForRow("flood " + std::to_string(kMessages - 1)), 0);
-    pf::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !m_page->readsPending(); }, qvtest::kPatienceMs));
 
     // What a reading from scratch shows, field by field and in the same order.
     HSEngineObj& app = m_chat->wrapper->getHSEngine();
     std::vector<std::shared_ptr<MessageBody>> stored;
     ASSERT_EQ(app.getConversationMessage(m_group, 0, 0, stored), 0);
     const auto fresh = chatRows::rowsFrom(stored, {false, "0", "0", app.getUserInfo()->userId});
-    const auto& shown = m_page->messages();
-    ASSERT_EQ(shown.size(), fresh.size());
-    ASSERT_EQ(shown.size(), static_cast<std::size_t>(kMessages));
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(shown[i]->content, "flood " + std::to_string(i));
-        EXPECT_EQ(shown[i]->content, fresh[i]->content);
-        EXPECT_EQ(shown[i]->seq, fresh[i]->seq);
-        EXPECT_EQ(shown[i]->name, fresh[i]->name);
-        EXPECT_EQ(shown[i]->time, fresh[i]->time);
-        EXPECT_EQ(shown[i]->type, fresh[i]->type);
-    }
-    EXPECT_EQ(m_page->mainTab()->numberOfRows(), kMessages);
-    auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(kMessages - 1));
+    ASSERT_EQ(fresh.size(), static_cast<std::size_t>(kMessages));
+    auto sameAsFresh = [&](std::size_t skipped) {
+        const auto& shown = m_page->messages();
+        ASSERT_EQ(shown.size() + skipped, fresh.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            const MessageModel& row = *fresh[skipped + i];
+            EXPECT_EQ(shown[i]->content, "flood " + std::to_string(skipped + i));
+            EXPECT_EQ(shown[i]->content, row.content);
+            EXPECT_EQ(shown[i]->seq, row.seq);
+            EXPECT_EQ(shown[i]->name, row.name);
+            EXPECT_EQ(shown[i]->time, row.time);
+            EXPECT_EQ(shown[i]->type, row.type);
+        }
+        EXPECT_EQ(m_page->mainTab()->numberOfRows(), static_cast<int>(shown.size()));
+    };
+    const std::size_t shown = m_page->messages().size();
+    ASSERT_GE(shown, kPage);
+    ASSERT_LE(shown, kKept);
+    sameAsFresh(kMessages - shown);
+    auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(static_cast<int>(shown) - 1));
     ASSERT_NE(last, nullptr) << "the table scrolled to the last row";
     EXPECT_EQ(last->content()->stringValue(), "flood " + std::to_string(kMessages - 1));
     settle(); // what the window shows is marked read off the main thread
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
+
+    EXPECT_EQ(scrollBackToTheStart(), static_cast<int>((kMessages - shown + kPage - 1) / kPage))
+        << "pages of " << kPage;
+    sameAsFresh(0);
 }
 
 TEST_F(ChatConversation, ReturnSendsAsThePermissionAllows) {
@@ -492,6 +546,7 @@ TEST_F(ChatConversation, AReadThatBeginsAfterTheWindowClosedMarksNothingRead) {
     // The next opening reads them.
     m_services->showChatWindow(m_group, [] {});
     m_services->refreshChatWindow();
+    settle();
     EXPECT_EQ(m_page->messages().size(), 3u);
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
 }
@@ -510,14 +565,17 @@ TEST_F(ChatConversation, APagedReadUnderWayWhenTheWindowClosesMarksReadOnlyWhatT
     qvtest::Hold firstPage; // and once each has taken its first page
     m_page->setBackgroundReadStart(start.gate());
     m_page->setHistoryReader([facade = m_chat->wrapper->hs_engine(), gate = firstPage.gate()](
-                                 const std::string& group, const chatRows::RowSet* shown,
-                                 const ChatPageViewController::PageTaker& take) {
+                                 const std::string& group, ChatPageViewController::Reach reach,
+                                 const chatRows::RowSet* shown, const ChatPageViewController::PageTaker& take,
+                                 ChatPageViewController::HistorySpan& span) {
         bool first = true;
-        return ChatPageViewController::readHistoryInPages(*facade, group, shown,
-                                                          [&](ChatPageViewController::HistoryPage& page) {
-                                                              take(page);
-                                                              if (std::exchange(first, false)) gate();
-                                                          });
+        return ChatPageViewController::readHistory(
+            *facade, group, reach, shown,
+            [&](ChatPageViewController::HistoryPage& page) {
+                take(page);
+                if (std::exchange(first, false)) gate();
+            },
+            span);
     });
     constexpr int kMessages = 3 * ChatPageViewController::kHistoryPageRows;
     for (int i = 0; i < kMessages; ++i)
@@ -538,6 +596,7 @@ TEST_F(ChatConversation, APagedReadUnderWayWhenTheWindowClosesMarksReadOnlyWhatT
     // The next opening shows them, and then they are read.
     m_services->showChatWindow(m_group, [] {});
     m_services->refreshChatWindow();
+    settle();
     EXPECT_EQ(m_page->messages().size(), static_cast<std::size_t>(kMessages + 1));
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0);
     EXPECT_EQ(m_services->getConversationUnreadMessageCount(m_group), 0);
@@ -587,6 +646,92 @@ public:
     void onMessageReciveData(std::shared_ptr<MessageBody>) override { ++count; }
     int count = 0;
 };
+
+// What the window shows comes off the unread count as it shows it; the history's marking follows
+// on a worker, and the in-call view's badge may read the count before that marking lands: it
+// counted the last line shown as unread then ("Chat（2）" where one was due). Here the workers
+// are held from the window's read on, so the marking waits: the count is right all along, and
+// stays right once the marking lands.
+TEST_F(ChatConversation, TheBadgeLeavesOutWhatTheWindowShowedWhileTheHistorysMarkingWaits) {
+    auto badge = std::make_shared<BadgeCount>(m_services, m_group);
+    m_services->addListener(badge);
+    HSEngineObj& app = m_chat->wrapper->getHSEngine();
+    qvtest::Hold workers;
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    m_page->setBackgroundReadStart([holding, gate = workers.gate()] {
+        constexpr int kPoolAtMost = 4; // the workers the pool may start: every one is held
+        if (!holding->exchange(true))
+            for (int i = 0; i < kPoolAtMost; ++i)
+                pf::dispatchGlobal(gate);
+    });
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "seen").empty());
+    ASSERT_GE(waitForRow("seen"), 0);
+    EXPECT_EQ(m_services->getConversationUnreadMessageCount(m_group), 0) << "shown, and counted";
+
+    m_page->view()->window()->close();
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "while closed").empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return badge->heard == 2; }, qvtest::kPatienceMs));
+    EXPECT_EQ(badge->shown, 1) << "the line the window showed counted too";
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 2) << "the marking did not wait";
+
+    workers.release();
+    settle();
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 1);
+    EXPECT_EQ(m_services->getConversationUnreadMessageCount(m_group), 1) << "taken off twice";
+}
+
+// Opening the window on a long conversation read every message on the main thread and built a
+// row for each: seconds of a silent console at 200,000. It reads the newest kPageRows on a
+// worker; a scroll to the first row reads the page before it, placed above the rows shown with
+// the person's place kept, and so on to the first message: every one can be brought into view,
+// in order. A read again follows the newest once more, kRowsKept of them.
+TEST_F(ChatConversation, AnOpeningReadsTheNewestPageOnAWorkerAndScrollingBackBringsEveryEarlierOne) {
+    m_page->view()->window()->close();
+    constexpr int kPage = ChatPageViewController::kPageRows;
+    constexpr int kMessages = 2 * kPage + 17;
+    auto line = [](int i) { return "line " + std::to_string(i); };
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, line(i)).empty());
+    HSEngineObj& app = m_chat->wrapper->getHSEngine();
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return app.getConversationUnreadMessageCount(m_group) == kMessages; }, qvtest::kPatienceMs));
+    HistoryReads reads;
+    reads.countOn(*m_page, m_chat->wrapper->hs_engine());
+
+    m_services->showChatWindow(m_group, [] {});
+    m_services->refreshChatWindow();
+    EXPECT_TRUE(m_page->messages().empty()) << "read on the main thread";
+    settle();
+    EXPECT_EQ(reads.onMain(), 0);
+    ASSERT_EQ(m_page->messages().size(), static_cast<std::size_t>(kPage));
+    for (int i = 0; i < kPage; ++i)
+        EXPECT_EQ(m_page->messages()[static_cast<std::size_t>(i)]->content, line(kMessages - kPage + i));
+    EXPECT_TRUE(m_page->hasEarlierMessages());
+    EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 0) << "the opening marks read up to the newest";
+    EXPECT_EQ(m_services->getConversationUnreadMessageCount(m_group), 0);
+
+    // At its top, the table gets the page before; the row the person saw first stays first.
+    ASSERT_TRUE(pf::ui::automation::scroll("mainTab", pf::ui::automation::ScrollMove::top).ok());
+    settle();
+    ASSERT_EQ(m_page->messages().size(), static_cast<std::size_t>(2 * kPage));
+    const std::vector<int> visible = m_page->mainTab()->visibleRows();
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(m_page->messages()[static_cast<std::size_t>(visible.front())]->content,
+              line(kMessages - kPage));
+    EXPECT_EQ(scrollBackToTheStart(), 1);
+    ASSERT_EQ(m_page->messages().size(), static_cast<std::size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i)
+        EXPECT_EQ(m_page->messages()[static_cast<std::size_t>(i)]->content, line(i));
+    EXPECT_FALSE(m_page->hasEarlierMessages());
+    EXPECT_EQ(reads.onMain(), 0);
+
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "after the scroll").empty());
+    ASSERT_GE(waitForRow("after the scroll"), 0);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !m_page->readsPending(); }, qvtest::kPatienceMs));
+    EXPECT_EQ(m_page->messages().size(), static_cast<std::size_t>(ChatPageViewController::kRowsKept));
+    EXPECT_EQ(m_page->messages().back()->content, "after the scroll");
+    EXPECT_TRUE(showsFreshRows());
+}
 
 // A message heard while a read is under way asks for one more read, which starts only once the
 // earlier read's rows are applied on the main thread. The display settling in between (a command
@@ -649,7 +794,9 @@ TEST_F(ChatConversation, ABurstOfRenamesIsReadOnceOnAWorkerAndTheRowsCarryTheNew
         [&] { return app.getConversationUnreadMessageCount(m_group) == kMessages; }, qvtest::kPatienceMs));
     m_services->showChatWindow(m_group, [] {});
     m_services->refreshChatWindow();
-    ASSERT_TRUE(allRowsNamed("Bob", kMessages));
+    settle();
+    constexpr int kShown = ChatPageViewController::kPageRows; // the newest
+    ASSERT_TRUE(allRowsNamed("Bob", kShown));
 
     auto heard = std::make_shared<RenamesHeard>();
     m_chat->wrapper->hub()->addHSDelegate(heard); // after the window: told after it
@@ -673,9 +820,10 @@ TEST_F(ChatConversation, ABurstOfRenamesIsReadOnceOnAWorkerAndTheRowsCarryTheNew
     const bool heardAll =
         pf::RunLoop::main().runUntil([&] { return heard->count == kRenames; }, qvtest::kPatienceMs);
     pf::RunLoop::main().advance(ChatPageViewController::kNamesReadDelayMs);
-    const bool named = heardAll && pf::RunLoop::main().runUntil(
-                                       [&] { return !m_page->readsPending() && allRowsNamed("Robert", kMessages); },
-                                       qvtest::kPatienceMs);
+    const bool named =
+        heardAll &&
+        pf::RunLoop::main().runUntil(
+            [&] { return !m_page->readsPending() && allRowsNamed("Robert", kShown); }, qvtest::kPatienceMs);
     settle();
     const double longest = stalls.longestMs();
     std::printf("[ figure   ] longest main-thread stall through %d renames over %d messages: %.1f ms, "
@@ -687,8 +835,8 @@ TEST_F(ChatConversation, ABurstOfRenamesIsReadOnceOnAWorkerAndTheRowsCarryTheNew
     // One for the burst; Bob's own rename, which comes through the service, may come after it.
     EXPECT_GE(reads.all(), 1);
     EXPECT_LE(reads.all(), 2) << "history reads for " << kRenames << " renames";
-    EXPECT_TRUE(allRowsNamed("Robert", kMessages));
-    auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(kMessages - 1));
+    EXPECT_TRUE(allRowsNamed("Robert", kShown));
+    auto last = std::dynamic_pointer_cast<MessageLeftCell>(cell(kShown - 1));
     ASSERT_NE(last, nullptr) << "the table scrolled to the last row";
     EXPECT_EQ(last->name()->stringValue(), "Robert");
 }
@@ -768,10 +916,10 @@ TEST_F(ChatConversation, RenamesWhileTheWindowIsHiddenAreReadOnceWhenItShowsAgai
     EXPECT_EQ(reads.all(), 1) << "history reads while closed";
     m_services->showChatWindow(m_group, [] {});
     m_services->refreshChatWindow();
-    EXPECT_TRUE(allRowsNamed("Bobby", 1));
     settle();
+    EXPECT_TRUE(allRowsNamed("Bobby", 1));
     EXPECT_EQ(reads.all(), 2) << "the opening's read, and no other";
-    EXPECT_EQ(reads.onMain(), 1) << "only the opening's";
+    EXPECT_EQ(reads.onMain(), 0);
 }
 
 // The window as a person at the live console meets it: the real clock, a command typed every
@@ -795,7 +943,7 @@ TEST_F(ChatAtTheConsole, AFloodIntoTheOpenWindowLeavesEveryLineAnsweredAndEveryM
         "show", std::chrono::milliseconds(100),
         [&] {
             const auto& shown = m_page->messages();
-            return !m_page->readsPending() && shown.size() == static_cast<std::size_t>(kMessages) &&
+            return !m_page->readsPending() && !shown.empty() &&
                    shown.back()->content == "flood " + std::to_string(kMessages - 1);
         },
         qvtest::kPatience);
@@ -811,7 +959,8 @@ TEST_F(ChatAtTheConsole, AFloodIntoTheOpenWindowLeavesEveryLineAnsweredAndEveryM
     EXPECT_LT(run.longestMs(), 30'000.0) << "the console waited on itself";
     settle();
     EXPECT_TRUE(showsFreshRows());
-    EXPECT_EQ(m_page->messages().size(), static_cast<std::size_t>(kMessages));
+    EXPECT_GE(m_page->messages().size(), static_cast<std::size_t>(ChatPageViewController::kPageRows));
+    EXPECT_LE(m_page->messages().size(), static_cast<std::size_t>(ChatPageViewController::kRowsKept));
 }
 
 } // namespace

@@ -488,11 +488,14 @@ TEST_F(ChatEndToEnd, InMeeting1001APersonChatsWithAnotherParticipant) {
     EXPECT_DOUBLE_EQ(preview->msgConstraint()->constant(), 126 - 28);
     EXPECT_EQ(page->messages().size(), 0u); // nothing re-read while closed
 
-    // Opening the chat shows the message and reads the conversation.
+    // Opening the chat shows the message and reads the conversation: the history marks it read
+    // once shown, on a worker.
     console("click chatBtn");
     EXPECT_TRUE(page->view()->window()->isVisible());
     EXPECT_GE(waitForRow(*page, "are you there?"), 0);
-    EXPECT_EQ(m_chat->wrapper->getHSEngine().getConversationUnreadMessageCount("grp-1001"), 0);
+    EXPECT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return m_chat->wrapper->getHSEngine().getConversationUnreadMessageCount("grp-1001") == 0; },
+        qvtest::kPatienceMs));
     EXPECT_EQ(view->chatBtn()->attributedTitle().string(), localized("video.chat", "localization"));
     EXPECT_TRUE(view->msgCount()->isHidden());
 }

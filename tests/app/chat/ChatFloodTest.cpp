@@ -180,26 +180,30 @@ TEST_F(ChatFlood, TheWindowReadsTheHistoryAPageAtATimeToItsEnd) {
         std::vector<std::string> texts;
         std::shared_ptr<const chatRows::RowSet> rows;
     };
-    // A read as the window makes one, over the rows `shown`; `meanwhile` runs after its first page.
+    // A read again as the window makes one, over the rows `shown`; `meanwhile` runs after its
+    // first page.
     auto readOver = [&](const std::string& group, const chatRows::RowSet* shown,
                         const std::function<void()>& meanwhile) {
         Read read;
         chatRows::RowBuilder builder({false, "0", "0", engine.getUserInfo()->userId}, shown);
-        const int result = ChatPageViewController::readHistoryInPages(
-            engine, group, shown, [&](ChatPageViewController::HistoryPage& page) {
+        ChatPageViewController::HistorySpan span;
+        const int result = ChatPageViewController::readHistory(
+            engine, group, ChatPageViewController::Reach::again, shown,
+            [&](ChatPageViewController::HistoryPage& page) {
                 read.pages.push_back(page.size());
                 for (const auto& message : page)
                     read.texts.push_back(message->content);
                 builder.add(page);
                 if (read.pages.size() == 1 && meanwhile) meanwhile();
-            });
+            },
+            span);
         EXPECT_EQ(result, 0);
-        read.rows = builder.finish();
+        read.rows = builder.finish(span.first);
         return read;
     };
 
-    // Nothing shown yet: pages of kHistoryPageRows, to the end the table had when the read
-    // began; what is stored meanwhile comes with the next.
+    // Nothing shown yet: the newest (all of these), back from the end the table had when the
+    // read began, in pages of kHistoryPageRows; what is stored meanwhile comes with the next.
     const Read first = readOver(m_group, nullptr, [&] {
         (void)engine.sendMessage(HSEngineObj::kTextMessage, m_group, "stored while reading");
     });
@@ -226,8 +230,10 @@ TEST_F(ChatFlood, TheWindowReadsTheHistoryAPageAtATimeToItsEnd) {
 
     // An empty conversation is the facade's error, as a read of the whole of it is.
     int taken = 0;
-    EXPECT_NE(ChatPageViewController::readHistoryInPages(
-                  engine, m_group + "Empty", nullptr, [&](ChatPageViewController::HistoryPage&) { ++taken; }),
+    ChatPageViewController::HistorySpan span;
+    EXPECT_NE(ChatPageViewController::readHistory(
+                  engine, m_group + "Empty", ChatPageViewController::Reach::again, nullptr,
+                  [&](ChatPageViewController::HistoryPage&) { ++taken; }, span),
               0);
     EXPECT_EQ(taken, 0);
 }

@@ -79,6 +79,9 @@ protected:
         ASSERT_NE(window, nullptr);
         m_page = std::dynamic_pointer_cast<ChatPageViewController>(window->contentViewController());
         ASSERT_NE(m_page, nullptr);
+        // The opening reads on a worker.
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return !m_page->readsPending(); }, qvtest::kPatienceMs));
     }
 
     std::shared_ptr<hssdk> m_wrapper = hssdk::create(HSEngineObj::create());

@@ -21,6 +21,7 @@
 #include "platform/foundation/MainBoundWork.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TrackingArea.h"
@@ -1554,6 +1555,78 @@ TEST_F(ConsoleTest, AClickOnACollectionsItemNamesTheSelectThatChoosesIt) {
     }
     const std::string chosen = runScript("select screens 1\n");
     EXPECT_EQ(collection->selectionIndexPaths(), (std::set<IndexPath>{{0, 1}})) << chosen;
+}
+
+} // namespace
+
+namespace {
+
+// Rows "line 0" ... of the default height, each a label.
+struct Lines : TableViewDataSource, TableViewDelegate {
+    int count = 0;
+    int numberOfRows(TableView&) override { return count; }
+    std::shared_ptr<View> viewFor(TableView& table, const std::string&, int row) override {
+        auto cell = std::dynamic_pointer_cast<TextField>(table.makeView("line", nullptr));
+        if (!cell) {
+            cell = TextField::label("");
+            cell->setIdentifier("line");
+        }
+        cell->setStringValue("line " + std::to_string(row));
+        return cell;
+    }
+};
+
+// A drag across a table moved nothing and the console had no other way to a table's earlier rows:
+// "scroll" brings them into view, a page of the table's height at a time or to an end, and the
+// help says so.
+TEST_F(ConsoleTest, ScrollBringsATablesEarlierRowsIntoViewAndTheHelpSaysHow) {
+    controller->window()->orderOut();
+    auto window = Window::create({100, 100, 300, 200});
+    window->setTitle("Lines");
+    auto lines = std::make_shared<Lines>();
+    lines->count = 40;
+    auto table = TableView::create({0, 0, 300, 96}); // four rows of 24
+    table->setIdentifier("lines");
+    table->setDataSource(lines);
+    table->setDelegate(lines);
+    window->contentView()->addSubview(table);
+    table->reloadData();
+    window->makeKeyAndOrderFront();
+
+    struct Case {
+        const char* line;
+        int firstShown; // -1: refused
+        const char* error;
+    };
+    const Case cases[] = {
+        {"scroll lines bottom", 36, nullptr},
+        {"scroll lines up", 32, nullptr},
+        {"scroll lines up 3", 20, nullptr},
+        {"scroll lines down", 24, nullptr},
+        {"scroll lines top", 0, nullptr},
+        {"scroll lines up", 0, nullptr},
+        {"scroll lines sideways", -1, "error: usage: scroll ID up|down [PAGES] or scroll ID top|bottom\n"},
+        {"scroll lines up 0", -1, "error: usage: scroll ID up|down [PAGES] or scroll ID top|bottom\n"},
+        {"scroll Lines", -1, "error: usage: scroll ID up|down [PAGES] or scroll ID top|bottom\n"},
+        {"scroll line[0] up", -1, "error: TextField \"line[0]\" has no rows to scroll\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int rc = -1;
+        const std::string out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, c.firstShown < 0 ? 1 : 0) << out;
+        if (c.firstShown < 0) {
+            EXPECT_NE(out.find(std::string("> ") + c.line + "\n" + c.error), std::string::npos) << out;
+            continue;
+        }
+        ASSERT_FALSE(table->visibleRows().empty());
+        EXPECT_EQ(table->visibleRows().front(), c.firstShown);
+        const std::string shown = "line " + std::to_string(c.firstShown);
+        EXPECT_NE(out.find("\"" + shown + "\""), std::string::npos) << "the row is not on screen:\n" << out;
+    }
+    const std::string help = runScript("help\n");
+    EXPECT_NE(help.find("scroll ID up [N]   bring a list's earlier rows into view"), std::string::npos)
+        << help;
 }
 
 } // namespace

@@ -40,12 +40,23 @@ public:
         double longestMs() const {
             return answersMs.empty() ? 0 : *std::max_element(answersMs.begin(), answersMs.end());
         }
+        double medianMs() const {
+            if (answersMs.empty()) return 0;
+            std::vector<double> sorted = answersMs;
+            std::sort(sorted.begin(), sorted.end());
+            return sorted[sorted.size() / 2];
+        }
         bool allAnswered() const { return answersMs.size() == typed; }
     };
 
     // Runs the console until `done` holds (or `ceiling` passes), `line` typed every `period`.
     static Run run(const std::string& line, std::chrono::milliseconds period, const std::function<bool()>& done,
                    std::chrono::milliseconds ceiling) {
+        return run([line](std::size_t) { return line; }, period, done, ceiling);
+    }
+    // The same with the lines `lineAt` gives, by their number from 0 (a command among them).
+    static Run run(const std::function<std::string(std::size_t)>& lineAt, std::chrono::milliseconds period,
+                   const std::function<bool()>& done, std::chrono::milliseconds ceiling) {
         TypedInput input;
         PromptTimes output;
         std::istream in(&input);
@@ -61,6 +72,7 @@ public:
         std::thread typist([&] {
             const auto until = Clock::now() + ceiling;
             while (!finished && Clock::now() < until) {
+                const std::string line = lineAt(typedAt.size());
                 typedAt.push_back(Clock::now());
                 input.type(line);
                 std::this_thread::sleep_for(period); // a person's pace, not a wait for an event
