@@ -41,10 +41,10 @@ void restoreStore(const std::string& backup, const std::string& store) {
     std::filesystem::copy_file(backup, store, std::filesystem::copy_options::overwrite_existing);
 }
 
-// chatd writes what it holds at a clean stop only (or a deployment restores a backup): killed,
-// it starts again on the older copy and numbers the room's next lines as it had numbered lines
-// the history already held. Those were taken for copies: 0 of the 10 stored or shown, and not a
-// line in any log.
+// A deployment restores its chat service from a backup (as a service that kept its rooms only at
+// a clean stop did after any kill): it starts again on the older copy and numbers the room's next
+// lines as it had numbered lines the history already held. Those were taken for copies: 0 of the
+// 10 stored or shown, and not a line in any log.
 TEST(NumberedAnew, AServiceRestoredFromAnOlderCopyOfItsStoreNumbersAgainAndEveryLineIsKept) {
     test::TempDir home;
     test::TempDir serviceHome;
