@@ -109,16 +109,6 @@ bool deleteSpan(int port, const std::string& room, int low, int hi) {
                4);
 }
 
-// The library's warnings that tell of messages of room the service no longer had.
-std::vector<std::string> lossesOf(const std::string& room) {
-    std::vector<std::string> told;
-    for (const test::LogCapture::Line& entry : test::LogCapture::lines())
-        if (entry.level == HS_LOG_LEVEL_WARNING && entry.text.find(room) != std::string::npos &&
-            entry.text.find("no longer had") != std::string::npos)
-            told.push_back(entry.text);
-    return told;
-}
-
 TEST(CatchUpResume, ACatchUpCutShortIsResumedAndEveryLineIsStoredOnce) {
     enum class Fault {
         pagesRefused,      // every page request answered 503
@@ -240,7 +230,7 @@ TEST(CatchUpResume, ACatchUpCutShortIsResumedAndEveryLineIsStoredOnce) {
         EXPECT_EQ(storedGap, gap) << "not the gap's lines once each, in the order said";
         EXPECT_EQ(test::notOnce(expected, stored), "");
         EXPECT_EQ(stored.size(), expected.size());
-        const std::vector<std::string> losses = lossesOf(room);
+        const std::vector<std::string> losses = test::LogCapture::warningsWith({room, "no longer had"});
         if (c.fault == Fault::noNewestSpanGone) {
             ASSERT_EQ(losses.size(), 1u) << "the deleted span is told once";
             EXPECT_NE(

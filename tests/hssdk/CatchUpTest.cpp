@@ -186,16 +186,6 @@ std::string line(const char* what, int n, size_t bytes) {
     return text;
 }
 
-// The library's warnings that tell of messages of room the service no longer had.
-std::vector<std::string> lossesTold(const std::string& room) {
-    std::vector<std::string> told;
-    for (const test::LogCapture::Line& entry : test::LogCapture::lines())
-        if (entry.level == HS_LOG_LEVEL_WARNING && entry.text.find(room) != std::string::npos &&
-            entry.text.find("no longer had") != std::string::npos)
-            told.push_back(entry.text);
-    return told;
-}
-
 // Lines said while the library was signed out: its next subscription asked for the newest 48
 // only, and the rest never reached its history. Now all of them are fetched, a page at a time,
 // oldest first, so the history holds them in the order they were said.
@@ -223,7 +213,8 @@ TEST(CatchUp, WhatWasSaidWhileSignedOutReachesTheHistoryWholeAndInOrder) {
     const std::vector<std::string> stored = lena.history();
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_TRUE(stored == expected) << "not in the order said";
-    EXPECT_TRUE(lossesTold(lena.room).empty()) << "nothing was missing, so no loss is told";
+    EXPECT_TRUE(test::LogCapture::warningsWith({lena.room, "no longer had"}).empty())
+        << "nothing was missing, so no loss is told";
 }
 
 // Lines said live while a catch-up ran went into the history ahead of older lines of its gap,
@@ -275,10 +266,10 @@ TEST(CatchUp, LinesSaidDuringACatchUpWaitTheirTurnAndAQuitMidwayLeavesTheRestOwe
     EXPECT_EQ(std::count(stored.begin(), stored.end(), own), 1) << "the user's own line is kept once";
     stored.erase(std::remove(stored.begin(), stored.end(), own), stored.end());
     const auto firstLive = std::find(stored.begin(), stored.end(), line("live", 1, 64));
-    const auto gapAfterLive = std::count_if(firstLive, stored.end(),
-                                            [](const std::string& text) { return text.rfind("away", 0) == 0; });
-    std::printf("[ figure   ] %zu of %zu lines stored, %td of the gap's after the first live one\n", stored.size(),
-                expected.size(), gapAfterLive);
+    const auto gapAfterLive = std::count_if(
+        firstLive, stored.end(), [](const std::string& text) { return text.rfind("away", 0) == 0; });
+    std::printf("[ figure   ] %zu of %zu lines stored, %td of the gap's after the first live one\n",
+                stored.size(), expected.size(), gapAfterLive);
     EXPECT_EQ(stored.size(), expected.size());
     EXPECT_TRUE(stored == expected) << "not every line once, in the order said";
     // What this start showed: the rest of the conversation, in the order said.
@@ -364,7 +355,7 @@ TEST(CatchUp, WhatTheServiceNoLongerHadIsLoggedOnceAndTheRestIsStored) {
     ASSERT_NO_FATAL_FAILURE(lena.join());
     ASSERT_TRUE(lena.received(said.back()));
 
-    const std::vector<std::string> losses = lossesTold(lena.room);
+    const std::vector<std::string> losses = test::LogCapture::warningsWith({lena.room, "no longer had"});
     ASSERT_EQ(losses.size(), 1u) << "the loss is told once";
     int missing = 0, first = 0, last = 0;
     const std::string expectedStart = "catchUp: topic " + lena.room + ", the service no longer had ";

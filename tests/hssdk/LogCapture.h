@@ -47,6 +47,17 @@ public:
             return line.text.find(part) != std::string::npos;
         }));
     }
+    // The texts of the warnings that contain every one of parts, in order.
+    static std::vector<std::string> warningsWith(const std::vector<std::string>& parts) {
+        std::vector<std::string> found;
+        for (const Line& line : lines())
+            if (line.level == HS_LOG_LEVEL_WARNING &&
+                std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+                    return line.text.find(part) != std::string::npos;
+                }))
+                found.push_back(line.text);
+        return found;
+    }
     static void clear() {
         std::lock_guard<std::mutex> lock(mutex());
         store().clear();

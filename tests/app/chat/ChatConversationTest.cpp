@@ -536,8 +536,8 @@ TEST_F(ChatConversation, AReadThatBeginsAfterTheWindowClosedMarksNothingRead) {
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return hold.reached(); }, qvtest::kPatienceMs));
     m_page->view()->window()->close();
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "while closed").empty());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return app.getConversationUnreadMessageCount(m_group) == 2; },
-                                             qvtest::kPatienceMs));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return app.getConversationUnreadMessageCount(m_group) == 2; }, qvtest::kPatienceMs));
     hold.release();
     settle();
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), 2) << "marked read though nobody saw them";
@@ -591,7 +591,8 @@ TEST_F(ChatConversation, APagedReadUnderWayWhenTheWindowClosesMarksReadOnlyWhatT
     settle();
     EXPECT_TRUE(m_page->messages().empty());
     EXPECT_EQ(app.getConversationUnreadMessageCount(m_group), kMessages) << "marked read though never shown";
-    EXPECT_EQ(m_services->getConversationUnreadMessageCount(m_group), kMessages) << "the badge leaves them out";
+    EXPECT_EQ(m_services->getConversationUnreadMessageCount(m_group), kMessages)
+        << "the badge leaves them out";
 
     // The next opening shows them, and then they are read.
     m_services->showChatWindow(m_group, [] {});
@@ -610,22 +611,7 @@ TEST_F(ChatConversation, APagedReadUnderWayWhenTheWindowClosesMarksReadOnlyWhatT
 TEST_F(ChatConversation, TheUnreadCountFollowsABurstIntoTheClosedWindowWithoutWaitingForTheHistory) {
     m_page->view()->window()->close();
     settle();
-    class Badge : public ChatMessageListener {
-    public:
-        Badge(std::shared_ptr<ChatServices> services, std::string group)
-            : m_services(std::move(services)), m_group(std::move(group)) {}
-        void onMessageReciveData(const ChatMessagePreview&) override {
-            ++heard;
-            shown = m_services->getConversationUnreadMessageCount(m_group);
-        }
-        int heard = 0;
-        int shown = 0;
-
-    private:
-        std::shared_ptr<ChatServices> m_services;
-        std::string m_group;
-    };
-    auto badge = std::make_shared<Badge>(m_services, m_group);
+    auto badge = std::make_shared<BadgeCount>(m_services, m_group);
     m_services->addListener(badge);
 
     sqlite3* raw = nullptr;
@@ -948,8 +934,9 @@ TEST_F(ChatAtTheConsole, AFloodIntoTheOpenWindowLeavesEveryLineAnsweredAndEveryM
         },
         qvtest::kPatience);
     flood.join();
-    std::printf("[ figure   ] %zu lines typed every 100 ms during a flood of %d messages: longest answer %.1f ms\n",
-                run.typed, kMessages, run.longestMs());
+    std::printf(
+        "[ figure   ] %zu lines typed every 100 ms during a flood of %d messages: longest answer %.1f ms\n",
+        run.typed, kMessages, run.longestMs());
     RecordProperty("longestAnswerMs", static_cast<int>(run.longestMs()));
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.done) << "the window never showed every message";
