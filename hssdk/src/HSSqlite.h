@@ -162,11 +162,12 @@ public:
     // a private message's the current conversation's (where that conversation's private rows
     // are kept). 0 queued, 1 already stored (or queued), 5 when the file is not open. Returns
     // before the row is written. A public message is the one held (1) only when the row of its
-    // seq has its sender, time and text (the user's own, stored as sent: its sender and text);
-    // another there means the service numbers the topic anew from that seq: the rows held from
-    // there are kept apart (their seqs move below 1, as im_note_topic_created does) and the
-    // message is queued (6). A row kept apart that has the message's sender, time and text is
-    // the message, held already (1): it takes the seq again.
+    // seq has its sender, time and text (the user's own, stored as sent: its text, sent from any
+    // of the user's accounts); another there means the service numbers the topic anew from that
+    // seq: the rows held from there are kept apart (their seqs move below 1, as
+    // im_note_topic_created does) and the message is written before this returns (6). A row kept
+    // apart that has the message's sender, time and text is the message, held already (1): it
+    // takes the seq again.
     virtual int im_queue_received_message(HSMessageBody body);
     // Returns once everything queued so far is written.
     virtual void im_flush();
@@ -372,10 +373,11 @@ private:
     std::string writeTopicCreatedLocked(const std::string& table, const std::string& topic,
                                         const std::string& created, int32_t newest, int32_t& from);
     // What the row of a received public message's seq holds (HSSqliteNumbering.cpp): nothing,
-    // the message itself, or another message.
+    // the message itself, or another message. ownSender: body's sender is an account of the user,
+    // so a row of the user's own (sent from whichever of its accounts) may be the message.
     enum class HeldAs { none, same, other };
     static HeldAs heldAs(StatementCache& statements, sqlite3* db, const std::string& table,
-                         const HSMessageBody& body);
+                         const HSMessageBody& body, bool ownSender);
     // The oldest row of table kept apart (seq below 1) that is the message body (see
     // im_queue_received_message); ownSender: body's sender is an account of the user, whose
     // rows are stored with the time they were sent. Its rowid, or none.
@@ -455,6 +457,8 @@ private:
     // What the queue (and the batch being written) holds of a received public message's seq,
     // as heldAs tells of the file; takes m_queueMutex.
     HeldAs pendingAs(const std::string& table, const HSMessageBody& body);
+    // im_queue_received_message but for the write of a numbering anew.
+    int queueReceived(HSMessageBody body);
     // im_queue_received_message of a public message, on db (the checks' or, m_mutex held, the
     // writing connection), write not yet queued.
     int queueReceivedPublic(const std::shared_ptr<Write>& write, StatementCache& statements, sqlite3* db);

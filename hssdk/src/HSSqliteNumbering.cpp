@@ -55,7 +55,7 @@ std::string tableOfTopic(const std::string& topic, const std::string& current) {
 } // namespace
 
 HSSqlite::HeldAs HSSqlite::heldAs(StatementCache& statements, sqlite3* db, const std::string& table,
-                                  const HSMessageBody& body) {
+                                  const HSMessageBody& body, bool ownSender) {
     SqliteStatement held(statements, db,
                          "SELECT userId, time, content, msgId FROM " + quoteIdentifier(table) +
                              " WHERE groupId = ? AND seq = ?;");
@@ -64,10 +64,13 @@ HSSqlite::HeldAs HSSqlite::heldAs(StatementCache& statements, sqlite3* db, const
     HeldAs found = HeldAs::none;
     while (found != HeldAs::same && held.step() == SQLITE_ROW) {
         const std::string msgId = held.columnText(3);
-        // The user's own row carries the time it was sent, not the service's.
+        // The user's own row carries the time it was sent, not the service's, and the account it
+        // was sent from: a service that lost its accounts signs the user in anew, and sends the
+        // line back from the new one.
         const bool own = msgId != kNoMessageId;
-        const bool same = held.columnText(0) == body.from && (own || held.columnText(1) == body.time) &&
-                          sameText(held.columnText(2), msgId, body.content);
+        const bool sender = held.columnText(0) == body.from || (own && ownSender);
+        const bool same =
+            sender && (own || held.columnText(1) == body.time) && sameText(held.columnText(2), msgId, body.content);
         found = same ? HeldAs::same : HeldAs::other;
     }
     held.reset();
@@ -91,10 +94,10 @@ std::optional<int64_t> HSSqlite::keptApart(StatementCache& statements, sqlite3* 
             found = sqlite3_column_int64(received.get(), 0);
     received.reset();
     if (found || !ownSender) return found;
+    // From whichever of the user's accounts it was sent (see heldAs).
     SqliteStatement own(statements, db,
-                        "SELECT rowid, content, msgId FROM " + from +
-                            " WHERE groupId = ? AND userId = ? AND seq < 1 AND msgId <> ?;");
-    own.bind(1, body.groupId).bind(2, body.from).bind(3, kNoMessageId);
+                        "SELECT rowid, content, msgId FROM " + from + " WHERE groupId = ? AND seq < 1 AND msgId <> ?;");
+    own.bind(1, body.groupId).bind(2, kNoMessageId);
     while (own.ok() && own.step() == SQLITE_ROW) {
         const int64_t rowid = sqlite3_column_int64(own.get(), 0);
         if ((!found || rowid < *found) && sameText(own.columnText(1), own.columnText(2), body.content))
@@ -128,7 +131,8 @@ void HSSqlite::forgetTablesApart() {
 
 int HSSqlite::placeReceivedLocked(const std::string& table, const HSMessageBody& body) {
     std::string error;
-    switch (heldAs(m_statements, m_db.get(), table, body)) {
+    const bool ownSender = isOwnAccount(body.from);
+    switch (heldAs(m_statements, m_db.get(), table, body, ownSender)) {
     case HeldAs::same:
         return HS_SQLITE_EXISTS;
     case HeldAs::other:
@@ -140,7 +144,7 @@ int HSSqlite::placeReceivedLocked(const std::string& table, const HSMessageBody&
     }
     if (error.empty()) {
         const std::optional<int64_t> kept =
-            keptApart(m_statements, m_db.get(), table, body, isOwnAccount(body.from));
+            keptApart(m_statements, m_db.get(), table, body, ownSender);
         if (!kept) return HS_SQLITE_OK;
         // Fetched again: the row kept apart is the message, in the numbering it has now.
         SqliteStatement restore(m_statements, m_db.get(),

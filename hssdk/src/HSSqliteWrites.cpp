@@ -116,6 +116,15 @@ int HSSqlite::im_queue_sent_message(HSMessageBody body) {
 }
 
 int HSSqlite::im_queue_received_message(HSMessageBody body) {
+    const int result = queueReceived(std::move(body));
+    // The rows a numbering anew keeps apart are moved only as it is written: written now, so that
+    // the messages after it (the rest of a page, a row kept apart fetched again) are checked
+    // against them, and one of them is not taken for a new message. Rare: once per numbering.
+    if (result == HS_SQLITE_NUMBERED_ANEW) flush();
+    return result;
+}
+
+int HSSqlite::queueReceived(HSMessageBody body) {
     auto write = std::make_shared<Write>();
     const bool ownTable = body.type == HS_MESSAGE_TYPE_PUBLIC && !body.groupId.empty();
     write->table = ownTable ? body.groupId : currentConversation();
@@ -163,8 +172,9 @@ int HSSqlite::queueReceivedPublic(const std::shared_ptr<Write>& write, Statement
                                   sqlite3* db) {
     const HSMessageBody& message = write->body;
     const HeldAs pending = pendingAs(write->table, message);
+    const bool ownSender = isOwnAccount(message.from);
     const HeldAs held =
-        pending == HeldAs::same ? HeldAs::same : heldAs(statements, db, write->table, message);
+        pending == HeldAs::same ? HeldAs::same : heldAs(statements, db, write->table, message, ownSender);
     if (held == HeldAs::same) {
         // No commit of ours may follow to end the checks' snapshot: end it now unless one will.
         if (db == m_checkDb.get() && !writesPending()) endCheckSnapshotLocked();
@@ -175,7 +185,7 @@ int HSSqlite::queueReceivedPublic(const std::shared_ptr<Write>& write, Statement
     const bool anew = pending == HeldAs::other || held == HeldAs::other;
     const bool kept =
         mayHoldApart(statements, db, write->table) &&
-        keptApart(statements, db, write->table, message, isOwnAccount(message.from)).has_value();
+        keptApart(statements, db, write->table, message, ownSender).has_value();
     write->placed = anew || kept;
     if (!enqueue(write, false)) return HS_SQLITE_FAILED;
     return kept ? HS_SQLITE_EXISTS : anew ? HS_SQLITE_NUMBERED_ANEW : HS_SQLITE_OK;

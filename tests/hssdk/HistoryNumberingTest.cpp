@@ -178,6 +178,47 @@ TEST_F(HistoryTest, ASeqHeldWithAnotherSenderTimeOrTextIsNumberedAnewFromThere) 
     }
 }
 
+// A service that lost its accounts (killed and started on an older store) signs the user in as
+// a new account, and a line sent while it was away comes back from that one: it is the user's
+// own row, held at its seq or kept apart, not another message. Taken for one, it numbered the
+// topic anew and the line was stored and shown twice.
+TEST_F(HistoryTest, TheUsersOwnLineSentBackFromAnotherOfItsAccountsIsTheRowHeld) {
+    const std::string group = "grpOwnAgain";
+    ASSERT_TRUE(m_store.im_record_own_account("usrMe"));
+    ASSERT_TRUE(m_store.im_record_own_account("usrMeAgain"));
+    m_store.im_set_conversationId(group);
+    store(publicMessage(group, "one", HS_MESSAGE_STATUS_UNREAD, 1));
+    HSMessageBody own = ownLine(group, 2, "1");
+    own.from = "usrMe";
+    store(own);
+    const auto sentBack = [&](int seq) {
+        HSMessageBody copy = publicMessage(group, "mine", HS_MESSAGE_STATUS_UNREAD, seq);
+        copy.from = "usrMeAgain";
+        copy.time = "2026-12-13T10:00:07.123Z";
+        return m_store.im_queue_received_message(copy);
+    };
+    const auto rows = [&] {
+        m_store.im_flush();
+        std::vector<HSMessageBody> read;
+        EXPECT_EQ(m_store.im_get_request_grp_msg(group, 0, 0, read), HS_SQLITE_OK);
+        std::vector<std::pair<int, std::string>> seen;
+        for (const HSMessageBody& row : read)
+            seen.emplace_back(row.seq, row.content);
+        return seen;
+    };
+    using Rows = std::vector<std::pair<int, std::string>>;
+
+    EXPECT_EQ(sentBack(2), HS_SQLITE_EXISTS);
+    EXPECT_EQ(rows(), (Rows{{1, "one"}, {2, "mine"}}));
+
+    // Another sender's line at seq 2 keeps the own row apart; its copy at seq 3 is that row.
+    HSMessageBody other = publicMessage(group, "deux", HS_MESSAGE_STATUS_UNREAD, 2);
+    other.from = "usrOther";
+    EXPECT_EQ(m_store.im_queue_received_message(other), HS_SQLITE_NUMBERED_ANEW);
+    EXPECT_EQ(sentBack(3), HS_SQLITE_EXISTS);
+    EXPECT_EQ(rows(), (Rows{{1, "one"}, {3, "mine"}, {2, "deux"}}));
+}
+
 // A second numbering anew moves the rows of every numbering before it further down, still
 // apart and in order.
 TEST_F(HistoryTest, NumberingsAnewStayApartAndInOrder) {
