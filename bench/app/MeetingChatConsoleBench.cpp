@@ -201,6 +201,32 @@ void BM_BurstIntoTheClosedWindow(benchmark::State& state) {
     }
 }
 
+// The application hears the meeting's first line and leaves; a member then says `lines` more,
+// paced (sayPaced) or as fast as he can, and the service takes them all. Why the scene cannot go
+// on, or null.
+const char* sayWhileAway(Setup& s, const std::string& group, int lines, bool paced) {
+    // The history holds the meeting's first line: the catch-up asks for everything after it.
+    s.say(group, 1);
+    if (!pf::RunLoop::main().runUntil([&] { return s.badgeCount() == 1; }, kPatienceMs))
+        return "the first line did not come";
+    s.wrapper->logout();
+    BoolClass::setIsIMLogin(false);
+    const int before = s.counting->acknowledged;
+    const int failedBefore = s.counting->failed;
+    if (paced) {
+        if (!s.sayPaced(group, lines)) return "the service did not answer";
+    } else {
+        s.say(group, lines);
+    }
+    const auto said = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (s.counting->acknowledged < before + lines && s.counting->failed == failedBefore &&
+           std::chrono::steady_clock::now() < said)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (s.counting->acknowledged < before + lines) return "the service did not take every line";
+    (void)s.wrapper->getHSEngine().enableSecure(false);
+    return nullptr;
+}
+
 // A member says state.range(0) lines while the application is out of the meeting, which had
 // heard one line before; it signs in and joins again, and the catch-up brings what it missed
 // into the closed chat window.
@@ -212,19 +238,7 @@ void BM_CatchUpIntoTheClosedWindow(benchmark::State& state) {
         std::string group;
         if (!s->joinBoth("grpMeeting", group)) return state.SkipWithError("the conversation was not joined");
         HSEngineObj& app = s->wrapper->getHSEngine();
-        // The history holds the meeting's first line: the catch-up asks for everything after it.
-        s->say(group, 1);
-        if (!pf::RunLoop::main().runUntil([&] { return s->badgeCount() == 1; }, kPatienceMs))
-            return state.SkipWithError("the first line did not come");
-        s->wrapper->logout();
-        BoolClass::setIsIMLogin(false);
-        const int before = s->counting->acknowledged;
-        s->say(group, lines);
-        const auto said = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (s->counting->acknowledged < before + lines && std::chrono::steady_clock::now() < said)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (s->counting->acknowledged < before + lines) return state.SkipWithError("the service did not take every line");
-        (void)app.enableSecure(false);
+        if (const char* why = sayWhileAway(*s, group, lines, false)) return state.SkipWithError(why);
         const auto start = std::chrono::steady_clock::now();
         if (app.anonymousLogin("localhost", static_cast<unsigned>(s->port), "Ann", "0") != 0)
             return state.SkipWithError("the application's sign-in was refused");
@@ -310,21 +324,7 @@ void BM_CatchUpIntoTheOpenWindow(benchmark::State& state) {
         std::string group;
         if (!s->joinBoth("grpMeeting", group)) return state.SkipWithError("the conversation was not joined");
         HSEngineObj& app = s->wrapper->getHSEngine();
-        s->say(group, 1);
-        if (!pf::RunLoop::main().runUntil([&] { return s->badgeCount() == 1; }, kPatienceMs))
-            return state.SkipWithError("the first line did not come");
-        s->wrapper->logout();
-        BoolClass::setIsIMLogin(false);
-        const int before = s->counting->acknowledged;
-        const int failedBefore = s->counting->failed;
-        if (!s->sayPaced(group, lines)) return state.SkipWithError("the service did not answer");
-        const auto said = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (s->counting->acknowledged < before + lines && s->counting->failed == failedBefore &&
-               std::chrono::steady_clock::now() < said)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (s->counting->acknowledged < before + lines)
-            return state.SkipWithError("the service did not take every line");
-        (void)app.enableSecure(false);
+        if (const char* why = sayWhileAway(*s, group, lines, true)) return state.SkipWithError(why);
         const auto start = std::chrono::steady_clock::now();
         if (app.anonymousLogin("localhost", static_cast<unsigned>(s->port), "Ann", "0") != 0)
             return state.SkipWithError("the application's sign-in was refused");
