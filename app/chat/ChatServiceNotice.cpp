@@ -13,6 +13,14 @@ namespace {
 // The error code of a failed attempt whose TLS handshake failed.
 constexpr std::int32_t kConnectTls = 2;
 
+// Whether `error` is the chat service's own answer refusing the sign-in: the library fails the
+// requests it still waits for itself, with the text "reject" when the connection drops or it
+// signs out, and with the reason "timeout" when no answer came.
+bool signInRefusedByService(const HSError& error) {
+    return (error.type == HSError::kSignInFailed || error.type == HSError::kHiFailed) &&
+           error.msg != "reject" && error.reason != "timeout";
+}
+
 // `text` with "%1$@" and "%2$@" replaced by `first` and `second`, as the strings tables write them.
 std::string filled(std::string text, const std::string& first, const std::string& second) {
     for (const auto& [mark, value] : {std::pair<const char*, const std::string*>{"%1$@", &first},
@@ -48,6 +56,13 @@ void ChatServiceNotice::libraryError(const HSError& error) {
         say(State::untrusted, filled(chatTexts::text("chat.serviceUntrusted"), error.args[0], error.args[1]));
         return;
     }
+    // The service answers: it is not out of reach. Further refusals say nothing new.
+    if (signInRefusedByService(error)) {
+        if (m_state == State::refused) return;
+        const std::string answer = std::to_string(error.code) + (error.msg.empty() ? "" : " " + error.msg);
+        say(State::refused, filled(chatTexts::text("chat.signInRefused"), answer, {}));
+        return;
+    }
     // The attempts that follow, every few seconds, say nothing new.
     if ((error.type == HSError::kConnectionLost || error.type == HSError::kConnectFailed) &&
         m_state != State::unreachable)
@@ -55,7 +70,7 @@ void ChatServiceNotice::libraryError(const HSError& error) {
 }
 
 void ChatServiceNotice::joined() {
-    if (m_state != State::unreachable && m_state != State::untrusted) return;
+    if (m_state != State::unreachable && m_state != State::untrusted && m_state != State::refused) return;
     say(State::back, chatTexts::text("chat.serviceBack"));
     m_backTimer =
         pf::Timer::scheduled(kBackShownMs, pf::Repeats::no, [weak = pf::weakSelf(this)](pf::Timer&) {

@@ -53,8 +53,14 @@ std::size_t bytesOf(const std::shared_ptr<HSGroupMemberInfo>& member) {
 // the requests it still waits for with 503 too when the connection drops or it signs out, with
 // the text "reject": those it connects again itself, or were meant.
 bool refusedForRoom(const HSError& error) {
-    constexpr std::uint64_t kSignInFailed = 4;
-    return error.type == kSignInFailed && error.code == 503 && error.msg != "reject";
+    return error.type == HSError::kSignInFailed && error.code == 503 && error.msg != "reject";
+}
+
+// What the notice hears of: the connection's troubles, and the sign-in's (it tells a refusal by
+// the service from the library's own).
+bool noticeHearsOf(const HSError& error) {
+    return error.type == HSError::kConnectionLost || error.type == HSError::kConnectFailed ||
+           error.type == HSError::kSignInFailed || error.type == HSError::kHiFailed;
 }
 
 // The same for a subscription (the service's topics at their bound); a group's only: the
@@ -105,7 +111,7 @@ public:
         if (error && refusedForRoom(*error)) post(kEventBytes, [error](hssdk& w) { w.onSignInRefused(*error); });
         if (error && subscriptionRefusedForRoom(*error))
             post(kEventBytes, [error](hssdk& w) { w.onSubscriptionRefused(*error); });
-        if (error && (error->type == HSError::kConnectionLost || error->type == HSError::kConnectFailed))
+        if (error && noticeHearsOf(*error))
             post(kEventBytes, [error](hssdk& w) { w.onConnectionTrouble(*error); });
         if (error && error->type == HSError::kHistoryUnavailable) m_session->noteHistoryFailed();
         if (error && error->type == HSError::kHistoryKeptAside && !error->args.empty())

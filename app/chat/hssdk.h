@@ -12,8 +12,8 @@
 // ChatSignInRetry, and so is the meeting conversation's subscription, refused the same way. The
 // meeting conversation's unread count is kept in its UnreadCount from the library's events, on
 // the library's thread. Its ChatServiceNotice hears of a chat service out of reach, untrusted,
-// and back. The program uses hssdk::shared(), over the program's hub; tests make their own, each
-// with a hub of its own unless given one.
+// refusing the sign-in, and back. The program uses hssdk::shared(), over the program's hub; tests
+// make their own, each with a hub of its own unless given one.
 #pragma once
 
 #include <memory>
@@ -64,7 +64,8 @@ public:
     // The chat service refused a subscription for want of room: the meeting conversation's is
     // made again later.
     void onSubscriptionRefused(const HSError& error);
-    // The connection was lost, or an attempt to connect failed: the notice hears of it.
+    // The connection was lost, an attempt to connect failed, or the sign-in failed: the notice
+    // hears of it.
     void onConnectionTrouble(const HSError& error);
 
     // The chat sign-in's retry; never replaced. The sign-in notes itself there, and a sign-out or

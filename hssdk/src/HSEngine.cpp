@@ -144,6 +144,7 @@ int HSEngine::login(const char* host, int port, const char* scheme, const char* 
         std::lock_guard<std::mutex> lock(m_signInMutex);
         m_userName = orEmpty(userName);
         m_scheme = orEmpty(scheme);
+        m_callerScheme = m_scheme;
         m_secret = orEmpty(secret);
     }
     const std::string path = kChannelsPrefix + HSSettings::apiKey();
@@ -156,6 +157,7 @@ int HSEngine::anonymous_login(const char* host, int port, const char* displayNam
         std::lock_guard<std::mutex> lock(m_signInMutex);
         m_anonDisplayName = orEmpty(displayName);
         m_scheme = "anonymous";
+        m_callerScheme = m_scheme;
         m_externalInfo = orEmpty(externalInfo);
     }
     const std::string path = kChannelsPrefix + HSSettings::apiKey();
@@ -170,6 +172,7 @@ int HSEngine::anonymous_login(const char* host, int port, const char* displayNam
         std::lock_guard<std::mutex> lock(m_signInMutex);
         m_anonDisplayName = orEmpty(displayName);
         m_scheme = "anonymous";
+        m_callerScheme = m_scheme;
         m_externalInfo = orEmpty(externalInfo);
         m_anonUserKind = userKind;
         m_groupId = orEmpty(groupId);

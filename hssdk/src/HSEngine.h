@@ -107,6 +107,12 @@ public:
     virtual void sendAcc();
     // Switches the scheme to "token" when a token is held and no group id; 0 when nothing changed.
     virtual int setTokenSchema();
+    // The service refused (code, text) the token that signed in again after a lost connection:
+    // a service that started afresh keeps no tokens. The scheme goes back to the caller's own
+    // sign-in (a new anonymous account with the same name and photo, or the user name and
+    // password), sent at once on this connection. False, changing nothing, when the caller
+    // itself signed in with a token. Engine's thread.
+    bool signInAgainAfterRefusedToken(int32_t code, const std::string& text);
     virtual void handleDisconnect();
     // One received text, routed by kind: replies settle their pending request, meta and data go
     // to their topic, presence and info become events or member-list queries.
@@ -233,6 +239,7 @@ private:
     std::mutex m_signInMutex;
     std::string m_userName;
     std::string m_scheme;
+    std::string m_callerScheme; // the caller's own sign-in's, which a refused token falls back to
     std::string m_secret;
     std::string m_token;
     std::string m_uid;

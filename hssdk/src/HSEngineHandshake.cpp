@@ -1,5 +1,7 @@
 // The sign-in handshake of every connection: hi, then login (named user) or acc (anonymous), and
-// the two reply handlers that carry it from one step to the next.
+// the two reply handlers that carry it from one step to the next. After a lost connection a sign-in
+// holding a token signs in with it; a token the service refuses falls back, once, to the caller's
+// own sign-in.
 #include "HSEngine.h"
 
 #include "HSLog.h"
@@ -41,6 +43,7 @@ void HSEngine::sendLogin() {
     setLoginInProgress(1);
     auto request = std::make_shared<MsgClientLogin>();
     bool anonymous = false;
+    auto secret = LoginMsgHandler::Secret::callers;
     {
         std::lock_guard<std::mutex> lock(m_signInMutex);
         if (m_scheme == "anonymous") {
@@ -53,6 +56,9 @@ void HSEngine::sendLogin() {
                 request->secret = HSUtils::base64Encode(m_userName + ":" + m_secret);
             } else {
                 request->secret = m_token;
+                // Only a token this engine switched to after a lost connection has a sign-in of
+                // the caller's own to go back to.
+                if (m_scheme == "token" && m_callerScheme != "token") secret = LoginMsgHandler::Secret::token;
             }
         }
     }
@@ -60,7 +66,7 @@ void HSEngine::sendLogin() {
         sendAcc();
         return;
     }
-    sendTracked(request, std::make_unique<LoginMsgHandler>(this));
+    sendTracked(request, std::make_unique<LoginMsgHandler>(this, secret));
 }
 
 void HSEngine::sendAcc() {
@@ -86,6 +92,23 @@ int HSEngine::setTokenSchema() {
     return 1;
 }
 
+bool HSEngine::signInAgainAfterRefusedToken(int32_t code, const std::string& text) {
+    std::string scheme;
+    {
+        std::lock_guard<std::mutex> lock(m_signInMutex);
+        if (m_scheme != "token" || m_callerScheme.empty() || m_callerScheme == "token") return false;
+        m_scheme = m_callerScheme;
+        m_token.clear();
+        scheme = m_scheme;
+    }
+    hs_message("%s: the service refused the token (%d %s): signing in again with the scheme %s",
+               "signInAgainAfterRefusedToken", code, text.c_str(), scheme.c_str());
+    // Once: the caller's sign-in holds no token, so its own refusal is reported, and nothing is
+    // tried again until the connection is lost and regained.
+    sendLogin();
+    return true;
+}
+
 HiMsgHandler::HiMsgHandler(HSThread* engine) : HSServerMsgHandler(engine) {
     setName("HiMsgHandler");
 }
@@ -101,7 +124,8 @@ void HiMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::
     onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_HI);
 }
 
-LoginMsgHandler::LoginMsgHandler(HSThread* engine) : HSServerMsgHandler(engine) {
+LoginMsgHandler::LoginMsgHandler(HSThread* engine, Secret secret)
+    : HSServerMsgHandler(engine), m_secret(secret) {
     setName("LoginMsgHandler");
 }
 
@@ -127,7 +151,15 @@ void LoginMsgHandler::onSucess(ServerMessage* reply) {
 
 void LoginMsgHandler::onFailure(const std::string& msgId, int32_t code, const std::string& text,
                                 const std::string& what) {
-    if (auto* engine = dynamic_cast<HSEngine*>(m_engine)) engine->setLoginInProgress(0);
+    auto* engine = dynamic_cast<HSEngine*>(m_engine);
+    if (engine) engine->setLoginInProgress(0);
+    // The service's own refusal of the token (a lost connection, a time-out or a sign-out fail
+    // the request with 503 or 504) is no failure of the sign-in: that goes on as first made,
+    // and its outcome is what the user hears of. The answer came on the engine's thread.
+    const bool refusedByService = code >= 400 && code <= 499;
+    if (engine && m_secret == Secret::token && refusedByService &&
+        engine->signInAgainAfterRefusedToken(code, text))
+        return;
     onFailureWithType(msgId, code, text, what, hs::common::HS_ERROR_LOGIN);
 }
 

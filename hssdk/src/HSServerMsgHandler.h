@@ -68,12 +68,18 @@ public:
 
 class LoginMsgHandler : public HSServerMsgHandler {
 public:
-    explicit LoginMsgHandler(HSThread* engine);
+    // What the request signed in with: the caller's own sign-in, or the token of an earlier one.
+    enum class Secret { callers, token };
+    explicit LoginMsgHandler(HSThread* engine, Secret secret = Secret::callers);
     // Signs the engine in: state, uid, token, the sign-in event.
     void onSucess(ServerMessage* reply) override;
-    // Clears the engine's login-in-progress flag, then reports HS_ERROR_LOGIN.
+    // Clears the engine's login-in-progress flag, then reports HS_ERROR_LOGIN; a token that the
+    // service refused (4xx) instead has the engine sign in again as its caller first did.
     void onFailure(const std::string& msgId, int32_t code, const std::string& text,
                    const std::string& what) override;
+
+private:
+    Secret m_secret;
 };
 
 // A topic's member-list query (get "sub"). Success posts its event and tells the topic its

@@ -1,5 +1,6 @@
 // The connection engine against a real chat service over loopback: sign-in handshakes, failures,
-// reconnection after a dropped socket and while the service is away, logout and a second sign-in.
+// reconnection after a dropped socket and while the service is away, a refused token's fallback,
+// logout and a second sign-in.
 #include "HSEngine.h"
 #include "HSWebsocketClient.h"
 #include "IHSEventHandler.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,6 +56,11 @@ public:
     int logins() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_logins;
+    }
+    size_t errorCount(hs::common::_HS_ERROR_TYPE type) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<size_t>(std::count_if(m_errors.begin(), m_errors.end(),
+                                                 [&](const HSError& error) { return error.type == type; }));
     }
     // Waits until n errors of type came; false after the patience ran out.
     bool waitErrors(hs::common::_HS_ERROR_TYPE type, size_t n) {
@@ -233,6 +240,91 @@ TEST_F(Engine, WhileTheServiceIsAwayOnlyTheConnectionAttemptsRun) {
     ASSERT_TRUE(service.restart(chatd::KeepState::yes).ok());
     ASSERT_TRUE(m_recorder.waitLogins(2));
     EXPECT_EQ(m_engine.getIMState(), IM_LOGGED_IN);
+}
+
+// The texts `service` received that contain every one of `parts`.
+size_t receivedWith(const chatd::ChatServer& service, std::initializer_list<const char*> parts) {
+    size_t found = 0;
+    for (const chatd::ReceivedText& text : service.received())
+        found += std::all_of(parts.begin(), parts.end(),
+                             [&](const char* part) { return text.text.find(part) != std::string::npos; });
+    return found;
+}
+
+// A service that started afresh keeps no sign-in tokens, so the token a sign-in without a group
+// uses after a lost connection is refused (401). The engine then stayed signed out until the
+// caller signed in anew (a guest's chat never came back). It falls back to the caller's own
+// sign-in: a new anonymous account with the same name and photo, or the user name and password.
+TEST_F(Engine, ARefusedTokenFallsBackToTheCallersOwnSignIn) {
+    struct Case {
+        const char* name;
+        bool named;
+        const char* fallback; // what the service receives after the refused token
+    };
+    const Case cases[] = {{"a guest's anonymous sign-in", false, "\"acc\""},
+                          {"a named sign-in", true, "\"scheme\": \"basic\""}};
+    chatd::ChatServer service;
+    chatd::ChatServerConfig config;
+    config.users = {{"carol", "carol-pw", "Carol"}};
+    chatd::Result<int> port = service.start(config);
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = m_recorder.logins();
+        ASSERT_EQ(c.named ? m_engine.login("localhost", port.value(), "basic", "carol", "carol-pw")
+                          : m_engine.anonymous_login("localhost", port.value(), "Guest", "ext-info"),
+                  0);
+        ASSERT_TRUE(m_recorder.waitLogins(before + 1));
+        const std::string firstUid = m_engine.getUID();
+
+        service.clearReceived();
+        ASSERT_TRUE(service.restart(chatd::KeepState::no).ok()); // its tokens are gone
+        ASSERT_TRUE(m_recorder.waitLogins(before + 2)) << "not signed in again";
+        EXPECT_EQ(m_engine.getIMState(), IM_LOGGED_IN);
+        EXPECT_EQ(receivedWith(service, {"\"login\"", "\"scheme\": \"token\""}), 1u);
+        EXPECT_EQ(receivedWith(service, {c.fallback}), 1u);
+        if (!c.named) {
+            EXPECT_EQ(receivedWith(service, {"\"acc\"", "\"fn\": \"Guest\"", "\"ext-info\""}), 1u);
+            EXPECT_NE(m_engine.getUID(), firstUid) << "a new account";
+        }
+        EXPECT_EQ(m_engine.getScheme(), c.named ? "basic" : "anonymous");
+        EXPECT_EQ(m_recorder.errorCount(hs::common::HS_ERROR_LOGIN), 0u) << "the refused token reported";
+        m_engine.logout();
+    }
+}
+
+// The caller's own sign-in refused as well is reported once, and nothing more is sent on that
+// connection: no loop between the two.
+TEST_F(Engine, AFallbackTheServiceRefusesTooIsReportedOnce) {
+    chatd::ChatServer service;
+    chatd::ChatServerConfig config;
+    config.users = {{"carol", "carol-pw", "Carol"}};
+    chatd::Result<int> port = service.start(config);
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    ASSERT_EQ(m_engine.login("localhost", port.value(), "basic", "carol", "carol-pw"), 0);
+    ASSERT_TRUE(m_recorder.waitLogins(1));
+    // The same service without carol (its state kept: the token still signs her in), then
+    // started afresh: carol and her token are unknown there.
+    service.stop();
+    config.port = port.value();
+    config.users.clear();
+    ASSERT_TRUE(service.start(config).ok());
+    ASSERT_TRUE(m_recorder.waitLogins(2));
+    service.clearReceived();
+    ASSERT_TRUE(service.restart(chatd::KeepState::no).ok());
+
+    HSError error;
+    ASSERT_TRUE(m_recorder.waitError(hs::common::HS_ERROR_LOGIN, &error));
+    EXPECT_EQ(error.code, 401);
+    EXPECT_EQ(m_recorder.errorCount(hs::common::HS_ERROR_LOGIN), 1u);
+    EXPECT_EQ(receivedWith(service, {"\"login\""}), 2u) << "the token, then the password";
+    EXPECT_EQ(receivedWith(service, {"\"login\"", "\"scheme\": \"basic\""}), 1u);
+    // Connected and idle: the next sign-in comes only with the next connection, and it has no
+    // token to try.
+    EXPECT_EQ(m_engine.getIMState(), IM_CONNECTED);
+    EXPECT_EQ(m_engine.loginInProgress(), 0);
+    EXPECT_EQ(m_engine.getScheme(), "basic");
+    EXPECT_TRUE(m_engine.getToken().empty());
 }
 
 } // namespace

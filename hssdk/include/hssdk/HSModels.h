@@ -13,17 +13,22 @@
 
 class HSSDK_EXPORT HSError {
 public:
-    // The library's error type (7: a publish the service refused or never answered; 8: the
-    // connection was lost; 14: an attempt to connect failed, with code 1 unreachable, 2 TLS,
-    // 3 upgrade refused, 4 closed during the upgrade, 5 no answer, and the reason in words (a
-    // refused certificate also gives args {"host:port", OpenSSL's words for the problem});
-    // 15: a message from the service longer than the limit (code, in bytes) was dropped, and
-    // the connection stays; 16: the chat history could not be opened at sign-in, or a message
-    // could not be written to it (told once per sign-in), so messages are exchanged but not
-    // kept, with the reason in msg; 17: an earlier chat history was found damaged and kept
-    // aside, its copy's path in args[0], and a new history started, which keeps messages as
-    // usual; told once, at the first sign-in after the copy was made).
+    // The library's error type (4: the sign-in (login or acc request) failed, and 5: the hello
+    // before it: refused by the service with its code and text, or by the library, text "reject"
+    // (503: the connection lost, or a sign-out) or reason "timeout" (504: no answer); a token the
+    // service refuses after a lost connection raises none (the sign-in goes on as first made); 7: a
+    // publish the service refused or never answered; 8: the connection was lost; 14: an attempt
+    // to connect failed, with code 1 unreachable, 2 TLS, 3 upgrade refused, 4 closed during the
+    // upgrade, 5 no answer, and the reason in words (a refused certificate also gives args
+    // {"host:port", OpenSSL's words for the problem}); 15: a message from the service longer than
+    // the limit (code, in bytes) was dropped, and the connection stays; 16: the chat history could
+    // not be opened at sign-in, or a message could not be written to it (told once per sign-in),
+    // so messages are exchanged but not kept, with the reason in msg; 17: an earlier chat history
+    // was found damaged and kept aside, its copy's path in args[0], and a new history started,
+    // which keeps messages as usual; told once, at the first sign-in after the copy was made).
     uint64_t type = 0;
+    static constexpr uint64_t kSignInFailed = 4;
+    static constexpr uint64_t kHiFailed = 5;
     static constexpr uint64_t kPublishFailed = 7;
     static constexpr uint64_t kConnectionLost = 8;
     static constexpr uint64_t kConnectFailed = 14;

@@ -8,15 +8,19 @@
 // and receiving, the unread count and preview while the chat is closed, and the host's permission.
 // A chat service that stops, or that the program does not trust, is said once where the person
 // looks (and that it is back); lines typed while it is away are marked not sent yet, and the next
-// start sends them once, in order.
+// start sends them once, in order. A guest signs in again after the chat service restarts.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/bridge/kpsdk.h"
 #include "app/call/CallArea.h"
@@ -43,6 +47,7 @@
 #include "tests/app/chat/ChatServiceFixture.h"
 #include "tests/app/core/LogCapture.h"
 #include "tests/app/widgets/ApplicationWindowsFixture.h"
+#include "tests/main/ChildProgram.h"
 #include "tests/main/Patience.h"
 #include "tests/tools/chatd/support/WsTestClient.h"
 
@@ -56,6 +61,47 @@ class MemberListCounter : public HSDelegate {
 public:
     void onConversationMemberUpdateSuccessed() override { ++lists; }
     int lists = 0;
+};
+
+// chatd as a deployment runs it: a process of its own over TLS with the test authority's
+// certificate, keeping its rooms in a store file; killed (SIGKILL) and started again on its port.
+class ChatdProgram {
+public:
+    explicit ChatdProgram(std::string store) : m_store(std::move(store)) {}
+    // Starts it on `port` (0: a free one); the port it listens on, or 0 when it did not start.
+    int start(int port) {
+        m_program = std::make_unique<qvtest::ChildProgram>(std::vector<std::string>{
+            CHATD_PROGRAM, "--port", std::to_string(port), "--cert", chattest::certificates().certFile(),
+            "--key", chattest::certificates().keyFile(), "--store", m_store});
+        return m_program->pid > 0 ? std::atoi(m_program->firstLine().c_str()) : 0;
+    }
+    void kill() {
+        if (m_program) m_program->stop(SIGKILL);
+        m_program.reset();
+    }
+    // The seqs under which the store holds a message of `room` containing `text`, in order.
+    std::vector<std::int64_t> storedSeqs(const std::string& room, const std::string& text) const {
+        std::vector<std::int64_t> seqs;
+        sqlite3* raw = nullptr;
+        const int opened = sqlite3_open_v2(m_store.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+        if (opened != SQLITE_OK) return seqs;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(
+                db.get(), "SELECT seq FROM messages WHERE topic = ? AND instr(content, ?) > 0 ORDER BY seq",
+                -1, &statement, nullptr) != SQLITE_OK)
+            return seqs;
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> query(statement, &sqlite3_finalize);
+        sqlite3_bind_text(statement, 1, room.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            seqs.push_back(sqlite3_column_int64(statement, 0));
+        return seqs;
+    }
+
+private:
+    std::string m_store;
+    std::unique_ptr<qvtest::ChildProgram> m_program;
 };
 
 // Counts the library's failed connection attempts as the hub passes them on.
@@ -219,16 +265,20 @@ protected:
         return VideoHomeViewController::getInstance();
     }
     // Joins meeting 1001 as the guest Ann over TLS until the meeting's chat is joined, on a home
-    // where nobody has signed in (so no server generation is stored); the in-call view then.
-    std::shared_ptr<VideoHomeViewController> joinAsGuestWithChat() {
-        chattest::SharedService& service = chattest::sharedService(ServiceKind::secure);
-        EXPECT_NE(service.port, 0) << service.error;
+    // where nobody has signed in (so no server generation is stored); the in-call view then. The
+    // chat service is the shared one, or the one at `chatAddr`.
+    std::shared_ptr<VideoHomeViewController> joinAsGuestWithChat(std::string chatAddr = {}) {
+        if (chatAddr.empty()) {
+            chattest::SharedService& service = chattest::sharedService(ServiceKind::secure);
+            EXPECT_NE(service.port, 0) << service.error;
+            chatAddr = chatAddress(service);
+        }
         bundleAuthority(chattest::certificates().caFile());
         auto& sdk = kpsdk::shared();
         EXPECT_TRUE(sdk.init_kp_sdk(documents().string()));
         probe().setServiceEnabled(true);
         probe().setCallbackDelay(std::chrono::milliseconds(0));
-        probe().configure([&](KPServiceConfig& config) { config.chatAddr = chatAddress(service); });
+        probe().configure([&](KPServiceConfig& config) { config.chatAddr = chatAddr; });
         enumClass::setLoginType(LoginTypes::cloud);
         BoolClass::setIsLogin(false);
         EXPECT_FALSE(toolsFile::getPlistParameter(Parameter::oskeliGeneration));
@@ -850,6 +900,75 @@ TEST_F(ChatEndToEnd, TheCallWindowSaysOnceThatTheChatServiceIsAwayAndThenThatItI
     pf::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(view->chatServiceLb()->isHidden());
     EXPECT_EQ(logged("chat service notice: "), 3u) << "away, back, and nothing";
+}
+
+// A guest's chat after its chat service restarted (killed, then started again at once on its port
+// and store, as a deployment's service restarts): the service keeps no sign-in tokens, the
+// library's sign-in with its token was refused and nothing further was tried, so the guest's
+// lines stayed "not sent yet" for good and the window kept saying that the service could not be
+// reached while it was back. The guest now signs in again as at first (a new account, same name):
+// every line typed meanwhile reaches the service once, in order, and the window says it is back.
+TEST_F(ChatEndToEnd, AGuestSignsInAgainAfterTheChatServiceRestartsAndWhatWaitsGoesOutOnce) {
+    pftest::TempFolder serviceHome;
+    ChatdProgram chatd((serviceHome.path() / "chatd.db").string());
+    const int port = chatd.start(0);
+    ASSERT_GT(port, 0) << "chatd did not start";
+    useNewGroupFor1001();
+    ASSERT_NE(joinAsGuestWithChat("wss://localhost:" + std::to_string(port)), nullptr);
+    const std::string room = StringClass::getGroupID().value_or("");
+    console("click chatBtn");
+    auto page = chatPage();
+    ASSERT_NE(page, nullptr);
+
+    chatd.kill();
+    const std::string away = chatText("chat.serviceUnreachable");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return shows(page->chatServiceLb(), away); },
+                                             qvtest::kPatienceMs));
+    const std::vector<std::string> lines = {"typed during the restart, first",
+                                            "typed during the restart, second",
+                                            "typed during the restart, third", "typed once it was back"};
+    auto type = [&](const std::string& line) {
+        console("type inputView \"" + line + "\"");
+        console("key return");
+    };
+    for (std::size_t i = 0; i < 3; ++i)
+        type(lines[i]);
+    const std::string tokenSignIn = "\"scheme\": \"token\"";
+    const std::size_t tokens = libraryLogged(tokenSignIn);
+    ASSERT_EQ(chatd.start(port), port) << "chatd did not start again on its port";
+    // Back: the library connects again and signs in with the token the restarted service does
+    // not know. The last line is typed then.
+    ASSERT_TRUE(libraryLogsAgain(tokenSignIn, tokens));
+    type(lines[3]);
+
+    auto allStored = [&] {
+        return std::all_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return !chatd.storedSeqs(room, line).empty(); });
+    };
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(allStored, qvtest::kPatienceMs))
+        << "not every line reached the service";
+    std::int64_t previous = 0;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const std::vector<std::int64_t> seqs = chatd.storedSeqs(room, line);
+        ASSERT_EQ(seqs.size(), 1u) << "stored more than once";
+        EXPECT_GT(seqs.front(), previous) << "stored out of order";
+        previous = seqs.front();
+    }
+    const std::string back = chatText("chat.serviceBack");
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return shows(page->chatServiceLb(), back); },
+                                             qvtest::kPatienceMs));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil(
+        [&] {
+            for (const std::string& line : lines) {
+                const int row = waitForRow(*page, line);
+                auto cell = row >= 0 ? chattest::cellAt(*page, row) : nullptr;
+                if (!cell || !cell->sendState()->isHidden()) return false;
+            }
+            return true;
+        },
+        qvtest::kPatienceMs))
+        << "a line still marked as not sent";
 }
 
 // A chat service whose certificate another authority issued (another build's, say) was refused in

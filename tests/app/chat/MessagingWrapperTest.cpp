@@ -1,7 +1,7 @@
 // The messaging wrapper: the library's events, reported on a thread of the library, take effect
 // on the main thread after what was already waiting there, in the order reported, each reaching
 // a listener in one post; the sign-in joins the group stored when it succeeds; the join enables
-// the in-call view's chat.
+// the in-call view's chat; the chat service's notice tells a refused sign-in from an outage.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/chat/ChatTexts.h"
 #include "app/chat/HSManager.h"
+#include "app/core/LanguageTool.h"
 #include "app/core/StateHolders.h"
 #include "app/core/windowCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -178,6 +180,45 @@ TEST_F(MessagingWrapper, WithNoGroupStoredTheSignInJoinsTheEmptyId) {
     pf::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(BoolClass::getIMLoggedState());
     EXPECT_TRUE(viewSteps().empty());
+}
+
+// A chat service that answers but refuses the sign-in was said to be out of reach: the line told
+// the person to wait for a service that was there. The refusal is said instead, once, with the
+// service's code and text; the library's own failures of a sign-in (cut short by the lost
+// connection, or unanswered) change nothing; the join then says the service is back.
+TEST_F(MessagingWrapper, ASignInTheServiceRefusesIsSaidOnceAndNotTakenForAnOutage) {
+    auto error = [](std::uint64_t type, std::int32_t code, const char* msg, const char* reason) {
+        auto made = std::make_shared<HSError>();
+        made->type = type;
+        made->code = code;
+        made->msg = msg;
+        made->reason = reason;
+        return made;
+    };
+    LanguageTool::setUserlanguage("en");
+    Lines said;
+    const auto& notice = m_chat->wrapper->serviceNotice();
+    notice->setDisplay([&](const std::string& line) { said.push_back(line); });
+    notice->signingIn();
+    std::thread library([&] {
+        HSEngineDelegate& events = libraryDelegate();
+        events.onHSError(error(HSError::kConnectionLost, 503, "", "disconnected"));
+        events.onHSError(error(HSError::kSignInFailed, 503, "reject", "disconnected"));
+        events.onHSError(error(HSError::kSignInFailed, 504, "", "timeout"));
+        events.onHSError(error(HSError::kSignInFailed, 401, "authentication failed", ""));
+        events.onHSError(error(HSError::kSignInFailed, 401, "authentication failed", ""));
+        events.onHSError(error(HSError::kHiFailed, 400, "unknown version", ""));
+        events.onJoinConversationSucceed(std::make_shared<HSConverSationInfo>());
+    });
+    library.join();
+    pf::RunLoop::main().runUntilIdle();
+    std::string refused = chatTexts::text("chat.signInRefused");
+    const std::size_t mark = refused.find("%1$@");
+    ASSERT_NE(mark, std::string::npos) << refused;
+    refused.replace(mark, 4, "401 authentication failed");
+    EXPECT_EQ(said, (Lines{"", chatTexts::text("chat.serviceUnreachable"), refused,
+                           chatTexts::text("chat.serviceBack")}));
+    notice->setDisplay(nullptr);
 }
 
 // The library's folder holds the chat history and a log that names the people of a meeting: the
