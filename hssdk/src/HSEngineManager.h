@@ -117,9 +117,10 @@ public:
     // a private one is marked failed (its addressee's account belongs to that run's sign-in).
     // Event thread.
     void collectUnsent(const std::string& conversation, int32_t boundary);
-    // A received text (decoded) that is the copy of a row held: that row is delivered with its
-    // seq, the handlers hear of it as of an acknowledgement, and true; else false. Event thread.
-    bool deliverUnsentCopy(const HSMessageBody& message);
+    // A received text (decoded) that the history found to be the copy of the user's own row
+    // (delivered now with its seq): the handlers hear of it as of an acknowledgement, and the
+    // row is not published again. Event thread.
+    void deliverOwnCopy(const HSMessageBody& message, const HSOwnCopy& own);
     // The subscription's data of topic is all in: the rows held are published again, unless a
     // sender of theirs is unknown to the topic, whose copies may wait for a member list: one is
     // asked for, and they go once it came. Event thread.

@@ -109,10 +109,14 @@ void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     // are the only ones left who can show it. Such a history cannot tell a copy the service
     // sends again after a reconnection either: what this sign-in delivered already can.
     const bool supported = decodeReceivedText(body);
-    // An earlier run's message that the service took although its answer never came: its own
-    // row is delivered instead of a second row for the copy.
-    if (supported && deliverUnsentCopy(body)) return;
-    const int result = supported ? m_sqlite->im_queue_received_message(body) : HS_SQLITE_FAILED;
+    HSOwnCopy own;
+    const int result = supported ? m_sqlite->im_queue_received_message(body, &own) : HS_SQLITE_FAILED;
+    // The user's own line that the service took although its answer never came (lost with the
+    // connection, or an earlier run ended first): its own row is delivered, not a second one shown.
+    if (result == HS_SQLITE_OWN_ROW) {
+        deliverOwnCopy(body, own);
+        return;
+    }
     // In place of another message the history held with that seq (kept apart): the service
     // numbers the topic anew, and the seqs delivered before stand for other messages.
     if (result == HS_SQLITE_NUMBERED_ANEW) m_delivered.forget(body.groupId);

@@ -3,7 +3,8 @@
 // (status 3). A private message to a conversation whose topic is not yet subscribed is stored
 // at once (status 2, message id "0") and waits, in its conversation's own queue, for the
 // subscription; its row then gets its message id. What an earlier run left sending goes out
-// once after the first join, unless the service took it already (UnsentMessages).
+// once after the first join, unless the service took it already: its copy, which the history
+// finds to be that row, comes back first (UnsentMessages).
 #include "HSEngineManager.h"
 
 #include "HSEngine.h"
@@ -173,7 +174,7 @@ void HSEngineManager::collectUnsent(const std::string& conversation, int32_t bou
         HSTXTMessage decoded;
         bool hasData = false;
         if (!readMessageContent(row.content, decoded, hasData) || decoded.type != "txt") continue;
-        held.push_back({row.num, row.from, hasData ? decoded.data : row.content, row.content, row.msgId});
+        held.push_back({row.num, row.from, row.content});
     }
     if (!rows.empty())
         hs_message(kTag,
@@ -183,22 +184,17 @@ void HSEngineManager::collectUnsent(const std::string& conversation, int32_t bou
     m_unsent.hold(conversation, std::move(held));
 }
 
-bool HSEngineManager::deliverUnsentCopy(const HSMessageBody& message) {
-    if (message.type != HS_MESSAGE_TYPE_PUBLIC || message.senderAccount != HS_SENDER_ACCOUNT_OWN)
-        return false;
-    const std::optional<UnsentMessages::Row> row =
-        m_unsent.takeCopyOf(message.groupId, message.from, message.content);
-    if (!row) return false;
-    hs_message(kTag, "%s() %s: row %d was taken by the service as seq %d", "deliverUnsentCopy",
-               message.groupId.c_str(), row->num, message.seq);
+void HSEngineManager::deliverOwnCopy(const HSMessageBody& message, const HSOwnCopy& own) {
+    hs_message(kTag, "%s() %s: row %d was taken by the service as seq %d", "deliverOwnCopy",
+               message.groupId.c_str(), own.num, message.seq);
+    if (own.numberedAnew) m_delivered.forget(message.groupId);
     m_delivered.noteNew(message.groupId, message.seq);
-    if (!m_sqlite->im_deliver_unsent_message(message.groupId, row->num, message.seq)) return true;
-    HSMessageSendBlock block{row->msgId, row->num, message.seq};
+    m_unsent.take(message.groupId, own.num); // not published again
+    HSMessageSendBlock block{own.msgId, own.num, message.seq};
     for (IHSEventHandler* handler : eventHandlers()) {
         HSMessageSendBlock copy = block;
         handler->onMessageSendSucceed(copy);
     }
-    return true;
 }
 
 void HSEngineManager::sendUnsentWhenAllCame(HSTopic& topic) {

@@ -72,6 +72,16 @@ enum : int {
     // A received message queued in place of another the file held with its seq: the service
     // numbers its topic anew from there, and what the file held from there is kept apart.
     HS_SQLITE_NUMBERED_ANEW = 6,
+    // A received message that is the service's copy of the user's own row still sending or
+    // failed: that row takes its seq and is delivered (HSOwnCopy tells which).
+    HS_SQLITE_OWN_ROW = 7,
+};
+
+// The user's own row that a received message turned out to be (HS_SQLITE_OWN_ROW).
+struct HSOwnCopy {
+    int32_t num = 0;           // the row, now delivered with the message's seq
+    std::string msgId;         // of the row's publication
+    bool numberedAnew = false; // the message also numbered the topic anew (HS_SQLITE_NUMBERED_ANEW)
 };
 
 // One acknowledged publication for im_deliver_sent_messages: its message id and the seq the
@@ -164,20 +174,22 @@ public:
     // before the row is written. A public message is the one held (1) only when the row of its
     // seq has its sender, time and text (the user's own, stored as sent: its text, sent from any
     // of the user's accounts); another there means the service numbers the topic anew from that
-    // seq: the rows held from there are kept apart (their seqs move below 1, as
+    // seq: the rows held from there are kept apart (their seqs move below 0, as
     // im_note_topic_created does) and the message is written before this returns (6). A row kept
     // apart that has the message's sender, time and text is the message, held already (1): it
-    // takes the seq again.
+    // takes the seq again. A public message from one of the user's accounts that is held neither
+    // at its seq nor kept apart, with the text of the user's oldest row still sending or failed
+    // that was handed to the service (seq 0, a message id), is that row's message: the service
+    // took it but its answer was lost. The row takes the seq and is delivered before this
+    // returns (7, the row in `own` when given). A message held at its seq is never taken for
+    // such a row: a line said again is no copy of the one before.
     virtual int im_queue_received_message(HSMessageBody body);
+    int im_queue_received_message(HSMessageBody body, HSOwnCopy* own);
     // Returns once everything queued so far is written.
     virtual void im_flush();
     // The rows of table still sending (status 2) at positions 1 .. upToNum, oldest first, as
     // stored (an own message's content document, not its text). 0, or 2 for a missing table.
     int im_get_unsent_messages(const std::string& table, int32_t upToNum, std::vector<HSMessageBody>& out);
-    // The row num of table, still sending, is delivered with seq (status 0): the service took it
-    // although its acknowledgement never came. Returns once written; false when the row was not
-    // changed (not sending, or the write failed).
-    bool im_deliver_unsent_message(const std::string& table, int32_t num, int32_t seq);
     // Records hsuserId as a messaging account the user signed in with, in the file (and in
     // memory, also when the file is not open): the reads then tell the messages it sent from
     // every other sender's (senderAccount). The first account recorded in a file marks the rows
@@ -239,7 +251,7 @@ public:
     // im_queue_received_message, and the topic's catch-up is recorded owed from there);
     // newest + 1 when newest is below the highest seq held (one restored from an older copy of
     // its store numbers again past what it kept: the rows past newest keep their place and text,
-    // and their seqs move below 1, in order); 0 otherwise, also when the file is not open or a
+    // and their seqs move below 0, in order); 0 otherwise, also when the file is not open or a
     // write fails (logged). Records created. Waits for the writes queued before it.
     virtual int32_t im_note_topic_created(const std::string& topic, const std::string& created,
                                           int32_t newest);
@@ -378,13 +390,23 @@ private:
     enum class HeldAs { none, same, other };
     static HeldAs heldAs(StatementCache& statements, sqlite3* db, const std::string& table,
                          const HSMessageBody& body, bool ownSender);
-    // The oldest row of table kept apart (seq below 1) that is the message body (see
+    // The oldest row of table kept apart (seq below 0) that is the message body (see
     // im_queue_received_message); ownSender: body's sender is an account of the user, whose
-    // rows are stored with the time they were sent. Its rowid, or none.
+    // rows are stored with the time they were sent. Its rowid, or none. The user's rows at seq 0
+    // (still sending, or failed) are no rows kept apart.
     static std::optional<int64_t> keptApart(StatementCache& statements, sqlite3* db, const std::string& table,
                                             const HSMessageBody& body, bool ownSender);
+    // The user's oldest row of table still sending or failed, handed to the service (seq 0, a
+    // message id), in body's group and with its text: the row the service's copy body may be.
+    struct OwnRow {
+        int64_t rowid = 0;
+        int32_t num = 0;
+        std::string msgId;
+    };
+    static std::optional<OwnRow> unsentOwnRow(StatementCache& statements, sqlite3* db,
+                                              const std::string& table, const HSMessageBody& body);
     // m_mutex held, in a write transaction: the rows of groupId in table with seqs from `from`
-    // on move below 1 (in order, below those kept apart before, which move further down), and
+    // on move below 0 (in order, below those kept apart before, which move further down), and
     // the topic's catch-up record goes back to from - 1 at most. The SQLite error, or "".
     std::string moveApartLocked(const std::string& table, const std::string& groupId, int32_t from);
     // Whether table may hold rows kept apart: asked of db once per table, then kept up to date by
@@ -394,8 +416,10 @@ private:
     // m_mutex held, in a write transaction: topic's catch-up record. The SQLite error, or "".
     std::string writeCatchUpLocked(const std::string& topic, int32_t reached, bool owing);
     // A received public message at write time: 1 when held (a row kept apart taking its seq
-    // again), 0 to be stored (what held its seq kept apart first), 5 on failure.
-    int placeReceivedLocked(const std::string& table, const HSMessageBody& body);
+    // again), 0 to be stored (what held its seq kept apart first), 5 on failure. With ownCopy
+    // (a write placed at once, see placeOwnCopy), the user's own row it is a copy of takes its
+    // seq and is delivered (7, the row in ownCopy), and ownCopy tells a numbering anew.
+    int placeReceivedLocked(const std::string& table, const HSMessageBody& body, HSOwnCopy* ownCopy);
     // m_mutex held: makes the conversation's member table and its indexes when missing.
     bool ensureMemberTableLocked(const std::string& conversation, std::string& error);
     HSUserInfo ownUser();
@@ -425,8 +449,10 @@ private:
     // delivered with seq; null when there is none (it is written or being written).
     std::shared_ptr<Write> takeQueuedSentRow(const std::string& table, const std::string& msgId, int seq);
     int applyLocked(Write& write);
-    // lookFirst: a received message is looked for (and not stored again) first.
-    int insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num);
+    // lookFirst: a received message is looked for (and not stored again) first; ownCopy: see
+    // placeReceivedLocked.
+    int insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num,
+                     HSOwnCopy* ownCopy = nullptr);
     int updateSendStatusLocked(const std::string& table, const std::string& msgId, int num, int seq,
                                int32_t status);
     // Creates the message table with its indexes when missing.
@@ -457,11 +483,18 @@ private:
     // What the queue (and the batch being written) holds of a received public message's seq,
     // as heldAs tells of the file; takes m_queueMutex.
     HeldAs pendingAs(const std::string& table, const HSMessageBody& body);
-    // im_queue_received_message but for the write of a numbering anew.
-    int queueReceived(HSMessageBody body);
+    // What the checks of a received message answer when it is the copy of the user's own row:
+    // the write is not queued, but placed at once (placeOwnCopy).
+    static constexpr int kOwnRowFound = -1;
+    // im_queue_received_message but for the write of a numbering anew and of the user's own row;
+    // write is the message's.
+    int queueReceived(HSMessageBody body, std::shared_ptr<Write>& write);
     // im_queue_received_message of a public message, on db (the checks' or, m_mutex held, the
     // writing connection), write not yet queued.
     int queueReceivedPublic(const std::shared_ptr<Write>& write, StatementCache& statements, sqlite3* db);
+    // The write of a received message whose checks found the user's own row it may be a copy of,
+    // written now behind what is queued and checked again there: the caller learns the row.
+    int placeOwnCopy(const std::shared_ptr<Write>& write, HSOwnCopy* own);
     // Opens the read-only connection of the duplicate checks; m_checkMutex held.
     void openCheckConnection();
     // Opens the writer thread's connection for checkpoints; m_mutex held, before the writer starts.
@@ -488,7 +521,8 @@ private:
     MemberReadCache m_memberReads;
 
     std::mutex m_apartMutex; // a leaf; guards m_tablesApart
-    // Per message table asked: whether it holds rows kept apart (true also once moved back).
+    // Per message table asked: whether it holds rows kept apart (true also once moved back). The
+    // user's rows at seq 0 have no part in it.
     std::unordered_map<std::string, bool> m_tablesApart;
 
     std::mutex m_accountsMutex;                    // a leaf; guards the record's copy below

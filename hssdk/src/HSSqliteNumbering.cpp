@@ -4,8 +4,10 @@
 // then stand for other messages: the new ones would be taken for copies. So a seq held counts as
 // the message only with its sender, time and text; another message there means the topic is
 // numbered anew from that seq, and the rows held from there are kept apart (their seqs move
-// below 1), keeping their place and text. A message fetched again finds its row, also one kept
-// apart, and is not stored twice, however often a service changes its mind. Beside the
+// below 0), keeping their place and text. A message fetched again finds its row, also one kept
+// apart, and is not stored twice, however often a service changes its mind. The user's own rows
+// at seq 0 (still sending, or failed) are not kept apart: the service's copy of one, held nowhere
+// else, is that row, its answer having been lost. Beside the
 // conversations' own tables: the service's creation time of each topic, and where each topic's
 // catch-up stands. Files without them read as before, and older builds pass them by.
 #include "HSSqlite.h"
@@ -83,10 +85,11 @@ std::optional<int64_t> HSSqlite::keptApart(StatementCache& statements, sqlite3* 
     // such row of the group for each message): by sender and time, the oldest first; for the
     // user's own (stored with the time they were sent) by sender alone. A table without the
     // index (another program made it) has none found.
-    const std::string from = quoteIdentifier(table) + " INDEXED BY " + quoteIdentifier("idx_apart_" + table);
+    const std::string from =
+        quoteIdentifier(table) + " INDEXED BY " + quoteIdentifier("idx_kept_apart_" + table);
     SqliteStatement received(statements, db,
                              "SELECT rowid, content, msgId FROM " + from +
-                                 " WHERE groupId = ? AND userId = ? AND time = ? AND seq < 1;");
+                                 " WHERE groupId = ? AND userId = ? AND time = ? AND seq < 0;");
     received.bind(1, body.groupId).bind(2, body.from).bind(3, body.time);
     std::optional<int64_t> found;
     while (received.ok() && !found && received.step() == SQLITE_ROW)
@@ -96,7 +99,8 @@ std::optional<int64_t> HSSqlite::keptApart(StatementCache& statements, sqlite3* 
     if (found || !ownSender) return found;
     // From whichever of the user's accounts it was sent (see heldAs).
     SqliteStatement own(statements, db,
-                        "SELECT rowid, content, msgId FROM " + from + " WHERE groupId = ? AND seq < 1 AND msgId <> ?;");
+                        "SELECT rowid, content, msgId FROM " + from +
+                            " WHERE groupId = ? AND seq < 0 AND msgId <> ?;");
     own.bind(1, body.groupId).bind(2, kNoMessageId);
     while (own.ok() && own.step() == SQLITE_ROW) {
         const int64_t rowid = sqlite3_column_int64(own.get(), 0);
@@ -104,6 +108,24 @@ std::optional<int64_t> HSSqlite::keptApart(StatementCache& statements, sqlite3* 
             found = rowid;
     }
     own.reset();
+    return found;
+}
+
+std::optional<HSSqlite::OwnRow> HSSqlite::unsentOwnRow(StatementCache& statements, sqlite3* db,
+                                                       const std::string& table, const HSMessageBody& body) {
+    // Through the (groupId, seq) index, in the order they were stored: few rows stay at seq 0.
+    // A row that was never handed to the service (no message id) has no copy there.
+    SqliteStatement rows(
+        statements, db,
+        "SELECT rowid, num, content, msgId FROM " + quoteIdentifier(table) +
+            " WHERE groupId = ? AND seq = 0 AND status IN (2, 3) AND msgId <> ? ORDER BY rowid;");
+    if (!rows.ok()) return std::nullopt; // no table: no row
+    rows.bind(1, body.groupId).bind(2, kNoMessageId);
+    std::optional<OwnRow> found;
+    while (!found && rows.step() == SQLITE_ROW)
+        if (sameText(rows.columnText(2), rows.columnText(3), body.content))
+            found = OwnRow{sqlite3_column_int64(rows.get(), 0), rows.columnInt(1), rows.columnText(3)};
+    rows.reset();
     return found;
 }
 
@@ -115,7 +137,7 @@ bool HSSqlite::mayHoldApart(StatementCache& statements, sqlite3* db, const std::
     }
     SqliteStatement apart(statements, db,
                           "SELECT 1 FROM " + quoteIdentifier(table) + " INDEXED BY " +
-                              quoteIdentifier("idx_apart_" + table) + " WHERE seq < 1 LIMIT 1;");
+                              quoteIdentifier("idx_kept_apart_" + table) + " WHERE seq < 0 LIMIT 1;");
     if (!apart.ok()) return true; // no table yet (nothing to find), or no index: asked again
     const bool holds = apart.step() == SQLITE_ROW;
     apart.reset();
@@ -129,32 +151,44 @@ void HSSqlite::forgetTablesApart() {
     m_tablesApart.clear();
 }
 
-int HSSqlite::placeReceivedLocked(const std::string& table, const HSMessageBody& body) {
-    std::string error;
+int HSSqlite::placeReceivedLocked(const std::string& table, const HSMessageBody& body, HSOwnCopy* ownCopy) {
+    const auto failed = [&](const std::string& error) {
+        ms_error("Error in insert %s: %s.\n", table.c_str(), error.c_str());
+        return HS_SQLITE_FAILED;
+    };
     const bool ownSender = isOwnAccount(body.from);
     switch (heldAs(m_statements, m_db.get(), table, body, ownSender)) {
     case HeldAs::same:
         return HS_SQLITE_EXISTS;
-    case HeldAs::other:
+    case HeldAs::other: {
         logNumberedAnew(body.groupId, body.seq);
-        error = moveApartLocked(table, body.groupId, body.seq);
+        const std::string error = moveApartLocked(table, body.groupId, body.seq);
+        if (!error.empty()) return failed(error);
+        if (ownCopy) ownCopy->numberedAnew = true;
         break;
+    }
     case HeldAs::none:
         break;
     }
-    if (error.empty()) {
-        const std::optional<int64_t> kept =
-            keptApart(m_statements, m_db.get(), table, body, ownSender);
-        if (!kept) return HS_SQLITE_OK;
+    if (const std::optional<int64_t> kept = keptApart(m_statements, m_db.get(), table, body, ownSender)) {
         // Fetched again: the row kept apart is the message, in the numbering it has now.
         SqliteStatement restore(m_statements, m_db.get(),
                                 "UPDATE " + quoteIdentifier(table) + " SET seq = ? WHERE rowid = ?;");
         restore.bind(1, body.seq).bind(2, *kept);
-        if (restore.ok() && restore.run()) return HS_SQLITE_EXISTS;
-        error = restore.errorMessage();
+        return restore.ok() && restore.run() ? HS_SQLITE_EXISTS : failed(restore.errorMessage());
     }
-    ms_error("Error in insert %s: %s.\n", table.c_str(), error.c_str());
-    return HS_SQLITE_FAILED;
+    if (!ownCopy || !ownSender) return HS_SQLITE_OK;
+    const std::optional<OwnRow> unsent = unsentOwnRow(m_statements, m_db.get(), table, body);
+    if (!unsent) return HS_SQLITE_OK;
+    // The service took the row's message although its answer never came: the row takes the seq
+    // and is delivered, whether it was still sending or marked failed.
+    SqliteStatement deliver(m_statements, m_db.get(),
+                            "UPDATE " + quoteIdentifier(table) + " SET seq = ?, status = 0 WHERE rowid = ?;");
+    deliver.bind(1, body.seq).bind(2, unsent->rowid);
+    if (!deliver.ok() || !deliver.run()) return failed(deliver.errorMessage());
+    ownCopy->num = unsent->num;
+    ownCopy->msgId = unsent->msgId;
+    return HS_SQLITE_OWN_ROW;
 }
 
 std::string HSSqlite::moveApartLocked(const std::string& table, const std::string& groupId, int32_t from) {

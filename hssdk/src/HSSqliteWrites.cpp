@@ -48,17 +48,21 @@ std::string createMessageTable(const std::string& table) {
 }
 
 // The acknowledgement's lookup by message id, the duplicate test of received messages by group
-// and seq, the unread rows that a page read marks, and the rows kept apart from a numbering anew
-// by sender and time (a message fetched again finds its row there; only such rows are in it, so
-// the other writes do not maintain it). Older builds never see them, and the table's columns
-// stay as they were.
+// and seq (the user's rows still sending or failed are those at seq 0), the unread rows that a
+// page read marks, and the rows kept apart from a numbering anew by sender and time (a message
+// fetched again finds its row there; only such rows are in it, so the other writes do not
+// maintain it). Older builds never see them, and the table's columns stay as they were. The index
+// of the rows kept apart that earlier builds made held the user's rows at seq 0 as well, which
+// every sent message then entered and left: it is dropped.
 std::string createMessageIndexes(const std::string& table) {
     const std::string quoted = quoteIdentifier(table);
     return "CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_msgId_" + table) + " ON " + quoted +
            "(msgId);CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_groupId_seq_" + table) + " ON " +
            quoted + "(groupId, seq);CREATE INDEX IF NOT EXISTS " + quoteIdentifier("idx_unread_" + table) +
            " ON " + quoted + "(status) WHERE status = 1;CREATE INDEX IF NOT EXISTS " +
-           quoteIdentifier("idx_apart_" + table) + " ON " + quoted + "(groupId, userId, time) WHERE seq < 1;";
+           quoteIdentifier("idx_kept_apart_" + table) + " ON " + quoted +
+           "(groupId, userId, time) WHERE seq < 0;DROP INDEX IF EXISTS " +
+           quoteIdentifier("idx_apart_" + table) + ";";
 }
 
 // The bytes a write holds while queued: its texts, a received message's content above all.
@@ -75,13 +79,15 @@ std::string pendingKey(const std::string& table, const HSMessageBody& body) {
 } // namespace
 
 struct HSSqlite::Write {
-    enum class Kind { insert, sendStatus, catchUp, deliverUnsent };
+    enum class Kind { insert, sendStatus, catchUp };
     Kind kind = Kind::insert;
     std::string table;     // catchUp: the topic
     HSMessageBody body;    // insert
     bool received = false; // insert: checked for a stored copy when written
     bool decided = false;  // insert: already checked against the file and the queue when queued
     bool placed = false;   // insert: in place of another, or kept apart: placed again when written
+    bool ownCopy = false;  // insert: placed at once, and may be the copy of the user's own row
+    HSOwnCopy own;         // ownCopy: the row it was (HS_SQLITE_OWN_ROW), and a numbering anew
     uint64_t checkedAfter = 0; // decided: m_versionReads before the check
     std::string msgId;     // sendStatus
     int num = 0;
@@ -116,7 +122,13 @@ int HSSqlite::im_queue_sent_message(HSMessageBody body) {
 }
 
 int HSSqlite::im_queue_received_message(HSMessageBody body) {
-    const int result = queueReceived(std::move(body));
+    return im_queue_received_message(std::move(body), nullptr);
+}
+
+int HSSqlite::im_queue_received_message(HSMessageBody body, HSOwnCopy* own) {
+    std::shared_ptr<Write> write;
+    int result = queueReceived(std::move(body), write);
+    if (result == kOwnRowFound) result = placeOwnCopy(write, own);
     // The rows a numbering anew keeps apart are moved only as it is written: written now, so that
     // the messages after it (the rest of a page, a row kept apart fetched again) are checked
     // against them, and one of them is not taken for a new message. Rare: once per numbering.
@@ -124,8 +136,24 @@ int HSSqlite::im_queue_received_message(HSMessageBody body) {
     return result;
 }
 
-int HSSqlite::queueReceived(HSMessageBody body) {
-    auto write = std::make_shared<Write>();
+int HSSqlite::placeOwnCopy(const std::shared_ptr<Write>& write, HSOwnCopy* own) {
+    // Rare (an answer lost with its connection, a line an earlier run left sending): written at
+    // once, so the caller can tell which row was delivered, and checked again as it is written,
+    // after what is queued before it.
+    write->decided = false;
+    write->ownCopy = true;
+    write->waited = true;
+    if (!enqueue(write, false)) return HS_SQLITE_FAILED;
+    flush();
+    if (write->result == HS_SQLITE_OWN_ROW) {
+        if (own) *own = write->own;
+        return HS_SQLITE_OWN_ROW;
+    }
+    return write->result == HS_SQLITE_OK && write->own.numberedAnew ? HS_SQLITE_NUMBERED_ANEW : write->result;
+}
+
+int HSSqlite::queueReceived(HSMessageBody body, std::shared_ptr<Write>& write) {
+    write = std::make_shared<Write>();
     const bool ownTable = body.type == HS_MESSAGE_TYPE_PUBLIC && !body.groupId.empty();
     write->table = ownTable ? body.groupId : currentConversation();
     write->received = true;
@@ -186,6 +214,9 @@ int HSSqlite::queueReceivedPublic(const std::shared_ptr<Write>& write, Statement
     const bool kept =
         mayHoldApart(statements, db, write->table) &&
         keptApart(statements, db, write->table, message, ownSender).has_value();
+    // Not held: from one of the user's accounts, it may be the copy of a row still sending or
+    // failed. Its own write, written at once, then tells (the checks' snapshot ends with it).
+    if (!kept && ownSender && unsentOwnRow(statements, db, write->table, message)) return kOwnRowFound;
     write->placed = anew || kept;
     if (!enqueue(write, false)) return HS_SQLITE_FAILED;
     return kept ? HS_SQLITE_EXISTS : anew ? HS_SQLITE_NUMBERED_ANEW : HS_SQLITE_OK;
@@ -287,18 +318,6 @@ int HSSqlite::im_get_unsent_messages(const std::string& table, int32_t upToNum,
     while (statement.step() == SQLITE_ROW)
         out.push_back(readMessageRow(statement));
     return HS_SQLITE_OK;
-}
-
-bool HSSqlite::im_deliver_unsent_message(const std::string& table, int32_t num, int32_t seq) {
-    auto write = std::make_shared<Write>();
-    write->kind = Write::Kind::deliverUnsent;
-    write->table = table;
-    write->num = num;
-    write->seq = seq;
-    write->waited = true;
-    if (!enqueue(write, true)) return false;
-    flush();
-    return write->result == HS_SQLITE_OK;
 }
 
 void HSSqlite::setMessageWriteGate(std::function<void()> gate) {
@@ -494,18 +513,6 @@ int HSSqlite::applyLocked(Write& write) {
         ms_error("%s() %s: %s", "im_queue_catch_up", write.table.c_str(), error.c_str());
         return HS_SQLITE_FAILED;
     }
-    if (write.kind == Write::Kind::deliverUnsent) {
-        SqliteStatement update(m_statements, m_db.get(),
-                               "UPDATE " + quoteIdentifier(write.table) +
-                                   " SET status = 0,seq = ? WHERE rowid = ? AND num = ? AND status = 2;");
-        if (!update.ok()) return HS_SQLITE_NO_DATA; // no table: no such row
-        update.bind(1, write.seq).bind(2, write.num).bind(3, write.num);
-        if (!update.run()) {
-            ms_error("%s() error: %s", "im_deliver_unsent_message", update.errorMessage().c_str());
-            return HS_SQLITE_FAILED;
-        }
-        return sqlite3_changes(m_db.get()) == 1 ? HS_SQLITE_OK : HS_SQLITE_NO_DATA;
-    }
     if (write.kind == Write::Kind::sendStatus) {
         const int result = updateSendStatusLocked(write.table, write.msgId, write.num, write.seq, write.status);
         if (result == HS_SQLITE_OK && write.findNum) {
@@ -523,11 +530,12 @@ int HSSqlite::applyLocked(Write& write) {
     // When another batch read it since the check, that one may have noticed it: look again.
     const bool lookFirst = write.received && (!write.decided || write.placed || m_othersWrote ||
                                               write.checkedAfter + 1 != m_writingRead);
-    int result = insertLocked(write.table, write.body, lookFirst, write.storedNum);
+    HSOwnCopy* ownCopy = write.ownCopy ? &write.own : nullptr;
+    int result = insertLocked(write.table, write.body, lookFirst, write.storedNum, ownCopy);
     if (result == HS_SQLITE_FAILED && known) {
         // Perhaps another connection dropped the table since we made it: once more, from scratch.
         m_indexedTables.erase(write.table);
-        result = insertLocked(write.table, write.body, lookFirst, write.storedNum);
+        result = insertLocked(write.table, write.body, lookFirst, write.storedNum, ownCopy);
     }
     return result;
 }
@@ -540,14 +548,15 @@ bool HSSqlite::ensureMessageTableLocked(const std::string& table, std::string& e
     return created;
 }
 
-int HSSqlite::insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num) {
+int HSSqlite::insertLocked(const std::string& table, const HSMessageBody& body, bool lookFirst, int32_t& num,
+                           HSOwnCopy* ownCopy) {
     std::string error;
     if (!ensureMessageTableLocked(table, error)) {
         ms_error("Error in insert %s: %s.\n", table.c_str(), error.c_str());
         return HS_SQLITE_FAILED;
     }
     if (lookFirst && body.seq != 0 && body.type == HS_MESSAGE_TYPE_PUBLIC) {
-        const int placed = placeReceivedLocked(table, body);
+        const int placed = placeReceivedLocked(table, body, ownCopy);
         if (placed != HS_SQLITE_OK) return placed;
     } else if (lookFirst && body.seq != 0 &&
                existsMessageLocked(table, body.groupId, body.seq, body.receiveId, body.type, body.from)) {

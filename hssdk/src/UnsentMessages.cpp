@@ -38,21 +38,15 @@ void UnsentMessages::hold(const std::string& conversation, std::vector<Row> rows
     if (held.rows.empty()) held.stage = Stage::done;
 }
 
-std::optional<UnsentMessages::Row> UnsentMessages::takeCopyOf(const std::string& conversation,
-                                                              const std::string& from,
-                                                              const std::string& text) {
+void UnsentMessages::take(const std::string& conversation, int32_t num) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_conversations.find(conversation);
-    if (found == m_conversations.end() || found->second.rows.empty()) return std::nullopt;
+    if (found == m_conversations.end()) return;
     std::deque<Row>& rows = found->second.rows;
-    // The oldest: two equal lines the service took come back in their order.
-    auto row = std::find_if(rows.begin(), rows.end(),
-                            [&](const Row& each) { return each.from == from && each.text == text; });
-    if (row == rows.end()) return std::nullopt;
-    Row taken = std::move(*row);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& each) { return each.num == num; });
+    if (row == rows.end()) return; // a row of this run, or one sent again already
     rows.erase(row);
     if (rows.empty()) found->second.stage = Stage::done;
-    return taken;
 }
 
 std::vector<std::string> UnsentMessages::senders(const std::string& conversation) {

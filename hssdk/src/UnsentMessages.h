@@ -1,12 +1,12 @@
 // The user's own messages that an earlier run stored and never saw acknowledged (it ended while
 // the service was away, or before the answer came): rows still sending (status 2) in a
 // conversation's history when this opening of it first joins that conversation. Each is to reach
-// the service once. A copy the service sends back from one of the user's own accounts, with the
-// row's sender and text, is that row's message, which the service took after all; the others are
-// published again, in their order, once the subscription's data (its catch-up included) is in,
-// when every such copy has come. This class keeps what each conversation waits for; the engine
-// manager reads the rows and publishes them. Thread-safe: the join is the caller's, the rest the
-// engine's event thread's.
+// the service once. A copy the service sends back that the history finds to be a row's (one of
+// the user's own accounts, the row's text, held nowhere else) is that row's message, which the
+// service took after all; the others are published again, in their order, once the
+// subscription's data (its catch-up included) is in, when every such copy has come. This class
+// keeps what each conversation waits for; the engine manager reads the rows and publishes them.
+// Thread-safe: the join is the caller's, the rest the engine's event thread's.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,7 @@ public:
     struct Row {
         int32_t num = 0;     // its place in the history
         std::string from;    // the account that published it
-        std::string text;    // what it says, as a copy of it reads
         std::string content; // as stored, which is what is published again
-        std::string msgId;   // of its earlier publication
     };
 
     // A new opening of the history: nothing is known of any conversation.
@@ -42,10 +40,8 @@ public:
     std::optional<int32_t> takeBoundary(const std::string& conversation);
     // The rows found, oldest first.
     void hold(const std::string& conversation, std::vector<Row> rows);
-    // A text received from one of the user's own accounts: the oldest row held with that sender
-    // and text, taken out; none when it is no copy of one.
-    std::optional<Row> takeCopyOf(const std::string& conversation, const std::string& from,
-                                  const std::string& text);
+    // The service took row num after all (the history found its copy): it is no longer held.
+    void take(const std::string& conversation, int32_t num);
     // The senders of the rows still held, without repeats.
     std::vector<std::string> senders(const std::string& conversation);
     // Rows are held for conversation until a member list has come: the one asked for now.

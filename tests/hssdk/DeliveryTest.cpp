@@ -2,7 +2,9 @@
 // service: only after its row is committed (a client killed inside its first acknowledgement
 // callback leaves that row delivered in im.db), and every callback of a session on one library
 // thread, each acknowledgement once and in the order of the sends. What a run left sending goes
-// out once after the next start joins: sent then, in order, or found taken by the service.
+// out once after the next start joins: sent then, in order, or found taken by the service. A line
+// whose answer was lost is its one row, delivered, once the service sends it back.
+#include "LibraryRun.h"
 #include "LogCapture.h"
 #include "SharedChatService.h"
 #include "hssdk/HSEngineObj.h"
@@ -240,16 +242,6 @@ std::vector<StoredText> storedTexts(HSEngineObj& facade, const std::string& room
     return texts;
 }
 
-// The publications of `text` in room the service received.
-int publishedCount(const chatd::ChatServer& service, const std::string& room, const std::string& text) {
-    int found = 0;
-    for (const chatd::ReceivedText& received : service.received())
-        found += received.text.find("\"pub\"") != std::string::npos &&
-                 received.text.find("\"" + room + "\"") != std::string::npos &&
-                 received.text.find("\\\"data\\\": \\\"" + text + "\\\"") != std::string::npos;
-    return found;
-}
-
 // Lines typed while the chat service was away wait in the history as sending; the program ended
 // before it came back. They were never sent: the next start listed them as if delivered. Now the
 // next join sends them, once and in their order, and their rows are delivered.
@@ -285,7 +277,7 @@ TEST_F(Delivery, LinesLeftSendingAreSentOnceInOrderAfterTheNextStartJoins) {
         SCOPED_TRACE(lines[i]);
         EXPECT_EQ(stored[i].text, lines[i]);
         EXPECT_EQ(stored[i].status, 0u) << "delivered";
-        EXPECT_EQ(publishedCount(service, room, lines[i]), 1);
+        EXPECT_EQ(test::publishedCount(service, room, lines[i]), 1);
         if (i > 0) {
             EXPECT_GT(stored[i].seq, stored[i - 1].seq) << "in their order";
         }
@@ -318,7 +310,7 @@ TEST_F(Delivery, LinesTheServiceTookBeforeTheProgramDiedAreNotSentAgain) {
     const auto line = [](int i) { return "message " + std::to_string(i); };
     auto taken = [&] {
         for (int i = 0; i < kBurst; ++i)
-            if (publishedCount(service.server, room, line(i)) == 0) return false;
+            if (test::publishedCount(service.server, room, line(i)) == 0) return false;
         return true;
     };
     // Taken, unanswered: the program dies once the service has them all and they are stored.
@@ -342,7 +334,83 @@ TEST_F(Delivery, LinesTheServiceTookBeforeTheProgramDiedAreNotSentAgain) {
         EXPECT_EQ(stored[static_cast<size_t>(i)].text, line(i));
         EXPECT_EQ(stored[static_cast<size_t>(i)].status, 0u);
         EXPECT_EQ(stored[static_cast<size_t>(i)].seq, static_cast<uint64_t>(i + 1)) << "the service's seq";
-        EXPECT_EQ(publishedCount(service.server, room, line(i)), 1) << "sent again";
+        EXPECT_EQ(test::publishedCount(service.server, room, line(i)), 1) << "sent again";
+    }
+}
+
+// The rows of room holding text, as the next read of the history gives them (the window shows them).
+std::vector<std::shared_ptr<MessageBody>> rowsSaying(HSEngineObj& facade, const std::string& room,
+                                                     const std::string& text) {
+    std::vector<std::shared_ptr<MessageBody>> rows, saying;
+    facade.getConversationMessage(room, 0, 0, rows, HSEngineObj::ReadMark::keepUnread);
+    for (const auto& row : rows)
+        if (row->content == text) saying.push_back(row);
+    return saying;
+}
+
+// The service stored a line but its answer never came: the connection dropped in that round trip
+// (as on a network change or a laptop's sleep), so the row was marked failed, and the catch-up of
+// the sign-in again brought the line back. Where another member had spoken before it, the history
+// held it twice and the window showed it twice, one "Not sent"; where nobody had, its one row took
+// the seq but stayed failed: "Not sent" for good although every member had it. Now it is one row,
+// delivered, in the run and after the next start, and the service holds it once.
+TEST_F(Delivery, ALineWhoseAnswerWasLostIsItsOneRowDeliveredInTheRunAndAfterTheNextStart) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    using test::Wire;
+    for (const bool memberFirst : {true, false}) {
+        SCOPED_TRACE(memberFirst ? "a member spoke before the line" : "nobody spoke before the line");
+        test::TempDir home;
+        const std::string room = freshRoom("grpLost");
+        const std::string line = memberFirst ? "after Sam" : "the first word";
+        // One row of the line, delivered with the service's seq; never handed on as received.
+        const auto oneDeliveredRow = [&](test::LibraryRun& run) {
+            const auto rows = rowsSaying(*run.facade, room, line);
+            ASSERT_EQ(rows.size(), 1u) << "the line's rows";
+            EXPECT_EQ(rows.front()->status, 0u) << "delivered, not \"Not sent\"";
+            EXPECT_GE(rows.front()->seq, 1u);
+            EXPECT_EQ(test::occurrences(run.shown(), line), 0) << "shown again as received";
+        };
+        {
+            test::LibraryRun lena(home.path(), room);
+            ASSERT_TRUE(lena.signIn(service.port, Wire::tls));
+            ASSERT_TRUE(lena.join());
+            if (memberFirst) {
+                // Twice, the second once the first is written: a message checked against the
+                // room's table as it stands, as in any conversation under way.
+                test::Talker sam(service.port, Wire::tls, room);
+                ASSERT_TRUE(sam.say(room, "Sam first"));
+                ASSERT_TRUE(lena.waitShown({"Sam first"}));
+                ASSERT_EQ(lena.history().size(), 1u);
+                ASSERT_TRUE(sam.say(room, "Sam again"));
+                ASSERT_TRUE(lena.waitShown({"Sam again"}));
+            }
+            // The service takes the line and stores it; its answer is lost with the connection.
+            service.server.injectFault("pub", chatd::FaultAction::withholdReply, 1);
+            const int logins = lena.delegate->seen().logins;
+            ASSERT_FALSE(lena.facade->sendMessage(HSEngineObj::kTextMessage, room, line).empty());
+            ASSERT_TRUE(service.server.waitForReceived(
+                [&](const std::vector<chatd::ReceivedText>& texts) {
+                    return test::publishedCount(texts, room, line) == 1;
+                },
+                qvtest::kPatience));
+            service.server.dropConnections();
+            service.server.clearFaults();
+            ASSERT_TRUE(lena.waitForLogins(logins + 1)) << "the library did not sign in again by itself";
+            ASSERT_TRUE(lena.join());
+            test::Talker max(service.port, Wire::tls, room, "Max");
+            ASSERT_TRUE(max.say(room, "Max after the cut"));
+            ASSERT_TRUE(lena.waitShown({"Max after the cut"})); // the catch-up before it is in
+            oneDeliveredRow(lena);
+        } // the program ends
+        test::LibraryRun next(home.path(), room);
+        ASSERT_TRUE(next.signIn(service.port, Wire::tls));
+        ASSERT_TRUE(next.join());
+        test::Talker max(service.port, Wire::tls, room, "Max");
+        ASSERT_TRUE(max.say(room, "Max after the start"));
+        ASSERT_TRUE(next.waitShown({"Max after the start"}));
+        oneDeliveredRow(next);
+        EXPECT_EQ(test::publishedCount(service.server, room, line), 1) << "published again";
     }
 }
 

@@ -60,12 +60,15 @@ TEST_F(HistoryTest, AnOlderFileGetsItsIndexesAndOlderStatementsStillReadTheNewOn
         old.exec(kOldTable);
         for (int i = 1; i <= 5; ++i)
             old.exec(oldInsert(i, 10 + i, "it''s " + std::to_string(i), 1, std::to_string(i)));
+        // The index of the rows kept apart as the build before made it, with the user's rows at
+        // seq 0 in it: dropped.
+        old.exec("CREATE INDEX idx_apart_grpOld ON grpOld(groupId, userId, time) WHERE seq < 1;");
     }
     ASSERT_TRUE(m_store.im_sqlite_open());
     RawDb raw(dbPath());
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'grpOld' "
                          "ORDER BY name"),
-              (std::vector<std::string>{"idx_apart_grpOld", "idx_groupId_seq_grpOld", "idx_msgId_grpOld",
+              (std::vector<std::string>{"idx_groupId_seq_grpOld", "idx_kept_apart_grpOld", "idx_msgId_grpOld",
                                         "idx_unread_grpOld"}));
 
     // The store reads the older rows as before, and adds its own.

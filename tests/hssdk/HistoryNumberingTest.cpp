@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -217,6 +218,85 @@ TEST_F(HistoryTest, TheUsersOwnLineSentBackFromAnotherOfItsAccountsIsTheRowHeld)
     EXPECT_EQ(m_store.im_queue_received_message(other), HS_SQLITE_NUMBERED_ANEW);
     EXPECT_EQ(sentBack(3), HS_SQLITE_EXISTS);
     EXPECT_EQ(rows(), (Rows{{1, "one"}, {3, "mine"}, {2, "deux"}}));
+}
+
+// The service took the user's line but its answer was lost (the row failed or still sending):
+// its copy, from any of the user's accounts and held nowhere else, is that row, which takes the
+// seq and is delivered. The rows at seq 0 are no rows kept apart: the search of those matched
+// them by text, restored the seq and left the row failed, and took a message of the same sender,
+// time and text for a row still sending. A line held at its seq (said before) is no copy.
+TEST_F(HistoryTest, TheServicesCopyOfTheUsersRowStillSendingOrFailedIsThatRowDelivered) {
+    const std::string group = "grpLostAnswer";
+    ASSERT_TRUE(m_store.im_record_own_account("usrMe"));
+    ASSERT_TRUE(m_store.im_record_own_account("usrMeAgain"));
+    m_store.im_set_conversationId(group);
+    struct Row {
+        const char* text;
+        const char* from;
+        int status;
+        int seq;
+        const char* msgId;
+    };
+    const Row held[] = {
+        {"hi", "usrSender", HS_MESSAGE_STATUS_READ, 1, "0"},
+        {"ok", "usrMe", HS_MESSAGE_STATUS_READ, 2, "1"},           // said and delivered
+        {"ok", "usrMe", HS_MESSAGE_STATUS_FAILED, 0, "2"},         // said again, its answer lost
+        {"later", "usrMe", HS_MESSAGE_STATUS_SENDING, 0, "3"},     // answer not come yet
+        {"never", "usrMe", HS_MESSAGE_STATUS_FAILED, 0, "0"},      // never handed to the service
+        {"bench", "usrSender", HS_MESSAGE_STATUS_SENDING, 0, "4"}, // sent from no account of the user's
+    };
+    for (const Row& row : held) {
+        HSMessageBody body = ownLine(group, row.seq, row.msgId);
+        body.content = row.msgId == std::string("0") && row.status == HS_MESSAGE_STATUS_READ
+                           ? row.text
+                           : test::textContent(row.text);
+        body.from = row.from;
+        body.status = row.status;
+        store(body);
+    }
+    struct Copy {
+        const char* text;
+        const char* from;
+        int seq;
+        int result;
+        int32_t num; // the row delivered
+    };
+    const Copy copies[] = {
+        {"ok", "usrMeAgain", 2, HS_SQLITE_EXISTS, 0},  // the first "ok", fetched again
+        {"ok", "usrMeAgain", 4, HS_SQLITE_OWN_ROW, 3}, // the second, from another of the accounts
+        {"later", "usrMe", 5, HS_SQLITE_OWN_ROW, 4},   // still sending
+        {"never", "usrMe", 6, HS_SQLITE_OK, 0},        // no row of it was handed to the service
+        {"ok", "usrOther", 7, HS_SQLITE_OK, 0},        // another member's
+        {"bench", "usrSender", 8, HS_SQLITE_OK, 0},    // the sent row's sender, time and text
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.seq));
+        HSMessageBody copy = publicMessage(group, c.text, HS_MESSAGE_STATUS_UNREAD, c.seq);
+        copy.from = c.from;
+        if (c.from == std::string("usrSender")) copy.time = "2026-12-13T10:00:00Z"; // the sent row's
+        HSOwnCopy own;
+        EXPECT_EQ(m_store.im_queue_received_message(copy, &own), c.result);
+        EXPECT_EQ(own.num, c.num);
+        if (c.num != 0) {
+            EXPECT_EQ(own.msgId, held[c.num - 1].msgId);
+        }
+    }
+    m_store.im_flush();
+    std::vector<HSMessageBody> rows;
+    ASSERT_EQ(m_store.im_get_request_grp_msg(group, 0, 0, rows, HSSqlite::ReadMark::keepUnread),
+              HS_SQLITE_OK);
+    std::vector<std::tuple<std::string, int, int>> seen; // text, seq, status
+    for (const HSMessageBody& row : rows)
+        seen.emplace_back(row.content, row.seq, row.status);
+    EXPECT_EQ(seen, (std::vector<std::tuple<std::string, int, int>>{{"hi", 1, 0},
+                                                                    {"ok", 2, 0},
+                                                                    {"ok", 4, 0},
+                                                                    {"later", 5, 0},
+                                                                    {"never", 0, 3},
+                                                                    {"bench", 0, 2},
+                                                                    {"never", 6, 1},
+                                                                    {"ok", 7, 1},
+                                                                    {"bench", 8, 1}}));
 }
 
 // A second numbering anew moves the rows of every numbering before it further down, still

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -174,6 +175,86 @@ TEST(NumberedAnew, AServiceThatChangesTheRoomsCreationTimeKeepsEachLineOnce) {
                     shown.size(), descriptions.load());
         EXPECT_EQ(stored, said) << "not every line once, in the order said";
         EXPECT_EQ(test::notOnce(said, shown), "") << "not every line shown once";
+    }
+}
+
+// A person says "ok" and the service takes it; the service goes away, and the person says "ok"
+// again and another line, which wait in the history; the program ends; the service and the
+// program start again. Where the catch-up brings the first "ok" back (the room fetched again from
+// seq 1, as after another creation time; or from below the person's own line, which the history
+// does not count as received), it was taken for the copy of the second: that row was marked
+// delivered with the first one's seq and never published. A copy is one the history does not
+// hold already at its seq: "ok" twice at the service, the other line once, each row delivered.
+TEST(NumberedAnew, ALineSaidAgainIsNotTakenForTheCopyOfTheOneBefore) {
+    test::LogCapture log; // the library's lines stay out of the test output
+    for (const bool fetchedAgain : {true, false}) {
+        SCOPED_TRACE(fetchedAgain ? "the room fetched again from seq 1"
+                                  : "the catch-up from below the own line");
+        chatd::ChatServer service; // of its own: it goes away and comes back
+        const chatd::Result<int> started = service.start(chatd::ChatServerConfig{});
+        ASSERT_TRUE(started.ok()) << started.error().message;
+        const int port = started.value();
+        const std::string room = newRoom("SaidAgain");
+        std::atomic<bool> secondStart{false};
+        test::HostilePeer peer(test::HostilePeer::Mode::relay, port, test::HostilePeer::Deflate::withheld);
+        peer.setRewrite([&](const std::string& text) -> std::optional<std::string> {
+            if (!fetchedAgain) return std::nullopt;
+            return withCreated(text, room,
+                               secondStart ? "2026-12-16T11:00:00.000Z" : "2026-12-16T10:00:00.000Z");
+        });
+        test::TempDir home;
+        const std::vector<std::string> said = {"ok", "ok", "and another line"};
+        {
+            LibraryRun lena(home.path(), room);
+            ASSERT_TRUE(lena.signIn(peer.port(), Wire::plain));
+            ASSERT_TRUE(lena.join());
+            if (!fetchedAgain) {
+                Talker sam(port, Wire::plain, room);
+                ASSERT_TRUE(sam.say(room, "Sam first"));
+                ASSERT_TRUE(lena.waitShown({"Sam first"}));
+            }
+            ASSERT_TRUE(lena.say(said[0]));
+            const size_t registers = lena.delegate->seen().registers.size();
+            service.stop();
+            ASSERT_TRUE(lena.delegate->waitFor([&](const LibraryRun::Seen& seen) {
+                return seen.registers.size() > registers && !seen.registers.back();
+            })) << "the loss of the service was not told";
+            for (size_t i = 1; i < said.size(); ++i)
+                EXPECT_FALSE(lena.facade->sendMessage(HSEngineObj::kTextMessage, room, said[i]).empty());
+        } // the program ends while the service is away
+        ASSERT_TRUE(service.restart(chatd::KeepState::yes).ok());
+        secondStart = true;
+        LibraryRun lena(home.path(), room);
+        ASSERT_TRUE(lena.signIn(peer.port(), Wire::plain));
+        ASSERT_TRUE(lena.join());
+        Talker max(port, Wire::plain, room, "Max");
+        ASSERT_TRUE(service.waitForReceived(
+            [&](const std::vector<chatd::ReceivedText>& texts) {
+                return test::publishedCount(texts, room, said[2]) == 1;
+            },
+            qvtest::kPatience))
+            << "the lines left waiting were not sent";
+        ASSERT_TRUE(max.say(room, "Max after the start"));
+        ASSERT_TRUE(lena.waitShown({"Max after the start"}));
+        EXPECT_EQ(test::publishedCount(service, room, "ok"), 2);
+        EXPECT_EQ(test::publishedCount(service, room, said[2]), 1);
+        std::vector<std::shared_ptr<MessageBody>> rows;
+        ASSERT_EQ(lena.facade->getConversationMessage(room, 0, 0, rows, HSEngineObj::ReadMark::keepUnread),
+                  0);
+        std::vector<std::string> own;
+        std::vector<uint64_t> seqs;
+        for (const auto& row : rows) {
+            if (row->senderAccount != MessageBody::kOwnAccount) continue;
+            own.push_back(row->content);
+            seqs.push_back(row->seq);
+            EXPECT_EQ(row->status, 0u) << row->content << " not delivered";
+        }
+        EXPECT_EQ(own, said) << "the person's rows";
+        std::sort(seqs.begin(), seqs.end());
+        EXPECT_EQ(std::adjacent_find(seqs.begin(), seqs.end()), seqs.end()) << "two rows with one seq";
+        for (const std::string& text : said)
+            EXPECT_EQ(test::occurrences(lena.shown(), text), 0) << text << " shown as received";
+        service.stop();
     }
 }
 

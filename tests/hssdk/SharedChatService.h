@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace hs::engine::test {
 
@@ -49,6 +50,22 @@ inline void start(SharedService& service, const chatd::ChatServerConfig& config)
         service.port = port.value();
     else
         service.error = port.error().message;
+}
+
+// The publications of `text` in room among the texts a service received (the library's content).
+inline int publishedCount(const std::vector<chatd::ReceivedText>& texts, const std::string& room,
+                          const std::string& text) {
+    int found = 0;
+    for (const chatd::ReceivedText& received : texts)
+        found += received.text.find("\"pub\"") != std::string::npos &&
+                 received.text.find("\"" + room + "\"") != std::string::npos &&
+                 received.text.find("\\\"data\\\": \\\"" + text + "\\\"") != std::string::npos;
+    return found;
+}
+// The publications of `text` in room the service received.
+inline int publishedCount(const chatd::ChatServer& service, const std::string& room,
+                          const std::string& text) {
+    return publishedCount(service.received(), room, text);
 }
 
 inline SharedService& sharedService(bool secure) {
