@@ -23,7 +23,20 @@ std::uint64_t maxStoreFileBytes(const ChatServerConfig& config);
 // pipe, not a regular file").
 Result<int> openStoreInput(const std::string& path, std::uint64_t maxBytes);
 
-// The same check, the file closed again at once: true when there is a file, false when none.
+// The store itself, opened for reading and writing after the same checks: the descriptor, for the
+// caller to close; -1 when there is none. Nothing is read or written.
+Result<int> openStoreFile(const std::string& path, std::uint64_t maxBytes);
+
+// The same, the store made (empty, readable by its owner only) when there is none; a link to
+// nothing is followed, so the store is made where it leads.
+Result<int> makeStoreFile(const std::string& path, std::uint64_t maxBytes);
+
+// The same check of a file SQLite keeps beside the store, the file closed again at once: true when
+// there is a file, false when none.
 Result<bool> checkStoreInput(const std::string& path, std::uint64_t maxBytes);
+
+// Whether a refusal leaves the store sound where it stands: held by a running service. The advice
+// to move it aside, which loses its rooms, is not for these: their messages say what to do.
+bool refusesASoundStore(const Error& error);
 
 } // namespace chatd

@@ -237,7 +237,7 @@ TEST_F(ChatStoreFile, AStoreItCannotReadStopsTheStartAndIsLeftAsItWas) {
         {"a text cut short", "SQLite format 3", nullptr},
         {"another program's database", contents(other), nullptr},
         {"another version's store", sound, "PRAGMA user_version = 2"},
-        {"a message past the numbering", sound, "UPDATE messages SET seq = 7 WHERE topic = 'grpA'"},
+        {"a message numbered below 1", sound, "UPDATE messages SET seq = 0 WHERE topic = 'grpA'"},
         {"a content that is no JSON string", sound,
          "UPDATE messages SET content = 'kept' WHERE topic = 'grpA'"},
         {"a negative seq", sound, "UPDATE topics SET seq = -1 WHERE key = 'grpA'"},
@@ -265,6 +265,58 @@ TEST_F(ChatStoreFile, AStoreItCannotReadStopsTheStartAndIsLeftAsItWas) {
         EXPECT_NE(port.error().message.find("move it aside"), std::string::npos) << port.error().message;
         server.stop();
         EXPECT_EQ(contents(m_config.storeFile), before);
+    }
+}
+
+// A second service on the file wrote a room's row over the first's with its own numbering, 0,
+// below the lines the first had kept: every later start was refused, with advice (move it aside)
+// that lost every room. Such a room, or one whose members' marks passed its numbering, goes on
+// after the highest seq it shows, every line kept under its seq; the numbering is written back,
+// and the log says so.
+TEST_F(ChatStoreFile, ARoomNumberedBelowItsLinesGoesOnAfterThemWithEveryLineKept) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        std::vector<long long> kept;
+        int next;
+    };
+    const Case cases[] = {
+        {"the numbering a second service wrote", "UPDATE topics SET seq = 0", {1, 2, 3}, 4},
+        {"a line past the numbering", "UPDATE messages SET seq = 7 WHERE seq = 3", {1, 2, 7}, 8},
+        {"a member's mark past the numbering",
+         "UPDATE topics SET seq = 1; UPDATE members SET read = 5",
+         {1, 2, 3},
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_config.storeFile);
+        {
+            ChatServer server;
+            ASSERT_TRUE(server.start(m_config).ok());
+            ChatClient ann(server.port());
+            ann.signInAnonymous("Ann");
+            ann.join("grpMeeting1001");
+            for (const char* line : {"one", "two", "three"})
+                ASSERT_GT(publish(ann, "grpMeeting1001", line), 0);
+        }
+        ASSERT_EQ(runSql(m_config.storeFile, c.sql), "");
+        ServiceLog log;
+        ChatServer server;
+        Result<int> port = server.start(m_config);
+        EXPECT_TRUE(port.ok()) << port.error().message;
+        if (!port.ok()) continue;
+        EXPECT_EQ(ServiceLog::count("topic \"grpMeeting1001\" was numbered"), 1u);
+        EXPECT_EQ(queryText(m_config.storeFile, "SELECT seq FROM topics"), std::to_string(c.next - 1));
+        ChatClient bob(port.value());
+        bob.signInAnonymous("Bob");
+        std::vector<long long> kept;
+        for (const ServerMessage& message : bob.join("grpMeeting1001"))
+            if (message.kind == "data") kept.push_back(message.integer("seq"));
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(publish(bob, "grpMeeting1001", "after"), c.next);
+        server.stop();
+        EXPECT_FALSE(server.storeError());
     }
 }
 
