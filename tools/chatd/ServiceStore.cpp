@@ -95,6 +95,27 @@ void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
+// A column's text; "" for a null.
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// The schema objects of a store, by type and name: their SQL ("" for SQLite's own indexes).
+using Schema = std::map<std::pair<std::string, std::string>, std::string>;
+
+Result<Schema> readSchema(sqlite3* db) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    Schema schema;
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+            schema[{columnText(raw, 0), columnText(raw, 1)}] = columnText(raw, 2);
+    if (rc != SQLITE_DONE) return Error{rc, sqlite3_errmsg(db)};
+    return schema;
+}
+
 } // namespace
 
 struct ServiceStore::Statements {
@@ -117,22 +138,16 @@ Result<std::unique_ptr<ServiceStore>> ServiceStore::open(const std::string& path
     // Held first, so that a second start on a store in use reads nothing of it. SQLite opens its
     // journals beside the file as it needs them, and blocks on a pipe there too; a store that is
     // not there yet is made only once they passed, so that a refused start leaves nothing.
-    auto checkBeside = [&]() -> Result<void> {
-        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-            Result<bool> input = checkStoreInput(path + suffix, maxBytes);
-            if (!input) return input.error();
-        }
-        return {};
-    };
     Result<int> file = openStoreFile(path, maxBytes);
     if (file && file.value() < 0) {
-        Result<void> beside = checkBeside();
+        Result<void> beside = checkBesideStore(path, maxBytes);
         file = beside ? makeStoreFile(path, maxBytes) : Result<int>(beside.error());
     }
     if (!file) return file.error();
     Result<std::unique_ptr<StoreLock>> lock = StoreLock::take(file.value(), path);
     if (!lock) return lock.error();
-    Result<void> input = checkBeside();
+    Result<void> input = checkStoreNames(lock.value()->fd(), path);
+    if (input) input = checkBesideStore(path, maxBytes);
     if (!input) return input.error();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw,
@@ -145,6 +160,8 @@ Result<std::unique_ptr<ServiceStore>> ServiceStore::open(const std::string& path
     // Another program using the file (a copy being made, a look into it) is waited for a while.
     sqlite3_busy_timeout(store->m_db.get(), 5000);
     Result<void> kind = store->checkKind();
+    if (kind && !store->m_isNew) kind = store->checkSchema();
+    if (kind && !store->m_isNew) kind = store->checkPages();
     if (!kind) return kind.error();
     // A commit is in the file once it returns: a service killed at any moment keeps what it
     // answered. (Flushed to the disk only as SQLite checkpoints: a power cut may cost the last.)
@@ -175,6 +192,57 @@ Result<void> ServiceStore::checkKind() {
         return error("was written by another version of the service (form " + std::to_string(version) +
                      ", this one reads " + std::to_string(kVersion) + ")");
     return {};
+}
+
+// The schema is the one this service makes, to the letter: a trigger, view, table or index of
+// anyone else's would run, or fail, at the service's writes (a trigger deleting each message as it
+// is written: every line answered, none kept), and a table of its own made otherwise could refuse
+// a write mid-meeting. Compared with what its tables make in an empty database.
+Result<void> ServiceStore::checkSchema() {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db empty(raw);
+    if (rc != SQLITE_OK || sqlite3_exec(empty.get(), kTables, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error(std::string("cannot be checked: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    Result<Schema> wanted = readSchema(empty.get());
+    Result<Schema> found = wanted ? readSchema(m_db.get()) : wanted;
+    if (!found) return error("is no store of this service: " + found.error().message);
+    auto list = [](std::string& names, const std::pair<std::string, std::string>& key) {
+        names += (names.empty() ? "" : ", ") + key.first + " \"" + key.second + "\"";
+    };
+    std::string added, changed;
+    for (const auto& [key, sql] : found.value()) {
+        auto own = wanted.value().find(key);
+        // An index SQLite made for a table of someone else's (no SQL of its own) goes with it.
+        if (own == wanted.value().end() && !sql.empty()) list(added, key);
+        if (own != wanted.value().end() && own->second != sql) list(changed, key);
+    }
+    for (const auto& [key, sql] : wanted.value())
+        if (!found.value().count(key)) list(changed, key);
+    if (!changed.empty())
+        return error("does not hold this service's tables as it makes them: " + changed +
+                     (added.empty() ? "" : "; it also holds " + added));
+    if (!added.empty())
+        return error("holds what this service does not make, which would run or fail at its writes: " +
+                     added + "; drop that (sqlite3 " + m_path + ") to keep the rooms");
+    return {};
+}
+
+// SQLite's own check of every page (quick_check: each b-tree's pages and cells and the free
+// list, in one pass over the file, without comparing indexes with their tables), so that a page
+// the start does not read cannot stop the service at the first write that needs it, mid-meeting.
+Result<void> ServiceStore::checkPages() {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(m_db.get(), "PRAGMA quick_check(1)", -1, &raw, nullptr);
+    Stmt statement(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
+    std::string said = rc == SQLITE_ROW ? columnText(statement.get(), 0) : "";
+    if (rc != SQLITE_ROW) return error(std::string("is damaged: ") + sqlite3_errmsg(m_db.get()));
+    if (said == "ok") return {};
+    // Its first line names the database ("*** in database main ***").
+    const size_t lineEnd = said.find('\n');
+    if (said.rfind("***", 0) == 0 && lineEnd != std::string::npos) said.erase(0, lineEnd + 1);
+    return error("is damaged (SQLite's check of its pages: " + said + ")");
 }
 
 Result<void> ServiceStore::execute(const char* sql) {

@@ -37,9 +37,10 @@ public:
 
     // Opens the file, made when there is none, and holds it until the store is closed (StoreLock):
     // a file another service holds is an error naming its process, before anything is read. The
-    // file and those SQLite keeps beside it must be regular files of at most `maxBytes`
-    // (StoreInput). A file that is no store of this service (another database, another text) is
-    // an error, and is left as it was.
+    // file and those SQLite keeps beside it must be regular files of at most `maxBytes` with no
+    // other names (StoreInput); a store must hold this service's tables alone, as it makes them,
+    // on pages that pass SQLite's check. A file that is none of this (another database, another
+    // text, a damaged store) is an error, and is left as it was.
     static Result<std::unique_ptr<ServiceStore>> open(const std::string& path, std::uint64_t maxBytes);
 
     // Whether the file holds no store yet (none, or one whose first writing never ended).
@@ -72,6 +73,8 @@ private:
 
     ServiceStore(std::string path, std::unique_ptr<StoreLock> lock, Db db);
     Result<void> checkKind();
+    Result<void> checkSchema();
+    Result<void> checkPages();
     Result<void> prepare();
     Result<void> execute(const char* sql);
     // Runs a prepared statement to its end and resets it.

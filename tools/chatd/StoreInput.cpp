@@ -4,7 +4,9 @@
 #include "tools/chatd/ChatServerConfig.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +15,16 @@ namespace chatd {
 
 namespace {
 
+// The codes of refusals whose store is sound where it stands (refusesASoundStore).
+constexpr int kOtherNames = EMLINK;
+constexpr int kLinkBeside = ELOOP;
+
 const char* kindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISFIFO(mode)) return "a named pipe";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISLNK(mode)) return "a symbolic link";
     return "no regular file";
 }
 
@@ -84,16 +91,52 @@ Result<int> makeStoreFile(const std::string& path, std::uint64_t maxBytes) {
     return openChecked(path, O_RDWR | O_CREAT, maxBytes);
 }
 
-Result<bool> checkStoreInput(const std::string& path, std::uint64_t maxBytes) {
-    Result<int> opened = openStoreInput(path, maxBytes);
-    if (!opened) return opened.error();
-    if (opened.value() < 0) return false;
-    ::close(opened.value());
-    return true;
+Result<void> checkStoreNames(int fd, const std::string& path) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return readError(path, errno);
+    if (status.st_nlink <= 1) return {};
+    return inputError(path,
+                      "has " + std::to_string(status.st_nlink) +
+                          " names (hard links): what the service writes would change the file under "
+                          "its other names too, and SQLite's journal beside one name is not seen from "
+                          "another; make it a file of its own (cp -p " +
+                          path + " " + path + ".own && mv " + path + ".own " + path + ")",
+                      kOtherNames);
+}
+
+Result<void> checkBesideStore(const std::string& path, std::uint64_t maxBytes) {
+    // Beside the file the store's links lead to, where SQLite keeps them.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    const std::string store = resolved ? resolved.get() : path;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string file = store + suffix;
+        struct stat status {};
+        if (::lstat(file.c_str(), &status) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            return readError(file, errno);
+        }
+        if (S_ISLNK(status.st_mode))
+            return inputError(file,
+                              "is a symbolic link: SQLite keeps that file beside the store itself and does "
+                              "not open it through a link; remove the link (rm " +
+                                  file + ")",
+                              kLinkBeside);
+        Result<void> checked = checkKindAndSize(status, file, maxBytes);
+        if (!checked) return checked;
+        if (status.st_nlink > 1)
+            return inputError(
+                file,
+                "has " + std::to_string(status.st_nlink) +
+                    " names (hard links): SQLite would write through it into the file under its "
+                    "other names; make it a file of its own (cp -p " +
+                    file + " " + file + ".own && mv " + file + ".own " + file + ")",
+                kOtherNames);
+    }
+    return {};
 }
 
 bool refusesASoundStore(const Error& error) {
-    return error.code == EBUSY;
+    return error.code == EBUSY || error.code == kOtherNames || error.code == kLinkBeside;
 }
 
 } // namespace chatd
