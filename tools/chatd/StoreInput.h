@@ -29,8 +29,9 @@ Result<int> openStoreInput(const std::string& path, std::uint64_t maxBytes);
 // caller to close; -1 when there is none. Nothing is read or written.
 Result<int> openStoreFile(const std::string& path, std::uint64_t maxBytes);
 
-// The same, the store made (empty, readable by its owner only) when there is none; a link to
-// nothing is followed, so the store is made where it leads.
+// The same, the store made (empty, readable by its owner only: SQLite gives its journals the
+// store's own mode) when there is none; a link to nothing is followed, so the store is made where
+// it leads.
 Result<int> makeStoreFile(const std::string& path, std::uint64_t maxBytes);
 
 // The opened store has no name but `path`. Under a second name (a hard link) what the service

@@ -33,6 +33,13 @@ struct Program : qvtest::ChildProgram {
         arguments.insert(arguments.begin(), CHATD_PROGRAM);
         return arguments;
     }
+    // Waits for the end it comes to by itself: the exit status, or -1 when it did not exit.
+    int exitStatus() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 };
 
 TEST(ChatProgram, PrintsItsPortServesAndEndsCleanlyOnSignals) {
@@ -84,11 +91,7 @@ TEST(ChatProgram, KeepsItsRoomsInTheStoreAcrossRuns) {
     Program program({"--store", store});
     ASSERT_GT(program.pid, 0);
     ASSERT_EQ(program.firstLine(), ""); // else it serves, and is killed at the end
-    int status = 0;
-    ::waitpid(program.pid, &status, 0);
-    program.pid = -1;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(program.exitStatus(), 1);
 }
 
 // Two services on one store each wrote the rooms they held over the other's: the second's
@@ -127,13 +130,9 @@ TEST(ChatProgram, ASecondServiceOnAStoreInUseIsRefusedAndTheFirstGoesOn) {
 
     Program second({"--store", store}, said);
     ASSERT_EQ(second.firstLine(), ""); // else it serves, and is killed at the end
-    int status = 0;
-    ::waitpid(second.pid, &status, 0);
-    second.pid = -1;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(second.exitStatus(), 1);
     EXPECT_NE(fileBytes(said).find("chatd: the store " + store + " is in use by process " +
-                                  std::to_string(first->pid) + " (chatd)"),
+                                   std::to_string(first->pid) + " (chatd)"),
               std::string::npos)
         << fileBytes(said);
     EXPECT_EQ(fileBytes(store) + fileBytes(store + "-wal"), before);

@@ -71,6 +71,18 @@ void damageFreeList(const std::string& file) {
 class ChatStoreFile : public ChatdTest {
 protected:
     void SetUp() override { m_config.storeFile = (m_folder / "chatd.db").string(); }
+    // A store a service made and left: a room "grpA" with the line "kept". Its bytes ("" when it
+    // could not be made).
+    std::string makeStore() {
+        ChatServer server;
+        if (!server.start(m_config).ok()) return "";
+        ChatClient ann(server.port());
+        ann.signInAnonymous("Ann");
+        ann.join("grpA");
+        if (publish(ann, "grpA", "kept") != 1) return "";
+        server.stop();
+        return contents(m_config.storeFile);
+    }
 
     pftest::TempFolder m_folder;
 };
@@ -341,15 +353,8 @@ TEST_F(ChatStoreFile, ARoomNumberedBelowItsLinesGoesOnAfterThemWithEveryLineKept
 // not make, or its tables made otherwise, or pages that fail SQLite's check, stops the start, and
 // is left as it was.
 TEST_F(ChatStoreFile, WhatWouldRunOrFailAtItsWritesStopsTheStartAndIsLeftAsItWas) {
-    {
-        ChatServer server;
-        ASSERT_TRUE(server.start(m_config).ok());
-        ChatClient ann(server.port());
-        ann.signInAnonymous("Ann");
-        ann.join("grpA");
-        ASSERT_EQ(publish(ann, "grpA", "kept"), 1);
-    }
-    const std::string sound = contents(m_config.storeFile);
+    const std::string sound = makeStore();
+    ASSERT_FALSE(sound.empty());
     struct Case {
         const char* name;
         const char* sql;
@@ -404,15 +409,8 @@ TEST_F(ChatStoreFile, WhatWouldRunOrFailAtItsWritesStopsTheStartAndIsLeftAsItWas
 // stop the start with what to do instead; moving the store aside would only lose its rooms.
 // Nothing is written, the other file least of all. A symbolic link as the store is followed.
 TEST_F(ChatStoreFile, ANameLeadingToAnotherFileStopsTheStartAndNothingIsWrittenThroughIt) {
-    {
-        ChatServer server;
-        ASSERT_TRUE(server.start(m_config).ok());
-        ChatClient ann(server.port());
-        ann.signInAnonymous("Ann");
-        ann.join("grpA");
-        ASSERT_EQ(publish(ann, "grpA", "kept"), 1);
-    }
-    const std::string sound = contents(m_config.storeFile);
+    const std::string sound = makeStore();
+    ASSERT_FALSE(sound.empty());
     const std::filesystem::path folder = std::filesystem::canonical(m_folder.path());
     const std::filesystem::path store = folder / "chatd.db";
     const std::string notes(20000, 'n');
