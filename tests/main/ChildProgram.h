@@ -1,6 +1,6 @@
 // A program a test runs in a process of its own: its standard output on a pipe the test reads,
-// its standard error discarded. Killed (SIGKILL) and waited for when the helper goes, so that no
-// test leaves a process behind.
+// its standard error discarded or written to a file. Killed (SIGKILL) and waited for when the
+// helper goes, so that no test leaves a process behind.
 #pragma once
 
 #include "tests/main/Patience.h"
@@ -24,15 +24,16 @@ struct ChildProgram {
     pid_t pid = -1;  // -1 once it was waited for, or when it did not start
     int output = -1; // the read end of its standard output
 
-    // arguments[0] is the program's path.
-    explicit ChildProgram(std::vector<std::string> arguments) {
+    // arguments[0] is the program's path; its standard error goes to `errorFile` (made anew).
+    explicit ChildProgram(std::vector<std::string> arguments, const std::string& errorFile = "/dev/null") {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());

@@ -176,6 +176,9 @@ Result<void> ChatServer::createProtocol() {
 Result<void> ChatServer::openStore(bool fresh) {
     const std::uint64_t maxBytes = maxStoreFileBytes(m_config);
     auto refused = [](const Error& error) {
+        // A store held by a running service, or reached under other names, is sound as it is: its
+        // message says what to do, and moving it aside would only lose its rooms.
+        if (refusesASoundStore(error)) return Error{8, error.message};
         return Error{8, error.message + "; move it aside (or remove it) to start with no conversations"};
     };
     Result<std::unique_ptr<ServiceStore>> opened = ServiceStore::open(m_config.storeFile, maxBytes);
@@ -192,6 +195,8 @@ Result<void> ChatServer::openStore(bool fresh) {
     const bool whole = !fresh || store->isNew();
     Result<void> done = whole ? store->writeAll(topics, users) : store->load(topics, users);
     if (!done) return refused(done.error());
+    for (const std::string& repair : store->repaired())
+        lwsl_warn("chatd: the store %s: %s\n", m_config.storeFile.c_str(), repair.c_str());
     // All of it is in the file; after a load, what is noted is the named accounts' cards.
     if (whole) m_changes.clear();
     if (imported) {

@@ -4,19 +4,17 @@
 #include "tools/chatd/Json.h"
 #include "tools/chatd/StoreChanges.h"
 #include "tools/chatd/StoreInput.h"
+#include "tools/chatd/StoreLock.h"
 #include "tools/chatd/TopicFile.h"
 #include "tools/chatd/TopicStore.h"
 #include "tools/chatd/UserDirectory.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 namespace chatd {
 
@@ -84,8 +82,38 @@ bool readContent(sqlite3_stmt* statement, int column, TextPart& out) {
     return out != nullptr;
 }
 
+// The highest seq the topic shows: its newest message's, or a member's mark (marks never pass the
+// numbering the service gives).
+int highestSeq(const Topic& topic) {
+    int highest = topic.messages.empty() ? 0 : topic.messages.back().seq;
+    for (const auto& [uid, member] : topic.members)
+        highest = std::max({highest, member.read, member.recv});
+    return highest;
+}
+
 void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// A column's text; "" for a null.
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// The schema objects of a store, by type and name: their SQL ("" for SQLite's own indexes).
+using Schema = std::map<std::pair<std::string, std::string>, std::string>;
+
+Result<Schema> readSchema(sqlite3* db) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &raw, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    Schema schema;
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+            schema[{columnText(raw, 0), columnText(raw, 1)}] = columnText(raw, 2);
+    if (rc != SQLITE_DONE) return Error{rc, sqlite3_errmsg(db)};
+    return schema;
 }
 
 } // namespace
@@ -97,7 +125,8 @@ struct ServiceStore::Statements {
     Stmt writeTopic, addMessage, writeMember, removeMember, writeCard, removeCard;
 };
 
-ServiceStore::ServiceStore(std::string path, Db db) : m_path(std::move(path)), m_db(std::move(db)) {}
+ServiceStore::ServiceStore(std::string path, std::unique_ptr<StoreLock> lock, Db db)
+    : m_path(std::move(path)), m_lock(std::move(lock)), m_db(std::move(db)) {}
 
 ServiceStore::~ServiceStore() = default;
 
@@ -106,20 +135,20 @@ Error ServiceStore::error(const std::string& what) const {
 }
 
 Result<std::unique_ptr<ServiceStore>> ServiceStore::open(const std::string& path, std::uint64_t maxBytes) {
-    // SQLite opens its journals beside the file as it needs them, and blocks on a pipe there too.
-    bool exists = false;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        Result<bool> checked = checkStoreInput(path + suffix, maxBytes);
-        if (!checked) return checked.error();
-        if (suffix[0] == '\0') exists = checked.value();
+    // Held first, so that a second start on a store in use reads nothing of it. SQLite opens its
+    // journals beside the file as it needs them, and blocks on a pipe there too; a store that is
+    // not there yet is made only once they passed, so that a refused start leaves nothing.
+    Result<int> file = openStoreFile(path, maxBytes);
+    if (file && file.value() < 0) {
+        Result<void> beside = checkBesideStore(path, maxBytes);
+        file = beside ? makeStoreFile(path, maxBytes) : Result<int>(beside.error());
     }
-    if (!exists) {
-        // Made here, readable by its owner only: SQLite gives its journals the file's own mode.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return Error{errno, "chatd: the store " + path + " cannot be made: " + std::strerror(errno)};
-        if (fd >= 0) ::close(fd);
-    }
+    if (!file) return file.error();
+    Result<std::unique_ptr<StoreLock>> lock = StoreLock::take(file.value(), path);
+    if (!lock) return lock.error();
+    Result<void> input = checkStoreNames(lock.value()->fd(), path);
+    if (input) input = checkBesideStore(path, maxBytes);
+    if (!input) return input.error();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -127,10 +156,12 @@ Result<std::unique_ptr<ServiceStore>> ServiceStore::open(const std::string& path
     if (rc != SQLITE_OK)
         return Error{rc, "chatd: the store " + path +
                              " cannot be opened: " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc))};
-    std::unique_ptr<ServiceStore> store(new ServiceStore(path, std::move(db)));
-    // Another program writing it (a second service on the same file) is waited for a while.
+    std::unique_ptr<ServiceStore> store(new ServiceStore(path, std::move(lock.value()), std::move(db)));
+    // Another program using the file (a copy being made, a look into it) is waited for a while.
     sqlite3_busy_timeout(store->m_db.get(), 5000);
     Result<void> kind = store->checkKind();
+    if (kind && !store->m_isNew) kind = store->checkSchema();
+    if (kind && !store->m_isNew) kind = store->checkPages();
     if (!kind) return kind.error();
     // A commit is in the file once it returns: a service killed at any moment keeps what it
     // answered. (Flushed to the disk only as SQLite checkpoints: a power cut may cost the last.)
@@ -161,6 +192,57 @@ Result<void> ServiceStore::checkKind() {
         return error("was written by another version of the service (form " + std::to_string(version) +
                      ", this one reads " + std::to_string(kVersion) + ")");
     return {};
+}
+
+// The schema is the one this service makes, to the letter: a trigger, view, table or index of
+// anyone else's would run, or fail, at the service's writes (a trigger deleting each message as it
+// is written: every line answered, none kept), and a table of its own made otherwise could refuse
+// a write mid-meeting. Compared with what its tables make in an empty database.
+Result<void> ServiceStore::checkSchema() {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db empty(raw);
+    if (rc != SQLITE_OK || sqlite3_exec(empty.get(), kTables, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error(std::string("cannot be checked: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    Result<Schema> wanted = readSchema(empty.get());
+    Result<Schema> found = wanted ? readSchema(m_db.get()) : wanted;
+    if (!found) return error("is no store of this service: " + found.error().message);
+    auto list = [](std::string& names, const std::pair<std::string, std::string>& key) {
+        names += (names.empty() ? "" : ", ") + key.first + " \"" + key.second + "\"";
+    };
+    std::string added, changed;
+    for (const auto& [key, sql] : found.value()) {
+        auto own = wanted.value().find(key);
+        // An index SQLite made for a table of someone else's (no SQL of its own) goes with it.
+        if (own == wanted.value().end() && !sql.empty()) list(added, key);
+        if (own != wanted.value().end() && own->second != sql) list(changed, key);
+    }
+    for (const auto& [key, sql] : wanted.value())
+        if (!found.value().count(key)) list(changed, key);
+    if (!changed.empty())
+        return error("does not hold this service's tables as it makes them: " + changed +
+                     (added.empty() ? "" : "; it also holds " + added));
+    if (!added.empty())
+        return error("holds what this service does not make, which would run or fail at its writes: " +
+                     added + "; drop that (sqlite3 " + m_path + ") to keep the rooms");
+    return {};
+}
+
+// SQLite's own check of every page (quick_check: each b-tree's pages and cells and the free
+// list, in one pass over the file, without comparing indexes with their tables), so that a page
+// the start does not read cannot stop the service at the first write that needs it, mid-meeting.
+Result<void> ServiceStore::checkPages() {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(m_db.get(), "PRAGMA quick_check(1)", -1, &raw, nullptr);
+    Stmt statement(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
+    std::string said = rc == SQLITE_ROW ? columnText(statement.get(), 0) : "";
+    if (rc != SQLITE_ROW) return error(std::string("is damaged: ") + sqlite3_errmsg(m_db.get()));
+    if (said == "ok") return {};
+    // Its first line names the database ("*** in database main ***").
+    const size_t lineEnd = said.find('\n');
+    if (said.rfind("***", 0) == 0 && lineEnd != std::string::npos) said.erase(0, lineEnd + 1);
+    return error("is damaged (SQLite's check of its pages: " + said + ")");
 }
 
 Result<void> ServiceStore::execute(const char* sql) {
@@ -353,11 +435,29 @@ Result<void> ServiceStore::writeAll(TopicStore& topics, const UserDirectory& use
     return {};
 }
 
+Result<void> ServiceStore::writeNumbering(const std::vector<std::pair<std::string, int>>& numbering) {
+    if (numbering.empty()) return {};
+    sqlite3_stmt* raw = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(m_db.get(), "UPDATE topics SET seq = ?2 WHERE key = ?1", -1, &raw, nullptr);
+    Stmt statement(raw);
+    if (rc != SQLITE_OK) return error(std::string("cannot be written: ") + sqlite3_errmsg(m_db.get()));
+    Result<void> done;
+    for (auto entry = numbering.begin(); done && entry != numbering.end(); ++entry) {
+        bindText(statement.get(), 1, entry->first);
+        sqlite3_bind_int(statement.get(), 2, entry->second);
+        done = run(statement.get());
+    }
+    return done;
+}
+
 Result<void> ServiceStore::load(TopicStore& topics, UserDirectory& users) {
     // Everything is read in one snapshot, and the dropped cards go only once all of it is sound.
     Result<void> done = execute("BEGIN");
     if (!done) return done;
     std::map<std::string, Topic> read;
+    std::vector<std::pair<std::string, int>> renumbered; // key, numbering
+    m_repaired.clear();
     std::string fault;
     auto select = [&](const char* sql, const char* table,
                       const std::function<bool(sqlite3_stmt*, long)>& take) {
@@ -416,9 +516,8 @@ Result<void> ServiceStore::load(TopicStore& topics, UserDirectory& users) {
                                  reader.text(2, "sender", message.from) && reader.text(3, "ts", message.ts);
                        auto topic = read.find(key);
                        if (ok && topic == read.end()) ok = reader.fail("topic", "names no topic");
-                       // Ascending and within the topic's numbering, as the service keeps them.
-                       if (ok && (message.seq < 1 || message.seq > topic->second.seq))
-                           ok = reader.fail("seq", "is past the topic's numbering");
+                       // Numbered from 1; one past the topic's numbering is repaired below.
+                       if (ok && message.seq < 1) ok = reader.fail("seq", "is below 1");
                        if (ok && !readContent(statement, 4, message.content))
                            ok = reader.fail("content", "is no JSON string");
                        if (ok) topic->second.messages.push_back(std::move(message));
@@ -431,7 +530,19 @@ Result<void> ServiceStore::load(TopicStore& topics, UserDirectory& users) {
             sound = false;
             break;
         }
-        topic.savedSeq = topic.seq; // all of it is in the file
+        // A second service on the file wrote the topic's row over the first's, with a numbering
+        // of its own from before the first's messages: they are all kept, each under its seq, and
+        // the numbering goes on after them. Nothing is lost; only a seq deleted past the newest
+        // message kept may be given again.
+        const int highest = highestSeq(topic);
+        if (highest > topic.seq) {
+            m_repaired.push_back("topic \"" + topic.key + "\" was numbered " + std::to_string(topic.seq) +
+                                 ", below its messages and members' marks up to " + std::to_string(highest) +
+                                 ": its numbering goes on from " + std::to_string(highest));
+            renumbered.emplace_back(topic.key, highest);
+            topic.seq = highest;
+        }
+        topic.savedSeq = topic.seq; // all of it is in the file once the repairs are written
         if (!topics.restore(std::move(topic))) {
             fault = "topic \"" + entry->first + "\" is there twice";
             sound = false;
@@ -460,7 +571,8 @@ Result<void> ServiceStore::load(TopicStore& topics, UserDirectory& users) {
         (void)execute("ROLLBACK");
         return error("holds what this service never writes: " + fault);
     }
-    done = execute("DELETE FROM accounts WHERE user NOT IN (SELECT user FROM members)");
+    done = writeNumbering(renumbered);
+    if (done) done = execute("DELETE FROM accounts WHERE user NOT IN (SELECT user FROM members)");
     if (done) done = execute("COMMIT");
     if (!done) (void)execute("ROLLBACK");
     return done;

@@ -5,7 +5,8 @@
 // answers leave (StoreChanges), so what it acknowledged is in the file. Only the public cards
 // (name, photo reference) of the topics' members are kept: no password, token or private comment.
 // Tables: topics, members, messages (content in its JSON form, checked when read back), accounts.
-// Not thread-safe: opened and closed while the service is stopped, written by its thread.
+// One service at a time holds the file (StoreLock). Not thread-safe: opened and closed while the
+// service is stopped, written by its thread.
 #pragma once
 
 #include "tools/chatd/Result.h"
@@ -15,9 +16,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace chatd {
 
+class StoreLock;
 class TopicStore;
 class UserDirectory;
 struct StoreChanges;
@@ -31,16 +35,21 @@ public:
     ServiceStore(const ServiceStore&) = delete;
     ServiceStore& operator=(const ServiceStore&) = delete;
 
-    // Opens the file, made when there is none, once it and the files SQLite keeps beside it are
-    // known to be regular files of at most `maxBytes` (StoreInput). A file that is no store of
-    // this service (another database, another text) is an error, and is left as it was.
+    // Opens the file, made when there is none, and holds it until the store is closed (StoreLock):
+    // a file another service holds is an error naming its process, before anything is read. The
+    // file and those SQLite keeps beside it must be regular files of at most `maxBytes` with no
+    // other names (StoreInput); a store must hold this service's tables alone, as it makes them,
+    // on pages that pass SQLite's check. A file that is none of this (another database, another
+    // text, a damaged store) is an error, and is left as it was.
     static Result<std::unique_ptr<ServiceStore>> open(const std::string& path, std::uint64_t maxBytes);
 
     // Whether the file holds no store yet (none, or one whose first writing never ended).
     bool isNew() const { return m_isNew; }
     // Reads every topic and the cards of their members into the stores, which must be empty of
     // topics; a file holding what this service never writes is an error naming it, the stores
-    // then partly filled. The cards of accounts left in no topic are dropped from the file.
+    // then partly filled. The cards of accounts left in no topic are dropped from the file. A
+    // topic numbered below its own messages or marks (a second service wrote its row over the
+    // first's) goes on from the highest of them, written back; repaired() says so, a line a topic.
     Result<void> load(TopicStore& topics, UserDirectory& users);
     // Makes the file hold the stores' whole content and nothing else, in one transaction: a new
     // store's first writing (with what an older file held), or a service started again with its
@@ -48,6 +57,8 @@ public:
     Result<void> writeAll(TopicStore& topics, const UserDirectory& users);
     // Writes the changes, in one transaction; on an error nothing of them is in the file.
     Result<void> write(const StoreChanges& changes, TopicStore& topics, const UserDirectory& users);
+    // What the last load repaired, for the service's log.
+    const std::vector<std::string>& repaired() const { return m_repaired; }
 
 private:
     struct DbClose {
@@ -60,8 +71,10 @@ private:
     using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
     struct Statements;
 
-    ServiceStore(std::string path, Db db);
+    ServiceStore(std::string path, std::unique_ptr<StoreLock> lock, Db db);
     Result<void> checkKind();
+    Result<void> checkSchema();
+    Result<void> checkPages();
     Result<void> prepare();
     Result<void> execute(const char* sql);
     // Runs a prepared statement to its end and resets it.
@@ -69,12 +82,16 @@ private:
     Result<void> writeTopic(const Topic& topic, int messagesAfter);
     Result<void> writeMember(const std::string& key, const Subscriber& member);
     Result<void> writeCard(const User& user);
+    // Sets the numbering of topics (key, seq), within the transaction under way.
+    Result<void> writeNumbering(const std::vector<std::pair<std::string, int>>& numbering);
     Error error(const std::string& what) const;
 
     std::string m_path;
+    std::unique_ptr<StoreLock> m_lock;        // let go once the file is closed
     Db m_db;                                  // before the statements, which it outlives
     std::unique_ptr<Statements> m_statements; // prepared once the tables are there
     bool m_isNew = false;
+    std::vector<std::string> m_repaired;
 };
 
 } // namespace chatd

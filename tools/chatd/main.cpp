@@ -1,8 +1,8 @@
 // The chatd program: the chat service on 127.0.0.1 until SIGINT or SIGTERM. Prints the port it
 // listens on as the first line of its output, for scripts that start it on port 0. With --store,
-// a store file that cannot be read stops it at the start (status 1), the file left as it is; one
-// that cannot be written while it serves stops it (status 1), before it answers what it could not
-// keep.
+// a store file that cannot be read, or that another running service holds, stops it at the start
+// (status 1), the file left as it is; one that cannot be written while it serves stops it (status
+// 1), before it answers what it could not keep.
 #include "tools/chatd/ChatOptions.h"
 #include "tools/chatd/ChatServer.h"
 

@@ -5,9 +5,11 @@
 #include "tests/platform/foundation/TempFolder.h"
 #include "tests/tools/chatd/support/TestCertificates.h"
 
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <signal.h>
@@ -16,12 +18,27 @@
 namespace chatd::test {
 namespace {
 
+std::string fileBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // The chatd program, with a pipe on its standard output.
 struct Program : qvtest::ChildProgram {
-    explicit Program(std::vector<std::string> arguments) : ChildProgram(withProgram(std::move(arguments))) {}
+    explicit Program(std::vector<std::string> arguments, const std::string& errorFile = "/dev/null")
+        : ChildProgram(withProgram(std::move(arguments)), errorFile) {}
     static std::vector<std::string> withProgram(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), CHATD_PROGRAM);
         return arguments;
+    }
+    // Waits for the end it comes to by itself: the exit status, or -1 when it did not exit.
+    int exitStatus() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 
@@ -74,11 +91,66 @@ TEST(ChatProgram, KeepsItsRoomsInTheStoreAcrossRuns) {
     Program program({"--store", store});
     ASSERT_GT(program.pid, 0);
     ASSERT_EQ(program.firstLine(), ""); // else it serves, and is killed at the end
-    int status = 0;
-    ::waitpid(program.pid, &status, 0);
-    program.pid = -1;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(program.exitStatus(), 1);
+}
+
+// Two services on one store each wrote the rooms they held over the other's: the second's
+// subscription wrote the room's numbering as 0 over the first's, its first message collided with
+// the first's ("UNIQUE constraint failed"), and every later start was refused. A second start on
+// a store in use now ends at once (status 1), naming the process that holds it, and reads or
+// writes nothing of it; the first goes on numbering and keeping its lines, and once it ends,
+// however it ends (here SIGKILL), the next start takes the store with every line.
+TEST(ChatProgram, ASecondServiceOnAStoreInUseIsRefusedAndTheFirstGoesOn) {
+    pftest::TempFolder folder;
+    const std::string store = (folder / "chatd.db").string();
+    const std::string said = (folder / "second.err").string();
+    auto pub = [](ChatClient& client, const char* content) {
+        return client
+            .ctrlFor(client.send("pub", json_pack("{s:s, s:s, s:b}", "topic", "grpMeeting1001", "content",
+                                                  content, "noecho", 1)))
+            .intParam("seq");
+    };
+    auto lines = [](int port) {
+        ChatClient reader(port);
+        reader.signInAnonymous("Reader");
+        std::vector<std::string> read;
+        for (const ServerMessage& message : reader.join("grpMeeting1001"))
+            if (message.kind == "data")
+                read.push_back(std::to_string(message.integer("seq")) + " " + message.string("content"));
+        return read;
+    };
+    auto first = std::make_unique<Program>(std::vector<std::string>{"--store", store});
+    const int port = std::atoi(first->firstLine().c_str());
+    ASSERT_GT(port, 0);
+    ChatClient ann(port);
+    ann.signInAnonymous("Ann");
+    ann.join("grpMeeting1001");
+    EXPECT_EQ(pub(ann, "one"), 1);
+    const std::string before = fileBytes(store) + fileBytes(store + "-wal");
+
+    Program second({"--store", store}, said);
+    ASSERT_EQ(second.firstLine(), ""); // else it serves, and is killed at the end
+    EXPECT_EQ(second.exitStatus(), 1);
+    EXPECT_NE(fileBytes(said).find("chatd: the store " + store + " is in use by process " +
+                                   std::to_string(first->pid) + " (chatd)"),
+              std::string::npos)
+        << fileBytes(said);
+    EXPECT_EQ(fileBytes(store) + fileBytes(store + "-wal"), before);
+
+    EXPECT_EQ(pub(ann, "two"), 2);
+    EXPECT_EQ(lines(port), (std::vector<std::string>{"1 one", "2 two"}));
+    ::kill(first->pid, SIGKILL);
+    first.reset(); // waited for
+
+    Program third({"--store", store});
+    const int again = std::atoi(third.firstLine().c_str());
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(lines(again), (std::vector<std::string>{"1 one", "2 two"}));
+    ChatClient bob(again);
+    bob.signInAnonymous("Bob");
+    bob.join("grpMeeting1001");
+    EXPECT_EQ(pub(bob, "three"), 3);
+    EXPECT_EQ(third.stop(SIGTERM), 0);
 }
 
 // What a newcomer finds in a room: its lines by seq, and each member's read mark.

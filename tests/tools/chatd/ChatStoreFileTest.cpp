@@ -54,9 +54,35 @@ std::string queryText(const std::string& file, const std::string& sql) {
     return value;
 }
 
+// Writes over the first page of the file's free list, as a failing disk might: a page no read of
+// the rooms touches, and the first write that takes a free page fails.
+void damageFreeList(const std::string& file) {
+    std::fstream store(file, std::ios::binary | std::ios::in | std::ios::out);
+    unsigned char header[36] = {};
+    store.read(reinterpret_cast<char*>(header), sizeof header);
+    const unsigned pageSize = header[16] << 8 | header[17];
+    const unsigned trunk = header[32] << 24 | header[33] << 16 | header[34] << 8 | header[35];
+    ASSERT_GT(trunk, 1u) << "no free page";
+    store.seekp(static_cast<std::streamoff>(trunk - 1) * (pageSize == 1 ? 65536 : pageSize));
+    store.write(std::string(64, '\xff').data(), 64);
+    ASSERT_TRUE(store.good());
+}
+
 class ChatStoreFile : public ChatdTest {
 protected:
     void SetUp() override { m_config.storeFile = (m_folder / "chatd.db").string(); }
+    // A store a service made and left: a room "grpA" with the line "kept". Its bytes ("" when it
+    // could not be made).
+    std::string makeStore() {
+        ChatServer server;
+        if (!server.start(m_config).ok()) return "";
+        ChatClient ann(server.port());
+        ann.signInAnonymous("Ann");
+        ann.join("grpA");
+        if (publish(ann, "grpA", "kept") != 1) return "";
+        server.stop();
+        return contents(m_config.storeFile);
+    }
 
     pftest::TempFolder m_folder;
 };
@@ -237,7 +263,7 @@ TEST_F(ChatStoreFile, AStoreItCannotReadStopsTheStartAndIsLeftAsItWas) {
         {"a text cut short", "SQLite format 3", nullptr},
         {"another program's database", contents(other), nullptr},
         {"another version's store", sound, "PRAGMA user_version = 2"},
-        {"a message past the numbering", sound, "UPDATE messages SET seq = 7 WHERE topic = 'grpA'"},
+        {"a message numbered below 1", sound, "UPDATE messages SET seq = 0 WHERE topic = 'grpA'"},
         {"a content that is no JSON string", sound,
          "UPDATE messages SET content = 'kept' WHERE topic = 'grpA'"},
         {"a negative seq", sound, "UPDATE topics SET seq = -1 WHERE key = 'grpA'"},
@@ -265,6 +291,181 @@ TEST_F(ChatStoreFile, AStoreItCannotReadStopsTheStartAndIsLeftAsItWas) {
         EXPECT_NE(port.error().message.find("move it aside"), std::string::npos) << port.error().message;
         server.stop();
         EXPECT_EQ(contents(m_config.storeFile), before);
+    }
+}
+
+// A second service on the file wrote a room's row over the first's with its own numbering, 0,
+// below the lines the first had kept: every later start was refused, with advice (move it aside)
+// that lost every room. Such a room, or one whose members' marks passed its numbering, goes on
+// after the highest seq it shows, every line kept under its seq; the numbering is written back,
+// and the log says so.
+TEST_F(ChatStoreFile, ARoomNumberedBelowItsLinesGoesOnAfterThemWithEveryLineKept) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        std::vector<long long> kept;
+        int next;
+    };
+    const Case cases[] = {
+        {"the numbering a second service wrote", "UPDATE topics SET seq = 0", {1, 2, 3}, 4},
+        {"a line past the numbering", "UPDATE messages SET seq = 7 WHERE seq = 3", {1, 2, 7}, 8},
+        {"a member's mark past the numbering",
+         "UPDATE topics SET seq = 1; UPDATE members SET read = 5",
+         {1, 2, 3},
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_config.storeFile);
+        {
+            ChatServer server;
+            ASSERT_TRUE(server.start(m_config).ok());
+            ChatClient ann(server.port());
+            ann.signInAnonymous("Ann");
+            ann.join("grpMeeting1001");
+            for (const char* line : {"one", "two", "three"})
+                ASSERT_GT(publish(ann, "grpMeeting1001", line), 0);
+        }
+        ASSERT_EQ(runSql(m_config.storeFile, c.sql), "");
+        ServiceLog log;
+        ChatServer server;
+        Result<int> port = server.start(m_config);
+        EXPECT_TRUE(port.ok()) << port.error().message;
+        if (!port.ok()) continue;
+        EXPECT_EQ(ServiceLog::count("topic \"grpMeeting1001\" was numbered"), 1u);
+        EXPECT_EQ(queryText(m_config.storeFile, "SELECT seq FROM topics"), std::to_string(c.next - 1));
+        ChatClient bob(port.value());
+        bob.signInAnonymous("Bob");
+        std::vector<long long> kept;
+        for (const ServerMessage& message : bob.join("grpMeeting1001"))
+            if (message.kind == "data") kept.push_back(message.integer("seq"));
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(publish(bob, "grpMeeting1001", "after"), c.next);
+        server.stop();
+        EXPECT_FALSE(server.storeError());
+    }
+}
+
+// What a store holds beside its rows was not looked at: a trigger added to it (deleting each
+// message as it is written) ran, so every line was answered and none kept; and a page the start
+// does not read (here the free list's) was found damaged only at the first write that needed it,
+// which stopped the service mid-meeting, at every run. A store holding anything this service does
+// not make, or its tables made otherwise, or pages that fail SQLite's check, stops the start, and
+// is left as it was.
+TEST_F(ChatStoreFile, WhatWouldRunOrFailAtItsWritesStopsTheStartAndIsLeftAsItWas) {
+    const std::string sound = makeStore();
+    ASSERT_FALSE(sound.empty());
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a trigger",
+         "CREATE TRIGGER gone AFTER INSERT ON messages BEGIN DELETE FROM messages WHERE rowid = new.rowid; "
+         "END",
+         "holds what this service does not make, which would run or fail at its writes: trigger \"gone\""},
+        {"a view", "CREATE VIEW recent AS SELECT * FROM messages", "view \"recent\""},
+        {"a table", "CREATE TABLE notes(text TEXT UNIQUE)", "table \"notes\"; drop that"},
+        {"an index", "CREATE INDEX bySender ON messages(sender)", "index \"bySender\""},
+        {"its own table made otherwise",
+         "DROP TABLE accounts; CREATE TABLE accounts(user TEXT PRIMARY KEY NOT NULL, fn TEXT NOT NULL "
+         "CHECK(length(fn) < 3),"
+         " photo_data TEXT NOT NULL, photo_type TEXT NOT NULL, created TEXT NOT NULL, updated TEXT NOT NULL) "
+         "WITHOUT ROWID",
+         "does not hold this service's tables as it makes them: table \"accounts\""},
+        {"its own table missing", "DROP TABLE accounts",
+         "does not hold this service's tables as it makes them: table \"accounts\""},
+        // Free pages: the rows of many lines deleted; then the first page of the free list damaged.
+        {"a damaged page it does not read",
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO messages"
+         " SELECT 'grpA', 100 + i, 'usrA', 't', '\"' || hex(randomblob(1000)) || '\"' FROM n;"
+         " DELETE FROM messages WHERE seq > 100",
+         "is damaged (SQLite's check of its pages: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.write("chatd.db", sound);
+        ASSERT_EQ(runSql(m_config.storeFile, c.sql), "");
+        if (std::string(c.reason).find("damaged") != std::string::npos) damageFreeList(m_config.storeFile);
+        const std::string before = contents(m_config.storeFile);
+        ChatServer server;
+        Result<int> port = server.start(m_config);
+        EXPECT_FALSE(port.ok()) << "it started";
+        if (port.ok()) continue;
+        EXPECT_NE(port.error().message.find("chatd: the store " + m_config.storeFile + " "),
+                  std::string::npos)
+            << port.error().message;
+        EXPECT_NE(port.error().message.find(c.reason), std::string::npos) << port.error().message;
+        EXPECT_NE(port.error().message.find("move it aside"), std::string::npos) << port.error().message;
+        server.stop();
+        EXPECT_TRUE(contents(m_config.storeFile) == before) << "the store was written";
+    }
+}
+
+// A hard link at chatd.db-shm or -wal (to a file elsewhere) was written through: the other file
+// was overwritten. So would a store under a second name be, whose write-ahead log beside one name
+// the other does not see. These and a symbolic link beside the store (which SQLite will not open)
+// stop the start with what to do instead; moving the store aside would only lose its rooms.
+// Nothing is written, the other file least of all. A symbolic link as the store is followed.
+TEST_F(ChatStoreFile, ANameLeadingToAnotherFileStopsTheStartAndNothingIsWrittenThroughIt) {
+    const std::string sound = makeStore();
+    ASSERT_FALSE(sound.empty());
+    const std::filesystem::path folder = std::filesystem::canonical(m_folder.path());
+    const std::filesystem::path store = folder / "chatd.db";
+    const std::string notes(20000, 'n');
+    const std::filesystem::path elsewhere = folder / "notes.txt";
+    struct Case {
+        const char* name;
+        const char* hardLink;     // made to the notes, in the folder
+        const char* symbolicLink; // made to the notes, in the folder
+        const char* reason;       // "": the start goes on
+    };
+    const Case cases[] = {
+        {"a hard link as the index", "chatd.db-shm", nullptr, "chatd.db-shm has 2 names (hard links)"},
+        {"a hard link as the log", "chatd.db-wal", nullptr, "chatd.db-wal has 2 names (hard links)"},
+        {"a hard link as the journal", "chatd.db-journal", nullptr,
+         "chatd.db-journal has 2 names (hard links)"},
+        {"a symbolic link as the log", nullptr, "chatd.db-wal", "chatd.db-wal is a symbolic link"},
+        {"the store under a second name", nullptr, nullptr, "chatd.db has 2 names (hard links)"},
+        {"the store through a symbolic link", nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(store);
+        m_folder.write("chatd.db", sound);
+        m_folder.write("notes.txt", notes);
+        if (c.hardLink) std::filesystem::create_hard_link(elsewhere, folder / c.hardLink);
+        if (c.symbolicLink) std::filesystem::create_symlink(elsewhere, folder / c.symbolicLink);
+        const std::string name = c.name;
+        if (name == "the store under a second name")
+            std::filesystem::create_hard_link(store, folder / "copy.db");
+        ChatServerConfig config = m_config;
+        if (name == "the store through a symbolic link") {
+            std::filesystem::create_symlink(store, folder / "link.db");
+            config.storeFile = (folder / "link.db").string();
+        }
+        ChatServer server;
+        Result<int> port = server.start(config);
+        if (!*c.reason) {
+            ASSERT_TRUE(port.ok()) << port.error().message;
+            ChatClient ann(port.value());
+            ann.signInAnonymous("Ann");
+            std::vector<std::string> kept;
+            for (const ServerMessage& message : ann.join("grpA"))
+                if (message.kind == "data") kept.push_back(message.string("content"));
+            EXPECT_EQ(kept, std::vector<std::string>{"kept"});
+        } else {
+            EXPECT_FALSE(port.ok()) << "it started";
+            const std::string said = port.ok() ? "" : port.error().message;
+            EXPECT_NE(said.find((folder / "").string() + c.reason), std::string::npos) << said;
+            EXPECT_EQ(said.find("move it aside"), std::string::npos) << said;
+            EXPECT_TRUE(contents(store.string()) == sound) << "the store was written";
+        }
+        server.stop();
+        EXPECT_TRUE(contents(elsewhere.string()) == notes) << "the other file was written";
+        for (const char* other : {"chatd.db-shm", "chatd.db-wal", "chatd.db-journal", "copy.db", "link.db"})
+            std::filesystem::remove(folder / other);
     }
 }
 
