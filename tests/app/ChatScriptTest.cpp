@@ -3,9 +3,13 @@
 // 1001 from the meetings page, sees the tool bar's chat button once the meeting's chat is
 // joined, opens the chat, sends a line and closes it, leaves and quits; afterwards no chat
 // service is left running.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -496,6 +500,74 @@ TEST(ChatScript, AStartRefusedOnAHomeInUseNamesNoChatService) {
 
     first.type("quit\n");
     EXPECT_EQ(first.finish(), 0) << first.output();
+}
+
+} // namespace
+
+namespace {
+
+// A chat service that KPSDK_CHAT_ADDR names is checked before the start, and that check said
+// nothing meanwhile and had no bound: a port whose connection attempts are not answered held the
+// start 2 min 15 s, one that takes connections and never speaks TLS 60 s. The run says at once what
+// it checks, and gives each check a few seconds (here 1 s, QV_CHAT_CHECK_SECONDS).
+TEST(ChatScript, TheCheckOfAChatServiceThatDoesNotAnswerIsSaidAndEndsWithinItsBound) {
+    TempFolder files;
+    PlainEnvironment environment;
+    ScopedEnv bound("QV_CHAT_CHECK_SECONDS", "1");
+    const auto quit = files.write("quit.script", "quit\n");
+    struct Case {
+        const char* name;
+        int backlog;         // of the listening socket, which never accepts
+        int filled;          // connections made to it first
+        const char* refusal; // after "scripts/run: " and the address
+    };
+    const Case cases[] = {
+        {"connection attempts not answered (a full backlog)", 0, 3,
+         "no chat service answers at ADDRESS (KPSDK_CHAT_ADDR) within 1 s"},
+        {"connections taken, no TLS spoken", 16, 0,
+         "the chat service at ADDRESS (KPSDK_CHAT_ADDR) takes connections but gave no TLS answer within 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, c.backlog), 0);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        std::vector<int> fillers;
+        for (int i = 0; i < c.filled; ++i) {
+            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            (void)::connect(fillers.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }
+        const std::string chat = "wss://localhost:" + std::to_string(ntohs(address.sin_port));
+        ScopedEnv given("KPSDK_CHAT_ADDR", chat);
+        TempFolder home;
+        const std::string out = (files.path() / "out.txt").string(),
+                          err = (files.path() / "err.txt").string();
+        const int raw = std::system(
+            ("timeout -s KILL " + std::to_string(qvtest::kPatience.count()) + " " +
+             programtest::withChatService("--script '" + quit.string() + "' --home '" + home.path().string() +
+                                          "' > '" + out + "' 2> '" + err + "'"))
+                .c_str());
+        for (int filler : fillers)
+            ::close(filler);
+        ::close(listener);
+        const std::string shown = readFile(out), said = readFile(err);
+        EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw << "\n" << shown << said;
+        EXPECT_EQ(shown.rfind("scripts/run: checking the chat service at " + chat +
+                                  " (KPSDK_CHAT_ADDR): that it answers and that this build trusts its "
+                                  "certificate (at most 1 s each)\n",
+                              0),
+                  0u)
+            << shown;
+        std::string refusal = c.refusal;
+        refusal.replace(refusal.find("ADDRESS"), 7, chat);
+        EXPECT_EQ(said.rfind("scripts/run: " + refusal, 0), 0u) << said;
+        EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the program did not start";
+    }
 }
 
 } // namespace
