@@ -201,6 +201,16 @@ void sayStartedNote() {
     ::unsetenv("QUORVANE_STARTED_NOTE");
 }
 
+// Whether a starter only asks if this start would run ($QUORVANE_CHECK_START set): scripts/run
+// asks before it starts its chat service on the home's store, so that a start the program
+// refuses (a bad option, a home in use) has none. Nothing of it is passed on.
+bool onlyChecking() {
+    const char* check = std::getenv("QUORVANE_CHECK_START");
+    const bool checking = check && *check;
+    ::unsetenv("QUORVANE_CHECK_START");
+    return checking;
+}
+
 // The commands of a script file; nothing after printing why it cannot be run. Only a regular
 // file is read (a folder, /dev/null or a FIFO is refused without waiting), and neither the file
 // nor one of its lines may be longer than a script can sensibly be (/dev/zero is one line
@@ -252,6 +262,7 @@ void leaveMeetingFirst(AppDelegate& delegate, std::ostream& display) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool checking = onlyChecking();
     auto options = parseOptions(argc, argv);
     if (!options) {
         printUsage(std::cerr, argv[0]);
@@ -271,6 +282,7 @@ int main(int argc, char** argv) {
         script.emplace(std::move(*commands));
     }
     if (!lockHome(argv[0])) return 2; // before anything touches the home
+    if (checking) return 0;           // it would run; the lock ends with this process
     sayStartedNote();
     const int terminal = ::dup(STDOUT_FILENO);
     if (terminal < 0) {

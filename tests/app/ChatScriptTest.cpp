@@ -3,15 +3,21 @@
 // 1001 from the meetings page, sees the tool bar's chat button once the meeting's chat is
 // joined, opens the chat, sends a line and closes it, leaves and quits; afterwards no chat
 // service is left running.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -313,14 +319,14 @@ TEST(ChatScript, TheSettingsWindowUnderTheChatWindowIsNamedAndReachedOnceTheChat
     EXPECT_EQ(shown.find("error:", first + 1), shown.rfind("error:")) << "one refusal only" << shown;
 }
 
-// The run command beside its own chat service, given `build` and `home`, its output and errors
-// written to `out` and `err`, with a ceiling: a run that never ends fails the test instead of
-// holding it. std::system's status.
-int runWithin(const std::string& build, const std::string& home, const std::string& out,
-              const std::string& err) {
+// The run command beside its own chat service, given `build` and `home`, running the console
+// script `script`, its output and errors written to `out` and `err`, with a ceiling: a run that
+// never ends fails the test instead of holding it. std::system's status.
+int runWithin(const std::string& build, const std::string& home, const std::string& script,
+              const std::string& out, const std::string& err) {
     const std::string command = "timeout -s KILL " + std::to_string(qvtest::kPatience.count()) + " '" +
-                                QV_SOURCE_DIR + "/scripts/run-with-chat' '" + build +
-                                "' --script /dev/null --home '" + home + "' > '" + out + "' 2> '" + err + "'";
+                                QV_SOURCE_DIR + "/scripts/run-with-chat' '" + build + "' --script '" +
+                                script + "' --home '" + home + "' > '" + out + "' 2> '" + err + "'";
     return std::system(command.c_str());
 }
 
@@ -335,7 +341,8 @@ TEST(ChatScript, AStoreThatIsNoRegularFileEndsTheRunAtOnceWithTheReason) {
     const std::filesystem::path pipe = home.path() / "chatd.json";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string out = (files.path() / "out.txt").string(), err = (files.path() / "err.txt").string();
-    const int raw = runWithin(QV_BUILD_DIR, home.path().string(), out, err);
+    const auto quit = files.write("quit.script", "quit\n");
+    const int raw = runWithin(QV_BUILD_DIR, home.path().string(), quit.string(), out, err);
     const std::string said = readFile(err);
     EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw << "\n" << said;
     EXPECT_NE(said.find("scripts/run: the chat service did not start\n"), std::string::npos) << said;
@@ -365,7 +372,8 @@ TEST(ChatScript, AChatServiceThatDoesNotEndIsKilledAfterAFewSeconds) {
     build.write("app/devcerts/server.pem", "");
     build.write("app/devcerts/server.key", "");
     const std::string out = (files.path() / "out.txt").string(), err = (files.path() / "err.txt").string();
-    const int raw = runWithin(build.path().string(), home.path().string(), out, err);
+    const auto quit = files.write("quit.script", "quit\n");
+    const int raw = runWithin(build.path().string(), home.path().string(), quit.string(), out, err);
     const std::string said = readFile(err);
     EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw << "\n" << said;
     const std::string pid = readFile(build.path() / "tools/chatd/chatd.pid");
@@ -496,6 +504,296 @@ TEST(ChatScript, AStartRefusedOnAHomeInUseNamesNoChatService) {
 
     first.type("quit\n");
     EXPECT_EQ(first.finish(), 0) << first.output();
+}
+
+} // namespace
+
+namespace {
+
+// The address scripts/run printed for its chat service ("on wss://localhost:PORT"); "" for none.
+std::string addressIn(const std::string& shown) {
+    const std::string port = numberAfter(shown, "on wss://localhost:");
+    return port.empty() ? std::string() : "wss://localhost:" + port;
+}
+
+// The home's chat service listens where it listened last (chatd.port), as the next test shows;
+// when another has taken that port meanwhile, it listens elsewhere and the run says that the
+// address changed, before the new address and the line for a second program.
+TEST(ChatScript, ARunWhoseHomesLastPortIsTakenSaysTheAddressChanged) {
+    TempFolder home;
+    TempFolder files;
+    PlainEnvironment environment;
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    home.write("chatd.port", port + "\n");
+    const auto quit = files.write("quit.script", "quit\n");
+    const std::string out = (files.path() / "out.txt").string();
+    const int raw = runWithChat(quit.string(), home.path().string(), out);
+    ::close(taken);
+    const std::string shown = readFile(out);
+    ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << shown;
+    const std::string moved = addressIn(shown);
+    ASSERT_FALSE(moved.empty()) << shown;
+    EXPECT_NE(moved, "wss://localhost:" + port) << shown;
+    const auto said = shown.find("scripts/run: the chat service's address changed: port " + port +
+                                 ", where this home's service listened last, is taken; a second program that "
+                                 "used wss://localhost:" +
+                                 port + " must start again, with the line below\n");
+    ASSERT_NE(said, std::string::npos) << shown;
+    EXPECT_LT(said, shown.find("KPSDK_CHAT_ADDR=" + moved + " scripts/run --home DIR")) << shown;
+    EXPECT_EQ(readFile(home.path() / "chatd.port"), moved.substr(moved.rfind(':') + 1) + "\n");
+}
+
+// README's road: the first program ends and starts again on its home while a second one, on its
+// service, goes on. The second one's window says that what is typed meanwhile waits and is sent
+// once the service is back; its line reached nobody, as each run's service listened on a new port
+// and the second program keeps trying the address it was given. The home's service comes back at
+// its address, and the line is sent to it by itself.
+TEST(ChatScript, ASecondProgramsLineTypedWhileTheFirstStartsAgainReachesTheServiceOnceItIsBack) {
+    TempFolder firstHome;
+    TempFolder secondHome;
+    PlainEnvironment environment;
+    using programtest::LiveProgram;
+    std::optional<LiveProgram> first;
+    first.emplace(runCommand(firstHome), LiveProgram::Wiring::pipes);
+    ASSERT_TRUE(first->waitForFirstPrompt()) << first->output();
+    const std::string address = addressIn(first->output());
+    ASSERT_FALSE(address.empty()) << first->output();
+
+    std::optional<LiveProgram> started;
+    {
+        ScopedEnv given("KPSDK_CHAT_ADDR", address); // the second's alone
+        started.emplace(runCommand(secondHome), LiveProgram::Wiring::pipes);
+    }
+    LiveProgram& second = *started;
+    ASSERT_TRUE(second.waitForFirstPrompt()) << second.output();
+    second.type(programtest::kSignInAsDemo + "joindialog join 1001\n"
+                                             "click videoBtn\n"
+                                             "wait for chatBtn\n"
+                                             "click chatBtn\n"
+                                             "type inputView before\n"
+                                             "key return\n");
+    ASSERT_TRUE(second.waitFor("TextField #content \"before\"\n")) << second.output();
+
+    first->type("quit\n");
+    EXPECT_EQ(first->finish(), 0) << first->output();
+    const std::size_t away = second.output().size();
+    second.type("type inputView typed while away\nkey return\n");
+    ASSERT_TRUE(second.waitFor("\"Not sent yet\"", away)) << second.output();
+
+    first.emplace(runCommand(firstHome), LiveProgram::Wiring::pipes);
+    ASSERT_TRUE(first->waitForFirstPrompt()) << first->output();
+    EXPECT_EQ(addressIn(first->output()), address) << first->output();
+    const std::size_t back = second.output().size();
+    second.type("wait while \"Not sent yet\"\n");
+    EXPECT_TRUE(second.waitFor("\"Not sent yet\" is not on screen\n", back)) << second.output();
+    EXPECT_FALSE(storedSeqOf((firstHome.path() / "chatd.db").string(), "typed while away").empty());
+
+    second.type("click callendBtn\nclick thirdBtn\nwait for homeWindow\nquit\n");
+    EXPECT_EQ(second.finish(), 0) << second.output();
+    first->type("quit\n");
+    EXPECT_EQ(first->finish(), 0) << first->output();
+}
+
+// A start the program refuses started a chat service on the home's store all the same, before the
+// program refused it: a bad option left a chatd.db in a home that had not been there, and a second
+// start on a home in use ran a second service on the store of the first. The program is asked
+// first: refused, nothing starts and nothing is made in the home.
+TEST(ChatScript, AStartTheProgramRefusesStartsNoChatServiceAndMakesNothingInTheHome) {
+    TempFolder files;
+    PlainEnvironment environment;
+    const auto quit = files.write("quit.script", "quit\n");
+    const std::string out = (files.path() / "out.txt").string(), err = (files.path() / "err.txt").string();
+    const auto run = [&](const std::string& arguments) {
+        const int raw = std::system(
+            programtest::withChatService(arguments + " > '" + out + "' 2> '" + err + "'").c_str());
+        return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+
+    {
+        SCOPED_TRACE("an option the program does not know, on a home not made yet");
+        const std::filesystem::path home = files.path() / "Documents";
+        ScopedEnv given("QUORVANE_HOME", home.string());
+        EXPECT_EQ(run("--script '" + quit.string() + "' --bogus"), 2) << readFile(out);
+        EXPECT_NE(readFile(err).find("unknown option \"--bogus\""), std::string::npos) << readFile(err);
+        EXPECT_FALSE(std::filesystem::exists(home));
+    }
+    {
+        SCOPED_TRACE("a home another process holds");
+        TempFolder home;
+        const std::string lockFile = (home.path() / "QuorvaneEnterprise.lock").string();
+        const int held = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(held, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
+        EXPECT_EQ(run("--script '" + quit.string() + "' --home '" + home.path().string() + "'"), 2)
+            << readFile(out);
+        ::close(held);
+        const std::string said = readFile(err);
+        EXPECT_NE(said.find("is in use by process " + std::to_string(::getpid())), std::string::npos) << said;
+        EXPECT_EQ(readFile(out).find("chat service"), std::string::npos) << readFile(out);
+        std::vector<std::string> made;
+        for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+            made.push_back(entry.path().filename().string());
+        EXPECT_EQ(made, std::vector<std::string>{"QuorvaneEnterprise.lock"});
+    }
+}
+
+// A home that scripts/run made was readable by everyone (0755), one the program made its owner's
+// alone (0700): the program makes it, whoever starts it.
+TEST(ChatScript, AHomeTheRunMakesIsItsOwnersAlone) {
+    TempFolder files;
+    PlainEnvironment environment;
+    const auto quit = files.write("quit.script", "quit\n");
+    const std::filesystem::path home = files.path() / "new" / "home";
+    const std::string out = (files.path() / "out.txt").string();
+    const mode_t before = ::umask(022); // a shell's usual mask
+    const int raw = runWithChat(quit.string(), home.string(), out);
+    ::umask(before);
+    ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(out);
+    for (const auto& folder : {home.parent_path(), home}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
+}
+
+// A chat service that ended during the run (killed, or stopped by a failure of its own) was told at
+// the program's end by the shell's job text ("line 204: 8342 Killed  setpriv ... "$chatd" ...") and
+// by its line of the start ("chatd: serving ..."), which no longer held. One line says that it
+// had ended during the run, and how; then what it said, but for that line. (A build of the test's
+// own: a program that ends the service and then itself, a service that says it serves.)
+TEST(ChatScript, AChatServiceThatEndedDuringTheRunIsSaidOnceWithHowItEnded) {
+    PlainEnvironment environment;
+    struct Case {
+        const char* name;
+        const char* ending; // what the program does to the service, whose pid is in $pid
+        std::string said;   // the line after "had ended during the run, "
+        std::string words;  // what it said but its start's line; "" for nothing
+    };
+    const Case cases[] = {
+        {"killed", "kill -9 \"$pid\"", "by signal SIGKILL", ""},
+        {"its store failed", "touch \"$service.fail\"", "with status 1",
+         "scripts/run: the chat service said: chatd: the store cannot be written: disk full\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder build;
+        TempFolder home;
+        TempFolder files;
+        const std::string service = (build.path() / "tools/chatd/chatd").string();
+        const std::string program =
+            "#!/bin/sh\n"
+            "[ -z \"$QUORVANE_CHECK_START\" ] || exit 0\n"
+            "service='" +
+            service +
+            "'\n"
+            "pid=$(cat \"$service.pid\")\n" +
+            c.ending +
+            "\n"
+            "while [ -e /proc/$pid ] && ! grep -qs '^State:.*Z' /proc/$pid/status; do\n"
+            "    sleep 0.05\n"
+            "done\n";
+        const std::string chatd = "#!/bin/sh\n"
+                                  "echo $$ > \"$0.pid\"\n"
+                                  "echo 'chatd: serving wss://127.0.0.1:40000/im/v1/channels' >&2\n"
+                                  "echo 40000\n"
+                                  "while [ ! -e \"$0.fail\" ]; do sleep 0.05; done\n"
+                                  "echo 'chatd: the store cannot be written: disk full' >&2\n"
+                                  "exit 1\n";
+        for (const auto& [path, text] :
+             {std::pair<const char*, std::string>{"app/QuorvaneEnterprise", program},
+              {"tools/chatd/chatd", chatd}}) {
+            const auto file = build.write(path, text);
+            std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+        }
+        build.write("app/devcerts/server.pem", "");
+        build.write("app/devcerts/server.key", "");
+        const auto quit = files.write("quit.script", "quit\n");
+        const std::string out = (files.path() / "out.txt").string(),
+                          err = (files.path() / "err.txt").string();
+        const int raw = runWithin(build.path().string(), home.path().string(), quit.string(), out, err);
+        const std::string said = readFile(err);
+        EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw << "\n" << said;
+        const std::string pid = readFile(service + ".pid");
+        EXPECT_EQ(said, "scripts/run: the chat service (process " + pid.substr(0, pid.find('\n')) +
+                            ") had ended during the run, " + c.said +
+                            "; the program's chat was without it from then on\n" + c.words);
+    }
+}
+
+// A chat service that KPSDK_CHAT_ADDR names is checked before the start, and that check said
+// nothing meanwhile and had no bound: a port whose connection attempts are not answered held the
+// start 2 min 15 s, one that takes connections and never speaks TLS 60 s. The run says at once what
+// it checks, and gives each check a few seconds (here 1 s, QV_CHAT_CHECK_SECONDS).
+TEST(ChatScript, TheCheckOfAChatServiceThatDoesNotAnswerIsSaidAndEndsWithinItsBound) {
+    TempFolder files;
+    PlainEnvironment environment;
+    ScopedEnv bound("QV_CHAT_CHECK_SECONDS", "1");
+    const auto quit = files.write("quit.script", "quit\n");
+    struct Case {
+        const char* name;
+        int backlog;         // of the listening socket, which never accepts
+        int filled;          // connections made to it first
+        const char* refusal; // after "scripts/run: " and the address
+    };
+    const Case cases[] = {
+        {"connection attempts not answered (a full backlog)", 0, 3,
+         "no chat service answers at ADDRESS (KPSDK_CHAT_ADDR) within 1 s"},
+        {"connections taken, no TLS spoken", 16, 0,
+         "the chat service at ADDRESS (KPSDK_CHAT_ADDR) takes connections but gave no TLS answer within 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, c.backlog), 0);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        std::vector<int> fillers;
+        for (int i = 0; i < c.filled; ++i) {
+            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            (void)::connect(fillers.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }
+        const std::string chat = "wss://localhost:" + std::to_string(ntohs(address.sin_port));
+        ScopedEnv given("KPSDK_CHAT_ADDR", chat);
+        TempFolder home;
+        const std::string out = (files.path() / "out.txt").string(),
+                          err = (files.path() / "err.txt").string();
+        const int raw = std::system(
+            ("timeout -s KILL " + std::to_string(qvtest::kPatience.count()) + " " +
+             programtest::withChatService("--script '" + quit.string() + "' --home '" + home.path().string() +
+                                          "' > '" + out + "' 2> '" + err + "'"))
+                .c_str());
+        for (int filler : fillers)
+            ::close(filler);
+        ::close(listener);
+        const std::string shown = readFile(out), said = readFile(err);
+        EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw << "\n" << shown << said;
+        EXPECT_EQ(shown.rfind("scripts/run: checking the chat service at " + chat +
+                                  " (KPSDK_CHAT_ADDR): that it answers and that this build trusts its "
+                                  "certificate (at most 1 s each)\n",
+                              0),
+                  0u)
+            << shown;
+        std::string refusal = c.refusal;
+        refusal.replace(refusal.find("ADDRESS"), 7, chat);
+        EXPECT_EQ(said.rfind("scripts/run: " + refusal, 0), 0u) << said;
+        EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the program did not start";
+    }
 }
 
 } // namespace

@@ -7,11 +7,11 @@ namespace chatd {
 
 namespace {
 
-Result<int> parsePort(const std::string& text) {
+Result<int> parsePort(const std::string& option, const std::string& text) {
     int port = -1;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
     if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535)
-        return Error{2, "--port must be a number from 0 to 65535, got \"" + text + "\""};
+        return Error{2, option + " must be a number from 0 to 65535, got \"" + text + "\""};
     return port;
 }
 
@@ -32,10 +32,12 @@ Result<ChatUser> parseUser(const std::string& text) {
 } // namespace
 
 std::string chatUsage() {
-    return "usage: chatd [--port N] [--cert FILE --key FILE] [--api-key KEY] [--user "
+    return "usage: chatd [--port N | --prefer-port N] [--cert FILE --key FILE] [--api-key KEY] [--user "
            "LOGIN:PASSWORD[:NAME]]...\n"
            "             [--store FILE [--import-json OLD]]\n"
            "  --port N       port on 127.0.0.1 to listen on; 0 (the default) picks a free one\n"
+           "  --prefer-port N  port N when it is free, else a free one (the port of an earlier\n"
+           "                 run, which its clients still try)\n"
            "  --cert FILE    PEM certificate chain; with --key the service speaks TLS (wss)\n"
            "  --key FILE     PEM private key of the certificate\n"
            "  --api-key KEY  API key that clients must send (default: the messaging client's)\n"
@@ -53,16 +55,17 @@ Result<ChatServerConfig> parseChatOptions(const std::vector<std::string>& argume
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         if (option == "--help" || option == "-h") return Error{0, chatUsage()};
-        bool takesValue = option == "--port" || option == "--cert" || option == "--key" ||
-                          option == "--api-key" || option == "--user" || option == "--store" ||
-                          option == "--import-json";
+        bool takesValue = option == "--port" || option == "--prefer-port" || option == "--cert" ||
+                          option == "--key" || option == "--api-key" || option == "--user" ||
+                          option == "--store" || option == "--import-json";
         if (!takesValue) return Error{2, "unknown option \"" + option + "\""};
         if (i + 1 == arguments.size()) return Error{2, option + " needs a value"};
         const std::string& value = arguments[++i];
-        if (option == "--port") {
-            Result<int> port = parsePort(value);
+        if (option == "--port" || option == "--prefer-port") {
+            Result<int> port = parsePort(option, value);
             if (!port) return port.error();
             config.port = port.value();
+            config.orFreePort = option == "--prefer-port";
         } else if (option == "--cert") {
             config.certFile = value;
         } else if (option == "--key") {

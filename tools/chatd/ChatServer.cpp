@@ -56,8 +56,11 @@ ChatServer::~ChatServer() {
     stop();
 }
 
-Result<int> ChatServer::start(const ChatServerConfig& config) {
+Result<int> ChatServer::start(const ChatServerConfig& given) {
     if (m_running) return Error{1, "chatd: the service is already running on port " + std::to_string(m_port)};
+    ChatServerConfig config = given;
+    if (config.orFreePort && config.port > 0 && config.port <= 65535 && !checkPortFree(config.port))
+        config.port = 0; // taken: a free one
     Result<void> usable = checkConfig(config);
     if (!usable) return usable.error();
     m_config = config;
@@ -118,7 +121,11 @@ Result<int> ChatServer::listen() {
         info.ssl_private_key_filepath = m_config.keyFile.c_str();
     }
     std::unique_ptr<lws_context, ContextDestroy> context(lws_create_context(&info));
-    if (!context) return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(m_config.port)};
+    if (!context && m_config.orFreePort && info.port != 0) { // taken since it was found free
+        info.port = 0;
+        context.reset(lws_create_context(&info));
+    }
+    if (!context) return Error{5, "chatd: cannot listen on 127.0.0.1:" + std::to_string(info.port)};
     lws_vhost* vhost = lws_get_vhost_by_name(context.get(), "default");
     int port = vhost ? lws_get_vhost_listen_port(vhost) : -1;
     if (port <= 0) return Error{6, "chatd: the listening port could not be read back"};

@@ -71,11 +71,12 @@ public:
     ChatServer(const ChatServer&) = delete;
     ChatServer& operator=(const ChatServer&) = delete;
 
-    // Listens and starts the service thread; returns the bound port. Named accounts are added the
-    // first time (and after a restart without state); a duplicate login is an error. With a store
-    // file, the first start (and one without state) reads it, a new one taking in the import file
-    // first; a start that keeps its state writes that state to it whole. A file that cannot be
-    // read is an error, and is left as it was.
+    // Listens and starts the service thread; returns the bound port (with orFreePort, a free one
+    // when the config's port is taken). Named accounts are added the first time (and after a
+    // restart without state); a duplicate login is an error. With a store file, the first start
+    // (and one without state) reads it, a new one taking in the import file first; a start that
+    // keeps its state writes that state to it whole. A file that cannot be read is an error, and
+    // is left as it was.
     Result<int> start(const ChatServerConfig& config);
     // Closes every connection and stops the service thread; nothing when not running.
     void stop();

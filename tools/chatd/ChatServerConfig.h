@@ -101,9 +101,10 @@ struct ChatUser {
 };
 
 struct ChatServerConfig {
-    int port = 0;         // 0: a free port chosen by the system (read it back from the server)
-    std::string certFile; // PEM certificate chain; with keyFile the service speaks TLS (wss)
-    std::string keyFile;  // PEM private key
+    int port = 0;            // 0: a free port chosen by the system (read it back from the server)
+    bool orFreePort = false; // `port` taken: a free one chosen by the system instead of an error
+    std::string certFile;    // PEM certificate chain; with keyFile the service speaks TLS (wss)
+    std::string keyFile;     // PEM private key
     std::string apiKey = kDefaultApiKey;
     std::vector<ChatUser> users;
     // A file in which the topics, their messages and their members' public cards are kept across

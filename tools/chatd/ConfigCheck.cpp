@@ -46,7 +46,8 @@ Result<void> checkTlsFiles(const std::string& certFile, const std::string& keyFi
     return {};
 }
 
-// Tells a port in use from other failures before libwebsockets tries (see above).
+} // namespace
+
 Result<void> checkPortFree(int port) {
     if (port == 0) return {};
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -65,8 +66,6 @@ Result<void> checkPortFree(int port) {
                             std::strerror(error)};
     return {};
 }
-
-} // namespace
 
 Result<void> checkConfig(const ChatServerConfig& config) {
     if (config.port < 0 || config.port > 65535)

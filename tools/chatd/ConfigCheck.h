@@ -10,4 +10,8 @@ namespace chatd {
 
 Result<void> checkConfig(const ChatServerConfig& config);
 
+// Whether 127.0.0.1:`port` can be listened on now (a port whose connections wait out their close
+// can), told apart from other failures before libwebsockets tries; always for port 0.
+Result<void> checkPortFree(int port);
+
 } // namespace chatd

@@ -12,6 +12,7 @@ TEST(ChatOptions, ReadsSettingsAndRejectsBadOnesWithAReason) {
         const char* error; // part of the message; nullptr: accepted
         int port;
         size_t users;
+        bool orFreePort = false;
     };
     const Case cases[] = {
         {{}, nullptr, 0, 0},
@@ -20,6 +21,8 @@ TEST(ChatOptions, ReadsSettingsAndRejectsBadOnesWithAReason) {
         {{"--port", "65536"}, "--port", 0, 0},
         {{"--port", "80x"}, "--port", 0, 0},
         {{"--port"}, "needs a value", 0, 0},
+        {{"--prefer-port", "44341"}, nullptr, 44341, 0, true},
+        {{"--prefer-port", "-1"}, "--prefer-port must be a number", 0, 0},
         {{"--cert", "server.pem"}, "together", 0, 0},
         {{"--user", "nopassword"}, "LOGIN:PASSWORD", 0, 0},
         {{"--user", ":pw"}, "LOGIN:PASSWORD", 0, 0},
@@ -37,6 +40,7 @@ TEST(ChatOptions, ReadsSettingsAndRejectsBadOnesWithAReason) {
         }
         EXPECT_EQ(config.value().port, c.port);
         EXPECT_EQ(config.value().users.size(), c.users);
+        EXPECT_EQ(config.value().orFreePort, c.orFreePort);
         EXPECT_EQ(config.value().apiKey, kDefaultApiKey);
     }
     Result<ChatServerConfig> named = parseChatOptions({"--user", "ann:se:cret:x"});

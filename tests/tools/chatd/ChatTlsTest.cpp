@@ -125,6 +125,36 @@ TEST_F(ChatTls, StartFailsClearlyOnMissingOrUnpairedFiles) {
     }
 }
 
+// A service started again on the port it had before is found there by the clients that retry it,
+// as soon as that port is free, also while the last run's connections wait out their close; a
+// port taken by another leaves the service a free one, rather than no service.
+TEST(ChatServerStart, APreferredPortIsTakenWhenFreeElseAFreeOne) {
+    ServiceLog log;
+    ChatServer first;
+    Result<int> port = first.start({});
+    ASSERT_TRUE(port.ok());
+    {
+        ChatClient client(port.value());
+        ASSERT_TRUE(client.isConnected());
+        first.stop(); // the service closes first, so its side of the connection waits
+    }
+    ChatServerConfig preferred;
+    preferred.port = port.value();
+    preferred.orFreePort = true;
+    ChatServer again;
+    Result<int> same = again.start(preferred);
+    ASSERT_TRUE(same.ok()) << same.error().message;
+    EXPECT_EQ(same.value(), port.value());
+
+    ChatServer beside; // the port is the one above's now
+    Result<int> other = beside.start(preferred);
+    ASSERT_TRUE(other.ok()) << other.error().message;
+    EXPECT_GT(other.value(), 0);
+    EXPECT_NE(other.value(), port.value());
+    EXPECT_TRUE(ChatClient(other.value()).isConnected());
+    EXPECT_EQ(ServiceLog::count("bind"), 0u) << "no failed bind is logged";
+}
+
 TEST(ChatServerStart, RefusesAPortInUseAndADuplicateLogin) {
     ChatServer first;
     Result<int> port = first.start({});
