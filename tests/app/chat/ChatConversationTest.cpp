@@ -423,6 +423,7 @@ TEST_F(ChatConversation, ReturnSendsAsThePermissionAllows) {
         {"all muted keeps the text", 0, "muted words", false, 0},
         {"public and private goes to the chosen member", 1, "private words", true, 1},
         {"public only goes to the group", 2, "public words", true, 0},
+        {"blanks only are a message too", 2, "   ", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
