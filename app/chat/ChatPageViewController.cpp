@@ -186,11 +186,12 @@ int ChatPageViewController::readHistory(HSEngineObj& facade, const std::string& 
     }
     const auto end = static_cast<std::uint64_t>(count);
     const std::uint64_t shownFirst = shown ? shown->first : 0;
+    const bool again = reach == Reach::again || reach == Reach::againKeeping || reach == Reach::againAll;
     // Rows of no read of the history, or of one begun anew since (kept aside): the newest.
-    if (reach == Reach::again && (shownFirst == 0 || shownFirst > end)) reach = Reach::newest;
-    if (reach == Reach::again) {
+    if (again && (shownFirst == 0 || shownFirst > end)) reach = Reach::newest;
+    if (reach != Reach::newest && reach != Reach::earlier) {
         constexpr auto kKept = static_cast<std::uint64_t>(kRowsKept);
-        const std::uint64_t kept = end > kKept ? end - kKept + 1 : 1;
+        const std::uint64_t kept = reach != Reach::againAll && end > kKept ? end - kKept + 1 : 1;
         span = {std::max(shownFirst, kept), end};
         return readHistoryInPages(facade, group, span, shown, take);
     }
@@ -420,6 +421,31 @@ chatRows::Identity ChatPageViewController::identity() {
     return {BoolClass::getIsLogin(), m_userId, m_deviceId, user ? user->userId : ""};
 }
 
+namespace {
+
+// Within this many points of the end the person is at the last row.
+constexpr double kAtEndPoints = 1;
+
+// `later` (a read that began past the first rows of `shown`) with the rows of `shown` before its
+// first position above it: the rows a person reading back had loaded.
+std::shared_ptr<const chatRows::RowSet> withRowsAbove(const chatRows::RowSet& shown,
+                                                      std::shared_ptr<const chatRows::RowSet> later) {
+    std::size_t above = 0;
+    while (above < shown.sources.size() && above < shown.rows.size() &&
+           shown.sources[above].uuId < later->first)
+        ++above;
+    if (above == 0) return later;
+    auto joined = std::make_shared<chatRows::RowSet>(*later); // its identity and day too
+    const auto end = static_cast<std::ptrdiff_t>(above);
+    joined->rows.insert(joined->rows.begin(), shown.rows.begin(), shown.rows.begin() + end);
+    joined->heights.insert(joined->heights.begin(), shown.heights.begin(), shown.heights.begin() + end);
+    joined->sources.insert(joined->sources.begin(), shown.sources.begin(), shown.sources.begin() + end);
+    joined->first = shown.first;
+    return joined;
+}
+
+} // namespace
+
 void ChatPageViewController::getAllMsg() {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return; // no conversation joined: nothing to read
@@ -428,7 +454,9 @@ void ChatPageViewController::getAllMsg() {
     ChatSessionMessages& session = *m_collaborators.session;
     std::optional<std::vector<std::shared_ptr<MessageBody>>> kept;
     if (session.historyFailed(group)) kept = session.messages(group);
-    auto read = readRows(m_readHistory, Reach::again, group, identity(), m_rows, kept ? &*kept : nullptr,
+    // A person reading back keeps the rows loaded above the newest.
+    const Reach reach = readingPlace() && m_rowsGroup == group ? Reach::againKeeping : Reach::again;
+    auto read = readRows(m_readHistory, reach, group, identity(), m_rows, kept ? &*kept : nullptr,
                          *m_collaborators.engine, *m_collaborators.unread);
     if (!read) return;
     m_rows = std::move(read->rows);
@@ -459,6 +487,8 @@ std::optional<ChatPageViewController::ReadRows> ChatPageViewController::readRows
         return rows; // older than what was shown and marked
     }
     rows.rows = builder.finish(read ? span.first : 0);
+    if (reach == Reach::againKeeping && previous && previous->first > 0 && rows.rows->first > previous->first)
+        rows.rows = withRowsAbove(*previous, std::move(rows.rows));
     // The unread messages that showing these rows takes off the count, counted before: the
     // marking in the history comes after, and the badge may read the count meanwhile.
     if (!rows.rows->sources.empty())
@@ -513,16 +543,21 @@ void ChatPageViewController::askRead(Reach reach, std::shared_ptr<pf::MainBoundW
 
 void ChatPageViewController::startNextRead() {
     if (m_reading) return; // its rows' applying starts the next
-    if (std::exchange(m_readAgain, false)) {
-        startBackgroundRead(std::exchange(m_againReach, Reach::again),
-                            std::exchange(m_againShownSince, std::nullopt), std::move(m_againMark));
-        m_againMark.reset();
-    } else if (std::exchange(m_earlierWanted, false)) {
-        if (hasEarlierMessages())
+    // The earlier rows first: the person scrolling back waits for them, and in a busy meeting a
+    // read again is asked for before each one ends, so after it they would never come.
+    if (std::exchange(m_earlierWanted, false)) {
+        const bool earlier = hasEarlierMessages();
+        if (earlier)
             startBackgroundRead(Reach::earlier,
                                 m_isVisible ? std::optional<std::uint64_t>(m_hides->load()) : std::nullopt,
                                 std::move(m_earlierMark));
         m_earlierMark.reset();
+        if (earlier) return;
+    }
+    if (std::exchange(m_readAgain, false)) {
+        startBackgroundRead(std::exchange(m_againReach, Reach::again),
+                            std::exchange(m_againShownSince, std::nullopt), std::move(m_againMark));
+        m_againMark.reset();
     }
 }
 
@@ -530,6 +565,11 @@ void ChatPageViewController::startBackgroundRead(Reach reach, std::optional<std:
                                                  std::shared_ptr<pf::MainBoundWork> marked) {
     const std::string group = StringClass::getGroupID().value_or("");
     if (group.empty()) return;
+    // A person reading back keeps the rows loaded above the newest kRowsKept, as they are: the
+    // read costs what one at the last row does. After renames it reads them all, so that every
+    // row carries the new names.
+    if (reach == Reach::again && !m_followNext && readingPlace())
+        reach = m_namesStale ? Reach::againAll : Reach::againKeeping;
     m_reading = true;
     if (reach != Reach::earlier) m_namesStale = false; // this read sees every rename stored so far
     const std::uint64_t generation = ++m_readGeneration;
@@ -571,13 +611,63 @@ void ChatPageViewController::applyBackgroundRead(Reach reach, std::optional<Read
         if (reach == Reach::earlier) {
             placeEarlierRows(std::move(read->rows));
         } else {
-            m_rows = std::move(read->rows);
-            m_rowsGroup = std::move(read->group);
-            reloadAndScroll();
+            // The opening and an own send show the newest.
+            const bool follow = reach == Reach::newest || std::exchange(m_followNext, false);
+            showReadRows(std::move(read->rows), std::move(read->group), follow);
             markShownRead(MarkOn::worker, read->unread); // shown now: the history is written off this thread
         }
     }
     startNextRead();
+}
+
+std::optional<ChatPageViewController::Place> ChatPageViewController::readingPlace() {
+    auto table = mainTab();
+    if (!m_rows || m_rows->sources.empty() || !table) return std::nullopt;
+    const int rows = table->numberOfRows();
+    if (rows == 0 ||
+        table->scrollOffset() + table->frame().height() >= table->rectOfRow(rows - 1).maxY() - kAtEndPoints)
+        return std::nullopt;
+    const std::vector<int> visible = table->visibleRows();
+    if (visible.empty() || static_cast<std::size_t>(visible.front()) >= m_rows->sources.size())
+        return std::nullopt;
+    return Place{m_rows->sources[static_cast<std::size_t>(visible.front())].uuId,
+                 table->scrollOffset() - table->rectOfRow(visible.front()).minY()};
+}
+
+void ChatPageViewController::showReadRows(std::shared_ptr<const chatRows::RowSet> rows, std::string group,
+                                          bool follow) {
+    std::optional<Place> place;
+    if (!follow && group == m_rowsGroup) place = readingPlace();
+    // Rows the person loaded that a read asked for at the last row left out (the person scrolled
+    // back before it came) stay above.
+    if (place && m_rows && m_rows->first > 0 && rows->first > m_rows->first)
+        rows = withRowsAbove(*m_rows, std::move(rows));
+    m_rows = std::move(rows);
+    m_rowsGroup = std::move(group);
+    if (place)
+        keepPlace(*place);
+    else
+        reloadAndScroll();
+}
+
+void ChatPageViewController::keepPlace(const Place& place) {
+    auto table = mainTab();
+    if (!table) return;
+    // The row of the message read first, or of the first one after it when it no longer shows.
+    const std::vector<chatRows::RowSource>& sources = m_rows->sources;
+    auto at = std::find_if(sources.begin(), sources.end(),
+                           [&](const chatRows::RowSource& source) { return source.uuId == place.position; });
+    if (at == sources.end())
+        at = std::find_if(sources.begin(), sources.end(),
+                          [&](const chatRows::RowSource& source) { return source.uuId > place.position; });
+    m_placingRows = true;
+    table->reloadData();
+    if (at != sources.end())
+        table->scrollTo(table->rectOfRow(static_cast<int>(at - sources.begin())).minY() + place.into);
+    else
+        table->scrollTo(table->scrollOffset());
+    m_placingRows = false;
+    afterPlacing();
 }
 
 void ChatPageViewController::placeEarlierRows(std::shared_ptr<const chatRows::RowSet> rows) {
@@ -649,7 +739,9 @@ void ChatPageViewController::addMessage(const std::string& text) {
         group, ChatSessionMessages::sentMessage(conversation, text, toMember,
                                                 receiver ? receiver->stringValue() : "", identity(),
                                                 user ? user->userName : ""));
-    // The library stored the message before sendMessage returned: the worker's read shows it.
+    // The library stored the message before sendMessage returned: the worker's read shows it,
+    // with the newest rows, wherever the person was reading.
+    m_followNext = true;
     getAllMsgInBackground();
     if (auto input = inputView()) input->setString("");
 }
@@ -690,8 +782,13 @@ void ChatPageViewController::onHSError(std::shared_ptr<HSError> error) {
     // noted the failure before this call).
     const bool history = error && error->type == HSError::kHistoryUnavailable;
     if (error && (error->type == HSError::kPublishFailed || history)) {
+        // Rows from memory are numbered apart from the history's: no place to keep among them.
+        const std::optional<Place> place = history ? std::nullopt : readingPlace();
         getAllMsg();
-        reloadAndScroll();
+        if (place)
+            keepPlace(*place);
+        else
+            reloadAndScroll();
     }
     if (history || (error && error->type == HSError::kHistoryKeptAside)) tellHistoryNotices();
 }
@@ -836,6 +933,7 @@ void ChatPageViewController::windowWillClose() {
     m_againMark.reset();
     m_earlierWanted = false;
     m_earlierMark.reset();
+    m_followNext = false;
     if (auto table = mainTab()) table->reloadData();
     setIsVisible(false);
 }

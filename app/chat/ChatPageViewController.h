@@ -10,11 +10,13 @@
 // a worker, and a scroll that shows the first row reads the kPageRows before it, so the main
 // thread's work does not grow with the conversation's length. A received message, a send and
 // its acknowledgement have the history read again on a worker, one read at a time, from the
-// first row to the end, the newest kRowsKept at most, and only rows of new or changed messages
-// are built; renames are read so too, once for those that come within kNamesReadDelayMs, and
-// only while the window shows. A read takes the history a page at a time (texts may be a
-// megabyte each): pages of about kHistoryPageBytes over the messages the rows already show
-// (whose texts never change), of kHistoryPageRows rows past them. Main thread only.
+// first row to the end, and only rows of new or changed messages are built; renames are read so
+// too, once for those that come within kNamesReadDelayMs, and only while the window shows. A
+// person at the last row follows the newest rows (kRowsKept at most); one who scrolled back
+// keeps the place and every row loaded while new rows come below, until back at the last row or
+// sending. A read takes the history a page at a time (texts may be a megabyte each): pages of
+// about kHistoryPageBytes over the messages the rows already show (whose texts never change), of
+// kHistoryPageRows rows past them. Main thread only.
 #pragma once
 
 #include <atomic>
@@ -64,9 +66,10 @@ public:
     // The newest messages an opening shows, and those a scroll to the first row adds before it
     // (fewer at the conversation's start).
     static constexpr int kPageRows = 50;
-    // The most of the conversation's newest positions a read again keeps: it scrolls the table to
-    // the newest row, so a flood or a long stay costs each read the same; the person scrolls back
-    // for the earlier ones.
+    // The most of the conversation's newest positions a read again takes, so a flood or a long
+    // stay costs each read the same. At the last row the table follows the newest and keeps these
+    // alone; the person scrolls back for the earlier ones, and keeps them (as they were read)
+    // while reading there.
     static constexpr int kRowsKept = 2 * kPageRows;
     // The most positions one opening or scroll reads back to find kPageRows messages it shows
     // (another member's private messages and other kinds are not shown): a scroll that still
@@ -81,9 +84,11 @@ public:
     using PageTaker = std::function<void(HistoryPage& page)>;
     // Which stored messages a read takes.
     enum class Reach {
-        newest,  // the newest kPageRows shown (reading back at most kMostPositionsBack)
-        again,   // those from the rows' first to the end, the newest kRowsKept positions at most
-        earlier, // kPageRows shown before the rows' first, read back as the newest are
+        newest,       // the newest kPageRows shown (reading back at most kMostPositionsBack)
+        again,        // those from the rows' first to the end, the newest kRowsKept positions at most
+        earlier,      // kPageRows shown before the rows' first, read back as the newest are
+        againKeeping, // again; the rows shown before those stay as they are (the person reads back)
+        againAll,     // those from the rows' first to the end, all of them (renames, read back)
     };
     // The stored history's positions a read covered, from 1 (first > last: none).
     struct HistorySpan {
@@ -244,6 +249,19 @@ private:
                                             const std::vector<std::shared_ptr<MessageBody>>* kept,
                                             HSEngineObj& engine, const UnreadCount& unread);
     void applyBackgroundRead(Reach reach, std::optional<ReadRows> read, std::uint64_t generation);
+    // Where the person reads, scrolled back from the last row: the history's position of the first
+    // row in view and how far into it the view begins. None at the last row (or with no rows).
+    struct Place {
+        std::uint64_t position = 0;
+        double into = 0; // points
+    };
+    std::optional<Place> readingPlace();
+    // Rows of a read again or of the newest: the table follows the newest row when `follow` or
+    // when the person is at the last row; else the person's place stays in view, with the rows
+    // loaded above it.
+    void showReadRows(std::shared_ptr<const chatRows::RowSet> rows, std::string group, bool follow);
+    // The table shows the rows again with `place` where it was.
+    void keepPlace(const Place& place);
     // The rows of an earlier read, above the rows shown: the person's place stays in view.
     void placeEarlierRows(std::shared_ptr<const chatRows::RowSet> rows);
     // The first row shows and earlier messages are stored: a read of them is asked for.
@@ -302,6 +320,7 @@ private:
     bool m_earlierWanted = false; // the first row showed: a read of the messages before it is due
     std::shared_ptr<pf::MainBoundWork> m_earlierMark; // its mark, made when the first row showed
     bool m_placingRows = false; // the table places rows the program gave it: no scroll of the person's
+    bool m_followNext = false;  // an own send: the next rows read again show the newest
     // How often the window hid (visible, then not); workers read it before they read.
     const std::shared_ptr<std::atomic<std::uint64_t>> m_hides = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool m_shown = false;              // between viewWillAppear and viewDidDisappear

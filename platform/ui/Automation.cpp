@@ -883,6 +883,31 @@ Result<void> drag(const std::string& name, Point from, Point to, const Window* w
     return {};
 }
 
+namespace {
+
+// `distance` points back through a table's rows. At its first row, a table that adds earlier rows
+// then (the chat's, read on a worker) places them above, keeping what was in view, and the scroll
+// goes on through them: those rows are the scroll's own result, so it waits for them (a minute at
+// most) beyond the live console's settling time. It stops at a first row above which nothing came.
+void scrollBack(TableView& table, double distance) {
+    constexpr std::int64_t kRowsCeilingMs = 60'000;
+    constexpr double kLeftOverPoints = 0.5; // less is the end of the way
+    for (double left = distance;;) {
+        const double from = table.scrollOffset();
+        table.scrollTo(from - left);
+        left -= from - table.scrollOffset();
+        if (left < kLeftOverPoints) return;
+        // The reads asked for so far, the first row's included.
+        const std::uint64_t asked = nextMainBoundWork();
+        RunLoop::main().runUntilIdle();
+        (void)RunLoop::main().runUntil([asked] { return waitForMainBoundWork(0, asked); }, kRowsCeilingMs);
+        RunLoop::main().runUntilIdle();        // a result posted just before its mark went
+        if (table.scrollOffset() <= 0) return; // nothing came above the first row
+    }
+}
+
+} // namespace
+
 Result<void> scroll(const std::string& name, ScrollMove move, int pages, const Window* window) {
     auto found = resolve(name, window);
     if (!found) return found.error();
@@ -895,7 +920,7 @@ Result<void> scroll(const std::string& name, ScrollMove move, int pages, const W
     const double end = table->numberOfRows() > 0 ? table->rectOfRow(table->numberOfRows() - 1).maxY() : 0;
     switch (move) {
     case ScrollMove::up:
-        table->scrollTo(table->scrollOffset() - page);
+        scrollBack(*table, page);
         break;
     case ScrollMove::down:
         table->scrollTo(table->scrollOffset() + page);

@@ -149,7 +149,9 @@ Result<void> drag(const std::string& name, Point from, Point to, const Window* w
 Result<void> drag(const std::string& name, double fromX, double toX, const Window* window = nullptr);
 // Where a person's scroll (the wheel, or the scroller) takes a table's rows: `pages` of its
 // height back to earlier rows (up) or on to later ones (down), or to its first or last row. A
-// table that adds its earlier rows as its first row shows (the chat's) adds them then. An error
+// table that adds its earlier rows as its first row shows (the chat's) adds them then, and a
+// scroll up goes on through them, waiting for them (a minute at most, whatever the live
+// console's settling allows) until it has gone its pages back or no earlier rows come. An error
 // for a view that is no table.
 enum class ScrollMove { up, down, top, bottom };
 Result<void> scroll(const std::string& name, ScrollMove move, int pages = 1, const Window* window = nullptr);

@@ -1102,7 +1102,8 @@ void Console::help() {
              "dock               click the application's Dock icon\n";
     m_out << "scroll ID up [N]   bring a list's earlier rows into view: N pages back (down [N]: forth;\n"
              "                   top, bottom: to an end); the chat window's list (mainTab) reads its\n"
-             "                   earlier messages as its first row shows: scroll mainTab up, again\n";
+             "                   earlier messages as the scroll reaches its first row, and the scroll\n"
+             "                   goes on through them: scroll mainTab up 20\n";
     for (auto& command : ConsoleCommands::all()) {
         std::string usage = command.usage;
         if (usage.size() < 18) usage.resize(18, ' ');

@@ -423,6 +423,7 @@ TEST_F(ChatConversation, ReturnSendsAsThePermissionAllows) {
         {"all muted keeps the text", 0, "muted words", false, 0},
         {"public and private goes to the chosen member", 1, "private words", true, 1},
         {"public only goes to the group", 2, "public words", true, 0},
+        {"blanks only are a message too", 2, "   ", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -670,7 +671,7 @@ TEST_F(ChatConversation, TheBadgeLeavesOutWhatTheWindowShowedWhileTheHistorysMar
 // row for each: seconds of a silent console at 200,000. It reads the newest kPageRows on a
 // worker; a scroll to the first row reads the page before it, placed above the rows shown with
 // the person's place kept, and so on to the first message: every one can be brought into view,
-// in order. A read again follows the newest once more, kRowsKept of them.
+// in order. Back at the last row, a read again follows the newest once more, kRowsKept of them.
 TEST_F(ChatConversation, AnOpeningReadsTheNewestPageOnAWorkerAndScrollingBackBringsEveryEarlierOne) {
     m_page->view()->window()->close();
     constexpr int kPage = ChatPageViewController::kPageRows;
@@ -711,12 +712,111 @@ TEST_F(ChatConversation, AnOpeningReadsTheNewestPageOnAWorkerAndScrollingBackBri
     EXPECT_FALSE(m_page->hasEarlierMessages());
     EXPECT_EQ(reads.onMain(), 0);
 
+    // Back at the last row, the window follows the newest again.
+    ASSERT_TRUE(pf::ui::automation::scroll("mainTab", pf::ui::automation::ScrollMove::bottom).ok());
     ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, "after the scroll").empty());
     ASSERT_GE(waitForRow("after the scroll"), 0);
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !m_page->readsPending(); }, qvtest::kPatienceMs));
     EXPECT_EQ(m_page->messages().size(), static_cast<std::size_t>(ChatPageViewController::kRowsKept));
     EXPECT_EQ(m_page->messages().back()->content, "after the scroll");
     EXPECT_TRUE(showsFreshRows());
+}
+
+// Reading back lost the place at every message that came: each read again scrolled the table to
+// the newest row and kept only the newest kRowsKept, so in a busy meeting the earlier
+// conversation could not be read while it went on; and "scroll up N" stopped at the first row
+// loaded. Scrolled back, the first row in view and every row loaded stay, after one message and
+// after a burst; one scroll goes all the way back; a rename reaches every row loaded; at the last
+// row the view follows again.
+TEST_F(ChatConversation, ReadingBackKeepsThePlaceAndTheRowsWhileMessagesArriveBelow) {
+    constexpr int kLines = 600;
+    constexpr int kMore = 50;
+    auto line = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "L%05d", i);
+        return std::string(text);
+    };
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, line(i)).empty());
+    ASSERT_GE(waitForRow(line(kLines - 1)), 0);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !m_page->readsPending(); }, qvtest::kPatienceMs));
+    settle();
+    auto firstShown = [&] {
+        const std::vector<int> visible = m_page->mainTab()->visibleRows();
+        const auto& rows = m_page->messages();
+        return visible.empty() || static_cast<std::size_t>(visible.front()) >= rows.size()
+                   ? std::string()
+                   : rows[static_cast<std::size_t>(visible.front())]->content;
+    };
+    // Every row loaded, in order, from the first to the newest `last`.
+    auto rowsInOrderUpTo = [&](int last) {
+        const auto& rows = m_page->messages();
+        if (rows.empty() || rows.back()->content != line(last)) return false;
+        const int first = last + 1 - static_cast<int>(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->content != line(first + static_cast<int>(i))) return false;
+        return true;
+    };
+
+    ASSERT_TRUE(pf::ui::automation::scroll("mainTab", pf::ui::automation::ScrollMove::up, 8).ok());
+    settle();
+    const std::string place = firstShown();
+    const std::string firstLoaded = m_page->messages().front()->content;
+    const std::size_t loaded = m_page->messages().size();
+    ASSERT_NE(place, "");
+    ASSERT_NE(place, line(kLines - 1));
+
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, line(kLines)).empty());
+    ASSERT_GE(waitForRow(line(kLines)), 0);
+    settle();
+    EXPECT_EQ(firstShown(), place) << "one message moved the place";
+    EXPECT_EQ(m_page->messages().size(), loaded + 1);
+    EXPECT_EQ(m_page->messages().front()->content, firstLoaded);
+
+    // A burst: reads overlap with arrivals; the place holds at every turn of the main loop.
+    std::vector<std::string> moved;
+    for (int i = kLines + 1; i < kLines + kMore; ++i)
+        ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, line(i)).empty());
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] {
+            if (firstShown() != place) moved.push_back(firstShown());
+            return !m_page->readsPending() && m_page->messages().back()->content == line(kLines + kMore - 1);
+        },
+        qvtest::kPatienceMs));
+    settle();
+    EXPECT_TRUE(moved.empty()) << "the place moved to " << moved.front();
+    EXPECT_EQ(firstShown(), place);
+    EXPECT_EQ(m_page->messages().size(), loaded + kMore);
+    EXPECT_TRUE(rowsInOrderUpTo(kLines + kMore - 1));
+
+    // One scroll far enough back reads its way to the first line.
+    ASSERT_TRUE(pf::ui::automation::scroll("mainTab", pf::ui::automation::ScrollMove::up, 1000).ok());
+    settle();
+    EXPECT_EQ(firstShown(), line(0));
+    EXPECT_FALSE(m_page->hasEarlierMessages());
+    EXPECT_TRUE(rowsInOrderUpTo(kLines + kMore - 1));
+
+    // A rename reads every row loaded again: each carries the new name, the place kept.
+    m_bob.facade->changeUserDisplayName("Robert");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_page->readsPending(); }, qvtest::kPatienceMs));
+    pf::RunLoop::main().advance(ChatPageViewController::kNamesReadDelayMs);
+    EXPECT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return !m_page->readsPending() && allRowsNamed("Robert", kLines + kMore); },
+        qvtest::kPatienceMs));
+    EXPECT_EQ(firstShown(), line(0));
+
+    // Back at the last row, the view follows the newest again, kRowsKept of them.
+    ASSERT_TRUE(pf::ui::automation::scroll("mainTab", pf::ui::automation::ScrollMove::bottom).ok());
+    ASSERT_FALSE(m_bob.facade->sendMessage(0, m_group, line(kLines + kMore)).empty());
+    ASSERT_GE(waitForRow(line(kLines + kMore)), 0);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !m_page->readsPending(); }, qvtest::kPatienceMs));
+    settle();
+    EXPECT_EQ(m_page->messages().size(), static_cast<std::size_t>(ChatPageViewController::kRowsKept));
+    EXPECT_TRUE(rowsInOrderUpTo(kLines + kMore));
+    EXPECT_TRUE(allRowsNamed("Robert", ChatPageViewController::kRowsKept));
+    const std::vector<int> visible = m_page->mainTab()->visibleRows();
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(visible.back(), static_cast<int>(m_page->messages().size()) - 1) << "the view stayed back";
 }
 
 // A message heard while a read is under way asks for one more read, which starts only once the

@@ -36,6 +36,7 @@ protected:
         registerWidgetsArea();
         ChatPageWindowC::registerScene();
         m_wrapper->init_hs_sdk(); // its history in this test's home: Documents/log/im.db
+        chattest::logInMessagingHome(m_wrapper->getHSEngine());
         m_services = ChatServices::create(m_wrapper);
         seam::registerHandler<ChatServicesSeam>(m_services);
         m_notices = pf::NotificationCenter::defaultCenter().addObserver(

@@ -1,8 +1,8 @@
 // Shared helpers of the meeting-chat tests: the loopback chat services (plain; TLS with the test
 // authority's certificate for localhost; TLS with the same authority's certificate for another
-// host), one messaging home for the program (the library logs to the first folder it is given,
-// for the whole process), a wrapper started there, reads of the library's log, and another
-// participant with a facade of its own.
+// host), one messaging home for the program (the library's log, the whole process's, is kept
+// there), a wrapper started there, reads of the library's log, and another participant with a
+// facade of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -71,6 +71,14 @@ inline const std::filesystem::path& messagingHome() {
     return folder.path();
 }
 
+// Points the library's log (the whole process's) at messagingHome() again after a facade was
+// started in a home of its own, for its history there: a log half that filled meanwhile would
+// open in that home, which goes with its test, and take the following lines with it, out of the
+// reach of the tests that read the log. The level and size are the wrapper's.
+inline void logInMessagingHome(HSEngineObj& engine) {
+    engine.setLog(1, (messagingHome() / "log").string(), "hssdk", 20 * 1024 * 1024);
+}
+
 // A wrapper over a fresh facade, started in messagingHome(); signed out and closed when dropped.
 struct StartedWrapper {
     StartedWrapper() {
@@ -122,6 +130,7 @@ struct OtherParticipant {
     // does not happen.
     bool join(int port, const std::string& group, Security security) {
         if (facade->initialize(home.path().string(), "config") != 0) return false;
+        logInMessagingHome(*facade); // its history stays in its own home
         facade->setDelegate(delegate);
         (void)facade->enableSecure(security == Security::tls);
         if (security == Security::tls) (void)facade->setRootCA(certificates().caFile());

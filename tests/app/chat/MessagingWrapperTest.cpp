@@ -229,6 +229,7 @@ TEST_F(MessagingWrapper, TheLibrarysFolderAndFilesAreTheOwnersAlone) {
     const mode_t umaskBefore = ::umask(022); // the usual umask, which leaves new folders open to all
     auto wrapper = hssdk::create(HSEngineObj::create());
     wrapper->init_hs_sdk(); // in this test's home
+    chattest::logInMessagingHome(wrapper->getHSEngine());
     ::umask(umaskBefore);
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);

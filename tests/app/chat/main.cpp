@@ -1,8 +1,9 @@
-// The meeting-chat tests' entry point. The messaging library keeps writing its log to the first
-// folder it is given, for the whole process; several tests read that log in
-// chattest::messagingHome(), while others start the library in a home of their own. So that no
-// order of the tests (a shuffled run) sends the log elsewhere, the library is started there once
-// before the first test.
+// The meeting-chat tests' entry point. The messaging library keeps writing its log to the file it
+// has open, for the whole process, and opens the next one (once that one is full) in the folder it
+// was given last; several tests read that log in chattest::messagingHome(), while others start
+// the library in a home of their own and then give it that folder again
+// (chattest::logInMessagingHome). So that no order of the tests (a shuffled run) sends the log
+// elsewhere, the library is started there once before the first test.
 #include <gtest/gtest.h>
 
 #include <filesystem>

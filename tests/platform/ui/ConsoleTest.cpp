@@ -1629,4 +1629,75 @@ TEST_F(ConsoleTest, ScrollBringsATablesEarlierRowsIntoViewAndTheHelpSaysHow) {
         << help;
 }
 
+// Rows a table adds above its first row once that row shows, kAdded at a time and a turn of the
+// run loop later (marked as work the display waits for, as the chat's reads from its history
+// are), keeping the rows in view where they were. Row r shows "line " + (earlier + r).
+struct EarlierLines : Lines {
+    static constexpr int kAdded = 10;
+    int earlier = 0; // lines still to come above
+    bool adding = false;
+    std::weak_ptr<TableView> table;
+    std::shared_ptr<View> viewFor(TableView& shown, const std::string& column, int row) override {
+        if (row == 0 && earlier > 0 && !adding) {
+            adding = true;
+            pf::RunLoop::main().post([this, mark = std::make_shared<pf::MainBoundWork>()] {
+                auto rows = table.lock();
+                const int added = std::min(kAdded, earlier);
+                earlier -= added;
+                count += added;
+                const double offset = rows->scrollOffset();
+                rows->reloadData();
+                rows->scrollTo(offset + added * rows->rowHeight());
+                adding = false;
+            });
+        }
+        auto cell = Lines::viewFor(shown, column, row);
+        std::static_pointer_cast<TextField>(cell)->setStringValue("line " + std::to_string(earlier + row));
+        return cell;
+    }
+};
+
+// "scroll ID up N" stopped at the first row loaded, whatever N: the rows such a table adds above
+// it came only after the scroll had ended. The scroll now waits for them and goes on through
+// them, N pages back, to the first line when N reaches past it.
+TEST_F(ConsoleTest, ScrollUpGoesItsPagesBackThroughTheRowsATableAddsAboveItsFirst) {
+    controller->window()->orderOut();
+    auto window = Window::create({100, 100, 300, 200});
+    window->setTitle("Lines");
+    auto lines = std::make_shared<EarlierLines>();
+    lines->count = 8;
+    lines->earlier = 40;                             // lines 40 to 47 shown, 0 to 39 still to come
+    auto table = TableView::create({0, 0, 300, 96}); // four rows of 24
+    lines->table = table;
+    table->setIdentifier("lines");
+    table->setDataSource(lines);
+    table->setDelegate(lines);
+    window->contentView()->addSubview(table);
+    table->reloadData();
+    window->makeKeyAndOrderFront();
+    auto firstShown = [&] { return lines->earlier + table->visibleRows().front(); };
+
+    struct Case {
+        const char* line;
+        int firstShown; // the line at the top of the table
+    };
+    const Case cases[] = {
+        {"scroll lines bottom", 44},
+        {"scroll lines up 5", 24},  // 20 lines back, 20 of them added on the way
+        {"scroll lines up", 20},
+        {"scroll lines up 100", 0}, // as far as there are lines
+        {"scroll lines up", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        int rc = -1;
+        const std::string out = runScript(std::string(c.line) + "\n", &rc);
+        EXPECT_EQ(rc, 0) << out;
+        ASSERT_FALSE(table->visibleRows().empty());
+        EXPECT_EQ(firstShown(), c.firstShown);
+    }
+    EXPECT_EQ(lines->earlier, 0);
+    EXPECT_EQ(lines->count, 48);
+}
+
 } // namespace
