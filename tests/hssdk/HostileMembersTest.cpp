@@ -744,11 +744,12 @@ TEST(HostileMembers, TwoMembersSharingAnExternalIdEachKeepTheirOwnNames) {
     EXPECT_TRUE(named) << "Carol's lines carry hers";
 }
 
-// A member that leaves and signs in again gets a new account with the same external id: its
-// lines of before take its new name, as the stored history always did, once its new account is
-// a stored member. The user's lines from each of its own sign-ins (a guest's new account each
-// time) stay the user's.
-TEST(HostileMembers, AMemberBackUnderANewAccountStillRenamesItsEarlierLines) {
+// A member that leaves and signs in again gets a new account with the same external id, and so
+// does any other guest of the same conference service: the earlier lines took the new account's
+// name once it was a stored member, so a guest's lines were relabelled with another guest's name.
+// Lines stay with the account that sent them, under its name; the user's lines from each of its
+// own sign-ins (a guest's new account each time) stay the user's.
+TEST(HostileMembers, AnotherAccountWithTheSameExternalIdNeverTakesTheEarlierLines) {
     test::SharedService& service = test::sharedService(true);
     ASSERT_NE(service.port, 0) << service.error;
     const std::string caFile = service.certificates.caFile();
@@ -781,16 +782,14 @@ TEST(HostileMembers, AMemberBackUnderANewAccountStillRenamesItsEarlierLines) {
     robert.say("robert1");
     ASSERT_TRUE(ann.receives({"robert1"}));
     ann.say("ann after");
-    const bool renamed = ann.refreshUntil([&] {
-        bool named = false;
-        return ann.storedOf({"bob1", "bob2"}, "Robert", &named) == 2 && named;
-    });
-    EXPECT_TRUE(renamed) << "Bob's lines of before do not carry his new name";
+    // Lists that name Robert as a member stored before: where a member renames stored lines.
+    ASSERT_TRUE(ann.refreshUntil([&] { return ann.memberNames().count("Robert") == 1; }));
+    ASSERT_TRUE(ann.refreshUntil([] { return true; }));
     using Row = std::pair<std::string, uint64_t>;
     const std::map<std::string, Row> expected{{"ann before", {"Ann", MessageBody::kOwnAccount}},
                                               {"ann after", {"Ann", MessageBody::kOwnAccount}},
-                                              {"bob1", {"Robert", MessageBody::kOtherAccount}},
-                                              {"bob2", {"Robert", MessageBody::kOtherAccount}},
+                                              {"bob1", {"Bob", MessageBody::kOtherAccount}},
+                                              {"bob2", {"Bob", MessageBody::kOtherAccount}},
                                               {"robert1", {"Robert", MessageBody::kOtherAccount}}};
     EXPECT_EQ(ann.storedRows(), expected);
 }
