@@ -53,14 +53,17 @@ std::shared_ptr<MessageModel> rowFrom(MessageBody& body, const Identity& identit
         {"time", body.time},
         {"type", MessageModel::kOwn},
     });
+    const std::string& ownId = identity.isLogin ? identity.userId : identity.deviceId;
+    const bool own = body.externalInfo == ownId && vouchedOwn(body);
+    // A guest signs in to the chat with a new account each time: its private messages of an
+    // earlier sign-in are its own by the accounts the history recorded, and name their receiver
+    // as those of this one do.
     const bool ownPrivate = body.type == MessageBody::kPrivate &&
-                            (identity.isLogin ? body.externalInfo == identity.userId && vouchedOwn(body)
-                                              : body.from == identity.messagingId);
+                            (own || (!identity.isLogin && body.from == identity.messagingId));
     row->name = ownPrivate ? body.receiveName : body.name;
     row->imagUrl = "";
     row->msgType = body.type;
-    const std::string& ownId = identity.isLogin ? identity.userId : identity.deviceId;
-    row->type = body.externalInfo == ownId && vouchedOwn(body) ? MessageModel::kOwn : MessageModel::kOthers;
+    row->type = own ? MessageModel::kOwn : MessageModel::kOthers;
     row->status = sendStateOf(body);
     return row;
 }

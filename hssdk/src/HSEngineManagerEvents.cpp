@@ -93,7 +93,7 @@ bool HSEngineManager::decodeReceivedText(HSMessageBody& message) {
 void HSEngineManager::onMessageReciveData(HSMessageBody& message) {
     HSMessageBody body = message;
     body.external_info = getExternalInfo(body.from);
-    body.name = m_sqlite->im_get_member_name(body.from, body.external_info);
+    body.name = m_sqlite->im_get_member_name(body.from);
     // Without a history there are no stored members: the subscribers the engine holds for the
     // conversation name the sender instead, so the message can still be shown as whose it is.
     if (!m_sqlite->isOpen()) senderFromTopic(body);

@@ -435,7 +435,7 @@ int HSSqlite::im_get_request_grp_msg(const std::string& table, int seq, int leng
         } else if (message.type == HS_MESSAGE_TYPE_PRIVATE) {
             const std::string addressee = externalInfoLocked(message.receiveId);
             if (!concernsUser(message, addressee, own)) continue;
-            message.receiveName = memberNameLocked(message.receiveId, addressee);
+            message.receiveName = memberNameLocked(message.receiveId);
             out.push_back(std::move(message));
         }
         if (length > 0 && static_cast<int>(out.size()) >= length) break;

@@ -257,10 +257,9 @@ public:
                                           int32_t newest);
 
     // Adds member to the current conversation's member table: 0; 1 when a member with that
-    // hsuserId is stored (its row, and when online the names on its messages, are brought up to
-    // date, and a new name is reported to the owner); 5 on failure. Either way a member online
-    // names its messages stored without a name. Which messages a member names: see
-    // renameMessagesLocked.
+    // hsuserId is stored (its row is brought up to date, and a new name is reported to the
+    // owner); 5 on failure. Either way the member's name goes to the messages of its account
+    // (see renameMessagesLocked).
     virtual int im_insert_member(HSGroupMemberInfo member);
     // A member list of the current conversation, in the order the service sent it, queued for
     // the store's member writer: returns at once, so the caller (the thread delivering events)
@@ -291,11 +290,10 @@ public:
     // The online member with kpuserId into out (unchanged when none); 0, or 5 on failure.
     virtual int im_get_request_grp_member_name(const std::string& conversationId, const std::string& kpuserId,
                                                HSGroupMemberInfo& out);
-    // The name a message of hsuserId takes: that member's when it is online in the current
-    // conversation; else (kpuserId not "0": one back under a new account) the name of the one
-    // online member with kpuserId, when just one claims it and it is, like hsuserId, one of the
-    // user's own accounts or, like hsuserId, not; empty otherwise.
-    virtual std::string im_get_member_name(const std::string& hsuserId, const std::string& kpuserId);
+    // The name a message of hsuserId takes: that member's of the current conversation, online
+    // or not (one who has left keeps the card it had); empty when none is known. Never another
+    // account's, whatever external id the two give themselves.
+    virtual std::string im_get_member_name(const std::string& hsuserId);
     // The online members, with or without the own one. Always 0.
     virtual int im_get_request_grp_member_include_me(const std::string& conversationId, bool includeMe,
                                                      std::vector<HSGroupMemberInfo>& out);
@@ -320,13 +318,6 @@ private:
         void operator()(sqlite3* db) const;
     };
     enum class MemberUpdate { none, renamed };
-    // Whether a member was stored before this write: only such a member renames its messages
-    // by its ids; any member stored while online names its messages stored without a name.
-    enum class MemberWas { absent, stored };
-    struct MemberNaming {
-        const HSGroupMemberInfo* member; // online
-        MemberWas was;
-    };
     struct Write; // a queued message write (HSSqliteWrites.cpp)
 
     // Whether table on db holds the message (see im_isexist_msg); false without the table.
@@ -341,12 +332,9 @@ private:
     bool hasUnreadLocked(const std::string& table);
     void markReadLocked(const std::string& table);
     std::string receiveNameLocked(const HSMessageBody& message);
-    std::string memberNameLocked(const std::string& hsuserId, const std::string& kpuserId);
+    // The name of the current conversation's member hsuserId, online or not; "" when it holds none.
+    std::string memberNameLocked(const std::string& hsuserId);
     std::string externalInfoLocked(const std::string& hsuserId);
-    // The one online member of conversationId whose kpuserId is kpuserId; none when there is
-    // none or more than one member claims it.
-    std::optional<HSGroupMemberInfo> soleClaimerLocked(const std::string& conversationId,
-                                                       const std::string& kpuserId);
     // ok (when given) tells whether the member table could be read, stored whether it holds the member.
     std::string externalInfo(StatementCache& statements, sqlite3* db, const std::string& hsuserId,
                              bool* ok = nullptr, bool* stored = nullptr);
@@ -359,27 +347,24 @@ private:
                             HSGroupMemberInfo& out, bool* found = nullptr);
     bool existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate& update);
     void updateMemberInfoLocked(const HSGroupMemberInfo& member);
-    // The names a member stored (or found stored) gives its messages, as renameMessagesLocked
-    // describes; nothing for a member off line.
-    void nameMessagesLocked(const HSGroupMemberInfo& member, MemberWas was);
+    // The name a member stored (or found stored) gives its messages, as renameMessagesLocked
+    // describes.
+    void nameMessagesLocked(const HSGroupMemberInfo& member);
     // The member lists (HSSqliteMembers.cpp). The member writer's work: run in one transaction.
     void writeMemberLists(const MemberListQueue::Run& run);
     // m_mutex held, inside the write transaction: lists [begin, end) of run, all of conversation.
     // The SQLite error, or "".
     std::string storeMemberListsLocked(const std::string& conversation, const MemberListQueue::Run& run,
                                        size_t begin, size_t end, std::vector<HSGroupMemberInfo>& renamed);
-    // m_mutex held, the member rows up to date: gives table's messages the names of members
-    // (all online), as storing them one after the other does. The service vouches for a
-    // message's sender account, not for the external id a member gives itself, so: a member
-    // stored before renames the messages of its messaging id, and those of its external id
-    // (not "0") only where their sender is no longer online, as one back under a new account
-    // - the user's own accounts' messages only by one of them, the others' only by one of the
-    // others while no other online member claims that id (a row stored before the record of
-    // the user's accounts began counts as the user's when only the user's accounts claim its
-    // external id online). Every member names the messages of
-    // its messaging id stored without a name (a sender no list named when they came). Where
-    // several match a row, they apply in order. The SQLite error, or "".
-    std::string renameMessagesLocked(const std::string& table, const std::vector<MemberNaming>& members);
+    // m_mutex held, the member rows up to date: gives table's messages the names of members,
+    // as storing them one after the other does. A message is named by its sender's account,
+    // which the service vouches for, and by nothing else: a member (online or not) gives its
+    // name to the messages its messaging id sent, never to another account's, whatever external
+    // id either gives itself (guests share one). A member without a name names nothing, so a
+    // row keeps the name it was stored with until its account tells a newer one. Where several
+    // match a row, the last applies. The SQLite error, or "".
+    std::string renameMessagesLocked(const std::string& table,
+                                     const std::vector<const HSGroupMemberInfo*>& members);
     // m_mutex held, inside a write transaction: records topic's creation time, and what it tells
     // (from, see im_note_topic_created). The SQLite error, or "".
     std::string writeTopicCreatedLocked(const std::string& table, const std::string& topic,

@@ -109,7 +109,7 @@ int HSSqlite::im_insert_member(HSGroupMemberInfo member) {
                          insert.errorMessage().c_str());
                 return HS_SQLITE_FAILED;
             }
-            nameMessagesLocked(member, MemberWas::absent);
+            nameMessagesLocked(member);
         }
         if (!transaction.commit()) {
             ms_error("%s() Error in insert %s: %s.\n", "im_insert_member", member.groupId.c_str(),
@@ -145,8 +145,8 @@ bool HSSqlite::existsMemberLocked(const HSGroupMemberInfo& member, MemberUpdate&
     const bool renamed = statement.columnText(0) != member.name;
     statement.reset(); // before the writes below
     if (renamed) update = MemberUpdate::renamed;
-    updateMemberInfoLocked(member); // first: the names below go by who is online now
-    nameMessagesLocked(member, MemberWas::stored);
+    updateMemberInfoLocked(member);
+    nameMessagesLocked(member);
     return true;
 }
 
@@ -169,13 +169,12 @@ void HSSqlite::updateMemberInfoLocked(const HSGroupMemberInfo& member) {
 void HSSqlite::im_update_msg_info(HSGroupMemberInfo member) {
     flush();
     std::lock_guard<std::mutex> lock(m_mutex);
-    const std::string error = renameMessagesLocked(currentConversation(), {{&member, MemberWas::stored}});
+    const std::string error = renameMessagesLocked(currentConversation(), {&member});
     if (!error.empty()) ms_error("%s() error: %s", "im_update_msg_info", error.c_str());
 }
 
-void HSSqlite::nameMessagesLocked(const HSGroupMemberInfo& member, MemberWas was) {
-    if (member.online == 0) return;
-    const std::string error = renameMessagesLocked(currentConversation(), {{&member, was}});
+void HSSqlite::nameMessagesLocked(const HSGroupMemberInfo& member) {
+    const std::string error = renameMessagesLocked(currentConversation(), {&member});
     if (!error.empty()) ms_error("%s() error: %s", "im_update_msg_info", error.c_str());
 }
 
@@ -271,23 +270,6 @@ bool HSSqlite::onlineMemberLocked(const std::string& conversationId, const char*
     return true;
 }
 
-std::optional<HSGroupMemberInfo> HSSqlite::soleClaimerLocked(const std::string& conversationId,
-                                                             const std::string& kpuserId) {
-    SqliteStatement statement(m_statements, m_db.get(),
-                              std::string("SELECT ") + kMemberColumns + " FROM " +
-                                  memberTable(conversationId) +
-                                  " WHERE online = 1 AND kpuserId = ? ORDER BY rowid;");
-    if (!statement.ok()) return std::nullopt;
-    statement.bind(1, kpuserId);
-    std::optional<HSGroupMemberInfo> claimer;
-    while (statement.step() == SQLITE_ROW) {
-        HSGroupMemberInfo member = readMemberRow(statement);
-        if (claimer && claimer->hsuserId != member.hsuserId) return std::nullopt; // claimed twice
-        claimer = std::move(member);
-    }
-    return claimer;
-}
-
 std::string HSSqlite::im_get_request_external_info(const std::string& hsuserId) {
     const std::string conversation = currentConversation();
     // A member list not yet written names members the file does not hold yet; a stored row keeps
@@ -335,40 +317,35 @@ std::string HSSqlite::externalInfo(StatementCache& statements, sqlite3* db, cons
 
 std::string HSSqlite::receiveNameLocked(const HSMessageBody& message) {
     if (message.type != HS_MESSAGE_TYPE_PRIVATE) return {};
-    return memberNameLocked(message.receiveId, externalInfoLocked(message.receiveId));
+    return memberNameLocked(message.receiveId);
 }
 
-std::string HSSqlite::im_get_member_name(const std::string& hsuserId, const std::string& kpuserId) {
+std::string HSSqlite::im_get_member_name(const std::string& hsuserId) {
     // A member list not yet written tells the name it will store.
-    if (auto waiting = m_memberLists.findOnline(currentConversation(), hsuserId, kpuserId)) {
-        if (waiting->hsuserId == hsuserId || isOwnAccount(waiting->hsuserId) == isOwnAccount(hsuserId))
-            return waiting->name;
-        return {}; // an id of the user's own accounts names only their messages, and theirs only
-    }
+    if (auto waiting = m_memberLists.findByUser(currentConversation(), hsuserId);
+        waiting && !waiting->name.empty())
+        return waiting->name;
     // Every received message asks: kept between member writes.
-    auto answer = m_memberReads.get(MemberReadCache::key('n', currentConversation(), hsuserId, kpuserId),
+    auto answer = m_memberReads.get(MemberReadCache::key('n', currentConversation(), hsuserId),
                                     [&]() -> std::optional<MemberReadCache::Answer> {
                                         std::lock_guard<std::mutex> lock(m_mutex);
                                         MemberReadCache::Answer found;
-                                        found.text = memberNameLocked(hsuserId, kpuserId);
+                                        found.text = memberNameLocked(hsuserId);
                                         return found;
                                     });
     return answer ? answer->text : std::string();
 }
 
-std::string HSSqlite::memberNameLocked(const std::string& hsuserId, const std::string& kpuserId) {
-    // The service vouches for the account a message came from: its member names it. The
-    // external id is whatever a member writes into its photo data, so it names a message only
-    // of a sender no longer online, and only when one online member claims it, on the same
-    // side ("0" is no id: it would name whichever member happens to have none).
-    const std::string conversation = currentConversation();
-    HSGroupMemberInfo member;
-    bool found = false;
-    onlineMemberLocked(conversation, "hsuserId", hsuserId, member, &found);
-    if (found || kpuserId == "0") return member.name;
-    const std::optional<HSGroupMemberInfo> claimer = soleClaimerLocked(conversation, kpuserId);
-    if (!claimer || isOwnAccount(claimer->hsuserId) != isOwnAccount(hsuserId)) return {};
-    return claimer->name;
+std::string HSSqlite::memberNameLocked(const std::string& hsuserId) {
+    // The service vouches for the account a message came from: its member names it, online or
+    // not. The external id is whatever a member writes into its photo data (every guest of one
+    // conference service may give the same), so it never names another account's messages.
+    SqliteStatement statement(m_statements, m_db.get(),
+                              "SELECT name FROM " + memberTable(currentConversation()) +
+                                  " WHERE hsuserId = ? ORDER BY rowid LIMIT 1;");
+    if (!statement.ok()) return {};
+    statement.bind(1, hsuserId);
+    return statement.step() == SQLITE_ROW ? statement.columnText(0) : std::string();
 }
 
 bool HSSqlite::ensureMemberTableLocked(const std::string& conversation, std::string& error) {
@@ -446,12 +423,11 @@ std::string HSSqlite::storeMemberListsLocked(const std::string& conversation, co
     }
     const std::string insertSql = "INSERT INTO " + table + "(" + kMemberColumns + ") VALUES(?,?,?,?,?,?);";
     const std::string updateSql = "UPDATE " + table + " SET name = ?,online = ? WHERE hsuserId = ?;";
-    std::vector<MemberNaming> named; // stored while online: their messages take the name
+    std::vector<const HSGroupMemberInfo*> named; // their messages take the name
     for (size_t i = begin; i < end; ++i) {
         for (const HSGroupMemberInfo& member : run[i]->members) {
             auto known = stored.find(member.hsuserId);
-            const MemberWas was = known == stored.end() ? MemberWas::absent : MemberWas::stored;
-            if (member.online != 0) named.push_back({&member, was});
+            named.push_back(&member);
             if (known == stored.end()) {
                 SqliteStatement insert(m_statements, m_db.get(), insertSql);
                 insert.bindUnchanged(1, member.groupId).bindUnchanged(2, member.name);
@@ -474,96 +450,30 @@ std::string HSSqlite::storeMemberListsLocked(const std::string& conversation, co
 }
 
 std::string HSSqlite::renameMessagesLocked(const std::string& table,
-                                           const std::vector<MemberNaming>& members) {
-    if (members.empty()) return {};
+                                           const std::vector<const HSGroupMemberInfo*>& members) {
+    // By messaging id, the last member of that id in list order; a member without a name (an
+    // account whose card the service no longer has) leaves the rows as they are.
+    std::unordered_map<std::string_view, const HSGroupMemberInfo*> byUserId;
+    for (const HSGroupMemberInfo* member : members)
+        if (!member->name.empty()) byUserId[member->hsuserId] = member;
+    if (byUserId.empty()) return {};
     {
         // No messages yet (a meeting's first lists, a presence change before anyone spoke):
-        // nothing to rename, and no need to learn who is online.
+        // nothing to rename.
         SqliteStatement any(m_statements, m_db.get(), "SELECT 1 FROM " + quoteIdentifier(table) + " LIMIT 1;");
         if (!any.ok() || any.step() != SQLITE_ROW) return {};
     }
-    // Who is online now, and who claims each external id: the first online member with it,
-    // and whether another claims it too.
-    struct Claim {
-        std::string_view user; // into online
-        bool shared = false;
-        bool byOthers = false; // a member not one of the user's own accounts claims it
-    };
-    const AccountRecord record = accountRecord(table);
-    const std::unordered_set<std::string>& own = record.own;
-    std::unordered_set<std::string> online;
-    std::unordered_map<std::string, Claim> claims;
-    SqliteStatement current(m_statements, m_db.get(),
-                            "SELECT hsuserId, kpuserId FROM " + memberTable(table) + " WHERE online = 1;");
-    if (current.ok()) { // no member table: nobody is online
-        int rc = current.step();
-        for (; rc == SQLITE_ROW; rc = current.step()) {
-            const std::string_view user = *online.insert(current.columnText(0)).first;
-            auto [claim, added] = claims.try_emplace(current.columnText(1), Claim{user});
-            if (!added && claim->second.user != user) claim->second.shared = true;
-            if (own.count(std::string(user)) == 0) claim->second.byOthers = true;
-        }
-        if (rc != SQLITE_DONE) return current.errorMessage();
-        current.reset();
-    }
-    enum Rule { byUser, nameless, byExternal };
-    std::unordered_map<std::string_view, std::vector<std::pair<size_t, Rule>>> byUserId, byExternalId;
-    for (size_t i = 0; i < members.size(); ++i) {
-        const HSGroupMemberInfo& member = *members[i].member;
-        if (members[i].was == MemberWas::absent) {
-            byUserId[member.hsuserId].emplace_back(i, nameless);
-            continue;
-        }
-        byUserId[member.hsuserId].emplace_back(i, byUser);
-        if (member.kpuserId == "0") continue;
-        // Another member claiming the same id: neither is the one it once named.
-        auto claim = claims.find(member.kpuserId);
-        const bool contested =
-            claim != claims.end() && (claim->second.shared || claim->second.user != member.hsuserId);
-        if (!contested || own.count(member.hsuserId) != 0)
-            byExternalId[member.kpuserId].emplace_back(i, byExternal);
-    }
-    // One pass over the messages, giving each row the name the members' renames, run one after
-    // the other in list order, would leave.
+    // One pass over the messages, giving each row whose name differs its account's.
     SqliteStatement rows(m_statements, m_db.get(),
-                         "SELECT rowid, userId, externalInfo, name FROM " + quoteIdentifier(table) + ";");
-    if (!rows.ok()) return {};                       // no messages yet
-    std::vector<std::pair<int64_t, size_t>> changes; // rowid, the member whose name it takes
-    std::vector<std::pair<size_t, Rule>> matching;
+                         "SELECT rowid, userId, name FROM " + quoteIdentifier(table) + ";");
+    if (!rows.ok()) return {};                                         // no messages yet
+    std::vector<std::pair<int64_t, const HSGroupMemberInfo*>> changes; // rowid, the member naming it
     {
         int rc = rows.step();
         for (; rc == SQLITE_ROW; rc = rows.step()) {
-            matching.clear();
-            const std::string_view user = rows.columnView(1);
-            if (auto found = byUserId.find(user); found != byUserId.end()) matching = found->second;
-            if (auto found = byExternalId.find(rows.columnView(2)); found != byExternalId.end()) {
-                // Only a sender no longer online, and only on the member's side: the user's own
-                // accounts are renamed by one of them alone, the others by one of the others.
-                // A row stored before the record began names no account of the user's: it is the
-                // user's when its external id is, claimed online by the user's accounts alone
-                // (claimed by another too, it could be a poser's, and stays as it is).
-                bool ownRow = own.count(std::string(user)) != 0;
-                if (!ownRow && record.senderAccount(sqlite3_column_int64(rows.get(), 0), std::string(user)) ==
-                                   HS_SENDER_ACCOUNT_UNKNOWN) {
-                    const auto claim = claims.find(std::string(rows.columnView(2)));
-                    ownRow = claim != claims.end() && !claim->second.byOthers;
-                }
-                if (online.count(std::string(user)) == 0)
-                    for (const auto& [i, rule] : found->second)
-                        if ((own.count(members[i].member->hsuserId) != 0) == ownRow)
-                            matching.emplace_back(i, rule);
-            }
-            if (matching.empty()) continue;
-            std::sort(matching.begin(), matching.end());
-            const std::string_view before = rows.columnView(3);
-            std::string_view name = before;
-            std::optional<size_t> last;
-            for (const auto& [i, rule] : matching) {
-                if (rule == nameless && !name.empty()) continue;
-                name = members[i].member->name;
-                last = i;
-            }
-            if (last && name != before) changes.emplace_back(sqlite3_column_int64(rows.get(), 0), *last);
+            const auto found = byUserId.find(rows.columnView(1));
+            if (found == byUserId.end() || rows.columnView(2) == found->second->name) continue;
+            changes.emplace_back(sqlite3_column_int64(rows.get(), 0), found->second);
         }
         if (rc != SQLITE_DONE) return rows.errorMessage();
         rows.reset(); // before the updates of the same table
@@ -571,7 +481,7 @@ std::string HSSqlite::renameMessagesLocked(const std::string& table,
     for (const auto& [rowid, member] : changes) {
         SqliteStatement update(m_statements, m_db.get(),
                                "UPDATE " + quoteIdentifier(table) + " SET name = ? WHERE rowid = ?;");
-        update.bindUnchanged(1, members[member].member->name).bind(2, rowid);
+        update.bindUnchanged(1, member->name).bind(2, rowid);
         if (!update.ok() || !update.run()) return update.errorMessage();
     }
     return {};

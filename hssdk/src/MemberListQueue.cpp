@@ -63,15 +63,8 @@ void MemberListQueue::index(Entry& entry) {
     if (entry.indexed) return;
     const std::vector<HSGroupMemberInfo>& members = entry.list->members;
     entry.byUser.reserve(members.size());
-    for (size_t i = 0; i < members.size(); ++i) {
+    for (size_t i = 0; i < members.size(); ++i)
         entry.byUser[members[i].hsuserId] = i;
-        if (members[i].online == 0) continue;
-        auto [claimed, added] = entry.onlineByExternal.try_emplace(members[i].kpuserId, i);
-        if (added) continue;
-        if (members[claimed->second].hsuserId != members[i].hsuserId)
-            entry.sharedExternal.insert(members[i].kpuserId);
-        claimed->second = i;
-    }
     entry.indexed = true;
 }
 
@@ -91,22 +84,6 @@ std::optional<HSGroupMemberInfo> MemberListQueue::findByUser(const std::string& 
     return findNewest(conversation, [&](const Entry& entry) -> std::optional<size_t> {
         auto found = entry.byUser.find(hsuserId);
         if (found == entry.byUser.end()) return std::nullopt;
-        return found->second;
-    });
-}
-
-std::optional<HSGroupMemberInfo> MemberListQueue::findOnline(const std::string& conversation,
-                                                             const std::string& hsuserId,
-                                                             const std::string& kpuserId) {
-    return findNewest(conversation, [&](const Entry& entry) -> std::optional<size_t> {
-        // The member itself first: its row will carry the name, whatever external id it keeps.
-        auto own = entry.byUser.find(hsuserId);
-        if (own != entry.byUser.end() && entry.list->members[own->second].online != 0) return own->second;
-        // A member without external id is known by its messaging id only, and an id two
-        // members claim names neither's messages.
-        if (kpuserId == "0" || entry.sharedExternal.count(kpuserId) != 0) return std::nullopt;
-        auto found = entry.onlineByExternal.find(kpuserId);
-        if (found == entry.onlineByExternal.end()) return std::nullopt;
         return found->second;
     });
 }

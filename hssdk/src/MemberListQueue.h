@@ -17,7 +17,6 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace hs::engine {
@@ -45,13 +44,6 @@ public:
 
     // The member hsuserId of the newest list of conversation still waiting that names it.
     std::optional<HSGroupMemberInfo> findByUser(const std::string& conversation, const std::string& hsuserId);
-    // The member whose name a message of hsuserId (external id kpuserId) will carry once the
-    // lists are written: of the newest waiting list of conversation that has one, hsuserId
-    // itself when online, else (kpuserId not "0") the one online member with kpuserId, when no
-    // other online member of that list claims it too.
-    std::optional<HSGroupMemberInfo> findOnline(const std::string& conversation, const std::string& hsuserId,
-                                                const std::string& kpuserId);
-
     // The last online member that own() accepts, of the newest waiting list of conversation that
     // has one.
     std::optional<HSGroupMemberInfo> findLastOnline(const std::string& conversation,
@@ -65,9 +57,7 @@ private:
     struct Entry {
         std::shared_ptr<const MemberList> list;
         bool indexed = false;
-        std::unordered_map<std::string, size_t> byUser;           // the last member with the hsuserId
-        std::unordered_map<std::string, size_t> onlineByExternal; // the last online one with the kpuserId
-        std::unordered_set<std::string> sharedExternal;           // kpuserIds of two online members or more
+        std::unordered_map<std::string, size_t> byUser; // the last member with the hsuserId
     };
     template <typename Find>
     std::optional<HSGroupMemberInfo> findNewest(const std::string& conversation, Find find);

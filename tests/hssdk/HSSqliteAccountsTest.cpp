@@ -99,21 +99,20 @@ TEST_F(OwnAccounts, AnAccountRecordedWhileTheHistoryIsClosedIsKnownForThisProces
 }
 
 // After an upgrade the rows the user stored before the record began name an account nobody
-// recorded, and the user's renames passed them by: they are the user's when their external id is,
-// claimed online by the user's accounts alone. Another member claiming it too could be the one
-// who wrote them, and they stay as they are.
-TEST_F(OwnAccounts, RowsFromBeforeTheRecordTakeTheUsersNameByItsExternalId) {
+// recorded. An external id is no account (any member may give the user's, every guest of a
+// service gives the same): such rows keep the name they were stored with, whoever claims their
+// external id now, and the user's renames reach the rows of the accounts recorded.
+TEST_F(OwnAccounts, RowsFromBeforeTheRecordKeepTheNameTheyWereStoredWith) {
     struct Case {
         const char* what;
         MemberWrites way;
-        bool poser;             // another member online with the user's external id
-        const char* mineBefore; // the name the user's row from before the record shows after
+        bool poser; // another member online with the user's external id
     };
     const Case cases[] = {
-        {"a member list", MemberWrites::asAList, false, "Me Renamed"},
-        {"members stored one by one", MemberWrites::oneByOne, false, "Me Renamed"},
-        {"a poser online, a member list", MemberWrites::asAList, true, "Me before"},
-        {"a poser online, one by one", MemberWrites::oneByOne, true, "Me before"},
+        {"a member list", MemberWrites::asAList, false},
+        {"members stored one by one", MemberWrites::oneByOne, false},
+        {"a poser online, a member list", MemberWrites::asAList, true},
+        {"a poser online, one by one", MemberWrites::oneByOne, true},
     };
     auto group = [](size_t i) { return "grpUpgraded" + std::to_string(i); };
     auto storeIn = [&](const std::string& conversation, const char* from, const char* external,
@@ -149,7 +148,7 @@ TEST_F(OwnAccounts, RowsFromBeforeTheRecordTakeTheUsersNameByItsExternalId) {
             names[row.content] = row.name;
         EXPECT_EQ(names,
                   (std::map<std::string, std::string>{
-                      {"mine before", c.mineBefore}, {"ann's before", "Ann"}, {"mine", "Me Renamed"}}));
+                      {"mine before", "Me before"}, {"ann's before", "Ann before"}, {"mine", "Me Renamed"}}));
     }
 }
 

@@ -91,8 +91,7 @@ TEST_F(MemberLists, AListIsStoredThroughItsIndexesAndAPresenceChangeTouchesOneRo
 
 // Renames reach the owner, in order, and every stored message of the member, also the messages
 // stored before the member was known (with no name), in one pass over the messages. A member off
-// line names nothing, and a new member leaves the names the messages of its external id were
-// stored with.
+// line (one who has left) names its messages as well: its card is the newest name its account has.
 TEST_F(MemberLists, RenamesReachTheOwnerAndTheMembersMessages) {
     struct Sent {
         const char* from;
@@ -128,11 +127,11 @@ TEST_F(MemberLists, RenamesReachTheOwnerAndTheMembersMessages) {
         std::vector<std::string> reported;                   // all renames reported so far
     };
     const Step steps[] = {
-        {"the first list: new members", {}, {"Ann", "b before", "Cy", "d before"}, {}},
-        {"one member renamed", {{1, "Robert"}}, {"Ann", "Robert", "Cy", "d before"}, {"Robert"}},
+        {"the first list: new members", {}, {"Ann", "Bob", "Cy", "Dee"}, {}},
+        {"one member renamed", {{1, "Robert"}}, {"Ann", "Robert", "Cy", "Dee"}, {"Robert"}},
         {"three renamed, one off line",
          {{0, "Annie"}, {2, "Cyrus"}, {3, "Deirdre"}},
-         {"Annie", "Robert", "Cyrus", "d before"},
+         {"Annie", "Robert", "Cyrus", "Deirdre"},
          {"Robert", "Annie", "Cyrus", "Deirdre"}},
     };
     for (const Step& step : steps) {
@@ -151,10 +150,9 @@ TEST_F(MemberLists, RenamesReachTheOwnerAndTheMembersMessages) {
 
 // A list renamed the messages of every member new or changed in it, and of no member it found
 // stored unchanged; storing the members one by one renamed those of every member found stored,
-// and of no new one: the same members gave the history other names. Both now name alike: a
-// member found stored renames the messages of its ids, also when it comes unchanged; a new one
-// does not; and a member on line names the messages of its messaging id stored without a name
-// (those of a sender no list named when they came).
+// and of no new one: the same members gave the history other names. Both now name alike: every
+// member, new or stored before, on line or not, names the messages its messaging id sent, and
+// only those: the external id a member gives itself names no other account's messages.
 TEST_F(MemberLists, AListAndItsMembersStoredOneByOneNameTheMessagesAlike) {
     struct Sent {
         const char* from;
@@ -165,9 +163,9 @@ TEST_F(MemberLists, AListAndItsMembersStoredOneByOneNameTheMessagesAlike) {
     const Sent sent[] = {
         {"usrA", "0", "", "Ann"},                  // stored before, no external id: by its messaging id
         {"usrB", "0", "", "Bob"},                  // new, its message stored before anybody named it
-        {"usrOld", "200", "b before", "b before"}, // another id's external id, now new member Cy's
-        {"usrD", "400", "stale", "Dee"},           // stored before and unchanged: by its external id
-        {"usrE", "0", "", ""},                     // new and off line: names nothing
+        {"usrOld", "200", "b before", "b before"}, // another account's, with new member Cy's external id
+        {"usrD", "400", "stale", "Dee"},           // stored before and unchanged
+        {"usrE", "0", "", "Eve"},                  // new and off line
     };
     const std::vector<HSGroupMemberInfo> storedBefore = {{kGroup, "Ann", "usrA", "0", "", 1},
                                                          {kGroup, "Dee", "usrD", "400", "", 1}};
@@ -233,7 +231,7 @@ TEST_F(MemberLists, AListNotYetWrittenIsFoundByTheLookupsOfOneMember) {
     const Case cases[] = {
         {"usrZ", "900", "Zed"}, // stored already: keeps its external id, takes the new name
         {"usrY", "0", "Yan"},   // known by its messaging id
-        {"usrX", "800", ""},    // off line: no name
+        {"usrX", "800", "Xi"},  // off line: its card all the same
         {"usrNobody", "0", ""},
     };
     auto lookups = [&] {
@@ -241,7 +239,7 @@ TEST_F(MemberLists, AListNotYetWrittenIsFoundByTheLookupsOfOneMember) {
             SCOPED_TRACE(c.user);
             const std::string external = m_store.im_get_request_external_info(c.user);
             EXPECT_EQ(external, c.external);
-            EXPECT_EQ(m_store.im_get_member_name(c.user, external), c.name);
+            EXPECT_EQ(m_store.im_get_member_name(c.user), c.name);
         }
         HSGroupMemberInfo me;
         EXPECT_EQ(m_store.im_get_request_grp_member_me(kGroup, me), HS_SQLITE_OK);

@@ -68,8 +68,12 @@ TEST_F(MembersTest, ListsShowOnlineMembersAndCountsAll) {
     EXPECT_EQ(m_store.im_get_request_external_info("usrNobody"), "0");
 }
 
+// A member stored again under a new name renames its row and the messages its account sent,
+// on line or off (the newest name its account has), and never those of another account that
+// gives the same external id.
 TEST_F(MembersTest, AKnownMemberIsUpdatedAndARenameReportedOnce) {
     HSMessageBody fromAnn = publicMessage(kGroup, textContent("hi"), HS_MESSAGE_STATUS_UNREAD, 1);
+    fromAnn.from = "usrAnn";
     fromAnn.name = "Ann";
     fromAnn.external_info = "2002";
     store(fromAnn);
@@ -77,6 +81,9 @@ TEST_F(MembersTest, AKnownMemberIsUpdatedAndARenameReportedOnce) {
     fromBo.from = "usrBo";
     fromBo.name = "Bo";
     store(fromBo);
+    HSMessageBody fromAnother = publicMessage(kGroup, textContent("me too"), HS_MESSAGE_STATUS_UNREAD, 3);
+    fromAnother.external_info = "2002"; // Ann's, given by another account
+    store(fromAnother);
 
     EXPECT_EQ(m_store.im_insert_member({kGroup, "Ann", "usrAnn", "2002", "", 1}), HS_SQLITE_EXISTS);
     EXPECT_TRUE(m_owner.renamed().empty()) << "the same name is no rename";
@@ -86,17 +93,20 @@ TEST_F(MembersTest, AKnownMemberIsUpdatedAndARenameReportedOnce) {
     EXPECT_EQ(m_owner.renamed()[0].name, "Anna");
     EXPECT_EQ(m_store.im_get_member_count(kGroup), 4) << "nothing added";
 
-    std::vector<HSMessageBody> page;
-    ASSERT_EQ(m_store.im_get_request_grp_msg(kGroup, 0, 0, page), HS_SQLITE_OK);
-    ASSERT_EQ(page.size(), 2U);
-    EXPECT_EQ(page[0].name, "Anna") << "messages found by external id";
-    EXPECT_EQ(page[1].name, "Bob") << "messages found by messaging id";
+    auto rowNames = [&] {
+        std::vector<HSMessageBody> page;
+        EXPECT_EQ(m_store.im_get_request_grp_msg(kGroup, 0, 0, page), HS_SQLITE_OK);
+        std::vector<std::string> found;
+        for (const HSMessageBody& message : page)
+            found.push_back(message.name);
+        return found;
+    };
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Anna", "Bob", "Sender"}));
 
-    // Going offline under a new name renames the member but not its messages.
+    // Gone off line under a new name: the member and its messages take it.
     EXPECT_EQ(m_store.im_insert_member({kGroup, "Anne", "usrAnn", "2002", "", 0}), HS_SQLITE_EXISTS);
     EXPECT_EQ(m_owner.renamed().size(), 3U);
-    ASSERT_EQ(m_store.im_get_request_grp_msg(kGroup, 0, 0, page), HS_SQLITE_OK);
-    EXPECT_EQ(page[0].name, "Anna");
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Anne", "Bob", "Sender"}));
     std::vector<HSGroupMemberInfo> members;
     m_store.im_get_request_grp_member(kGroup, members);
     EXPECT_EQ(names(members), (std::vector<std::string>{"Me", "Bob"}));
@@ -109,13 +119,13 @@ TEST_F(MembersTest, MemberReadsFollowEveryMemberWrite) {
     ASSERT_EQ(m_store.im_get_request_grp_member_me(kGroup, me), HS_SQLITE_OK);
     EXPECT_EQ(me.name, "Me");
     EXPECT_EQ(m_store.im_get_request_external_info("usrAnn"), "2002");
-    EXPECT_EQ(m_store.im_get_member_name("usrAnn", "2002"), "Ann");
+    EXPECT_EQ(m_store.im_get_member_name("usrAnn"), "Ann");
 
     EXPECT_EQ(m_store.im_insert_member({kGroup, "Myself", "usrMe", "1001", "", 1}), HS_SQLITE_EXISTS);
     EXPECT_EQ(m_store.im_insert_member({kGroup, "Anna", "usrAnn", "2002", "", 1}), HS_SQLITE_EXISTS);
     ASSERT_EQ(m_store.im_get_request_grp_member_me(kGroup, me), HS_SQLITE_OK);
     EXPECT_EQ(me.name, "Myself");
-    EXPECT_EQ(m_store.im_get_member_name("usrAnn", "2002"), "Anna");
+    EXPECT_EQ(m_store.im_get_member_name("usrAnn"), "Anna");
 
     const auto writeABatch = [&] {
         ASSERT_EQ(m_store.im_queue_sent_message(publicMessage(kGroup, textContent("x"), HS_MESSAGE_STATUS_SENDING)),
@@ -127,17 +137,16 @@ TEST_F(MembersTest, MemberReadsFollowEveryMemberWrite) {
     RawDb(dbPath()).exec("UPDATE membergrpMeeting1 SET kpuserId = '4004' WHERE hsuserId = 'usrAnn'");
     writeABatch();
     EXPECT_EQ(m_store.im_get_request_external_info("usrAnn"), "4004");
-    EXPECT_EQ(m_store.im_get_member_name("usrAnn", "4004"), "Anna");
+    EXPECT_EQ(m_store.im_get_member_name("usrAnn"), "Anna");
 }
 
-// Any member may write any external id into its photo data: the user's, or another member's.
-// Stored members renamed every row of their external id and a message took the name of the last
-// online member with its sender's: a member giving the user's id renamed the user's rows (when
-// its account sorted after the user's), and two members with one id had both members' rows under
-// one name. The messaging id, which the service vouches for, decides now; an external id renames
-// only rows of a sender no longer online (one back under a new account), never across the user's
-// own accounts and the others', and not while two online members claim it.
-TEST_F(HistoryTest, AnExternalIdNamesOnlyTheRowsItsAccountsVouchFor) {
+// Any member may write any external id into its photo data: the user's, or another member's, and
+// every guest of one conference service gives the same device id. Stored members renamed rows of
+// their external id and a message took the name of a member with its sender's: a member giving
+// the user's id renamed the user's rows, and a guest's lines took another guest's new name once
+// the first had left. The messaging id, which the service vouches for, alone names a row now: a
+// row keeps its account's name, on line or not, whoever else gives its external id.
+TEST_F(HistoryTest, ARowIsNamedByItsSendersAccountAlone) {
     ASSERT_TRUE(m_store.im_record_own_account("usrMeOld")); // the user's last sign-in
     ASSERT_TRUE(m_store.im_record_own_account("usrMe"));
     struct Row {
@@ -164,22 +173,20 @@ TEST_F(HistoryTest, AnExternalIdNamesOnlyTheRowsItsAccountsVouchFor) {
         std::map<std::string, std::string> names;    // by text: the name the row shows after
         std::map<std::string, std::string> newNames; // by sender: the name a new message takes
     };
-    // With the user online: every row keeps or takes the name of its own account's member, the
-    // user's earlier account's the user's, and Gone's that of Gina, its new account.
+    // Every row keeps or takes the name of its own account's member: the user's earlier account,
+    // which no list names, keeps the name it was stored with, and Gone, who has left, keeps his
+    // whatever Gina, with his external id, is called.
     const std::map<std::string, std::string> named{
-        {"mine", "Me"}, {"mine before", "Me"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}};
-    const std::map<std::string, std::string> newNamed{
-        {"usrMe", "Me"}, {"usrMal", "Mallory"}, {"usrAnn", "Ann"}, {"usrEve", "Eve"}, {"usrGone", "Gina"}};
+        {"mine", "Me"}, {"mine before", "Me before"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gone"}};
+    const std::map<std::string, std::string> newNamed{{"usrMe", "Me"},     {"usrMal", "Mallory"},
+                                                      {"usrAnn", "Ann"},   {"usrEve", "Eve"},
+                                                      {"usrGone", "Gone"}, {"usrGina", "Gina"}};
     const Case cases[] = {
         {"a member list", MemberWrites::asAList, false, true, named, newNamed},
         {"the list the other way round", MemberWrites::asAList, true, true, named, newNamed},
         {"members stored one by one", MemberWrites::oneByOne, false, true, named, newNamed},
-        {"the user gone, the poser the only one with the user's id",
-         MemberWrites::asAList,
-         false,
-         false,
-         {{"mine", "Me"}, {"mine before", "Me before"}, {"ann's", "Ann"}, {"eve's", "Eve"}, {"gone's", "Gina"}},
-         {{"usrMe", ""}, {"usrMal", "Mallory"}, {"usrGone", "Gina"}}},
+        {"the user gone, the poser the only one with the user's id", MemberWrites::asAList, false, false,
+         named, newNamed},
     };
     int conversation = 0;
     for (const Case& c : cases) {
@@ -212,8 +219,7 @@ TEST_F(HistoryTest, AnExternalIdNamesOnlyTheRowsItsAccountsVouchFor) {
             names[row.content] = row.name;
         EXPECT_EQ(names, c.names);
         for (const auto& [sender, name] : c.newNames)
-            EXPECT_EQ(m_store.im_get_member_name(sender, m_store.im_get_request_external_info(sender)), name)
-                << "a new message of " << sender;
+            EXPECT_EQ(m_store.im_get_member_name(sender), name) << "a new message of " << sender;
         if (!c.userOnline) continue;
         // The user's own row is the one of the user's account, whichever comes last.
         HSGroupMemberInfo own;

@@ -228,6 +228,10 @@ public:
     Answer join(const std::string& room) {
         return request("sub", json_pack("{s:s, s:{s:s}}", "topic", room.c_str(), "get", "what", "desc sub"));
     }
+    // Ends its membership of room: it is no longer among the room's members.
+    Answer leave(const std::string& room) {
+        return request("leave", json_pack("{s:s, s:b}", "topic", room.c_str(), "unsub", 1));
+    }
     // Publishes text to room as the library publishes a text message.
     Answer publish(const std::string& room, const std::string& text) {
         JsonPtr content(json_pack("{s:s, s:i, s:s}", "data", text.c_str(), "data_version", 1, "type", "txt"));
@@ -744,11 +748,34 @@ TEST(HostileMembers, TwoMembersSharingAnExternalIdEachKeepTheirOwnNames) {
     EXPECT_TRUE(named) << "Carol's lines carry hers";
 }
 
-// A member that leaves and signs in again gets a new account with the same external id: its
-// lines of before take its new name, as the stored history always did, once its new account is
-// a stored member. The user's lines from each of its own sign-ins (a guest's new account each
-// time) stay the user's.
-TEST(HostileMembers, AMemberBackUnderANewAccountStillRenamesItsEarlierLines) {
+// A member who had left the room was in no member list: whoever joined later asked for the list
+// that would name the sender of its lines, and stored them under no name. The service names the
+// senders of the lines it keeps, and the library names each line by its sender's card.
+TEST(HostileMembers, ASenderWhoLeftTheRoomNamesItsLinesForWhoeverJoinsLater) {
+    test::SharedService& service = test::sharedService(true);
+    ASSERT_NE(service.port, 0) << service.error;
+    const std::string caFile = service.certificates.caFile();
+    const std::string room = freshRoom();
+    RawMember erin(service.port, caFile);
+    ASSERT_EQ(erin.createAccount("Erin", "7000001").code, 201);
+    ASSERT_EQ(erin.join(room).code, 200);
+    ASSERT_EQ(erin.publish(room, "before leaving").code, 202);
+    ASSERT_EQ(erin.leave(room).code, 200);
+    Member ann("Ann", "1001", room);
+    ann.join(service.port, caFile);
+    ASSERT_TRUE(ann.receives({"before leaving"}));
+    using Row = std::pair<std::string, uint64_t>;
+    EXPECT_EQ(ann.storedRows(),
+              (std::map<std::string, Row>{{"before leaving", {"Erin", MessageBody::kOtherAccount}}}));
+    EXPECT_EQ(ann.memberNames().count("Erin"), 0u) << "a sender who has left is listed among those on line";
+}
+
+// A member that leaves and signs in again gets a new account with the same external id, and so
+// does any other guest of the same conference service: the earlier lines took the new account's
+// name once it was a stored member, so a guest's lines were relabelled with another guest's name.
+// Lines stay with the account that sent them, under its name; the user's lines from each of its
+// own sign-ins (a guest's new account each time) stay the user's.
+TEST(HostileMembers, AnotherAccountWithTheSameExternalIdNeverTakesTheEarlierLines) {
     test::SharedService& service = test::sharedService(true);
     ASSERT_NE(service.port, 0) << service.error;
     const std::string caFile = service.certificates.caFile();
@@ -781,16 +808,14 @@ TEST(HostileMembers, AMemberBackUnderANewAccountStillRenamesItsEarlierLines) {
     robert.say("robert1");
     ASSERT_TRUE(ann.receives({"robert1"}));
     ann.say("ann after");
-    const bool renamed = ann.refreshUntil([&] {
-        bool named = false;
-        return ann.storedOf({"bob1", "bob2"}, "Robert", &named) == 2 && named;
-    });
-    EXPECT_TRUE(renamed) << "Bob's lines of before do not carry his new name";
+    // Lists that name Robert as a member stored before: where a member renames stored lines.
+    ASSERT_TRUE(ann.refreshUntil([&] { return ann.memberNames().count("Robert") == 1; }));
+    ASSERT_TRUE(ann.refreshUntil([] { return true; }));
     using Row = std::pair<std::string, uint64_t>;
     const std::map<std::string, Row> expected{{"ann before", {"Ann", MessageBody::kOwnAccount}},
                                               {"ann after", {"Ann", MessageBody::kOwnAccount}},
-                                              {"bob1", {"Robert", MessageBody::kOtherAccount}},
-                                              {"bob2", {"Robert", MessageBody::kOtherAccount}},
+                                              {"bob1", {"Bob", MessageBody::kOtherAccount}},
+                                              {"bob2", {"Bob", MessageBody::kOtherAccount}},
                                               {"robert1", {"Robert", MessageBody::kOtherAccount}}};
     EXPECT_EQ(ann.storedRows(), expected);
 }

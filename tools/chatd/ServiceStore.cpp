@@ -386,12 +386,13 @@ Result<void> ServiceStore::write(const StoreChanges& changes, TopicStore& topics
         }
         done = member ? writeMember(key, *member) : removeRows(m_statements->removeMember.get(), key, &uid);
     }
-    // The cards of the topics' members only: an account in no topic is nobody's to name later.
+    // The cards of the topics' members and of the senders of their stored messages only: any
+    // other account is nobody's to name later.
     std::set<std::string> cards = changes.accounts;
     for (const auto& [key, uid] : changes.members)
         cards.insert(uid);
     for (auto uid = cards.begin(); done && uid != cards.end(); ++uid) {
-        const User* user = topics.hasTopics(*uid) ? users.find(*uid) : nullptr;
+        const User* user = topics.keepsCardOf(*uid) ? users.find(*uid) : nullptr;
         done = user ? writeCard(*user) : removeRows(m_statements->removeCard.get(), *uid, nullptr);
     }
     if (done) done = run(m_statements->commit.get());
@@ -423,7 +424,7 @@ Result<void> ServiceStore::writeAll(TopicStore& topics, const UserDirectory& use
             done = writeMember(topic.key, member->second);
     }
     for (const User* user : users.users())
-        if (done && topics.hasTopics(user->uid)) done = writeCard(*user);
+        if (done && topics.keepsCardOf(user->uid)) done = writeCard(*user);
     if (done) done = execute("COMMIT");
     if (!done) {
         (void)execute("ROLLBACK");
@@ -548,9 +549,11 @@ Result<void> ServiceStore::load(TopicStore& topics, UserDirectory& users) {
             sound = false;
         }
     }
-    // The cards of the accounts that are members of a topic; the others went with their runs.
+    // The cards of the accounts that are members of a topic or sent a stored message; the others
+    // went with their runs.
     sound = sound && select("SELECT user, fn, photo_data, photo_type, created, updated FROM accounts"
-                            " WHERE user IN (SELECT user FROM members)",
+                            " WHERE user IN (SELECT user FROM members)"
+                            " OR user IN (SELECT sender FROM messages)",
                             "accounts", [&](sqlite3_stmt* statement, long row) {
                                 User card;
                                 std::string fn, photoData, photoType;
@@ -572,7 +575,9 @@ Result<void> ServiceStore::load(TopicStore& topics, UserDirectory& users) {
         return error("holds what this service never writes: " + fault);
     }
     done = writeNumbering(renumbered);
-    if (done) done = execute("DELETE FROM accounts WHERE user NOT IN (SELECT user FROM members)");
+    if (done)
+        done = execute("DELETE FROM accounts WHERE user NOT IN (SELECT user FROM members)"
+                       " AND user NOT IN (SELECT sender FROM messages)");
     if (done) done = execute("COMMIT");
     if (!done) (void)execute("ROLLBACK");
     return done;

@@ -3,7 +3,9 @@
 // topic's numbering, members' marks and stored messages, and the members of earlier runs keep
 // their names. The service writes each pass's changes in one transaction before the pass's
 // answers leave (StoreChanges), so what it acknowledged is in the file. Only the public cards
-// (name, photo reference) of the topics' members are kept: no password, token or private comment.
+// (name, photo reference) of the topics' members and of the senders of their stored messages are
+// kept (a card goes with its account's last line once it is in no topic): no password, token or
+// private comment.
 // Tables: topics, members, messages (content in its JSON form, checked when read back), accounts.
 // One service at a time holds the file (StoreLock). Not thread-safe: opened and closed while the
 // service is stopped, written by its thread.
@@ -47,9 +49,10 @@ public:
     bool isNew() const { return m_isNew; }
     // Reads every topic and the cards of their members into the stores, which must be empty of
     // topics; a file holding what this service never writes is an error naming it, the stores
-    // then partly filled. The cards of accounts left in no topic are dropped from the file. A
-    // topic numbered below its own messages or marks (a second service wrote its row over the
-    // first's) goes on from the highest of them, written back; repaired() says so, a line a topic.
+    // then partly filled. The cards of accounts in no topic and with no stored message are
+    // dropped from the file. A topic numbered below its own messages or marks (a second service
+    // wrote its row over the first's) goes on from the highest of them, written back; repaired()
+    // says so, a line a topic.
     Result<void> load(TopicStore& topics, UserDirectory& users);
     // Makes the file hold the stores' whole content and nothing else, in one transaction: a new
     // store's first writing (with what an older file held), or a service started again with its

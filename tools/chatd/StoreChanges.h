@@ -20,7 +20,7 @@ struct StoreChanges {
     std::map<std::string, std::vector<SeqRange>> erased;   // messages removed, by topic key
     std::set<std::string> topics;                          // topics to write, with their new messages
     std::set<std::pair<std::string, std::string>> members; // (topic key, uid): written, or removed if gone
-    std::set<std::string> accounts; // cards by uid: written while in a topic, else removed
+    std::set<std::string> accounts; // cards by uid: written while a topic keeps them, else removed
 
     bool empty() const {
         return forgotten.empty() && erased.empty() && topics.empty() && members.empty() && accounts.empty();

@@ -46,16 +46,37 @@ bool TopicQueryRest::deliverNext() {
 }
 
 // Adds members until a part of the list has been delivered or a turn's worth has been written;
-// false once the list is complete.
+// false once the list is complete. The senders of stored messages who are no longer members
+// follow in the same order of ids, off line, with their cards: whoever catches up on their lines
+// is told whose they are. One whose card the service no longer has tells nothing and is left out.
 bool TopicQueryRest::deliverMembers(const Topic& topic) {
     if (!m_list) m_list.emplace(m_context.outbox, m_session, m_requestId, m_name);
     std::size_t written = 0;
-    for (auto member = topic.members.upper_bound(m_lastMember); member != topic.members.end(); ++member) {
-        const auto& [uid, subscriber] = *member;
+    auto member = topic.members.upper_bound(m_lastMember);
+    auto sender = topic.senders.upper_bound(m_lastMember);
+    for (;;) {
+        while (sender != topic.senders.end() &&
+               (topic.members.count(sender->first) || !m_context.users.find(sender->first)))
+            ++sender;
+        const bool isMember =
+            member != topic.members.end() && (sender == topic.senders.end() || member->first < sender->first);
+        if (!isMember && sender == topic.senders.end()) break;
+        const std::string& uid = isMember ? member->first : sender->first;
         m_lastMember = uid;
         SharedText element;
-        appendMemberElement(element, uid, subscriber, m_context.users.find(uid),
-                            m_context.presence.online(topic.key, uid));
+        if (isMember) {
+            appendMemberElement(element, uid, member->second, m_context.users.find(uid),
+                                m_context.presence.online(topic.key, uid));
+            ++member;
+        } else {
+            const User* user = m_context.users.find(uid);
+            Subscriber left;
+            left.uid = uid;
+            left.created = user->created;
+            left.updated = user->updated;
+            appendMemberElement(element, uid, left, user, false);
+            ++sender;
+        }
         written += element.size();
         if (m_list->add(element, uid) || written >= kTurnBytes) return true;
     }

@@ -192,6 +192,7 @@ void TopicService::publish(const Request& request) {
                          " bytes",
                      name);
     int seq = m_topics.append(*topic, uid, std::move(content));
+    releaseAccounts(); // whose last message the bound dropped
     const StoredMessage& message = topic->messages.back();
     if (m_topics.droppedCount() > 0 && !m_toldDropping) {
         m_toldDropping = true;
@@ -252,6 +253,7 @@ void TopicService::remove(const Request& request) {
     // times and in whatever order the request lists them.
     ranges = mergeRanges(std::move(ranges));
     m_topics.erase(*topic, ranges);
+    releaseAccounts();
     int clear = ++topic->clearId;
     JsonPtr params(json_object());
     setInteger(params.get(), "del", clear);
@@ -480,6 +482,11 @@ void TopicService::sendMeSubs(const Request& request, bool evenWhenEmpty) {
     if (!evenWhenEmpty && !m_topics.nextOf(viewer, {})) return;
     m_outbox.deliverRest(request.session.id, std::make_unique<TopicListRest>(
                                                  answerContext(), request.session.id, request.id, viewer));
+}
+
+void TopicService::releaseAccounts() {
+    for (const std::string& uid : m_topics.takeReleased())
+        m_users.disconnected(uid, m_presence.connected(uid) ? Keeping::connection : Keeping::none);
 }
 
 AnswerContext TopicService::answerContext() {

@@ -34,8 +34,8 @@ public:
     void setTopicLimits(const TopicLimits& limits) { m_topics.setLimits(limits); }
     // The conversations, to be saved and loaded while no connection is open.
     TopicStore& store() { return m_topics; }
-    // Whether the account is a member of any topic.
-    bool belongsToTopic(const std::string& uid) const { return m_topics.hasTopics(uid); }
+    // Whether a topic keeps the account: it is a member of one, or a stored message is its.
+    bool belongsToTopic(const std::string& uid) const { return m_topics.keepsCardOf(uid); }
     // Answers a request that the accounts' bounds leave no room for ("account" or "profile"):
     // ctrl 503, and one log line until the bounds take a new account again.
     void refuseForRoom(const Request& request, const char* what);
@@ -70,6 +70,9 @@ private:
     // The topic list of "me", as the reader takes it; none when empty unless `evenWhenEmpty`.
     void sendMeSubs(const Request& request, bool evenWhenEmpty);
     AnswerContext answerContext();
+    // The accounts no topic keeps since their last stored message went are left, as on a close,
+    // and go in time.
+    void releaseAccounts();
     void detach(Session& session, Topic& topic);
     // Pushes to every connection subscribed to the topic, except `except`; the builder gets the
     // receiving session and returns "" to skip it.

@@ -95,6 +95,7 @@ void TopicStore::setStoredBytes(Topic& topic, std::size_t bytes) {
 int TopicStore::append(Topic& topic, const std::string& from, TextPart content) {
     int seq = topic.append(from, std::move(content));
     if (m_changes) m_changes->topics.insert(topic.key);
+    countLine(topic, from);
     setStoredBytes(topic, topic.storedBytes + bytesOf(topic.messages.back()));
     updateIdle(topic); // it has held a message: its numbering is kept from now on
     while (m_storedBytes > m_maxStoredBytes && dropOldest(topic)) {
@@ -114,6 +115,7 @@ bool TopicStore::dropOldest(const Topic& keep) {
             const int seq = topic.messages.front().seq;
             m_changes->erased[topic.key].push_back(SeqRange{seq, seq + 1});
         }
+        uncountLine(topic, topic.messages.front().from);
         topic.messages.pop_front();
         setStoredBytes(topic, topic.storedBytes - bytes);
         ++m_dropped;
@@ -135,8 +137,10 @@ int TopicStore::erase(Topic& topic, const std::vector<SeqRange>& ranges) {
     if (merged.empty() || messages.empty()) return 0;
     std::size_t bytes = 0;
     auto weigh = [&](auto first, auto last) {
-        for (auto message = first; message != last; ++message)
+        for (auto message = first; message != last; ++message) {
             bytes += bytesOf(*message);
+            uncountLine(topic, message->from);
+        }
     };
     std::ptrdiff_t removed = 0;
     if (merged.size() == 1) {
@@ -208,6 +212,9 @@ bool TopicStore::restore(Topic topic) {
     Topic& held = entry->second;
     for (const auto& [uid, member] : held.members)
         indexMember(held, uid);
+    held.senders.clear();
+    for (const StoredMessage& message : held.messages)
+        countLine(held, message.from);
     setStoredBytes(held, bytes);
     updateIdle(held);
     return true;
@@ -278,6 +285,22 @@ void TopicStore::unindexMember(const Topic& topic, const std::string& uid) {
     if (entry->second.keys.empty()) m_memberships.erase(entry);
 }
 
+void TopicStore::countLine(Topic& topic, const std::string& uid) {
+    ++topic.senders[uid];
+    ++m_lines[uid];
+}
+
+void TopicStore::uncountLine(Topic& topic, const std::string& uid) {
+    auto sent = topic.senders.find(uid);
+    if (sent != topic.senders.end() && --sent->second == 0) topic.senders.erase(sent);
+    auto lines = m_lines.find(uid);
+    if (lines == m_lines.end() || --lines->second > 0) return;
+    m_lines.erase(lines);
+    // Its card was kept for its lines: the store file drops it once nothing else keeps it.
+    if (m_changes) m_changes->accounts.insert(uid);
+    if (!hasTopics(uid)) m_released.push_back(uid);
+}
+
 void TopicStore::forgetIfUnused(Topic& topic) {
     if (topic.kind == TopicKind::group && topic.members.empty() && topic.messages.empty())
         forget(topic, nullptr);
@@ -288,7 +311,7 @@ void TopicStore::forget(Topic& topic, std::vector<std::string>* released) {
     setStoredBytes(topic, 0); // nothing: only a topic without messages is forgotten
     for (const auto& [uid, member] : topic.members) {
         unindexMember(topic, uid);
-        if (released && !hasTopics(uid)) released->push_back(uid);
+        if (released && !keepsCardOf(uid)) released->push_back(uid);
     }
     if (m_changes) m_changes->forget(topic.key);
     m_topics.erase(m_topics.find(topic.key));

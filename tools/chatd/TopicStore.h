@@ -6,6 +6,8 @@
 // others'; the topics stay within a count, and each account within a count of groups. A group
 // with no member and no message is forgotten at once; one that no connection is subscribed to
 // and that never held a message is kept for its members until a new topic needs its room.
+// It counts the stored messages of each sender, so that the card of an account that has left is
+// kept as long as a line of it is (and may go with its last one).
 // Not thread-safe: the service thread owns it.
 #pragma once
 
@@ -64,6 +66,9 @@ struct Topic {
     // Ascending seq; deleted ones removed. A deque: appending never moves what is stored.
     std::deque<StoredMessage> messages;
     std::map<std::string, Subscriber> members;
+    // How many of the messages each account sent, by uid (members and those who have left);
+    // kept by the TopicStore that holds the topic.
+    std::map<std::string, std::size_t> senders;
 
     // Kept by the TopicStore that holds the topic.
     int savedSeq = 0;            // the latest seq written to the store file; later ones are new
@@ -151,6 +156,14 @@ public:
     std::vector<Topic*> topicsOf(const std::string& uid);
     // Whether `uid` is a member of any topic.
     bool hasTopics(const std::string& uid) const { return m_memberships.count(uid) != 0; }
+    // Whether a stored message of any topic is `uid`'s.
+    bool holdsLinesOf(const std::string& uid) const { return m_lines.count(uid) != 0; }
+    // Whether the account's public card is still wanted: it is a member of a topic, or a stored
+    // message is its (whoever catches up on that message is told its sender's name).
+    bool keepsCardOf(const std::string& uid) const { return hasTopics(uid) || holdsLinesOf(uid); }
+    // The accounts whose last stored message went (dropped for the bound, or deleted) while they
+    // were a member of no topic, since the last call: nothing keeps their cards now.
+    std::vector<std::string> takeReleased() { return std::exchange(m_released, {}); }
     // The first topic of `uid` whose key sorts after `after` ("": the first of all), or null; so
     // that a list of them can be taken a part at a time while topics are added.
     const Topic* nextOf(const std::string& uid, const std::string& after) const;
@@ -177,12 +190,17 @@ private:
     void updateIdle(Topic& topic);
     void indexMember(const Topic& topic, const std::string& uid);
     void unindexMember(const Topic& topic, const std::string& uid);
+    // A message of `uid` is stored on the topic, or one went.
+    void countLine(Topic& topic, const std::string& uid);
+    void uncountLine(Topic& topic, const std::string& uid);
     // Forgets a group that has no member and no message.
     void forgetIfUnused(Topic& topic);
     void forget(Topic& topic, std::vector<std::string>* released);
 
     std::map<std::string, Topic> m_topics;                       // by key
     std::map<std::string, Memberships> m_memberships;            // by user id; none when empty
+    std::map<std::string, std::size_t> m_lines;                  // stored messages by sender; none at 0
+    std::vector<std::string> m_released;                         // see takeReleased
     std::set<std::pair<std::size_t, Topic*>, ByBytes> m_byBytes; // topics with messages
     std::list<Topic*> m_idle; // groups that may be forgotten for room, the longest unused first
     std::size_t m_maxStoredBytes;

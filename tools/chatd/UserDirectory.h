@@ -52,7 +52,7 @@ struct AccountLimits {
 // How an account that lost a connection is still kept.
 enum class Keeping {
     none,       // neither: left, kept for keepLeft
-    topic,      // it belongs to a topic
+    topic,      // it belongs to a topic, or a stored message is its
     connection, // another connection is signed in as it
 };
 

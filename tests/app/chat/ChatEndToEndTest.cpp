@@ -17,14 +17,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/bridge/kpsdk.h"
 #include "app/call/CallArea.h"
 #include "app/chat/ChatPageWindowC.h"
+#include "app/chat/ChatRows.h"
 #include "app/chat/ChatServiceNotice.h"
 #include "app/chat/ChatServices.h"
 #include "app/chat/ChatSignInRetry.h"
@@ -104,6 +107,15 @@ private:
     std::unique_ptr<qvtest::ChildProgram> m_program;
 };
 
+// The new names of members as the hub passes them on.
+class RenameListener : public HSDelegate {
+public:
+    void onGroupMemberNameUpdated(std::shared_ptr<HSGroupMemberInfo> member) override {
+        if (member) names.push_back(member->name);
+    }
+    std::vector<std::string> names;
+};
+
 // Counts the library's failed connection attempts as the hub passes them on.
 class RefusalCounter : public HSDelegate {
 public:
@@ -146,11 +158,14 @@ protected:
         setGroupOf1001("grp-1001-own");
     }
     // The same under a name no other test or run of this program has used: its history holds
-    // nothing of it yet.
-    void useNewGroupFor1001() {
+    // nothing of it yet. The name.
+    std::string useNewGroupFor1001() {
         static int s_groups = 0;
         m_ownGroup = true;
-        setGroupOf1001("grp-1001-new" + std::to_string(++s_groups) + "x" + std::to_string(::getpid()));
+        const std::string group =
+            "grp-1001-new" + std::to_string(++s_groups) + "x" + std::to_string(::getpid());
+        setGroupOf1001(group);
+        return group;
     }
     static void setGroupOf1001(const std::string& group) {
         probe().configure([&](KPServiceConfig& config) {
@@ -160,11 +175,13 @@ protected:
     }
 
     // The real resources with `caFile` as "rootca.pem": the program's bundle as a deployment
-    // would ship it.
+    // would ship it (made once; a program started again finds it there).
     void bundleAuthority(const std::string& caFile) {
-        for (const auto& entry : std::filesystem::directory_iterator(QV_RESOURCES_DIR))
-            std::filesystem::create_symlink(entry.path(), m_bundle.path() / entry.path().filename());
-        std::filesystem::copy_file(caFile, m_bundle.path() / "rootca.pem");
+        if (!std::filesystem::exists(m_bundle.path() / "rootca.pem")) {
+            for (const auto& entry : std::filesystem::directory_iterator(QV_RESOURCES_DIR))
+                std::filesystem::create_symlink(entry.path(), m_bundle.path() / entry.path().filename());
+            std::filesystem::copy_file(caFile, m_bundle.path() / "rootca.pem");
+        }
         pf::Bundle::setMainPath(m_bundle.path());
     }
 
@@ -674,6 +691,159 @@ TEST_F(ChatEndToEnd, AMemberGivingTheUsersIdIsDrawnOnTheLeftUnderItsOwnName) {
         },
         qvtest::kPatienceMs);
     EXPECT_TRUE(listed) << "Mallory taken for the user and left out of the picker";
+}
+
+// Says `text` in `group` as `member` does, and waits until the service has it.
+void say(chattest::OtherParticipant& member, const std::string& group, const std::string& text) {
+    const std::size_t before = member.delegate->seen().sent.size();
+    ASSERT_FALSE(member.facade->sendMessage(0, group, text).empty()) << text;
+    ASSERT_TRUE(member.delegate->waitFor([&](const auto& seen) { return seen.sent.size() > before; }))
+        << text;
+}
+
+// The name the chat window shows above the row of `text`, scrolled into view or not ("" when it
+// has no such row).
+std::string shownName(ChatPageViewController& page, const std::string& text) {
+    const int row = chattest::waitForRow(page, text);
+    if (row < 0) return {};
+    const MessageModel& shown = *page.messages()[static_cast<std::size_t>(row)];
+    return shown.msgType == MessageBody::kPrivate ? chatRows::privateHeader(shown).string() : shown.name;
+}
+
+// Whoever joined later caught up on the lines of the people who had left, or come back (a guest's
+// every join is a new chat account), under no name; and once a guest had left, another guest's
+// new name (every guest gives the same device id) was written over the first one's lines. Each
+// line is shown under its own sender's name, and stays so.
+TEST_F(ChatEndToEnd, ALaterJoinerSeesEveryEarlierLineUnderItsSendersName) {
+    const std::string group = useNewGroupFor1001();
+    const int port = chattest::sharedService(ServiceKind::secure).port;
+    ASSERT_NE(port, 0);
+    const std::string guestId = "7000001"; // the device id every guest of the simulated service gives
+    {
+        chattest::OtherParticipant erin("Erin", guestId);
+        ASSERT_TRUE(erin.join(port, group, chattest::Security::tls));
+        say(erin, group, "erin one");
+        say(erin, group, "erin two");
+    } // she leaves the meeting
+    auto erinAgain = std::make_unique<chattest::OtherParticipant>("Erin", guestId);
+    ASSERT_TRUE(erinAgain->join(port, group, chattest::Security::tls));
+    say(*erinAgain, group, "erin three");
+    chattest::OtherParticipant bob("Bob", guestId);
+    ASSERT_TRUE(bob.join(port, group, chattest::Security::tls));
+    say(bob, group, "bob one");
+
+    auto view = joinWithChat("1001"); // demo, from a history that holds nothing of the meeting
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(StringClass::getGroupID(), group);
+    console("click chatBtn");
+    auto page = chatPage();
+    ASSERT_NE(page, nullptr);
+    const std::pair<const char*, const char*> caughtUp[] = {
+        {"erin one", "Erin"}, {"erin two", "Erin"}, {"erin three", "Erin"}, {"bob one", "Bob"}};
+    for (const auto& [text, name] : caughtUp)
+        EXPECT_EQ(shownName(*page, text), name) << text;
+
+    // Erin leaves again, and the program knows her gone; Bob renames himself and speaks.
+    erinAgain.reset();
+    HSEngineObj& engine = m_chat->wrapper->getHSEngine();
+    auto online = [&] {
+        std::vector<std::shared_ptr<HSGroupMemberInfo>> members;
+        engine.getConversationMemberList(group, members);
+        std::vector<std::string> names;
+        for (const auto& member : members)
+            names.push_back(member->name);
+        return names;
+    };
+    auto lists = std::make_shared<MemberListCounter>();
+    m_chat->wrapper->hub()->addHSDelegate(lists);
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] {
+            const int before = lists->lists;
+            if (engine.refreshConversationMemberList() != 0 ||
+                !pf::RunLoop::main().runUntil([&] { return lists->lists > before; }, qvtest::kPatienceMs))
+                return false;
+            const auto names = online();
+            return std::find(names.begin(), names.end(), "Erin") == names.end();
+        },
+        qvtest::kPatienceMs))
+        << "Erin is still online";
+    auto renames = std::make_shared<RenameListener>();
+    m_chat->wrapper->hub()->addHSDelegate(renames);
+    bob.facade->changeUserDisplayName("Robert");
+    say(bob, group, "robert speaks");
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] { return std::count(renames->names.begin(), renames->names.end(), "Robert") > 0; },
+        qvtest::kPatienceMs))
+        << "Bob's rename never reached the program";
+    pf::RunLoop::main().advance(ChatPageViewController::kNamesReadDelayMs); // the window reads the names
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return shownName(*page, "bob one") == "Robert"; },
+                                             qvtest::kPatienceMs))
+        << "Bob's rename did not reach his line";
+    const std::pair<const char*, const char*> after[] = {{"erin one", "Erin"},
+                                                         {"erin two", "Erin"},
+                                                         {"erin three", "Erin"},
+                                                         {"bob one", "Robert"},
+                                                         {"robert speaks", "Robert"}};
+    for (const auto& [text, name] : after)
+        EXPECT_EQ(shownName(*page, text), name) << text;
+}
+
+// After a restart a private row of the person's own read "To  (private)", with no name, until the
+// other had rejoined, and for a guest (a new chat account at each join) for good; the history of
+// the other side named nobody either. Both name the receiver after both programs start again.
+TEST_F(ChatEndToEnd, PrivateRowsNameTheirReceiverAfterBothProgramsStartAgain) {
+    const std::string group = useNewGroupFor1001();
+    const int port = chattest::sharedService(ServiceKind::secure).port;
+    ASSERT_NE(port, 0);
+    ASSERT_NE(joinAsGuestWithChat(), nullptr); // Ann
+    chattest::OtherParticipant dan("Dan");
+    ASSERT_TRUE(dan.join(port, group, chattest::Security::tls));
+    console("click chatBtn");
+    auto page = chatPage();
+    ASSERT_NE(page, nullptr);
+    console("click choosePeopleBtn");
+    auto people = page->peopleVc();
+    std::size_t danRow = 0;
+    ASSERT_TRUE(pf::RunLoop::main().runUntil(
+        [&] {
+            for (std::size_t i = 0; i < people->members.size(); ++i)
+                if (people->members[i]->name == "Dan") danRow = i;
+            return danRow > 0;
+        },
+        qvtest::kPatienceMs));
+    console("select tab " + std::to_string(danRow));
+    console("type inputView \"to dan\"");
+    console("key return");
+    ASSERT_NE(dan.waitForText("to dan"), nullptr);
+    const std::string annAccount = m_chat->wrapper->getHSEngine().getUserInfo()->userId;
+    say(dan, annAccount, "to ann");
+    ASSERT_GE(waitForRow(*page, "to ann"), 0);
+
+    // Both programs end; Dan's starts again on its history first.
+    endAndStartTheProgramAgain();
+    dan.facade->logout();
+    (void)dan.facade->close();
+    dan.facade = HSEngineObj::create();
+    dan.delegate = std::make_shared<hs::engine::test::FacadeDelegate>();
+    ASSERT_TRUE(dan.join(port, group, chattest::Security::tls));
+    ASSERT_TRUE(dan.delegate->waitFor([](const auto& seen) { return seen.memberUpdates > 0; }));
+    std::vector<std::shared_ptr<HSGroupMemberInfo>> members;
+    dan.facade->getConversationMemberList(group, members); // once the list that came is stored
+    std::vector<std::shared_ptr<MessageBody>> rows;
+    ASSERT_EQ(dan.facade->getConversationMessage(group, 0, 0, rows), 0);
+    std::map<std::string, std::pair<std::string, std::string>> danSees; // text: name, receiver's
+    for (const auto& row : rows)
+        danSees[row->content] = {row->name, row->receiveName};
+    EXPECT_EQ(danSees["to dan"].first, "Ann");
+    EXPECT_EQ(danSees["to ann"].second, "Ann") << "Dan's own private line names no receiver";
+
+    ASSERT_NE(joinAsGuestWithChat(), nullptr); // Ann again: a new chat account
+    console("click chatBtn");
+    page = chatPage();
+    ASSERT_NE(page, nullptr);
+    const std::string privately = chatText("chat.privateMsg");
+    EXPECT_EQ(shownName(*page, "to dan"), chatText("chat.send2") + "Dan" + privately);
+    EXPECT_EQ(shownName(*page, "to ann"), "Dan" + privately);
 }
 
 // The chat service refused the program's chat sign-in (503: its accounts were at their bound) and

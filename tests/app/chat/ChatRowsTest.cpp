@@ -73,6 +73,12 @@ TEST_F(ChatRows, SideAndHeaderNameFollowTheLocalParticipant) {
          body("usrMeBefore", "7001", 0, "Me", "", MessageBody::kOwnAccount), 1, "Me"},
         {"without user information, another account's external id 0", {false, "0", "0", "usrMe"},
          body("usrBob", "0", 0, "Bob", "", MessageBody::kOtherAccount), 1, "Bob"},
+        // A guest signs in with a new account each time: its private messages of an earlier
+        // sign-in read "To  (private)", with no name, or named the guest as their receiver.
+        {"a guest's own private message of an earlier sign-in shows the receiver", guest,
+         body("usrMeBefore", "7001", 1, "", "Bob", MessageBody::kOwnAccount), 0, "Bob"},
+        {"and one stored before the accounts were kept", guest, body("usrMeBefore", "7001", 1, "Me", "Bob"),
+         0, "Bob"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

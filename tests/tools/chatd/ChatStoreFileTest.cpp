@@ -12,8 +12,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -596,6 +598,75 @@ TEST_F(ChatStoreFile, MembersOfAnEarlierRunKeepTheirCards) {
     const std::string file = contents(m_config.storeFile);
     for (const std::string& secret : {token, std::string("wonder land")})
         EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+}
+
+// A member who left the room (or whose client went with its run) had its card dropped with its
+// last membership while its lines stayed: whoever joined later caught up on them under no name.
+// The card is kept, in the file and in the room's member list, as long as one of its lines is,
+// and goes with its last line once the bound on stored messages drops it.
+TEST_F(ChatStoreFile, ASenderWhoLeftKeepsItsCardAsLongAsOneOfItsLinesIsKept) {
+    m_config.leftAccountKeep = std::chrono::seconds(0); // forgotten at once once nothing keeps it
+    m_config.maxStoredBytes = kMinStoredBytes;
+    const std::string room = "grpMeeting1001";
+    const std::string cardOf = "SELECT fn || '/' || photo_data FROM accounts WHERE user = '";
+    std::string annId, token;
+    {
+        ChatServer server;
+        ASSERT_TRUE(server.start(m_config).ok());
+        ChatClient ann(server.port());
+        annId = ann.signInAnonymous("Ann Example", "4711");
+        token = ann.token();
+        ann.join(room);
+        ASSERT_EQ(publish(ann, room, "said before leaving"), 1);
+        ASSERT_EQ(
+            ann.ctrlFor(ann.send("leave", json_pack("{s:s, s:b}", "topic", room.c_str(), "unsub", 1))).code(),
+            200);
+        EXPECT_EQ(queryText(m_config.storeFile, cardOf + annId + "'"), "Ann Example/4711");
+        server.stop();
+    }
+    // Whose each line is, and the cards the member list gives: as a newcomer of the next run is told.
+    struct Told {
+        std::vector<std::string> senders;
+        std::map<std::string, std::string> cards; // by uid: fn, with the photo data after a '/'
+    };
+    auto newcomerIsTold = [&](ChatClient& newcomer) {
+        Told told;
+        for (const ServerMessage& message : newcomer.join(room)) {
+            if (message.kind == "data") told.senders.push_back(message.string("from"));
+            const json_t* members = message.kind == "meta" ? message.member("sub") : nullptr;
+            size_t index = 0;
+            const json_t* member = nullptr;
+            json_array_foreach(members, index, member) {
+                std::string uid, fn, photo;
+                readString(member, "user", uid);
+                const json_t* card = json_object_get(member, "public");
+                readString(card, "fn", fn);
+                readString(json_object_get(card, "photo"), "data", photo);
+                told.cards[uid] = fn + "/" + photo;
+            }
+        }
+        return told;
+    };
+    ASSERT_TRUE(m_server.start(m_config).ok());
+    ChatClient newcomer(port());
+    const std::string newcomerId = newcomer.signInAnonymous("Newcomer");
+    Told told = newcomerIsTold(newcomer);
+    EXPECT_EQ(told.senders, std::vector<std::string>{annId});
+    EXPECT_EQ(told.cards[annId], "Ann Example/4711") << "the sender of a line is not named";
+
+    // The bound drops her line for the newcomer's long ones: nothing keeps her card now.
+    for (int i = 2; i <= 5; ++i)
+        ASSERT_EQ(publish(newcomer, room, std::string(600 * 1000, 'n') + std::to_string(i)), i);
+    ASSERT_EQ(storedSeqs(room), (std::vector<long long>{3, 4, 5}));
+    EXPECT_EQ(queryText(m_config.storeFile, "SELECT count(*) FROM accounts WHERE user = '" + annId + "'"),
+              "0");
+    ChatClient later(port());
+    later.signInAnonymous("Later");
+    told = newcomerIsTold(later);
+    EXPECT_EQ(told.cards.count(annId), 0u);
+    EXPECT_EQ(told.cards.count(newcomerId), 1u);
+    const std::string file = contents(m_config.storeFile);
+    EXPECT_EQ(file.find(token), std::string::npos);
 }
 
 // A numbering at the largest integer (which a store file can hold) wrapped at the next message,
