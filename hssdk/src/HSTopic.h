@@ -72,8 +72,8 @@ public:
     void dataEnded(const std::string& requestId, int32_t count);
     // Once the owner has handed on what came before the all-received event: asks for the
     // catch-up's next page when one is owed. True when the event was the catch-up's own (a page
-    // is asked for or still out, or the catch-up just ended), so the owner asks for nothing more
-    // itself. Any thread.
+    // is asked for or still out, or the catch-up just ended) or a catch-up stopped short still
+    // owes, so the owner asks for nothing more itself. Any thread.
     bool continueCatchUp();
     // Whether continueCatchUp would ask for a page now. Any thread.
     bool isCatchUpPageDue() const;
