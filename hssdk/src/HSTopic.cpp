@@ -469,7 +469,7 @@ void HSTopic::requestFailed(const std::string& requestId, int32_t code) {
 
 void HSTopic::requestLost(const std::string& requestId) {
     Lock lock(m_mutex);
-    if (!m_catchUp.failed(requestId)) return;
+    if (!m_catchUp.lost(requestId)) return;
     hs_message("%s: topic %s, the catch-up stopped at seq %d: the next subscription goes on from there",
                "requestLost", m_name.c_str(), m_catchUp.resumeAfter().value_or(0));
     reportCatchUpLossLocked();

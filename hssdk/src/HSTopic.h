@@ -87,8 +87,8 @@ public:
     // each time up to a minute), else at the next subscription. Engine's thread.
     void requestFailed(const std::string& requestId, int32_t code);
     // requestId will not be answered: the connection was lost, or the user signs out. A catch-up
-    // waiting for it stops (what it found missing is told) and goes on at the next subscription.
-    // Engine's thread.
+    // waiting for it stops (what it found missing is told) and goes on at the next subscription;
+    // until then what is still read past its page waits for it. Engine's thread.
     void requestLost(const std::string& requestId);
     // A catch-up stopped by a refusal goes on once its time has come: true when it asked for a
     // page. Engine's thread, on its timer.

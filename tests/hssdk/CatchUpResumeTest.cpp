@@ -260,9 +260,10 @@ TEST(CatchUpResume, ACatchUpCutShortIsResumedAndEveryLineIsStoredOnce) {
 // (nothing answers a request of that sign-in any more), but the library still read what had come
 // before its threads stopped, and the page's end then asked the service for its newest page after
 // the first message stored: the newest lines went into the history ahead of the rest of the gap,
-// and the next start, finding them held, never showed the last one. Here the page's end is held
-// on its way until the page was given up as a sign-out does first, then read; the user says a
-// line on the same connection (answered after anything asked before it) and quits.
+// and the next start, finding them held, never showed the last one; so did a line said meanwhile.
+// Here the page's end is held on its way until the page was given up as a sign-out does first and
+// the member said a line, then read; the user says a line on the same connection (answered after
+// anything asked before it) and quits.
 TEST(CatchUpResume, APageGivenUpAsTheProgramQuitsBringsNothingAheadOfWhatIsOwed) {
     constexpr int kAway = 300;
     test::SharedService& service = test::sharedService(false);
@@ -284,7 +285,7 @@ TEST(CatchUpResume, APageGivenUpAsTheProgramQuitsBringsNothingAheadOfWhatIsOwed)
         expected.push_back(gapLine(n));
         ASSERT_TRUE(sam.say(room, expected.back()));
     }
-    const std::string own = "said by Lena as she quits";
+    const std::string own = "said by Lena as she quits"; // stored as it is sent: left out below
     {
         test::HostilePeer peer(test::HostilePeer::Mode::relay, service.port,
                                test::HostilePeer::Deflate::withheld);
@@ -307,6 +308,8 @@ TEST(CatchUpResume, APageGivenUpAsTheProgramQuitsBringsNothingAheadOfWhatIsOwed)
         // What a sign-out does first: nothing answers a request of this sign-in any more.
         lena.manager().engine().pendingReplies().rejectAndPurgeAll(503, "logout");
         ASSERT_EQ(test::LogCapture::count("topic " + room + ", the catch-up stopped"), 1u);
+        expected.push_back("said by Sam as Lena quits"); // read after the page's end
+        ASSERT_TRUE(sam.say(room, expected.back()));
         const std::string pageEnded = "notify event HS_MSG_NOTIFIER_TOPIC_MSG_RECV";
         const size_t ended = test::LogCapture::count(pageEnded);
         pageEnd.release();
@@ -321,9 +324,11 @@ TEST(CatchUpResume, APageGivenUpAsTheProgramQuitsBringsNothingAheadOfWhatIsOwed)
     std::vector<std::string> stored = lena.history();
     EXPECT_EQ(test::occurrences(stored, own), 1) << "the user's own line is kept once";
     stored.erase(std::remove(stored.begin(), stored.end(), own), stored.end());
-    const auto ahead = std::find(stored.begin(), stored.end(), gapLine(kAway));
-    std::printf("[ figure   ] %zu of %zu lines stored, %td of the gap's after its last one\n", stored.size(),
-                expected.size(), ahead == stored.end() ? 0 : stored.end() - ahead - 1);
+    size_t inPlace = 0;
+    for (size_t i = 0; i < stored.size() && i < expected.size(); ++i)
+        inPlace += stored[i] == expected[i] ? 1 : 0;
+    std::printf("[ figure   ] %zu of %zu lines stored, %zu in their place\n", stored.size(), expected.size(),
+                inPlace);
     EXPECT_EQ(test::notOnce(expected, stored), "");
     EXPECT_TRUE(stored == expected) << "not every line once, in the order said";
 }
