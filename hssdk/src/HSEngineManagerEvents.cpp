@@ -174,8 +174,9 @@ void HSEngineManager::onAllMessagesReceived(HSMessagesReceived& received) {
     std::shared_ptr<HSTopic> topic = m_engine->getTopic(received.topicName);
     // What came before this event is in the history's hands. A subscription's catch-up asks for
     // its next page once the history has written them, so a gap of thousands is never held in
-    // memory on its way, whichever is faster. Its own events ask for nothing more: the catch-up
-    // goes on to the newest message, and the fetch below would bring pages out of order.
+    // memory on its way, whichever is faster. Its own events ask for nothing more, nor do those
+    // of a catch-up stopped short (a late answer to a page it gave up): the catch-up goes on to
+    // the newest message, and the fetch below would bring pages out of order.
     const bool pageDue = topic && topic->isCatchUpPageDue();
     if (pageDue) m_sqlite->im_flush();
     // What the history records of the catch-up is queued after the messages it covers, which came

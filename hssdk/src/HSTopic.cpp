@@ -400,7 +400,10 @@ bool HSTopic::continueCatchUp() {
     const TopicCatchUp::Step step = m_catchUp.next();
     if (!step.page) {
         if (step.ours && !m_catchUp.owing()) m_retryDelayMs = kFirstRetryMs; // it reached its end
-        return step.ours;
+        // Stopped short (a page refused, given up, or lost as the user signs out while its answer
+        // is still read): what it owes is fetched in its turn when it goes on. Anything the owner
+        // asked for meanwhile (the newest messages after some it stored) would go ahead of that.
+        return step.ours || m_catchUp.owing();
     }
     MsgGetMeta query;
     query.setData(step.page->since, step.page->before, step.limit);
@@ -466,7 +469,7 @@ void HSTopic::requestFailed(const std::string& requestId, int32_t code) {
 
 void HSTopic::requestLost(const std::string& requestId) {
     Lock lock(m_mutex);
-    if (!m_catchUp.failed(requestId)) return;
+    if (!m_catchUp.lost(requestId)) return;
     hs_message("%s: topic %s, the catch-up stopped at seq %d: the next subscription goes on from there",
                "requestLost", m_name.c_str(), m_catchUp.resumeAfter().value_or(0));
     reportCatchUpLossLocked();

@@ -72,8 +72,8 @@ public:
     void dataEnded(const std::string& requestId, int32_t count);
     // Once the owner has handed on what came before the all-received event: asks for the
     // catch-up's next page when one is owed. True when the event was the catch-up's own (a page
-    // is asked for or still out, or the catch-up just ended), so the owner asks for nothing more
-    // itself. Any thread.
+    // is asked for or still out, or the catch-up just ended) or a catch-up stopped short still
+    // owes, so the owner asks for nothing more itself. Any thread.
     bool continueCatchUp();
     // Whether continueCatchUp would ask for a page now. Any thread.
     bool isCatchUpPageDue() const;
@@ -87,8 +87,8 @@ public:
     // each time up to a minute), else at the next subscription. Engine's thread.
     void requestFailed(const std::string& requestId, int32_t code);
     // requestId will not be answered: the connection was lost, or the user signs out. A catch-up
-    // waiting for it stops (what it found missing is told) and goes on at the next subscription.
-    // Engine's thread.
+    // waiting for it stops (what it found missing is told) and goes on at the next subscription;
+    // until then what is still read past its page waits for it. Engine's thread.
     void requestLost(const std::string& requestId);
     // A catch-up stopped by a refusal goes on once its time has come: true when it asked for a
     // page. Engine's thread, on its timer.

@@ -21,6 +21,7 @@ std::optional<TopicCatchUp::Page> TopicCatchUp::firstPage(int32_t heldUpTo, int3
 
 void TopicCatchUp::subscribed(const std::string& requestId, std::optional<Page> first, int32_t limit) {
     if (m_state == State::pageOut || m_state == State::pageDone) stop();
+    m_lost = false;
     m_limit = std::max(limit, 1);
     m_newest = 0;
     m_probing = false;
@@ -49,9 +50,10 @@ void TopicCatchUp::serviceNewest(int32_t seq) {
 
 bool TopicCatchUp::holdsBack(int32_t seq) {
     // A catch-up stopped (its page refused) asks for nothing more until it resumes: what comes
-    // meanwhile is handed on rather than left unseen until then.
+    // meanwhile is handed on rather than left unseen until then. One stopped as the user signs
+    // out is shown nothing more in that sign-in: what is still read waits as while it ran.
     const bool running = m_state == State::pageOut || m_state == State::pageDone;
-    if (!m_owing || !running) return false;
+    if (!m_owing || !(running || m_lost)) return false;
     if (m_probing && m_state == State::pageOut) {
         // Anything past the frontier tells the pages to go on, to it.
         if (seq <= m_frontier) return false;
@@ -192,6 +194,12 @@ bool TopicCatchUp::failed(const std::string& requestId) {
     if (requestId == m_newestPageId) m_newestPageId.clear();
     if (m_state != State::pageOut || requestId != m_requestId) return false;
     stop();
+    return true;
+}
+
+bool TopicCatchUp::lost(const std::string& requestId) {
+    if (!failed(requestId)) return false;
+    m_lost = true;
     return true;
 }
 

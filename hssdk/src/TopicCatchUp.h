@@ -86,6 +86,11 @@ public:
     // when it was the page out, the catch-up stops where it is and what it owes waits for
     // resume() or the next subscription (resumeAfter). True in that case.
     bool failed(const std::string& requestId);
+    // requestId will not be answered in this sign-in (the user signs out, or the connection was
+    // lost): when it was the page out, the catch-up stops as failed() describes, and until the
+    // next subscription what comes past that page (a sign-out still reads what had come) waits as
+    // while it ran, for the next subscription's catch-up to bring in its turn. True in that case.
+    bool lost(const std::string& requestId);
     // A catch-up stopped on a failed page goes on from where it stopped: next() gives the page.
     // False when none is stopped (it ended, runs, or a subscription took over).
     bool resume();
@@ -137,6 +142,7 @@ private:
     int32_t m_probeFound = 0; // the highest seq past the frontier the probe brought; 0: none
     int32_t m_pageSeen = 0;   // the highest seq handed on since the page out was asked for
     bool m_markChanged = false;
+    bool m_lost = false; // stopped on a page lost with its sign-in, until the next subscription
 };
 
 } // namespace hs::engine

@@ -9,6 +9,7 @@
 #include "LibraryRun.h"
 #include "LogCapture.h"
 #include "SharedChatService.h"
+#include "tests/main/Hold.h"
 #include "tests/tools/chatd/support/WsTestClient.h"
 
 #include <jansson.h>
@@ -69,6 +70,18 @@ std::optional<std::string> withNewest(const std::string& text, const std::string
     }
     json_decref(root);
     return rewritten;
+}
+
+// Whether text is the ctrl that ends the data answering request id.
+bool endsData(const std::string& text, const std::string& id) {
+    json_t* root = json_loads(text.c_str(), 0, nullptr);
+    const json_t* ctrl = json_object_get(root, "ctrl");
+    const json_t* answered = json_object_get(ctrl, "id");
+    const json_t* what = json_object_get(json_object_get(ctrl, "params"), "what");
+    const bool ends = json_is_string(answered) && id == json_string_value(answered) && json_is_string(what) &&
+                      std::string(json_string_value(what)) == "data";
+    json_decref(root);
+    return ends;
 }
 
 // Sends {kind: body} with an id and waits for its ctrl; true for a 2xx answer.
@@ -241,6 +254,83 @@ TEST(CatchUpResume, ACatchUpCutShortIsResumedAndEveryLineIsStoredOnce) {
             EXPECT_TRUE(losses.empty()) << losses.front();
         }
     }
+}
+
+// The program quit while a page of the catch-up was on its way: the sign-out gave the page up
+// (nothing answers a request of that sign-in any more), but the library still read what had come
+// before its threads stopped, and the page's end then asked the service for its newest page after
+// the first message stored: the newest lines went into the history ahead of the rest of the gap,
+// and the next start, finding them held, never showed the last one; so did a line said meanwhile.
+// Here the page's end is held on its way until the page was given up as a sign-out does first and
+// the member said a line, then read; the user says a line on the same connection (answered after
+// anything asked before it) and quits.
+TEST(CatchUpResume, APageGivenUpAsTheProgramQuitsBringsNothingAheadOfWhatIsOwed) {
+    constexpr int kAway = 300;
+    test::SharedService& service = test::sharedService(false);
+    ASSERT_NE(service.port, 0) << service.error;
+    test::LogCapture log;
+    static std::atomic<int> s_rooms{0};
+    const std::string room = "grpQuitting" + std::to_string(++s_rooms) + "x" + std::to_string(::getpid());
+    test::TempDir home;
+    Talker sam(service.port, Wire::plain, room);
+    std::vector<std::string> expected{"before the gap"}; // seq 1
+    {
+        LibraryRun lena(home.path(), room);
+        ASSERT_TRUE(lena.signIn(service.port, Wire::plain));
+        ASSERT_TRUE(lena.join());
+        ASSERT_TRUE(sam.say(room, expected.back()));
+        ASSERT_TRUE(lena.waitShown(expected));
+    }
+    for (int n = 1; n <= kAway; ++n) { // seqs 2..301
+        expected.push_back(gapLine(n));
+        ASSERT_TRUE(sam.say(room, expected.back()));
+    }
+    const std::string own = "said by Lena as she quits"; // stored as it is sent: left out below
+    {
+        test::HostilePeer peer(test::HostilePeer::Mode::relay, service.port,
+                               test::HostilePeer::Deflate::withheld);
+        qvtest::Hold pageEnd;
+        std::string firstPageId; // the serving thread's
+        peer.setAnswer([&](const std::string& text) -> std::optional<std::string> {
+            if (firstPageId.empty()) firstPageId = pageRequestId(text, room).value_or("");
+            return std::nullopt;
+        });
+        peer.setRewrite([&](const std::string& text) -> std::optional<std::string> {
+            if (!firstPageId.empty() && endsData(text, firstPageId)) pageEnd.wait();
+            return std::nullopt;
+        });
+        LibraryRun lena(home.path(), room);
+        ASSERT_TRUE(lena.signIn(peer.port(), Wire::plain));
+        ASSERT_TRUE(lena.join());
+        // The subscription brought seqs 2..49; the first page asked for is 50..97.
+        ASSERT_TRUE(pageEnd.waitReached());
+        ASSERT_TRUE(lena.waitShown({gapLine(96)}));
+        // What a sign-out does first: nothing answers a request of this sign-in any more.
+        lena.manager().engine().pendingReplies().rejectAndPurgeAll(503, "logout");
+        ASSERT_EQ(test::LogCapture::count("topic " + room + ", the catch-up stopped"), 1u);
+        expected.push_back("said by Sam as Lena quits"); // read after the page's end
+        ASSERT_TRUE(sam.say(room, expected.back()));
+        const std::string pageEnded = "notify event HS_MSG_NOTIFIER_TOPIC_MSG_RECV";
+        const size_t ended = test::LogCapture::count(pageEnded);
+        pageEnd.release();
+        ASSERT_TRUE(test::eventually([&] { return test::LogCapture::count(pageEnded) > ended; }));
+        ASSERT_TRUE(lena.say(own));
+    } // the program quits
+
+    LibraryRun lena(home.path(), room);
+    ASSERT_TRUE(lena.signIn(service.port, Wire::plain));
+    ASSERT_TRUE(lena.join());
+    EXPECT_TRUE(lena.waitShown({expected.back()})) << "the last line never came";
+    std::vector<std::string> stored = lena.history();
+    EXPECT_EQ(test::occurrences(stored, own), 1) << "the user's own line is kept once";
+    stored.erase(std::remove(stored.begin(), stored.end(), own), stored.end());
+    size_t inPlace = 0;
+    for (size_t i = 0; i < stored.size() && i < expected.size(); ++i)
+        inPlace += stored[i] == expected[i] ? 1 : 0;
+    std::printf("[ figure   ] %zu of %zu lines stored, %zu in their place\n", stored.size(), expected.size(),
+                inPlace);
+    EXPECT_EQ(test::notOnce(expected, stored), "");
+    EXPECT_TRUE(stored == expected) << "not every line once, in the order said";
 }
 
 } // namespace

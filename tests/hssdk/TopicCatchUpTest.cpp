@@ -337,9 +337,10 @@ TEST(TopicCatchUp, AfterTheNewestPageEverythingHandedOnIsHeldThroughACut) {
 
 // A message said while a catch-up runs is newer than the page it fetches: it waits, and the
 // catch-up goes on to it, so the pages bring it in its turn. Once the catch-up ended, or stopped
-// on a refused page (nothing more is asked until the next subscription), what comes is handed on.
+// on a refused page (nothing more is asked until the next subscription), what comes is handed on;
+// stopped as the user signs out, what is still read waits for the next subscription.
 TEST(TopicCatchUp, ALineSaidMeanwhileWaitsForTheCatchUpThatRuns) {
-    enum class When { pageOut, pageDone, stopped, ended };
+    enum class When { pageOut, pageDone, stopped, lost, ended };
     struct Case {
         const char* name;
         When when;
@@ -351,6 +352,8 @@ TEST(TopicCatchUp, ALineSaidMeanwhileWaitsForTheCatchUpThatRuns) {
         {"the page out's own", When::pageOut, 650, false},
         {"between pages", When::pageDone, 717, true},
         {"after a refused page", When::stopped, 717, false},
+        {"after a page lost as the user signs out", When::lost, 717, true},
+        {"the lost page's own", When::lost, 650, false},
         {"after the end", When::ended, 717, false},
     };
     for (const Case& c : cases) {
@@ -362,6 +365,8 @@ TEST(TopicCatchUp, ALineSaidMeanwhileWaitsForTheCatchUpThatRuns) {
             EXPECT_TRUE(catchUp.pageEnded("sub", 48));
         } else if (c.when == When::stopped) {
             EXPECT_TRUE(catchUp.failed("sub"));
+        } else if (c.when == When::lost) {
+            EXPECT_TRUE(catchUp.lost("sub"));
         } else if (c.when == When::ended) {
             EXPECT_TRUE(catchUp.pageEnded("sub", 24));
             const std::optional<Page> probe = catchUp.next().page; // nothing past 640
