@@ -239,6 +239,10 @@ int HSWebsocketClient::didFail(lws* wsi, const void* in) {
 }
 
 int HSWebsocketClient::didReceive(lws* wsi, const void* in, size_t len) {
+    // The idle hang-up is for a service gone silent. One still sending a long message is there,
+    // though its answer to our ping waits behind that message: a slow link cut mid-message would
+    // be asked for it again at every reconnection.
+    if (wsi) lws_validity_confirmed(wsi);
     onReceive(static_cast<const char*>(in), len, lws_is_final_fragment(wsi) != 0);
     // While OpenSSL still holds more of the record, the pause waits for the service loop.
     if (wsdeflate::mayPauseReadingInCallback(wsi)) pauseReadingIfFull(wsi);

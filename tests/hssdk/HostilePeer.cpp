@@ -352,7 +352,7 @@ void HostilePeer::relayFrames(Connection& connection) {
         const auto first = static_cast<unsigned char>(connection.fromService[0]);
         const int opcode = first & 0x0F;
         if (opcode < 8) connection.insideMessage = (first & 0x80) == 0; // control frames may come between
-        relayFrame(connection, connection.fromService.substr(0, size));
+        if (opcode != 0xA || !m_pongsWithheld.load()) relayFrame(connection, connection.fromService.substr(0, size));
         connection.fromService.erase(0, size);
     }
 }

@@ -46,6 +46,9 @@ public:
     void inject(std::string frames);
     // Closes every connection (relayed ones on both sides).
     void dropConnections();
+    // Relay: while true, the service's pongs do not reach the client, as when they wait behind
+    // a long message on its way.
+    void withholdPongs(bool withheld) { m_pongsWithheld.store(withheld); }
     // Relay: each whole text message of the service for which `rewrite` gives a text goes to the
     // client as that text, in one frame, in its place; null passes everything as it comes. Only
     // uncompressed messages are looked at (use Deflate::withheld). Called on the serving thread.
@@ -80,6 +83,7 @@ private:
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_pongsWithheld{false};
 
     std::mutex m_mutex; // guards the fields below
     std::vector<std::chrono::steady_clock::time_point> m_accepted;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace hs::engine {
 namespace {
@@ -176,6 +177,44 @@ TEST(HostileMessages, AMessageOverTheLimitIsDroppedAndTheConnectionStays) {
         EXPECT_TRUE(inHistory(*ann.facade, room, "before"));
         EXPECT_TRUE(inHistory(*ann.facade, room, "after"));
     }
+}
+
+// A member list with many photos took longer to arrive on a busy machine than the idle hang-up,
+// the service's pong waiting behind it: the library hung up on a service that was sending all
+// along, and signed in anew. Here a message comes in pieces a quarter of a second apart for more
+// than twice the hang-up, the service's pongs held back meanwhile: the connection stays.
+TEST(HostileMessages, AMessageArrivingSlowerThanTheIdleHangUpKeepsTheConnection) {
+    constexpr unsigned kIdleHangupSeconds = 3;
+    constexpr std::size_t kPieceBytes = 40; // each piece's frame has a header of two bytes
+    constexpr std::size_t kPieces = 30;
+    test::SharedService& service = test::sharedService(false);
+    ASSERT_NE(service.port, 0) << service.error;
+    HostilePeer relay(HostilePeer::Mode::relay, service.port, HostilePeer::Deflate::withheld);
+    Participant ann(12, kNetworkPatienceSeconds, kIdleHangupSeconds);
+    const std::string room = freshRoom();
+    ASSERT_EQ(ann.facade->anonymousLogin("127.0.0.1", relay.port(), "Ann", "1001", 2, room), 0);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return seen.logins >= 1; }));
+    ann.facade->joinNewConversation(room);
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.joined.empty(); }));
+
+    // An answer to no request, which the library sets aside once it is whole.
+    std::string text = R"({"ctrl": {"id": "trickled", "code": 200, "text": "ok"}})";
+    text.insert(1, kPieces * kPieceBytes - text.size(), ' ');
+    const std::string frames = HostilePeer::textFrames(text, kPieceBytes, false);
+    ASSERT_EQ(frames.size(), kPieces * (2 + kPieceBytes));
+    relay.withholdPongs(true);
+    for (std::size_t piece = 0; piece < kPieces; ++piece) {
+        relay.inject(frames.substr(piece * (2 + kPieceBytes), 2 + kPieceBytes));
+        std::this_thread::sleep_for(250ms); // a span of time is what this is about
+    }
+    relay.withholdPongs(false);
+    ASSERT_EQ(ann.delegate->seen().registers, std::vector<bool>{true}) << "the library hung up";
+    ASSERT_FALSE(ann.facade->sendMessage(0, room, "after").empty());
+    ASSERT_TRUE(ann.delegate->waitFor([](const Seen& seen) { return !seen.sent.empty(); }));
+    const Seen seen = ann.delegate->seen();
+    EXPECT_EQ(seen.registers, std::vector<bool>{true}) << "the library hung up";
+    EXPECT_EQ(seen.logins, 1);
+    EXPECT_TRUE(inHistory(*ann.facade, room, "after"));
 }
 
 // The length of the publication that carried `marker`, as the service received it; 0: none did.
