@@ -188,6 +188,15 @@ void writeHandedLinesLocked() {
 
 bool s_exiting = false; // s_collectionMutex; the process is ending: the file is no longer ours
 
+// s_collectionMutex held: the files are named anew (another path or prefix). What was handed
+// over before goes into the file open now; the next line opens one under the new name, where
+// the packing and whoever reads the log look.
+void closeRenamedFileLocked() {
+    if (!s_exiting) writeHandedLinesLocked();
+    s_file.reset();
+    s_fileSize = 0;
+}
+
 void writeHandedLines() {
     std::lock_guard<std::mutex> lock(s_collectionMutex);
     if (s_exiting) return;
@@ -332,13 +341,17 @@ void HSLog::set_console_log_level(int level) {
 void HSLog::set_log_collection_path(const char* path) {
     if (path) hs_message(kTag, "%s: %s", "set_log_collection_path", path);
     std::lock_guard<std::mutex> lock(s_collectionMutex);
-    s_path = path ? std::optional<std::string>(path) : std::nullopt;
+    std::optional<std::string> next = path ? std::optional<std::string>(path) : std::nullopt;
+    if (next.value_or(kDefaultPath) != pathLocked()) closeRenamedFileLocked();
+    s_path = std::move(next);
 }
 
 void HSLog::set_log_collection_prefix(const char* prefix) {
     if (prefix) hs_message(kTag, "%s: %s", "set_log_collection_prefix", prefix);
     std::lock_guard<std::mutex> lock(s_collectionMutex);
-    s_prefix = prefix ? std::optional<std::string>(prefix) : std::nullopt;
+    std::optional<std::string> next = prefix ? std::optional<std::string>(prefix) : std::nullopt;
+    if (next.value_or(kDefaultPrefix) != prefixLocked()) closeRenamedFileLocked();
+    s_prefix = std::move(next);
 }
 
 void HSLog::set_log_collection_max_file_size(int32_t bytes) {

@@ -568,6 +568,48 @@ TEST_F(HSLogCollection, FileNamesFollowThePrefix) {
     EXPECT_FALSE(fs::exists(file("chat_log.gz")));
 }
 
+// A folder or prefix given while a file was open left the lines going into that file, under the
+// old name, until it filled: the packing, which reads the new names, missed them, and so did
+// whoever looked in the new folder (a test's folder removed meanwhile took them with it). The
+// next line now goes under the new name; the earlier ones stay where they were written.
+TEST_F(HSLogCollection, ANewFolderOrPrefixTakesTheNextLine) {
+    const std::string other = m_dir.path() + "/other";
+    fs::create_directory(other);
+    HSLog::enable_log_collection(HS_LOG_COLLECTION_ENABLED);
+    hs_message("[t]", "before the move");
+    HSLog::set_log_collection_path(other.c_str());
+    hs_message("[t]", "after the move");
+    HSLog::set_log_collection_prefix("chat");
+    hs_message("[t]", "after the new prefix");
+    HSLog::set_log_collection_path(m_dir.path().c_str()); // the same names again change nothing
+    HSLog::set_log_collection_prefix("chat");
+    HSLog::set_log_collection_path(other.c_str());
+    hs_message("[t]", "back in the other folder");
+
+    struct Case {
+        std::string file;
+        std::vector<std::string> holds;
+        std::vector<std::string> lacks;
+    };
+    const Case cases[] = {
+        {file("hssdk1.log"), {"before the move"}, {"after the move"}},
+        {other + "/hssdk1.log", {"after the move"}, {"before the move", "after the new prefix"}},
+        {other + "/chat1.log", {"after the new prefix", "back in the other folder"}, {"after the move"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string text = readText(c.file);
+        for (const std::string& line : c.holds)
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        for (const std::string& line : c.lacks)
+            EXPECT_EQ(text.find(line), std::string::npos) << line;
+    }
+    char* packed = HSLog::compress_log_collection();
+    ASSERT_NE(packed, nullptr);
+    EXPECT_NE(gunzip(packed).find("back in the other folder"), std::string::npos);
+    hs_free(packed);
+}
+
 TEST_F(HSLogCollection, NothingToPackGivesNull) {
     EXPECT_EQ(HSLog::compress_log_collection(), nullptr) << "collection is off";
     std::ofstream(file("hssdk2.log")) << "newer lines\n";

@@ -72,9 +72,9 @@ inline const std::filesystem::path& messagingHome() {
 }
 
 // Points the library's log (the whole process's) at messagingHome() again after a facade was
-// started in a home of its own, for its history there: a log half that filled meanwhile would
-// open in that home, which goes with its test, and take the following lines with it, out of the
-// reach of the tests that read the log. The level and size are the wrapper's.
+// started in a home of its own, for its history there: the following lines would go into that
+// home, which goes with its test, out of the reach of the tests that read the log. The level and
+// size are the wrapper's.
 inline void logInMessagingHome(HSEngineObj& engine) {
     engine.setLog(1, (messagingHome() / "log").string(), "hssdk", 20 * 1024 * 1024);
 }
