@@ -37,6 +37,17 @@ std::string gapLine(int n) {
     return "said while away " + std::to_string(n);
 }
 
+// Lena's first run in home: she joins room, Sam says `line` (seq 1) and she sees it; then the
+// program quits.
+void seeTheLineBeforeTheGap(const std::string& home, const std::string& room, int port, Talker& sam,
+                            const std::string& line) {
+    LibraryRun lena(home, room);
+    ASSERT_TRUE(lena.signIn(port, Wire::plain));
+    ASSERT_TRUE(lena.join());
+    ASSERT_TRUE(sam.say(room, line));
+    ASSERT_TRUE(lena.waitShown({line}));
+}
+
 // The id of a request for messages of room ("get" with data), or none for any other text.
 std::optional<std::string> pageRequestId(const std::string& text, const std::string& room) {
     json_t* root = json_loads(text.c_str(), 0, nullptr);
@@ -154,13 +165,7 @@ TEST(CatchUpResume, ACatchUpCutShortIsResumedAndEveryLineIsStoredOnce) {
         test::TempDir home;
         Talker sam(service.port, Wire::plain, room);
         std::vector<std::string> expected{"before the gap"}; // seq 1
-        {
-            LibraryRun lena(home.path(), room);
-            ASSERT_TRUE(lena.signIn(service.port, Wire::plain));
-            ASSERT_TRUE(lena.join());
-            ASSERT_TRUE(sam.say(room, expected.back()));
-            ASSERT_TRUE(lena.waitShown(expected));
-        } // the program quits
+        ASSERT_NO_FATAL_FAILURE(seeTheLineBeforeTheGap(home.path(), room, service.port, sam, expected.back()));
         std::vector<std::string> gap;
         for (int n = 1; n <= kGap; ++n) { // seqs 2..2001
             ASSERT_TRUE(sam.say(room, gapLine(n)));
@@ -274,13 +279,7 @@ TEST(CatchUpResume, APageGivenUpAsTheProgramQuitsBringsNothingAheadOfWhatIsOwed)
     test::TempDir home;
     Talker sam(service.port, Wire::plain, room);
     std::vector<std::string> expected{"before the gap"}; // seq 1
-    {
-        LibraryRun lena(home.path(), room);
-        ASSERT_TRUE(lena.signIn(service.port, Wire::plain));
-        ASSERT_TRUE(lena.join());
-        ASSERT_TRUE(sam.say(room, expected.back()));
-        ASSERT_TRUE(lena.waitShown(expected));
-    }
+    ASSERT_NO_FATAL_FAILURE(seeTheLineBeforeTheGap(home.path(), room, service.port, sam, expected.back()));
     for (int n = 1; n <= kAway; ++n) { // seqs 2..301
         expected.push_back(gapLine(n));
         ASSERT_TRUE(sam.say(room, expected.back()));

@@ -1576,22 +1576,33 @@ struct Lines : TableViewDataSource, TableViewDelegate {
     }
 };
 
-// A drag across a table moved nothing and the console had no other way to a table's earlier rows:
-// "scroll" brings them into view, a page of the table's height at a time or to an end, and the
-// help says so.
-TEST_F(ConsoleTest, ScrollBringsATablesEarlierRowsIntoViewAndTheHelpSaysHow) {
-    controller->window()->orderOut();
+// A window "Lines" in front, holding the table "lines", four rows of 24 high, that shows `lines`.
+struct ShownLines {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<TableView> table;
+};
+ShownLines showLines(const std::shared_ptr<Lines>& lines) {
     auto window = Window::create({100, 100, 300, 200});
     window->setTitle("Lines");
-    auto lines = std::make_shared<Lines>();
-    lines->count = 40;
-    auto table = TableView::create({0, 0, 300, 96}); // four rows of 24
+    auto table = TableView::create({0, 0, 300, 96});
     table->setIdentifier("lines");
     table->setDataSource(lines);
     table->setDelegate(lines);
     window->contentView()->addSubview(table);
     table->reloadData();
     window->makeKeyAndOrderFront();
+    return {window, table};
+}
+
+// A drag across a table moved nothing and the console had no other way to a table's earlier rows:
+// "scroll" brings them into view, a page of the table's height at a time or to an end, and the
+// help says so.
+TEST_F(ConsoleTest, ScrollBringsATablesEarlierRowsIntoViewAndTheHelpSaysHow) {
+    controller->window()->orderOut();
+    auto lines = std::make_shared<Lines>();
+    lines->count = 40;
+    const ShownLines shown = showLines(lines);
+    const std::shared_ptr<TableView>& table = shown.table;
 
     struct Case {
         const char* line;
@@ -1662,19 +1673,12 @@ struct EarlierLines : Lines {
 // them, N pages back, to the first line when N reaches past it.
 TEST_F(ConsoleTest, ScrollUpGoesItsPagesBackThroughTheRowsATableAddsAboveItsFirst) {
     controller->window()->orderOut();
-    auto window = Window::create({100, 100, 300, 200});
-    window->setTitle("Lines");
     auto lines = std::make_shared<EarlierLines>();
     lines->count = 8;
-    lines->earlier = 40;                             // lines 40 to 47 shown, 0 to 39 still to come
-    auto table = TableView::create({0, 0, 300, 96}); // four rows of 24
-    lines->table = table;
-    table->setIdentifier("lines");
-    table->setDataSource(lines);
-    table->setDelegate(lines);
-    window->contentView()->addSubview(table);
-    table->reloadData();
-    window->makeKeyAndOrderFront();
+    lines->earlier = 40; // lines 40 to 47 shown, 0 to 39 still to come
+    const ShownLines shown = showLines(lines);
+    const std::shared_ptr<TableView>& table = shown.table;
+    lines->table = table; // rows are added on the run loop, which has not turned yet
     auto firstShown = [&] { return lines->earlier + table->visibleRows().front(); };
 
     struct Case {
