@@ -310,6 +310,11 @@ int main(int argc, char** argv) {
             else
                 ++refused;
         } // closed: the account is left
+        // The member reads between its echoes too, as a client does, so that it answers the
+        // service's pings: libwebsockets pings a connection five minutes after it last proved
+        // alive and hangs up ten seconds later without a pong. (The wait is counted in whole
+        // milliseconds: 2 ms looks at the socket for one.)
+        (void)member.receive(std::chrono::milliseconds(2));
         if ((i + 1) % 250 == 0 || i + 1 == accounts) {
             chatting = echo(i + 1);
             peakKb = std::max(peakKb, statusKb(pid, "VmHWM"));
